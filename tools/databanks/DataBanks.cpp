@@ -43,6 +43,8 @@
 #include "code/brantle/data/weapons/WeaponInventory.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "code/brantle/data/world/GribPotContainer.h"
+#include "code/brantle/net/records/NetworkGame.h"
+#include "code/brantle/net/records/Player.h"
 #include "engine/kernel/dataresources/XDataResourceManager.h"
 #include "engine/platform/fs/PlatPaths.h"
 #include "engine/runtime/ZefStartup.h"
@@ -687,6 +689,25 @@ void FillLocalMatch(Bank& bank)
     SetUpStockScheme(bank.AddNew<SchemeData>("GM.SchemeData"), kLockedSchemes[1]);
 }
 
+// Network play before a lobby fills it in: no nick, the root room, not hosting, the game's own
+// port and four players; the lobby's players and known games are empty lists.
+void FillNetworkPlay(Bank& bank)
+{
+    for (const char* name :
+         {"GS.Login.Nick", "GS.CurrentRoomName", "Game.hostname", "ZNNET.Value.Scheme", "ZNNET.Value.Password"})
+        bank.Add(name, "");
+    // The password as the lobby shows it: the front end's "No" while there is none.
+    bank.Add("ZNNET.Display.Password", "No");
+    // Set when this player quit a network game, so its abort shows no reason.
+    for (const char* name : {"ZNNET.QuitInvolkedLocally", "GS.Ready", "Game.HostIsLocal"})
+        bank.Add(name, int32_t(0));
+    bank.AddUnsigned("Game.NumPlayers", 0);
+    bank.AddUnsigned("ZNNET.Value.MaxPlayers", 4);
+    bank.AddUnsigned("Net.ServerPort", 25900);
+    bank.AddNew<PlayerList>("GS.PlayerList");
+    bank.AddNew<GSNetworkGameList>("GS.GameList");
+}
+
 // The tunables of a match, and the values of the application that no other bank holds: the
 // network's presence, the game's scope, the screen camera's adjustment, the voices switch and the
 // level a switch names.
@@ -694,6 +715,7 @@ void FillTweak(Bank& bank)
 {
     FillMatchTweaks(bank);
     bank.AddUnsigned("Net.NetworkAvailable", 0);
+    FillNetworkPlay(bank);
     bank.Add("Game.Scope", int32_t(0));
     bank.Add("ZNTEMP.CameraAdjust", 1.0f);
     bank.AddUnsigned("Opt.VoicesOn", 1);
@@ -761,13 +783,10 @@ const char* const kTips[] = {
 static_assert(sizeof kTips / sizeof kTips[0] == 44);
 
 const TextRow kFrontEndTexts[] = {
-    {"FETXT.Scheme.QuickGame", "Quick Game"},
-    {"FETXT.Scheme.Standard", "Standard"},
-    {"FETXT.Scheme.MultiDestruction", "Destruction"},
-    {"FETXT.CreateScheme", "Create a new scheme"},
-    {"FETXT.CustomWeaponBase", "Weapon"},
-    {"FETXT.Factory.Blaster", "Blaster"},
-    {"FETXT.Control.Fire", "Fire"},
+    {"FETXT.Scheme.QuickGame", "Quick Game"},      {"FETXT.No", "No"},
+    {"FETXT.Scheme.Standard", "Standard"},         {"FETXT.Scheme.MultiDestruction", "Destruction"},
+    {"FETXT.CreateScheme", "Create a new scheme"}, {"FETXT.CustomWeaponBase", "Weapon"},
+    {"FETXT.Factory.Blaster", "Blaster"},          {"FETXT.Control.Fire", "Fire"},
 };
 
 const TextRow kGameTexts[] = {

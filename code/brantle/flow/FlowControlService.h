@@ -123,6 +123,8 @@ public:
     uint8_t GetRequestFlags() const { return m_Requests; }
     bool IsPausedByFlow() const { return (m_Paused & 1) != 0; }
     bool IsAttractGameRunning() const { return (m_Requests & kAttractGameRunning) != 0; }
+    // True while the main menu is being set up (a network abort then leaves the flow alone).
+    bool IsMainMenuInitInProgress() const { return m_MainMenuInitInProgress; }
     // The game starts again once the current one has been left (the rules' restart).
     void RequestRestart() { m_Requests |= kRestartRequested; }
     // The menu history the front end and the end of a game push the menus they show on.

@@ -8,8 +8,8 @@
 //   if (ZNIsNetworkStalled()) ...     // the throttle holds the match
 //   ZNPumpNetwork(now);               // keeps the link serviced during a long load
 //
-// The service itself is not part of the program yet; once built it derives from this and is the
-// single instance while it lives.
+// The service itself is ZNNetGameService (net/game/), made by its class name "NetService"; it
+// derives from this and is the single instance while it lives.
 #include "code/brantle/data/shared/ZNSingleInstance.h"
 
 #include <cstdint>

@@ -24,6 +24,8 @@ public:
     virtual void OnGameQuit() = 0;
     // True when the nick belongs to a player who disconnected while the game ran.
     virtual bool IsDisconnectedPlayer(const char* nick) = 0;
+    // A peer of the lobby reported its build version; a browser that checks versions says so.
+    virtual void CheckPeerVersion(uint32_t version) { (void)version; }
 
 protected:
     GameBrowser() = default;

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-// A network game service for the test: the program has none yet.
+// A network game service for the test: the flow's tests do not link the real one (net/game).
 class NetService : public Service
 {
     ZEF_DECLARE_CLASS(NetService, Service, "{d9af4b2e-7513-4dbc-8be0-8eb1798a08e4}")

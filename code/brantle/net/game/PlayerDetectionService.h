@@ -1,0 +1,147 @@
+#pragma once
+// PlayerDetectionService: how machines on one local network find each other before a LAN game.
+// It speaks the lobby's key/value text (LobbyKeyValues.h) in UDP datagrams on the server port
+// ("Net.ServerPort", 25900 without it): it lists hosted games, finds the players of a room, lets
+// a player ask for entry and the host accept it, checks nicks, titles and passwords with the
+// other machines, keeps players and games fresh with an echo, and carries chat, properties,
+// kicks and lobby commands. The LAN browser drives it with "GS." messages and hears back through
+// PlayerDetectionMessage records and the shared data values.
+//
+// Every datagram is a peer's: it is read only through the key/value readers, and what it names
+// (rooms, nicks, versions) is compared, never trusted. Replies go to the sender's address at the
+// server port. A room is a text: "" is the root room where browsing players sit, a hosted game's
+// room is its title.
+#include "code/brantle/data/shared/ZNSingleInstance.h"
+#include "engine/kernel/net/XIp4Address.h"
+#include "engine/kernel/net/XUdpPacketPort.h"
+#include "engine/kernel/tasks/MessageRegistrationService.h"
+#include "engine/kernel/tasks/Service.h"
+#include "engine/runtime/object/ZefPtr.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class GSPropertyPair;
+class Player;
+
+class PlayerDetectionService : public Service, public ZNSingleInstance<PlayerDetectionService>
+{
+    ZEF_DECLARE_CLASS(PlayerDetectionService, Service, "{38dc6e63-9d9e-4639-802e-d21b0d736df1}")
+public:
+    static constexpr int32_t kUpdateMs = 100;
+    static constexpr uint32_t kDefaultServerPort = 25900;
+    static constexpr uint32_t kEchoPeriodMs = 2500;
+    static constexpr uint32_t kAliveMs = 10000;
+    static constexpr uint32_t kJoinWaitMs = 2000;
+    static constexpr uint32_t kMaxDatagram = 1024;
+
+    enum MessageType : int32_t
+    {
+        kFindPlayers = 1,
+        kPlayerHere = 2,
+        kChat = 3,
+        kEnterRoom = 4,
+        kLeaveRoom = 5,
+        kKick = 6,
+        kProperty = 7,
+        kFindGames = 8,
+        kGameHosted = 9,
+        kValidate = 10,
+        kValidateAnswer = 11,
+        kEcho = 13,
+        kCommand = 14,
+        kGameWithdrawn = 15,
+        kEntryRequest = 16,
+        kEntryAccepted = 17,
+    };
+    enum ValidationType : int32_t
+    {
+        kValidateNick = 0,
+        kValidateTitle = 1,
+        kValidateTitleAgain = 2,
+        kValidatePassword = 3,
+    };
+
+    PlayerDetectionService();
+    ~PlayerDetectionService() override;
+
+    int32_t Update(uint32_t timeMs) override;
+    ZefResult HandleMessage(TaskMessage* message) override;
+
+    // Sends "broadcasts" to this address at the server port instead of 255.255.255.255 (the tests
+    // keep to the loop-back); empty for real broadcasts.
+    static void SetBroadcastAddress(const char* address);
+    uint32_t GetServerPort() const { return m_ServerPort; }
+    const std::string& GetOwnAddress() const { return m_OwnAddress; }
+    bool IsEchoEnabled() const { return m_EchoEnabled; }
+    bool IsPublishable() const { return m_Publishable; }
+    const std::string& GetRequestedRoom() const { return m_RequestedRoom; }
+    uint32_t GetJoinDeadline() const { return m_JoinDeadline; }
+
+    // One datagram taken and handled; false when none waited.
+    bool ReceiveOne();
+    void FindPlayers();
+    void FindGames();
+    ZefResult AnswerFindPlayers(std::string_view message);
+    void AnnounceGame(const char* address);
+    void WithdrawGame();
+    void Announce(int32_t type, const std::string& room, const std::string& nick, const std::string& address);
+    void AnnounceInCurrentRoom(int32_t type, const std::string& room);
+    void AnnounceEntry(const std::string& room);
+    void AnnounceExit(const std::string& room);
+    void RequestEntry(const std::string& room);
+    void AcceptEntry(const std::string& nick);
+    int32_t KickPlayer(const char* nick, const char* why);
+    int32_t ReportProperty(const GSPropertyPair* pair, const char* address);
+    void SendValidation(int32_t type, const char* value, const char* game);
+    void SendEcho();
+    void EnableEcho(bool enable);
+    void BroadcastCommand(const char* command, const char* text, bool includeSelf);
+    void SendCommand(const char* command, const char* text, const char* nick);
+    void SendChat(int32_t kind, const char* sender, const char* recipient, const char* text);
+    void ParePlayerList();
+    void PareGameList();
+
+private:
+    void OpenPorts();
+    void Send(const std::string& message, const std::string& address);
+    void Broadcast(const std::string& message);
+    std::string BeginMessage(int32_t type) const;
+    void DispatchGlobalMessage(std::string_view message, int32_t type);
+    void DispatchRoomMessage(std::string_view message, int32_t type);
+    void OnPlayerFound(std::string_view message);
+    void OnPlayerLeft(std::string_view message);
+    void OnGameFound(std::string_view message);
+    void OnGameRemoved(std::string_view message);
+    void OnKicked(std::string_view message);
+    void OnPropertyUpdated(std::string_view message);
+    void OnValidationRequest(std::string_view message);
+    void OnValidationReply(std::string_view message);
+    void OnEcho(std::string_view message);
+    void OnCommand(std::string_view message);
+    void OnChat(std::string_view message);
+    void EvaluateJoinRequest(std::string_view message);
+    void OnEntryAccepted(std::string_view message);
+    void SendChatTo(const Player* player, int32_t kind, const char* sender, const char* text);
+    void CleanUp();
+    std::string OwnNick() const;
+    std::string OwnRoom() const;
+    bool IsHosting() const;
+
+    uint32_t m_ServerPort = kDefaultServerPort;
+    std::string m_OwnAddress = "127.0.0.1";
+    ZefPtr<XUdpPacketPort> m_SendPort;
+    ZefPtr<XUdpPacketPort> m_ListenPort;
+    std::string m_RequestedRoom;
+    uint32_t m_JoinDeadline = 0;
+    uint32_t m_NextEchoTime = 0;
+    bool m_EchoEnabled = true;
+    bool m_Publishable = true;
+    bool m_Closing = false;
+    bool m_CleanedUp = false;
+    // The sender of the datagram being handled.
+    std::string m_ReplyAddress;
+    std::vector<MessageInterestHolder> m_Interests;
+};

@@ -1,0 +1,1075 @@
+#include "code/brantle/net/game/ZNNetGameService.h"
+
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/match/TeamDataContainer.h"
+#include "code/brantle/data/setup/GameInitData.h"
+#include "code/brantle/data/setup/SchemeData.h"
+#include "code/brantle/data/shared/ZNBroadcastMessage.h"
+#include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/devtools/NetworkDebugLog.h"
+#include "code/brantle/flow/FlowControlService.h"
+#include "code/brantle/flow/FrontEndService.h"
+#include "code/brantle/flow/GameSetUpValues.h"
+#include "code/brantle/flow/InputTranslationService.h"
+#include "code/brantle/land/generators/RandomLandGeneratorService.h"
+#include "code/brantle/net/NetThrottle.h"
+#include "code/brantle/net/NetVersion.h"
+#include "code/brantle/net/ReplayMessageStoreService.h"
+#include "code/brantle/net/link/XOnlineChannel.h"
+#include "code/brantle/net/link/XOnlineClient.h"
+#include "code/brantle/net/link/XOnlineKey.h"
+#include "code/brantle/net/link/XOnlineMachine.h"
+#include "code/brantle/net/link/XOnlineServer.h"
+#include "code/brantle/net/messages/ClientMsg.h"
+#include "code/brantle/net/messages/GameStateValidationMsg.h"
+#include "code/brantle/net/messages/NetMessageCatalogue.h"
+#include "engine/kernel/app/ZefAppBase.h"
+#include "engine/kernel/net/XIp4Address.h"
+#include "engine/kernel/tasks/TaskManager.h"
+#include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/kernel/tasks/XMessageRelayService.h"
+#include "engine/runtime/log/ZefLog.h"
+#include "engine/runtime/math/ZefRandom.h"
+
+#include <cstdio>
+#include <strings.h>
+
+ZEF_IMPLEMENT_CLASS(ZNNetGameService, Service, .Name = "NetService")
+
+namespace {
+
+// The interests, in the order of ZNNetGameService::m_Interests.
+enum NetGameInterest : int
+{
+    kNetGameWin,
+    kNetGameDraw,
+    kNetGameLoadComplete,
+    kNetGameTurnStarted,
+    kNetGameTurnEnded,
+    kNetGameEndTurn,
+    kNetGameBeginGame,
+    kNetGameClose,
+    kNetGameDisableAllInput,
+    kNetGameAddPlayer,
+    kNetGameRemovePlayer,
+    kNetGameInterestCount,
+};
+
+const char* const kNetGameInterestNames[kNetGameInterestCount] = {
+    "GameLogic.Win",
+    "GameLogic.Draw",
+    "GameLogic.GameLoadComplete",
+    "GameLogic.Turn.Started",
+    "GameLogic.Turn.Ended",
+    "GameLogic.EndTurn",
+    "Net.BeginGame",
+    "Net.Close",
+    "Net.DisableAllInput",
+    "Net.AddPlayer",
+    "Net.RemovePlayer",
+};
+
+void NetGameInfo(const std::string& line)
+{
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << line.c_str();
+}
+
+bool NetGameChannelIs(const XOnlineChannel* channel, int state)
+{
+    return channel != nullptr && channel->IsState(state);
+}
+
+XOnlineChannel* NetGameChannelOf(const Player* player)
+{
+    return player != nullptr ? static_cast<XOnlineChannel*>(player->m_Channel.Get()) : nullptr;
+}
+
+bool NetGameSameNick(const XString& a, const char* b)
+{
+    return b != nullptr && strcasecmp(a.GetText(), b) == 0;
+}
+
+uint32_t NetGameServerPort()
+{
+    return ZNDataUintOr("Net.ServerPort", ZNNetGameService::kDefaultServerPort);
+}
+
+const GameInitData* NetGameInitData()
+{
+    XContainer* record = nullptr;
+    if (ZefFailed(ZNGetDataContainer("GM.GameInitData", &record)) || record == nullptr ||
+        !record->GetClass()->IsDerivedFrom(&GameInitData::sClass))
+        return nullptr;
+    return static_cast<const GameInitData*>(record);
+}
+
+PlayerList* NetGameLobbyPlayers()
+{
+    XContainer* record = nullptr;
+    if (ZefFailed(ZNGetDataContainer(ZNNetGameService::kLobbyPlayerListName, &record)) || record == nullptr ||
+        !record->GetClass()->IsDerivedFrom(&PlayerList::sClass))
+        return nullptr;
+    return static_cast<PlayerList*>(record);
+}
+
+int32_t NetGameCurrentTime()
+{
+    const TaskManager* tasks = ZefGetTaskManager();
+    return tasks != nullptr ? int32_t(tasks->GetCurrentTime()) : 0;
+}
+
+} // namespace
+
+ZNNetGameService::ZNNetGameService()
+{
+    // Both ends register the same table; a missing class is logged by the stream and its later
+    // messages are not sent.
+    (void)ZNRegisterNetGameClasses(&m_Stream);
+}
+
+ZNNetGameService::~ZNNetGameService()
+{
+    if (m_Server) {
+        NetGameInfo("NetService::~NetService() - Closing Server\n");
+        m_Server->Close();
+        for (int i = 0; i < 1000 && !m_Server->IsState(XOnlineObject::kStateDead); ++i)
+            m_Server->Update();
+    }
+    if (m_Client) {
+        NetGameInfo("NetService::~NetService() - Closing Client\n");
+        m_Client->Close();
+        for (int i = 0; i < 1000 && !m_Client->IsState(XOnlineObject::kStateDead); ++i)
+            m_Client->Update();
+    }
+    ReleaseInstance();
+    if (m_Players)
+        (void)m_Players->Clear();
+}
+
+const char* ZNNetGameService::GetVersionLine()
+{
+    static char sLine[128];
+    ZNFormatString(sLine, sizeof sLine, g_pVersionFormat, g_uBuildVersion, g_uNetVersion, g_uFeVersion);
+    return sLine;
+}
+
+ZefResult ZNNetGameService::HandleMessage(TaskMessage* message)
+{
+    if (message == nullptr)
+        return E_POINTER;
+    if (message->GetId() == kMsgInitialise) {
+        if (ZefFailed(Service::HandleMessage(message)))
+            return E_FAIL;
+        return Initialise();
+    }
+    if (message->GetId() == kMsgCleanUp)
+        return Service::HandleMessage(message);
+    if (ProcessMessage(message))
+        return S_OK;
+    return Service::HandleMessage(message);
+}
+
+ZefResult ZNNetGameService::Initialise()
+{
+    XOnlineMachineSettings machine;
+    XOnlineMachine::GetDefaultMachineSettings(&machine);
+    std::snprintf(machine.ApplicationTag, sizeof machine.ApplicationTag, "%s", GetVersionLine());
+    machine.TransformDisabled = 1;
+    XOnlineMachine::SetMachineSettings(machine);
+    const uint32_t port = NetGameServerPort();
+    XOnlineClientSettings client;
+    XOnlineClient::GetDefaultClientSettings(&client);
+    client.Port = uint16_t(port);
+    XOnlineClient::SetClientSettings(client);
+    XOnlineServerSettings server;
+    XOnlineServer::GetDefaultServerSettings(&server);
+    server.Port = uint16_t(port);
+    server.Echo = 0;
+    XOnlineServer::SetServerSettings(server);
+
+    m_Throttle = ZefPtr<NetThrottle>(static_cast<NetThrottle*>(NetThrottle::sClass.CreateInstance()));
+    TaskManager* tasks = ZefGetTaskManager();
+    if (m_Throttle && tasks != nullptr && tasks->AddTask(m_Throttle.Get(), GetTaskId()) == kNoTask)
+        m_Throttle.Reset();
+
+    for (int i = 0; i < kNetGameInterestCount; ++i)
+        (void)ZNRegisterInterest(this, kNetGameInterestNames[i], &m_Interests[i]); // logged when unknown
+    m_TimeSyncCountdown = 0;
+
+    m_Players = ZefPtr<PlayerList>(static_cast<PlayerList*>(PlayerList::sClass.CreateInstance()));
+    if (PlayerList* lobby = NetGameLobbyPlayers())
+        AddEveryLobbyPlayer(lobby);
+    else
+        NetGameInfo("NetService : the lobby's player list is missing\n");
+
+    NetGameInfo("NetService : Client initialised and waiting for host player\r\n");
+    m_StateStep = &ZNNetGameService::ConnectToHost;
+    m_MoreThanOneAlliance = ComputeMoreThanOneAlliance(nullptr);
+    (void)ZNSetDataInt("ZNNET.QuitInvolkedLocally", 0);
+    return S_OK;
+}
+
+void ZNNetGameService::AddEveryLobbyPlayer(PlayerList* list)
+{
+    // The lobby's records are shared: the service keeps them and their channels.
+    for (uint32_t i = list->GetCount(); i-- > 0;)
+        AddPlayer(list->m_Players[i]);
+}
+
+void ZNNetGameService::AddPlayer(Player* player)
+{
+    if (player == nullptr || !m_Players)
+        return;
+    ZefPtr<Player> held(player);
+    NetGameInfo(std::string("Adding player '") + player->m_Nick.GetText() + "' from game browser player list." +
+                "\r\n");
+    if (m_Players->FindByNick(player->m_Nick.GetText()) == nullptr) {
+        ZefObjectBase* item = player;
+        if (ZefFailed(MField::InsertRefs(m_Players->m_Players.GetSlot(), &item, m_Players->GetCount(), 1)))
+            return;
+        if (player->m_Host)
+            m_HostPlayer = held;
+    }
+    if (player->m_Channel.Get() != nullptr)
+        return;
+    if (m_Client) {
+        XOnlineChannel* channel = m_Client->CreateChannel(kGroupName, player->m_Nick.GetText(), player->m_Local);
+        if (channel == nullptr) {
+            NetGameInfo(std::string("NetService : no channel for player '") + player->m_Nick.GetText() + "'\n");
+            return;
+        }
+        channel->Open();
+        player->m_Channel.Set(channel);
+    } else if (m_Server) {
+        char text[96];
+        if (player->m_Local) {
+            NetGameInfo(std::string("Player '") + player->m_Nick.GetText() +
+                        "' is local, using local loopback to connect.\n");
+            ZNFormatString(text, sizeof text, "127.0.0.1:%d", int(NetGameServerPort()));
+        } else {
+            NetGameInfo(std::string("Player '") + player->m_Nick.GetText() +
+                        "' is remote, using published ip to connect.\n");
+            ZNFormatString(text, sizeof text, "%s:%u", player->m_IpAddress.GetText(), NetGameServerPort());
+        }
+        ZefPtr<XIp4Address> address(XIp4Address::Create());
+        if (address && ZefSucceeded(address->SetString(text)))
+            (void)m_Server->AddClient(address.Get()); // a full list is logged by the server
+    }
+}
+
+bool ZNNetGameService::ProcessMessage(TaskMessage* message)
+{
+    auto is = [&](int which) { return ZNIsInterestMessage(message, m_Interests[which]); };
+    if (is(kNetGameWin) || is(kNetGameDraw)) {
+        ProcessEndOfGame();
+    } else if (is(kNetGameLoadComplete)) {
+        ProcessGameLoaded();
+    } else if (is(kNetGameTurnStarted)) {
+        XContainer* scheme = nullptr;
+        if (ZefSucceeded(ZNGetDataContainer("GM.SchemeData", &scheme)) && scheme != nullptr &&
+            scheme->GetClass()->IsDerivedFrom(&SchemeData::sClass))
+            ZN_NET_LOG_INT("GM.SchemeData.MineFuse = ", static_cast<SchemeData*>(scheme)->m_MineFuse, true);
+        ProcessTurnStarted();
+    } else if (is(kNetGameTurnEnded)) {
+        ProcessTurnEnded();
+    } else if (is(kNetGameBeginGame)) {
+        ProcessBeginGame();
+    } else if (is(kNetGameClose)) {
+        ProcessClose();
+    } else if (is(kNetGameAddPlayer)) {
+        const char* nick = SetUpMessageText(message);
+        PlayerList* lobby = NetGameLobbyPlayers();
+        Player* player = lobby != nullptr ? lobby->FindByNick(nick) : nullptr;
+        if (player != nullptr)
+            AddPlayer(player);
+        else
+            NetGameInfo(std::string("NetService : no lobby player '") + nick + "' to add\n");
+    } else if (is(kNetGameRemovePlayer)) {
+        uint32_t index = 0;
+        if (m_Players && m_Players->IndexOfNick(SetUpMessageText(message), &index) == S_OK) {
+            Player* player = m_Players->m_Players[index];
+            if (XOnlineChannel* channel = NetGameChannelOf(player))
+                channel->Close();
+            player->m_Channel.Set(nullptr);
+            (void)m_Players->m_Players.Remove(index, 1);
+        }
+    } else if (is(kNetGameDisableAllInput)) {
+        // The spectator switch calls ProcessDisableNetInputMessage; the message itself is only taken.
+    } else if (is(kNetGameEndTurn)) {
+        // Taken: the turn's end reaches the service through "GameLogic.Turn.Ended".
+    } else if (message->GetId() == uint16_t(ZNFindMessageId("Net.RoundEnded"))) {
+        // Taken, nothing done.
+    } else {
+        return false;
+    }
+    return true;
+}
+
+int32_t ZNNetGameService::Update(uint32_t)
+{
+    ServicePass();
+    return kUpdateMs;
+}
+
+void ZNNetGameService::Pump(uint32_t)
+{
+    ServicePass();
+}
+
+bool ZNNetGameService::ReadOnePacket(XOnlineChannel* channel, Player* sender)
+{
+    XOnlineChannel* source = nullptr;
+    const uint8_t* data = nullptr;
+    uint32_t length = 0;
+    if (channel == nullptr || !channel->Receive(&source, &data, &length))
+        return false;
+    // A packet that reads as no message is released unread, so it cannot hold the client's
+    // delivery; the stream has logged why it refused it.
+    m_Stream.SetReadPosition(data, length);
+    ZefPtr<XContainer> record = m_Stream.Read();
+    channel->ReleasePacket();
+    if (!record || !record->GetClass()->IsDerivedFrom(&BaseNetMsg::sClass))
+        return false;
+    (void)static_cast<BaseNetMsg*>(record.Get())->Execute(sender); // a refused message logs itself
+    return true;
+}
+
+void ZNNetGameService::ServicePass()
+{
+    ZefPtr<ZNNetGameService> keep(this); // an abort may post messages that remove the service
+    if (m_Client)
+        m_Client->Update();
+    if (m_Server)
+        m_Server->Update();
+
+    for (bool executed = true; executed;) {
+        executed = ReadOnePacket(m_SimChannel.Get(), m_HostPlayer.Get());
+        for (uint32_t i = m_Players ? m_Players->GetCount() : 0; i-- > 0;) {
+            if (i >= m_Players->GetCount())
+                continue; // an executed message may change the list
+            ZefPtr<Player> player(m_Players->m_Players[i]);
+            executed = ReadOnePacket(NetGameChannelOf(player.Get()), player.Get()) || executed;
+        }
+    }
+
+    const FlowControlService* flow = FlowControlService::GetInstance();
+    const char* lostReason =
+        flow != nullptr && flow->GetState() == kFlowInGame ? "Net.Error.HostLost" : "Net.Error.VerificationFailed";
+    if (m_SimChannel && m_SimChannel->IsState(XOnlineObject::kStateDead)) {
+        if (!m_Throttle || m_Throttle->GetLeadTime() != NetThrottle::kGameEnded) {
+            ZN_NET_LOG("NetService::Update: sim channel down");
+            AbortGame(lostReason);
+        }
+        m_SimChannel.Reset();
+    }
+
+    uint32_t connected = 0;
+    for (uint32_t i = m_Players ? m_Players->GetCount() : 0; i-- > 0;) {
+        Player* player = m_Players->m_Players[i];
+        XOnlineChannel* channel = NetGameChannelOf(player);
+        if (channel == nullptr)
+            continue;
+        ++connected;
+        if (!channel->IsState(XOnlineObject::kStateDead))
+            continue;
+        player->m_Channel.Set(nullptr);
+        --connected;
+        if (player->m_Local) {
+            ZN_NET_LOG("NetService::Update: player channel down");
+            AbortGame(lostReason);
+        } else {
+            PlayerGone(i);
+        }
+    }
+
+    if (m_Server && m_Server->IsState(XOnlineObject::kStateOpen))
+        m_Server->SetJoinable(connected != ZNDataUintOr("ZNNET.Value.MaxPlayers", kDefaultMaxPlayers));
+    if (m_GameRunning && (connected < 2 || !m_MoreThanOneAlliance))
+        AbortGame("Net.Error.ClientDisconnected");
+    if (m_StateStep != nullptr)
+        (this->*m_StateStep)();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Sending
+
+int32_t ZNNetGameService::SendBetween(XOnlineChannel* from, XOnlineChannel* to, BaseNetMsg* message)
+{
+    if (message == nullptr || ZefFailed(m_Stream.WriteToBuffer(message)))
+        return 1;
+    uint32_t length = 0;
+    const uint8_t* bytes = m_Stream.GetWrittenData(&length);
+    // A class in no table writes nothing: such a message is never sent.
+    if (bytes == nullptr || length == 0)
+        return 1;
+    from->SendToOwner(to, bytes, length);
+    return 0;
+}
+
+int32_t ZNNetGameService::SendToPlayer(const char* nick, BaseNetMsg* message)
+{
+    Player* player = m_Players ? m_Players->FindByNick(nick) : nullptr;
+    XOnlineChannel* channel = NetGameChannelOf(player);
+    if (!NetGameChannelIs(channel, XOnlineObject::kStateOpen) ||
+        !NetGameChannelIs(m_SimChannel.Get(), XOnlineObject::kStateOpen))
+        return 1;
+    return SendBetween(channel, m_SimChannel.Get(), message);
+}
+
+int32_t ZNNetGameService::SendToPlayerChannel(const char* nick, BaseNetMsg* message)
+{
+    Player* player = m_Players ? m_Players->FindByNick(nick) : nullptr;
+    XOnlineChannel* channel = NetGameChannelOf(player);
+    if (channel == nullptr || !m_SimChannel)
+        return 1;
+    return SendBetween(m_SimChannel.Get(), channel, message);
+}
+
+int32_t ZNNetGameService::SendBetweenNicks(const char* fromNick, const char* toNick, BaseNetMsg* message)
+{
+    Player* from = m_Players ? m_Players->FindByNick(fromNick) : nullptr;
+    Player* to = m_Players ? m_Players->FindByNick(toNick) : nullptr;
+    if (from == nullptr || to == nullptr)
+        return 1;
+    return SendFromTo(from, to, message);
+}
+
+int32_t ZNNetGameService::SendFromTo(Player* from, Player* to, BaseNetMsg* message)
+{
+    XOnlineChannel* source = NetGameChannelOf(from);
+    XOnlineChannel* target = NetGameChannelOf(to);
+    if (!NetGameChannelIs(source, XOnlineObject::kStateOpen) || !NetGameChannelIs(target, XOnlineObject::kStateOpen))
+        return 1;
+    return SendBetween(source, target, message);
+}
+
+Player* ZNNetGameService::FindLocalPlayer() const
+{
+    for (uint32_t i = m_Players ? m_Players->GetCount() : 0; i-- > 0;)
+        if (m_Players->m_Players[i] != nullptr && m_Players->m_Players[i]->m_Local)
+            return m_Players->m_Players[i];
+    return nullptr;
+}
+
+int32_t ZNNetGameService::SendToAllPlayers(BaseNetMsg* message)
+{
+    XOnlineChannel* channel = NetGameChannelOf(FindLocalPlayer());
+    if (channel == nullptr || !m_SimChannel)
+        return 1;
+    // Not sent when either channel is not open (the channel logs that); the answer stays 0.
+    (void)SendBetween(channel, m_SimChannel.Get(), message);
+    return 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Questions
+
+Player* ZNNetGameService::GetCurrentTeamPlayer()
+{
+    int32_t team = -1;
+    if (ZefFailed(ZNGetDataInt("CurrentTeamIndex", &team)) || team < 0 || team >= kTeamSlotCount || !m_Players)
+        return nullptr;
+    const TeamDataContainer* data = ZNGetTeamData(team);
+    const GameInitData* init = NetGameInitData();
+    if (data == nullptr || init == nullptr)
+        return nullptr;
+    for (uint32_t slot = 0; slot < GameInitData::kTeamSlots; ++slot) {
+        if (std::strcmp(init->GetTeamName(slot).GetText(), data->m_Name.GetText()) != 0)
+            continue;
+        const XString& nick = init->GetTeamPlayer(slot);
+        if (nick.GetText()[0] == '\0')
+            return nullptr;
+        for (uint32_t i = m_Players->GetCount(); i-- > 0;)
+            if (m_Players->m_Players[i] != nullptr && NetGameSameNick(m_Players->m_Players[i]->m_Nick, nick.GetText()))
+                return m_Players->m_Players[i];
+        return nullptr;
+    }
+    return nullptr;
+}
+
+bool ZNNetGameService::IsCurrentTeamLocal()
+{
+    Player* player = GetCurrentTeamPlayer();
+    return player != nullptr && player->m_Local;
+}
+
+bool ZNNetGameService::IsStalled()
+{
+    return m_Throttle && m_Throttle->IsStalled();
+}
+
+bool ZNNetGameService::IsPlayerConnected(const char* nick)
+{
+    Player* player = m_Players ? m_Players->FindByNick(nick) : nullptr;
+    return NetGameChannelIs(NetGameChannelOf(player), XOnlineObject::kStateOpen) &&
+           NetGameChannelIs(m_SimChannel.Get(), XOnlineObject::kStateOpen);
+}
+
+bool ZNNetGameService::ComputeMoreThanOneAlliance(const char* leftOut) const
+{
+    const GameInitData* init = NetGameInitData();
+    if (init == nullptr)
+        return false;
+    bool marked[kAlliedGroupCount] = {};
+    const uint32_t teams = std::min<uint32_t>(init->m_NumberOfTeams, GameInitData::kTeamSlots);
+    for (uint32_t slot = 0; slot < teams; ++slot) {
+        if (leftOut != nullptr && NetGameSameNick(init->GetTeamPlayer(slot), leftOut))
+            continue;
+        const uint32_t group = init->GetTeamAlliedGroup(slot);
+        if (group < uint32_t(kAlliedGroupCount))
+            marked[group] = true;
+    }
+    int count = 0;
+    for (bool m : marked)
+        count += m ? 1 : 0;
+    return count > 1;
+}
+
+const char* ZNNetGameService::GetStateName() const
+{
+    struct Named
+    {
+        StateStep Step;
+        const char* Name;
+    };
+    static const Named kNames[] = {
+        {&ZNNetGameService::ConnectToHost, "ConnectToHost"},
+        {&ZNNetGameService::WaitForServer, "WaitForServer"},
+        {&ZNNetGameService::OpenSimulationChannel, "OpenSimulationChannel"},
+        {&ZNNetGameService::WaitForBegin, "WaitForBegin"},
+        {&ZNNetGameService::UpdateWaitingConnections, "UpdateWaitingConnections"},
+        {&ZNNetGameService::WaitForLoads, "WaitForLoads"},
+        {&ZNNetGameService::InGame, "InGame"},
+        {&ZNNetGameService::ShutDown, "ShutDown"},
+    };
+    for (const Named& named : kNames)
+        if (named.Step == m_StateStep)
+            return named.Name;
+    return "none";
+}
+
+// ---------------------------------------------------------------------------------------------
+// Helpers
+
+void ZNNetGameService::SetRecording(bool on)
+{
+    if (ReplayMessageStoreService* store = ReplayMessageStoreService::GetInstance())
+        store->SetRecording(on);
+}
+
+void ZNNetGameService::EnableAllInput(bool enable, const char* logLine)
+{
+    ZN_NET_LOG(logLine);
+    if (InputTranslationService* input = InputTranslationService::GetInstance())
+        input->EnableAllInput(enable);
+}
+
+void ZNNetGameService::Post(const char* name)
+{
+    MessageNameHandle handle(name);
+    (void)ZNBroadcastMessage<TaskMessage>(handle); // an unregistered name is logged by the handle
+}
+
+void ZNNetGameService::PostText(const char* name, const char* text)
+{
+    SetUpBroadcastText(name, text);
+}
+
+void ZNNetGameService::StallThrottle(bool stalled)
+{
+    if (m_Throttle)
+        m_Throttle->SetStalled(stalled);
+}
+
+void ZNNetGameService::SetLeadTime(int32_t time)
+{
+    if (m_Throttle)
+        m_Throttle->SetLeadTime(time);
+}
+
+void ZNNetGameService::QueueValidation(GameStateValidationMsg* message)
+{
+    if (message != nullptr)
+        m_Validations.emplace_back(message);
+}
+
+void ZNNetGameService::SendTimeSync(int32_t dispatchTime)
+{
+    ZefPtr<ClientTimeSyncMsg> sync(static_cast<ClientTimeSyncMsg*>(ClientTimeSyncMsg::sClass.CreateInstance()));
+    if (!sync)
+        return;
+    sync->m_DispatchTime = uint32_t(dispatchTime);
+    (void)SendToAllPlayers(sync.Get());
+}
+
+// ---------------------------------------------------------------------------------------------
+// The connection steps
+
+void ZNNetGameService::TakeUpNewChannels()
+{
+    if (!m_Client || !m_Players)
+        return;
+    for (size_t i = 0; XOnlineChannel* channel = m_Client->GetChannel(i); ++i) {
+        if (channel->IsLocal() || !channel->IsState(XOnlineObject::kStateClosed) ||
+            std::strcmp(channel->GetGroupName(), kGroupName) != 0)
+            continue;
+        Player* player = m_Players->FindByNick(channel->GetOwnerName());
+        if (player == nullptr) {
+            ZefPtr<Player> made(static_cast<Player*>(Player::sClass.CreateInstance()));
+            if (!made)
+                continue;
+            made->m_Nick = XString(channel->GetOwnerName());
+            made->m_Host = false;
+            made->m_Local = channel->IsLocal();
+            made->m_Channel.Set(channel);
+            channel->Open();
+            AddPlayer(made.Get());
+        } else if (player->m_Channel.Get() == nullptr) {
+            player->m_Channel.Set(channel);
+        }
+    }
+}
+
+void ZNNetGameService::ConnectToHost()
+{
+    if (!m_HostPlayer)
+        return;
+    if (!m_Client) {
+        ZefPtr<XOnlineKey> key(XOnlineKey::Create());
+        key->Generate(GetVersionLine(), g_uNetVersion);
+        char text[96];
+        if (m_HostPlayer->m_Local) {
+            NetGameInfo("Hosting player is local, using local loopback to connect.\n");
+            ZNFormatString(text, sizeof text, "127.0.0.1:%d", int(NetGameServerPort()));
+        } else {
+            NetGameInfo("Hosting player is not local, using  published ip address to connect.\n");
+            ZNFormatString(text, sizeof text, "%s:%u", m_HostPlayer->m_IpAddress.GetText(), NetGameServerPort());
+        }
+        ZefPtr<XIp4Address> address(XIp4Address::Create());
+        if (ZefFailed(address->SetString(text)))
+            NetGameInfo(std::string("NetService : the host's address '") + text + "' does not parse\n");
+        m_Client = ZefPtr<XOnlineClient>(XOnlineClient::Create());
+        m_Client->Setup(key.Get(), address.Get());
+        m_Client->Open();
+        if (m_HostPlayer->m_Local) {
+            m_Server = ZefPtr<XOnlineServer>(XOnlineServer::Create());
+            m_Server->Setup(key.Get());
+            m_Server->Open();
+        }
+    }
+    m_StateStep = &ZNNetGameService::WaitForServer;
+}
+
+void ZNNetGameService::WaitForServer()
+{
+    TakeUpNewChannels();
+    if (m_Server) {
+        if (m_Server->IsState(XOnlineObject::kStateDead)) {
+            AbortGame("Net.Error.VerificationFailed");
+            return;
+        }
+        if (!m_Server->IsState(XOnlineObject::kStateOpen))
+            return;
+        m_Server->SetJoinable(true);
+    }
+    m_StateStep = &ZNNetGameService::OpenSimulationChannel;
+}
+
+void ZNNetGameService::OpenSimulationChannel()
+{
+    TakeUpNewChannels();
+    if (!m_Client)
+        return;
+    if (m_Client->IsState(XOnlineObject::kStateDead)) {
+        AbortGame("Net.Error.VerificationFailed");
+        return;
+    }
+    if (!m_Client->IsState(XOnlineObject::kStateOpen))
+        return;
+    XOnlineChannel* sim = m_Client->CreateChannel(kGroupName, kSimChannelName, m_HostPlayer->m_Local);
+    if (sim == nullptr) {
+        AbortGame("Net.Error.VerificationFailed");
+        return;
+    }
+    m_SimChannel = ZefPtr<XOnlineChannel>(sim);
+    sim->Open();
+    for (uint32_t i = m_Players->GetCount(); i-- > 0;)
+        AddPlayer(m_Players->m_Players[i]);
+    m_StateStep = &ZNNetGameService::WaitForBegin;
+}
+
+void ZNNetGameService::WaitForBegin()
+{
+    TakeUpNewChannels();
+    if (!m_BeginRequested)
+        return;
+    if (const RandomLandGeneratorService* generator = GetCurrentLandscapeGenerator();
+        generator != nullptr && generator->IsBusy())
+        return;
+    if (m_Server)
+        m_Server->SetJoinable(false);
+    m_BeginRequested = false;
+    m_StateStep = &ZNNetGameService::UpdateWaitingConnections;
+}
+
+void ZNNetGameService::UpdateWaitingConnections()
+{
+    TakeUpNewChannels();
+    for (uint32_t i = 0; i < m_Players->GetCount(); ++i) {
+        const XOnlineChannel* channel = NetGameChannelOf(m_Players->m_Players[i]);
+        if (channel != nullptr && !channel->IsState(XOnlineObject::kStateOpen) &&
+            !channel->IsState(XOnlineObject::kStateDead))
+            return;
+    }
+    m_StateStep = &ZNNetGameService::WaitForLoads;
+    StartGame();
+}
+
+void ZNNetGameService::StartGame()
+{
+    Post("Net.ConnectOkay");
+    if (m_HostPlayer && m_HostPlayer->m_Local) {
+        Post("GS.PushTeamsToAll");
+        ZefPtr<GameDataSetupMsg> setup(static_cast<GameDataSetupMsg*>(GameDataSetupMsg::sClass.CreateInstance()));
+        XContainer* scheme = nullptr;
+        if (ZefSucceeded(ZNGetDataContainer("GM.SchemeData", &scheme)) && scheme != nullptr &&
+            scheme->GetClass()->IsDerivedFrom(&SchemeData::sClass))
+            setup->m_SchemeData.Set(static_cast<SchemeData*>(scheme));
+        const char* level = "";
+        (void)ZNGetDataString("ZND.Level.Current", &level);
+        setup->m_LevelName = XString(level != nullptr ? level : "");
+        int32_t seed = 0;
+        (void)ZNGetDataInt("ZND.Level.Seed", &seed); // stays 0 without the value
+        setup->m_LevelSeed = uint32_t(seed);
+        ZN_NET_LOG_UNSIGNED("Level seed set to ", setup->m_LevelSeed, true);
+        setup->m_LogicalSeed = ZefLogicRandom();
+        ZN_NET_LOG_UNSIGNED("GameDataSetupMsg logical seed set to ", setup->m_LogicalSeed, true);
+        (void)SendToAllPlayers(setup.Get());
+        ZefPtr<GameStartMsg> start(static_cast<GameStartMsg*>(GameStartMsg::sClass.CreateInstance()));
+        (void)SendToAllPlayers(start.Get());
+        for (uint32_t i = 0; i < m_Players->GetCount(); ++i)
+            m_Players->m_Players[i]->m_GameLoaded = false;
+    }
+    PostText("FE.SetLevel", "");
+    Post("GameLogic.StartGame");
+    SetRecording(false);
+    EnableAllInput(false, "NetService::UpdateWaitingConnections -> EnableAllInput(false)");
+    if (m_Throttle)
+        m_Throttle->SetActive(false);
+    ZN_NET_LOG("Waiting for following players to load:");
+    for (uint32_t i = 0; i < m_Players->GetCount(); ++i) {
+        char line[160];
+        ZNFormatString(line, sizeof line, "%s (%s)", m_Players->m_Players[i]->m_Nick.GetText(),
+                       m_Players->m_Players[i]->m_IpAddress.GetText());
+        ZN_NET_LOG(line);
+    }
+}
+
+void ZNNetGameService::WaitForLoads()
+{
+    for (uint32_t i = 0; i < m_Players->GetCount(); ++i) {
+        const Player* player = m_Players->m_Players[i];
+        if (!player->m_GameLoaded && !player->m_SurrenderNextTurn)
+            return;
+    }
+    if (m_Throttle)
+        m_Throttle->SetActive(true);
+    m_MoreThanOneAlliance = ComputeMoreThanOneAlliance(nullptr);
+    m_GameRunning = true;
+    DropValidations();
+    m_StateStep = &ZNNetGameService::InGame;
+}
+
+void ZNNetGameService::InGame()
+{
+    if (IsStalled())
+        return;
+    InGameTimeSyncs();
+}
+
+void ZNNetGameService::InGameTimeSyncs()
+{
+    int32_t active = -1;
+    if (ZefFailed(ZNGetDataInt("ActiveGribIndex", &active)) || active == -1)
+        return;
+    Player* player = GetCurrentTeamPlayer();
+    if (player == nullptr || !player->m_Local)
+        return;
+    m_TimeSyncCountdown -= kUpdateMs;
+    if (m_TimeSyncCountdown >= 0)
+        return;
+    ZefPtr<ClientTimeSyncMsg> sync(static_cast<ClientTimeSyncMsg*>(ClientTimeSyncMsg::sClass.CreateInstance()));
+    if (sync)
+        (void)SendToAllPlayers(sync.Get());
+    m_TimeSyncCountdown = int32_t(NetThrottle::kTimeSyncPeriodMs);
+}
+
+void ZNNetGameService::ShutDown()
+{
+    StallThrottle(false);
+    if (m_Server) {
+        m_Server->Update();
+        if (m_Server->IsState(XOnlineObject::kStateDead))
+            m_Server.Reset();
+    }
+    if (m_Client) {
+        m_Client->Update();
+        if (m_Client->IsState(XOnlineObject::kStateDead)) {
+            m_SimChannel.Reset();
+            m_Client.Reset();
+        }
+    }
+    if (m_Server || m_Client || m_ShutdownPosted)
+        return;
+    if (m_Players) {
+        for (uint32_t i = 0; i < m_Players->GetCount(); ++i)
+            m_Players->m_Players[i]->m_Channel.Set(nullptr);
+        (void)m_Players->Clear();
+    }
+    m_HostPlayer.Reset();
+    m_ShutdownPosted = true;
+    m_StateStep = nullptr;
+    Post("Net.ShutdownComplete");
+}
+
+// ---------------------------------------------------------------------------------------------
+// Game events
+
+void ZNNetGameService::ProcessBeginGame()
+{
+    NetGameInfo("NetService::ProcessMessage g_MsgNetBeginGame\n");
+    if (m_HostPlayer && m_HostPlayer->m_Local) {
+        const GameInitData* init = NetGameInitData();
+        const uint32_t teams = init != nullptr ? init->m_NumberOfTeams : 0;
+        if (!m_Players || teams != m_Players->GetCount()) {
+            ZN_NET_LOG("Game asked to start but number of players and teams don't match");
+            return;
+        }
+    }
+    m_BeginRequested = true;
+}
+
+void ZNNetGameService::ProcessGameLoaded()
+{
+    for (uint32_t i = m_Players ? m_Players->GetCount() : 0; i-- > 0;) {
+        Player* player = m_Players->m_Players[i];
+        if (!player->m_Local)
+            continue;
+        ZefPtr<ClientGameLoadCompleteMsg> loaded(
+            static_cast<ClientGameLoadCompleteMsg*>(ClientGameLoadCompleteMsg::sClass.CreateInstance()));
+        (void)SendFromTo(player, player, loaded.Get());
+        player->m_GameLoaded = true;
+        StallThrottle(true);
+    }
+    m_MoreThanOneAlliance = ComputeMoreThanOneAlliance(nullptr);
+    m_GameRunning = true;
+    SetLeadTime(0);
+    m_TimeSyncCountdown = 0;
+    // Every machine counts logic time from here.
+    if (ZefAppBase* app = ZefAppBase::Get())
+        (void)app->SetTime(0);
+    if (ReplayMessageStoreService* store = ReplayMessageStoreService::GetInstance())
+        store->ClearAll();
+}
+
+void ZNNetGameService::ProcessTurnStarted()
+{
+    Player* player = GetCurrentTeamPlayer();
+    if (player == nullptr)
+        return;
+    SetLeadTime(0);
+    if (ZefAppBase* app = ZefAppBase::Get())
+        (void)app->SetTimeScale(1.0f);
+    StallThrottle(true);
+    EnableAllInput(true, "NetService::ProcessTurnStartedMessage -> EnableAllInput(true)");
+    if (player->m_SurrenderNextTurn) {
+        player->m_SurrenderNextTurn = false;
+        m_CurrentPlayerSurrendered = true;
+        DropValidations();
+        Post("Team.Surrender");
+        XMessageRelayService* relay = XMessageRelayService::Get();
+        const int32_t id = ZNFindMessageId("GameLogic.EndTurn.Immediate");
+        if (relay != nullptr && id != -1) {
+            if (TaskMessage* record = ZefNewMessage<TaskMessage>(uint16_t(id)))
+                (void)relay->RelayMessage(record, kSurrenderEndTurnMs); // a full relay is logged
+        }
+        SetLeadTime(NetThrottle::kNoLead);
+    } else if (player->m_Local) {
+        SetRecording(true);
+        SendTimeSync(NetGameCurrentTime());
+        SetLeadTime(0);
+    } else {
+        SetRecording(false);
+    }
+}
+
+void ZNNetGameService::ProcessTurnEnded()
+{
+    SetLeadTime(0);
+    if (IsCurrentTeamLocal())
+        SendTimeSync(-1);
+}
+
+void ZNNetGameService::ProcessEndOfGame()
+{
+    if (IsCurrentTeamLocal())
+        SendTimeSync(-1);
+    SetLeadTime(NetThrottle::kGameEnded);
+    StallThrottle(false);
+    m_Ending = true;
+    m_GameRunning = false;
+    for (uint32_t i = m_Players ? m_Players->GetCount() : 0; i-- > 0;)
+        m_Players->m_Players[i]->m_GameLoaded = false;
+    m_StateStep = &ZNNetGameService::ConnectToHost;
+}
+
+void ZNNetGameService::ProcessClose()
+{
+    NetGameInfo("NetService::ProcessCloseClientMessage : starting to close everything\n");
+    if (m_Client)
+        m_Client->Close();
+    if (m_Server)
+        m_Server->Close();
+    EnableAllInput(true, "NetService::ProcessCloseClientMessage -> EnableAllInput(true)");
+    SetRecording(false);
+    if (ZefAppBase* app = ZefAppBase::Get())
+        (void)app->SetTimeScale(1.0f);
+    m_StateStep = &ZNNetGameService::ShutDown;
+}
+
+void ZNNetGameService::ProcessDisableNetInputMessage()
+{
+    ZN_NET_LOG("NetService::ProcessDisableNetInputMessage");
+    if (InputTranslationService* input = InputTranslationService::GetInstance())
+        input->SetOverride(2, "NetworkSpectator");
+    SetRecording(false);
+    Player* player = GetCurrentTeamPlayer();
+    if (!m_GameRunning || m_Ending || player == nullptr)
+        return;
+    ZN_NET_LOG_INT("NetService : doing end of turn validation message at time ", NetGameCurrentTime(), true);
+    if (m_CurrentPlayerSurrendered || !player->m_Local) {
+        ExamineTurnEndValidation();
+        return;
+    }
+    ZefPtr<GameStateValidationMsg> validation(
+        static_cast<GameStateValidationMsg*>(GameStateValidationMsg::sClass.CreateInstance()));
+    validation->Initialise(SOV_DISABLE_NET_INPUT_MESSAGE);
+    ZN_NET_LOG("SOV_DISABLE_NET_INPUT_MESSAGE GameStateValidationMessage");
+    (void)SendToAllPlayers(validation.Get());
+}
+
+void ZNNetGameService::ExamineTurnEndValidation()
+{
+    const int32_t now = NetGameCurrentTime();
+    char text[160];
+    if (m_Validations.empty()) {
+        if (m_CurrentPlayerSurrendered) {
+            m_CurrentPlayerSurrendered = false;
+            ZN_NET_LOG("NetService : current player had surrendered, and the end of turn validation didn't arrive - "
+                       "continuing as normal");
+            return;
+        }
+        ZNFormatString(text, sizeof text, "NetService : Game Aborting: Expected turn validation missing. Time: %d",
+                       now);
+        ReplayRoundBecause("Net.Error.MissingTurnEndVal", text);
+        return;
+    }
+    m_CurrentPlayerSurrendered = false;
+    ZefPtr<GameStateValidationMsg> received = m_Validations.front();
+    m_Validations.erase(m_Validations.begin());
+    if (int32_t(received->m_DispatchTime) != now) {
+        ZNFormatString(text, sizeof text,
+                       "NetService : Game Aborting: Turn validation mis-match. Local Time: %d Lead Time %d", now,
+                       int32_t(received->m_DispatchTime));
+        ReplayRoundBecause("Net.Error.InvalidValTimestamp", text);
+        return;
+    }
+    if (!received->ValidateNow(SOV_DISABLE_NET_INPUT_MESSAGE)) {
+        ZNFormatString(text, sizeof text, "NetService : Game Aborting: Turn validation failed. Time: %d", now);
+        ReplayRoundBecause("Net.Error.TurnEndValFailed", text);
+    }
+}
+
+void ZNNetGameService::ReplayRoundBecause(const char* reason, const char* logText)
+{
+    ZN_NET_LOG(logText);
+    ZefPtr<ClientReplayRoundMsg> replay(
+        static_cast<ClientReplayRoundMsg*>(ClientReplayRoundMsg::sClass.CreateInstance()));
+    replay->m_Reason = XString(reason);
+    (void)SendToAllPlayers(replay.Get());
+    ZN_NET_LOG(logText);
+    ReplayRound(reason);
+}
+
+void ZNNetGameService::ReplayRound(const char* reason)
+{
+    ZN_NET_LOG_STRING("Replay round because ", reason, true);
+    SetRecording(false);
+    EnableAllInput(true, "NetService::ReplayRound -> EnableAllInput(true)");
+    StallThrottle(false);
+    m_GameRunning = false;
+    SetLeadTime(NetThrottle::kNoLead);
+    PostText("FE.QueueError", reason);
+    Post("GameLogic.ReplayRound");
+}
+
+void ZNNetGameService::AbortGame(const char* reason)
+{
+    if (m_AbortDone)
+        return;
+    m_Ending = true;
+    NetGameInfo("NetService : returning to frontend - Game ABORTED.!\r\n");
+    ZN_NET_LOG("NetService::AbortGame");
+    if (reason != nullptr)
+        ZN_NET_LOG(reason);
+    SetRecording(false);
+    EnableAllInput(true, "NetService::AbortGame -> EnableAllInput(true)");
+    if (m_Throttle) {
+        NetGameInfo("Asking Throttle to unpause\n");
+        m_Throttle->SetStalled(false);
+    }
+    if (m_Server)
+        m_Server->Close();
+    if (m_Client)
+        m_Client->Close();
+    m_StateStep = &ZNNetGameService::ShutDown;
+    DropValidations();
+    const int32_t quitLocally = ZNDataIntOr("ZNNET.QuitInvolkedLocally", 0);
+    (void)ZNSetDataInt("ZNNET.QuitInvolkedLocally", 0);
+    if (reason != nullptr && quitLocally != 1)
+        FrontEndService::QueueUserError(reason);
+    Post("GS.GameAborted");
+    if (const FlowControlService* flow = FlowControlService::GetInstance()) {
+        NetGameInfo("Returning to frontend.\n");
+        if (flow->GetState() == kFlowGameStart)
+            Post("GameLogic.GotoFrontEnd");
+        else if (flow->GetState() == kFlowInGame && !flow->IsMainMenuInitInProgress())
+            Post("GameLogic.QuitGame");
+    }
+    m_GameRunning = false;
+    m_AbortDone = true;
+}
+
+void ZNNetGameService::PlayerGone(uint32_t index)
+{
+    if (!m_Players || index >= m_Players->GetCount())
+        return;
+    ZefPtr<Player> player(m_Players->m_Players[index]);
+    const GameInitData* init = NetGameInitData();
+    const int32_t current = ZNDataIntOr("CurrentTeamIndex", -1);
+    for (uint32_t slot = 0; init != nullptr && slot < GameInitData::kTeamSlots; ++slot) {
+        if (!NetGameSameNick(init->GetTeamPlayer(slot), player->m_Nick.GetText()))
+            continue;
+        if (int32_t(slot) == current) {
+            GameDataWriteHandle handle;
+            if (TeamDataContainer* team = ZNGetTeamDataForWrite(current, &handle))
+                team->m_Surrendered = true;
+            SetLeadTime(NetThrottle::kNoLead);
+            m_CurrentPlayerSurrendered = true;
+        }
+        m_MoreThanOneAlliance = ComputeMoreThanOneAlliance(player->m_Nick.GetText());
+        player->m_SurrenderNextTurn = true;
+    }
+    PostText("Net.ClientDisconnected", player->m_Nick.GetText());
+}

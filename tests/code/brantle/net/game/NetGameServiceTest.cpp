@@ -1,0 +1,310 @@
+// The network game service over loopback: the host's service runs the link server and its own
+// client, a second machine (a bare link client here) joins with its player channel, the host
+// takes it up, and at the start of the game the joining machine receives the host's set-up and
+// then its start, once each. Refused starts, aborts and lost players follow their rules.
+#include "tests/code/brantle/flow/FlowTestSupport.h"
+
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/setup/GameInitData.h"
+#include "code/brantle/net/NetThrottle.h"
+#include "code/brantle/net/NetVersion.h"
+#include "code/brantle/net/game/ZNNetGameService.h"
+#include "code/brantle/net/link/XOnlineChannel.h"
+#include "code/brantle/net/link/XOnlineClient.h"
+#include "code/brantle/net/link/XOnlineKey.h"
+#include "code/brantle/net/messages/ClientMsg.h"
+#include "code/brantle/net/messages/NetMessageCatalogue.h"
+#include "engine/kernel/net/XIp4Address.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <chrono>
+#include <functional>
+#include <netinet/in.h>
+#include <string>
+#include <sys/socket.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// A port the system hands out now, on the loop-back.
+uint16_t NetGameFreePort()
+{
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    uint16_t port = 0;
+    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    if (fd >= 0)
+        close(fd);
+    return port;
+}
+
+ZefPtr<Player> NetGamePlayer(const char* nick, bool host, bool local)
+{
+    ZefPtr<Player> player(static_cast<Player*>(Player::sClass.CreateInstance()));
+    player->m_Nick = XString(nick);
+    player->m_Host = host;
+    player->m_Local = local;
+    player->m_IpAddress = XString("127.0.0.1");
+    return player;
+}
+
+class NetGameServiceTest : public FlowTest
+{
+protected:
+    void SetUp() override
+    {
+        FlowTest::SetUp();
+        RegisterVocabulary();
+        m_Port = NetGameFreePort();
+        ASSERT_NE(m_Port, 0);
+        AddValue("Net.ServerPort", uint32_t(m_Port));
+        AddValue("ZNNET.Value.MaxPlayers", uint32_t(4));
+        AddValue("ZNNET.QuitInvolkedLocally", int32_t(0));
+        ZefPtr<PlayerList> list(static_cast<PlayerList*>(PlayerList::sClass.CreateInstance()));
+        for (const ZefPtr<Player>& player : {NetGamePlayer("alice", true, true), NetGamePlayer("bob", false, false)}) {
+            ZefObjectBase* item = player.Get();
+            ASSERT_EQ(MField::InsertRefs(list->m_Players.GetSlot(), &item, list->GetCount(), 1), S_OK);
+        }
+        AddValue(ZNNetGameService::kLobbyPlayerListName, static_cast<XContainer*>(list.Get()));
+        m_Init = ZefPtr<GameInitData>(static_cast<GameInitData*>(GameInitData::sClass.CreateInstance()));
+        m_Init->m_NumberOfTeams = 2;
+        m_Init->m_T1_Name = XString("Reds");
+        m_Init->m_T1_Player = XString("alice");
+        m_Init->m_T2_Name = XString("Blues");
+        m_Init->m_T2_Player = XString("bob");
+        m_Init->SetTeamAlliedGroup(0, 0);
+        m_Init->SetTeamAlliedGroup(1, 1);
+        AddValue("GM.GameInitData", static_cast<XContainer*>(m_Init.Get()));
+        m_Noter = Noter({"Net.ShutdownComplete", "GS.GameAborted", "Net.ClientDisconnected", "GameLogic.StartGame",
+                         "Net.ConnectOkay", "GS.PushTeamsToAll"});
+        m_Service = ZefPtr<ZNNetGameService>(
+            static_cast<ZNNetGameService*>(ZefFindClassByName("NetService")->CreateInstance()));
+        ASSERT_TRUE(m_Service);
+        ASSERT_NE(m_Tasks->AddTask(m_Service.Get()), kNoTask);
+    }
+    void TearDown() override
+    {
+        m_Bob.Reset();
+        m_BobChannel.Reset();
+        m_BobSim.Reset();
+        if (m_Service && m_Service->GetTaskId() != kNoTask)
+            m_Tasks->RemoveTask(m_Service->GetTaskId());
+        m_Tasks->ReleaseRemovedTasks();
+        m_Service.Reset();
+        m_Init.Reset();
+        FlowTest::TearDown();
+    }
+
+    // Bob's machine: a link client of its own with bob's channel and the simulation channel.
+    void StartBob()
+    {
+        ZefPtr<XOnlineKey> key(XOnlineKey::Create());
+        key->Generate(ZNNetGameService::GetVersionLine(), g_uNetVersion);
+        ZefPtr<XIp4Address> address(XIp4Address::Create());
+        ASSERT_EQ(address->SetString(("127.0.0.1:" + std::to_string(m_Port)).c_str()), S_OK);
+        m_Bob = ZefPtr<XOnlineClient>(XOnlineClient::Create());
+        m_Bob->Setup(key.Get(), address.Get());
+        m_Bob->Open();
+        m_BobChannel = m_Bob->CreateChannel("game", "bob", true);
+        m_BobSim = m_Bob->CreateChannel("game", "sim-topic", false);
+        m_BobChannel->Open();
+        m_BobSim->Open();
+    }
+
+    // Pumps the host's service and bob's client until done answers true (about five seconds at most).
+    bool PumpUntil(const std::function<bool()>& done)
+    {
+        for (int round = 0; round < 2500; ++round) {
+            m_Service->Pump(0);
+            if (m_Bob)
+                m_Bob->Update();
+            ReadBob();
+            if (done())
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done();
+    }
+
+    // A short while of pumping, for what must not happen.
+    void PumpRounds(int rounds)
+    {
+        int round = 0;
+        (void)PumpUntil([&] { return ++round >= rounds; });
+    }
+    // The set-up as the data values hold it (the value keeps a copy of the record it was given).
+    GameInitData* Init()
+    {
+        XContainer* record = nullptr;
+        EXPECT_EQ(ZNGetDataContainer("GM.GameInitData", &record), S_OK);
+        return static_cast<GameInitData*>(record);
+    }
+
+    // What bob's simulation channel received, by class name.
+    void ReadBob()
+    {
+        if (!m_BobSim)
+            return;
+        XOnlineChannel* source = nullptr;
+        const uint8_t* data = nullptr;
+        uint32_t length = 0;
+        while (m_BobSim->Receive(&source, &data, &length)) {
+            NetStream stream;
+            ASSERT_EQ(ZNRegisterNetGameClasses(&stream), S_OK);
+            stream.SetReadPosition(data, length);
+            ZefPtr<XContainer> record = stream.Read();
+            m_BobHeard.push_back(record ? record->GetClass()->GetName() : "(unreadable)");
+            if (record && record->GetClass()->IsDerivedFrom(&GameDataSetupMsg::sClass))
+                m_BobSetup = ZefPtr<GameDataSetupMsg>(static_cast<GameDataSetupMsg*>(record.Get()));
+            m_BobSim->ReleasePacket();
+            m_Bob->Update();
+        }
+    }
+
+    uint16_t m_Port = 0;
+    ZefPtr<GameInitData> m_Init;
+    MessageNoter* m_Noter = nullptr;
+    ZefPtr<ZNNetGameService> m_Service;
+    ZefPtr<XOnlineClient> m_Bob;
+    ZefPtr<XOnlineChannel> m_BobChannel;
+    ZefPtr<XOnlineChannel> m_BobSim;
+    std::vector<std::string> m_BobHeard;
+    ZefPtr<GameDataSetupMsg> m_BobSetup;
+};
+
+TEST_F(NetGameServiceTest, TheHostLinksWithAJoiningMachineAndStartsTheGameOnBoth)
+{
+    EXPECT_EQ(NetService::GetInstance(), m_Service.Get());
+    EXPECT_TRUE(ZNIsNetworkGame());
+    ASSERT_EQ(m_Service->GetPlayers()->GetCount(), 2u);
+    EXPECT_TRUE(m_Service->HasMoreThanOneAlliance());
+    EXPECT_STREQ(m_Service->GetStateName(), "ConnectToHost");
+    ASSERT_NE(m_Service->GetThrottle(), nullptr);
+
+    // The host's own link comes up first: server, client through 127.0.0.1, simulation channel.
+    ASSERT_TRUE(PumpUntil([&] { return std::string(m_Service->GetStateName()) == "WaitForBegin"; }))
+        << m_Service->GetStateName();
+    ASSERT_NE(m_Service->GetServer(), nullptr);
+    ASSERT_NE(m_Service->GetSimulationChannel(), nullptr);
+    EXPECT_FALSE(m_Service->IsPlayerConnected("bob"));
+
+    StartBob();
+    ASSERT_TRUE(
+        PumpUntil([&] { return m_Service->IsPlayerConnected("bob") && m_Service->IsPlayerConnected("alice"); }));
+    EXPECT_TRUE(m_BobSim->IsState(XOnlineObject::kStateOpen));
+
+    ASSERT_TRUE(Broadcast("Net.BeginGame"));
+    ASSERT_TRUE(PumpUntil([&] { return m_BobHeard.size() >= 2; })) << m_BobHeard.size();
+    // A few more rounds: nothing further arrives.
+    PumpRounds(100);
+    EXPECT_EQ(m_BobHeard, (std::vector<std::string>{"GameDataSetupMsg", "GameStartMsg"}));
+    ASSERT_TRUE(m_BobSetup);
+    EXPECT_EQ(m_BobSetup->m_LevelSeed, 0u);
+    EXPECT_STREQ(m_Service->GetStateName(), "WaitForLoads");
+    EXPECT_EQ(m_Noter->Count("Net.ConnectOkay"), 1u);
+    EXPECT_EQ(m_Noter->Count("GS.PushTeamsToAll"), 1u);
+    EXPECT_EQ(m_Noter->Count("GameLogic.StartGame"), 1u);
+
+    ASSERT_TRUE(Broadcast("Net.Close"));
+    ASSERT_TRUE(PumpUntil([&] { return m_Noter->Count("Net.ShutdownComplete") == 1; }));
+    EXPECT_EQ(m_Service->GetClient(), nullptr);
+    EXPECT_EQ(m_Service->GetServer(), nullptr);
+    EXPECT_EQ(m_Service->GetPlayers()->GetCount(), 0u);
+}
+
+TEST_F(NetGameServiceTest, TheHostRefusesToBeginWhenTeamsAndPlayersDoNotMatch)
+{
+    Init()->m_NumberOfTeams = 3;
+    ASSERT_TRUE(PumpUntil([&] { return std::string(m_Service->GetStateName()) == "WaitForBegin"; }));
+    ASSERT_TRUE(Broadcast("Net.BeginGame"));
+    PumpRounds(100);
+    EXPECT_STREQ(m_Service->GetStateName(), "WaitForBegin");
+    EXPECT_EQ(m_Noter->Count("GameLogic.StartGame"), 0u);
+}
+
+TEST_F(NetGameServiceTest, AnAbortHappensOnceAndEndsInShutdown)
+{
+    ASSERT_TRUE(PumpUntil([&] { return std::string(m_Service->GetStateName()) == "WaitForBegin"; }));
+    m_Service->AbortGame("Net.Error.HostLost");
+    m_Service->AbortGame("Net.Error.HostLost");
+    EXPECT_EQ(m_Noter->Count("GS.GameAborted"), 1u);
+    EXPECT_STREQ(m_Service->GetStateName(), "ShutDown");
+    ASSERT_TRUE(PumpUntil([&] { return m_Noter->Count("Net.ShutdownComplete") == 1; }));
+    EXPECT_FALSE(m_Service->IsStalled());
+}
+
+TEST_F(NetGameServiceTest, APlayerWhoLeavesARunningGameIsGoneAndTheGameEnds)
+{
+    ASSERT_TRUE(PumpUntil([&] { return std::string(m_Service->GetStateName()) == "WaitForBegin"; }));
+    StartBob();
+    ASSERT_TRUE(PumpUntil([&] { return m_Service->IsPlayerConnected("bob"); }));
+    ASSERT_TRUE(Broadcast("GameLogic.GameLoadComplete"));
+    EXPECT_TRUE(m_Service->IsGameRunning());
+    // Bob's machine goes away: his channel dies on the host, his teams will surrender, and with
+    // one player left the game is aborted.
+    m_Bob->Close();
+    ASSERT_TRUE(PumpUntil([&] { return m_Noter->Count("Net.ClientDisconnected") == 1; }));
+    EXPECT_TRUE(m_Service->GetPlayers()->FindByNick("bob")->m_SurrenderNextTurn);
+    EXPECT_FALSE(m_Service->HasMoreThanOneAlliance());
+    EXPECT_EQ(m_Noter->Count("GS.GameAborted"), 1u);
+}
+
+TEST_F(NetGameServiceTest, WhatAPeerSendsThatReadsAsNoMessageIsReleasedAndTheLinkGoesOn)
+{
+    ASSERT_TRUE(PumpUntil([&] { return std::string(m_Service->GetStateName()) == "WaitForBegin"; }));
+    StartBob();
+    ASSERT_TRUE(
+        PumpUntil([&] { return m_Service->IsPlayerConnected("bob") && m_BobSim->IsState(XOnlineObject::kStateOpen); }));
+    NetStream stream;
+    ASSERT_EQ(ZNRegisterNetGameClasses(&stream), S_OK);
+    ZefPtr<GameStartMsg> start(static_cast<GameStartMsg*>(GameStartMsg::sClass.CreateInstance()));
+    ASSERT_EQ(stream.WriteToBuffer(start.Get()), S_OK);
+    uint32_t length = 0;
+    const uint8_t* valid = stream.GetWrittenData(&length);
+    const std::vector<std::vector<uint8_t>> packets = {
+        {0xFF},                           // a class number beyond the table
+        {0x00, 0xFF, 0xFF, 0xFF, 0xFF},   // a stream cut short
+        std::vector<uint8_t>(4000, 0xA5), // noise as long as a frame takes
+        std::vector<uint8_t>(valid, valid + length),
+    };
+    for (const std::vector<uint8_t>& packet : packets) {
+        m_BobChannel->SendToOwner(m_BobSim.Get(), packet.data(), uint32_t(packet.size()));
+        PumpRounds(20);
+    }
+    // Nothing is left held on the host's channels, and the game can still begin on both.
+    XOnlineChannel* source = nullptr;
+    const uint8_t* data = nullptr;
+    EXPECT_FALSE(m_Service->GetSimulationChannel()->Receive(&source, &data, &length));
+    EXPECT_TRUE(m_Service->IsPlayerConnected("bob"));
+    ASSERT_TRUE(Broadcast("Net.BeginGame"));
+    ASSERT_TRUE(PumpUntil([&] { return m_BobHeard.size() >= 2; }));
+    EXPECT_EQ(m_BobHeard, (std::vector<std::string>{"GameDataSetupMsg", "GameStartMsg"}));
+}
+
+TEST_F(NetGameServiceTest, SendsNeedTheirPlayersAndOpenChannels)
+{
+    ZefPtr<GameStartMsg> start(static_cast<GameStartMsg*>(GameStartMsg::sClass.CreateInstance()));
+    // Before the link exists nothing can be sent.
+    EXPECT_EQ(m_Service->SendToPlayer("bob", start.Get()), 1);
+    EXPECT_EQ(m_Service->SendToPlayerChannel("bob", start.Get()), 1);
+    EXPECT_EQ(m_Service->SendBetweenNicks("alice", "nobody", start.Get()), 1);
+    EXPECT_EQ(m_Service->SendToAllPlayers(start.Get()), 1);
+    ASSERT_TRUE(PumpUntil([&] { return m_Service->IsPlayerConnected("alice"); }));
+    EXPECT_EQ(m_Service->SendToAllPlayers(start.Get()), 0);
+    EXPECT_EQ(m_Service->SendToAllPlayers(nullptr), 0); // nothing written, nothing sent
+    EXPECT_EQ(m_Service->SendFromTo(m_Service->GetPlayers()->FindByNick("alice"),
+                                    m_Service->GetPlayers()->FindByNick("bob"), start.Get()),
+              1); // bob's channel is not open yet
+    EXPECT_EQ(m_Service->SendToPlayer("nobody", start.Get()), 1);
+}
+
+} // namespace
