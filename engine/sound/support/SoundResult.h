@@ -19,6 +19,7 @@ enum SoundResultCode : int32_t
     kSoundUnsupportedFlags = -8, // source creation flags the device cannot serve
     kSoundPoolEmpty = -9,        // a disabled or exhausted pool, or no such voice class
     kSoundNoListener = -10,      // the listener record could not be taken
+    kSoundNotPlayable = -12,     // a sound object of a kind that cannot make instances yet
     kSoundTooManyChannels = -14, // more than two channels for the hardware device
 };
 
