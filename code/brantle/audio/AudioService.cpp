@@ -4,6 +4,7 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/FlowControlService.h"
+#include "code/brantle/weapons/WeaponWorld.h"
 #include "engine/kernel/app/XAudioManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/io/XFileStorage.h"
@@ -72,6 +73,7 @@ AudioService::~AudioService()
     if (m_Installed) {
         ZNSetGameSounds(nullptr);
         ZNSetAudioBanks(nullptr);
+        SetWeaponSoundHooks(WeaponSoundHooks{});
     }
     for (auto& entry : m_Sounds)
         if (entry.second)
@@ -124,7 +126,7 @@ void AudioService::SwitchSoundOff()
     data->Music = false;
 }
 
-bool AudioService::Start()
+bool AudioService::StartSound()
 {
     m_Manager = GetAudioManager();
     if (m_Manager == nullptr || IsSoundOff())
@@ -144,6 +146,9 @@ bool AudioService::Start()
     (void)ZNRegisterInterest(this, "Comment.SuddenDeath", &m_SuddenDeathInterest);
     ZNSetGameSounds(this);
     ZNSetAudioBanks(this);
+    WeaponSoundHooks hooks;
+    hooks.playAt = [](const char* sound, const XVector3& position) { (void)PlaySoundAt(sound, position); };
+    SetWeaponSoundHooks(hooks);
     m_Installed = true;
     return true;
 }
@@ -155,7 +160,7 @@ ZefResult AudioService::HandleMessage(TaskMessage* message)
     if (message->GetId() == kMsgInitialise) {
         if (ZefFailed(Service::HandleMessage(message)))
             return E_FAIL;
-        (void)Start(); // without sound the game runs on silent
+        (void)StartSound(); // without sound the game runs on silent
         return S_OK;
     }
     if (message->GetId() == kMsgCleanUp) {

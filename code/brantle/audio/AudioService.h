@@ -43,6 +43,9 @@ public:
 
     int32_t Update(uint32_t timeMs) override;
     ZefResult HandleMessage(TaskMessage* message) override;
+    // What initialisation does: the project starts and the service installs itself, or sound is
+    // off for the run. False when the service stays silent.
+    bool StartSound();
 
     // Helpers every sound of the game goes through; with sound off they make nothing (S_FALSE).
     static SoundAudioManager* GetAudioManager();
@@ -62,6 +65,7 @@ public:
     const LipSyncRecord* FindLipSyncRecord(uint8_t table, int32_t id) const;
     uint8_t LoadLipSyncTable(const char* name);
     bool HasMusic() const { return static_cast<bool>(m_Music); }
+    XSoundInstance* GetMusic() const { return m_Music.Get(); }
     bool HasAmbience() const { return static_cast<bool>(m_Ambience); }
     const std::string& GetMusicBank() const { return m_MusicBank; }
 
@@ -86,7 +90,6 @@ public:
     void ResumeSounds() override;
 
 private:
-    bool Start();
     void SetVolumes(float factor);
     void StartSuddenDeathMusic();
     void SwitchSoundOff();

@@ -2,12 +2,28 @@
 
 #include "engine/sound/support/SoundMemory.h"
 
+#include <atomic>
 #include <cmath>
-#include <cstdlib>
+
+namespace {
+// The runtime's own generator in the C library's range (0..32767): drawing from the shared C
+// generator would move the seeds other code takes from it, so playing a sound could change them.
+std::atomic<uint32_t> s_SoundRandomState{12345};
+
+int32_t SoundRandomNext()
+{
+    uint32_t state = s_SoundRandomState.load(std::memory_order_relaxed);
+    uint32_t next;
+    do
+        next = state * 1103515245u + 12345u;
+    while (!s_SoundRandomState.compare_exchange_weak(state, next, std::memory_order_relaxed));
+    return int32_t((next >> 16) & 0x7FFF);
+}
+} // namespace
 
 int32_t SoundRandomRange(int32_t a, int32_t b)
 {
-    double value = double(a) + double(std::rand() % 32768) * (double(b) - double(a)) / 32767.0;
+    double value = double(a) + double(SoundRandomNext()) * (double(b) - double(a)) / 32767.0;
     return int32_t(std::lround(value));
 }
 
@@ -15,7 +31,7 @@ float SoundRandomSpread(float spread)
 {
     if (spread == 0.0f)
         return 0.0f;
-    return -spread + float(std::rand() % 32768) * 2.0f * spread / 32767.0f;
+    return -spread + float(SoundRandomNext()) * 2.0f * spread / 32767.0f;
 }
 
 SoundSelector* SoundSelector::Create(int32_t mode, int32_t count)

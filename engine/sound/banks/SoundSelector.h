@@ -1,10 +1,10 @@
 #pragma once
 // Chooses which entry of a sample-choice object plays next: in order, at random, at random
 // without repeating the previous entry, or shuffled (every entry once before any repeats). The
-// runtime's random numbers come from the C library's generator, as the bank formats expect.
+// runtime draws from a generator of its own with the C library's range (0 to 32767).
 #include <cstdint>
 
-// a + rand() x (b - a) / 32767, rounded to the nearest integer.
+// a + r x (b - a) / 32767 for a draw r in 0..32767, rounded to the nearest integer.
 int32_t SoundRandomRange(int32_t a, int32_t b);
 // A float in [-spread, +spread] (0 when spread is 0).
 float SoundRandomSpread(float spread);
