@@ -96,6 +96,16 @@ void SoundAudioManager::Shutdown()
         m_Thread.join();
     }
     std::lock_guard<std::recursive_mutex> hold(m_Lock);
+    // Sounds the game still holds let their runtime instances go now, while the runtime lives.
+    {
+        std::lock_guard<ZefLock> instances(XSoundInstance::sClass.InstanceLock());
+        for (ZefObjectBase* object = XSoundInstance::sClass.FirstInstance(); object != nullptr;
+             object = object->NextInstance()) {
+            auto* sound = static_cast<XSoundInstance*>(object);
+            if (sound->GetManager() == this)
+                sound->Bind(nullptr, -1, nullptr);
+        }
+    }
     if (m_Listener)
         m_Listener->SetRuntimeListener(nullptr, nullptr);
     for (int32_t i = kSlotCount - 1; i >= 0; --i)
@@ -148,10 +158,29 @@ bool SoundAudioManager::IsBankLoaded(const char* name) const
     return name != nullptr && FindSlot(name) >= 0;
 }
 
+namespace {
+// Bank names come from data (a team's speech bank, a peer's record): a plain file name in the
+// project's folder, never a path out of it.
+bool AudioManagerIsBankName(const char* name)
+{
+    size_t length = std::strlen(name);
+    if (length == 0 || length > 64 || std::strstr(name, "..") != nullptr)
+        return false;
+    for (size_t i = 0; i < length; ++i)
+        if (name[i] == '/' || name[i] == '\\' || name[i] == ':' || static_cast<unsigned char>(name[i]) < 32)
+            return false;
+    return true;
+}
+} // namespace
+
 ZefResult SoundAudioManager::LoadBank(const char* name, int32_t channel)
 {
     if (name == nullptr)
         return E_FAIL;
+    if (!AudioManagerIsBankName(name)) {
+        AudioManagerLog(std::string("XAudioManager::LoadBank : refused bank name '") + name + "'\n");
+        return E_FAIL;
+    }
     ZefResult result = E_FAIL;
     {
         std::lock_guard<std::recursive_mutex> hold(m_Lock);

@@ -55,6 +55,7 @@ public:
     void Bind(SoundAudioManager* manager, int32_t slot, SoundInstance* instance);
     SoundInstance* GetRuntimeInstance() const { return m_Instance; }
     int32_t GetSlot() const { return m_Slot; }
+    SoundAudioManager* GetManager() const { return m_Manager; }
 
 private:
     static void OnRuntimeEvent(void* source, int32_t bankId, int32_t objectIndex, uint32_t event, intptr_t a,

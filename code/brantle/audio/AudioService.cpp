@@ -89,6 +89,12 @@ AudioService::~AudioService()
         s_Instance = nullptr;
 }
 
+SoundAudioManager* AudioService::Manager() const
+{
+    // Asked each time: the shell lets the manager go before the services end.
+    return GetAudioManager();
+}
+
 SoundAudioManager* AudioService::GetAudioManager()
 {
     XAudioManager* manager = ZefGetAudioManager();
@@ -128,19 +134,19 @@ void AudioService::SwitchSoundOff()
 
 bool AudioService::StartSound()
 {
-    m_Manager = GetAudioManager();
-    if (m_Manager == nullptr || IsSoundOff())
+    SoundAudioManager* manager = GetAudioManager();
+    if (manager == nullptr || IsSoundOff())
         return false;
     const AppData* data = ZNPeekAppData();
-    m_Manager->SetNoHardwareSound(data != nullptr && data->NoHardwareSound);
-    if (ZefFailed(m_Manager->LoadProject(kProject, kFolder))) {
+    manager->SetNoHardwareSound(data != nullptr && data->NoHardwareSound);
+    if (ZefFailed(manager->LoadProject(kProject, kFolder))) {
         SwitchSoundOff();
         return false;
     }
     uint32_t surround = 0;
     if (ZefFailed(ZNGetDataBool("SAVE.SoundMode", &surround)))
         surround = 0;
-    (void)m_Manager->SetOutputMode(surround != 0 ? 4 : 2);
+    (void)manager->SetOutputMode(surround != 0 ? 4 : 2);
     (void)ZNRegisterInterest(this, "App.Pause", &m_PauseInterest);
     (void)ZNRegisterInterest(this, "App.Resume", &m_ResumeInterest);
     (void)ZNRegisterInterest(this, "Comment.SuddenDeath", &m_SuddenDeathInterest);
@@ -213,23 +219,23 @@ int32_t AudioService::Update(uint32_t timeMs)
     const FlowControlService* flow = FlowControlService::GetInstance();
     if (flow != nullptr && flow->GetState() == kFlowInGame)
         return 0;
-    if (m_Manager != nullptr && m_Manager->GetListener() != nullptr)
-        m_Manager->GetListener()->SetPosition(ZNGetScreenCameraPosition());
+    if (Manager() != nullptr && Manager()->GetListener() != nullptr)
+        Manager()->GetListener()->SetPosition(ZNGetScreenCameraPosition());
     return 0;
 }
 
 ZefResult AudioService::LoadBank(const char* name, int32_t channel)
 {
-    if (IsSoundOff() || m_Manager == nullptr || name == nullptr)
+    if (IsSoundOff() || Manager() == nullptr || name == nullptr)
         return E_FAIL;
-    return m_Manager->LoadBank(name, channel);
+    return Manager()->LoadBank(name, channel);
 }
 
 ZefResult AudioService::UnloadBankByName(const char* name)
 {
-    if (m_Manager == nullptr || name == nullptr)
+    if (Manager() == nullptr || name == nullptr)
         return E_FAIL;
-    return m_Manager->UnLoadBank(name);
+    return Manager()->UnLoadBank(name);
 }
 
 ZefResult AudioService::StartLevelMusic(const char* theme, const char* timeOfDay)
@@ -258,21 +264,21 @@ ZefResult AudioService::StartLevelMusic(const char* theme, const char* timeOfDay
     // The graphics generator picks the track: the logic never hears music.
     const bool first = (ZefGraphicsRandom() & 1u) != 0;
     const char* bank = kTracks[row][first ? 0 : 1];
-    if (m_Manager != nullptr) {
+    if (Manager() != nullptr) {
         m_MusicBank = bank;
-        (void)m_Manager->LoadBank(bank, kMusicChannel);
+        (void)Manager()->LoadBank(bank, kMusicChannel);
         (void)CreateSound(bank, m_Music);
     }
     if (m_Music)
         AudioSetUpBed(m_Music.Get(), AudioVolume("Audio.Vol.Music"));
-    if (m_Manager != nullptr) {
-        (void)m_Manager->LoadBank("ambience", kEffectsChannel);
+    if (Manager() != nullptr) {
+        (void)Manager()->LoadBank("ambience", kEffectsChannel);
         if (!IsSoundOff())
-            (void)m_Manager->CreateSound("ambience", m_Ambience);
+            (void)Manager()->CreateSound("ambience", m_Ambience);
         if (m_Ambience)
             AudioSetUpBed(m_Ambience.Get(), AudioVolume("Audio.Vol.Sfx"));
-        (void)m_Manager->LoadBank("muvictor", kMusicChannel);
-        (void)m_Manager->LoadBank("musudden", kMusicChannel);
+        (void)Manager()->LoadBank("muvictor", kMusicChannel);
+        (void)Manager()->LoadBank("musudden", kMusicChannel);
     }
     return S_OK;
 }
@@ -282,9 +288,9 @@ void AudioService::StartSuddenDeathMusic()
     if (m_Music)
         (void)m_Music->Stop();
     m_Music.Reset();
-    if (IsSoundOff() || m_Manager == nullptr)
+    if (IsSoundOff() || Manager() == nullptr)
         return;
-    if (ZefSucceeded(m_Manager->CreateSound("musudden", m_Music)) && m_Music) {
+    if (ZefSucceeded(Manager()->CreateSound("musudden", m_Music)) && m_Music) {
         AudioSetUpBed(m_Music.Get(), AudioVolume("Audio.Vol.Music"));
         (void)m_Music->Play();
     }
@@ -308,19 +314,19 @@ ZefResult AudioService::UnloadLevelMusic()
         {"musudden", "Failed to unload sudden death audio file: "},
     };
     for (const auto& [bank, failure] : banks)
-        if (m_Manager == nullptr || ZefFailed(m_Manager->UnLoadBank(bank.c_str())))
+        if (Manager() == nullptr || ZefFailed(Manager()->UnLoadBank(bank.c_str())))
             AudioLog(failure + bank + "\r\n");
     return S_OK;
 }
 
 ZefResult AudioService::LoadSpeechBankNamed(const char* name)
 {
-    if (m_Manager == nullptr || IsSoundOff())
+    if (Manager() == nullptr || IsSoundOff())
         return E_FAIL;
     if (name == nullptr || *name == '\0')
         return S_OK;
     (void)LoadLipSyncTable(name);
-    const ZefResult result = m_Manager->LoadBank(name, kSpeechChannel);
+    const ZefResult result = Manager()->LoadBank(name, kSpeechChannel);
     if (ZefSucceeded(result))
         m_SpeechBanks.push_back(name);
     return result;
@@ -454,14 +460,14 @@ void AudioService::ReleaseSound(uint32_t sound)
 
 void AudioService::SetChannelVolume(uint32_t channel, float volume)
 {
-    if (m_Manager != nullptr)
-        (void)m_Manager->SetChannelVolume(int32_t(channel), volume);
+    if (Manager() != nullptr)
+        (void)Manager()->SetChannelVolume(int32_t(channel), volume);
 }
 
 void AudioService::Update()
 {
-    if (m_Manager != nullptr)
-        (void)m_Manager->Update(0);
+    if (Manager() != nullptr)
+        (void)Manager()->Update(0);
 }
 
 void AudioService::LoadBank(const char* name)

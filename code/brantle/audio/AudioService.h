@@ -95,8 +95,9 @@ private:
     void SwitchSoundOff();
     void ClearLipSyncTables();
 
+    SoundAudioManager* Manager() const;
+
     static AudioService* s_Instance;
-    SoundAudioManager* m_Manager = nullptr;
     bool m_Installed = false;
     ZefPtr<XSoundInstance> m_Music;
     ZefPtr<XSoundInstance> m_Ambience;

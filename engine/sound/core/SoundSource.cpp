@@ -6,7 +6,8 @@ uint32_t SoundSourceBufferFrames(const SoundSourceBuffer& buffer)
 {
     uint32_t bytes = buffer.Format == 1 ? 2u : buffer.Format == 2 ? 1u : 0u;
     uint32_t frame = bytes * buffer.Channels;
-    return frame == 0 ? 0 : buffer.Length / frame;
+    // Without a rate the buffer would never end.
+    return frame == 0 || buffer.Rate == 0 ? 0 : buffer.Length / frame;
 }
 
 bool SoundSource::Initialise(uint32_t flags)

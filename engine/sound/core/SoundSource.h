@@ -49,7 +49,7 @@ struct SoundSourceBuffer
     const void* Owner = nullptr;
 };
 
-// Frames in a buffer: 0 for an unknown format or no channels.
+// Frames in a buffer: 0 for an unknown format, no channels or no rate.
 uint32_t SoundSourceBufferFrames(const SoundSourceBuffer& buffer);
 
 // Called with the low 16 bits of the state word on every change of play state.

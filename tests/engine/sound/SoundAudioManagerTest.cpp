@@ -108,6 +108,9 @@ TEST_F(SoundAudioManagerTest, ABankLoadsOnceAndGoesOnlyWhenNoSoundOfItIsHeld)
 {
     Start();
     EXPECT_EQ(m_manager->LoadBank("weapons", 0), S_OK);
+    // Names are file names in the project's folder, never paths.
+    for (const char* name : {"../sound_manager_broken/weapons", "/tmp/weapons", "a\\b", "", "x:y"})
+        EXPECT_EQ(m_manager->LoadBank(name, 0), E_FAIL) << name;
     EXPECT_EQ(m_manager->GetLoadedBankCount(), 1);
     ZefPtr<XSoundInstance> beep;
     ASSERT_EQ(m_manager->CreateSound("beep", beep), S_OK);
@@ -124,6 +127,20 @@ TEST_F(SoundAudioManagerTest, ABankLoadsOnceAndGoesOnlyWhenNoSoundOfItIsHeld)
     ASSERT_EQ(m_manager->LoadBank("weapons", 0), S_OK);
     (void)m_manager->Update(0);
     EXPECT_TRUE(m_manager->IsBankLoaded("weapons"));
+}
+
+TEST_F(SoundAudioManagerTest, SoundsHeldPastTheManagerLetGoSafely)
+{
+    Start();
+    ZefPtr<XSoundInstance> beep;
+    ASSERT_EQ(m_manager->CreateSound("beep", beep), S_OK);
+    ASSERT_EQ(beep->Play(), S_OK);
+    m_manager.Reset(); // the shell lets the manager go before the game's services end
+    EXPECT_EQ(beep->GetRuntimeInstance(), nullptr);
+    EXPECT_FALSE(beep->IsPlaying());
+    EXPECT_EQ(beep->Play(), E_FAIL);
+    EXPECT_EQ(ZefGetAudioManager(), nullptr);
+    beep.Reset();
 }
 
 TEST_F(SoundAudioManagerTest, SoundsThatPlayThemselvesGoWhenTheyEndAndTakeTheirPosition)
@@ -185,6 +202,9 @@ TEST_F(SoundAudioManagerTest, BrokenBanksAreRefusedAndTheManagerPlaysOn)
         EXPECT_EQ(m_manager->LoadBank(c.Name, 0), E_FAIL) << c.Name;
         EXPECT_FALSE(m_manager->IsBankLoaded(c.Name)) << c.Name;
     }
+    // Names are file names in the project's folder, never paths.
+    for (const char* name : {"../sound_manager_broken/weapons", "/tmp/weapons", "a\\b", "", "x:y"})
+        EXPECT_EQ(m_manager->LoadBank(name, 0), E_FAIL) << name;
     EXPECT_EQ(m_manager->GetLoadedBankCount(), 1);
     ZefPtr<XSoundInstance> beep;
     ASSERT_EQ(m_manager->CreateSound("beep", beep), S_OK);
