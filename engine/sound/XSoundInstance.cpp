@@ -1,6 +1,7 @@
 #include "engine/sound/XSoundInstance.h"
 
 #include "engine/sound/SoundAudioManager.h"
+#include "engine/sound/banks/SoundLayeredInstance.h"
 #include "engine/sound/banks/SoundObject.h"
 #include "engine/sound/banks/SoundSampleChoiceInstance.h"
 
@@ -187,6 +188,16 @@ ZefResult XSoundInstance::SetFloatParam(int32_t kind, float value)
         return S_OK;
     case kXSoundPan:
         return m_Instance->SetPan(value) ? S_OK : E_FAIL;
+    case kXSoundLayerA:
+    case kXSoundLayerB:
+        if (SoundLayeredInstance* layered = m_Instance->AsLayered()) {
+            if (kind == kXSoundLayerA)
+                layered->SetControlA(value);
+            else
+                layered->SetControlB(value);
+            return S_OK;
+        }
+        return E_FAIL;
     default:
         return E_FAIL;
     }
@@ -230,6 +241,11 @@ ZefResult XSoundInstance::GetFloatParam(int32_t kind, float* out)
     }
     if (kind == kXSoundPan && !m_Instance->Is3D()) {
         *out = m_Instance->GetPan();
+        return S_OK;
+    }
+    if (SoundLayeredInstance* layered = m_Instance->AsLayered();
+        layered && (kind == kXSoundLayerA || kind == kXSoundLayerB)) {
+        *out = kind == kXSoundLayerA ? layered->GetControlA() : layered->GetControlB();
         return S_OK;
     }
     return E_FAIL;

@@ -10,6 +10,7 @@
 
 class SoundObject;
 class SoundSampleChannel;
+class SoundLayeredInstance;
 class SoundSampleChoiceInstance;
 
 enum SoundInstanceState : uint32_t
@@ -50,6 +51,7 @@ public:
     // Kinds: make their tables; the base copies the object's 2-D or 3-D values. 0 or -1.
     virtual int32_t Prepare();
     virtual SoundSampleChoiceInstance* AsSampleChoice() { return nullptr; }
+    virtual SoundLayeredInstance* AsLayered() { return nullptr; }
     // Stops every channel now: no loops left, nothing scheduled, finished.
     virtual void StopNow();
     // The channels playing samples of that bank stop and let them go.

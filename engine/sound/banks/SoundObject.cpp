@@ -1,5 +1,6 @@
 #include "engine/sound/banks/SoundObject.h"
 
+#include "engine/sound/banks/SoundLayeredInstance.h"
 #include "engine/sound/banks/SoundObjectBank.h"
 #include "engine/sound/banks/SoundSampleChoiceInstance.h"
 #include "engine/sound/banks/SoundSampleGroupInstance.h"
@@ -64,8 +65,9 @@ SoundInstance* SoundObject::NewInstance(bool autoPlay)
     }
     case SoundObjectKind::SampleGroup:
         return SoundNew<SoundSampleGroupInstance>(this);
-    case SoundObjectKind::ObjectGroup:
     case SoundObjectKind::Layered:
+        return SoundNew<SoundLayeredInstance>(this);
+    case SoundObjectKind::ObjectGroup:
         break;
     }
     SoundRecordError(kSoundNotPlayable);
