@@ -14,7 +14,9 @@ data) and "<bank>.sob" (its sound objects), in the sound runtime's little-endian
         "streamed": false,                     the samples are read from the file while they play
         "samples": [                           16-bit mono PCM unless "bits": 8 or "channels": 2
           {"name": "shot", "wav": "shot.wav"}, from a PCM WAV file (relative to the description)
-          {"name": "beep", "tone": 440, "ms": 200, "rate": 22050}     or a sine tone made here
+          {"name": "beep", "tone": 440, "ms": 200, "rate": 22050}     or a sine tone made here,
+          {"name": "boom", "noise": true, "ms": 600}                  fading noise,
+          {"name": "zip", "sweep": [800, 200], "ms": 300, "fade": true}  a glide (fading)
         ],
         "objects": [                           sound objects that play one of their samples
           {"name": "shot", "samples": ["shot"], "volume": -300, "group": "sfx",
@@ -49,22 +51,37 @@ def read_sample(entry, base):
             if width not in (1, 2) or w.getnchannels() > 6:
                 raise DescriptionError(f"{path}: only 8- or 16-bit PCM of up to 6 channels")
             return (2 if width == 1 else 1), w.getnchannels(), w.getframerate(), w.readframes(w.getnframes())
-    if "tone" in entry:
+    if "tone" in entry or "noise" in entry or "sweep" in entry:
         rate = int(entry.get("rate", 22050))
         bits = int(entry.get("bits", 16))
         channels = int(entry.get("channels", 1))
         frames = rate * int(entry.get("ms", 200)) // 1000
-        hz = float(entry["tone"])
+        if frames <= 0 or rate <= 0 or bits not in (8, 16) or not 1 <= channels <= 6:
+            raise DescriptionError(f"sample {entry.get('name')}: needs a length, a rate, 8 or 16 bits, 1 to 6 channels")
         data = bytearray()
+        phase = 0.0
+        seed = 12345
         for i in range(frames):
-            value = math.sin(2.0 * math.pi * hz * i / rate) * 0.5
+            if "noise" in entry:
+                # A fixed generator: the same description makes the same bytes.
+                seed = (seed * 1103515245 + 12345) & 0x7FFFFFFF
+                value = (seed / 0x3FFFFFFF - 1.0) * 0.4 * (1.0 - i / frames)
+            else:
+                if "sweep" in entry:
+                    start, end = (float(f) for f in entry["sweep"])
+                    value = math.sin(phase) * 0.5
+                    phase += 2.0 * math.pi * (start + (end - start) * i / frames) / rate
+                else:
+                    value = math.sin(2.0 * math.pi * float(entry["tone"]) * i / rate) * 0.5
+                if entry.get("fade"):
+                    value *= 1.0 - i / frames
             for _ in range(channels):
                 if bits == 8:
                     data.append(int(128 + value * 127))
                 else:
                     data += struct.pack("<h", int(value * 32767))
         return (2 if bits == 8 else 1), channels, rate, bytes(data)
-    raise DescriptionError(f"sample {entry.get('name')}: needs \"wav\" or \"tone\"")
+    raise DescriptionError(f"sample {entry.get('name')}: needs \"wav\", \"tone\", \"noise\" or \"sweep\"")
 
 
 def sample_bank(bank, base):

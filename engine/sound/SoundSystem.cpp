@@ -260,6 +260,7 @@ int32_t SoundSystem::LoadObjectBank(const char* name, int32_t)
         SoundRecordError(kSoundOutOfMemory);
         return -1;
     }
+    bank->SetContext(this);
     int32_t code = bank->Load(m_folder, name, m_frequency);
     SoundRecordError(code);
     if (code < 0) {
@@ -366,6 +367,11 @@ void SoundSystem::UpdateReverbZones(const SoundVector& position)
 {
     if (m_running)
         m_zones.Update(m_core, position);
+}
+
+int32_t SoundSystem::GroupVolume(int32_t group) const
+{
+    return group >= 0 && group < m_groupCount ? m_groups[group].Volume : 0;
 }
 
 void SoundSystem::SetDopplerFactor(float value)

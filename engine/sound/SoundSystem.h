@@ -6,6 +6,7 @@
 // (the streaming service's) also guards what the streaming thread touches.
 #include "engine/sound/SoundReverbZones.h"
 #include "engine/sound/banks/SoundObjectBank.h"
+#include "engine/sound/banks/SoundPlayContext.h"
 #include "engine/sound/banks/SoundProjectFile.h"
 #include "engine/sound/banks/SoundSampleBank.h"
 #include "engine/sound/core/SoundCore.h"
@@ -78,7 +79,7 @@ private:
     SoundListenerRecord* m_record;
 };
 
-class SoundSystem : public SoundStreamingService
+class SoundSystem : public SoundStreamingService, public SoundPlayContext
 {
 public:
     static constexpr size_t kMaxFolder = 259;
@@ -100,9 +101,10 @@ public:
     bool UnloadObjectBank(int32_t id);
     int32_t CheckObjectBank(int32_t id);
     SoundObject* FindSound(const char* name) const;
-    bool HasSample(int32_t bankId, int32_t index) const;
-    SoundSample* GetSampleHandle(int32_t bankId, int32_t index);
-    SoundObject* GetObject(int32_t bankId, int32_t index) const;
+    bool HasSample(int32_t bankId, int32_t index) const override;
+    SoundSample* GetSampleHandle(int32_t bankId, int32_t index) override;
+    SoundObject* GetObject(int32_t bankId, int32_t index) const override;
+    int32_t GroupVolume(int32_t group) const override;
     SoundSampleBank* SampleBank(int32_t id) const { return m_sampleBanks.Find(id); }
     SoundObjectBank* ObjectBank(int32_t id) const { return m_objectBanks.Find(id); }
 
@@ -120,13 +122,13 @@ public:
     // Every 20 ms: banks, streams' housekeeping, then as many mixed blocks as the output wants.
     bool Update();
 
-    SoundCore& Core() { return m_core; }
+    SoundCore& Core() override { return m_core; }
     const SoundSettings& Settings() const { return m_settings; }
     const char* Folder() const { return m_folder; }
     int32_t VolumeGroupCount() const { return m_groupCount; }
     const SoundVolumeGroup* VolumeGroups() const { return m_groups; }
-    uint32_t Default3DFlags() const { return m_default3DFlags; }
-    uint32_t Default2DFlags() const { return m_default2DFlags; }
+    uint32_t Default3DFlags() const override { return m_default3DFlags; }
+    uint32_t Default2DFlags() const override { return m_default2DFlags; }
     uint64_t CounterFrequency() const { return m_frequency; }
     const SoundReverbZoneSet& ReverbZones() const { return m_zones; }
     int32_t SampleBankCount() const { return m_sampleBanks.Count(); }

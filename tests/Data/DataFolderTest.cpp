@@ -708,6 +708,18 @@ TEST_F(BankContents, TheSteeredSpecialsFlyLongEnoughAndCanBeSteered)
     EXPECT_GE(value("SuperBomber.PayloadYOffset"), 0.0f) << "the bombs leave below the helicopter";
 }
 
+TEST(DataFolder, TheSoundProjectAndEveryBankTheAudioServiceLoadsAreBuilt)
+{
+    const std::filesystem::path folder = kBuilt / "Audio" / "ZNSoundBanks" / "PC";
+    EXPECT_TRUE(std::filesystem::exists(folder / "brantle.cpd"));
+    for (const char* bank : {"weapons", "cheer", "streamfx", "ambience", "sfxfront", "mufronte", "muvictor", "musudden",
+                             "muarabi1", "muarabi2", "muconst1", "muconst2", "mucamel1", "mucamel2", "muprehi1",
+                             "muprehi2", "muwildw1", "muwildw2", "voclassi"})
+        for (const char* extension : {".sab", ".sob"})
+            EXPECT_TRUE(std::filesystem::exists(folder / (std::string(bank) + extension))) << bank << extension;
+    EXPECT_TRUE(std::filesystem::exists(kBuilt / "voclassi.txt"));
+}
+
 TEST(DataFolder, TheBombCounterIconIsBuilt)
 {
     // An uncompressed 32-bit picture of 32 x 32.

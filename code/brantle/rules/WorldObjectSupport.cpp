@@ -3,6 +3,7 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
+#include "code/brantle/weapons/WeaponWorld.h"
 #include "engine/kernel/dataresources/XDataResource.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/runtime/log/ZefLog.h"
@@ -23,6 +24,11 @@ bool ReadKind(const char* name, DataResourceKind wanted)
 }
 
 } // namespace
+
+void WorldPresentation::PlaySoundAt(const char* sound, const XVector3& position)
+{
+    GetWeaponWorld().PlaySoundAt(sound, position);
+}
 
 void SetWorldPresentation(WorldPresentation* presentation)
 {

@@ -239,6 +239,21 @@ void WeaponWorld::StopLoopingRumble(uint32_t rampDown)
         gWeaponRumbleHooks.stopLooping(int32_t(rampDown));
 }
 
+namespace {
+WeaponSoundHooks gWeaponSoundHooks;
+} // namespace
+
+void WeaponWorld::PlaySoundAt(const char* sound, const XVector3& position)
+{
+    if (gWeaponSoundHooks.playAt != nullptr)
+        gWeaponSoundHooks.playAt(sound, position);
+}
+
+void SetWeaponSoundHooks(const WeaponSoundHooks& hooks)
+{
+    gWeaponSoundHooks = hooks;
+}
+
 void SetWeaponRumbleHooks(const WeaponRumbleHooks& hooks)
 {
     gWeaponRumbleHooks = hooks;

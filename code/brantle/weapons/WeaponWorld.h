@@ -101,7 +101,8 @@ public:
     // Presentation: a named particle effect at a position, a sound played there, the controller
     // rumble. Names are never empty here (callers skip empty ones).
     virtual void CreateEffect(const char*, const XVector3&, float /*offset*/) {}
-    virtual void PlaySoundAt(const char*, const XVector3&) {}
+    // By default the sound goes to the installed sound hook (none: silence).
+    virtual void PlaySoundAt(const char* sound, const XVector3& position);
     // A looping sound: its handle (0 when there is no audio manager, and the calls below then do
     // nothing), moved and stopped by that handle; the stop fades the sound out over the
     // milliseconds given (0: at once).
@@ -142,6 +143,14 @@ struct WeaponRumbleHooks
     void (*stopLooping)(int32_t rampDownMs) = nullptr;
 };
 void SetWeaponRumbleHooks(const WeaponRumbleHooks& hooks);
+
+// The sounds live above the weapons: the audio service installs what playing a sound at a place
+// does (null: nothing). Nothing of it comes back into the match.
+struct WeaponSoundHooks
+{
+    void (*playAt)(const char* sound, const XVector3& position) = nullptr;
+};
+void SetWeaponSoundHooks(const WeaponSoundHooks& hooks);
 
 // The Grib graphics live on the drawing side, which installs what the graphic requests above do
 // at start-up (graphics/WeaponGribGraphics.cpp): the active Grib graphic's orientation overrides,

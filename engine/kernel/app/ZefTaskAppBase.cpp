@@ -121,7 +121,7 @@ ZefResult ZefTaskAppBase::AppInit()
         return r;
 
     if (!m_NoSound) {
-        m_pAudioManager = static_cast<XAudioManager*>(XAudioManager::sClass.CreateInstance());
+        m_pAudioManager = XAudioManager::Create();
         // The game may turn sound off while the manager is made.
         // Sound is a seam: the game runs on without it, and its manager reports why.
         if (m_pAudioManager && !m_NoSound) {

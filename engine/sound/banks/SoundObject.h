@@ -1,8 +1,16 @@
 #pragma once
 // A sound object as its bank file describes it: how it plays (which samples of which banks,
 // chosen how, layered or grouped), its volume, pitch, start delays, loop count, 2-D pan or 3-D
-// parameters, volume group and name. Instances and channels that play it build on this record.
+// parameters, volume group and name. Playing never plays the object itself: it makes instances,
+// either handed to a caller (CreateInstance, given back with ReleaseInstance) or started and
+// forgotten (AutoPlay, gone when they end); the bank updates the objects that have live ones.
+#include "engine/sound/banks/SoundInstance.h"
+#include "engine/sound/support/SoundPointerSet.h"
+
 #include <cstdint>
+
+class SoundObjectBank;
+class SoundSelector;
 
 enum class SoundObjectKind : int32_t
 {
@@ -123,4 +131,36 @@ public:
     char* Name = nullptr; // none: the object is never found by name
 
     bool Is3D() const { return (Flags & kSoundObject3D) != 0; }
+
+    // Set by the bank that reads the object.
+    SoundObjectBank* Owner = nullptr;
+    SoundPlayContext* Context = nullptr;
+    SoundSelector* SharedSelector = nullptr; // sample choice: auto plays share it
+    SoundEventCallback Callback = nullptr;
+    void* CallbackUser = nullptr;
+    uint32_t CallbackMask = 0;
+
+    // A stopped instance for a caller; none (the code recorded) when it cannot be made or
+    // prepared. The object counts as active in its bank from now on.
+    SoundInstance* CreateInstance();
+    // Stops and destroys an instance CreateInstance gave.
+    void ReleaseInstance(SoundInstance* instance);
+    // Starts an instance the object keeps until it ends; false when it could not start.
+    bool AutoPlay();
+    void StopAutoInstances();
+    void StopAllInstances();
+    // Per update: auto instances that ended go. False when an instance's step failed.
+    bool Update();
+    // Instances stop the channels that play samples of that bank.
+    void StopSampleBank(int32_t sampleBankId);
+    bool HasLiveInstances() { return m_autoInstances.Count() > 0 || m_trackedInstances.Count() > 0; }
+    int32_t AutoInstanceCount() { return m_autoInstances.Count(); }
+    int32_t TrackedInstanceCount() { return m_trackedInstances.Count(); }
+
+private:
+    SoundInstance* NewInstance(bool autoPlay);
+    void MarkActive();
+
+    SoundPointerSet m_autoInstances;
+    SoundPointerSet m_trackedInstances;
 };

@@ -43,7 +43,8 @@ int32_t SoundObjectBank::Fail(int32_t code, const char* why)
 
 void SoundObjectBank::Release()
 {
-    // Instances are stopped by the objects' owners before this (they do not exist here yet).
+    // Each object stops and destroys its instances as it goes.
+    m_active.Clear();
     for (int32_t i = 0; i < m_count; ++i)
         SoundDelete(m_objects[i]);
     SoundFree(m_objects);
@@ -56,12 +57,17 @@ void SoundObjectBank::Release()
 
 bool SoundObjectBank::Update()
 {
-    return true;
+    bool result = true;
+    // An object leaves the active set when its last instance has gone: walk from the end.
+    for (int32_t i = m_active.Count() - 1; i >= 0; --i)
+        result = static_cast<SoundObject*>(m_active.MemberAt(i))->Update() && result;
+    return result;
 }
 
-void SoundObjectBank::SampleBankGone(int32_t)
+void SoundObjectBank::SampleBankGone(int32_t sampleBankId)
 {
-    // No object plays a channel yet; the channels will be stopped here once they exist.
+    for (int32_t i = 0; i < m_count; ++i)
+        m_objects[i]->StopSampleBank(sampleBankId);
 }
 
 SoundObject* SoundObjectBank::FindByName(const char* name) const
@@ -90,6 +96,8 @@ int32_t SoundObjectBank::ReadObject(SoundFile& file, int32_t index, uint64_t fre
     if (!object)
         return kSoundOutOfMemory;
     object->Flags = flags;
+    object->Owner = this;
+    object->Context = m_context;
     object->BankId = m_headerId;
     object->Index = index;
     object->VolumeGroup = SoundObjectInt(common + 4);

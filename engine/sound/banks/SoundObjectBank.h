@@ -10,6 +10,7 @@
 // count at offset 4, 16-byte points}; then the name table {object index, length n, n bytes} per
 // object.
 #include "engine/sound/banks/SoundObject.h"
+#include "engine/sound/banks/SoundPlayContext.h"
 #include "engine/sound/support/SoundPointerSet.h"
 
 #include <cstdint>
@@ -39,6 +40,8 @@ public:
     // folder (ending in its separator) + name (+ ".sob"), start delays converted with the clock's
     // frequency: 0 or a result code; a failure keeps no object. The file's id is taken.
     int32_t Load(const char* folder, const char* name, uint64_t counterFrequency);
+    // What the objects read next play through (set before Load).
+    void SetContext(SoundPlayContext* context) { m_context = context; }
     // Destroys every object.
     void Release();
     // Objects with live instances update here; true while every one did (and for none).
@@ -59,6 +62,7 @@ private:
     int32_t ReadNames(SoundFile& file);
 
     const char* m_loadingName = "";
+    SoundPlayContext* m_context = nullptr;
     SoundObject** m_objects = nullptr;
     SoundPointerSet m_active;
     int32_t m_count = 0;

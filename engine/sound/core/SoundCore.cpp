@@ -415,8 +415,23 @@ void SoundCore::RunBlocks()
             environment->Process();
         }
         m_device->MixBlock();
+        AdvanceSources();
         m_listenerDirty = 0;
         m_environmentDirty = 0;
         m_dirty = 0;
     }
+}
+
+void SoundCore::AdvanceSources()
+{
+    const SoundDeviceCaps& caps = m_device->Caps();
+    for (int32_t kind : {kPool2D, kPool3D})
+        for (SoundListNode* node = m_lists[kind].FirstUsed(); node;) {
+            // The state callback may not release the source, but the next link is taken first anyway.
+            SoundListNode* next = node->Next;
+            auto* source = SoundCoreElementOf<SoundSource>(node);
+            if (source->IsActive())
+                source->AdvanceBlock(caps.OutputBlockLength, caps.MixRate);
+            node = next;
+        }
 }

@@ -105,6 +105,8 @@ private:
     void GiveBack(int32_t kind, SoundListNode* node);
     void DestroyElement(int32_t kind, SoundListNode* node);
     SoundSource* NewSource(int32_t kind, uint32_t flags);
+    // After each mixed block: the sources that keep their own time move on by the block.
+    void AdvanceSources();
 
     SoundDevice* m_device = nullptr;
     void* m_storage[4] = {nullptr, nullptr, nullptr, nullptr};

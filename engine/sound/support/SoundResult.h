@@ -20,6 +20,7 @@ enum SoundResultCode : int32_t
     kSoundPoolEmpty = -9,        // a disabled or exhausted pool, or no such voice class
     kSoundDeviceFailed = -9,     // no output could be opened or started
     kSoundNoListener = -10,      // the listener record could not be taken
+    kSoundNotPlayable = -12,     // a sound object of a kind that cannot make instances yet
     kSoundTooManyChannels = -14, // more than two channels for the hardware device
     kSoundMissingFacility = -24, // the processor lacks what the mixer needs
 };

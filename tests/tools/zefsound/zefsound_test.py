@@ -39,10 +39,40 @@ CASES = [
     ("unknown sample", broken(object={"samples": ["t"]}), "unknown sample t"),
     ("unknown group", broken(object={"group": "music"}), "unknown volume group music"),
     ("unknown mode", broken(object={"mode": "loud"}), "unknown mode loud"),
-    ("no sample source", broken(sample={"name": "s"}), "needs \"wav\" or \"tone\""),
+    ("no sample source", broken(sample={"name": "s"}), "needs \"wav\", \"tone\", \"noise\" or \"sweep\""),
+    ("no length", broken(sample={"name": "s", "noise": True, "ms": 0}), "needs a length"),
+    ("bad bits", broken(sample={"name": "s", "sweep": [100, 50], "bits": 12}), "8 or 16 bits"),
     ("missing WAV", broken(sample={"name": "s", "wav": "none.wav"}), "none.wav"),
     ("not a WAV", broken(sample={"name": "s", "wav": "d.json"}), "zefsound:"),
 ]
+
+
+GAME_TOOL = os.path.join(ROOT, "tools", "zefgamesounds.py")
+# The game's list: a good line makes its bank beside the project; broken lines are refused.
+GAME_LISTS = [
+    ("good list", "weapons Gong tone 0.1\nvoclassi Jump sweep 0.1 loop\n", 0, ""),
+    ("unknown kind", "weapons Gong bell 0.1\n", 1, "expected <bank> <name>"),
+    ("bad length", "weapons Gong tone long\n", 1, "not a length"),
+    ("too long", "weapons Gong tone 31\n", 1, "at most 30 seconds"),
+    ("bad flag", "weapons Gong tone 0.1 forever\n", 1, "expected <bank> <name>"),
+]
+
+
+def game_list_cases():
+    failures = 0
+    for name, text, code, message in GAME_LISTS:
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "Sounds.txt")
+            with open(path, "w", encoding="utf-8") as f:
+                f.write(text)
+            out = os.path.join(folder, "PC", "brantle.cpd")
+            result = subprocess.run([sys.executable, GAME_TOOL, path, out], capture_output=True, text=True)
+            made = sorted(os.listdir(os.path.dirname(out))) if os.path.isdir(os.path.dirname(out)) else []
+            want = ["brantle.cpd", "voclassi.sab", "voclassi.sob", "weapons.sab", "weapons.sob"] if code == 0 else []
+            if result.returncode != code or message not in result.stderr or made != want:
+                print(f"{name}: exit {result.returncode}, made {made}, stderr {result.stderr!r}")
+                failures += 1
+    return failures
 
 
 def main():
@@ -61,7 +91,8 @@ def main():
             if result.returncode != 1 or message not in result.stderr or "Traceback" in result.stderr or leftovers:
                 print(f"{name}: exit {result.returncode}, stderr {result.stderr!r}, leftovers {leftovers}")
                 failures += 1
-    print(f"{len(CASES) + 1 - failures} passed, {failures} failed")
+    failures += game_list_cases()
+    print(f"{len(CASES) + 1 + len(GAME_LISTS) - failures} passed, {failures} failed")
     return 1 if failures else 0
 
 

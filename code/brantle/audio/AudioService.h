@@ -1,0 +1,115 @@
+#pragma once
+// The game's sound service: between the game and the engine's audio manager. It starts the sound
+// project "brantle" from "Data/Audio/ZNSoundBanks/PC", loads and unloads the banks the flow asks
+// for (front end, game, stream, the level's music and ambience by landscape theme, victory and
+// sudden-death music, a speech bank per Grib with its lip-sync table), keeps the level music and
+// ambience playing, halves them while the game is paused and switches to the sudden-death music
+// on "Comment.SuddenDeath". It installs itself as the game's sounds (ZNGameSounds) and banks
+// (ZNAudioBanks) while it runs. With sound off ("/NOSOUND", no audio manager, or a project that
+// fails to load) it installs nothing and every operation returns at once. Main thread only.
+#include "code/brantle/audio/LipSyncTable.h"
+#include "code/brantle/data/access/ZNAudioBanks.h"
+#include "code/brantle/data/access/ZNGameSounds.h"
+#include "engine/kernel/tasks/MessageRegistrationService.h"
+#include "engine/kernel/tasks/Service.h"
+#include "engine/runtime/math/XVector3.h"
+#include "engine/runtime/object/ZefPtr.h"
+#include "engine/sound/XSoundInstance.h"
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+class SoundAudioManager;
+
+class AudioService : public Service, public ZNGameSounds, public ZNAudioBanks
+{
+    ZEF_DECLARE_CLASS(AudioService, Service, "{DA70D5F2-1369-4E20-82F9-918735FC2012}")
+public:
+    static constexpr const char* kFolder = "Data/Audio/ZNSoundBanks/PC";
+    static constexpr const char* kProject = "brantle";
+    static constexpr int32_t kLipSyncTables = 16;
+    static constexpr uint32_t kAmbienceDelayMs = 2500;
+    // Volume channels of the audio manager.
+    static constexpr int32_t kEffectsChannel = 0;
+    static constexpr int32_t kMusicChannel = 2;
+    static constexpr int32_t kSpeechChannel = 3;
+
+    AudioService();
+    ~AudioService() override;
+
+    static AudioService* Instance() { return s_Instance; }
+
+    int32_t Update(uint32_t timeMs) override;
+    ZefResult HandleMessage(TaskMessage* message) override;
+    // What initialisation does: the project starts and the service installs itself, or sound is
+    // off for the run. False when the service stays silent.
+    bool StartSound();
+
+    // Helpers every sound of the game goes through; with sound off they make nothing (S_FALSE).
+    static SoundAudioManager* GetAudioManager();
+    static bool IsSoundOff();
+    static ZefResult CreateSound(const char* name, ZefPtr<XSoundInstance>& holder);
+    static ZefResult PlaySoundAt(const char* name, const XVector3& position);
+
+    ZefResult LoadBank(const char* name, int32_t channel);
+    ZefResult UnloadBankByName(const char* name);
+    ZefResult StartLevelMusic(const char* theme, const char* timeOfDay);
+    ZefResult UnloadLevelMusic();
+    ZefResult LoadSpeechBankNamed(const char* name);
+    ZefResult UnloadAllSpeechBanks();
+    void StopMusic() override;
+    // Index 0 to 15 of the lip-sync table of that name, 255 when none.
+    uint8_t FindLipSyncTable(const char* name) const;
+    const LipSyncRecord* FindLipSyncRecord(uint8_t table, int32_t id) const;
+    uint8_t LoadLipSyncTable(const char* name);
+    bool HasMusic() const { return static_cast<bool>(m_Music); }
+    XSoundInstance* GetMusic() const { return m_Music.Get(); }
+    bool HasAmbience() const { return static_cast<bool>(m_Ambience); }
+    const std::string& GetMusicBank() const { return m_MusicBank; }
+
+    // ZNGameSounds.
+    uint32_t PlaySound(const char* name) override;
+    void SetEnvelope(uint32_t sound, uint32_t index, float value) override;
+    float GetVolume(uint32_t sound) override;
+    void SetVolume(uint32_t sound, float volume) override;
+    void ReleaseSound(uint32_t sound) override;
+    void SetChannelVolume(uint32_t channel, float volume) override;
+    void Update() override;
+    XSoundInstance* GetSound(uint32_t sound) const;
+
+    // ZNAudioBanks.
+    void LoadBank(const char* name) override;
+    void UnloadBank(const char* name) override;
+    void LoadLevelMusic(const char* theme) override;
+    void UnloadLevelBanks() override;
+    uint8_t LoadSpeechBank(uint32_t gribSlot, const char* name) override;
+    void UnloadSpeechBanks() override;
+    void PauseSounds() override;
+    void ResumeSounds() override;
+
+private:
+    void SetVolumes(float factor);
+    void StartSuddenDeathMusic();
+    void SwitchSoundOff();
+    void ClearLipSyncTables();
+
+    SoundAudioManager* Manager() const;
+
+    static AudioService* s_Instance;
+    bool m_Installed = false;
+    ZefPtr<XSoundInstance> m_Music;
+    ZefPtr<XSoundInstance> m_Ambience;
+    int32_t m_AmbienceDelay = int32_t(kAmbienceDelayMs);
+    uint32_t m_PreviousTime = 0;
+    bool m_HaveTime = false;
+    std::string m_MusicBank;
+    std::vector<std::string> m_SpeechBanks;
+    MessageInterestHolder m_PauseInterest;
+    MessageInterestHolder m_ResumeInterest;
+    MessageInterestHolder m_SuddenDeathInterest;
+    LipSyncTable m_LipSync[kLipSyncTables];
+    std::map<uint32_t, ZefPtr<XSoundInstance>> m_Sounds;
+    uint32_t m_NextHandle = 1;
+};

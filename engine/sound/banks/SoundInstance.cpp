@@ -1,0 +1,269 @@
+#include "engine/sound/banks/SoundInstance.h"
+
+#include "engine/sound/banks/SoundObject.h"
+#include "engine/sound/banks/SoundSampleChannel.h"
+#include "engine/sound/banks/SoundSelector.h"
+#include "engine/sound/core/SoundCore.h"
+#include "engine/sound/support/SoundResult.h"
+#include "engine/sound/support/SoundTicks.h"
+
+SoundInstance::SoundInstance(SoundObject* object, bool reportAsObject)
+    : m_object(object), m_pitch(object->PitchRatio), m_volume(object->Volume), m_callback(object->Callback),
+      m_callbackUser(object->CallbackUser), m_callbackMask(object->CallbackMask), m_reportAsObject(reportAsObject)
+{
+}
+
+SoundInstance::~SoundInstance()
+{
+    if (!m_reportAsObject)
+        NotifyEvent(kSoundEventInstanceDestroyed);
+}
+
+SoundPlayContext& SoundInstance::Context() const
+{
+    return *m_object->Context;
+}
+
+uint64_t SoundInstance::Now() const
+{
+    return m_object->Context->Core().Now();
+}
+
+int32_t SoundInstance::Prepare()
+{
+    if (m_object->Params2D) {
+        m_has2D = true;
+        m_pan = m_object->Params2D->Pan;
+        m_panSpread = m_object->Params2D->PanSpread;
+    } else if (m_object->Params3D) {
+        const SoundObject3DParams& p = *m_object->Params3D;
+        m_has3D = true;
+        m_position = SoundVector{p.Position[0], p.Position[1], p.Position[2]};
+        m_positionSpread = SoundVector{p.PositionSpread[0], p.PositionSpread[1], p.PositionSpread[2]};
+        m_velocity = SoundVector{p.Velocity[0], p.Velocity[1], p.Velocity[2]};
+    }
+    return 0;
+}
+
+void SoundInstance::StopNow()
+{
+    m_loops = 0;
+    m_nextStart = kSoundNoStart;
+    SetState(kSoundInstanceFinished);
+}
+
+bool SoundInstance::Play()
+{
+    if (m_state != kSoundInstanceStopped) {
+        SoundRecordError(kSoundWrongState);
+        return false;
+    }
+    SetState(kSoundInstanceStarted);
+    m_loops = m_object->LoopCount < 0 ? -1 : m_object->LoopCount + 1;
+    ScheduleNextStart();
+    m_firstPending = true;
+    if (m_nextStart != kSoundNoStart && m_nextStart > Now())
+        return true;
+    return StartPlayThrough();
+}
+
+bool SoundInstance::PlayOrResume()
+{
+    if (IsPaused()) {
+        SetPaused(false);
+        return true;
+    }
+    return Play();
+}
+
+void SoundInstance::ScheduleNextStart()
+{
+    if (m_loops == 0) {
+        m_nextStart = kSoundNoStart;
+        return;
+    }
+    uint64_t start = Now();
+    if (m_object->MaxStartDelay != 0) {
+        uint32_t range = uint32_t(m_object->MaxStartDelay - m_object->MinStartDelay);
+        start +=
+            uint64_t(m_object->MinStartDelay) + uint64_t(uint32_t(SoundRandomRange(0, int32_t(range & 0x7FFFFFFF))));
+    }
+    m_nextStart = start;
+}
+
+void SoundInstance::BeginPlayThrough()
+{
+    SetState(kSoundInstanceRunning);
+    if (m_loops > 0)
+        --m_loops;
+    ScheduleNextStart();
+}
+
+void SoundInstance::ReportPlayThrough()
+{
+    if (m_firstPending) {
+        m_firstPending = false;
+        NotifyEvent(kSoundEventFirstPlayThrough);
+    }
+    NotifyEvent(kSoundEventPlayThrough);
+}
+
+void SoundInstance::SetPaused(bool on)
+{
+    if (on == IsPaused())
+        return;
+    if (on) {
+        if (State() == kSoundInstanceFinished || State() == kSoundInstanceStopped)
+            return;
+        PauseChannels(true);
+        m_pauseTime = Now();
+        m_state |= kSoundInstancePaused;
+        return;
+    }
+    if (m_nextStart != kSoundNoStart)
+        m_nextStart += Now() - m_pauseTime;
+    PauseChannels(false);
+    m_state &= ~uint32_t(kSoundInstancePaused);
+}
+
+bool SoundInstance::Update()
+{
+    bool started = true;
+    if (!IsPaused() && m_loops != 0 && m_nextStart != kSoundNoStart && Now() >= m_nextStart && ReadyForPlayThrough())
+        started = StartPlayThrough();
+    UpdateChannels();
+    bool pushed = PushParameters();
+    m_dirty = 0;
+    return started && pushed;
+}
+
+void SoundInstance::SetVolume(int32_t millibels)
+{
+    m_volume = millibels;
+    m_dirty |= kDirtyVolume;
+}
+
+void SoundInstance::SetVolumeGain(float gain)
+{
+    SetVolume(SoundGainToMillibels(gain));
+}
+
+float SoundInstance::GetVolumeGain() const
+{
+    return SoundMillibelsToGain(m_volume);
+}
+
+void SoundInstance::SetPitch(float ratio)
+{
+    m_pitch = ratio;
+    m_dirty |= kDirtyPitch;
+}
+
+bool SoundInstance::SetPan(float pan)
+{
+    if (!m_has2D)
+        return false;
+    m_pan = pan;
+    m_dirty |= kDirtyPan;
+    return true;
+}
+
+bool SoundInstance::SetPosition(const SoundVector& position)
+{
+    if (!m_has3D)
+        return false;
+    m_position = position;
+    m_dirty |= kDirtyPosition;
+    return true;
+}
+
+bool SoundInstance::SetVelocity(const SoundVector& velocity)
+{
+    if (!m_has3D)
+        return false;
+    m_velocity = velocity;
+    m_dirty |= kDirtyPosition;
+    return true;
+}
+
+void SoundInstance::SetCallback(SoundEventCallback callback, void* user, uint32_t mask)
+{
+    m_callback = callback;
+    m_callbackUser = user;
+    m_callbackMask = mask;
+}
+
+void SoundInstance::NotifyEventAt(intptr_t a, intptr_t b, uint32_t event)
+{
+    if (!m_callback || (m_callbackMask & event) == 0)
+        return;
+    void* source = m_reportAsObject ? static_cast<void*>(m_object) : static_cast<void*>(this);
+    m_callback(source, m_object->BankId, m_object->Index, event, a, b, m_callbackUser);
+}
+
+int32_t SoundInstance::GetEffectiveVolume() const
+{
+    int32_t volume = m_volume;
+    if (m_object->VolumeGroup >= 0)
+        volume += m_object->Context->GroupVolume(m_object->VolumeGroup);
+    return volume;
+}
+
+void SoundInstance::MakeVariation(int32_t* volumeOffset, float* pitchFactor, float* panOffset,
+                                  SoundVector* offset) const
+{
+    // The bank reader gives no volume or pitch spread: those offsets stay 0 and 1.
+    *volumeOffset = 0;
+    *pitchFactor = 1.0f;
+    *panOffset = m_has2D ? SoundRandomSpread(m_panSpread) : 0.0f;
+    *offset = m_has3D ? SoundVector{SoundRandomSpread(m_positionSpread.X), SoundRandomSpread(m_positionSpread.Y),
+                                    SoundRandomSpread(m_positionSpread.Z)}
+                      : SoundVector{};
+}
+
+SoundSampleChannel* SoundInstance::NewChannel(int32_t sampleBankId, int32_t sampleIndex, float entryPitch)
+{
+    SoundSample* sample = Context().GetSampleHandle(sampleBankId, sampleIndex);
+    if (!sample) {
+        SoundRecordError(2);
+        return nullptr;
+    }
+    int32_t volumeOffset;
+    float pitchFactor;
+    float panOffset;
+    SoundVector offset;
+    MakeVariation(&volumeOffset, &pitchFactor, &panOffset, &offset);
+    SoundSampleChannel* channel =
+        SoundSampleChannel::Create(this, m_has3D, pitchFactor * entryPitch, volumeOffset, panOffset, offset);
+    if (!channel)
+        return nullptr;
+    if (!channel->QueueSample(sample, sampleBankId, sampleIndex)) {
+        SoundSampleChannel::Destroy(channel);
+        return nullptr;
+    }
+    ApplyAllParameters(*channel);
+    return channel;
+}
+
+void SoundInstance::ApplyAllParameters(SoundSampleChannel& channel)
+{
+    channel.SetVolume(GetEffectiveVolume());
+    channel.SetPitchRatio(m_pitch);
+    if (m_has3D)
+        channel.SetPosition(m_position);
+    else
+        channel.SetPan(m_pan);
+}
+
+bool SoundInstance::PushChangedParameters(SoundSampleChannel& channel)
+{
+    if (m_dirty & kDirtyVolume)
+        channel.SetVolume(GetEffectiveVolume());
+    if (m_dirty & kDirtyPitch)
+        channel.SetPitchRatio(m_pitch);
+    if (m_dirty & kDirtyPan)
+        channel.SetPan(m_pan);
+    if (m_dirty & kDirtyPosition)
+        channel.SetPosition(m_position);
+    return SoundCheckResult();
+}

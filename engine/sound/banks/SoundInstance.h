@@ -1,0 +1,162 @@
+#pragma once
+// One playing (or ready-to-play) copy of a sound object: volume, pitch, pan or 3-D position, the
+// loops left, the start of its next play-through, pause bookkeeping and its event callback. The
+// kinds own the channels that really sound; this base runs the states every kind shares:
+// stopped -> Play -> started -> first play-through -> running -> finished -> stopped.
+#include "engine/sound/banks/SoundPlayContext.h"
+#include "engine/sound/core/SoundListenerRecord.h"
+
+#include <cstdint>
+
+class SoundObject;
+class SoundSampleChannel;
+class SoundLayeredInstance;
+class SoundSampleChoiceInstance;
+
+enum SoundInstanceState : uint32_t
+{
+    kSoundInstanceStarted = 1,
+    kSoundInstanceRunning = 2,
+    kSoundInstanceFinished = 3,
+    kSoundInstanceStopped = 4,
+    kSoundInstanceStateMask = 0xF,
+    kSoundInstancePaused = 0x10,
+};
+
+enum SoundInstanceEvent : uint32_t
+{
+    kSoundEventFirstPlayThrough = 1,
+    kSoundEventFinished = 2,
+    kSoundEventPlayThrough = 4,
+    kSoundEventChannelPlaying = 8,
+    kSoundEventChannelStopped = 16,
+    kSoundEventInstanceDestroyed = 32,
+    kSoundEventObjectDestroyed = 64,
+};
+
+// (source, object bank id, object index, event, word a, word b, user word).
+using SoundEventCallback = void (*)(void* source, int32_t bankId, int32_t objectIndex, uint32_t event, intptr_t a,
+                                    intptr_t b, void* user);
+
+constexpr uint64_t kSoundNoStart = ~uint64_t(0);
+
+class SoundInstance
+{
+public:
+    SoundInstance(SoundObject* object, bool reportAsObject);
+    virtual ~SoundInstance();
+    SoundInstance(const SoundInstance&) = delete;
+    SoundInstance& operator=(const SoundInstance&) = delete;
+
+    // Kinds: make their tables; the base copies the object's 2-D or 3-D values. 0 or -1.
+    virtual int32_t Prepare();
+    virtual SoundSampleChoiceInstance* AsSampleChoice() { return nullptr; }
+    virtual SoundLayeredInstance* AsLayered() { return nullptr; }
+    // Stops every channel now: no loops left, nothing scheduled, finished.
+    virtual void StopNow();
+    // The channels playing samples of that bank stop and let them go.
+    virtual void StopChannelsOfSample(int32_t sampleBankId) = 0;
+
+    // From stopped only (3 recorded otherwise); the first play-through starts now or at its
+    // scheduled start.
+    bool Play();
+    // Paused: resumes; else plays.
+    bool PlayOrResume();
+    bool StopNowChecked()
+    {
+        StopNow();
+        return true;
+    }
+    void SetPaused(bool on);
+    // Once per update from the object: due play-throughs start, ended channels go, changed
+    // parameters reach the sources. False when a step failed.
+    bool Update();
+
+    void SetVolume(int32_t millibels);
+    void SetVolumeGain(float gain);
+    void SetPitch(float ratio);
+    int32_t GetVolume() const { return m_volume; }
+    float GetVolumeGain() const;
+    float GetPitch() const { return m_pitch; }
+    // 2-D instances only (false otherwise).
+    bool SetPan(float pan);
+    float GetPan() const { return m_pan; }
+    bool Is3D() const { return m_has3D; }
+    // 3-D instances only: position and velocity as the runtime holds them.
+    bool SetPosition(const SoundVector& position);
+    bool SetVelocity(const SoundVector& velocity);
+    const SoundVector& GetPosition() const { return m_position; }
+    const SoundVector& GetVelocity() const { return m_velocity; }
+
+    void SetCallback(SoundEventCallback callback, void* user, uint32_t mask);
+    void NotifyEvent(uint32_t event) { NotifyEventAt(0, 0, event); }
+    void NotifyEventAt(intptr_t a, intptr_t b, uint32_t event);
+
+    // The own volume plus the object's volume group's level.
+    int32_t GetEffectiveVolume() const;
+    uint32_t State() const { return m_state & kSoundInstanceStateMask; }
+    bool IsPaused() const { return (m_state & kSoundInstancePaused) != 0; }
+    int32_t LoopsLeft() const { return m_loops; }
+    uint64_t NextStart() const { return m_nextStart; }
+    SoundObject* Object() const { return m_object; }
+    SoundPlayContext& Context() const;
+
+protected:
+    // The kind starts its channels; every kind runs BeginPlayThrough first.
+    virtual bool StartPlayThrough() = 0;
+    // Removes ended channels and moves running -> finished -> stopped.
+    virtual void UpdateChannels() = 0;
+    // Hands changed parameters to the playing channels.
+    virtual bool PushParameters() = 0;
+    virtual void PauseChannels(bool on) { (void)on; }
+    // Whether a due play-through may start now (a kind that plays one sample at a time waits
+    // for the previous to end).
+    virtual bool ReadyForPlayThrough() const { return true; }
+
+    // The part every kind's play-through shares: running, one loop fewer, the next one scheduled.
+    void BeginPlayThrough();
+    void ScheduleNextStart();
+    uint64_t Now() const;
+    void SetState(uint32_t state) { m_state = (m_state & ~uint32_t(kSoundInstanceStateMask)) | state; }
+    // Random variation of a new channel.
+    void MakeVariation(int32_t* volumeOffset, float* pitchFactor, float* panOffset, SoundVector* offset) const;
+    // A new channel of this instance for a sample, with every parameter applied; none when it
+    // cannot be made (the code recorded).
+    SoundSampleChannel* NewChannel(int32_t sampleBankId, int32_t sampleIndex, float entryPitch);
+    void ApplyAllParameters(SoundSampleChannel& channel);
+    bool PushChangedParameters(SoundSampleChannel& channel);
+    bool HasChanges() const { return m_dirty != 0; }
+    // After the kind's first play-through started: event 1 once, then event 4.
+    void ReportPlayThrough();
+
+    SoundObject* m_object;
+
+private:
+    enum Dirty : uint32_t
+    {
+        kDirtyPitch = 1,
+        kDirtyVolume = 2,
+        kDirtyPan = 4,
+        kDirtyPosition = 8,
+    };
+
+    float m_pitch;
+    int32_t m_volume;
+    int32_t m_loops = 0;
+    uint64_t m_nextStart = kSoundNoStart;
+    uint32_t m_dirty = 0;
+    bool m_firstPending = false;
+    uint64_t m_pauseTime = 0;
+    uint32_t m_state = kSoundInstanceStopped;
+    bool m_has2D = false;
+    bool m_has3D = false;
+    float m_pan = 0.0f;
+    float m_panSpread = 0.0f;
+    SoundVector m_position;
+    SoundVector m_positionSpread;
+    SoundVector m_velocity;
+    SoundEventCallback m_callback = nullptr;
+    void* m_callbackUser = nullptr;
+    uint32_t m_callbackMask = 0;
+    bool m_reportAsObject;
+};

@@ -1,0 +1,79 @@
+#pragma once
+// The unit that plays one sample on one source for a sound instance: its own random volume
+// offset, pitch factor and pan or position offset, the sample it queued, and the source it owns
+// (a 2-D or 3-D source of the core). A streamed sample's blocks follow one another on the source
+// as each ends; a sample not ready yet starts once its first block is there.
+#include "engine/sound/core/SoundSource.h"
+
+#include <cstdint>
+
+class SoundInstance;
+class SoundSample;
+class SoundSampleBuffer;
+
+class SoundSampleChannel
+{
+public:
+    // A channel with a source of the system's default flags for its kind; none (the code
+    // recorded) when no source is to be had.
+    static SoundSampleChannel* Create(SoundInstance* owner, bool is3D, float pitchFactor, int32_t volumeOffset,
+                                      float panOffset, const SoundVector& positionOffset);
+    // Releases the sample and gives the source back to the core.
+    static void Destroy(SoundSampleChannel* channel);
+
+    // Remembers the sample and hands its first buffer to the source when it is there.
+    bool QueueSample(SoundSample* sample, int32_t bankId, int32_t index);
+    // Starts the source (at once, or once a stream's first block is there).
+    bool Start(bool loop);
+    // Every update: a waiting stream starts, an ended stream block is followed by the next.
+    void Service();
+    void ReleaseSample();
+    void Stop();
+    // True once the channel has nothing more to play.
+    bool IsDone() const;
+
+    // Source volume: mB plus the channel's offset, clamped to -10000..0.
+    void SetVolume(int32_t millibels);
+    // The instance's pitch times the channel's factor, clamped to 0.01..10.
+    void SetPitchRatio(float ratio);
+    void SetPan(float pan);
+    void SetPosition(const SoundVector& position);
+    void Pause(bool on);
+
+    SoundSource* Source() const { return m_source; }
+    SoundSample* Sample() const { return m_sample; }
+    int32_t SampleBankId() const { return m_bankId; }
+    int32_t SampleIndex() const { return m_index; }
+    int32_t VolumeOffset() const { return m_volumeOffset; }
+    float PanOffset() const { return m_panOffset; }
+    const SoundVector& PositionOffset() const { return m_positionOffset; }
+
+    SoundSampleChannel() = default;
+    ~SoundSampleChannel() = default;
+
+private:
+    enum class State
+    {
+        Idle,
+        Waiting,      // a stream's first block is not there yet
+        StartWaiting, // started while waiting
+        Playing,
+    };
+    static void OnSourceState(SoundSource* source, uint32_t state, void* user);
+    bool AttachBuffer(SoundSampleBuffer* buffer);
+
+    SoundInstance* m_owner = nullptr;
+    SoundSource* m_source = nullptr;
+    bool m_is3D = false;
+    SoundSample* m_sample = nullptr;
+    SoundSampleBuffer* m_buffer = nullptr;
+    int32_t m_bankId = -1;
+    int32_t m_index = -1;
+    int32_t m_volumeOffset = 0;
+    float m_pitchFactor = 1.0f;
+    float m_panOffset = 0.0f;
+    SoundVector m_positionOffset;
+    State m_state = State::Idle;
+    bool m_loop = false;
+    bool m_paused = false;
+};

@@ -1,0 +1,153 @@
+// The game's sound service over the engine's audio manager and the game's own banks: a named
+// sound played through the service reaches a source with its sample, the level's music follows
+// the theme and halves while paused, and with sound off nothing is made.
+#include "code/brantle/audio/AudioService.h"
+#include "code/brantle/data/access/AppData.h"
+#include "engine/sound/SoundAudioManager.h"
+#include "engine/sound/SoundSystem.h"
+#include "engine/sound/banks/SoundSampleBank.h"
+#include "engine/sound/banks/SoundSampleChannel.h"
+#include "engine/sound/banks/SoundSampleChoiceInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+namespace {
+class AudioServiceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The service loads its project from the game's data folder under the working folder.
+        m_previous = std::filesystem::current_path();
+        std::filesystem::current_path(ZEF_GAME_SOUND_ROOT);
+        GetAppData()->SoundOff = false;
+        GetAppData()->Music = true;
+        m_manager =
+            ZefPtr<SoundAudioManager>(static_cast<SoundAudioManager*>(SoundAudioManager::sClass.CreateInstance()));
+        ASSERT_TRUE(m_manager);
+        m_manager->SetUpdateThread(false);
+        ASSERT_EQ(m_manager->Initialise(), S_OK);
+        m_service = ZefPtr<AudioService>(static_cast<AudioService*>(AudioService::sClass.CreateInstance()));
+        ASSERT_TRUE(m_service);
+    }
+    void TearDown() override
+    {
+        m_service.Reset();
+        m_manager.Reset();
+        GetAppData()->SoundOff = false;
+        std::filesystem::current_path(m_previous);
+    }
+
+    // The sample of that name in the bank of that name.
+    const SoundSampleDescription* Sample(const char* bank, const char* name)
+    {
+        SoundSystem* system = m_manager->System();
+        for (int32_t id = 0; id < 64; ++id) {
+            const SoundSampleBank* samples = system->SampleBank(id);
+            if (samples == nullptr)
+                continue;
+            for (int32_t i = 0; i < samples->NameCount(); ++i)
+                if (std::strcmp(samples->Name(i)->Name, name) == 0 && m_manager->IsBankLoaded(bank))
+                    return samples->Description(int32_t(samples->Name(i)->Word));
+        }
+        return nullptr;
+    }
+
+    std::filesystem::path m_previous;
+    ZefPtr<SoundAudioManager> m_manager;
+    ZefPtr<AudioService> m_service;
+};
+
+TEST_F(AudioServiceTest, ANamedSoundPlayedThroughTheServiceReachesASourceWithItsSample)
+{
+    ASSERT_TRUE(m_service->StartSound());
+    EXPECT_EQ(ZNGetGameSounds(), static_cast<ZNGameSounds*>(m_service.Get()));
+    ASSERT_NE(ZNGetAudioBanks(), nullptr);
+    ZNGetAudioBanks()->LoadBank("weapons");
+    const uint32_t gong = ZNGetGameSounds()->PlaySound("Gong");
+    ASSERT_NE(gong, 0u);
+    XSoundInstance* sound = m_service->GetSound(gong);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_TRUE(sound->IsPlaying());
+    SoundSampleChoiceInstance* instance = sound->GetRuntimeInstance()->AsSampleChoice();
+    ASSERT_NE(instance, nullptr);
+    ASSERT_EQ(instance->ChannelCount(), 1);
+    const SoundSource* source = instance->ChannelAt(0)->Source();
+    const SoundSampleDescription* wanted = Sample("weapons", "Gong");
+    ASSERT_NE(wanted, nullptr);
+    EXPECT_EQ(source->Buffer.Data, wanted->Data);
+    EXPECT_EQ(source->Buffer.Length, wanted->Length);
+    EXPECT_TRUE(source->IsActive());
+
+    ZNGetGameSounds()->SetVolume(gong, 0.25f);
+    EXPECT_NEAR(ZNGetGameSounds()->GetVolume(gong), 0.25f, 0.01f);
+    ZNGetGameSounds()->ReleaseSound(gong);
+    EXPECT_EQ(m_service->GetSound(gong), nullptr);
+    EXPECT_EQ(ZNGetGameSounds()->PlaySound("NoSuchSound"), 0u);
+    // A sound played where it happens.
+    EXPECT_EQ(AudioService::PlaySoundAt("ExplosionLarge", XVector3{4.0f, 5.0f, 6.0f}), S_OK);
+}
+
+TEST_F(AudioServiceTest, TheLevelMusicFollowsTheThemeAndHalvesWhilePaused)
+{
+    ASSERT_TRUE(m_service->StartSound());
+    struct Case
+    {
+        const char* Theme;
+        const char* Tracks;
+    };
+    for (const Case& c : {Case{"CAMELOT", "mucamel"}, Case{"WILDWEST", "muwildw"}, Case{"nonsense", "muarabi"}}) {
+        ZNGetAudioBanks()->LoadLevelMusic(c.Theme);
+        EXPECT_EQ(m_service->GetMusicBank().rfind(c.Tracks, 0), 0u) << c.Theme;
+        ASSERT_TRUE(m_service->HasMusic()) << c.Theme;
+        EXPECT_TRUE(m_service->HasAmbience()) << c.Theme;
+        EXPECT_TRUE(m_manager->IsBankLoaded("musudden"));
+        ZNGetAudioBanks()->UnloadLevelBanks();
+        EXPECT_FALSE(m_service->HasMusic());
+        (void)m_manager->Update(0);
+        EXPECT_FALSE(m_manager->IsBankLoaded(m_service->GetMusicBank().c_str())) << c.Theme;
+    }
+    // The music starts on the service's update, and plays at half its volume while paused.
+    ZNGetAudioBanks()->LoadLevelMusic("CAMELOT");
+    XSoundInstance* music = m_service->GetMusic();
+    ASSERT_NE(music, nullptr);
+    EXPECT_FALSE(music->IsPlaying());
+    (void)m_service->Update(0u);
+    EXPECT_TRUE(music->IsPlaying());
+    float volume = 0.0f;
+    ZNGetAudioBanks()->PauseSounds();
+    ASSERT_EQ(music->GetFloatParam(kXSoundVolume, &volume), S_OK);
+    EXPECT_NEAR(volume, 0.5f, 0.01f);
+    ZNGetAudioBanks()->ResumeSounds();
+    ASSERT_EQ(music->GetFloatParam(kXSoundVolume, &volume), S_OK);
+    EXPECT_NEAR(volume, 1.0f, 0.01f);
+    m_service->StopMusic();
+    EXPECT_FALSE(m_service->HasMusic());
+    ZNGetAudioBanks()->UnloadLevelBanks();
+}
+
+TEST_F(AudioServiceTest, WithSoundOffNothingIsMadeOrInstalled)
+{
+    GetAppData()->SoundOff = true;
+    EXPECT_FALSE(m_service->StartSound());
+    EXPECT_EQ(ZNGetGameSounds(), nullptr);
+    EXPECT_EQ(ZNGetAudioBanks(), nullptr);
+    ZefPtr<XSoundInstance> sound;
+    EXPECT_EQ(AudioService::CreateSound("Gong", sound), S_FALSE);
+    EXPECT_FALSE(sound);
+    EXPECT_EQ(AudioService::PlaySoundAt("Gong", XVector3{0, 0, 0}), S_FALSE);
+    EXPECT_FALSE(m_manager->IsRunning());
+}
+
+TEST_F(AudioServiceTest, AProjectThatCannotLoadSwitchesSoundOffForTheRun)
+{
+    std::filesystem::current_path(m_previous); // no game data folder here
+    EXPECT_FALSE(m_service->StartSound());
+    EXPECT_TRUE(GetAppData()->SoundOff);
+    EXPECT_FALSE(GetAppData()->Music);
+    EXPECT_EQ(ZNGetGameSounds(), nullptr);
+}
+} // namespace

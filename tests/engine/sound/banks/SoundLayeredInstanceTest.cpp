@@ -1,0 +1,103 @@
+// Layered sounds: the crossfade weight of a slot, and an instance whose control values choose
+// which layers sound, starting and stopping their channels as they change.
+#include "engine/sound/banks/SoundLayeredInstance.h"
+#include "engine/sound/SoundSystem.h"
+#include "engine/sound/banks/SoundSampleChannel.h"
+#include "tests/engine/sound/SoundTestFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+TEST(SoundLayerWeight, SlotsFadeAcrossTheirEdges)
+{
+    struct Case
+    {
+        const char* Name;
+        float G;
+        int32_t Slot;
+        bool Edge;
+        float Weight;
+    };
+    // Two slots (highest 1), slot width 0.5; crossfade width 0.2 (half 0.1, reciprocal 5).
+    const Case cases[] = {
+        {"slot 0 at its middle", 0.25f, 0, false, 1.0f}, {"slot 0 fading out", 0.5f, 0, false, 0.75f},
+        {"slot 1 fading in", 0.5f, 1, false, 0.75f},     {"slot 1 far below", 0.2f, 1, false, 0.0f},
+        {"slot 0 at the bottom", 0.0f, 0, false, 0.75f}, {"slot 0 at the bottom, edge", 0.0f, 0, true, 1.0f},
+        {"slot 1 at the top", 1.0f, 1, false, 0.75f},    {"slot 1 at the top, edge", 1.0f, 1, true, 1.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(SoundLayerWeight(c.G, c.Slot, 1, 0.5f, 0.1f, 5.0f, c.Edge), c.Weight, 1e-5f) << c.Name;
+    // Without overlap, exactly between two slots: the lower one has it all, the upper none.
+    EXPECT_EQ(SoundLayerWeight(0.5f, 0, 1, 0.5f, 0.0f, 0.0f, false), 1.0f);
+    EXPECT_EQ(SoundLayerWeight(0.5f, 1, 1, 0.5f, 0.0f, 0.0f, false), 0.0f);
+}
+
+class SoundLayeredInstanceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_files.Put("Audio/p.cpd", SoundWriteProject(SoundTestProject{}));
+        SoundTestSampleBank samples;
+        samples.Id = 4;
+        for (int i = 0; i < 4; ++i)
+            samples.Samples.push_back({1, 1, 22050, 0, 0, SoundBytes(4000, uint8_t(i)), ""});
+        m_files.Put("Audio/bed.sab", SoundWriteSampleBank(samples));
+        SoundTestObjectBank objects;
+        objects.Id = 4;
+        SoundTestObject bed;
+        bed.Flags = 0x40; // layered: limit 2, one slot above 0 on each axis, overlap 0.5 %
+        bed.LoopCount = -1;
+        bed.Entries = {{4, 0, 0, 0, 0, 0}, {4, 1, 0, 0, 0, 1}, {4, 2, 0, 0, 1, 0}, {4, 3, 0, 0, 1, 1}};
+        bed.Name = "bed";
+        objects.Objects = {bed};
+        m_files.Put("Audio/bed.sob", SoundWriteObjectBank(objects));
+        SoundSettings settings;
+        settings.Folder = "Audio";
+        ASSERT_TRUE(m_system.LoadProject("p", settings));
+        ASSERT_EQ(m_system.LoadSampleBank("bed", 63), 4);
+        ASSERT_EQ(m_system.LoadObjectBank("bed", -1), 4);
+    }
+    SoundMemoryFiles m_files;
+    SoundSystem m_system;
+};
+
+TEST_F(SoundLayeredInstanceTest, ControlValuesChooseTheSoundingLayers)
+{
+    SoundObject* bed = m_system.FindSound("bed");
+    ASSERT_NE(bed, nullptr);
+    SoundInstance* instance = bed->CreateInstance();
+    ASSERT_NE(instance, nullptr);
+    SoundLayeredInstance* layered = instance->AsLayered();
+    ASSERT_NE(layered, nullptr);
+    layered->SetControlA(0.0f);
+    layered->SetControlB(0.0f);
+    ASSERT_TRUE(instance->Play());
+    EXPECT_EQ(layered->RowCount(), 1);
+    // The layer at slot 0 of both axes sounds, on its own sample; the list's other place goes to
+    // the last layer of weight 0, which plays silent.
+    EXPECT_NEAR(layered->LayerWeight(0), 0.5625f, 1e-4f);
+    ASSERT_NE(layered->LayerChannel(0), nullptr);
+    EXPECT_EQ(layered->LayerChannel(0)->SampleIndex(), 0);
+    EXPECT_EQ(layered->LayerChannel(0)->Source()->Volume, -499); // 0.5625 as millibels
+    EXPECT_EQ(layered->LayerChannel(1), nullptr);
+    EXPECT_EQ(layered->LayerChannel(2), nullptr);
+    ASSERT_NE(layered->LayerChannel(3), nullptr);
+    EXPECT_EQ(layered->LayerChannel(3)->Source()->Volume, -10000);
+
+    layered->SetControlA(1.0f); // axis A moves to its top slot
+    EXPECT_EQ(layered->LayerChannel(0), nullptr);
+    ASSERT_NE(layered->LayerChannel(1), nullptr);
+    EXPECT_EQ(layered->LayerChannel(1)->SampleIndex(), 1);
+    EXPECT_TRUE(layered->LayerChannel(1)->Source()->IsActive());
+    EXPECT_TRUE(m_system.Update());
+    EXPECT_EQ(layered->RowCount(), 1); // a looping bed does not stack play-throughs
+
+    instance->StopNow();
+    EXPECT_TRUE(m_system.Update());
+    EXPECT_EQ(instance->State(), uint32_t(kSoundInstanceStopped));
+    EXPECT_EQ(layered->LayerChannel(1), nullptr); // the row stays, empty, until the next play-through
+    bed->ReleaseInstance(instance);
+    m_system.Shutdown();
+}
+} // namespace

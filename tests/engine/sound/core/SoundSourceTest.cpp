@@ -1,0 +1,98 @@
+// A source's play states as channels drive them, and the time it keeps by itself block by block
+// until a device voice plays it.
+#include "engine/sound/core/SoundSource.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+std::vector<uint32_t> g_seen;
+
+void RecordState(SoundSource*, uint32_t state, void*)
+{
+    g_seen.push_back(state & kSoundSourcePlayMask);
+}
+
+// A mono 16-bit buffer of frames at rate.
+SoundSourceBuffer Frames(uint32_t frames, uint32_t rate)
+{
+    static const uint8_t bytes[1] = {0};
+    return SoundSourceBuffer{bytes, 1, 1, rate, frames * 2, nullptr};
+}
+
+class SoundSourceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        g_seen.clear();
+        m_source.Initialise(kSoundSourceTakesPitch);
+        m_source.StateCallback = &RecordState;
+    }
+    SoundSource m_source;
+};
+
+TEST_F(SoundSourceTest, StatesFollowPlayStopAndRestartAsChannelsExpect)
+{
+    EXPECT_FALSE(m_source.Play(false)); // nothing to play
+    const SoundSourceBuffer empty = Frames(0, 22050);
+    EXPECT_FALSE(m_source.SetBuffer(&empty));
+    const SoundSourceBuffer buffer = Frames(1000, 44100);
+    ASSERT_TRUE(m_source.SetBuffer(&buffer));
+    struct Step
+    {
+        const char* Name;
+        void (*Act)(SoundSource&);
+        uint32_t State;
+    };
+    const Step steps[] = {
+        {"play", [](SoundSource& s) { s.Play(false); }, kSoundSourceStarting},
+        {"stop while starting", [](SoundSource& s) { s.Stop(); }, kSoundSourceStopped},
+        {"stop while stopped", [](SoundSource& s) { s.Stop(); }, kSoundSourceStopped},
+        {"play again", [](SoundSource& s) { s.Play(false); }, kSoundSourceStarting},
+        {"first block", [](SoundSource& s) { s.AdvanceBlock(128, 44100); }, kSoundSourcePlaying},
+        {"stop while playing", [](SoundSource& s) { s.Stop(); }, kSoundSourceEnded},
+        {"play when ended", [](SoundSource& s) { s.Play(false); }, kSoundSourceRestarting},
+        {"restarted", [](SoundSource& s) { s.AdvanceBlock(128, 44100); }, kSoundSourcePlaying},
+    };
+    for (const Step& step : steps) {
+        step.Act(m_source);
+        EXPECT_EQ(m_source.PlayState(), step.State) << step.Name;
+    }
+    // Each change of state was reported once.
+    EXPECT_EQ(g_seen, (std::vector<uint32_t>{1, 0, 1, 2, 8, 16, 2}));
+}
+
+TEST_F(SoundSourceTest, ASourceEndsAfterItsFramesAtItsRateAndPitchOrWrapsWhenLooping)
+{
+    const SoundSourceBuffer buffer = Frames(1000, 22050); // half the output's rate
+    ASSERT_TRUE(m_source.SetBuffer(&buffer));
+    m_source.SetPitch(2.0f); // back to one frame per output frame
+    ASSERT_TRUE(m_source.Play(false));
+    m_source.AdvanceBlock(128, 44100);
+    int32_t blocks = 0;
+    while (m_source.IsActive() && blocks < 100) {
+        m_source.AdvanceBlock(128, 44100);
+        ++blocks;
+    }
+    EXPECT_EQ(blocks, 8); // 1000 frames in blocks of 128
+    EXPECT_EQ(m_source.PlayState(), kSoundSourceStopped);
+
+    ASSERT_TRUE(m_source.Play(true));
+    for (int32_t i = 0; i < 50; ++i)
+        m_source.AdvanceBlock(128, 44100);
+    EXPECT_EQ(m_source.PlayState(), kSoundSourcePlaying);
+    EXPECT_LT(m_source.Cursor, 1000.0);
+
+    // A source made without the pitch flag keeps its pitch.
+    SoundSource fixed;
+    fixed.Initialise(0);
+    fixed.SetPitch(3.0f);
+    EXPECT_EQ(fixed.Pitch, 1.0f);
+    fixed.SetVolume(-2000);
+    EXPECT_NEAR(fixed.Gain, 0.1f, 1e-4f);
+    fixed.SetVolume(-10000);
+    EXPECT_EQ(fixed.Gain, 0.0f);
+}
+} // namespace
