@@ -7,6 +7,7 @@
 #include "engine/runtime/described/XValueType.h"
 
 #include <cstdint>
+#include <typeinfo>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -149,12 +150,25 @@ void XContainerCutGraph(XContainer* root)
 
 namespace {
 
+// Objects asked for ahead of the one whose links are collected.
+constexpr size_t kCutPrefetchAhead = 8;
+
+// How one link field of a class is read: an array's slot and a plain field object's pointer lie
+// at the field's offset; any other field object answers through its accessor.
+struct LinkFieldRead
+{
+    const XField* Field;
+    uint32_t Offset;
+    bool Array;
+    bool Direct;
+};
+
 // The link fields of each class met, found once per class instead of once per object (and the
 // class's container class looked up once with them).
 class LinkFieldCache
 {
 public:
-    const std::vector<const XField*>& Of(ZefClass* key)
+    const std::vector<LinkFieldRead>& Of(ZefClass* key)
     {
         if (m_last != nullptr && m_last->Key == key)
             return m_last->Fields;
@@ -167,9 +181,14 @@ public:
         Entry& e = m_entries.emplace_back();
         e.Key = key;
         XContainerClass* cls = XContainerClass::From(key);
-        for (uint32_t i = 0; cls != nullptr && i < cls->GetAllFieldCount(); ++i)
-            if (IsLinkField(cls->GetField(i)))
-                e.Fields.push_back(cls->GetField(i));
+        for (uint32_t i = 0; cls != nullptr && i < cls->GetAllFieldCount(); ++i) {
+            const XField* f = cls->GetField(i);
+            if (!IsLinkField(f))
+                continue;
+            const bool array = f->IsArray();
+            const bool direct = array || typeid(*f) == typeid(XField);
+            e.Fields.push_back(LinkFieldRead{f, f->GetOffset(), array, direct});
+        }
         m_last = &e;
         return e.Fields;
     }
@@ -178,7 +197,7 @@ private:
     struct Entry
     {
         ZefClass* Key = nullptr;
-        std::vector<const XField*> Fields;
+        std::vector<LinkFieldRead> Fields;
     };
     std::vector<Entry> m_entries;
     Entry* m_last = nullptr;
@@ -238,16 +257,18 @@ private:
 
 // Appends the positions in the set of the objects that the fields hold (once per holding slot);
 // links to objects outside the set are of no interest here.
-void CollectLinksInSet(XContainer* object, const std::vector<const XField*>& fields, const ObjectIndex& index,
+void CollectLinksInSet(XContainer* object, const std::vector<LinkFieldRead>& fields, const ObjectIndex& index,
                        std::vector<uint32_t>* links)
 {
-    for (const XField* f : fields) {
-        if (f->IsArray()) {
-            MFieldBlock** slot = static_cast<const MField*>(f)->SlotOf(object);
-            if (slot == nullptr || *slot == nullptr)
+    uint8_t* base = reinterpret_cast<uint8_t*>(object);
+    for (const LinkFieldRead& read : fields) {
+        if (read.Array) {
+            MFieldBlock** slot = reinterpret_cast<MFieldBlock**>(base + read.Offset);
+            if (*slot == nullptr)
                 continue;
+            const uint32_t count = (*slot)->GetCount();
             auto* items = reinterpret_cast<ZefObjectBase* const*>((*slot)->Elements());
-            for (uint32_t k = 0; k < (*slot)->GetCount(); ++k)
+            for (uint32_t k = 0; k < count; ++k)
                 if (items[k] != nullptr) {
                     uint32_t at = index.Find(items[k]);
                     if (at != ObjectIndex::kNone)
@@ -255,7 +276,8 @@ void CollectLinksInSet(XContainer* object, const std::vector<const XField*>& fie
                 }
             continue;
         }
-        auto** slot = static_cast<ZefObjectBase**>(f->GetPointer(object));
+        auto** slot = read.Direct ? reinterpret_cast<ZefObjectBase**>(base + read.Offset)
+                                  : static_cast<ZefObjectBase**>(read.Field->GetPointer(object));
         if (slot != nullptr && *slot != nullptr) {
             uint32_t at = index.Find(*slot);
             if (at != ObjectIndex::kNone)
@@ -285,7 +307,12 @@ uint32_t XContainerCutUnheld(const std::vector<XContainer*>& made)
     std::vector<uint32_t> links;
     std::vector<size_t> first(count + 1, 0);
     std::vector<int64_t> outside(count);
+    links.reserve(count * 2);
     for (size_t i = 0; i < count; ++i) {
+        // A load's objects have left the caches while their records were read: the ones a few
+        // steps ahead are asked for now, so the walk does not wait on each in turn.
+        if (i + kCutPrefetchAhead < count)
+            __builtin_prefetch(objects[i + kCutPrefetchAhead]);
         first[i] = links.size();
         outside[i] = int64_t(objects[i]->GetRefCount()) - 1;
         CollectLinksInSet(objects[i], fieldCache.Of(objects[i]->GetClass()), index, &links);

@@ -3,9 +3,12 @@
 #include "engine/runtime/base/ZefLeb128.h"
 #include "engine/runtime/described/MField.h"
 #include "engine/runtime/described/MFieldBlockArena.h"
+#include "engine/runtime/described/XContainer.h"
 #include "engine/runtime/described/XField.h"
 #include "engine/runtime/described/XObjectInputStream.h"
 #include "engine/runtime/described/XValueType.h"
+#include "engine/runtime/text/XString.h"
+#include "engine/runtime/text/XStringShareTable.h"
 
 #include <cstring>
 #include <typeinfo>
@@ -22,7 +25,7 @@ void XContainerReadPlan::AddPart(uint32_t offset, uint32_t size, bool boolean, b
 {
     Step* block = *blockOpen ? &m_steps.back() : nullptr;
     if (block == nullptr || block->Bytes + size > kMaxBlockBytes) {
-        m_steps.push_back(Step{nullptr, nullptr, false, false, false, uint32_t(m_parts.size()), 0, 0});
+        m_steps.push_back(Step{nullptr, nullptr, false, false, false, false, false, uint32_t(m_parts.size()), 0, 0});
         block = &m_steps.back();
         *blockOpen = true;
     }
@@ -48,7 +51,7 @@ void XContainerReadPlan::Build(const std::vector<XField*>& fields, uint8_t layou
             continue;
         if (f->IsObsolete()) {
             if (layoutVersion < f->GetObsoleteFromVersion()) {
-                m_steps.push_back(Step{f, f->GetName(), true, false, false, 0, 0, 0});
+                m_steps.push_back(Step{f, f->GetName(), true, false, false, false, false, 0, 0, 0});
                 blockOpen = false;
             }
             continue;
@@ -65,7 +68,18 @@ void XContainerReadPlan::Build(const std::vector<XField*>& fields, uint8_t layou
             bool array = typeid(*f) == typeid(MField);
             bool numbers = array && static_cast<const MField*>(f)->GetElementKind() == MFieldElementKind::Plain &&
                            ZefStoredFormOf(type) == XStoredForm::Number && type->GetSize() != 0;
-            m_steps.push_back(Step{f, f->GetName(), false, array, numbers, 0, 0, numbers ? type->GetSize() : 0});
+            // Texts of the plain kinds read through the primitive text type, one index each.
+            bool texts = type->IsPrimitive() && type->GetCode() == kVT_String &&
+                         (array ? static_cast<const MField*>(f)->GetElementKind() == MFieldElementKind::String
+                                : typeid(*f) == typeid(XField));
+            // A reference that names no class takes any container, so it is taken without a look
+            // at the object.
+            const auto* refInfo = static_cast<const XContainerRefInfo*>(f->GetExtra());
+            bool reference = !array && typeid(*f) == typeid(XField) && f->GetKind() == XFieldKind::ContainerRef &&
+                             type->IsPrimitive() && type->GetCode() == kVT_Container &&
+                             (refInfo == nullptr || refInfo->ClassName == nullptr);
+            m_steps.push_back(
+                Step{f, f->GetName(), false, array, numbers, texts, reference, 0, 0, numbers ? type->GetSize() : 0});
             blockOpen = false;
             continue;
         }
@@ -84,6 +98,116 @@ void XContainerReadPlan::Build(const std::vector<XField*>& fields, uint8_t layou
     m_built = true;
 }
 
+namespace {
+
+// A 32-bit LEB128 number from lent bytes [*at, end), as the stream decodes it; false (nothing
+// taken) when it is not whole there or does not fit.
+inline bool DecodeLentNumber(const uint8_t** at, const uint8_t* end, uint32_t* out)
+{
+    const uint8_t* p = *at;
+    uint32_t value = 0;
+    for (size_t i = 0;; ++i) {
+        if (p + i >= end)
+            return false;
+        int decoded = ZefDecodeLeb128Step(p[i], i, &value);
+        if (decoded < 0)
+            return false;
+        if (decoded > 0) {
+            *at = p + i + 1;
+            *out = value;
+            return true;
+        }
+    }
+}
+
+} // namespace
+
+bool XContainerReadPlan::ReadLentTexts(const Step& step, XObjectInputStream* stream, XContainer* object,
+                                       const uint8_t** at, const uint8_t* end, ZefResult* result)
+{
+    XStringShareTable* table = stream->GetLentStrings();
+    if (table == nullptr)
+        return false;
+    const uint8_t* p = *at;
+    uint32_t count = 1;
+    if (step.Array) {
+        if (!DecodeLentNumber(&p, end, &count))
+            return false;
+        // An empty array stays as it was (MField::Read); one too large for a block is the field's
+        // to report.
+        if (count == 0) {
+            *at = p;
+            return true;
+        }
+        if (uint64_t(count) * sizeof(XString) > MFieldBlock::kMaxBytes)
+            return false;
+    }
+    // Every index is checked before anything is taken: a bad one is the field's to report.
+    const uint8_t* q = p;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t index = 0;
+        if (!DecodeLentNumber(&q, end, &index) || index >= table->GetCount())
+            return false;
+    }
+    XString* texts = nullptr;
+    if (step.Array) {
+        MFieldBlock** slot = static_cast<const MField*>(step.Field)->SlotOf(object);
+        if (!(*slot)->IsShared() && (*slot)->GetCount() == count) {
+            (*slot)->CountEdit();
+            texts = reinterpret_cast<XString*>((*slot)->Elements());
+        } else {
+            texts = static_cast<XString*>(
+                MField::Detach(slot, count, uint32_t(sizeof(XString)), kMFieldDiscard, stream->GetBlockArena()));
+        }
+        if (texts == nullptr) {
+            // The count is taken, the texts are not (as the field does).
+            *at = p;
+            ZefKeepFirstFailure(*result, E_OUTOFMEMORY);
+            return true;
+        }
+    } else
+        texts = reinterpret_cast<XString*>(reinterpret_cast<uint8_t*>(object) + step.Field->GetOffset());
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t index = 0;
+        (void)DecodeLentNumber(&p, end, &index);
+        table->ShareInto(index, &texts[i]);
+    }
+    *at = p;
+    return true;
+}
+
+void XContainerReadPlan::PendingHolds::CountAll()
+{
+    for (uint32_t i = 0; i < Count; ++i)
+        Objects[i]->AddRef();
+    Count = 0;
+}
+
+bool XContainerReadPlan::ReadLentReference(const Step& step, XObjectInputStream* stream, XContainer* object,
+                                           const uint8_t** at, const uint8_t* end, PendingHolds* pending)
+{
+    XContainer** slot = reinterpret_cast<XContainer**>(reinterpret_cast<uint8_t*>(object) + step.Field->GetOffset());
+    if (*slot != nullptr)
+        return false;
+    size_t count = 0;
+    ZefObjectBase* const* objects = stream->GetLentObjects(&count);
+    const uint8_t* p = *at;
+    uint32_t index = 0;
+    if (objects == nullptr || !DecodeLentNumber(&p, end, &index) || index >= count)
+        return false;
+    if (pending->Count == PendingHolds::kMax)
+        pending->CountAll();
+    // Every object of the table is a container: the reference is its container.
+    auto* target = static_cast<XContainer*>(objects[index]);
+    *slot = target;
+    if (target != nullptr) {
+        __builtin_prefetch(target, 1);
+        pending->Objects[pending->Count++] = target;
+    }
+    *at = p;
+    return true;
+}
+
 bool XContainerReadPlan::ReadLentArray(const Step& step, XObjectInputStream* stream, XContainer* object,
                                        const uint8_t** at, const uint8_t* end, ZefResult* result)
 {
@@ -91,17 +215,8 @@ bool XContainerReadPlan::ReadLentArray(const Step& step, XObjectInputStream* str
     // 32-bit number is left to the field (which reports it).
     const uint8_t* p = *at;
     uint32_t count = 0;
-    for (size_t i = 0;; ++i) {
-        if (p + i >= end)
-            return false;
-        int decoded = ZefDecodeLeb128Step(p[i], i, &count);
-        if (decoded < 0)
-            return false;
-        if (decoded > 0) {
-            p += i + 1;
-            break;
-        }
-    }
+    if (!DecodeLentNumber(&p, end, &count))
+        return false;
     // An empty array stays as it was (MField::Read).
     if (count == 0) {
         *at = p;
@@ -146,8 +261,9 @@ ZefResult XContainerReadPlan::Read(XObjectInputStream* stream, XContainer* objec
     const uint8_t* start = nullptr;
     const uint8_t* at = nullptr;
     const uint8_t* end = nullptr;
+    PendingHolds pending;
     for (const Step& step : m_steps) {
-        if (step.Field == nullptr || (step.Array && !step.IntoNothing)) {
+        if (step.Field == nullptr || ((step.Array || step.Texts || step.Reference) && !step.IntoNothing)) {
             if (!lent) {
                 size_t available = 0;
                 start = at = stream->PeekBytes(&available);
@@ -164,7 +280,13 @@ ZefResult XContainerReadPlan::Read(XObjectInputStream* stream, XContainer* objec
                 }
                 continue;
             }
-            if (step.Field != nullptr && ReadLentArray(step, stream, object, &at, end, &result))
+            if (step.Texts) {
+                if (ReadLentTexts(step, stream, object, &at, end, &result))
+                    continue;
+            } else if (step.Reference) {
+                if (ReadLentReference(step, stream, object, &at, end, &pending))
+                    continue;
+            } else if (step.Field != nullptr && ReadLentArray(step, stream, object, &at, end, &result))
                 continue;
         }
         if (lent) {
@@ -172,6 +294,7 @@ ZefResult XContainerReadPlan::Read(XObjectInputStream* stream, XContainer* objec
                 stream->SkipPeeked(size_t(at - start));
             lent = false;
         }
+        pending.CountAll();
         if (step.Field != nullptr) {
             ZefKeepFirstFailure(result, step.Field->Read(stream, step.IntoNothing ? nullptr : object));
             continue;
@@ -196,5 +319,6 @@ ZefResult XContainerReadPlan::Read(XObjectInputStream* stream, XContainer* objec
     }
     if (lent && at != start)
         stream->SkipPeeked(size_t(at - start));
+    pending.CountAll();
     return ZefFailed(result) ? result : S_OK;
 }

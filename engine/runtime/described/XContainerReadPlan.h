@@ -5,8 +5,9 @@
 // booleans, compounds of numbers) and that follow each other in the record are read as one
 // block and copied to their places; every other field reads itself, as XContainer::Read does.
 // Where the stream lends its unread bytes (XObjectInputStream::PeekBytes), blocks, empty arrays
-// and arrays of numbers are taken from them directly; whatever does not lie there whole, or is
-// anything else, goes the ordinary way. The class makes its plan when its schema is finished.
+// and arrays of numbers are taken from them directly, and texts and references too where it
+// lends its string and object tables (XObjectInputStream::GetLentStrings, GetLentObjects); whatever does not lie there
+// whole, or is anything else, goes the ordinary way. The class makes its plan when its schema is finished.
 #include "engine/runtime/base/ZefTypes.h"
 
 #include <cstdint>
@@ -46,6 +47,8 @@ private:
         bool IntoNothing;    // the field is read and dropped (obsolete, still in this layout)
         bool Array;          // a plain array field (MField): an empty one is taken from lent bytes
         bool Numbers;        // ... of numbers, which are taken from lent bytes whatever their count
+        bool Texts;          // a plain text field or array of texts: indexes into the stream's lent table
+        bool Reference;      // a plain container reference field of any container class
         uint32_t FirstPart;
         uint32_t PartCount;
         uint32_t Bytes; // of a block; of one element of an array of numbers
@@ -54,6 +57,25 @@ private:
     // itself.
     static bool ReadLentArray(const Step& step, XObjectInputStream* stream, XContainer* object, const uint8_t** at,
                               const uint8_t* end, ZefResult* result);
+    // Takes a text step (one text, or an array of them) from lent bytes [*at, end) as indexes into
+    // the stream's table; false (nothing taken) when it must read itself.
+    static bool ReadLentTexts(const Step& step, XObjectInputStream* stream, XContainer* object, const uint8_t** at,
+                              const uint8_t* end, ZefResult* result);
+    // References taken from lent bytes whose counts are still to be added: the objects are
+    // asked for as their indexes are read and counted once the lent run ends, so their lines
+    // arrive while the rest of the run is taken. The table holds every object of the file until
+    // the read is over, and nothing but the plan runs before they are counted.
+    struct PendingHolds
+    {
+        static constexpr uint32_t kMax = 16;
+        XContainer* Objects[kMax];
+        uint32_t Count = 0;
+        void CountAll();
+    };
+    // Takes a reference step from lent bytes [*at, end); false (nothing taken) when it must read
+    // itself (a bad index, or a slot that holds an object already).
+    static bool ReadLentReference(const Step& step, XObjectInputStream* stream, XContainer* object, const uint8_t** at,
+                                  const uint8_t* end, PendingHolds* pending);
     // Appends a part to the open block (a new one when there is none or it is full).
     void AddPart(uint32_t offset, uint32_t size, bool boolean, bool* blockOpen);
 

@@ -14,6 +14,7 @@
 class MFieldBlockArena;
 class XStream;
 class XString;
+class XStringShareTable;
 class ZefClass;
 class ZefClassRegistry;
 class ZefObjectBase;
@@ -115,6 +116,19 @@ public:
         return nullptr;
     }
     virtual void SkipPeeked(size_t) {}
+    // A stream that lends its bytes and stores each text as the index (a LEB128 number) of an
+    // entry of one table answers that table, so a text taken from lent bytes shares its entry as
+    // ReadString would; null (the default) for any other stream.
+    virtual XStringShareTable* GetLentStrings() { return nullptr; }
+    // A stream that lends its bytes and stores each container reference as the index (a LEB128
+    // number) of one table of containers (entry 0 null) answers that table and its length, so a
+    // reference taken from lent bytes is the one ReadReference would give; null (the default) for
+    // any other stream.
+    virtual ZefObjectBase* const* GetLentObjects(size_t* count)
+    {
+        *count = 0;
+        return nullptr;
+    }
 
 protected:
     ~XObjectInputStream() = default;

@@ -316,6 +316,16 @@ const uint8_t* XBinaryObjectIn::PeekBytes(size_t* available)
     return m_window + m_ahead;
 }
 
+ZefObjectBase* const* XBinaryObjectIn::GetLentObjects(size_t* count)
+{
+    if (m_state != kReading || m_objects.empty()) {
+        *count = 0;
+        return nullptr;
+    }
+    *count = m_objects.size();
+    return m_objects.data();
+}
+
 void XBinaryObjectIn::SkipPeeked(size_t n)
 {
     n = std::min(n, m_aheadEnd - m_ahead);

@@ -100,6 +100,10 @@ public:
     // The read-ahead window's unused bytes while a file's records are read.
     const uint8_t* PeekBytes(size_t* available) override;
     void SkipPeeked(size_t n) override;
+    // While the records are read: the file's string table.
+    XStringShareTable* GetLentStrings() override { return m_state == kReading ? &m_strings : nullptr; }
+    // While the records are read: the objects of the file by index (every one a container).
+    ZefObjectBase* const* GetLentObjects(size_t* count) override;
     // The layout version of the first TYPE record of the class; the class's current version
     // when the file has none.
     uint8_t GetStoredLayoutVersion(ZefClass* cls) override;

@@ -784,6 +784,24 @@ TEST_F(BinaryObjectIn, BrokenFilesAreRefusedWithOneReport)
              b.insert(b.begin() + long(l.Objects) + 14, {0xFF, 0x03});
          },
          "element count is larger than the file"},
+        {"a text index beyond the table in a list",
+         [](Bytes& b, const BfLayout& l) {
+             b[l.Objects + 14] = 1;
+             b.push_back(2);
+         },
+         "string index"},
+        {"a six-byte text index in a list",
+         [](Bytes& b, const BfLayout& l) {
+             b[l.Objects + 14] = 1;
+             b.insert(b.end(), {0x80, 0x80, 0x80, 0x80, 0x80, 0x00});
+         },
+         "does not fit 32 bits"},
+        {"a text count beyond the file",
+         [](Bytes& b, const BfLayout& l) {
+             b[l.Objects + 14] = 0xFF;
+             b.insert(b.end(), {0x03, 1, 1});
+         },
+         "element count is larger than the file"},
         {"a record cut short", [](Bytes& b, const BfLayout&) { b.pop_back(); }, "the file ends early"},
     };
     const Bytes good = SingleNodeFile();
