@@ -499,6 +499,34 @@ void AddManualCameraSwitch(InputMappingDetails* mapping)
     }
 }
 
+// The menus' keys (the "Menu" group, first in the control-group table): the arrows move, Return
+// chooses, Escape goes back, and the left mouse button presses what is under the pointer.
+void AddMenuKeys(InputMappingDetails* mapping)
+{
+    struct MenuKey
+    {
+        const char* Message;
+        InputMappingTypeEnum Type;
+        uint32_t Key;
+    };
+    static const MenuKey kMenuKeys[] = {
+        {"Input.Menu.Up", kIM_Keyboard, 0xC8},          {"Input.Menu.Down", kIM_Keyboard, 0xD0},
+        {"Input.Menu.Left", kIM_Keyboard, 0xCB},        {"Input.Menu.Right", kIM_Keyboard, 0xCD},
+        {"Input.Menu.Select", kIM_Keyboard, 0x1C},      {"Input.Menu.Cancel", kIM_Keyboard, 0x01},
+        {"Input.LeftMousePressed", kIM_MouseButton, 0},
+    };
+    for (const MenuKey& row : kMenuKeys) {
+        ZefPtr<InputEventMappingContainer> control = New<InputEventMappingContainer>();
+        control->m_Message = row.Message;
+        control->m_Group = 0;
+        ZefPtr<InputDetailsContainer> key = New<InputDetailsContainer>();
+        key->m_Type = row.Type;
+        key->m_Key = row.Key;
+        (void)control->m_InputMappings.Append(key.Get());          // a fresh list always takes one
+        (void)mapping->m_InputEventMappings.Append(control.Get()); // likewise
+    }
+}
+
 void FillDefaultSave(Bank& bank)
 {
     // The settings kept in the save game: no language chosen yet (the menu asks), the window's
@@ -542,9 +570,11 @@ void FillDefaultSave(Bank& bank)
     bank.AddNew<WeaponFactoryCollective>("DATA.Weapons");
     bank.AddNew<TeamDataColective>("DATA.TeamBarracks");
     // The pad's rumble is on until the player turns it off; the player's own key bindings start
-    // with the developer camera's switch alone (the control set-up fills the rest).
+    // with the developer camera's switch and the menus' keys (the control set-up fills the rest).
     bank.AddUnsigned("SAVE.Rumble", 1);
-    AddManualCameraSwitch(bank.AddNew<InputMappingDetails>("InputMapping"));
+    InputMappingDetails* mapping = bank.AddNew<InputMappingDetails>("InputMapping");
+    AddManualCameraSwitch(mapping);
+    AddMenuKeys(mapping);
 }
 
 // A front-end list of empty text cells, rows by columns, which the game fills.
@@ -735,6 +765,12 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.CustomWeaponBase", "Weapon"},
     {"FETXT.Factory.Blaster", "Blaster"},
     {"FETXT.Control.Fire", "Fire"},
+    // The first screens.
+    {"FETXT.SelectLanguage.Title", "Choose your language"},
+    {"FETXT.Language.English", "English"},
+    {"FETXT.MainMenu.Title", "Brantle"},
+    {"FETXT.MainMenu.QuickMatch", "Quick match"},
+    {"FETXT.MainMenu.Quit", "Quit"},
 };
 
 const TextRow kGameTexts[] = {
@@ -977,7 +1013,7 @@ const BankRow kBanks[] = {
     {"Language", "EngFE", kDB_LanguageFEOnly, &FillEnglishFrontEnd},
     {"Language", "EngLS", kDB_LanguageLevelSpecific, &FillNothing},
     {"Language", "EngLoading", kDB_LanguageLoading, &FillEnglishLoading},
-    {"Tweak", "MenuTwk", kDB_MenuTwk, &FillNothing},
+    {"Tweak", "MenuTwk", kDB_MenuTwk, &FillFrontEndMenus},
     {"Tweak", "CamTwk", kDB_CamTwk, &FillCameraTweaks},
     {"Tweak", "Scripts", kDB_Scripts, &FillNothing},
     {"Tweak", "HudTwk", kDB_HudTwk, &FillHudTweaks},

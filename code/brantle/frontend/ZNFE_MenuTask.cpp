@@ -34,6 +34,14 @@ private:
     const char* m_EntityClass;
 };
 
+// A program that has the front end makes its root menus as menu tasks, as a class made by its
+// GUID would be: the factory is in place before the flow starts.
+struct MenuTaskInstaller
+{
+    MenuTaskInstaller() { ZNFE_MenuTask::Install(true); }
+};
+const MenuTaskInstaller s_MenuTaskInstaller;
+
 } // namespace
 
 ZNFE_MenuTask::ZNFE_MenuTask() : m_Menu(std::make_unique<Menu>()) {}
@@ -109,9 +117,11 @@ void ZNFE_MenuTask::Build(ZNFE_BaseItem* item)
         next->BindData();
         if (auto* button = dynamic_cast<ZNFE_ButtonEntity*>(next))
             button->Initialise();
-        else if (auto* box = dynamic_cast<ZNFE_TextBoxEntity*>(next))
+        else if (auto* box = dynamic_cast<ZNFE_TextBoxEntity*>(next)) {
+            if (m_Graphic != nullptr && m_Graphic->GetMeasure() != nullptr)
+                box->SetMeasure(m_Graphic->GetMeasure());
             box->Initialise(now);
-        else if (auto* title = dynamic_cast<ZNFE_TitleControlEntity*>(next))
+        } else if (auto* title = dynamic_cast<ZNFE_TitleControlEntity*>(next))
             title->Initialise();
         const size_t first = m_Items.size();
         (void)next->CreateChildren(*this);
@@ -119,6 +129,8 @@ void ZNFE_MenuTask::Build(ZNFE_BaseItem* item)
             pending.push_back(m_Items[i].get());
         if (auto* menu = dynamic_cast<ZNFE_MenuEntity*>(next); menu != nullptr && next != m_Menu.get())
             menu->Initialise();
+        if (m_Graphic != nullptr)
+            m_Graphic->Add(next);
     }
     m_Building = false;
 }
@@ -130,6 +142,7 @@ ZefResult ZNFE_MenuTask::HandleMessage(TaskMessage* message)
     if (message->GetId() == kMsgInitialise) {
         if (ZefFailed(Entity::HandleMessage(message)))
             return E_FAIL;
+        m_Graphic = std::make_unique<ZNFE_MenuGraphic>();
         m_Menu->SetItemFactory(this);
         m_Menu->BindData();
         const size_t first = m_Items.size();
@@ -138,6 +151,7 @@ ZefResult ZNFE_MenuTask::HandleMessage(TaskMessage* message)
         for (size_t i = first; i < last; ++i)
             Build(m_Items[i].get());
         m_Menu->Initialise();
+        m_Graphic->Add(m_Menu.get());
         ZNFE_MenuMessage kinds[kZNFE_MenuMessageCount];
         const size_t count = ZNFE_MenuInterests(false, m_Menu->GetControllerId(), kinds, kZNFE_MenuMessageCount);
         m_Interests.resize(count);
@@ -153,6 +167,7 @@ ZefResult ZNFE_MenuTask::HandleMessage(TaskMessage* message)
             if (auto* box = dynamic_cast<ZNFE_TextBoxEntity*>(item.get()))
                 box->Shutdown();
         m_Interests.clear();
+        m_Graphic.reset();
         return Entity::HandleMessage(message);
     }
     for (const MessageInterestHolder& interest : m_Interests)
@@ -171,6 +186,7 @@ ZefResult ZNFE_MenuTask::HandleMessage(TaskMessage* message)
 int32_t ZNFE_MenuTask::Update(uint32_t timeMs)
 {
     if (m_Menu->Gone) {
+        m_Graphic.reset();
         (void)RemoveTask();
         return kTaskNoMoreUpdates;
     }
@@ -182,6 +198,8 @@ int32_t ZNFE_MenuTask::Update(uint32_t timeMs)
                 box->Advance(now);
         }
     m_Menu->Update(timeMs);
+    if (m_Graphic != nullptr)
+        m_Graphic->Refresh();
     return kTaskEveryFrame;
 }
 
