@@ -59,7 +59,7 @@ void FillFrontEndMenus(Bank& bank)
     const ZefPtr<ZNFE_BaseItemDesc> mainItems[] = {
         NewMenuTitle("FETXT.MainMenu.Title", 150.0f),
         NewMenuButton("QuickMatch", "FETXT.MainMenu.QuickMatch", 30.0f, "Quit", "Quit",
-                      {"ZNMsg.SetDataResource^GameOver.GameType^QuickStart", "ZNMsg.StartGame^NOW"}),
+                      {"ZNMsg.SetDataResource^GameOver.GameType^QuickStart", "ZNMsg.StartGame$NOW"}),
         NewMenuButton("Quit", "FETXT.MainMenu.Quit", -50.0f, "QuickMatch", "QuickMatch", {"FCS.QuitApp"}),
     };
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : mainItems)
@@ -75,7 +75,7 @@ void FillFrontEndMenus(Bank& bank)
     const ZefPtr<ZNFE_BaseItemDesc> languageItems[] = {
         NewMenuTitle("FETXT.SelectLanguage.Title", 40.0f),
         NewMenuButton("English", "FETXT.Language.English", -30.0f, "", "",
-                      {"FE.SetLanguage^English", "FE.SetLanguage^NOW", "FE.ChangeMenu^ZNFE.MainMenu"}),
+                      {"FE.SetLanguage$English", "FE.SetLanguage$NOW", "FE.ChangeMenu$ZNFE.MainMenu"}),
     };
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : languageItems)
         (void)language->m_ChildrenItems.Append(item.Get()); // as above
