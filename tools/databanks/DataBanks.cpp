@@ -771,6 +771,8 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.MainMenu.Title", "Brantle"},
     {"FETXT.MainMenu.QuickMatch", "Quick match"},
     {"FETXT.MainMenu.Quit", "Quit"},
+    // The key that opens the chat, typed into no chat line (one character; none here).
+    {"FETXT.Control.ToggleChat", ""},
 };
 
 const TextRow kGameTexts[] = {

@@ -80,4 +80,7 @@ void FillFrontEndMenus(Bank& bank)
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : languageItems)
         (void)language->m_ChildrenItems.Append(item.Get()); // as above
     bank.Note("ZNFEP.SelectLanguage", "asked on the first run, before the start menu");
+
+    // What a text entry box hands the on-screen keyboard ("/KEY"): filled by the box each time.
+    bank.AddNew<ZNFE_SoftwareKeyBoardData>("ZNFE.KeyboardTemplate");
 }

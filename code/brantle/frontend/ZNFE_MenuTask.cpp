@@ -1,10 +1,12 @@
 #include "code/brantle/frontend/ZNFE_MenuTask.h"
 
 #include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/flow/FlowControlService.h"
 #include "code/brantle/frontend/PopUpService.h"
 #include "code/brantle/frontend/ZNFE_ButtonEntity.h"
 #include "code/brantle/frontend/ZNFE_InputEntity.h"
 #include "code/brantle/frontend/ZNFE_TextBoxEntity.h"
+#include "code/brantle/frontend/ZNFE_TextEditBoxEntity.h"
 #include "code/brantle/frontend/ZNFE_TitleControlEntity.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/system/ZefTimer.h"
@@ -41,6 +43,13 @@ struct MenuTaskInstaller
     MenuTaskInstaller() { ZNFE_MenuTask::Install(true); }
 };
 const MenuTaskInstaller s_MenuTaskInstaller;
+
+// Key repeat in edit boxes is for the game's own menus only.
+bool MenuTaskInGame()
+{
+    const FlowControlService* flow = FlowControlService::GetInstance();
+    return flow != nullptr && flow->GetState() == kFlowInGame;
+}
 
 } // namespace
 
@@ -88,6 +97,8 @@ ZNFE_BaseItem* ZNFE_MenuTask::CreateItem(ZNFE_BaseItemDesc* descriptor, const ch
         item = std::make_unique<ZNFE_ButtonEntity>();
     else if (std::strcmp(entityClass, "ZNFE_InputEntity") == 0)
         item = std::make_unique<ZNFE_InputEntity>();
+    else if (std::strcmp(entityClass, "ZNFE_TextEditBoxEntity") == 0)
+        item = std::make_unique<ZNFE_TextEditBoxEntity>();
     else if (std::strcmp(entityClass, "ZNFE_TextBoxEntity") == 0)
         item = std::make_unique<ZNFE_TextBoxEntity>();
     else if (std::strcmp(entityClass, "ZNFE_TitleControlEntity") == 0)
@@ -121,6 +132,8 @@ void ZNFE_MenuTask::Build(ZNFE_BaseItem* item)
             if (m_Graphic != nullptr && m_Graphic->GetMeasure() != nullptr)
                 box->SetMeasure(m_Graphic->GetMeasure());
             box->Initialise(now);
+            if (auto* edit = dynamic_cast<ZNFE_TextEditBoxEntity*>(next))
+                edit->InitialiseEdit(now, MenuTaskInGame());
         } else if (auto* title = dynamic_cast<ZNFE_TitleControlEntity*>(next))
             title->Initialise();
         const size_t first = m_Items.size();
@@ -196,6 +209,8 @@ int32_t ZNFE_MenuTask::Update(uint32_t timeMs)
             item->Update(timeMs);
             if (auto* box = dynamic_cast<ZNFE_TextBoxEntity*>(item.get()))
                 box->Advance(now);
+            if (auto* edit = dynamic_cast<ZNFE_TextEditBoxEntity*>(item.get()))
+                edit->AdvanceEdit(now);
         }
     m_Menu->Update(timeMs);
     if (m_Graphic != nullptr)
