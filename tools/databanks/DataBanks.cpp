@@ -771,6 +771,11 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.MainMenu.Title", "Brantle"},
     {"FETXT.MainMenu.QuickMatch", "Quick match"},
     {"FETXT.MainMenu.Quit", "Quit"},
+    // The on-screen keyboard's layouts: pairs of lower and upper labels, a group's variants after
+    // it, ':' ending each group.
+    {"FETXT.SK.Full", "aAàÀáÁâÂäÄ:bB:cCçÇ:dD:eEèÈéÉêÊëË:fF:gG:hH:iIìÌíÍîÎïÏ:jJ:kK:lL:mM:nNñÑ:oOòÒóÓôÔöÖ:pP:qQ:rR:sS:tT:"
+                      "uUùÙúÚûÛüÜ:vV:wW:xX:yY:zZ:00:11:22:33:44:55:66:77:88:99:  :--:..:!!:??:'':"},
+    {"FETXT.SK.Numbers", "00:11:22:33:44:55:66:77:88:99:"},
     // The key that opens the chat, typed into no chat line (one character; none here).
     {"FETXT.Control.ToggleChat", ""},
 };

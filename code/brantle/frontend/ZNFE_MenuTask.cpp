@@ -5,6 +5,7 @@
 #include "code/brantle/frontend/PopUpService.h"
 #include "code/brantle/frontend/ZNFE_ButtonEntity.h"
 #include "code/brantle/frontend/ZNFE_InputEntity.h"
+#include "code/brantle/frontend/ZNFE_SoftwareKeyboardEntity.h"
 #include "code/brantle/frontend/ZNFE_TextBoxEntity.h"
 #include "code/brantle/frontend/ZNFE_TextEditBoxEntity.h"
 #include "code/brantle/frontend/ZNFE_TitleControlEntity.h"
@@ -97,6 +98,8 @@ ZNFE_BaseItem* ZNFE_MenuTask::CreateItem(ZNFE_BaseItemDesc* descriptor, const ch
         item = std::make_unique<ZNFE_ButtonEntity>();
     else if (std::strcmp(entityClass, "ZNFE_InputEntity") == 0)
         item = std::make_unique<ZNFE_InputEntity>();
+    else if (std::strcmp(entityClass, "ZNFE_SoftwareKeyboardEntity") == 0)
+        item = std::make_unique<ZNFE_SoftwareKeyboardEntity>();
     else if (std::strcmp(entityClass, "ZNFE_TextEditBoxEntity") == 0)
         item = std::make_unique<ZNFE_TextEditBoxEntity>();
     else if (std::strcmp(entityClass, "ZNFE_TextBoxEntity") == 0)
