@@ -14,7 +14,7 @@
 
 namespace {
 
-struct LayoutCase
+struct KeyLayoutCase
 {
     const char* Name;
     const char* Text;
@@ -26,18 +26,18 @@ struct LayoutCase
     const char* LastChar; // of a refused layout
 };
 
-std::string LayoutCaseName(const ::testing::TestParamInfo<LayoutCase>& info)
+std::string KeyLayoutCaseName(const ::testing::TestParamInfo<KeyLayoutCase>& info)
 {
     return info.param.Name;
 }
 
-class KeyLayout : public ::testing::TestWithParam<LayoutCase>
+class KeyLayout : public ::testing::TestWithParam<KeyLayoutCase>
 {
 };
 
 TEST_P(KeyLayout, ReadsGroupsAndVariantsOrRefusesTheLayout)
 {
-    const LayoutCase& c = GetParam();
+    const KeyLayoutCase& c = GetParam();
     std::vector<ZNFE_KeyGroup> groups;
     uint32_t variants = 99;
     std::string last;
@@ -52,15 +52,15 @@ TEST_P(KeyLayout, ReadsGroupsAndVariantsOrRefusesTheLayout)
 
 INSTANTIATE_TEST_SUITE_P(
     SoftwareKeyboard, KeyLayout,
-    ::testing::Values(LayoutCase{"GroupsAndVariants", "aA\xC3\xA0\xC3\x80:bB:", "", false, true, 2, 1, ""},
-                      LayoutCase{"BlankOnlyAfterTheFirstCharacter", "aA:  :", "", true, true, 1, 0, ""},
-                      LayoutCase{"BlankOnceTyped", "aA:  :", "", false, true, 2, 0, ""},
-                      LayoutCase{"RefusedLabelDropsGroupAndVariants", "#a:bB#x:cCdD:", "#", false, true, 2, 1, ""},
-                      LayoutCase{"EndInsideAGroupPair", "aA:b", "", false, false, 0, 0, "b"},
-                      LayoutCase{"EndInsideAVariantPair", "aAx", "", false, false, 0, 0, "x"},
-                      LayoutCase{"BrokenSequenceIsOneCharacter", "\xC3\xC3:", "", false, true, 1, 0, ""},
-                      LayoutCase{"Empty", "", "", false, true, 0, 0, ""}),
-    LayoutCaseName);
+    ::testing::Values(KeyLayoutCase{"GroupsAndVariants", "aA\xC3\xA0\xC3\x80:bB:", "", false, true, 2, 1, ""},
+                      KeyLayoutCase{"BlankOnlyAfterTheFirstCharacter", "aA:  :", "", true, true, 1, 0, ""},
+                      KeyLayoutCase{"BlankOnceTyped", "aA:  :", "", false, true, 2, 0, ""},
+                      KeyLayoutCase{"RefusedLabelDropsGroupAndVariants", "#a:bB#x:cCdD:", "#", false, true, 2, 1, ""},
+                      KeyLayoutCase{"EndInsideAGroupPair", "aA:b", "", false, false, 0, 0, "b"},
+                      KeyLayoutCase{"EndInsideAVariantPair", "aAx", "", false, false, 0, 0, "x"},
+                      KeyLayoutCase{"BrokenSequenceIsOneCharacter", "\xC3\xC3:", "", false, true, 1, 0, ""},
+                      KeyLayoutCase{"Empty", "", "", false, true, 0, 0, ""}),
+    KeyLayoutCaseName);
 
 class SoftwareKeyboardTest : public FlowTest
 {
