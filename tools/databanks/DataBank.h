@@ -57,6 +57,8 @@ void FillHudTweaks(Bank& bank);
 void FillParticles(Bank& bank);
 void FillTeamMenus(Bank& bank);
 void FillCameraTweaks(Bank& bank);
+// The front end's first menus.
+void FillFrontEndMenus(Bank& bank);
 // The commentator's texts of the English language bank.
 void AddCommentaryTexts(Bank& bank);
 // The project's tuning of one weapon or utility record; the record's note for the bank file.

@@ -503,7 +503,7 @@ void AddManualCameraSwitch(InputMappingDetails* mapping)
 
 // The weapon panel's controls: the right mouse button or Tab opens it in a turn and, in the menu
 // group that takes the input while it is open, closes it again; the arrows move its highlight
-// and Return chooses.
+// and Return chooses (the same keys move through and choose in the front end's menus).
 void AddWeaponPanelControls(InputMappingDetails* mapping)
 {
     struct PanelControl
@@ -527,6 +527,33 @@ void AddWeaponPanelControls(InputMappingDetails* mapping)
         ZefPtr<InputDetailsContainer> key = New<InputDetailsContainer>();
         key->m_Type = c.type;
         key->m_Key = c.code;
+        (void)control->m_InputMappings.Append(key.Get());          // a fresh list always takes one
+        (void)mapping->m_InputEventMappings.Append(control.Get()); // likewise
+    }
+}
+
+// The menus' own keys (the "Menu" group, first in the control-group table): Escape goes back and
+// the left mouse button presses what is under the pointer. The arrows and Return are bound once,
+// with the weapon panel's controls, since the panel reads its input through the same group.
+void AddMenuKeys(InputMappingDetails* mapping)
+{
+    struct MenuKey
+    {
+        const char* Message;
+        InputMappingTypeEnum Type;
+        uint32_t Key;
+    };
+    static const MenuKey kMenuKeys[] = {
+        {"Input.Menu.Cancel", kIM_Keyboard, 0x01},
+        {"Input.LeftMousePressed", kIM_MouseButton, 0},
+    };
+    for (const MenuKey& row : kMenuKeys) {
+        ZefPtr<InputEventMappingContainer> control = New<InputEventMappingContainer>();
+        control->m_Message = row.Message;
+        control->m_Group = 0;
+        ZefPtr<InputDetailsContainer> key = New<InputDetailsContainer>();
+        key->m_Type = row.Type;
+        key->m_Key = row.Key;
         (void)control->m_InputMappings.Append(key.Get());          // a fresh list always takes one
         (void)mapping->m_InputEventMappings.Append(control.Get()); // likewise
     }
@@ -575,11 +602,12 @@ void FillDefaultSave(Bank& bank)
     bank.AddNew<WeaponFactoryCollective>("DATA.Weapons");
     bank.AddNew<TeamDataColective>("DATA.TeamBarracks");
     // The pad's rumble is on until the player turns it off; the player's own key bindings start
-    // with the developer camera's switch alone (the control set-up fills the rest).
+    // with the developer camera's switch and the menus' keys (the control set-up fills the rest).
     bank.AddUnsigned("SAVE.Rumble", 1);
     InputMappingDetails* mapping = bank.AddNew<InputMappingDetails>("InputMapping");
     AddManualCameraSwitch(mapping);
     AddWeaponPanelControls(mapping);
+    AddMenuKeys(mapping);
 }
 
 // A front-end list of empty text cells, rows by columns, which the game fills.
@@ -783,10 +811,27 @@ const char* const kTips[] = {
 static_assert(sizeof kTips / sizeof kTips[0] == 44);
 
 const TextRow kFrontEndTexts[] = {
-    {"FETXT.Scheme.QuickGame", "Quick Game"},      {"FETXT.No", "No"},
-    {"FETXT.Scheme.Standard", "Standard"},         {"FETXT.Scheme.MultiDestruction", "Destruction"},
-    {"FETXT.CreateScheme", "Create a new scheme"}, {"FETXT.CustomWeaponBase", "Weapon"},
-    {"FETXT.Factory.Blaster", "Blaster"},          {"FETXT.Control.Fire", "Fire"},
+    {"FETXT.Scheme.QuickGame", "Quick Game"},
+    {"FETXT.No", "No"},
+    {"FETXT.Scheme.Standard", "Standard"},
+    {"FETXT.Scheme.MultiDestruction", "Destruction"},
+    {"FETXT.CreateScheme", "Create a new scheme"},
+    {"FETXT.CustomWeaponBase", "Weapon"},
+    {"FETXT.Factory.Blaster", "Blaster"},
+    {"FETXT.Control.Fire", "Fire"},
+    // The first screens.
+    {"FETXT.SelectLanguage.Title", "Choose your language"},
+    {"FETXT.Language.English", "English"},
+    {"FETXT.MainMenu.Title", "Brantle"},
+    {"FETXT.MainMenu.QuickMatch", "Quick match"},
+    {"FETXT.MainMenu.Quit", "Quit"},
+    // The on-screen keyboard's layouts: pairs of lower and upper labels, a group's variants after
+    // it, ':' ending each group.
+    {"FETXT.SK.Full", "aAàÀáÁâÂäÄ:bB:cCçÇ:dD:eEèÈéÉêÊëË:fF:gG:hH:iIìÌíÍîÎïÏ:jJ:kK:lL:mM:nNñÑ:oOòÒóÓôÔöÖ:pP:qQ:rR:sS:tT:"
+                      "uUùÙúÚûÛüÜ:vV:wW:xX:yY:zZ:00:11:22:33:44:55:66:77:88:99:  :--:..:!!:??:'':"},
+    {"FETXT.SK.Numbers", "00:11:22:33:44:55:66:77:88:99:"},
+    // The key that opens the chat, typed into no chat line (one character; none here).
+    {"FETXT.Control.ToggleChat", ""},
 };
 
 const TextRow kGameTexts[] = {
@@ -1072,7 +1117,7 @@ const BankRow kBanks[] = {
     {"Language", "EngFE", kDB_LanguageFEOnly, &FillEnglishFrontEnd},
     {"Language", "EngLS", kDB_LanguageLevelSpecific, &FillNothing},
     {"Language", "EngLoading", kDB_LanguageLoading, &FillEnglishLoading},
-    {"Tweak", "MenuTwk", kDB_MenuTwk, &FillNothing},
+    {"Tweak", "MenuTwk", kDB_MenuTwk, &FillFrontEndMenus},
     {"Tweak", "CamTwk", kDB_CamTwk, &FillCameraTweaks},
     {"Tweak", "Scripts", kDB_Scripts, &FillNothing},
     {"Tweak", "HudTwk", kDB_HudTwk, &FillHudTweaks},

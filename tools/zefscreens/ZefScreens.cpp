@@ -29,6 +29,14 @@
 //       that time of day; the side one ("_S") is grey 128 with a cool tint on the -x side and a
 //       warm one on the +x side (the land adds it to the main one less 128).
 //
+//   zefscreens frame <kind> <out.tga>
+//       A front-end frame image, 256 x 256, drawn where the frames' texel tables cut it: list
+//       (a blue band above an orange one), paper, paper2, armoury (with the name plate), companel, text-normal,
+//       text-disabled, text-edit, text-highlight, text-active, charcoal, button-small-normal,
+//       button-small-disabled, button-small-highlight, button-big-normal, button-big-highlight,
+//       memcard, memcard-high, nav-normal, nav-disabled, nav-highlight, nav-arrows, speech or
+//       speech-paper.
+//
 // Exit status: 0 done, 1 bad command line, 2 the engine did not start, 4 the file could not be
 // written.
 #include "engine/resources/descriptors/XMeshDescriptor.h"
@@ -478,8 +486,183 @@ int BuildLandGradient(const std::string& name, const char* output)
 
 } // namespace
 
+// The front end's frames: flat colours with a darker rim, so every piece reads as a frame.
+struct FrameInk
+{
+    uint8_t R, G, B, A;
+};
+
+void FramePut(Picture& p, uint32_t x, uint32_t y, FrameInk c)
+{
+    if (x >= p.Width || y >= p.Height)
+        return;
+    // The file keeps blue, green, red, alpha.
+    uint8_t* t = &p.Texels[(size_t(y) * p.Width + x) * 4];
+    t[0] = c.B;
+    t[1] = c.G;
+    t[2] = c.R;
+    t[3] = c.A;
+}
+
+FrameInk FrameShade(FrameInk c, float f)
+{
+    auto k = [f](uint8_t v) { return uint8_t(std::fmin(255.0f, float(v) * f)); };
+    return {k(c.R), k(c.G), k(c.B), c.A};
+}
+
+// A box (y from the top) filled with fill and a rim of the given width in rim colour.
+void FrameBox(Picture& p, float left, float top, float right, float bottom, FrameInk fill, FrameInk rim, float width)
+{
+    for (uint32_t y = 0; y < p.Height; ++y)
+        for (uint32_t x = 0; x < p.Width; ++x) {
+            const float cx = float(x) + 0.5f;
+            const float cy = float(y) + 0.5f;
+            if (cx < left || cx > right || cy < top || cy > bottom)
+                continue;
+            const float edge = std::fmin(std::fmin(cx - left, right - cx), std::fmin(cy - top, bottom - cy));
+            FramePut(p, x, y, edge < width ? rim : fill);
+        }
+}
+
+// The face of a button: lighter at the top, a rim round it.
+void FrameButton(Picture& p, float left, float top, float right, float bottom, FrameInk face)
+{
+    for (uint32_t y = 0; y < p.Height; ++y)
+        for (uint32_t x = 0; x < p.Width; ++x) {
+            const float cx = float(x) + 0.5f;
+            const float cy = float(y) + 0.5f;
+            if (cx < left || cx > right || cy < top || cy > bottom)
+                continue;
+            const float edge = std::fmin(std::fmin(cx - left, right - cx), std::fmin(cy - top, bottom - cy));
+            const float shade = 1.25f - 0.5f * (cy - top) / (bottom - top);
+            FramePut(p, x, y, edge < 6.0f ? FrameShade(face, 0.45f) : FrameShade(face, shade));
+        }
+}
+
+// A navigation icon in a 128-texel cell: a disc with a sign on it.
+void FrameNavIcon(Picture& p, uint32_t cellX, uint32_t cellY, int sign, FrameInk face)
+{
+    const float cx = float(cellX) + 64.0f;
+    const float cy = float(cellY) + 64.0f;
+    for (uint32_t y = cellY; y < cellY + 128; ++y)
+        for (uint32_t x = cellX; x < cellX + 128; ++x) {
+            const float dx = float(x) + 0.5f - cx;
+            const float dy = float(y) + 0.5f - cy;
+            const float d = std::hypot(dx, dy);
+            if (d > 60.0f)
+                continue;
+            bool mark = false;
+            if (sign == 0) // start: a triangle pointing right
+                mark = dx > -22.0f && dx < 26.0f && std::fabs(dy) < (26.0f - dx) * 0.55f;
+            else if (sign == 1) // tick
+                mark = (std::fabs(dy - (dx * -1.0f + 10.0f)) < 7.0f && dx > -2.0f && dx < 30.0f) ||
+                       (std::fabs(dy - (dx + 22.0f)) < 7.0f && dx > -26.0f && dx < 0.0f);
+            else if (sign == 2) // back: a triangle pointing left
+                mark = dx > -26.0f && dx < 22.0f && std::fabs(dy) < (dx + 26.0f) * 0.55f;
+            else // cross
+                mark = (std::fabs(dx - dy) < 9.0f || std::fabs(dx + dy) < 9.0f) && std::fabs(dx) < 26.0f;
+            FramePut(p, x, y, mark ? FrameInk{255, 255, 255, 255} : (d > 54.0f ? FrameShade(face, 0.45f) : face));
+        }
+}
+
+// The page arrows: six 64-texel icons, left arrows in the lower row, right arrows in the upper.
+void FrameArrow(Picture& p, uint32_t cellX, uint32_t cellY, bool left, FrameInk face)
+{
+    for (uint32_t y = cellY; y < cellY + 64; ++y)
+        for (uint32_t x = cellX; x < cellX + 64; ++x) {
+            const float dx = float(x) + 0.5f - float(cellX) - 32.0f;
+            const float dy = float(y) + 0.5f - float(cellY) - 32.0f;
+            const float along = left ? -dx : dx;
+            if (along > -24.0f && along < 24.0f && std::fabs(dy) < (24.0f - along) * 0.6f)
+                FramePut(p, x, y, face);
+        }
+}
+
+int BuildFrame(const std::string& kind, const char* output)
+{
+    Picture p(256, 256);
+    const FrameInk blue{40, 70, 160, 235};
+    const FrameInk orange{220, 120, 30, 235};
+    const FrameInk paper{236, 226, 196, 255};
+    const FrameInk ink{90, 70, 50, 255};
+    if (kind == "list") {
+        FrameBox(p, 3, 1, 61, 31, blue, FrameShade(blue, 0.5f), 4.0f);
+        FrameBox(p, 3, 33, 61, 63, orange, FrameShade(orange, 0.5f), 4.0f);
+    } else if (kind == "paper" || kind == "paper2") {
+        FrameBox(p, 4, 5, 251, 250, paper, ink, 5.0f);
+        if (kind == "paper2")
+            FrameBox(p, 0, 0, 256, 4, FrameInk{0, 0, 0, 90}, FrameInk{0, 0, 0, 90}, 0.0f);
+    } else if (kind == "armoury" || kind == "companel") {
+        const FrameInk metal = kind == "armoury" ? FrameInk{110, 120, 130, 240} : FrameInk{30, 50, 90, 220};
+        FrameBox(p, 0, 0, 256, 256, metal, FrameShade(metal, 0.5f), 3.0f);
+        // The name plate shares the armoury's image, turned: its rows run along x.
+        if (kind == "armoury")
+            FrameBox(p, 204, 2, 253, 189, FrameInk{180, 150, 90, 255}, FrameInk{90, 70, 40, 255}, 3.0f);
+    } else if (kind.rfind("text-", 0) == 0) {
+        FrameInk c{200, 200, 200, 230};
+        if (kind == "text-disabled")
+            c = {120, 120, 120, 200};
+        else if (kind == "text-edit")
+            c = {250, 240, 200, 240};
+        else if (kind == "text-highlight")
+            c = {255, 220, 90, 240};
+        else if (kind == "text-active")
+            c = {120, 220, 120, 240};
+        // Left cap, right cap and the middle, each a rounded piece of the strip.
+        FrameBox(p, 4, 1, 30, 63, c, FrameShade(c, 0.45f), 3.0f);
+        FrameBox(p, 40, 1, 71, 63, c, FrameShade(c, 0.45f), 3.0f);
+        FrameBox(p, 81, 1, 247, 63, c, FrameShade(c, 0.45f), 3.0f);
+    } else if (kind == "charcoal") {
+        FrameBox(p, 0, 0, 256, 32, FrameInk{40, 40, 40, 200}, FrameInk{20, 20, 20, 230}, 2.0f);
+    } else if (kind.rfind("button-", 0) == 0) {
+        FrameInk face{60, 110, 200, 255};
+        if (kind.find("disabled") != std::string::npos)
+            face = {110, 110, 120, 255};
+        else if (kind.find("highlight") != std::string::npos)
+            face = {250, 190, 60, 255};
+        FrameButton(p, 2, 2, 254, 254, face);
+    } else if (kind == "memcard" || kind == "memcard-high") {
+        FrameButton(p, 40, 20, 216, 236, kind == "memcard" ? FrameInk{80, 80, 90, 255} : FrameInk{250, 190, 60, 255});
+    } else if (kind.rfind("nav-", 0) == 0 && kind != "nav-arrows") {
+        FrameInk face{50, 130, 60, 255};
+        if (kind == "nav-disabled")
+            face = {110, 110, 110, 255};
+        else if (kind == "nav-highlight")
+            face = {250, 190, 60, 255};
+        FrameNavIcon(p, 0, 0, 0, face);
+        FrameNavIcon(p, 128, 0, 1, face);
+        FrameNavIcon(p, 0, 128, 2, face);
+        FrameNavIcon(p, 128, 128, 3, face);
+    } else if (kind == "nav-arrows") {
+        const FrameInk faces[3] = {{230, 230, 230, 255}, {250, 190, 60, 255}, {110, 110, 110, 255}};
+        for (uint32_t i = 0; i < 3; ++i) {
+            FrameArrow(p, 64 * i, 64, true, faces[i]);
+            FrameArrow(p, 64 * i, 0, false, faces[i]);
+        }
+    } else if (kind == "speech") {
+        const FrameInk rim{60, 50, 40, 255};
+        const FrameInk inside{250, 248, 236, 255};
+        const float rects[12][4] = {{63, 78, 38, 76}, {109, 78, 38, 76}, {63, 178, 38, 76},   {109, 178, 38, 76},
+                                    {3, 0, 13, 256},  {19, 0, 13, 256},  {32, 0, 13, 256},    {47, 0, 13, 256},
+                                    {66, 4, 135, 32}, {66, 42, 135, 32}, {201, 128, 48, 120}, {149, 128, 48, 120}};
+        for (const auto& r : rects)
+            FrameBox(p, r[0], r[1], r[0] + r[2], r[1] + r[3], inside, rim, 3.0f);
+    } else if (kind == "speech-paper") {
+        FrameBox(p, 0, 0, 256, 256, FrameInk{250, 248, 236, 255}, FrameInk{250, 248, 236, 255}, 0.0f);
+    } else {
+        return 1;
+    }
+    return WriteTga(p, output);
+}
+
 int main(int argc, char** argv)
 {
+    if (argc == 4 && std::string(argv[1]) == "frame") {
+        const int status = BuildFrame(argv[2], argv[3]);
+        if (status == 1)
+            std::fprintf(stderr, "zefscreens: unknown frame '%s'\n", argv[2]);
+        return status;
+    }
     if (argc == 4 && (std::string(argv[1]) == "landtex" || std::string(argv[1]) == "gradient")) {
         const int status = std::string(argv[1]) == "landtex" ? BuildLandTexture(argv[2], argv[3])
                                                              : BuildLandGradient(argv[2], argv[3]);

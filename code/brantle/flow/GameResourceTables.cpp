@@ -113,6 +113,12 @@ XGraphSet* FindLoadedPiece(const char* resource)
     return static_cast<XMeshDescriptor*>(mesh)->GetGraphSet();
 }
 
+std::vector<ZefBitmapResourceRow>& AddedBitmapRows()
+{
+    static std::vector<ZefBitmapResourceRow> rows;
+    return rows;
+}
+
 std::vector<ZefCustomResourceRow>& AddedCustomRows()
 {
     static std::vector<ZefCustomResourceRow> rows;
@@ -199,6 +205,12 @@ ZefResult ZNRegisterGameResourceTables(XGraphicalResourceManager* manager)
     const ZefResult h = manager->RegisterCustomResources(&heightmap, 1);
     if (ZefFailed(h) && ZefSucceeded(result))
         result = h;
+    const std::vector<ZefBitmapResourceRow>& bitmaps = AddedBitmapRows();
+    if (!bitmaps.empty()) {
+        const ZefResult b = manager->RegisterBitmapResources(bitmaps.data(), uint32_t(bitmaps.size()));
+        if (ZefFailed(b) && ZefSucceeded(result))
+            result = b;
+    }
     const std::vector<ZefCustomResourceRow>& custom = AddedCustomRows();
     if (!custom.empty()) {
         const ZefResult c = manager->RegisterCustomResources(custom.data(), uint32_t(custom.size()));
@@ -225,6 +237,20 @@ void ZNAddGameCustomResourceRows(const ZefCustomResourceRow* rows, uint32_t coun
         for (const ZefCustomResourceRow& row : added)
             known = known || row.Name == rows[i].Name;
         if (!known) // a library's set-up that runs twice adds its rows once
+            added.push_back(rows[i]);
+    }
+}
+
+void ZNAddGameBitmapResourceRows(const ZefBitmapResourceRow* rows, uint32_t count)
+{
+    if (rows == nullptr)
+        return;
+    std::vector<ZefBitmapResourceRow>& added = AddedBitmapRows();
+    for (uint32_t i = 0; i < count; ++i) {
+        bool known = false;
+        for (const ZefBitmapResourceRow& row : added)
+            known = known || row.Name == rows[i].Name;
+        if (!known) // as for the custom rows
             added.push_back(rows[i]);
     }
 }

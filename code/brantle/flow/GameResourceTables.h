@@ -8,6 +8,7 @@
 #include <cstdint>
 
 class XGraphicalResourceManager;
+struct ZefBitmapResourceRow;
 struct ZefCustomResourceRow;
 
 // The sections the manager is told about.
@@ -26,3 +27,5 @@ ZefResult ZNRegisterGameResourceTables(XGraphicalResourceManager* manager);
 // registered with the game's tables. Called before the display starts (static set-up); the rows
 // must outlive the program's run.
 void ZNAddGameCustomResourceRows(const ZefCustomResourceRow* rows, uint32_t count);
+// The same for bitmaps that libraries above the flow show (the front end's frames).
+void ZNAddGameBitmapResourceRows(const ZefBitmapResourceRow* rows, uint32_t count);

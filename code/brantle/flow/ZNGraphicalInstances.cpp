@@ -18,3 +18,18 @@ ZefResult ZNSetGraphicalInstance(const char* name, GraphicalInstanceHolder* hold
     *holder = made;
     return S_OK;
 }
+
+ZefResult ZNSetGraphicalInstance(const char* name, GraphicalInstanceHolder* holder, SceneBinIndex bin)
+{
+    if (holder == nullptr)
+        return E_POINTER;
+    XGraphicalResourceManager* manager = ZefGetExistingGraphicalResourceManager();
+    if (manager == nullptr || name == nullptr || *name == '\0')
+        return E_FAIL;
+    GraphicalInstanceHolder made;
+    const ZefResult r = manager->CreateInstance(name, made.Put(), bin, false);
+    if (ZefFailed(r) || !made)
+        return ZefFailed(r) ? r : E_FAIL;
+    *holder = made;
+    return r;
+}

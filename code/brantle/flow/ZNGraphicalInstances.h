@@ -11,6 +11,9 @@ using GraphicalInstanceHolder = ZefPtr<XGraphicalInstanceCore>;
 // bin (kDefaultSceneBin: the resource's own) when the resource is of the kind asked. E_FAIL and
 // an empty holder otherwise (no manager, unknown name, section not loaded, another kind).
 ZefResult ZNSetGraphicalInstance(const char* name, GraphicalInstanceHolder* holder, SceneBinIndex bin, uint32_t kind);
+// Any kind of resource (the front end's items and frames): the new instance replaces what the
+// holder held only when it was made; a failure keeps the holder as it was. The creation status.
+ZefResult ZNSetGraphicalInstance(const char* name, GraphicalInstanceHolder* holder, SceneBinIndex bin);
 
 // The held instance as its kind's class (the holder was filled by ZNSetGraphicalInstance with
 // that kind); null for an empty holder.

@@ -1,10 +1,13 @@
 #include "code/brantle/frontend/ZNFE_MenuTask.h"
 
 #include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/flow/FlowControlService.h"
 #include "code/brantle/frontend/PopUpService.h"
 #include "code/brantle/frontend/ZNFE_ButtonEntity.h"
 #include "code/brantle/frontend/ZNFE_InputEntity.h"
+#include "code/brantle/frontend/ZNFE_SoftwareKeyboardEntity.h"
 #include "code/brantle/frontend/ZNFE_TextBoxEntity.h"
+#include "code/brantle/frontend/ZNFE_TextEditBoxEntity.h"
 #include "code/brantle/frontend/ZNFE_TitleControlEntity.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/system/ZefTimer.h"
@@ -33,6 +36,21 @@ public:
 private:
     const char* m_EntityClass;
 };
+
+// A program that has the front end makes its root menus as menu tasks, as a class made by its
+// GUID would be: the factory is in place before the flow starts.
+struct MenuTaskInstaller
+{
+    MenuTaskInstaller() { ZNFE_MenuTask::Install(true); }
+};
+const MenuTaskInstaller s_MenuTaskInstaller;
+
+// Key repeat in edit boxes is for the game's own menus only.
+bool MenuTaskInGame()
+{
+    const FlowControlService* flow = FlowControlService::GetInstance();
+    return flow != nullptr && flow->GetState() == kFlowInGame;
+}
 
 } // namespace
 
@@ -80,6 +98,10 @@ ZNFE_BaseItem* ZNFE_MenuTask::CreateItem(ZNFE_BaseItemDesc* descriptor, const ch
         item = std::make_unique<ZNFE_ButtonEntity>();
     else if (std::strcmp(entityClass, "ZNFE_InputEntity") == 0)
         item = std::make_unique<ZNFE_InputEntity>();
+    else if (std::strcmp(entityClass, "ZNFE_SoftwareKeyboardEntity") == 0)
+        item = std::make_unique<ZNFE_SoftwareKeyboardEntity>();
+    else if (std::strcmp(entityClass, "ZNFE_TextEditBoxEntity") == 0)
+        item = std::make_unique<ZNFE_TextEditBoxEntity>();
     else if (std::strcmp(entityClass, "ZNFE_TextBoxEntity") == 0)
         item = std::make_unique<ZNFE_TextBoxEntity>();
     else if (std::strcmp(entityClass, "ZNFE_TitleControlEntity") == 0)
@@ -109,9 +131,13 @@ void ZNFE_MenuTask::Build(ZNFE_BaseItem* item)
         next->BindData();
         if (auto* button = dynamic_cast<ZNFE_ButtonEntity*>(next))
             button->Initialise();
-        else if (auto* box = dynamic_cast<ZNFE_TextBoxEntity*>(next))
+        else if (auto* box = dynamic_cast<ZNFE_TextBoxEntity*>(next)) {
+            if (m_Graphic != nullptr && m_Graphic->GetMeasure() != nullptr)
+                box->SetMeasure(m_Graphic->GetMeasure());
             box->Initialise(now);
-        else if (auto* title = dynamic_cast<ZNFE_TitleControlEntity*>(next))
+            if (auto* edit = dynamic_cast<ZNFE_TextEditBoxEntity*>(next))
+                edit->InitialiseEdit(now, MenuTaskInGame());
+        } else if (auto* title = dynamic_cast<ZNFE_TitleControlEntity*>(next))
             title->Initialise();
         const size_t first = m_Items.size();
         (void)next->CreateChildren(*this);
@@ -119,6 +145,8 @@ void ZNFE_MenuTask::Build(ZNFE_BaseItem* item)
             pending.push_back(m_Items[i].get());
         if (auto* menu = dynamic_cast<ZNFE_MenuEntity*>(next); menu != nullptr && next != m_Menu.get())
             menu->Initialise();
+        if (m_Graphic != nullptr)
+            m_Graphic->Add(next);
     }
     m_Building = false;
 }
@@ -130,6 +158,7 @@ ZefResult ZNFE_MenuTask::HandleMessage(TaskMessage* message)
     if (message->GetId() == kMsgInitialise) {
         if (ZefFailed(Entity::HandleMessage(message)))
             return E_FAIL;
+        m_Graphic = std::make_unique<ZNFE_MenuGraphic>();
         m_Menu->SetItemFactory(this);
         m_Menu->BindData();
         const size_t first = m_Items.size();
@@ -138,6 +167,7 @@ ZefResult ZNFE_MenuTask::HandleMessage(TaskMessage* message)
         for (size_t i = first; i < last; ++i)
             Build(m_Items[i].get());
         m_Menu->Initialise();
+        m_Graphic->Add(m_Menu.get());
         ZNFE_MenuMessage kinds[kZNFE_MenuMessageCount];
         const size_t count = ZNFE_MenuInterests(false, m_Menu->GetControllerId(), kinds, kZNFE_MenuMessageCount);
         m_Interests.resize(count);
@@ -153,6 +183,7 @@ ZefResult ZNFE_MenuTask::HandleMessage(TaskMessage* message)
             if (auto* box = dynamic_cast<ZNFE_TextBoxEntity*>(item.get()))
                 box->Shutdown();
         m_Interests.clear();
+        m_Graphic.reset();
         return Entity::HandleMessage(message);
     }
     for (const MessageInterestHolder& interest : m_Interests)
@@ -171,6 +202,7 @@ ZefResult ZNFE_MenuTask::HandleMessage(TaskMessage* message)
 int32_t ZNFE_MenuTask::Update(uint32_t timeMs)
 {
     if (m_Menu->Gone) {
+        m_Graphic.reset();
         (void)RemoveTask();
         return kTaskNoMoreUpdates;
     }
@@ -180,8 +212,12 @@ int32_t ZNFE_MenuTask::Update(uint32_t timeMs)
             item->Update(timeMs);
             if (auto* box = dynamic_cast<ZNFE_TextBoxEntity*>(item.get()))
                 box->Advance(now);
+            if (auto* edit = dynamic_cast<ZNFE_TextEditBoxEntity*>(item.get()))
+                edit->AdvanceEdit(now);
         }
     m_Menu->Update(timeMs);
+    if (m_Graphic != nullptr)
+        m_Graphic->Refresh();
     return kTaskEveryFrame;
 }
 

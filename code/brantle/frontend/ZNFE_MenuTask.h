@@ -2,11 +2,11 @@
 // The task that carries one root menu: FrontEndService makes it (through its menu factory), tells
 // it its layer, description and name, and adds it; on initialisation it builds the item tree,
 // registers the menu's share of the common message set and hands every message it hears to the
-// menu. Items whose classes have no logic here yet stand in as plain items, so the tree keeps
-// its shape and names. A menu that has gone out removes its task on the next update.
-// Main thread only.
+// menu; its graphic draws the items. Items whose classes have no logic here yet stand in as plain items, so the tree
+// keeps its shape and names. A menu that has gone out removes its task on the next update. Main thread only.
 #include "code/brantle/flow/FrontEndService.h"
 #include "code/brantle/frontend/ZNFE_MenuEntity.h"
+#include "code/brantle/frontend/ZNFE_MenuGraphic.h"
 #include "engine/kernel/tasks/Entity.h"
 
 #include <memory>
@@ -27,11 +27,14 @@ public:
     ZefResult HandleMessage(TaskMessage* message) override;
     int32_t Update(uint32_t timeMs) override;
 
-    // Installs the menu factory of FrontEndService (none: null).
+    // Installs the menu factory of FrontEndService (none: null); a program linking the front end
+    // has it installed when it starts.
     static void Install(bool on);
 
     ZNFE_MenuEntity& GetMenu();
     size_t GetItemCount() const { return m_Items.size(); }
+    // The items' pictures (null until the menu is built).
+    const ZNFE_MenuGraphic* GetGraphic() const { return m_Graphic.get(); }
 
 private:
     ZNFE_BaseItem* CreateItem(ZNFE_BaseItemDesc* descriptor, const char* entityClass) override;
@@ -39,6 +42,7 @@ private:
 
     class Menu;
     std::unique_ptr<Menu> m_Menu;
+    std::unique_ptr<ZNFE_MenuGraphic> m_Graphic;
     std::vector<std::unique_ptr<ZNFE_BaseItem>> m_Items;
     std::vector<MessageInterestHolder> m_Interests;
     std::vector<ZNFE_BaseItem*> m_PendingBuilds;

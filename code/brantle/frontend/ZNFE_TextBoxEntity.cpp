@@ -23,6 +23,11 @@ uint32_t ZNFE_JustificationCode(uint32_t justification)
     return justification < 9 ? kTextBoxJustificationCodes[justification] : 0;
 }
 
+const ZNFE_TextMeasure& ZNFE_TextBoxEntity::GetMeasure() const
+{
+    return m_Measure != nullptr ? *m_Measure : s_TextBoxMonospace;
+}
+
 bool ZNFE_TextBoxEntity::IsA(const char* className) const
 {
     if (className != nullptr && std::strcmp(className, "ZNFE_TextBoxEntity") == 0)

@@ -65,19 +65,21 @@ public:
     void SetMeasure(const ZNFE_TextMeasure* measure) { m_Measure = measure; }
     // The font size of the item (the descriptor's override or the default text size).
     void SetFontSize(float size) { m_FontSize = size; }
+    float GetFontSize() const { return m_FontSize; }
+    const ZNFE_TextMeasure& GetMeasure() const;
 
     // After the bindings: binds TextGameDataId (a missing value shows its name as ">name<"), at
     // the clock time now.
     void Initialise(uint32_t nowMs);
     void Shutdown();
     // Expands and wraps the text, then fits or scrolls it.
-    void SetText(const char* text);
+    virtual void SetText(const char* text);
     // The bound value's text by its kind: int32 "%i", uint32 "%u", float "%f", string as it is.
-    void RefreshFromData();
+    virtual void RefreshFromData();
     // The scroll and pending refresh, in whole 20 ms steps up to the clock time now.
     void Advance(uint32_t nowMs);
     // Places the lines again (no new wrapping).
-    void Relayout();
+    virtual void Relayout();
 
     Look GetLook() const;
     uint32_t GetFrontColour() const;

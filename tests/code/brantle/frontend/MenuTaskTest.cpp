@@ -1,6 +1,7 @@
 // The menu's task as FrontEndService makes it: the tree is built on initialisation, the menu hears
 // the common message set (and only a live root menu on the top layer acts), items added by
-// message start like the rest, and a menu that went out leaves the task tree on its next update.
+// message start like the rest, a menu that went out leaves the task tree on its next update, and on
+// a display the menu's graphic draws its items where they answer the pointer.
 #include "tests/code/brantle/flow/FlowTestSupport.h"
 
 #include "code/brantle/data/frontend/ZNFE_ControlItemDescs.h"
@@ -9,7 +10,9 @@
 #include "code/brantle/data/frontend/ZNFE_TextItemDescs.h"
 #include "code/brantle/flow/FrontEndService.h"
 #include "code/brantle/frontend/ZNFE_ActionMessage.h"
+#include "code/brantle/frontend/ZNFE_BorderResources.h"
 #include "code/brantle/frontend/ZNFE_MenuTask.h"
+#include "engine/resources/descriptors/XBitmapDescriptor.h"
 
 #include <gtest/gtest.h>
 
@@ -88,6 +91,52 @@ TEST_F(MenuTaskTest, ATaskCarriesItsMenuFromBuildToRemoval)
     EXPECT_TRUE(ZNFE_PostActionMessage("FE.KillMenu"));
     Pass(16);
     EXPECT_EQ(m_Tasks->GetTask(id), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+class MenuTaskPictureTest : public MenuTaskTest
+{
+};
+
+TEST_F(MenuTaskPictureTest, AMenuOnADisplayDrawsItsButtonsWhereTheyAnswerThePointer)
+{
+    LoadLoadingSection();
+    uint32_t bitmaps = 0;
+    const ZefBitmapResourceRow* rows = ZNFE_GetBorderBitmapRows(&bitmaps);
+    for (uint32_t i = 0; i < bitmaps; ++i)
+        WriteTga(rows[i].ImageFile, 256, 256);
+    // The sections hold more of the game than this test has files for: what loads is drawn.
+    (void)Resources()->LoadSection(46);
+    (void)Resources()->LoadSection(2);
+    AddValue("M.Play", "Play");
+
+    ZefPtr<ZNFE_MenuDescription> menu = MenuTaskRecord<ZNFE_MenuDescription>("Main");
+    menu->m_DefaultSelectedItem = XString("Play");
+    menu->m_BorderType = kMT_PaperNormalBorder;
+    ZefPtr<ZNFE_MenuButtonDesc> play = MenuTaskRecord<ZNFE_MenuButtonDesc>("Play");
+    play->m_ResourceName = XString("M.Play");
+    play->m_Position = XVector3{100.0f, -40.0f, 0.0f};
+    play->m_Scale = XVector3{60.0f, 20.0f, 1.0f};
+    play->m_SquareButton = true;
+    MenuTaskList(play->m_Messages_Selected, "ZNMsg.KillAllPopUp");
+    ASSERT_EQ(menu->m_ChildrenItems.Append(play.Get()), S_OK);
+
+    ZefPtr<ZNFE_MenuTask> task(static_cast<ZNFE_MenuTask*>(ZNFE_MenuTask::sClass.CreateInstance()));
+    task->SetPopUpLayer(0);
+    ASSERT_EQ(task->InitFromDescription(menu.Get()), S_OK);
+    ASSERT_NE(m_Tasks->AddTask(task.Get()), kNoTask);
+    Pass(16);
+    ASSERT_NE(task->GetGraphic(), nullptr);
+    EXPECT_EQ(task->GetGraphic()->GetPictureCount(), 2u); // the paper and the button
+    // The button was told where it is drawn: the pointer finds it there.
+    ZNFE_BaseItem* button = task->GetMenu().FindItem("Play");
+    ASSERT_NE(button, nullptr);
+    EXPECT_TRUE(button->HitTest(100.0f, -40.0f));
+    EXPECT_FALSE(button->HitTest(0.0f, 0.0f));
+    Pass(32);
 }
 
 } // namespace

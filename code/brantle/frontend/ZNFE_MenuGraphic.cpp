@@ -1,0 +1,310 @@
+#include "code/brantle/frontend/ZNFE_MenuGraphic.h"
+
+#include "code/brantle/frontend/ZNFE_BaseMenu.h"
+#include "code/brantle/frontend/ZNFE_BorderFrames.h"
+#include "code/brantle/frontend/ZNFE_ButtonEntity.h"
+#include "code/brantle/frontend/ZNFE_GfxTables.h"
+#include "code/brantle/frontend/ZNFE_TextBoxEntity.h"
+#include "code/brantle/frontend/ZNFE_TitleControlEntity.h"
+#include "engine/resources/descriptors/XTextDescriptor.h"
+#include "engine/resources/instances/XTextInstance.h"
+#include "engine/resources/manager/XGraphicalResourceManager.h"
+
+#include <algorithm>
+#include <map>
+
+namespace {
+
+// The largest label a button fits into its frame, as a share of its height.
+constexpr float kMenuGraphicLabelShare = 1.1f;
+constexpr float kMenuGraphicTitleSize = 40.0f;
+
+ZefColor4ub MenuGraphicColour(const Color4ub& c)
+{
+    return {c.r, c.g, c.b, c.a};
+}
+
+// The item's place on the screen: its own position and those of the items above it.
+XVector3 MenuGraphicPlace(const ZNFE_BaseItem* item)
+{
+    XVector3 at{0.0f, 0.0f, 0.0f};
+    for (const ZNFE_BaseItem* i = item; i != nullptr; i = i->GetParent()) {
+        ZNFE_BaseItemDesc* d = i->GetDescription();
+        if (d != nullptr && d->GetClass()->IsDerivedFrom(&ZNFE_BaseGfxItemDesc::sClass)) {
+            const XVector3& p = static_cast<ZNFE_BaseGfxItemDesc*>(d)->m_Position;
+            at = {at.x + p.x, at.y + p.y, at.z + p.z};
+        }
+    }
+    return at;
+}
+
+XVector3 MenuGraphicScale(const ZNFE_BaseItem* item)
+{
+    ZNFE_BaseItemDesc* d = item->GetDescription();
+    if (d != nullptr && d->GetClass()->IsDerivedFrom(&ZNFE_BaseGfxItemDesc::sClass))
+        return static_cast<ZNFE_BaseGfxItemDesc*>(d)->m_Scale;
+    return {50.0f, 50.0f, 1.0f};
+}
+
+SceneBinIndex MenuGraphicBin(int32_t bin)
+{
+    return SceneBinIndex(std::clamp(bin, 0, 254));
+}
+
+} // namespace
+
+struct ZNFE_MenuGraphic::Picture
+{
+    enum class Kind : uint8_t
+    {
+        Button,
+        TextBox,
+        Title,
+        Menu,
+    };
+    ZNFE_BaseItem* Item = nullptr;
+    Kind What = Kind::Button;
+    // The frames made so far, by border type; the shown one's type (0: none).
+    std::map<uint32_t, std::unique_ptr<ZNFE_GfxHandle>> Frames;
+    uint32_t ShownFrame = 0;
+    std::vector<GraphicalInstanceHolder> Texts;
+    std::vector<std::string> ShownTexts;
+    uint32_t ShownFront = 0xFFFFFFFFu;
+    uint32_t ShownBack = 0xFFFFFFFFu;
+    bool Hidden = false;
+};
+
+size_t ZNFE_FontMeasure::FitText(const char* text, size_t length, float scale, float width) const
+{
+    if (m_Font == nullptr || text == nullptr || length == 0)
+        return 0;
+    const std::string part(text, length);
+    return std::min<size_t>(length, m_Font->FitText(part.c_str(), width, scale));
+}
+
+float ZNFE_FontMeasure::TextWidth(const char* text, float scale) const
+{
+    return m_Font != nullptr && text != nullptr ? m_Font->GetTextWidth(text) * scale : 0.0f;
+}
+
+ZNFE_MenuGraphic::ZNFE_MenuGraphic()
+{
+    XGraphicalResourceManager* manager = ZefGetExistingGraphicalResourceManager();
+    XResourceDescriptor* found = manager != nullptr ? manager->FindResource(kFontName) : nullptr;
+    if (found != nullptr && found->GetKind() == kResourceKindText) {
+        m_Font = static_cast<XTextDescriptor*>(static_cast<XBaseResourceDescriptor*>(found));
+        m_Measure = std::make_unique<ZNFE_FontMeasure>(m_Font);
+    }
+}
+
+ZNFE_MenuGraphic::~ZNFE_MenuGraphic()
+{
+    Clear();
+}
+
+void ZNFE_MenuGraphic::Clear()
+{
+    for (std::unique_ptr<Picture>& p : m_Pictures)
+        for (GraphicalInstanceHolder& text : p->Texts)
+            if (text)
+                (void)text->SetVisible(false); // it goes with the holder
+    m_Pictures.clear();
+}
+
+void ZNFE_MenuGraphic::Add(ZNFE_BaseItem* item)
+{
+    if (item == nullptr || m_Font == nullptr)
+        return;
+    auto p = std::make_unique<Picture>();
+    p->Item = item;
+    if (dynamic_cast<ZNFE_ButtonEntity*>(item) != nullptr)
+        p->What = Picture::Kind::Button;
+    else if (dynamic_cast<ZNFE_TextBoxEntity*>(item) != nullptr)
+        p->What = Picture::Kind::TextBox;
+    else if (dynamic_cast<ZNFE_TitleControlEntity*>(item) != nullptr)
+        p->What = Picture::Kind::Title;
+    else if (dynamic_cast<ZNFE_BaseMenu*>(item) != nullptr)
+        p->What = Picture::Kind::Menu;
+    else
+        return;
+    m_Pictures.push_back(std::move(p));
+}
+
+void ZNFE_MenuGraphic::ShowFrame(Picture& p, uint32_t type, float w, float h, float margin, bool exact,
+                                 SceneBinIndex bin)
+{
+    if (type == p.ShownFrame)
+        return;
+    if (auto shown = p.Frames.find(p.ShownFrame); shown != p.Frames.end() && shown->second)
+        shown->second->SetVisible(false);
+    p.ShownFrame = type;
+    if (type == 0)
+        return;
+    std::unique_ptr<ZNFE_GfxHandle>& frame = p.Frames[type];
+    if (!frame) {
+        frame = ZNFE_CreateBorder(type, bin);
+        if (!frame)
+            return; // an unknown type is no frame
+        const XVector3 at = MenuGraphicPlace(p.Item);
+        frame->Layout(w, h, margin, exact);
+        frame->SetPosition(at.x, at.y, at.z);
+        frame->SetColour(frame->GetColour().r, frame->GetColour().g, frame->GetColour().b, frame->GetColour().a);
+    }
+    frame->SetVisible(true);
+}
+
+void ZNFE_MenuGraphic::Refresh()
+{
+    for (std::unique_ptr<Picture>& p : m_Pictures) {
+        const bool hide = p->Item->IsClosing();
+        if (hide && !p->Hidden) {
+            for (auto& frame : p->Frames)
+                if (frame.second)
+                    frame.second->SetVisible(false);
+            for (GraphicalInstanceHolder& text : p->Texts)
+                if (text)
+                    (void)text->SetVisible(false); // a live instance takes it
+        }
+        p->Hidden = hide;
+        if (hide)
+            continue;
+        switch (p->What) {
+        case Picture::Kind::Button:
+            RefreshButton(*p);
+            break;
+        case Picture::Kind::TextBox:
+            RefreshTextBox(*p);
+            break;
+        case Picture::Kind::Title:
+            RefreshTitle(*p);
+            break;
+        case Picture::Kind::Menu:
+            RefreshMenu(*p);
+            break;
+        }
+    }
+}
+
+// One text instance of the font: made on first use, given its text when it changed.
+static XTextInstance* MenuGraphicText(GraphicalInstanceHolder& holder, SceneBinIndex bin)
+{
+    if (!holder && ZefFailed(ZNSetGraphicalInstance(ZNFE_MenuGraphic::kFontName, &holder, bin, kResourceKindText)))
+        return nullptr;
+    return ZNInstanceAs<XTextInstance>(holder);
+}
+
+static void MenuGraphicColours(XTextInstance* text, uint32_t front, uint32_t back, float alpha)
+{
+    Color4ub top{};
+    Color4ub bottom{};
+    ZNFE_GetGradientColours(front, &top, &bottom);
+    top.a = uint8_t(float(top.a) * alpha);
+    bottom.a = uint8_t(float(bottom.a) * alpha);
+    const ZefColor4ub t = MenuGraphicColour(top);
+    const ZefColor4ub b = MenuGraphicColour(bottom);
+    (void)text->SetGradientColors(&t, &b); // looks only
+    Color4ub second = ZNFE_GetBackgroundColour(back);
+    second.a = uint8_t(float(second.a) * alpha);
+    (void)text->SetShadowColor(MenuGraphicColour(second)); // as above
+}
+
+void ZNFE_MenuGraphic::RefreshButton(Picture& p)
+{
+    auto* button = static_cast<ZNFE_ButtonEntity*>(p.Item);
+    const XVector3 at = MenuGraphicPlace(button);
+    const XVector3 scale = MenuGraphicScale(button);
+    button->SetScreenPlace(at.x, at.y, 1.0f);
+    ShowFrame(p, button->GetFrameType(), scale.x, scale.y, 0.0f, true, MenuGraphicBin(button->GetFrameDepth()));
+    if (p.Texts.empty()) {
+        p.Texts.resize(1);
+        p.ShownTexts.resize(1);
+    }
+    XTextInstance* label = MenuGraphicText(p.Texts[0], MenuGraphicBin(button->GetLabelDepth()));
+    if (label == nullptr)
+        return;
+    if (p.ShownTexts[0] != button->GetLabelText() || p.ShownFront == 0xFFFFFFFFu) {
+        p.ShownTexts[0] = button->GetLabelText();
+        const float size = ZNFE_FitFontSize(m_Font->GetTextWidth(p.ShownTexts[0].c_str()), 1.7f * scale.x,
+                                            kMenuGraphicLabelShare * scale.y);
+        (void)label->SetText(p.ShownTexts[0].c_str()); // looks only
+        (void)label->SetScale(size, size, 0.0f, false);
+        (void)label->SetPosition(at.x, at.y, at.z, false);
+    }
+    if (p.ShownFront != button->GetFrontColour() || p.ShownBack != button->GetBackColour()) {
+        p.ShownFront = button->GetFrontColour();
+        p.ShownBack = button->GetBackColour();
+        MenuGraphicColours(label, p.ShownFront, p.ShownBack, 1.0f);
+    }
+}
+
+void ZNFE_MenuGraphic::RefreshTextBox(Picture& p)
+{
+    auto* box = static_cast<ZNFE_TextBoxEntity*>(p.Item);
+    const XVector3 at = MenuGraphicPlace(box);
+    const XVector3 scale = MenuGraphicScale(box);
+    ShowFrame(p, box->GetFrameType(), scale.x, scale.y, 0.0f, false, MenuGraphicBin(box->GetDepth() + 30));
+    const std::vector<ZNFE_TextLine>& lines = box->GetLines();
+    const std::vector<ZNFE_TextLinePlace>& places = box->GetPlaces();
+    const size_t count = std::min(lines.size(), places.size());
+    if (p.Texts.size() < count) {
+        p.Texts.resize(count);
+        p.ShownTexts.resize(count);
+    }
+    const SceneBinIndex bin = MenuGraphicBin(box->GetDepth() + 31 + (box->IsToolTip() ? 1 : 0));
+    for (size_t i = 0; i < p.Texts.size(); ++i) {
+        const bool shown = i < count && places[i].Visible && places[i].Visibility > 0.0f;
+        if (!shown) {
+            if (p.Texts[i])
+                (void)p.Texts[i]->SetVisible(false); // a live instance takes it
+            continue;
+        }
+        XTextInstance* text = MenuGraphicText(p.Texts[i], bin);
+        if (text == nullptr)
+            continue;
+        (void)text->SetVisible(true); // as above
+        if (p.ShownTexts[i] != lines[i].Text) {
+            p.ShownTexts[i] = lines[i].Text;
+            (void)text->SetText(lines[i].Text.c_str()); // looks only
+        }
+        const ZNFE_TextLinePlace& place = places[i];
+        (void)text->SetAlignment(place.Alignment); // as above
+        (void)text->SetScale(lines[i].Height, lines[i].Height * place.Visibility, 0.0f, false);
+        (void)text->SetPosition(at.x + box->GetContainerX() + place.X, at.y + box->GetContainerY() + place.Y, at.z,
+                                false);
+        MenuGraphicColours(text, box->GetFrontColour(), box->GetBackColour(), place.Visibility);
+    }
+}
+
+void ZNFE_MenuGraphic::RefreshTitle(Picture& p)
+{
+    auto* title = static_cast<ZNFE_TitleControlEntity*>(p.Item);
+    if (p.Texts.empty()) {
+        p.Texts.resize(1);
+        p.ShownTexts.resize(1);
+    }
+    XTextInstance* text = MenuGraphicText(p.Texts[0], MenuGraphicBin(title->GetDepth() + 31));
+    if (text == nullptr || p.ShownTexts[0] == title->GetText())
+        return;
+    p.ShownTexts[0] = title->GetText();
+    const XVector3 at = MenuGraphicPlace(title);
+    const XVector3 scale = MenuGraphicScale(title);
+    const float size =
+        ZNFE_FitFontSize(m_Font->GetTextWidth(p.ShownTexts[0].c_str()), 2.0f * scale.x, kMenuGraphicTitleSize);
+    (void)text->SetText(p.ShownTexts[0].c_str()); // looks only
+    (void)text->SetScale(size, size, 0.0f, false);
+    (void)text->SetPosition(at.x, at.y, at.z, false);
+    auto* d = static_cast<ZNFE_TitleControlDesc*>(title->GetDescription());
+    const bool titled = d != nullptr && d->GetClass()->IsDerivedFrom(&ZNFE_TitleControlDesc::sClass);
+    MenuGraphicColours(text, titled ? uint32_t(d->m_FrontColour) : 0u, titled ? uint32_t(d->m_BackColour) : 0u, 1.0f);
+}
+
+// A menu's own frame (a pop-up's paper) goes one bin below its items' frames, so it stays behind them.
+void ZNFE_MenuGraphic::RefreshMenu(Picture& p)
+{
+    auto* menu = static_cast<ZNFE_BaseMenu*>(p.Item);
+    ZNFE_MenuDescription* d = menu->GetMenuDescription();
+    if (d == nullptr)
+        return;
+    ShowFrame(p, uint32_t(d->m_BorderType), d->m_Scale.x, d->m_Scale.y, 0.0f, true,
+              MenuGraphicBin(menu->GetDepth() + 29));
+}

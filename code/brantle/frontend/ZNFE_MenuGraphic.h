@@ -1,0 +1,61 @@
+#pragma once
+// The graphical side of one menu's items: what the items' logic says they look like, drawn with
+// graphical instances in the screen's 640 x 480 space. Buttons get the frame of their look and a
+// label fitted into them, text boxes their frame and one text instance per visible line, titles
+// their text, and a menu with a border type its frame (a pop-up's paper). Each frame it compares
+// the look it drew with the item's and changes only what differs. Without a display (no graphical
+// resource manager) nothing is made and the menu runs as logic alone. Main thread only.
+#include "code/brantle/flow/ZNGraphicalInstances.h"
+#include "code/brantle/frontend/ZNFE_GfxHandle.h"
+#include "code/brantle/frontend/ZNFE_TextWrap.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class ZNFE_BaseItem;
+class XTextDescriptor;
+
+// The front end's font measured by its text resource.
+class ZNFE_FontMeasure : public ZNFE_TextMeasure
+{
+public:
+    explicit ZNFE_FontMeasure(XTextDescriptor* font) : m_Font(font) {}
+    size_t FitText(const char* text, size_t length, float scale, float width) const override;
+    float TextWidth(const char* text, float scale) const override;
+
+private:
+    XTextDescriptor* m_Font;
+};
+
+class ZNFE_MenuGraphic
+{
+public:
+    static constexpr const char* kFontName = "FE.Font";
+
+    ZNFE_MenuGraphic();
+    ~ZNFE_MenuGraphic();
+    ZNFE_MenuGraphic(const ZNFE_MenuGraphic&) = delete;
+    ZNFE_MenuGraphic& operator=(const ZNFE_MenuGraphic&) = delete;
+
+    // The font's measure, or null without a display (the items keep their monospace measure).
+    const ZNFE_TextMeasure* GetMeasure() const { return m_Measure.get(); }
+    // Starts drawing an item (after its initialisation); an item of a kind with no look is passed.
+    void Add(ZNFE_BaseItem* item);
+    // Brings every picture up to its item's look; a closing item's picture is hidden.
+    void Refresh();
+    void Clear();
+    size_t GetPictureCount() const { return m_Pictures.size(); }
+
+private:
+    struct Picture;
+    void RefreshButton(Picture& p);
+    void RefreshTextBox(Picture& p);
+    void RefreshTitle(Picture& p);
+    void RefreshMenu(Picture& p);
+    void ShowFrame(Picture& p, uint32_t type, float w, float h, float margin, bool exact, SceneBinIndex bin);
+
+    std::unique_ptr<ZNFE_FontMeasure> m_Measure;
+    XTextDescriptor* m_Font = nullptr;
+    std::vector<std::unique_ptr<Picture>> m_Pictures;
+};

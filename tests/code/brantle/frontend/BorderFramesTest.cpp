@@ -1,0 +1,301 @@
+// The border frames: the grid each frame kind lays out for a wanted size, the texels each vertex
+// samples, the frame each border type makes, and frames on a real graphical resource manager
+// (their own vertices per instance, the tint kept through attaching, the speech bubble's pointer).
+#include "tests/code/brantle/flow/FlowTestSupport.h"
+
+#include "code/brantle/frontend/ZNFE_BorderFrames.h"
+#include "code/brantle/frontend/ZNFE_BorderResources.h"
+#include "code/brantle/frontend/ZNFE_SpeechBubble.h"
+#include "engine/resources/descriptors/XBitmapDescriptor.h"
+#include "engine/resources/descriptors/XNullDescriptor.h"
+#include "engine/resources/instances/XCustomInstance.h"
+#include "engine/runtime/object/ZefCore.h"
+#include "engine/scene/data/geometry/XGeoSet.h"
+#include "engine/scene/data/vertex/XColor4ubSet.h"
+#include "engine/scene/data/vertex/XCoord3fSet.h"
+#include "engine/scene/data/vertex/XTexCoord2fSet.h"
+#include "engine/scene/graph/XInteriorNode.h"
+#include "engine/scene/graph/XShape.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+struct LayoutCase
+{
+    const char* Name;
+    ZNFE_FrameShape Shape;
+    float W, H, Margin;
+    bool Exact;
+    float OutW, OutH;
+    // The first and last two grid x and y values.
+    float X0, X1, Y0, Y1;
+};
+
+std::string LayoutCaseName(const ::testing::TestParamInfo<LayoutCase>& info)
+{
+    return info.param.Name;
+}
+
+class FrameLayout : public ::testing::TestWithParam<LayoutCase>
+{
+};
+
+TEST_P(FrameLayout, LaysTheGridOutForTheWantedSize)
+{
+    const LayoutCase& c = GetParam();
+    const ZNFE_FrameGrid g = ZNFE_LayoutFrameGrid(c.Shape, c.W, c.H, c.Margin, c.Exact);
+    EXPECT_FLOAT_EQ(g.HalfWidth, c.OutW);
+    EXPECT_FLOAT_EQ(g.HalfHeight, c.OutH);
+    EXPECT_FLOAT_EQ(g.X[0], c.X0);
+    EXPECT_FLOAT_EQ(g.X[1], c.X1);
+    EXPECT_FLOAT_EQ(g.Y[0], c.Y0);
+    EXPECT_FLOAT_EQ(g.Y[1], c.Y1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    BorderFrames, FrameLayout,
+    ::testing::Values(
+        // Margin 5 (the smaller side), then 10, raised to 21.
+        LayoutCase{"PaperExactSmall", ZNFE_FrameShape::Paper, 5, 5, 8, true, 21, 21, -21, -1, 21, 1},
+        LayoutCase{"PaperPadded", ZNFE_FrameShape::Paper, 100, 50, 4, false, 124, 74, -124, -104, 74, 54},
+        LayoutCase{"NamePlate", ZNFE_FrameShape::NamePlate, 50, 20, 0, false, 61, 34.5f, -61, -50, 34.5f, 23.5f},
+        LayoutCase{"ListMarginZeroCorners12", ZNFE_FrameShape::List, 50, 30, 0, false, 62, 42, -62, -50, 42, 30},
+        LayoutCase{"ListNarrowCorners6", ZNFE_FrameShape::List, 6, 30, 0, false, 12, 36, -12, -6, 36, 30},
+        LayoutCase{"TextExactWidened", ZNFE_FrameShape::TextStrip, 10, 10, 3, true, 29, 17, -29 - 1.6451613f,
+                   -29 + 27 * (34.0f / 62.0f) - 1.6451613f, 17 - 5 * (34.0f / 62.0f), -17 - 5 * (34.0f / 62.0f)},
+        LayoutCase{"CharcoalEnlarged", ZNFE_FrameShape::Charcoal, 100, 10, 7, false, 115, 15, -115, 115, 15, -15},
+        LayoutCase{"CharcoalExactTiny", ZNFE_FrameShape::Charcoal, 1, 1, 0, true, 2.5f, 2.5f, -2.5f, 2.5f, 2.5f, -2.5f},
+        LayoutCase{"ButtonAsGiven", ZNFE_FrameShape::WholeImage, 80, 20, 9, false, 80, 20, -80, 80, 20, -20},
+        LayoutCase{"ArmouryShifted", ZNFE_FrameShape::Armoury, 100, 60, 0, false, 123.5f, 84.5f, -124.5f, -101.5f,
+                   81.5f, 58.5f},
+        LayoutCase{"ArmouryExactMinimum", ZNFE_FrameShape::Armoury, 10, 10, 0, true, 24.5f, 25.5f, -24.5f, -1.5f, 25.5f,
+                   2.5f}),
+    LayoutCaseName);
+
+TEST(BorderFrames, EveryVertexStandsOnItsCellsCorner)
+{
+    // Cell (0, 0) of a 4 x 4 grid: top-left, bottom-right, bottom-left, top-left, top-right, bottom-right.
+    const uint32_t expected[6][2] = {{0, 0}, {1, 1}, {0, 1}, {0, 0}, {1, 0}, {1, 1}};
+    for (uint32_t v = 0; v < 6; ++v) {
+        uint32_t c = 9;
+        uint32_t r = 9;
+        ZNFE_FrameVertexPoint(ZNFE_FrameShape::Paper, v, &c, &r);
+        EXPECT_EQ(c, expected[v][0]) << v;
+        EXPECT_EQ(r, expected[v][1]) << v;
+    }
+    // The last cell of the armoury's 3 x 4 cells ends at the bottom-right point.
+    uint32_t c = 0;
+    uint32_t r = 0;
+    ZNFE_FrameVertexPoint(ZNFE_FrameShape::Armoury, 71, &c, &r);
+    EXPECT_EQ(c, 3u);
+    EXPECT_EQ(r, 4u);
+    EXPECT_EQ(ZNFE_FrameVertexCount(ZNFE_FrameShape::Paper), 54u);
+    EXPECT_EQ(ZNFE_FrameVertexCount(ZNFE_FrameShape::TextStrip), 18u);
+    EXPECT_EQ(ZNFE_FrameVertexCount(ZNFE_FrameShape::Armoury), 72u);
+    EXPECT_EQ(ZNFE_FrameVertexCount(ZNFE_FrameShape::PageArrow), 6u);
+}
+
+TEST(BorderFrames, TexelsPickTheBandAndTheIcon)
+{
+    float lowest = 999.0f;
+    float highest = -1.0f;
+    for (const ZNFE_Texel& t : ZNFE_FrameTexels(ZNFE_FrameShape::List, "Orange")) {
+        lowest = std::min(lowest, t.Y);
+        highest = std::max(highest, t.Y);
+    }
+    EXPECT_FLOAT_EQ(lowest, 33.0f);
+    EXPECT_FLOAT_EQ(highest, 63.0f);
+    lowest = 999.0f;
+    highest = -1.0f;
+    for (const ZNFE_Texel& t : ZNFE_FrameTexels(ZNFE_FrameShape::List, "Blue")) {
+        lowest = std::min(lowest, t.Y);
+        highest = std::max(highest, t.Y);
+    }
+    EXPECT_FLOAT_EQ(lowest, 1.0f);
+    EXPECT_FLOAT_EQ(highest, 31.0f);
+    // An unexpected page-arrow parameter (and none) samples the rightmost top icon.
+    for (const char* parameter : {"x", "", static_cast<const char*>(nullptr)}) {
+        const std::vector<ZNFE_Texel> t = ZNFE_FrameTexels(ZNFE_FrameShape::PageArrow, parameter);
+        EXPECT_FLOAT_EQ(t[0].X, 128.0f);
+        EXPECT_FLOAT_EQ(t[0].Y, 0.0f);
+        EXPECT_FLOAT_EQ(t[1].X, 192.0f);
+        EXPECT_FLOAT_EQ(t[1].Y, 64.0f);
+    }
+    // The name plate lies turned: a grid row walks the image's x.
+    const std::vector<ZNFE_Texel> plate = ZNFE_FrameTexels(ZNFE_FrameShape::NamePlate, "ZNFE.Arm.Border");
+    EXPECT_FLOAT_EQ(plate[2].X, 215.0f); // bottom-left of the first cell: row 1
+    EXPECT_FLOAT_EQ(plate[2].Y, 189.0f); // column 0
+    // The text strip's right cap is the image's middle piece.
+    const std::vector<ZNFE_Texel> strip = ZNFE_FrameTexels(ZNFE_FrameShape::TextStrip, "");
+    EXPECT_FLOAT_EQ(strip[12].X, 40.0f);
+    EXPECT_FLOAT_EQ(strip[13].X, 71.0f);
+}
+
+TEST(BorderFrames, EachTypeMakesItsFrameAndOthersNone)
+{
+    for (uint32_t type : {0u, 47u, 48u, 1000u, 0xFFFFFFFFu})
+        EXPECT_EQ(ZNFE_CreateBorder(type, 30), nullptr) << type;
+    // Without a display the frames exist without instances.
+    for (uint32_t type = 1; type <= 46; ++type) {
+        std::unique_ptr<ZNFE_GfxHandle> frame = ZNFE_CreateBorder(type, 30);
+        ASSERT_NE(frame, nullptr) << type;
+        EXPECT_EQ(frame->GetInstance(), nullptr);
+    }
+    EXPECT_STREQ(ZNFE_BorderResourceName(1), "ZNFE.Border.BlueList");
+    EXPECT_STREQ(ZNFE_BorderResourceName(2), "ZNFE.Border.BlueList");
+    EXPECT_STREQ(ZNFE_BorderResourceName(4), "ZNFE.Border.BlueList");
+    EXPECT_STREQ(ZNFE_BorderResourceName(38), ZNFE_BorderResourceName(41));
+    EXPECT_EQ(ZNFE_BorderResourceName(36), nullptr);
+    EXPECT_NE(dynamic_cast<ZNFE_SpeechBubble*>(ZNFE_CreateBorder(37, 30).get()), nullptr);
+    EXPECT_NE(dynamic_cast<ZNFE_ListBorder*>(ZNFE_CreateBorder(2, 30).get()), nullptr);
+    EXPECT_NE(dynamic_cast<ZNFE_PaperBorder*>(ZNFE_CreateBorder(42, 30).get()), nullptr);
+    // The see-through communication panel: alpha 240 in the menus (no flow: not in a game).
+    EXPECT_EQ(ZNFE_CreateBorder(46, 30)->GetColour().a, 240);
+    EXPECT_EQ(ZNFE_CreateBorder(40, 30)->GetColour().a, 255);
+    // Every frame type names a registered row.
+    uint32_t rows = 0;
+    const ZefCustomResourceRow* table = ZNFE_GetBorderResourceRows(&rows);
+    EXPECT_EQ(rows, 40u);
+    for (uint32_t type = 1; type <= 46; ++type) {
+        const char* name = ZNFE_BorderResourceName(type);
+        if (name == nullptr)
+            continue;
+        bool found = false;
+        for (uint32_t i = 0; i < rows; ++i)
+            found = found || std::strcmp(table[i].Name, name) == 0;
+        EXPECT_TRUE(found) << name;
+    }
+}
+
+TEST(BorderFrames, AHandleWithoutInstanceOnlyRemembers)
+{
+    ZNFE_ListBorder frame("", 30);
+    EXPECT_EQ(frame.GetInstance(), nullptr);
+    frame.SetColour(1, 2, 3, 4);
+    frame.SetPosition(5.0f, 6.0f, 7.0f);
+    frame.Layout(40.0f, 20.0f, 0.0f, false);
+    frame.SetVisible(true);
+    frame.AttachTo(nullptr);
+    EXPECT_EQ(frame.GetColour().b, 3);
+    EXPECT_FLOAT_EQ(frame.GetPosition().y, 6.0f);
+    EXPECT_FLOAT_EQ(frame.GetHalfSize().x, 52.0f);
+    // A bubble never laid out shows no pointer.
+    ZNFE_SpeechBubble bubble(30);
+    bubble.SetPointer(500.0f, true);
+    EXPECT_EQ(bubble.GetSprite(10), nullptr);
+}
+
+class BorderFramesOnScreen : public FlowTest
+{
+protected:
+    void SetUp() override
+    {
+        FlowTest::SetUp();
+        // The bubble alone takes fourteen bitmap instances.
+        m_Resources = ZefGetGraphicalResourceManager();
+        ASSERT_EQ(m_Resources->SetMaxInstances(kResourceKindBitmap, 32), S_OK);
+        ASSERT_EQ(m_Resources->Initialise(nullptr), S_OK);
+        XGraphicalResourceManager* manager = m_Resources;
+        uint32_t bitmaps = 0;
+        const ZefBitmapResourceRow* bitmapRows = ZNFE_GetBorderBitmapRows(&bitmaps);
+        for (uint32_t i = 0; i < bitmaps; ++i)
+            WriteTga(bitmapRows[i].ImageFile, 256, 256);
+        ASSERT_EQ(manager->RegisterBitmapResources(bitmapRows, bitmaps), S_OK);
+        uint32_t rows = 0;
+        const ZefCustomResourceRow* customRows = ZNFE_GetBorderResourceRows(&rows);
+        ASSERT_EQ(manager->RegisterCustomResources(customRows, rows), S_OK);
+        const ZefNullResourceRow null{"NULL", 46, 8};
+        ASSERT_EQ(manager->RegisterNullResources(&null, 1), S_OK);
+        ASSERT_TRUE(ZefSucceeded(manager->LoadSection(46)));
+        ASSERT_TRUE(ZefSucceeded(manager->LoadSection(2)));
+    }
+    static XGeoSet* FrameGeometry(ZNFE_GfxHandle& frame)
+    {
+        auto* instance = static_cast<XCustomInstance*>(frame.GetInstance());
+        auto* node = static_cast<XInteriorNode*>(instance->GetNode());
+        return static_cast<XGeoSet*>(static_cast<XShape*>(node->GetChild(0))->m_Geometry);
+    }
+};
+
+TEST_F(BorderFramesOnScreen, TwoTextFramesKeepTheirOwnVertices)
+{
+    std::unique_ptr<ZNFE_GfxHandle> narrow = ZNFE_CreateBorder(6, 30);
+    std::unique_ptr<ZNFE_GfxHandle> wide = ZNFE_CreateBorder(6, 30);
+    ASSERT_NE(narrow->GetInstance(), nullptr);
+    ASSERT_NE(wide->GetInstance(), nullptr);
+    narrow->Layout(40.0f, 17.0f, 0.0f, true);
+    wide->Layout(120.0f, 17.0f, 0.0f, true);
+    auto* a = static_cast<XCoord3fSet*>(FrameGeometry(*narrow)->m_CoordSet);
+    auto* b = static_cast<XCoord3fSet*>(FrameGeometry(*wide)->m_CoordSet);
+    ASSERT_EQ(a->m_Coord.GetCount(), 18u);
+    ASSERT_EQ(b->m_Coord.GetCount(), 18u);
+    // Vertex 4 is the first cell's top-right point, on the left cap's inner edge: x1.
+    const float s = 34.0f / 62.0f;
+    const float e = -3.0f * s;
+    EXPECT_FLOAT_EQ(a->m_Coord[0].x, -40.0f + e);
+    EXPECT_FLOAT_EQ(b->m_Coord[0].x, -120.0f + e);
+    EXPECT_FLOAT_EQ(a->m_Coord[4].x, -40.0f + 27.0f * s + e);
+    EXPECT_FLOAT_EQ(FrameGeometry(*wide)->m_BoundBox.Max.x, 120.0f);
+    // The texture coordinates are the image's: u = x / 256, v = 1 - y / 256.
+    auto* uv = static_cast<XTexCoord2fSet*>(FrameGeometry(*narrow)->m_TexCoordSet);
+    EXPECT_FLOAT_EQ(uv->m_TexCoord[0].x, 4.0f / 256.0f);
+    EXPECT_FLOAT_EQ(uv->m_TexCoord[0].y, 1.0f - 1.0f / 256.0f);
+}
+
+TEST_F(BorderFramesOnScreen, TheTintIsWrittenAgainAfterAttaching)
+{
+    std::unique_ptr<ZNFE_GfxHandle> frame = ZNFE_CreateBorder(5, 30);
+    ASSERT_NE(frame->GetInstance(), nullptr);
+    frame->SetColour(10, 20, 30, 40);
+    auto* colours = static_cast<XColor4ubSet*>(FrameGeometry(*frame)->m_ColorSet);
+    EXPECT_EQ(colours->m_Color[53].b, 30);
+    GraphicalInstanceHolder parent;
+    ASSERT_EQ(ZNSetGraphicalInstance("NULL", &parent, kDefaultSceneBin), S_OK);
+    frame->Layout(50.0f, 20.0f, 0.0f, false);
+    frame->SetPosition(1.0f, 2.0f, 0.0f);
+    frame->AttachTo(parent.Get());
+    colours = static_cast<XColor4ubSet*>(FrameGeometry(*frame)->m_ColorSet);
+    EXPECT_EQ(colours->m_Color[0].a, 40);
+    EXPECT_EQ(parent->GetChildCount(), 1u);
+}
+
+TEST_F(BorderFramesOnScreen, AHolderIsReplacedOnlyByAMadeInstance)
+{
+    GraphicalInstanceHolder holder;
+    ASSERT_EQ(ZNSetGraphicalInstance("NULL", &holder, kDefaultSceneBin), S_OK);
+    XGraphicalInstanceCore* first = holder.Get();
+    EXPECT_TRUE(ZefFailed(ZNSetGraphicalInstance("No.Such.Resource", &holder, kDefaultSceneBin)));
+    EXPECT_EQ(holder.Get(), first);
+    ASSERT_EQ(ZNSetGraphicalInstance("ZNFE.Border.BlueList", &holder, kDefaultSceneBin), S_OK);
+    EXPECT_NE(holder.Get(), first);
+    EXPECT_EQ(holder->GetKind(), kResourceKindCustom);
+}
+
+TEST_F(BorderFramesOnScreen, TheBubblesPointerStaysOnItsEdgeAndSwitchesSides)
+{
+    ZNFE_SpeechBubble bubble(30);
+    bubble.Layout(100.0f, 80.0f, 0.0f, false);
+    ASSERT_NE(bubble.GetContainer(), nullptr);
+    EXPECT_FLOAT_EQ(bubble.GetHalfSize().x, 116.0f);
+    EXPECT_NE(bubble.GetSprite(9), nullptr);
+    EXPECT_NE(bubble.GetBackground(), nullptr);
+    bubble.SetPointer(500.0f, true);
+    ASSERT_NE(bubble.GetSprite(10), nullptr);
+    EXPECT_FLOAT_EQ(bubble.GetSprite(10)->GetPosition()[1], 96.0f - 50.0f);
+    EXPECT_FLOAT_EQ(bubble.GetSprite(10)->GetPosition()[0], -116.0f + 5.0f);
+    bubble.SetPointer(-10.0f, false);
+    EXPECT_EQ(bubble.GetSprite(10), nullptr);
+    ASSERT_NE(bubble.GetSprite(11), nullptr);
+    EXPECT_FLOAT_EQ(bubble.GetSprite(11)->GetPosition()[1], -10.0f);
+    // The edge bitmap was given its twelve frames, the vertical origin at the bottom.
+    auto* edge = static_cast<XBitmapDescriptor*>(
+        static_cast<XBaseResourceDescriptor*>(m_Resources->FindResource("ZNFE.Speech.Border.Edge")));
+    ASSERT_EQ(edge->GetFrameCount(), 12u);
+    EXPECT_FLOAT_EQ(edge->GetFrameCoords()[0].y, 1.0f - 78.0f / 256.0f - 76.0f / 256.0f);
+}
+
+} // namespace

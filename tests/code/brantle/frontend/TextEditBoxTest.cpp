@@ -1,0 +1,207 @@
+// The text edit box: what typing, deleting, Enter and Cancel do to the text, the cursor and the
+// bound data value, the rules that refuse a character (digits and their limit, the character
+// count, data references, a leading blank), the first activation's emptying, and the arrow keys'
+// repeat in a game.
+#include "tests/code/brantle/flow/FlowTestSupport.h"
+
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/frontend/ZNFE_TextItemDescs.h"
+#include "code/brantle/flow/FrontEndService.h"
+#include "code/brantle/frontend/ZNFE_TextEditBoxEntity.h"
+#include "engine/kernel/tasks/TaskMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+class TextEditBoxTest : public FlowTest
+{
+protected:
+    void SetUp() override
+    {
+        FlowTest::SetUp();
+        RegisterVocabulary();
+        m_Noter = Noter({"ZNMsg.KillPopUp", "ZNMsg.KillAllPopUp"});
+        m_Desc = ZefPtr<ZNFE_TextEditBoxDesc>(
+            static_cast<ZNFE_TextEditBoxDesc*>(ZNFE_TextEditBoxDesc::sClass.CreateInstance()));
+        m_Desc->m_ItemName = XString("Name");
+        m_Desc->m_Scale = XVector3{400.0f, 20.0f, 1.0f};
+    }
+    void TearDown() override
+    {
+        m_Box.reset();
+        FlowTest::TearDown();
+    }
+    // A box bound to "T.Text" holding the text (or to a number value).
+    void Make(const char* initial, bool numbers = false, uint32_t most = 0, const char* bound = "T.Text")
+    {
+        if (numbers)
+            AddValue(bound, uint32_t(std::strtoul(initial, nullptr, 10)));
+        else
+            AddValue(bound, initial);
+        m_Desc->m_TextGameDataId = XString(bound);
+        m_Desc->m_NumbersOnly = numbers;
+        m_Desc->m_MaxTextWidthChars = most;
+        *m_Desc->m_Messages_Edited.Edit(1) = XString("ZNMsg.KillPopUp");
+        *m_Desc->m_Messages_NewChar.Edit(1) = XString("ZNMsg.KillAllPopUp");
+        m_Box = std::make_unique<ZNFE_TextEditBoxEntity>();
+        m_Box->SetDescription(m_Desc.Get());
+        m_Box->BindData();
+        m_Box->Initialise(0);
+        m_Box->InitialiseEdit(0, m_InGame);
+        (void)m_Box->SetHighlighted(true);
+    }
+    std::string Bound(const char* name = "T.Text")
+    {
+        const char* text = nullptr;
+        return ZNGetDataString(name, &text) == S_OK && text != nullptr ? text : "";
+    }
+    void Type(const char* text)
+    {
+        for (const char* c = text; *c != '\0'; ++c)
+            m_Box->TypeChar(uint32_t(static_cast<unsigned char>(*c)));
+    }
+    ZefPtr<ZNFE_TextEditBoxDesc> m_Desc;
+    std::unique_ptr<ZNFE_TextEditBoxEntity> m_Box;
+    MessageNoter* m_Noter = nullptr;
+    bool m_InGame = false;
+};
+
+TEST_F(TextEditBoxTest, TheFirstActivationEmptiesTheTextAndLaterOnesKeepIt)
+{
+    Make("Player");
+    EXPECT_TRUE(m_Box->SetActivated(true));
+    EXPECT_TRUE(m_Box->IsEditing());
+    EXPECT_EQ(m_Box->GetEditText(), "");
+    EXPECT_EQ(Bound(), "");
+    Type("Bo");
+    EXPECT_EQ(Bound(), "Bo");
+    EXPECT_EQ(m_Box->GetCursorIndex(), 2u);
+    EXPECT_EQ(m_Noter->Count("ZNMsg.KillAllPopUp"), 3u); // the emptying, then a post per character
+    m_Box->TypeChar(13);
+    EXPECT_FALSE(m_Box->IsActivated());
+    EXPECT_EQ(m_Noter->Count("ZNMsg.KillPopUp"), 1u);
+    EXPECT_TRUE(m_Box->SetActivated(true));
+    EXPECT_EQ(m_Box->GetEditText(), "Bo");
+}
+
+struct EditCase
+{
+    const char* Name;
+    const char* Initial;
+    bool Numbers;
+    uint32_t Most;
+    const char* Typed; // '\b' backspace
+    const char* Expected;
+    const char* LastSound;
+};
+
+std::string EditCaseName(const ::testing::TestParamInfo<EditCase>& info)
+{
+    return info.param.Name;
+}
+
+class TextEditBoxTyping : public TextEditBoxTest, public ::testing::WithParamInterface<EditCase>
+{
+};
+
+TEST_P(TextEditBoxTyping, KeepsTheTextWithinItsRules)
+{
+    const EditCase& c = GetParam();
+    Make("", c.Numbers, c.Most);
+    (void)m_Box->SetActivated(true);
+    m_Box->SetText(c.Initial);
+    m_Box->WriteToData(c.Initial);
+    m_Box->SetEditing(false);
+    m_Box->SetEditing(true);
+    Type(c.Typed);
+    EXPECT_EQ(m_Box->GetEditText(), c.Expected);
+    EXPECT_EQ(m_Box->GetLastSound(), c.LastSound);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    TextEditBox, TextEditBoxTyping,
+    ::testing::Values(EditCase{"BackspaceLeavesZero", "7", true, 0, "\b", "0", "Typewriter_Delete"},
+                      EditCase{"NumberAboveTheLimit", "25", true, 255, "6", "25", "A.Error"},
+                      EditCase{"NumberAtTheLimit", "25", true, 255, "5", "255", "Typewriter"},
+                      EditCase{"NoLeadingZero", "", true, 0, "07", "7", "Typewriter"},
+                      EditCase{"NoLetterInANumber", "1", true, 0, "a", "1", "A.Error"},
+                      EditCase{"NinthCharacterRefused", "abcdefgh", false, 8, "i", "abcdefgh", "A.Error"},
+                      EditCase{"NoDataReference", "a/", false, 0, "*", "a/", "A.Error"},
+                      EditCase{"NoLeadingBlank", "", false, 0, " ", "", "A.Error"},
+                      EditCase{"AmpersandIgnored", "a", false, 0, "&\\", "a", ""},
+                      EditCase{"BackspaceAtTheStart", "", false, 0, "\b", "", "A.Error"}),
+    EditCaseName);
+
+TEST_F(TextEditBoxTest, ANineCharacterRefusalSetsTextFull)
+{
+    Make("", false, 8);
+    (void)m_Box->SetActivated(true);
+    Type("abcdefgh");
+    EXPECT_FALSE(m_Box->IsTextFull());
+    Type("i");
+    EXPECT_TRUE(m_Box->IsTextFull());
+    EXPECT_EQ(Bound(), "abcdefgh");
+}
+
+TEST_F(TextEditBoxTest, EnterInTheChatSendBoxPostsTheLineThenEmptiesIt)
+{
+    Make("", false, 0, "GS.OutBox");
+    (void)m_Box->SetActivated(true);
+    Type("hi");
+    m_Box->TypeChar(13);
+    EXPECT_EQ(m_Noter->Count("ZNMsg.KillPopUp"), 1u);
+    EXPECT_EQ(Bound("GS.OutBox"), "");
+    EXPECT_EQ(m_Box->GetCursorIndex(), 0u);
+}
+
+TEST_F(TextEditBoxTest, BackspaceAndDeleteWorkAtTheCursor)
+{
+    Make("");
+    (void)m_Box->SetActivated(true);
+    Type("New");
+    m_Box->TypeChar(8);
+    EXPECT_EQ(m_Box->GetEditText(), "Ne");
+    m_Box->TypeChar(127); // at the end: nothing to delete
+    EXPECT_EQ(m_Box->GetLastSound(), "A.Error");
+    EXPECT_EQ(m_Box->GetEditText(), "Ne");
+}
+
+TEST_F(TextEditBoxTest, AHeldArrowRepeatsFasterInAGameAndNeverInTheMenus)
+{
+    m_InGame = true;
+    Make("abcdefghijklmnopqrstuvwxyz");
+    (void)m_Box->SetActivated(true);
+    Type("abcdefghijklmnopqrstuvwxyz");
+    const uint32_t end = m_Box->GetCursorIndex();
+    m_Box->StartKeyRepeat(2); // the first press of Left
+    uint32_t now = 0;
+    uint32_t steps = 0;
+    while (m_Box->GetCursorIndex() == end && steps < 100) {
+        now += 20;
+        ++steps;
+        m_Box->AdvanceEdit(now);
+    }
+    EXPECT_EQ(steps, 19u); // 380 ms
+    EXPECT_EQ(m_Box->GetRepeatInterval(), 22u);
+
+    m_InGame = false;
+    m_Box.reset();
+    Make("x", false, 0, "T.Other");
+    (void)m_Box->SetActivated(true);
+    m_Box->StartKeyRepeat(2);
+    EXPECT_EQ(m_Box->GetRepeatedKey(), ZNFE_TextEditBoxEntity::kNoRepeatKey);
+}
+
+TEST(TextEditBoxUtf8, CountsAndFindsCharactersNotBytes)
+{
+    const std::string text = "a\xC3\xA9z";
+    EXPECT_EQ(ZNFE_Utf8Count(text), 3u);
+    EXPECT_EQ(ZNFE_Utf8Offset(text, 2), 3u);
+    EXPECT_EQ(ZNFE_Utf8Offset(text, 9), 4u);
+}
+
+} // namespace
