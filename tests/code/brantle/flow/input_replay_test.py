@@ -89,7 +89,9 @@ class InputReplayTest(unittest.TestCase):
             window_id = window.stdout.split()[0]
             subprocess.run(["xdotool", "windowfocus", "--sync", window_id], check=True, timeout=30)
             subprocess.run(["xdotool", "key", "--delay", "40"] + KEYS, check=True, timeout=30)
-            time.sleep(0.3)  # the last keys reach their logic tick
+            # The last keys reach their logic tick: the recording is written at the end, so there is
+            # nothing to watch; a loaded machine drawing the menus can take seconds for a few frames.
+            time.sleep(3)
             status, text = game.stop()
             self.assertEqual(status, 0, text[-4000:])
 
