@@ -8,6 +8,7 @@
 #include "code/brantle/graphics/ParticleHandlerService.h"
 #include "code/brantle/land/LandCollisionQuery.h"
 #include "code/brantle/land/LandRequests.h"
+#include "code/brantle/weapons/PayloadLogicEntity.h"
 #include "engine/kernel/tasks/MessageNameHandle.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/runtime/math/ZefDetMath.h"
@@ -320,6 +321,32 @@ ZefResult ParticleEmitter::InitialiseEmitter(uint32_t now)
         GetWindVector(&m_Wind);
     }
     return S_OK;
+}
+
+bool ParticleEmitter::FollowTaskPosition(uint32_t t)
+{
+    m_Position = m_BasePosition;
+    TaskManager* tasks = ZefGetTaskManager();
+    BaseTask* followed = tasks != nullptr ? tasks->GetTask(m_FollowedTask) : nullptr;
+    if (followed == nullptr) {
+        m_State = kPES_Stopped;
+        return false;
+    }
+    if (auto* payload = dynamic_cast<PayloadLogicEntity*>(followed)) {
+        m_Position = payload->GetPosition(t);
+    } else if (auto* emitter = dynamic_cast<ParticleEmitter*>(followed)) {
+        ParticlePool* pool = emitter->GetPool();
+        Particle* leader =
+            pool != nullptr && m_FollowedParticle >= 0 ? pool->GetParticle(uint32_t(m_FollowedParticle)) : nullptr;
+        XVector3 at{};
+        if (leader == nullptr || !leader->IsAlive() ||
+            !emitter->GetParticlePosition(uint32_t(m_FollowedParticle), &at)) {
+            m_State = kPES_Stopped;
+            return false;
+        }
+        m_Position = at;
+    }
+    return true;
 }
 
 void ParticleEmitter::UpdatePosition(Particle*, uint32_t)

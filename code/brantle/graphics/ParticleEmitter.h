@@ -89,6 +89,10 @@ public:
     void Resume();
 
 protected:
+    // Puts the emitter on the task it follows at t: a payload's position, or a living particle of
+    // another emitter. False, and the emitter stopped, once that is gone.
+    bool FollowTaskPosition(uint32_t t);
+
     // The entity's part of the emission step.
     // A particle has just started in the slot (sub-effects, mesh animations).
     virtual void OnParticleStarted(uint32_t, Particle*, uint32_t) {}

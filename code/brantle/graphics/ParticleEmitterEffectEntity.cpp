@@ -122,27 +122,8 @@ void ParticleEmitterEffectEntity::UpdatePosition(Particle* particle, uint32_t t)
         return;
     }
     if ((m_Flags & kPEF_FollowTask) != 0) {
-        m_Position = m_BasePosition;
-        TaskManager* tasks = ZefGetTaskManager();
-        BaseTask* followed = tasks != nullptr ? tasks->GetTask(m_FollowedTask) : nullptr;
-        if (followed == nullptr) {
-            m_State = kPES_Stopped;
+        if (!FollowTaskPosition(t))
             return;
-        }
-        if (auto* payload = dynamic_cast<PayloadLogicEntity*>(followed)) {
-            m_Position = payload->GetPosition(t);
-        } else if (auto* emitter = dynamic_cast<ParticleEmitter*>(followed)) {
-            ParticlePool* pool = emitter->GetPool();
-            Particle* leader =
-                pool != nullptr && m_FollowedParticle >= 0 ? pool->GetParticle(uint32_t(m_FollowedParticle)) : nullptr;
-            XVector3 at{};
-            if (leader == nullptr || !leader->IsAlive() ||
-                !emitter->GetParticlePosition(uint32_t(m_FollowedParticle), &at)) {
-                m_State = kPES_Stopped;
-                return;
-            }
-            m_Position = at;
-        }
         if (m_Container != nullptr) {
             const XVector3& offset = m_Container->m_EmitterOriginOffset;
             m_Position = XVector3{m_Position.x + offset.x, m_Position.y + offset.y, m_Position.z + offset.z};

@@ -188,27 +188,7 @@ void ParticleEmitterLogicEntity::UpdatePosition(Particle* particle, uint32_t t)
         ParticleEmitter::UpdatePosition(particle, t);
         return;
     }
-    m_Position = m_BasePosition;
-    TaskManager* tasks = ZefGetTaskManager();
-    BaseTask* followed = tasks != nullptr ? tasks->GetTask(m_FollowedTask) : nullptr;
-    if (followed == nullptr) {
-        m_State = kPES_Stopped;
-        return;
-    }
-    if (auto* payload = dynamic_cast<PayloadLogicEntity*>(followed)) {
-        m_Position = payload->GetPosition(t);
-    } else if (auto* emitter = dynamic_cast<ParticleEmitter*>(followed)) {
-        ParticlePool* pool = emitter->GetPool();
-        Particle* leader =
-            pool != nullptr && m_FollowedParticle >= 0 ? pool->GetParticle(uint32_t(m_FollowedParticle)) : nullptr;
-        XVector3 at{};
-        if (leader == nullptr || !leader->IsAlive() ||
-            !emitter->GetParticlePosition(uint32_t(m_FollowedParticle), &at)) {
-            m_State = kPES_Stopped;
-            return;
-        }
-        m_Position = at;
-    }
+    FollowTaskPosition(t);
 }
 
 bool ParticleEmitterLogicEntity::GetParticlePosition(uint32_t index, XVector3* out)
