@@ -1,5 +1,5 @@
 // The teams' energy lines: totals, standing, when they show and how the bars run down.
-#include "tests/code/brantle/data/access/GameDataFixture.h"
+#include "tests/code/brantle/hud/HudMatchFixture.h"
 #include "tests/support/KernelTestTasks.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
@@ -14,27 +14,18 @@
 
 namespace {
 
-class EnergyBarsFixture : public GameDataFixture
+class EnergyBarsFixture : public HudMatchFixture
 {
 protected:
     void SetUp() override
     {
-        GameDataFixture::SetUp();
-        m_Tasks = std::make_unique<KernelFixtureBase>();
-        m_Messages = static_cast<MessageRegistrationService*>(MessageRegistrationService::sClass.CreateInstance());
-        ASSERT_NE(m_Tasks->m_Manager->AddTask(m_Messages.Get()), kNoTask);
-        ASSERT_EQ(ZNRegisterMessageCatalogue(m_Messages.Get()), kZNMessageCount);
-        AddMatch();
+        HudMatchFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         for (const char* name : {"WeaponPanel.Open", "FCS.GameOver", "EFMV.BordersActive"})
             EXPECT_EQ(m_Manager->AddResource(XString(name), int32_t(0), kMatchSection, 0), S_OK);
         EXPECT_EQ(m_Manager->AddResource(XString("HUD.Energy.DecreaseRate"), 5.0f, kMatchSection, 0), S_OK);
         EXPECT_EQ(m_Manager->AddResource(XString("HUD.Energy.MaxLength"), 150.0f, kMatchSection, 0), S_OK);
-    }
-    void TearDown() override
-    {
-        m_Messages.Reset();
-        m_Tasks.reset();
-        GameDataFixture::TearDown();
     }
     void SetGrib(int32_t slot, uint8_t team, uint16_t energy, int32_t pending = 0, bool active = true)
     {
@@ -67,8 +58,6 @@ protected:
     }
     void Frame(EnergyBarManagerEntity* bars) { (void)bars->Update(m_Time += 20); }
 
-    std::unique_ptr<KernelFixtureBase> m_Tasks;
-    ZefPtr<MessageRegistrationService> m_Messages;
     uint32_t m_Time = 1000;
 };
 

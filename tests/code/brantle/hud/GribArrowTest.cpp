@@ -1,5 +1,5 @@
 // The arrow over the active Grib: where it stands for a seen point, its size, and when it shows.
-#include "tests/code/brantle/data/access/GameDataFixture.h"
+#include "tests/code/brantle/hud/HudMatchFixture.h"
 #include "tests/support/KernelTestTasks.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
@@ -38,29 +38,20 @@ TEST(GribArrowPlace, OnScreenPointsLiftTheArrowAndOthersPutItOnTheEdgeTurnedTowa
     EXPECT_FLOAT_EQ(HudActiveGribArrowEntity::ScaleFor(nan), 0.5f);
 }
 
-class GribArrowFixture : public GameDataFixture
+class GribArrowFixture : public HudMatchFixture
 {
 protected:
     void SetUp() override
     {
-        GameDataFixture::SetUp();
-        m_Tasks = std::make_unique<KernelFixtureBase>();
-        m_Messages = static_cast<MessageRegistrationService*>(MessageRegistrationService::sClass.CreateInstance());
-        ASSERT_NE(m_Tasks->m_Manager->AddTask(m_Messages.Get()), kNoTask);
-        ASSERT_EQ(ZNRegisterMessageCatalogue(m_Messages.Get()), kZNMessageCount);
-        AddMatch();
+        HudMatchFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         GameDataWriteHandle handle;
         GribDataContainer* d = ZNGetGribDataForWrite(3, &handle);
         ASSERT_NE(d, nullptr);
         d->SetActive(true);
         d->SetLogicAnimState(10);
         EXPECT_EQ(ZNSetDataInt("ActiveGribIndex", 3), S_OK);
-    }
-    void TearDown() override
-    {
-        m_Messages.Reset();
-        m_Tasks.reset();
-        GameDataFixture::TearDown();
     }
     void Send(const char* name)
     {
@@ -69,8 +60,6 @@ protected:
         m_Tasks->Pass(m_Time += 20);
     }
 
-    std::unique_ptr<KernelFixtureBase> m_Tasks;
-    ZefPtr<MessageRegistrationService> m_Messages;
     uint32_t m_Time = 0;
 };
 

@@ -1,5 +1,5 @@
 // The health preview: the active Grib's figure, its icon, and the teams' cards and their blink.
-#include "tests/code/brantle/data/access/GameDataFixture.h"
+#include "tests/code/brantle/hud/HudMatchFixture.h"
 #include "tests/support/KernelTestTasks.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
@@ -13,28 +13,19 @@
 
 namespace {
 
-class HealthPreviewFixture : public GameDataFixture
+class HealthPreviewFixture : public HudMatchFixture
 {
 protected:
     void SetUp() override
     {
-        GameDataFixture::SetUp();
-        m_Tasks = std::make_unique<KernelFixtureBase>();
-        m_Messages = static_cast<MessageRegistrationService*>(MessageRegistrationService::sClass.CreateInstance());
-        ASSERT_NE(m_Tasks->m_Manager->AddTask(m_Messages.Get()), kNoTask);
-        ASSERT_EQ(ZNRegisterMessageCatalogue(m_Messages.Get()), kZNMessageCount);
-        AddMatch();
+        HudMatchFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         for (const char* name : {"WeaponPanel.Open", "FCS.GameOver", "EFMV.BordersActive", "HUD.Energy.Visible.Team00",
                                  "HUD.Energy.Visible.Team01", "HUD.Energy.Visible.Team02", "HUD.Energy.Visible.Team03"})
             EXPECT_EQ(m_Manager->AddResource(XString(name), int32_t(name[0] == 'H' ? 1 : 0), kMatchSection, 0), S_OK);
         EXPECT_EQ(m_Manager->AddResource(XString("GameOver.GameType"), "Normal", kMatchSection, 0), S_OK);
         EXPECT_EQ(ZNSetDataInt("ActiveGribIndex", -1), S_OK);
-    }
-    void TearDown() override
-    {
-        m_Messages.Reset();
-        m_Tasks.reset();
-        GameDataFixture::TearDown();
     }
     void SetGrib(int32_t slot, uint8_t team, uint16_t energy, uint32_t flags = 0)
     {
@@ -65,8 +56,6 @@ protected:
         m_Tasks->Pass(m_Time += 20);
     }
 
-    std::unique_ptr<KernelFixtureBase> m_Tasks;
-    ZefPtr<MessageRegistrationService> m_Messages;
     uint32_t m_Time = 1000;
 };
 

@@ -1,5 +1,5 @@
 // The aim arrow and the power bar as the active Grib and the weapon's messages drive them.
-#include "tests/code/brantle/data/access/GameDataFixture.h"
+#include "tests/code/brantle/hud/HudMatchFixture.h"
 #include "tests/support/KernelTestTasks.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
@@ -15,17 +15,14 @@
 
 namespace {
 
-class HudMetersFixture : public GameDataFixture
+class HudMetersFixture : public HudMatchFixture
 {
 protected:
     void SetUp() override
     {
-        GameDataFixture::SetUp();
-        m_Tasks = std::make_unique<KernelFixtureBase>();
-        m_Messages = static_cast<MessageRegistrationService*>(MessageRegistrationService::sClass.CreateInstance());
-        ASSERT_NE(m_Tasks->m_Manager->AddTask(m_Messages.Get()), kNoTask);
-        ASSERT_EQ(ZNRegisterMessageCatalogue(m_Messages.Get()), kZNMessageCount);
-        AddMatch();
+        HudMatchFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         for (const char* name : {"WeaponPanel.Open", "FCS.GameOver", "EFMV.BordersActive", "HUD.AngleMeter.Invert"})
             EXPECT_EQ(m_Manager->AddResource(XString(name), int32_t(0), kMatchSection, 0), S_OK);
         EXPECT_EQ(m_Manager->AddResource(XString("ShotPower"), 0.0f, kMatchSection, 0), S_OK);
@@ -33,12 +30,6 @@ protected:
         EXPECT_EQ(m_Manager->AddResource(XString("HUD.AngleMeter.ScaleArrowX"), 24.0f, kMatchSection, 0), S_OK);
         const float offset[3] = {1.0f, 2.0f, 0.0f};
         EXPECT_EQ(m_Manager->AddResource(XString("HUD.AngleMeter.ArrowOffset"), offset, kMatchSection, 0), S_OK);
-    }
-    void TearDown() override
-    {
-        m_Messages.Reset();
-        m_Tasks.reset();
-        GameDataFixture::TearDown();
     }
     template <class Panel> Panel* Make()
     {
@@ -67,8 +58,6 @@ protected:
         m_Tasks->Pass(m_Time += 20);
     }
 
-    std::unique_ptr<KernelFixtureBase> m_Tasks;
-    ZefPtr<MessageRegistrationService> m_Messages;
     uint32_t m_Time = 1000;
 };
 

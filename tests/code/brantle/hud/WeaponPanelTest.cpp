@@ -1,6 +1,6 @@
 // The weapon panel: opening on the beat, what each button shows, the highlight, the name and count,
 // the clock, and how a choice comes back before it takes effect.
-#include "tests/code/brantle/data/access/GameDataFixture.h"
+#include "tests/code/brantle/hud/HudMatchFixture.h"
 #include "tests/support/KernelTestTasks.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
@@ -37,17 +37,14 @@ public:
 };
 ZEF_IMPLEMENT_CLASS(WeaponPanelListener, LogicEntity)
 
-class WeaponPanelFixture : public GameDataFixture
+class WeaponPanelFixture : public HudMatchFixture
 {
 protected:
     void SetUp() override
     {
-        GameDataFixture::SetUp();
-        m_Tasks = std::make_unique<KernelFixtureBase>();
-        m_Messages = static_cast<MessageRegistrationService*>(MessageRegistrationService::sClass.CreateInstance());
-        ASSERT_NE(m_Tasks->m_Manager->AddTask(m_Messages.Get()), kNoTask);
-        ASSERT_EQ(ZNRegisterMessageCatalogue(m_Messages.Get()), kZNMessageCount);
-        AddMatch();
+        HudMatchFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         for (const char* name : {"WeaponPanel.Open", "WeaponsPanel.GribNotOnMoveUtil", "WeaponsPanel.GribNotJumping"})
             EXPECT_EQ(m_Manager->AddResource(XString(name), int32_t(0), kMatchSection, 0), S_OK);
         EXPECT_EQ(m_Manager->AddResource(XString("TurnTimeRemaining"), int32_t(30000), kMatchSection, 0), S_OK);
@@ -78,9 +75,7 @@ protected:
     {
         InputTranslationService::SetPauseMenuShown(false);
         m_Panel = nullptr;
-        m_Messages.Reset();
-        m_Tasks.reset();
-        GameDataFixture::TearDown();
+        HudMatchFixture::TearDown();
     }
     template <class Task> Task* Make()
     {
@@ -123,8 +118,6 @@ protected:
         return listener;
     }
 
-    std::unique_ptr<KernelFixtureBase> m_Tasks;
-    ZefPtr<MessageRegistrationService> m_Messages;
     ZNWeaponPanelLogicEntity* m_Panel = nullptr;
     uint32_t m_Time = 1000;
 };
