@@ -128,8 +128,10 @@ function(zef_test target)
   target_link_libraries(${target} PRIVATE ${deps} GTest::gtest GTest::gmock GTest::gtest_main)
   zef_test_compile_settings(${target})
   target_precompile_headers(${target} REUSE_FROM zef_test_framework_header)
-  # Whatever a test program writes for the user (the log, saves) goes to a folder of the build.
+  # Whatever a test program writes for the user (the log, saves) goes to a folder of the build;
+  # sound goes to SDL's dummy driver, never to the machine's sound card.
   set(properties "ENVIRONMENT [==[ZEF_USER_DIR=${CMAKE_BINARY_DIR}/user_files]==]")
+  string(APPEND properties " ENVIRONMENT_MODIFICATION [==[SDL_AUDIODRIVER=set:dummy]==]")
   if(ZT_X11)
     string(APPEND properties " RESOURCE_LOCK x11_display")
   endif()

@@ -3,6 +3,7 @@
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/system/ZefTimer.h"
 #include "engine/sound/SoundSystem.h"
+#include "engine/sound/output/SoundMixDevice.h"
 #include "engine/sound/support/SoundTicks.h"
 
 #include <cctype>
@@ -16,7 +17,7 @@ void AudioManagerLog(const std::string& line)
 }
 } // namespace
 
-SoundAudioManager::SoundAudioManager() = default;
+SoundAudioManager::SoundAudioManager() : m_Device(&SoundCreateMixDevice) {}
 
 SoundAudioManager::~SoundAudioManager()
 {
@@ -130,6 +131,7 @@ ZefResult SoundAudioManager::LoadProject(const char* name, const char* folder)
     settings.BlocksPerStream = 16;
     settings.StreamBuffers = 16;
     settings.NoHardware = 1;
+    settings.Device = m_Device;
     if (!m_System->LoadProject(m_ProjectName.c_str(), settings))
         return E_FAIL;
     m_System->SetDopplerFactor(m_Doppler);

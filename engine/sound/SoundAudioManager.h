@@ -9,6 +9,7 @@
 #include "engine/runtime/object/ZefPtr.h"
 #include "engine/sound/XListener.h"
 #include "engine/sound/XSoundInstance.h"
+#include "engine/sound/output/SoundDevice.h"
 
 #include <atomic>
 #include <memory>
@@ -35,6 +36,9 @@ public:
     void Shutdown() override;
 
     void SetNoHardwareSound(bool on) { m_NoHardware = on; }
+    // The output the runtime opens at LoadProject: the software mixer on the platform's audio
+    // stream unless told otherwise (none: the process's default device, the null output).
+    void SetOutputDevice(SoundDeviceFactory factory) { m_Device = factory; }
     // folder/name.cpd; the runtime runs from then on.
     ZefResult LoadProject(const char* name, const char* folder);
     bool IsRunning() const;
@@ -88,6 +92,7 @@ private:
     int32_t m_LoadedBanks = 0;
     bool m_NoHardware = false;
     bool m_ThreadWanted = true;
+    SoundDeviceFactory m_Device;
     std::thread m_Thread;
     std::atomic<bool> m_StopThread{false};
     std::string m_ProjectName;

@@ -53,7 +53,7 @@ int32_t SoundReverbZoneSet::FindZone(const SoundVector& position, int32_t* offse
     return -1;
 }
 
-void SoundReverbZoneSet::Update(SoundCore& core, const SoundVector& position)
+void SoundReverbZoneSet::Update(SoundCore& core, SoundEnvironmentStore& store, const SoundVector& position)
 {
     if (!m_zones)
         return;
@@ -61,7 +61,7 @@ void SoundReverbZoneSet::Update(SoundCore& core, const SoundVector& position)
     int32_t zone = FindZone(position, &offset);
     if (zone >= 0) {
         if (!m_environment) {
-            m_environment = core.NewEnvironment();
+            m_environment = store.TakeEnvironment(core);
             SoundCheckResult();
             if (!m_environment)
                 return;
@@ -88,10 +88,8 @@ void SoundReverbZoneSet::Update(SoundCore& core, const SoundVector& position)
     }
 }
 
-void SoundReverbZoneSet::Release(SoundCore& core)
+void SoundReverbZoneSet::Release()
 {
-    if (m_environment)
-        core.ReleaseEnvironment(m_environment);
     m_environment = nullptr;
     m_current = -1;
     m_offset = 0;

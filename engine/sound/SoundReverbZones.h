@@ -4,6 +4,7 @@
 // faded by the distance into the edge). The table is given by the caller; without one nothing
 // happens.
 #include "engine/sound/core/SoundEnvironment.h"
+#include "engine/sound/core/SoundEnvironmentStore.h"
 #include "engine/sound/core/SoundListenerRecord.h"
 
 #include <cstdint>
@@ -23,10 +24,11 @@ class SoundReverbZoneSet
 public:
     // The table stays the caller's and must outlive its use; none removes it.
     void SetZones(const SoundReverbZone* zones, int32_t count);
-    // Selects and applies the zone of the position (see the header's comment).
-    void Update(SoundCore& core, const SoundVector& position);
-    // Gives the environment back to the core (current zone none).
-    void Release(SoundCore& core);
+    // Selects and applies the zone of the position (see the header's comment) to the store's
+    // listener environment.
+    void Update(SoundCore& core, SoundEnvironmentStore& store, const SoundVector& position);
+    // Lets go of the environment (the store gives it back; current zone none).
+    void Release();
 
     int32_t CurrentZone() const { return m_current; }
     int32_t CurrentOffset() const { return m_offset; }

@@ -134,8 +134,13 @@ bool SoundSystem::StartOutput(SoundSettings& settings)
         settings.VolumeGroups = nullptr;
         return false;
     }
-    bool ok = m_core.Initialise(sizes, params);
+    bool ok = m_core.Initialise(sizes, params, settings.Device);
     SoundCheckResult();
+    if (!ok && settings.Device) {
+        ZefReportError("sound: the audio output could not be opened; sounds play silently");
+        ok = m_core.Initialise(sizes, params, nullptr);
+        SoundCheckResult();
+    }
     if (!ok) {
         Stop();
         SoundProject dropped{};
@@ -147,6 +152,7 @@ bool SoundSystem::StartOutput(SoundSettings& settings)
         ZefReportError("sound: the output could not be opened");
         return false;
     }
+    m_environmentStore.Initialise();
     m_settingsByteB = settings.SettingsByteB;
     const SoundDeviceCaps& caps = m_core.Device()->Caps();
     uint32_t flags3D = caps.Hardware3DFree > 0 ? caps.Hardware3DFlags : caps.Software3DFlags;
@@ -366,7 +372,21 @@ void SoundSystem::SetListenerOrientation(const SoundVector& forward, const Sound
 void SoundSystem::UpdateReverbZones(const SoundVector& position)
 {
     if (m_running)
-        m_zones.Update(m_core, position);
+        m_zones.Update(m_core, m_environmentStore, position);
+}
+
+int32_t SoundSystem::SetListenerProperty(uint32_t property, const void* value, uint32_t size)
+{
+    if (!m_running)
+        return kSoundDeviceFailed;
+    int32_t code = m_environmentStore.SetListenerProperty(m_core, property, value, size);
+    SoundCheckResult();
+    return code;
+}
+
+int32_t SoundSystem::GetListenerProperty(uint32_t property, void* value, uint32_t size) const
+{
+    return m_environmentStore.GetListenerProperty(property, value, size);
 }
 
 int32_t SoundSystem::GroupVolume(int32_t group) const
@@ -458,7 +478,8 @@ void SoundSystem::Shutdown()
     SoundFreeProjectGroups(&groups);
     m_groups = nullptr;
     m_groupCount = 0;
-    m_zones.Release(m_core);
+    m_zones.Release();
+    m_environmentStore.Release(m_core);
     m_core.Shutdown();
     m_running = false;
 }

@@ -49,6 +49,9 @@ struct SoundSettings
     void* OutputDeviceId = nullptr;
     void* Window = nullptr;
     int32_t OutputKind = 0;
+    // The device the output opens (none: the process's default, SoundSetDeviceFactory). When it
+    // cannot be opened the output falls back to that default, so sounds keep their time silently.
+    SoundDeviceFactory Device = nullptr;
 };
 
 struct SoundVersion
@@ -113,6 +116,11 @@ public:
     void SetListenerOrientation(const SoundVector& forward, const SoundVector& up);
     void UpdateReverbZones(const SoundVector& position);
     void SetReverbZones(const SoundReverbZone* zones, int32_t count) { m_zones.SetZones(zones, count); }
+    // The listener's reverb properties (the published listener set, SoundEnvironmentStore.h): 0 or
+    // a result code; the device's reverb hears them.
+    int32_t SetListenerProperty(uint32_t property, const void* value, uint32_t size);
+    int32_t GetListenerProperty(uint32_t property, void* value, uint32_t size) const;
+    const SoundEnvironmentStore& EnvironmentStore() const { return m_environmentStore; }
     void SetDopplerFactor(float value);
     void SetRolloffFactor(float value);
     bool SetSpeakerMode(int32_t mode, int32_t second);
@@ -151,6 +159,7 @@ private:
     SoundCore m_core;
     float m_blockLength = 0.02f;
     SoundReverbZoneSet m_zones;
+    SoundEnvironmentStore m_environmentStore;
     uint64_t m_frequency = 0;
     SoundPointerSet m_listeners;
     bool m_running = false;

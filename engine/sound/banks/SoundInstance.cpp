@@ -249,9 +249,11 @@ void SoundInstance::ApplyAllParameters(SoundSampleChannel& channel)
 {
     channel.SetVolume(GetEffectiveVolume());
     channel.SetPitchRatio(m_pitch);
-    if (m_has3D)
+    if (m_has3D) {
         channel.SetPosition(m_position);
-    else
+        const SoundObject3DParams& p = *m_object->Params3D;
+        channel.SetDistances(p.MinDistance, p.MaxDistance, p.ReferenceDistance);
+    } else
         channel.SetPan(m_pan);
 }
 

@@ -203,6 +203,11 @@ void SoundSampleChannel::SetPosition(const SoundVector& position)
         SoundVector{position.X + m_positionOffset.X, position.Y + m_positionOffset.Y, position.Z + m_positionOffset.Z});
 }
 
+void SoundSampleChannel::SetDistances(float minimum, float maximum, float reference)
+{
+    m_source->SetDistances(minimum, maximum, reference);
+}
+
 void SoundSampleChannel::Pause(bool on)
 {
     if (on == m_paused)

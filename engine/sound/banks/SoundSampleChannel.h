@@ -38,6 +38,9 @@ public:
     void SetPitchRatio(float ratio);
     void SetPan(float pan);
     void SetPosition(const SoundVector& position);
+    // The distance rule of a 3-D sound: full level within minimum, falling as reference / distance
+    // up to maximum.
+    void SetDistances(float minimum, float maximum, float reference);
     void Pause(bool on);
 
     SoundSource* Source() const { return m_source; }

@@ -42,10 +42,10 @@ template <class T> T* SoundCoreElementOf(SoundListNode* node)
 
 } // namespace
 
-bool SoundCore::Initialise(const SoundPoolSizes& sizes, const SoundDeviceInitParams& params)
+bool SoundCore::Initialise(const SoundPoolSizes& sizes, const SoundDeviceInitParams& params, SoundDeviceFactory factory)
 {
     Shutdown();
-    m_device = SoundCreateDevice();
+    m_device = factory ? factory() : SoundCreateDevice();
     if (!m_device) {
         SoundSetError(kSoundOutOfMemory);
         return false;
@@ -174,6 +174,7 @@ SoundSource* SoundCore::NewSource(int32_t kind, uint32_t flags)
         return nullptr;
     auto* source = SoundCoreElementOf<SoundSource>(node);
     source->Is3D = kind == kPool3D;
+    source->Device = m_device;
     if (!source->Initialise(flags)) {
         GiveBack(kind, node);
         return nullptr;
@@ -209,13 +210,14 @@ SoundEnvironment* SoundCore::NewEnvironment()
     if (!node)
         return nullptr;
     auto* environment = SoundCoreElementOf<SoundEnvironment>(node);
-    int32_t code = environment->Initialise();
+    int32_t code = environment->Initialise(m_device);
     if (code != 0) {
         SoundSetError(code);
         GiveBack(kPoolEnvironments, node);
         return nullptr;
     }
     m_lists[kPoolEnvironments].PushUsed(node);
+    m_environmentDirty |= kSoundDirtyEnvironment;
     return environment;
 }
 
@@ -252,6 +254,8 @@ void SoundCore::ReleaseEnvironment(SoundEnvironment* environment)
         return;
     m_lists[kPoolEnvironments].UnlinkUsed(&environment->Node);
     environment->Release();
+    // The sources' environment sends are worked out again.
+    m_environmentDirty |= kSoundDirtyEnvironment;
     GiveBack(kPoolEnvironments, &environment->Node);
 }
 
@@ -386,32 +390,42 @@ void SoundCore::RunBlocks()
         mask = m_listenerDirty | m_environmentDirty | m_dirty;
     }
     bool changed = true;
-    while (m_device->IsBlockDue()) {
+    // An output that never fills (a driver that takes blocks as fast as they come) still ends the
+    // update: at most one buffering of blocks, and never fewer than the null output may owe.
+    const SoundDeviceCaps& caps = m_device->Caps();
+    const int32_t perBuffer = caps.OutputBlockLength > 0 ? caps.MixBufferLength / caps.OutputBlockLength : 0;
+    int32_t blocksLeft = perBuffer + 1 > kMaxBlocksPerRun ? perBuffer + 1 : kMaxBlocksPerRun;
+    while (blocksLeft-- > 0 && m_device->IsBlockDue()) {
         if (changed) {
             uint64_t now = Now();
             changed = false;
-            for (SoundListNode* node = m_lists[kPool3D].FirstUsed(); node; node = node->Next) {
+            // A source's voice mixes its block in Update; the state callback it may run must not
+            // release the source, but the next link is taken first anyway.
+            for (SoundListNode* node = m_lists[kPool3D].FirstUsed(); node;) {
+                SoundListNode* next = node->Next;
                 auto* source = SoundCoreElementOf<SoundSource>(node);
-                if (mask)
+                if (mask || (source->State & kSoundSourceActiveMask))
                     source->Update3D(*this, mask);
                 if (source->State & kSoundSourceActiveMask) {
-                    source->PushChanges(now);
+                    source->Update(now);
                     changed = true;
                 }
+                node = next;
             }
             m_device->PrepareBlock();
-            for (SoundListNode* node = m_lists[kPool2D].FirstUsed(); node; node = node->Next) {
+            for (SoundListNode* node = m_lists[kPool2D].FirstUsed(); node;) {
+                SoundListNode* next = node->Next;
                 auto* source = SoundCoreElementOf<SoundSource>(node);
                 if (source->State & kSoundSourceActiveMask) {
-                    source->PushChanges(now);
+                    source->Update(now);
                     changed = true;
                 }
+                node = next;
             }
         }
         for (SoundListNode* node = m_lists[kPoolEnvironments].FirstUsed(); node; node = node->Next) {
             auto* environment = SoundCoreElementOf<SoundEnvironment>(node);
-            if (mask)
-                environment->Apply(environment->Record);
+            environment->Commit();
             environment->Process();
         }
         m_device->MixBlock();
@@ -419,6 +433,7 @@ void SoundCore::RunBlocks()
         m_listenerDirty = 0;
         m_environmentDirty = 0;
         m_dirty = 0;
+        mask = 0;
     }
 }
 

@@ -30,6 +30,7 @@ enum SoundCoreDirty : uint32_t
     kSoundDirtyHFReference = 0x400000,
     kSoundDirtyHandedness = 0xBF8000,
     kSoundDirtySpeakers = 0x8E02,
+    kSoundDirtyEnvironment = 0x1000000,
     kSoundDirtyFullUpdate = 0x80000000u,
 };
 
@@ -41,8 +42,10 @@ public:
     SoundCore(const SoundCore&) = delete;
     SoundCore& operator=(const SoundCore&) = delete;
 
-    // Opens the device and fills the pools; false (the code pending) when either fails.
-    bool Initialise(const SoundPoolSizes& sizes, const SoundDeviceInitParams& params);
+    // Opens the device (made by factory, none: the process's default) and fills the pools; false
+    // (the code pending) when either fails.
+    bool Initialise(const SoundPoolSizes& sizes, const SoundDeviceInitParams& params,
+                    SoundDeviceFactory factory = nullptr);
     void Shutdown();
     SoundDevice* Device() const { return m_device; }
 
@@ -74,8 +77,9 @@ public:
     void SetListenerVelocity(SoundListenerRecord* record, const SoundVector& velocity);
     void SetListenerOrientation(SoundListenerRecord* record, const SoundVector& forward, const SoundVector& up);
 
-    // One call per system update: mixes the blocks the device wants.
+    // One call per system update: mixes the blocks the device wants, at most a buffering of them.
     void RunBlocks();
+    static constexpr int32_t kMaxBlocksPerRun = 8;
 
     // The sample buffers alive on the device (each buffer starts with its list node).
     SoundPoolList& BufferList() { return m_buffers; }
@@ -105,7 +109,7 @@ private:
     void GiveBack(int32_t kind, SoundListNode* node);
     void DestroyElement(int32_t kind, SoundListNode* node);
     SoundSource* NewSource(int32_t kind, uint32_t flags);
-    // After each mixed block: the sources that keep their own time move on by the block.
+    // After each mixed block: the sources without a device voice keep their own time by the block.
     void AdvanceSources();
 
     SoundDevice* m_device = nullptr;

@@ -1,7 +1,8 @@
 #pragma once
 // The listener environment (the room the listener is in): its record of 27 reverb values and the
-// pooled element the core hands out. The reverb that hears it is built beside the mixer; here the
-// element keeps the record and what was applied.
+// pooled element the core hands out. Its environment unit is the device's reverb (the software
+// reverb beside the mixer, made when the first environment is taken): a committed record becomes
+// the reverb's settings. On a device without a reverb the record is only kept.
 #include "engine/sound/support/SoundPoolList.h"
 
 #include <cstdint>
@@ -36,18 +37,31 @@ struct SoundEnvironmentRecord
 // The record a listener outside every reverb zone gets.
 SoundEnvironmentRecord SoundNoZoneEnvironment();
 
+class SoundDevice;
+class SoftwareReverbEffect;
+
 struct SoundEnvironment
 {
+    static constexpr uint32_t kAllDirty = 0xFFFFF; // one bit per group of values
+
     SoundListNode Node;
     SoundEnvironmentRecord Record;
-    int32_t AppliedCount = 0; // whole records applied
+    uint32_t Dirty = 0;
+    SoundDevice* Device = nullptr;
+    SoftwareReverbEffect* Unit = nullptr; // the device's reverb; none on a device without one
+    int32_t AppliedCount = 0;             // whole records applied
     int32_t ProcessedBlocks = 0;
 
-    // 0 or a result code.
-    int32_t Initialise();
-    void Release() {}
+    // Takes the device's reverb as the environment unit: 0 or a result code.
+    int32_t Initialise(SoundDevice* device = nullptr);
+    // Gives the unit back (the device closes its reverb).
+    void Release();
+    // SetAll and Commit.
     void Apply(const SoundEnvironmentRecord& record);
-    // Room clamped to -10000..0.
+    void SetAll(const SoundEnvironmentRecord& record);
+    // Room clamped to -10000..0; heard at the next Commit.
     void SetRoom(int32_t room);
+    // When anything changed: pans longer than 1 are shortened to 1 and the unit takes the record.
+    void Commit();
     void Process() { ++ProcessedBlocks; }
 };

@@ -1,6 +1,32 @@
 #include "engine/sound/core/SoundSource.h"
 
+#include "engine/sound/core/SoundCore.h"
+#include "engine/sound/output/SoundDevice.h"
 #include "engine/sound/support/SoundTicks.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+float SoundSourceDot(const SoundVector& a, const SoundVector& b)
+{
+    return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
+}
+
+SoundVector SoundSourceMinus(const SoundVector& a, const SoundVector& b)
+{
+    return SoundVector{a.X - b.X, a.Y - b.Y, a.Z - b.Z};
+}
+
+// The 3-D renderer of the voice: the first of the three positioner flags set, else the basic one.
+uint32_t SoundSourceOutputKind(uint32_t flags)
+{
+    for (uint32_t kind : {0x100000u, 0x200000u, 0x400000u})
+        if (flags & kind)
+            return kind;
+    return 0;
+}
+} // namespace
 
 uint32_t SoundSourceBufferFrames(const SoundSourceBuffer& buffer)
 {
@@ -24,9 +50,21 @@ bool SoundSource::Initialise(uint32_t flags)
     Pitch = 1.0f;
     Pan = 0.0f;
     Position = SoundVector{};
+    Velocity = SoundVector{};
+    MinDistance = 1.0f;
+    MaxDistance = 3.402823466e+38f;
+    ReferenceDistance = 1.0f;
+    RolloffFactor = 1.0f;
     Cursor = 0.0;
     StateCallback = nullptr;
     StateUser = nullptr;
+    Voice = nullptr;
+    Voicing = VoiceSource{};
+    Voicing.Flags = flags;
+    Voicing.OutputKind = SoundSourceOutputKind(flags);
+    // A 2-D source that does not compute its own sends starts without any.
+    Voicing.RoomLevel = Is3D || (flags & 0x80) ? 0 : -10000;
+    VoiceBuffer = VoiceBufferFormat{};
     return true;
 }
 
@@ -34,30 +72,109 @@ void SoundSource::Shutdown()
 {
     StateCallback = nullptr;
     StateUser = nullptr;
+    Reset();
     State = 0;
     Dirty = 0;
     HasBuffer = false;
     Buffer = SoundSourceBuffer{};
 }
 
-void SoundSource::Update3D(const SoundCore&, uint32_t mask)
+void SoundSource::Update3D(const SoundCore& core, uint32_t mask)
 {
-    Dirty |= mask;
     ++Updates3D;
+    Dirty |= mask;
+    if ((Dirty & kSoundSourceDirty3D) == 0)
+        return;
+    // The nearest listener hears the source (the first wins ties); without one the source sits at
+    // the origin of an unturned listener.
+    const SoundListenerRecord* nearest = nullptr;
+    float best = 0.0f;
+    for (const SoundListNode* node = core.Pool(SoundCore::kPoolListeners).FirstUsed(); node; node = node->Next) {
+        const auto* record = reinterpret_cast<const SoundListenerRecord*>(node);
+        const SoundVector offset = SoundSourceMinus(Position, record->Position);
+        const float squared = SoundSourceDot(offset, offset);
+        if (!nearest || squared < best) {
+            nearest = record;
+            best = squared;
+        }
+    }
+    const SoundListenerRecord still;
+    const SoundListenerRecord& listener = nearest ? *nearest : still;
+    const SoundVector offset = SoundSourceMinus(Position, listener.Position);
+    SoundVector right = listener.Right;
+    right.X *= core.HandednessFactor();
+    const SoundVector relative{SoundSourceDot(offset, right), SoundSourceDot(offset, listener.Up),
+                               SoundSourceDot(offset, listener.Forward)};
+    const float distance = std::sqrt(SoundSourceDot(relative, relative));
+    if (distance > 0.0f && std::isfinite(distance)) {
+        Voicing.Direction[0] = relative.X / distance;
+        Voicing.Direction[1] = relative.Y / distance;
+        Voicing.Direction[2] = relative.Z / distance;
+        Voicing.Distance = distance;
+    } else {
+        Voicing.Direction[0] = Voicing.Direction[1] = 0.0f;
+        Voicing.Direction[2] = 1.0f;
+        Voicing.Distance = 0.0f;
+    }
+    // The distance rule: (reference / distance held to the minimum and maximum) ^ rolloff.
+    const float held = std::clamp(Voicing.Distance, MinDistance, std::max(MinDistance, MaxDistance));
+    const float exponent = core.RolloffFactor() * RolloffFactor;
+    const float gain = held > 0.0f ? std::pow(ReferenceDistance / held, exponent) : 1.0f;
+    Voicing.DistanceGain = std::isfinite(gain) && gain > 0.0f ? gain : 0.0f;
+    // The Doppler ratio from the closing speed along the direction.
+    const SoundVector closing = SoundSourceMinus(Velocity, listener.Velocity);
+    const SoundVector direction{Voicing.Direction[0], Voicing.Direction[1], Voicing.Direction[2]};
+    const float ratio = 1.0f - SoundSourceDot(direction, closing) * core.DopplerRatio();
+    Voicing.DopplerRatio = std::isfinite(ratio) ? std::max(0.0f, ratio) : 1.0f;
+    Dirty |= kSoundSourceDirtyPosition | kSoundSourceDirtyVelocity | kSoundSourceDirtyDistances;
 }
 
-void SoundSource::PushChanges(uint64_t now)
+void SoundSource::Update(uint64_t now)
 {
-    Dirty = 0;
     LastPush = now;
     ++Pushes;
+    if (!Voice) {
+        Dirty = 0;
+        return;
+    }
+    Voicing.Flags = Flags;
+    Voicing.Dirty = Dirty;
+    Voicing.Buffer = HasBuffer ? &VoiceBuffer : nullptr;
+    Voicing.Loop = (State & kSoundSourceLooping) != 0;
+    Voicing.Pitch = Pitch;
+    Voicing.Gain = Gain;
+    Voicing.Pan = Pan;
+    const uint32_t before = State & 0xFFFF;
+    const uint32_t play = PlayState();
+    int32_t answer = int32_t(play);
+    if (play == kSoundSourceStarting)
+        answer = Voice->Start(Voicing);
+    else if (play == kSoundSourceRestarting)
+        answer = Voice->Restart(now);
+    if ((answer | int32_t(play)) & (kSoundSourcePlaying | kSoundSourceReleasing))
+        answer = Voice->ProcessBlock(Voicing, now);
+    Dirty = 0;
+    if (uint32_t(answer) != before)
+        SetState(uint32_t(answer));
 }
 
 void SoundSource::SetState(uint32_t state)
 {
     state &= kSoundSourcePlayMask;
-    if (state == PlayState())
+    const uint32_t old = PlayState();
+    if (state == old)
         return;
+    const bool sounding = old == kSoundSourcePlaying || old == kSoundSourceReleasing;
+    if (Voice && Device) {
+        if ((state == kSoundSourceStopped || state == kSoundSourceEnded) && sounding)
+            Device->UncountVoice(Voice);
+        else if (state == kSoundSourcePlaying && !sounding)
+            Device->CountVoice(Voice);
+        if (state == kSoundSourceStopped) {
+            Device->ReleaseVoice(Voice);
+            Voice = nullptr;
+        }
+    }
     State = (State & ~uint32_t(kSoundSourcePlayMask)) | state;
     if (state == kSoundSourceStopped)
         State &= ~uint32_t(kSoundSourceLooping);
@@ -65,14 +182,27 @@ void SoundSource::SetState(uint32_t state)
         StateCallback(this, State & 0xFFFF, StateUser);
 }
 
+void SoundSource::Reset()
+{
+    SetState(kSoundSourceStopped);
+    // An ended source still holds its voice.
+    if (Voice && Device)
+        Device->ReleaseVoice(Voice);
+    Voice = nullptr;
+}
+
 bool SoundSource::SetBuffer(const SoundSourceBuffer* buffer)
 {
     if (buffer && SoundSourceBufferFrames(*buffer) == 0)
         return false;
-    SetState(kSoundSourceStopped);
+    Reset();
     Cursor = 0.0;
     HasBuffer = buffer != nullptr;
     Buffer = buffer ? *buffer : SoundSourceBuffer{};
+    VoiceBuffer = VoiceBufferFormat{};
+    if (buffer)
+        VoiceBuffer =
+            VoiceBufferFormat{buffer->Format, buffer->Channels, buffer->Rate, buffer->Length, 0, 0, buffer->Data};
     return true;
 }
 
@@ -109,11 +239,45 @@ void SoundSource::SetPosition(const SoundVector& position)
     Dirty |= kSoundSourceDirtyPosition;
 }
 
+void SoundSource::SetVelocity(const SoundVector& velocity)
+{
+    if (velocity == Velocity)
+        return;
+    Velocity = velocity;
+    Dirty |= kSoundSourceDirtyVelocity;
+}
+
+void SoundSource::SetDistances(float minimum, float maximum, float reference)
+{
+    // Distances come from bank data: what is not a distance keeps the default.
+    auto sane = [](float value, float fallback) { return std::isfinite(value) && value >= 0.0f ? value : fallback; };
+    minimum = sane(minimum, 1.0f);
+    maximum = std::max(minimum, sane(maximum, 3.402823466e+38f));
+    reference = sane(reference, 1.0f);
+    if (minimum == MinDistance && maximum == MaxDistance && reference == ReferenceDistance)
+        return;
+    MinDistance = minimum;
+    MaxDistance = maximum;
+    ReferenceDistance = reference;
+    Dirty |= kSoundSourceDirtyDistances;
+}
+
 bool SoundSource::Play(bool loop)
 {
     if (!HasBuffer)
         return false;
     uint32_t before = PlayState();
+    if (before == kSoundSourceStopped && !Voice && Device && Device->LendsVoices()) {
+        Voicing.Flags = Flags;
+        Voicing.Buffer = &VoiceBuffer;
+        if (Device->AcquireSourceVoice(Is3D, Flags, Voicing, &Voice) != 0 || !Voice) {
+            Voice = nullptr;
+            return false;
+        }
+        // The voice starts from the source's values on its first block.
+        Dirty |=
+            kSoundSourceDirtyVolume | kSoundSourceDirtyPitch | kSoundSourceDirtyPan | (Is3D ? kSoundSourceDirty3D : 0u);
+    }
     if (before == kSoundSourceStopped)
         SetState(kSoundSourceStarting);
     else if (before == kSoundSourceEnded)
@@ -130,11 +294,16 @@ void SoundSource::Stop()
 {
     if (!IsActive())
         return;
+    // The voice stops at once (a later stop time is not asked for here).
+    if (Voice)
+        Voice->SetStopTime(0);
     SetState(PlayState() == kSoundSourceStarting ? kSoundSourceStopped : kSoundSourceEnded);
 }
 
 void SoundSource::AdvanceBlock(int32_t frames, int32_t mixRate)
 {
+    if (Voice)
+        return; // the voice keeps the time
     uint32_t state = PlayState();
     if (state == kSoundSourceStarting || state == kSoundSourceRestarting) {
         SetState(kSoundSourcePlaying);

@@ -1,15 +1,20 @@
 #pragma once
 // A source the core hands out from its pools: the device-independent playing voice a sample
 // channel owns. It holds one buffer, a play state, volume, pitch, pan or position, and reports
-// every change of play state to its owner. Until a device voice plays it, the source keeps its own
-// time: each mixed block moves its play cursor on by the block's frames at its rate and pitch, so
-// sounds end when they would have ended on a real output.
+// every change of play state to its owner. On a device that lends voices (the software mixer) the
+// source borrows one when it starts and drives it once per mixed block: its buffer, gain, pitch,
+// pan and listener-relative position become what the voice mixes. On a device without voices (the
+// null output) the source keeps its own time instead: each mixed block moves its play cursor on by
+// the block's frames at its rate and pitch, so sounds end when they would have ended on a real
+// output.
 #include "engine/sound/core/SoundListenerRecord.h"
+#include "engine/sound/output/DeviceVoice.h"
 #include "engine/sound/support/SoundPoolList.h"
 
 #include <cstdint>
 
 class SoundCore;
+class SoundDevice;
 struct SoundSource;
 
 enum SoundSourceState : uint32_t
@@ -32,6 +37,9 @@ enum SoundSourceDirty : uint32_t
     kSoundSourceDirtyPitch = 0x4,
     kSoundSourceDirtyPan = 0x200,
     kSoundSourceDirtyPosition = 0x8000,
+    kSoundSourceDirtyVelocity = 0x10000,
+    kSoundSourceDirtyDistances = 0x40000,
+    kSoundSourceDirty3D = 0x1FF8000, // every 3-D group
 };
 
 // Creation flag: the source takes pitch changes.
@@ -73,17 +81,31 @@ struct SoundSource
     float Pitch = 1.0f;
     float Pan = 0.0f;
     SoundVector Position;
-    double Cursor = 0.0; // frames played of the buffer
+    SoundVector Velocity;
+    float MinDistance = 1.0f;
+    float MaxDistance = 3.402823466e+38f;
+    float ReferenceDistance = 1.0f;
+    float RolloffFactor = 1.0f;
+    double Cursor = 0.0; // frames played of the buffer (without a device voice)
+
+    // The device the source was made on and the voice it has borrowed from it (none while stopped).
+    SoundDevice* Device = nullptr;
+    DeviceVoice* Voice = nullptr;
+    // What the voice reads, refreshed before each of its calls.
+    VoiceSource Voicing;
+    VoiceBufferFormat VoiceBuffer;
     SoundSourceStateCallback StateCallback = nullptr;
     void* StateUser = nullptr;
 
     // False refuses the flags.
     bool Initialise(uint32_t flags);
     void Shutdown();
-    // Recomputes the 3-D parameters against the listeners of the core for the mask of changes.
+    // Recomputes the listener-relative values (direction, distance, distance and Doppler gains)
+    // against the nearest listener of the core, for the source's changes and the mask of global ones.
     void Update3D(const SoundCore& core, uint32_t mask);
-    // Hands the accumulated changes to the device voice at time now.
-    void PushChanges(uint64_t now);
+    // Before a mixed block at time now: hands the changes to the device voice, which starts,
+    // mixes its block and answers the new play state. Without a voice the changes are dropped.
+    void Update(uint64_t now);
 
     // A buffer (none: drops it) stops the source first. False for a buffer without frames.
     bool SetBuffer(const SoundSourceBuffer* buffer);
@@ -92,13 +114,19 @@ struct SoundSource
     void SetPitch(float ratio);
     void SetPan(float pan);
     void SetPosition(const SoundVector& position);
-    // False without a buffer. An ended source restarts where it stopped.
+    void SetVelocity(const SoundVector& velocity);
+    // Minimum, maximum and reference distance of the distance rule.
+    void SetDistances(float minimum, float maximum, float reference);
+    // False without a buffer, or when the device lends voices but has none left. An ended source
+    // restarts where it stopped.
     bool Play(bool loop);
     // Only an active source stops: a starting one goes to stopped, any other to ended.
     void Stop();
     bool IsActive() const { return (State & kSoundSourceActiveMask) != 0; }
     uint32_t PlayState() const { return State & kSoundSourcePlayMask; }
     void SetState(uint32_t state);
+    // Back to stopped: a borrowed voice goes back to the device.
+    void Reset();
     // One mixed block of frames at the output's rate: starting sources begin, playing ones move on
     // and, past their end, wrap when looping or stop.
     void AdvanceBlock(int32_t frames, int32_t mixRate);

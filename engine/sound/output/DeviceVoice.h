@@ -124,6 +124,14 @@ public:
     // Binds the source's static buffer at its start offset and answers playing.
     virtual int32_t Start(VoiceSource& source) = 0;
     virtual int32_t ProcessBlock(VoiceSource& source, uint64_t now) = 0;
+    // An ended voice played again: 16 while now is before the scheduled start, else playing.
+    virtual int32_t Restart(uint64_t now)
+    {
+        if (now < m_start)
+            return kScheduled;
+        m_playFlags &= ~uint32_t(kEnded);
+        return kPlaying;
+    }
     // Time 0 ends the voice now; any other stops it at that time.
     virtual bool SetStopTime(uint64_t time);
     virtual void SetReleaseTime(uint64_t time);

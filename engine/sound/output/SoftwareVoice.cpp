@@ -84,10 +84,7 @@ int32_t SoftwareVoice::Cue(VoiceSource& source, uint64_t now)
 int32_t SoftwareVoice::Restart(uint64_t now)
 {
     m_firstPass = true;
-    if (now < m_start)
-        return kScheduled;
-    m_playFlags &= ~uint32_t(kEnded);
-    return kPlaying;
+    return DeviceVoice::Restart(now);
 }
 
 void SoftwareVoice::ResetState()

@@ -62,8 +62,8 @@ public:
     bool IsSoftware() const override { return true; }
     int32_t Start(VoiceSource& source) override;
     int32_t ProcessBlock(VoiceSource& source, uint64_t now) override;
-    // 16 while now is before the scheduled start, else playing again.
-    int32_t Restart(uint64_t now);
+    // 16 while now is before the scheduled start, else playing again (from a fresh parameter pass).
+    int32_t Restart(uint64_t now) override;
     // A queued source before its first block: loads the buffer at the queue's read index when the
     // voice has none; 2 when it plays from the next block, 1 while it waits for its start time.
     int32_t Cue(VoiceSource& source, uint64_t now);

@@ -3,6 +3,10 @@
 // is due, and mixes and emits each block. Back ends (the null output, SDL audio) implement it.
 #include <cstdint>
 
+class DeviceVoice;
+class SoftwareReverbEffect;
+struct VoiceSource;
+
 // What the device can do. Voice-class flags are the source creation flags a class accepts.
 struct SoundDeviceCaps
 {
@@ -52,6 +56,28 @@ public:
     // 0 or a result code.
     virtual int32_t SetSpeakerMode(int32_t mode, int32_t second) = 0;
     virtual void GetSpeakerMode(int32_t* mode, int32_t* second) const = 0;
+
+    // Voices for the core's sources. A device that lends none (the null output) answers false to
+    // LendsVoices and its sources keep their own time.
+    virtual bool LendsVoices() const { return false; }
+    // A voice of the source's kind bound to it: 0, or a result code (no voice is handed out).
+    virtual int32_t AcquireSourceVoice(bool is3D, uint32_t flags, VoiceSource& source, DeviceVoice** out)
+    {
+        (void)is3D, (void)flags, (void)source;
+        if (out)
+            *out = nullptr;
+        return -9; // no such voice class
+    }
+    virtual void ReleaseVoice(DeviceVoice*) {}
+    // The sounding-voice counters: raised when a source's voice starts playing, lowered when it
+    // leaves playing or releasing.
+    virtual void CountVoice(const DeviceVoice*) {}
+    virtual void UncountVoice(const DeviceVoice*) {}
+
+    // The reverb the listener environment drives, made on first need (none on a device without
+    // one); CloseReverb destroys it.
+    virtual SoftwareReverbEffect* OpenReverb() { return nullptr; }
+    virtual void CloseReverb() {}
 };
 
 // The device the core opens; tests put their own behind it (made with SoundDeviceNew, as

@@ -240,6 +240,13 @@ int32_t SoundMixDevice::CreateReverb()
     return 0;
 }
 
+SoftwareReverbEffect* SoundMixDevice::OpenReverb()
+{
+    if (!m_reverb && CreateReverb() != 0)
+        return nullptr;
+    return m_reverb;
+}
+
 void SoundMixDevice::DestroyReverb()
 {
     if (m_reverb)
@@ -312,6 +319,16 @@ int32_t SoundMixDevice::AcquireVoice(int32_t voiceClass, VoiceSource& source, De
     if (out)
         *out = voice;
     return 0;
+}
+
+int32_t SoundMixDevice::AcquireSourceVoice(bool is3D, uint32_t flags, VoiceSource& source, DeviceVoice** out)
+{
+    if (out)
+        *out = nullptr;
+    const uint32_t accepted = is3D ? m_caps.Software3DFlags : m_caps.Software2DFlags;
+    if ((flags & ~accepted) != 0)
+        return kSoundUnsupportedFlags;
+    return AcquireVoice(is3D ? kSoftware3D : kSoftware2D, source, out);
 }
 
 void SoundMixDevice::ReleaseVoice(DeviceVoice* voice)

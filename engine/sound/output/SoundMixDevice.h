@@ -50,15 +50,25 @@ public:
     // A voice of the class bound to the source: 0, or -5 when none can be made, -9 for a class
     // this device does not have; a failing Init is answered as it came.
     int32_t AcquireVoice(int32_t voiceClass, VoiceSource& source, DeviceVoice** out);
-    void ReleaseVoice(DeviceVoice* voice);
+    void ReleaseVoice(DeviceVoice* voice) override;
     // The sounding-voice counters the sources keep (the crosstalk filter runs while 3-D voices sound).
-    void CountVoice(const DeviceVoice* voice);
-    void UncountVoice(const DeviceVoice* voice);
+    void CountVoice(const DeviceVoice* voice) override;
+    void UncountVoice(const DeviceVoice* voice) override;
+    bool LendsVoices() const override { return true; }
+    // The software class of the source's kind, when it accepts the source's creation flags (-8
+    // otherwise).
+    int32_t AcquireSourceVoice(bool is3D, uint32_t flags, VoiceSource& source, DeviceVoice** out) override;
+    int32_t SoundingVoices(int32_t voiceClass) const
+    {
+        return voiceClass == kSoftware3D ? m_sounding3D : voiceClass == kSoftware2D ? m_sounding2D : 0;
+    }
 
     // The software reverb the voices send into: 0, -5 without memory, or the reverb's own failure.
     int32_t CreateReverb();
     void DestroyReverb();
     SoftwareReverbEffect* Reverb() const { return m_reverb; }
+    SoftwareReverbEffect* OpenReverb() override;
+    void CloseReverb() override { DestroyReverb(); }
 
     void FilterCrosstalk();
     int32_t OutputChannels() const { return m_channels; }

@@ -1,0 +1,134 @@
+// A sound played through the audio manager is heard: its source borrows a voice of the software
+// mixer, and the mixed samples reach SDL's disk driver, which writes what it plays to a file.
+#include "engine/platform/time/PlatClock.h"
+#include "engine/sound/SoundAudioManager.h"
+#include "engine/sound/SoundSystem.h"
+#include "engine/sound/banks/SoundSampleBank.h"
+#include "engine/sound/output/SoundMixDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+// SDL's audio thread asks the desktop bus for its priority; the bus library keeps that connection
+// for the life of the process, which the leak checker would report at exit.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+
+namespace {
+std::vector<int16_t> AudioOutputReadFile(const std::string& path)
+{
+    std::vector<int16_t> samples;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return samples;
+    int16_t chunk[4096];
+    size_t got;
+    while ((got = std::fread(chunk, sizeof(int16_t), 4096, file)) > 0)
+        samples.insert(samples.end(), chunk, chunk + got);
+    std::fclose(file);
+    return samples;
+}
+
+// The sample's 16-bit mono data at the output's rate, as the voice interpolates it.
+std::vector<double> AudioOutputExpected(const SoundSampleDescription& d)
+{
+    std::vector<int16_t> in(d.Length / 2);
+    std::memcpy(in.data(), d.Data, in.size() * 2);
+    std::vector<double> out;
+    const double step = double(d.Rate) / 44100.0;
+    for (double at = 0.0; at + 1.0 < double(in.size()); at += step) {
+        const size_t k = size_t(at);
+        const double f = at - double(k);
+        out.push_back((1.0 - f) * in[k] + f * in[k + 1]);
+    }
+    return out;
+}
+
+class SoundAudioOutputTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_path = "sound_manager_" + std::to_string(PlatMonotonicMicroseconds()) + ".raw";
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", m_path.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        std::remove(m_path.c_str());
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+    }
+    std::string m_path;
+};
+
+TEST_F(SoundAudioOutputTest, APlayedSoundReachesTheDiskDriverAsItsSamples)
+{
+    auto* manager = static_cast<SoundAudioManager*>(SoundAudioManager::sClass.CreateInstance());
+    ZefPtr<SoundAudioManager> hold(manager);
+    ASSERT_TRUE(manager);
+    manager->SetUpdateThread(false);
+    ASSERT_EQ(manager->Initialise(), S_OK);
+    ASSERT_EQ(manager->LoadProject("demo", ZEF_SOUND_TOOL_BANKS), S_OK);
+    ASSERT_EQ(manager->LoadBank("weapons", 0), S_OK);
+    SoundSystem* system = manager->System();
+    ASSERT_TRUE(system->Core().Device()->LendsVoices()) << "the manager plays through the mixer";
+    const size_t channels = size_t(static_cast<SoundMixDevice*>(system->Core().Device())->OutputChannels());
+    ASSERT_GE(channels, 1u);
+
+    const SoundObject* object = system->FindSound("beep");
+    ASSERT_NE(object, nullptr);
+    const SoundSampleDescription* sample = system->SampleBank(3)->Description(object->Entries[0].Index);
+    ASSERT_NE(sample, nullptr);
+    ASSERT_EQ(sample->Format, 1u);
+    ASSERT_EQ(sample->Channels, 1u);
+    std::vector<double> expected = AudioOutputExpected(*sample);
+    // Silence is not told apart from silence: both start at the first sound.
+    const auto sound = std::find_if(expected.begin(), expected.end(), [](double e) { return std::abs(e) >= 1.0; });
+    expected.erase(expected.begin(), sound);
+    ASSERT_GT(expected.size(), 4000u);
+
+    ZefPtr<XSoundInstance> beep;
+    ASSERT_EQ(manager->CreateSound("beep", beep), S_OK);
+    ASSERT_EQ(beep->Play(), S_OK);
+    // The sound, then the output's buffering behind it, so that all of it has been played.
+    const uint64_t until = PlatMonotonicMilliseconds() + 700;
+    bool ended = false;
+    while (PlatMonotonicMilliseconds() < until) {
+        PlatSleepMilliseconds(5);
+        (void)manager->Update(5);
+        ended = ended || !beep->IsPlaying();
+    }
+    EXPECT_TRUE(ended);
+    beep.Reset();
+    hold.Reset(); // closes the stream and the file
+
+    const std::vector<int16_t> written = AudioOutputReadFile(m_path);
+    ASSERT_FALSE(written.empty()) << m_path;
+    size_t first = 0;
+    while (first < written.size() && written[first] == 0)
+        ++first;
+    ASSERT_EQ(first % channels, 0u) << "the file is out of frame step";
+    ASSERT_LT(first + expected.size() * channels, written.size()) << "the driver played less than the sound";
+    // The sound at full volume, at the mixer's half scale; a mono 2-D sound at the centre is the
+    // same on the front pair.
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const int16_t* frame = &written[first + i * channels];
+        ASSERT_NEAR(frame[0], 0.5 * expected[i], 3.0) << "frame " << i;
+        if (channels > 1) {
+            ASSERT_EQ(frame[0], frame[1]) << "frame " << i;
+        }
+    }
+    // After the sound the output is silent again.
+    for (size_t i = first + (expected.size() + 64) * channels; i < written.size(); ++i)
+        ASSERT_EQ(written[i], 0) << "sample " << i;
+}
+} // namespace
