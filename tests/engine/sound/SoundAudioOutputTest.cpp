@@ -99,15 +99,20 @@ TEST_F(SoundAudioOutputTest, APlayedSoundReachesTheDiskDriverAsItsSamples)
     ZefPtr<XSoundInstance> beep;
     ASSERT_EQ(manager->CreateSound("beep", beep), S_OK);
     ASSERT_EQ(beep->Play(), S_OK);
-    // The sound, then the output's buffering behind it, so that all of it has been played.
-    const uint64_t until = PlatMonotonicMilliseconds() + 700;
-    bool ended = false;
-    while (PlatMonotonicMilliseconds() < until) {
+    // The sound, then the output's buffering behind it (a block is mixed only when the driver has
+    // taken one), so that all of it has been played; a loaded machine gets ten seconds.
+    auto* device = static_cast<SoundMixDevice*>(system->Core().Device());
+    const int64_t behind = 2 * (4480 / 128) + 16;
+    const uint64_t deadline = PlatMonotonicMilliseconds() + 10000;
+    int64_t endedAt = -1;
+    while (PlatMonotonicMilliseconds() < deadline && (endedAt < 0 || device->BlocksMixed() < endedAt + behind)) {
         PlatSleepMilliseconds(5);
         (void)manager->Update(5);
-        ended = ended || !beep->IsPlaying();
+        if (endedAt < 0 && !beep->IsPlaying())
+            endedAt = device->BlocksMixed();
     }
-    EXPECT_TRUE(ended);
+    ASSERT_GE(endedAt, 0) << "the sound never ended";
+    ASSERT_GE(device->BlocksMixed(), endedAt + behind);
     beep.Reset();
     hold.Reset(); // closes the stream and the file
 
