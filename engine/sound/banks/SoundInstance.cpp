@@ -251,8 +251,7 @@ void SoundInstance::ApplyAllParameters(SoundSampleChannel& channel)
     channel.SetPitchRatio(m_pitch);
     if (m_has3D) {
         channel.SetPosition(m_position);
-        const SoundObject3DParams& p = *m_object->Params3D;
-        channel.SetDistances(p.MinDistance, p.MaxDistance, p.ReferenceDistance);
+        channel.SetShape(*m_object->Params3D);
     } else
         channel.SetPan(m_pan);
 }

@@ -1,6 +1,7 @@
 #include "engine/sound/banks/SoundSampleChannel.h"
 
 #include "engine/sound/banks/SoundInstance.h"
+#include "engine/sound/banks/SoundObject.h"
 #include "engine/sound/banks/SoundSample.h"
 #include "engine/sound/banks/SoundSampleBuffer.h"
 #include "engine/sound/core/SoundCore.h"
@@ -203,9 +204,13 @@ void SoundSampleChannel::SetPosition(const SoundVector& position)
         SoundVector{position.X + m_positionOffset.X, position.Y + m_positionOffset.Y, position.Z + m_positionOffset.Z});
 }
 
-void SoundSampleChannel::SetDistances(float minimum, float maximum, float reference)
+void SoundSampleChannel::SetShape(const SoundObject3DParams& p)
 {
-    m_source->SetDistances(minimum, maximum, reference);
+    m_source->SetDistances(p.MinDistance, p.MaxDistance, p.ReferenceDistance);
+    const SoundVector cone{p.ConeOrientation[0], p.ConeOrientation[1], p.ConeOrientation[2]};
+    m_source->SetCone(cone, p.ConeInsideAngle, p.ConeOutsideAngle, p.ConeOutsideVolume);
+    m_source->SetHeadRelative(p.HeadRelative);
+    m_source->SetMuteBeyondMax(p.MuteBeyondMax);
 }
 
 void SoundSampleChannel::Pause(bool on)

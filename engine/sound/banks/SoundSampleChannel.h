@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+struct SoundObject3DParams;
+
 class SoundInstance;
 class SoundSample;
 class SoundSampleBuffer;
@@ -38,9 +40,10 @@ public:
     void SetPitchRatio(float ratio);
     void SetPan(float pan);
     void SetPosition(const SoundVector& position);
-    // The distance rule of a 3-D sound: full level within minimum, falling as reference / distance
-    // up to maximum.
-    void SetDistances(float minimum, float maximum, float reference);
+    // The shape of a 3-D sound from its object: the distance rule (full level within minimum,
+    // falling as reference / distance up to maximum), the cone, head-relative and muting beyond
+    // the maximum.
+    void SetShape(const SoundObject3DParams& shape);
     void Pause(bool on);
 
     SoundSource* Source() const { return m_source; }

@@ -55,6 +55,9 @@ bool SoundSource::Initialise(uint32_t flags)
     MaxDistance = 3.402823466e+38f;
     ReferenceDistance = 1.0f;
     RolloffFactor = 1.0f;
+    ConeOrientation = SoundVector{0.0f, 0.0f, 1.0f};
+    ConeInside = ConeOutside = 360;
+    ConeOutsideGain = 1.0f;
     Cursor = 0.0;
     StateCallback = nullptr;
     StateUser = nullptr;
@@ -99,7 +102,7 @@ void SoundSource::Update3D(const SoundCore& core, uint32_t mask)
         }
     }
     const SoundListenerRecord still;
-    const SoundListenerRecord& listener = nearest ? *nearest : still;
+    const SoundListenerRecord& listener = nearest && !(State & kSoundSourceHeadRelative) ? *nearest : still;
     const SoundVector offset = SoundSourceMinus(Position, listener.Position);
     SoundVector right = listener.Right;
     right.X *= core.HandednessFactor();
@@ -121,12 +124,39 @@ void SoundSource::Update3D(const SoundCore& core, uint32_t mask)
     const float exponent = core.RolloffFactor() * RolloffFactor;
     const float gain = held > 0.0f ? std::pow(ReferenceDistance / held, exponent) : 1.0f;
     Voicing.DistanceGain = std::isfinite(gain) && gain > 0.0f ? gain : 0.0f;
+    if ((State & kSoundSourceMuteBeyondMax) && Voicing.Distance >= MaxDistance)
+        Voicing.DistanceGain = 0.0f;
+    Voicing.ConeGain = ConeGain(offset);
     // The Doppler ratio from the closing speed along the direction.
     const SoundVector closing = SoundSourceMinus(Velocity, listener.Velocity);
     const SoundVector direction{Voicing.Direction[0], Voicing.Direction[1], Voicing.Direction[2]};
     const float ratio = 1.0f - SoundSourceDot(direction, closing) * core.DopplerRatio();
     Voicing.DopplerRatio = std::isfinite(ratio) ? std::max(0.0f, ratio) : 1.0f;
     Dirty |= kSoundSourceDirtyPosition | kSoundSourceDirtyVelocity | kSoundSourceDirtyDistances;
+}
+
+float SoundSource::ConeGain(const SoundVector& offset) const
+{
+    if (ConeInside >= 360 && ConeOutside >= 360)
+        return 1.0f;
+    // The whole angle of the cone that just holds the listener: twice the angle between the
+    // orientation and the way to the listener.
+    const SoundVector toListener{-offset.X, -offset.Y, -offset.Z};
+    const SoundVector& o = ConeOrientation;
+    const SoundVector cross{o.Y * toListener.Z - o.Z * toListener.Y, o.Z * toListener.X - o.X * toListener.Z,
+                            o.X * toListener.Y - o.Y * toListener.X};
+    const float sine = std::sqrt(SoundSourceDot(cross, cross));
+    const float cosine = SoundSourceDot(o, toListener);
+    if (!std::isfinite(sine) || !std::isfinite(cosine) || (sine == 0.0f && cosine == 0.0f))
+        return 1.0f; // at the source, or no orientation: inside
+    const float angle = 2.0f * std::atan2(sine, cosine) * (180.0f / 3.14159265f);
+    const float inside = float(std::min<uint32_t>(ConeInside, 360));
+    const float outside = std::max(inside, float(std::min<uint32_t>(ConeOutside, 360)));
+    if (angle <= inside)
+        return 1.0f;
+    if (angle >= outside)
+        return ConeOutsideGain;
+    return 1.0f + (ConeOutsideGain - 1.0f) * (angle - inside) / (outside - inside);
 }
 
 void SoundSource::Update(uint64_t now)
@@ -245,6 +275,34 @@ void SoundSource::SetVelocity(const SoundVector& velocity)
         return;
     Velocity = velocity;
     Dirty |= kSoundSourceDirtyVelocity;
+}
+
+void SoundSource::SetCone(const SoundVector& orientation, uint32_t inside, uint32_t outside, int32_t outsideLevel)
+{
+    const float gain = SoundMillibelsToGain(outsideLevel);
+    if (orientation == ConeOrientation && inside == ConeInside && outside == ConeOutside && gain == ConeOutsideGain)
+        return;
+    ConeOrientation = orientation;
+    ConeInside = inside;
+    ConeOutside = outside;
+    ConeOutsideGain = gain;
+    Dirty |= 0x380000; // cone orientation, angles and outer level
+}
+
+void SoundSource::SetHeadRelative(bool on)
+{
+    if (on == ((State & kSoundSourceHeadRelative) != 0))
+        return;
+    State ^= kSoundSourceHeadRelative;
+    Dirty |= kSoundSourceDirty3D;
+}
+
+void SoundSource::SetMuteBeyondMax(bool on)
+{
+    if (on == ((State & kSoundSourceMuteBeyondMax) != 0))
+        return;
+    State ^= kSoundSourceMuteBeyondMax;
+    Dirty |= kSoundSourceDirtyDistances;
 }
 
 void SoundSource::SetDistances(float minimum, float maximum, float reference)

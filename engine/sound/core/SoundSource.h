@@ -27,7 +27,9 @@ enum SoundSourceState : uint32_t
     kSoundSourceRestarting = 16,
     kSoundSourcePlayMask = 0x7F,
     kSoundSourceLooping = 0x100,
-    kSoundSourceActiveMask = 0x217, // states in which a source has changes to push
+    kSoundSourceHeadRelative = 0x40000,  // the position is already the listener's
+    kSoundSourceMuteBeyondMax = 0x80000, // silent at or beyond the maximum distance
+    kSoundSourceActiveMask = 0x217,      // states in which a source has changes to push
 };
 
 enum SoundSourceDirty : uint32_t
@@ -86,6 +88,12 @@ struct SoundSource
     float MaxDistance = 3.402823466e+38f;
     float ReferenceDistance = 1.0f;
     float RolloffFactor = 1.0f;
+    // The cone the source sounds into: full level inside the inner angle, the outer gain beyond
+    // the outer one (whole angles in degrees), linear between.
+    SoundVector ConeOrientation{0.0f, 0.0f, 1.0f};
+    uint32_t ConeInside = 360;
+    uint32_t ConeOutside = 360;
+    float ConeOutsideGain = 1.0f;
     double Cursor = 0.0; // frames played of the buffer (without a device voice)
 
     // The device the source was made on and the voice it has borrowed from it (none while stopped).
@@ -103,6 +111,8 @@ struct SoundSource
     // Recomputes the listener-relative values (direction, distance, distance and Doppler gains)
     // against the nearest listener of the core, for the source's changes and the mask of global ones.
     void Update3D(const SoundCore& core, uint32_t mask);
+    // The cone's gain for a listener at -offset from the source.
+    float ConeGain(const SoundVector& offset) const;
     // Before a mixed block at time now: hands the changes to the device voice, which starts,
     // mixes its block and answers the new play state. Without a voice the changes are dropped.
     void Update(uint64_t now);
@@ -117,6 +127,10 @@ struct SoundSource
     void SetVelocity(const SoundVector& velocity);
     // Minimum, maximum and reference distance of the distance rule.
     void SetDistances(float minimum, float maximum, float reference);
+    // The cone: orientation, inner and outer whole angles (degrees), outer level (millibels).
+    void SetCone(const SoundVector& orientation, uint32_t inside, uint32_t outside, int32_t outsideLevel);
+    void SetHeadRelative(bool on);
+    void SetMuteBeyondMax(bool on);
     // False without a buffer, or when the device lends voices but has none left. An ended source
     // restarts where it stopped.
     bool Play(bool loop);

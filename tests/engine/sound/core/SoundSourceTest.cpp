@@ -1,9 +1,11 @@
 // A source's play states as channels drive them, and the time it keeps by itself block by block
 // until a device voice plays it.
 #include "engine/sound/core/SoundSource.h"
+#include "engine/sound/core/SoundCore.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -94,5 +96,53 @@ TEST_F(SoundSourceTest, ASourceEndsAfterItsFramesAtItsRateAndPitchOrWrapsWhenLoo
     EXPECT_NEAR(fixed.Gain, 0.1f, 1e-4f);
     fixed.SetVolume(-10000);
     EXPECT_EQ(fixed.Gain, 0.0f);
+}
+
+TEST_F(SoundSourceTest, TheConeLowersTheLevelOutsideItsInnerAngle)
+{
+    // Inner 90 degrees, outer 180, half the level outside; the listener seen at an angle from the
+    // source's orientation sits on a cone of twice that angle.
+    m_source.SetCone(SoundVector{0.0f, 0.0f, 1.0f}, 90, 180, -602);
+    struct Case
+    {
+        float Degrees;
+        float Gain;
+    };
+    const Case cases[] = {{0.0f, 1.0f}, {45.0f, 1.0f}, {67.5f, 0.75f}, {90.0f, 0.5f}, {150.0f, 0.5f}};
+    for (const Case& c : cases) {
+        const float radians = c.Degrees * 3.14159265f / 180.0f;
+        const SoundVector offset{-std::sin(radians), 0.0f, -std::cos(radians)}; // source minus listener
+        EXPECT_NEAR(m_source.ConeGain(offset), c.Gain, 2e-3f) << c.Degrees;
+    }
+    EXPECT_EQ(m_source.ConeGain(SoundVector{}), 1.0f) << "at the source";
+}
+
+TEST(SoundSourceShapeTest, HeadRelativeSourcesIgnoreTheListenerAndMutedOnesEndAtTheirMaximum)
+{
+    SoundCore core;
+    ASSERT_TRUE(core.Initialise(SoundPoolSizes{}, SoundDeviceInitParams{}));
+    SoundListenerRecord* listener = core.NewListenerRecord();
+    ASSERT_NE(listener, nullptr);
+    core.SetListenerPosition(listener, SoundVector{100.0f, 0.0f, 0.0f});
+    SoundSource* source = core.NewSource3D(0x400000 | 0x802483);
+    ASSERT_NE(source, nullptr);
+    source->SetPosition(SoundVector{0.0f, 0.0f, 4.0f});
+    source->SetDistances(1.0f, 50.0f, 1.0f);
+    source->Update3D(core, 0);
+    EXPECT_NEAR(source->Voicing.Distance, std::sqrt(10016.0f), 1e-2f);
+    EXPECT_NEAR(source->Voicing.DistanceGain, 1.0f / 50.0f, 1e-6f); // held at the maximum
+
+    source->SetMuteBeyondMax(true);
+    source->Update3D(core, 0);
+    EXPECT_EQ(source->Voicing.DistanceGain, 0.0f);
+
+    source->SetHeadRelative(true);
+    source->Update3D(core, 0);
+    EXPECT_NEAR(source->Voicing.Distance, 4.0f, 1e-5f);
+    EXPECT_NEAR(source->Voicing.DistanceGain, 0.25f, 1e-6f);
+    EXPECT_EQ(source->Voicing.Direction[2], 1.0f);
+    core.ReleaseSource3D(source);
+    core.ReleaseListenerRecord(listener);
+    core.Shutdown();
 }
 } // namespace
