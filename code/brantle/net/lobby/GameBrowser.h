@@ -10,8 +10,11 @@
 // The browsers themselves are not part of the program yet; once built they derive from this, and
 // the one alive is the current browser.
 #include "code/brantle/data/shared/ZNSingleInstance.h"
+#include "engine/runtime/base/ZefTypes.h"
 
 #include <cstdint>
+
+class BaseNetMsg;
 
 class GameBrowser : public ZNSingleInstance<GameBrowser>
 {
@@ -26,6 +29,15 @@ public:
     virtual bool IsDisconnectedPlayer(const char* nick) = 0;
     // A peer of the lobby reported its build version; a browser that checks versions says so.
     virtual void CheckPeerVersion(uint32_t version) { (void)version; }
+    // A lobby message (team, player, welcome, ready state) another machine sent over the network
+    // game's channels; S_FALSE for one the browser does not take.
+    virtual ZefResult HandleLobbyMessage(BaseNetMsg* message)
+    {
+        (void)message;
+        return S_FALSE;
+    }
+    // The host set up the game on this level: a browser shows that a random level is being built.
+    virtual void ShowRandomConstructNotice(const char* level) { (void)level; }
 
 protected:
     GameBrowser() = default;
