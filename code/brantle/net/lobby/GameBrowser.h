@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-class BaseNetMsg;
+class XContainer;
 
 class GameBrowser : public ZNSingleInstance<GameBrowser>
 {
@@ -29,9 +29,10 @@ public:
     virtual bool IsDisconnectedPlayer(const char* nick) = 0;
     // A peer of the lobby reported its build version; a browser that checks versions says so.
     virtual void CheckPeerVersion(uint32_t version) { (void)version; }
-    // A lobby message (team, player, welcome, ready state) another machine sent over the network
-    // game's channels; S_FALSE for one the browser does not take.
-    virtual ZefResult HandleLobbyMessage(BaseNetMsg* message)
+    // A lobby record another machine sent: a team, player, welcome or ready-state message from the
+    // network game's channels, or whatever the lobby port reads; S_FALSE for one the browser does
+    // not take.
+    virtual ZefResult HandleLobbyMessage(XContainer* message)
     {
         (void)message;
         return S_FALSE;

@@ -84,7 +84,7 @@ public:
     void OnRoundDrawn() override {}
     void OnGameQuit() override {}
     bool IsDisconnectedPlayer(const char*) override { return false; }
-    ZefResult HandleLobbyMessage(BaseNetMsg* message) override
+    ZefResult HandleLobbyMessage(XContainer* message) override
     {
         m_Heard += std::string(message->GetClass()->GetName()) + ";";
         return S_OK;
