@@ -15,6 +15,7 @@
 #include <cstdint>
 
 class BaseNetMsg;
+class GameStateValidationMsg;
 class Player;
 
 class NetService : public ZNSingleInstance<NetService>
@@ -32,6 +33,15 @@ public:
     // The player of the team whose turn it is, null when none (the throttle then leaves the
     // speed alone).
     virtual Player* GetCurrentTeamPlayer() { return nullptr; }
+
+    // What messages received from other machines ask of the service (nothing here):
+    // the leader's time (or a mark) for the throttle, a turn-end record to compare when this
+    // machine reaches its time, a player gone by its place in the player list (a peer's index,
+    // checked by the service), the round replayed for the reason's text id.
+    virtual void SetLeadTime(int32_t time) { (void)time; }
+    virtual void QueueValidation(GameStateValidationMsg* message) { (void)message; }
+    virtual void PlayerGone(uint32_t index) { (void)index; }
+    virtual void ReplayRound(const char* reason) { (void)reason; }
 
 protected:
     NetService() = default;

@@ -176,8 +176,11 @@ ZefResult PlayerDetectionService::HandleMessage(TaskMessage* message)
     const std::string text = SetUpMessageText(message);
     switch (which) {
     case 0:
+        // The service goes: its removal's clean-up announces the exit (a closing host too) and
+        // stops listening, so the server port is free for the next lobby.
         m_Closing = true;
-        CleanUp();
+        (void)RemoveTask(); // outside a task tree there is nothing to remove
+        CleanUp();          // done already when the removal's clean-up ran
         break;
     case 1:
         EnableEcho(number != nullptr && number->GetValue() == 1);

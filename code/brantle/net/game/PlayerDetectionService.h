@@ -11,6 +11,9 @@
 // (rooms, nicks, versions) is compared, never trusted. Replies go to the sender's address at the
 // server port. A room is a text: "" is the root room where browsing players sit, a hosted game's
 // room is its title.
+//
+// "GS.ClosePlayerDetection" removes the service from the task tree: it leaves its room (a host
+// too, without kicking its players) and frees the server port.
 #include "code/brantle/data/shared/ZNSingleInstance.h"
 #include "engine/kernel/net/XIp4Address.h"
 #include "engine/kernel/net/XUdpPacketPort.h"

@@ -65,10 +65,10 @@ public:
     Player* GetCurrentTeamPlayer() override;
 
     bool IsPlayerConnected(const char* nick);
-    void SetLeadTime(int32_t time);
-    void QueueValidation(GameStateValidationMsg* message);
-    void PlayerGone(uint32_t index);
-    void ReplayRound(const char* reason);
+    void SetLeadTime(int32_t time) override;
+    void QueueValidation(GameStateValidationMsg* message) override;
+    void PlayerGone(uint32_t index) override;
+    void ReplayRound(const char* reason) override;
     void ReplayRoundBecause(const char* reason, const char* logText);
     void ProcessDisableNetInputMessage();
     void AbortGame(const char* reason);

@@ -10,8 +10,11 @@
 // The browsers themselves are not part of the program yet; once built they derive from this, and
 // the one alive is the current browser.
 #include "code/brantle/data/shared/ZNSingleInstance.h"
+#include "engine/runtime/base/ZefTypes.h"
 
 #include <cstdint>
+
+class XContainer;
 
 class GameBrowser : public ZNSingleInstance<GameBrowser>
 {
@@ -26,6 +29,16 @@ public:
     virtual bool IsDisconnectedPlayer(const char* nick) = 0;
     // A peer of the lobby reported its build version; a browser that checks versions says so.
     virtual void CheckPeerVersion(uint32_t version) { (void)version; }
+    // A lobby record another machine sent: a team, player, welcome or ready-state message from the
+    // network game's channels, or whatever the lobby port reads; S_FALSE for one the browser does
+    // not take.
+    virtual ZefResult HandleLobbyMessage(XContainer* message)
+    {
+        (void)message;
+        return S_FALSE;
+    }
+    // The host set up the game on this level: a browser shows that a random level is being built.
+    virtual void ShowRandomConstructNotice(const char* level) { (void)level; }
 
 protected:
     GameBrowser() = default;

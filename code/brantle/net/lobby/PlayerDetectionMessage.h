@@ -1,7 +1,8 @@
 #pragma once
 // What the LAN player detection reports to the lobby: up to four texts, a number and a record
 // (a found player or game, a property pair), each valid while the handlers run; a handler that
-// keeps the record takes its own reference.
+// keeps the record takes its own reference. Chat lines received in a network game are posted in
+// the same shape, so "Chat.Message" has one form wherever it comes from.
 //
 //   "GS.NewPlayerFound"     Record: the Player
 //   "GS.ValidateFailed"     Texts[0]: the value, Number: the validation type

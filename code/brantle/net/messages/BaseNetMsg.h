@@ -33,6 +33,8 @@ class ClientGameLoadCompleteMsg : public BaseNetMsg
 {
     ZN_DECLARE_RECORD(ClientGameLoadCompleteMsg, BaseNetMsg, "{db746e1c-441f-490a-aa1b-3c13b7099285}",
                       ZN_NET_MSG_WITHOUT_FIELDS)
+public:
+    ZefResult Execute(Player* sender) override;
 };
 
 class ClientFeLoadCompleteMsg : public BaseNetMsg

@@ -24,16 +24,22 @@ class AllianceMsg : public ClientMsg
 class GlobalChat : public ClientMsg
 {
     ZN_DECLARE_RECORD(GlobalChat, ClientMsg, "{760bef66-0c79-4d88-bfb2-718a5f67b0ed}", ZN_GLOBAL_CHAT_FIELDS)
+public:
+    ZefResult Execute(Player* sender) override;
 };
 
 class GlobalAnonChat : public GlobalChat
 {
     ZN_DECLARE_RECORD(GlobalAnonChat, GlobalChat, "{952ba62a-1f9a-499c-9f07-5f7968b9c429}", ZN_NET_MSG_WITHOUT_FIELDS)
+public:
+    ZefResult Execute(Player* sender) override;
 };
 
 class GlobalActionChat : public GlobalChat
 {
     ZN_DECLARE_RECORD(GlobalActionChat, GlobalChat, "{bbe08681-91d8-41b4-8d06-0146f7deaef0}", ZN_NET_MSG_WITHOUT_FIELDS)
+public:
+    ZefResult Execute(Player* sender) override;
 };
 
 #define ZN_PLAYER_CHAT_FIELDS(FIELD, ARRAY)                                                                            \
@@ -43,6 +49,8 @@ class GlobalActionChat : public GlobalChat
 class PlayerChat : public ClientToClientMsg
 {
     ZN_DECLARE_RECORD(PlayerChat, ClientToClientMsg, "{64e261a7-14aa-4401-a60b-544e79e6cb0b}", ZN_PLAYER_CHAT_FIELDS)
+public:
+    ZefResult Execute(Player* sender) override;
 };
 
 class AllianceChat : public AllianceMsg

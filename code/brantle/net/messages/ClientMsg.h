@@ -23,6 +23,8 @@ public:
 class ClientTimeSyncMsg : public ClientMsg
 {
     ZN_DECLARE_RECORD(ClientTimeSyncMsg, ClientMsg, "{59f95695-e3cd-46ab-a294-5f4d25880518}", ZN_NET_MSG_WITHOUT_FIELDS)
+public:
+    ZefResult Execute(Player* sender) override;
 };
 
 #define ZN_GAME_DATA_SETUP_MSG_FIELDS(FIELD, ARRAY)                                                                    \
@@ -35,11 +37,15 @@ class GameDataSetupMsg : public ClientMsg
 {
     ZN_DECLARE_RECORD(GameDataSetupMsg, ClientMsg, "{96cf8167-7f5b-4245-89af-bd1154e6af1f}",
                       ZN_GAME_DATA_SETUP_MSG_FIELDS)
+public:
+    ZefResult Execute(Player* sender) override;
 };
 
 class GameStartMsg : public ClientMsg
 {
     ZN_DECLARE_RECORD(GameStartMsg, ClientMsg, "{a18bf7cd-9187-4f52-adad-109e212bc24d}", ZN_NET_MSG_WITHOUT_FIELDS)
+public:
+    ZefResult Execute(Player* sender) override;
 };
 
 #define ZN_CLIENT_SURRENDER_MSG_FIELDS(FIELD, ARRAY) FIELD(2, SurrenderingPlayerIndex, uint32_t, 0, 0)
@@ -48,6 +54,8 @@ class ClientSurrenderMsg : public ClientMsg
 {
     ZN_DECLARE_RECORD(ClientSurrenderMsg, ClientMsg, "{1722fc96-a866-47b0-82dc-6f5fdf641f20}",
                       ZN_CLIENT_SURRENDER_MSG_FIELDS)
+public:
+    ZefResult Execute(Player* sender) override;
 };
 
 #define ZN_CLIENT_REPLAY_ROUND_MSG_FIELDS(FIELD, ARRAY) FIELD(2, Reason, XString, "", "")
@@ -56,4 +64,6 @@ class ClientReplayRoundMsg : public ClientMsg
 {
     ZN_DECLARE_RECORD(ClientReplayRoundMsg, ClientMsg, "{bd52939e-2759-4ee1-a616-bfb541070187}",
                       ZN_CLIENT_REPLAY_ROUND_MSG_FIELDS)
+public:
+    ZefResult Execute(Player* sender) override;
 };

@@ -103,6 +103,7 @@ class GameStateValidationMsg : public ClientMsg
     ZN_DECLARE_RECORD(GameStateValidationMsg, ClientMsg, "{6e0495b8-81d7-450c-9c44-58b3cd3e0319}",
                       ZN_GAME_STATE_VALIDATION_MSG_FIELDS)
 public:
+    ZefResult Execute(Player* sender) override;
     // Fills the message from the local state. Draws one value of the logic random generator (the
     // comparing machines draw one as well, so the generators stay in step).
     void Initialise(uint8_t source);

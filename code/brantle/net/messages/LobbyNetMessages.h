@@ -32,6 +32,8 @@ ZN_DECLARE_RECORD_ENUM(MessageAction, ZN_MESSAGE_ACTIONS)
 class TeamMessage : public BaseNetMsg
 {
     ZN_DECLARE_RECORD(TeamMessage, BaseNetMsg, "{cef45734-7a97-4883-b9f9-597d21ba27a0}", ZN_TEAM_MESSAGE_FIELDS)
+public:
+    ZefResult Execute(Player* sender) override;
 };
 
 #define ZN_PLAYER_MESSAGE_FIELDS(FIELD, ARRAY)                                                                         \
@@ -42,6 +44,8 @@ class TeamMessage : public BaseNetMsg
 class PlayerMessage : public BaseNetMsg
 {
     ZN_DECLARE_RECORD(PlayerMessage, BaseNetMsg, "{5199e52a-8b1a-41ca-9946-332c3eb70f3f}", ZN_PLAYER_MESSAGE_FIELDS)
+public:
+    ZefResult Execute(Player* sender) override;
 };
 
 // Gribpot1 to Gribpot3: the three reels of the slot machine.
@@ -60,6 +64,8 @@ class BrowserWelcomeMessage : public BaseNetMsg
 {
     ZN_DECLARE_RECORD(BrowserWelcomeMessage, BaseNetMsg, "{f8995ec1-5b06-45fa-982c-b6bf6fba49e0}",
                       ZN_BROWSER_WELCOME_MESSAGE_FIELDS)
+public:
+    ZefResult Execute(Player* sender) override;
 };
 
 #define ZN_BROWSER_READY_STATE_MESSAGE_FIELDS(FIELD, ARRAY)                                                            \
@@ -70,4 +76,6 @@ class BrowserReadyStateMessage : public BaseNetMsg
 {
     ZN_DECLARE_RECORD(BrowserReadyStateMessage, BaseNetMsg, "{36fb8f97-5ab7-489c-b93b-5506a3803d0b}",
                       ZN_BROWSER_READY_STATE_MESSAGE_FIELDS)
+public:
+    ZefResult Execute(Player* sender) override;
 };

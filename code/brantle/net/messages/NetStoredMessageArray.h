@@ -13,6 +13,8 @@ class NetStoredMessageArray : public ClientMsg
 {
     ZN_DECLARE_RECORD(NetStoredMessageArray, ClientMsg, "{cfabc8ef-183a-489f-9c74-fbfee7cdd29e}",
                       ZN_NET_STORED_MESSAGE_ARRAY_FIELDS)
+public:
+    ZefResult Execute(Player* sender) override;
 };
 
 #define ZN_NET_STORED_STRING_MESSAGE_ARRAY_FIELDS(FIELD, ARRAY) ARRAY(4, Text, XString)

@@ -12,6 +12,7 @@
 #include "code/brantle/net/link/XOnlineChannel.h"
 #include "code/brantle/net/link/XOnlineClient.h"
 #include "code/brantle/net/link/XOnlineKey.h"
+#include "code/brantle/net/messages/ChatNetMessages.h"
 #include "code/brantle/net/messages/ClientMsg.h"
 #include "code/brantle/net/messages/NetMessageCatalogue.h"
 #include "engine/kernel/net/XIp4Address.h"
@@ -288,6 +289,30 @@ TEST_F(NetGameServiceTest, WhatAPeerSendsThatReadsAsNoMessageIsReleasedAndTheLin
     ASSERT_TRUE(Broadcast("Net.BeginGame"));
     ASSERT_TRUE(PumpUntil([&] { return m_BobHeard.size() >= 2; }));
     EXPECT_EQ(m_BobHeard, (std::vector<std::string>{"GameDataSetupMsg", "GameStartMsg"}));
+}
+
+TEST_F(NetGameServiceTest, WhatAPeerSendsIsCarriedOutOnReceipt)
+{
+    MessageNoter* chat = Noter({"Chat.Message"});
+    ASSERT_TRUE(PumpUntil([&] { return std::string(m_Service->GetStateName()) == "WaitForBegin"; }));
+    StartBob();
+    ASSERT_TRUE(
+        PumpUntil([&] { return m_Service->IsPlayerConnected("bob") && m_BobSim->IsState(XOnlineObject::kStateOpen); }));
+    NetStream stream;
+    ASSERT_EQ(ZNRegisterNetGameClasses(&stream), S_OK);
+    ZefPtr<ClientTimeSyncMsg> sync(static_cast<ClientTimeSyncMsg*>(ClientTimeSyncMsg::sClass.CreateInstance()));
+    sync->m_DispatchTime = 4321;
+    ZefPtr<GlobalChat> line(static_cast<GlobalChat*>(GlobalChat::sClass.CreateInstance()));
+    line->m_SourceClient = XString("bob");
+    line->m_Content = XString("hello");
+    for (BaseNetMsg* message : std::vector<BaseNetMsg*>{sync.Get(), line.Get()}) {
+        ASSERT_EQ(stream.WriteToBuffer(message), S_OK);
+        uint32_t length = 0;
+        const uint8_t* bytes = stream.GetWrittenData(&length);
+        m_BobChannel->SendToOwner(m_BobSim.Get(), bytes, length);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return chat->Count("Chat.Message") == 1; }));
+    EXPECT_EQ(m_Service->GetThrottle()->GetLeadTime(), 4321);
 }
 
 TEST_F(NetGameServiceTest, SendsNeedTheirPlayersAndOpenChannels)

@@ -6,6 +6,7 @@
 #include "tests/code/brantle/flow/FlowTestSupport.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/net/NetVersion.h"
 #include "code/brantle/net/game/PlayerDetectionService.h"
@@ -292,6 +293,20 @@ TEST_F(PlayerDetectionServiceTest, HostileDatagramsAreDropped)
     PeerSends(Request("alice", "bob", g_uBuildVersion));
     Settle();
     EXPECT_EQ(m_Listener->m_Heard, (std::vector<std::string>{"GS.ReceivedUTM TEAM"}));
+}
+
+TEST_F(PlayerDetectionServiceTest, ClosingRemovesTheServiceAndFreesTheServerPort)
+{
+    const TaskId id = m_Service->GetTaskId();
+    ASSERT_EQ(m_Tasks->GetTask(id), m_Service.Get());
+    MessageNameHandle close("GS.ClosePlayerDetection");
+    ASSERT_TRUE(ZNBroadcastMessage<TaskMessage>(close));
+    EXPECT_EQ(m_Tasks->GetTask(id), nullptr);
+    m_Tasks->ReleaseRemovedTasks();
+    ZefPtr<XUdpPacketPort> next(XUdpPacketPort::Create());
+    ZefPtr<XIp4Address> address(XIp4Address::Create());
+    ASSERT_EQ(address->SetString(("0.0.0.0:" + std::to_string(m_Port)).c_str()), S_OK);
+    EXPECT_EQ(next->Listen(address.Get()), S_OK) << "the next lobby takes the server port";
 }
 
 } // namespace

@@ -1,0 +1,405 @@
+// Net messages received from another machine are carried out here: input batches into the replay
+// store at their rounded times, the service's messages to the network game service, the host's
+// set-up into the data values, chat lines as "Chat.Message", lobby messages to the game browser.
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/setup/SchemeData.h"
+#include "code/brantle/data/shared/ZNGameServices.h"
+#include "code/brantle/net/NetService.h"
+#include "code/brantle/net/ReplayMessageStoreService.h"
+#include "code/brantle/net/lobby/GameBrowser.h"
+#include "code/brantle/net/lobby/PlayerDetectionMessage.h"
+#include "code/brantle/net/messages/ChatNetMessages.h"
+#include "code/brantle/net/messages/ClientMsg.h"
+#include "code/brantle/net/messages/GameStateValidationMsg.h"
+#include "code/brantle/net/messages/LobbyNetMessages.h"
+#include "code/brantle/net/messages/NetMessageCatalogue.h"
+#include "code/brantle/net/messages/NetStoredMessageArray.h"
+#include "code/brantle/net/records/Player.h"
+#include "code/brantle/net/stream/NetStream.h"
+#include "engine/runtime/math/ZefRandom.h"
+#include "tests/code/brantle/data/access/GameDataFixture.h"
+#include "tests/support/KernelTestTasks.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+const char* const kExecNames[] = {
+    "Test.Int", "Chat.Message", "FE.SetLevel", "FE.RevertScheme", "Net.BeginGame", "GameLogic.GameLoadComplete",
+    nullptr};
+
+// Notes each registered message it hears as "name:values@time".
+class ExecListener : public Service
+{
+    ZEF_DECLARE_CLASS(ExecListener, Service, "{3f0b1e52-8d7a-4c61-9e2b-5a4c7d3e1f02}")
+public:
+    int32_t Update(uint32_t) override { return kTaskNoMoreUpdates; }
+    ZefResult HandleMessage(TaskMessage* message) override
+    {
+        const uint16_t id = message->GetId();
+        if ((id & kMsgRegisteredBit) != 0) {
+            const char* name = nullptr;
+            EXPECT_TRUE(ZefSucceeded(MessageRegistrationService::Get()->GetMessageName(id, &name)));
+            std::string line = name != nullptr ? name : "?";
+            if (line == "Test.Int")
+                line += ":" + std::to_string(static_cast<IntMessage*>(message)->GetValue());
+            if (line == "FE.SetLevel")
+                line +=
+                    ":" + std::string(reinterpret_cast<const char*>(static_cast<PointerMessage*>(message)->GetValue()));
+            if (line == "Chat.Message") {
+                const auto* chat = static_cast<PlayerDetectionMessage*>(message);
+                line += ":" + std::to_string(chat->Number) + "," + chat->Texts[0] + "," + chat->Texts[1] + "," +
+                        chat->Texts[2];
+            }
+            m_Heard.push_back(line + "@" + std::to_string(ZefGetTaskManager()->GetCurrentTime()));
+        }
+        return Service::HandleMessage(message);
+    }
+    std::vector<std::string> m_Heard;
+    std::vector<MessageInterestHolder> m_Interests;
+};
+
+class ExecNet final : public NetService
+{
+public:
+    bool IsCurrentTeamLocal() override { return true; }
+    bool IsStalled() override { return false; }
+    void Pump(uint32_t) override {}
+    void SetLeadTime(int32_t time) override { m_Heard += "lead " + std::to_string(time) + ";"; }
+    void QueueValidation(GameStateValidationMsg* message) override { m_Validations.emplace_back(message); }
+    void PlayerGone(uint32_t index) override { m_Heard += "gone " + std::to_string(index) + ";"; }
+    void ReplayRound(const char* reason) override { m_Heard += std::string("replay ") + reason + ";"; }
+    std::string m_Heard;
+    std::vector<ZefPtr<GameStateValidationMsg>> m_Validations;
+};
+
+class ExecBrowser final : public GameBrowser
+{
+public:
+    void OnMatchWon(int32_t) override {}
+    void OnRoundWon(int32_t) override {}
+    void OnRoundDrawn() override {}
+    void OnGameQuit() override {}
+    bool IsDisconnectedPlayer(const char*) override { return false; }
+    ZefResult HandleLobbyMessage(XContainer* message) override
+    {
+        m_Heard += std::string(message->GetClass()->GetName()) + ";";
+        return S_OK;
+    }
+    void ShowRandomConstructNotice(const char* level) override { m_Heard += std::string("notice ") + level + ";"; }
+    std::string m_Heard;
+};
+
+class ExecNetLog final : public ZNNetworkLog
+{
+public:
+    ExecNetLog() { ZNSetNetworkLog(this); }
+    ~ExecNetLog() { ZNSetNetworkLog(nullptr); }
+    void WriteLogLine(const char*, int32_t, const char* text, bool) override { m_Lines += std::string(text) + "\n"; }
+    void Log(const char*, int32_t, const char* text) override { m_Lines += std::string(text) + "\n"; }
+    void LogUnsigned(const char*, int32_t, const char* text, uint32_t, bool) override { m_Lines += text; }
+    void LogInt(const char*, int32_t, const char* text, int32_t, bool) override { m_Lines += text; }
+    void LogFloat(const char*, int32_t, const char* text, float, bool) override { m_Lines += text; }
+    void LogVector(const char*, int32_t, const char* text, const XVector3&, bool) override { m_Lines += text; }
+    void LogString(const char*, int32_t, const char* text, const char*, bool) override { m_Lines += text; }
+    std::string m_Lines;
+};
+
+template <class Message> ZefPtr<Message> NewMessage()
+{
+    return ZefPtr<Message>(static_cast<Message*>(Message::sClass.CreateInstance()));
+}
+
+class NetMessageExecutionTest : public GameDataFixture
+{
+protected:
+    void SetUp() override
+    {
+        GameDataFixture::SetUp();
+        m_Registry = static_cast<MessageRegistrationService*>(MessageRegistrationService::sClass.CreateInstance());
+        m_Kernel.m_Manager->AddTask(m_Registry.Get());
+        ASSERT_TRUE(ZefSucceeded(m_Registry->RegisterMessages(kExecNames)));
+        m_Listener = static_cast<ExecListener*>(ExecListener::sClass.CreateInstance());
+        m_Kernel.m_Manager->AddTask(m_Listener.Get());
+        for (int i = 0; kExecNames[i] != nullptr; ++i) {
+            const uint16_t id = Id(kExecNames[i]);
+            m_Listener->m_Interests.emplace_back();
+            ASSERT_TRUE(
+                ZefSucceeded(m_Registry->RegisterInterest(m_Listener.Get(), &id, &m_Listener->m_Interests.back())));
+        }
+        m_Store = static_cast<ReplayMessageStoreService*>(ReplayMessageStoreService::sClass.CreateInstance());
+        m_Kernel.m_Manager->AddTask(m_Store.Get());
+        m_Sender = NewMessage<Player>();
+        m_Sender->m_Nick = "bob";
+        m_Sender->m_IpAddress = "10.0.0.7";
+    }
+    void TearDown() override
+    {
+        m_Listener->m_Interests.clear();
+        m_Kernel.m_Manager->RemoveAllTasks();
+        GameDataFixture::TearDown();
+    }
+    uint16_t Id(const char* name)
+    {
+        int16_t id = -1;
+        EXPECT_TRUE(ZefSucceeded(m_Registry->FindMessage(name, &id))) << name;
+        return uint16_t(id);
+    }
+    void AddSetUpValues()
+    {
+        ASSERT_EQ(m_Manager->AddResource(XString("ZND.Level.Seed"), int32_t(5), kMatchSection, 0), S_OK);
+        ASSERT_EQ(m_Manager->AddResource(XString("ZND.Level.Current"), "Hill", kMatchSection, 0), S_OK);
+        AddRecord<SchemeData>("GM.SchemeData");
+        XContainer* stored = nullptr;
+        ASSERT_EQ(ZNGetDataContainer("GM.SchemeData", &stored), S_OK);
+        m_Scheme = static_cast<SchemeData*>(stored); // the manager's own record
+        m_Scheme->m_Name = "Standard";
+    }
+    std::vector<std::string> Heard() const { return m_Listener->m_Heard; }
+
+    KernelFixtureBase m_Kernel;
+    ZefPtr<MessageRegistrationService> m_Registry;
+    ZefPtr<ExecListener> m_Listener;
+    ZefPtr<ReplayMessageStoreService> m_Store;
+    ZefPtr<Player> m_Sender;
+    SchemeData* m_Scheme = nullptr;
+};
+
+TEST_F(NetMessageExecutionTest, AnIntBatchIsDispatchedAtItsRoundedTimesInItsOrder)
+{
+    ZefPtr<NetStoredIntMessageArray> batch = NewMessage<NetStoredIntMessageArray>();
+    uint32_t* ids = batch->m_Msg.Edit(2);
+    ids[0] = ids[1] = Id("Test.Int");
+    uint32_t* times = batch->m_Time.Edit(2);
+    times[0] = 15;
+    times[1] = 20;
+    int32_t* values = batch->m_Value1.Edit(2);
+    values[0] = 7;
+    values[1] = 8;
+    EXPECT_EQ(batch->Execute(m_Sender.Get()), S_OK);
+    EXPECT_EQ(m_Store->GetPendingCount(ReplayMessageStoreService::kInt), 2u);
+    m_Kernel.Pass(10);
+    EXPECT_TRUE(Heard().empty());
+    m_Kernel.Pass(20);
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"Test.Int:7@20", "Test.Int:8@20"}));
+}
+
+TEST_F(NetMessageExecutionTest, EachBatchKindGoesToItsOwnQueueAsFarAsItsArraysAgree)
+{
+    struct Case
+    {
+        ZefPtr<NetStoredMessageArray> Batch;
+        ReplayMessageStoreService::Kind Kind;
+    };
+    std::vector<Case> cases;
+    cases.push_back(
+        {ZefPtr<NetStoredMessageArray>(NewMessage<NetStoredMessageArray>()), ReplayMessageStoreService::kPlain});
+    auto text = NewMessage<NetStoredStringMessageArray>();
+    text->m_Text.Edit(1)[0] = "Fire"; // one text for two ids: one message
+    cases.push_back({ZefPtr<NetStoredMessageArray>(text.Get()), ReplayMessageStoreService::kString});
+    auto twoInt = NewMessage<NetStoredTwoIntMessageArray>();
+    twoInt->m_Value1.Edit(2);
+    twoInt->m_Value2.Edit(1);
+    cases.push_back({ZefPtr<NetStoredMessageArray>(twoInt.Get()), ReplayMessageStoreService::kTwoInt});
+    auto one = NewMessage<NetStoredFloatMessageArray>();
+    one->m_Value1.Edit(2);
+    cases.push_back({ZefPtr<NetStoredMessageArray>(one.Get()), ReplayMessageStoreService::kFloat});
+    auto two = NewMessage<NetStoredTwoFloatMessageArray>();
+    two->m_Value1.Edit(2);
+    // no second values at all: nothing to take
+    cases.push_back({ZefPtr<NetStoredMessageArray>(two.Get()), ReplayMessageStoreService::kTwoFloat});
+    const size_t expected[] = {2, 1, 1, 2, 0};
+    for (size_t i = 0; i < cases.size(); ++i) {
+        uint32_t* ids = cases[i].Batch->m_Msg.Edit(2);
+        ids[0] = ids[1] = Id("Test.Int");
+        uint32_t* times = cases[i].Batch->m_Time.Edit(2);
+        times[0] = times[1] = 33;
+        EXPECT_EQ(cases[i].Batch->Execute(m_Sender.Get()), S_OK);
+        EXPECT_EQ(m_Store->GetPendingCount(cases[i].Kind), expected[i]) << i;
+    }
+}
+
+TEST_F(NetMessageExecutionTest, ServiceMessagesReachTheNetworkGameServiceOnlyWhileOneRuns)
+{
+    auto sync = NewMessage<ClientTimeSyncMsg>();
+    sync->m_DispatchTime = 0xFFFFFFFEu; // the mark -2
+    auto surrender = NewMessage<ClientSurrenderMsg>();
+    surrender->m_SurrenderingPlayerIndex = 4000000000u; // the service checks the index
+    auto replay = NewMessage<ClientReplayRoundMsg>();
+    replay->m_Reason = "Net.Error.TurnEndValFailed";
+    auto validation = NewMessage<GameStateValidationMsg>();
+    const std::vector<BaseNetMsg*> messages = {sync.Get(), surrender.Get(), replay.Get(), validation.Get()};
+    for (BaseNetMsg* message : messages)
+        EXPECT_EQ(message->Execute(m_Sender.Get()), S_OK); // no service: nothing to reach
+    ExecNet net;
+    for (BaseNetMsg* message : messages)
+        EXPECT_EQ(message->Execute(m_Sender.Get()), S_OK);
+    EXPECT_EQ(net.m_Heard, "lead -2;gone 4000000000;replay Net.Error.TurnEndValFailed;");
+    ASSERT_EQ(net.m_Validations.size(), 1u);
+    EXPECT_EQ(net.m_Validations[0].Get(), validation.Get());
+}
+
+TEST_F(NetMessageExecutionTest, AGameLoadedMarksItsSenderAndTheStartPostsTheBeginning)
+{
+    auto loaded = NewMessage<ClientGameLoadCompleteMsg>();
+    EXPECT_EQ(loaded->Execute(m_Sender.Get()), S_OK);
+    EXPECT_TRUE(m_Sender->m_GameLoaded);
+    EXPECT_EQ(loaded->Execute(nullptr), S_FALSE);
+    EXPECT_EQ(NewMessage<GameStartMsg>()->Execute(m_Sender.Get()), S_OK);
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"Net.BeginGame@0"}));
+}
+
+TEST_F(NetMessageExecutionTest, TheHostsSetUpChangesOnlyWhatDiffers)
+{
+    struct Case
+    {
+        uint32_t LevelSeed;
+        const char* Level;
+        uint32_t LogicalSeed;
+        const char* SchemeName; // null: no scheme in the message
+        int32_t SeedAfter;
+        std::vector<std::string> Heard;
+        std::string Browser;
+        std::string NetLog;
+        int32_t TurnTimeAfter;
+    };
+    const Case cases[] = {
+        {5, "Hill", 0, nullptr, 5, {}, "", "", 30000},
+        {0, "", 0, "", 5, {}, "", "", 30000},
+        {9,
+         "Valley",
+         1234,
+         "Pro",
+         9,
+         {"FE.SetLevel:Valley@0", "FE.RevertScheme@0"},
+         "notice Valley;",
+         "Level seed set to 9\nLogical seed set to 1234\n",
+         45000},
+        {5, "hill", 0, nullptr, 5, {"FE.SetLevel:hill@0"}, "notice hill;", "", 30000}, // names compare exactly
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(m_Manager->Reset(), S_OK);
+        AddSetUpValues();
+        m_Listener->m_Heard.clear();
+        ExecBrowser browser;
+        ExecNetLog log;
+        ZefLogicRandomSeed(77);
+        auto setUp = NewMessage<GameDataSetupMsg>();
+        setUp->m_LevelSeed = c.LevelSeed;
+        setUp->m_LevelName = c.Level;
+        setUp->m_LogicalSeed = c.LogicalSeed;
+        if (c.SchemeName != nullptr) {
+            ZefPtr<SchemeData> scheme = NewMessage<SchemeData>();
+            scheme->m_Name = c.SchemeName;
+            scheme->m_TurnTime = 45000;
+            setUp->m_SchemeData.Set(scheme.Get());
+        }
+        EXPECT_EQ(setUp->Execute(m_Sender.Get()), S_OK);
+        EXPECT_EQ(ZNDataIntOr("ZND.Level.Seed", -1), c.SeedAfter) << c.Level;
+        EXPECT_EQ(Heard(), c.Heard) << c.Level;
+        EXPECT_EQ(browser.m_Heard, c.Browser) << c.Level;
+        EXPECT_EQ(log.m_Lines, c.NetLog) << c.Level;
+        EXPECT_EQ(m_Scheme->m_TurnTime, c.TurnTimeAfter) << c.Level;
+        const uint32_t drawn = ZefLogicRandom();
+        ZefLogicRandomSeed(c.LogicalSeed != 0 ? c.LogicalSeed : 77);
+        EXPECT_EQ(drawn, ZefLogicRandom()) << "the logic generator is seeded only by a non-zero seed";
+    }
+}
+
+TEST_F(NetMessageExecutionTest, ASetUpWithoutTheLevelValuesSetsNothing)
+{
+    ExecNetLog log;
+    auto setUp = NewMessage<GameDataSetupMsg>();
+    setUp->m_LevelSeed = 9;
+    ZefPtr<SchemeData> scheme = NewMessage<SchemeData>();
+    scheme->m_Name = "Pro";
+    setUp->m_SchemeData.Set(scheme.Get());
+    EXPECT_EQ(setUp->Execute(m_Sender.Get()), S_OK);
+    EXPECT_EQ(log.m_Lines, "");
+    EXPECT_TRUE(Heard().empty()) << "no scheme to revert to";
+}
+
+TEST_F(NetMessageExecutionTest, ChatLinesArePostedWithTheirKindAndAnAllianceLineIsIgnored)
+{
+    auto global = NewMessage<GlobalChat>();
+    auto anonymous = NewMessage<GlobalAnonChat>();
+    auto action = NewMessage<GlobalActionChat>();
+    for (GlobalChat* line : std::vector<GlobalChat*>{global.Get(), anonymous.Get(), action.Get()}) {
+        line->m_SourceClient = "bob";
+        line->m_Content = "hi";
+        EXPECT_EQ(line->Execute(m_Sender.Get()), S_OK);
+    }
+    auto direct = NewMessage<PlayerChat>();
+    direct->m_SourceClient = "bob";
+    direct->m_DestClient = "ann";
+    direct->m_Content = "psst";
+    EXPECT_EQ(direct->Execute(m_Sender.Get()), S_OK);
+    auto alliance = NewMessage<AllianceChat>();
+    alliance->m_Content = "team";
+    EXPECT_EQ(alliance->Execute(m_Sender.Get()), S_OK);
+    EXPECT_EQ(Heard(), (std::vector<std::string>{"Chat.Message:0,bob,,hi@0", "Chat.Message:3,bob,,hi@0",
+                                                 "Chat.Message:4,bob,,hi@0", "Chat.Message:1,bob,ann,psst@0"}));
+}
+
+TEST_F(NetMessageExecutionTest, LobbyMessagesGoToTheGameBrowserOrAreDropped)
+{
+    auto team = NewMessage<TeamMessage>();
+    auto player = NewMessage<PlayerMessage>();
+    auto welcome = NewMessage<BrowserWelcomeMessage>();
+    auto ready = NewMessage<BrowserReadyStateMessage>();
+    const std::vector<BaseNetMsg*> messages = {team.Get(), player.Get(), welcome.Get(), ready.Get()};
+    for (BaseNetMsg* message : messages)
+        EXPECT_EQ(message->Execute(m_Sender.Get()), S_FALSE);
+    ExecBrowser browser;
+    for (BaseNetMsg* message : messages)
+        EXPECT_EQ(message->Execute(m_Sender.Get()), S_OK);
+    EXPECT_EQ(browser.m_Heard, "TeamMessage;PlayerMessage;BrowserWelcomeMessage;BrowserReadyStateMessage;");
+}
+
+// Whatever a peer's bytes read as, carrying it out stays inside the message and the data values.
+TEST_F(NetMessageExecutionTest, HostileBytesReadAsMessagesAreCarriedOutSafely)
+{
+    AddSetUpValues();
+    ExecNet net;
+    ExecBrowser browser;
+    NetStream stream;
+    ASSERT_EQ(ZNRegisterNetGameClasses(&stream), S_OK);
+    // A set-up naming a level with bytes a text handler must take as they are, a batch whose
+    // arrays disagree, and then every byte of those packets flipped in turn.
+    auto setUp = NewMessage<GameDataSetupMsg>();
+    setUp->m_LevelName = "%s%n\x01\x02";
+    setUp->m_LevelSeed = 0xFFFFFFFFu;
+    auto batch = NewMessage<NetStoredTwoFloatMessageArray>();
+    batch->m_Msg.Edit(3)[0] = kMsgInitialise;
+    batch->m_Time.Edit(1)[0] = 0xFFFFFFFFu; // rounds over the top
+    batch->m_Value2.Edit(5);
+    std::vector<std::vector<uint8_t>> packets;
+    for (BaseNetMsg* message : std::vector<BaseNetMsg*>{setUp.Get(), batch.Get()}) {
+        ASSERT_EQ(stream.WriteToBuffer(message), S_OK);
+        uint32_t length = 0;
+        const uint8_t* data = stream.GetWrittenData(&length);
+        packets.emplace_back(data, data + length);
+    }
+    uint32_t executed = 0;
+    for (const std::vector<uint8_t>& packet : packets) {
+        for (size_t at = 0; at <= packet.size(); ++at) {
+            std::vector<uint8_t> bytes = packet;
+            if (at < bytes.size())
+                bytes[at] ^= 0xA5;
+            stream.SetReadPosition(bytes.data(), uint32_t(bytes.size()));
+            ZefPtr<XContainer> read = stream.Read();
+            if (!read || !read->GetClass()->IsDerivedFrom(&BaseNetMsg::sClass))
+                continue;
+            (void)static_cast<BaseNetMsg*>(read.Get())->Execute(m_Sender.Get());
+            ++executed;
+        }
+    }
+    EXPECT_GT(executed, 2u);
+}
+
+} // namespace
+
+ZEF_IMPLEMENT_CLASS(ExecListener, Service)
