@@ -3,6 +3,7 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/flow/schemes/SchemeStoreCheck.h"
 #include "code/brantle/flow/schemes/SchemeValues.h"
 #include "code/brantle/flow/teams/TeamValues.h"
 #include "engine/kernel/tasks/TaskMessage.h"
@@ -64,7 +65,7 @@ ZefResult SchemeControlService::HandleMessage(TaskMessage* message)
         if (ZefFailed(ZNGetDataResource("GM.SchemeData", &m_WorkingCopy)) || !m_WorkingCopy)
             SchemeValues::LogLine("Failed to create data resource : GM.SchemeData\n");
         // The save game is outside input: its schemes are put in order before any menu reads them.
-        if (CheckUserSchemes())
+        if (CheckStoredSchemes())
             SchemeWriteSaveGame();
         return S_OK;
     }

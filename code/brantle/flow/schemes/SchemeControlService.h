@@ -76,11 +76,6 @@ public:
     // The rows of "ZNFE.SchemeList" for one settings page.
     void ShowSchemePage(int32_t page);
 
-    // The player's list as the save game gave it, put in order: records that are no schemes
-    // and schemes beyond the limit are dropped, names are made unique and non-empty, and every
-    // setting is brought into the range the editor keeps. True when anything changed.
-    static bool CheckUserSchemes();
-
 private:
     struct Handler;
     static const Handler kHandlers[];

@@ -12,19 +12,6 @@ constexpr const char* kSchemeListsStock = "DATA.LockedSchemes";
 constexpr const char* kSchemeListsUser = "DATA.Schemes";
 constexpr const char* kSchemeListsLastChoice = "FE.LastSchemeUserSelected";
 constexpr const char* kSchemeListsStandard = "FE.Scheme.Standard";
-// A typed name longer than this is refused: names are shown in one list cell.
-constexpr size_t kSchemeListsMaxNameBytes = 64;
-
-// The first free proposal "<FETXT.Settings> k" among the names taken.
-std::string SchemeListsFreeName(const std::set<std::string>& taken)
-{
-    const std::string base = SchemeValues::Text("FETXT.Settings");
-    for (uint32_t k = 1;; ++k) {
-        const std::string candidate = base + " " + std::to_string(k);
-        if (taken.count(candidate) == 0)
-            return candidate;
-    }
-}
 
 std::set<std::string> SchemeListsNames(SchemeColective* list)
 {
@@ -180,14 +167,15 @@ void SchemeControlService::CheckSchemeName(const char* argument)
     if (std::string(argument) == "Find New") {
         SchemeColective* list = SchemeValues::FindList(kSchemeListsUser);
         if (list != nullptr)
-            SchemeValues::SetText("Q.NameTemp", SchemeListsFreeName(SchemeListsNames(list)));
+            SchemeValues::SetText("Q.NameTemp", SchemeValues::FreeSchemeName(SchemeListsNames(list)));
         return;
     }
     if (!SchemeValues::IsResultValue(argument))
         return;
     const std::string candidate = SchemeValues::Text("Q.NameTemp");
     bool refused = candidate.empty() || candidate[0] == ' ' || candidate[0] == '*' ||
-                   candidate.size() > kSchemeListsMaxNameBytes || candidate == SchemeValues::Text("FE.Tip.UserDefined");
+                   SchemeValues::IsRefusedSchemeName(candidate) ||
+                   candidate == SchemeValues::Text("FE.Tip.UserDefined");
     for (const char* listName : {kSchemeListsStock, kSchemeListsUser}) {
         SchemeColective* list = SchemeValues::FindList(listName);
         for (uint32_t i = 0; !refused && list != nullptr && i < list->m_Schemes.GetCount(); ++i) {
@@ -247,48 +235,4 @@ void SchemeControlService::CopySchemeBase(const char* name)
             working->m_GribHealth = 150;
     }
     RevertScheme();
-}
-
-bool SchemeControlService::CheckUserSchemes()
-{
-    XContainer* record = nullptr;
-    if (ZefFailed(ZNGetDataContainer(kSchemeListsUser, &record)) || record == nullptr ||
-        !record->GetClass()->IsDerivedFrom(&SchemeColective::sClass))
-        return false; // no save game loaded: nothing to put in order
-    SchemeColective* list = static_cast<SchemeColective*>(record);
-    bool changed = false;
-    for (uint32_t i = list->m_Schemes.GetCount(); i-- > 0;) {
-        SchemeData* scheme = list->m_Schemes[i];
-        const bool isScheme = scheme != nullptr && scheme->GetClass() != nullptr &&
-                              scheme->GetClass()->IsDerivedFrom(&SchemeData::sClass);
-        if (!isScheme || i >= kMaxUserSchemes) {
-            (void)list->m_Schemes.Remove(i); // an index inside the list is always removed
-            changed = true;
-        }
-    }
-    std::set<std::string> taken;
-    std::vector<SchemeData*> unnamed;
-    for (uint32_t i = 0; i < list->m_Schemes.GetCount(); ++i) {
-        SchemeData* scheme = list->m_Schemes[i];
-        const std::string name = scheme->m_Name.c_str();
-        if (name.empty() || name[0] == ' ' || name[0] == '*' || name.size() > kSchemeListsMaxNameBytes ||
-            !taken.insert(name).second)
-            unnamed.push_back(scheme);
-        if (scheme->m_Permanent) {
-            scheme->m_Permanent = false; // only stock schemes are kept from deletion
-            changed = true;
-        }
-        if (WeaponSettingsData* rope = scheme->m_NinjaRope.Get(); rope != nullptr && rope->m_Ammo == 10)
-            rope->m_Ammo = -1;
-        changed |= SchemeValues::ClampScheme(scheme);
-    }
-    for (SchemeData* scheme : unnamed) {
-        const std::string name = SchemeListsFreeName(taken);
-        taken.insert(name);
-        SchemeValues::LogLine("The saved scheme '" + std::string(scheme->m_Name.c_str()).substr(0, 64) +
-                              "' was renamed to '" + name + "'\n");
-        scheme->m_Name = name.c_str();
-        changed = true;
-    }
-    return changed;
 }

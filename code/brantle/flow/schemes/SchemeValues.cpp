@@ -1,6 +1,7 @@
 #include "code/brantle/flow/schemes/SchemeValues.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/flow/teams/TeamNameRules.h"
 #include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/runtime/log/ZefLog.h"
 
@@ -90,6 +91,26 @@ void SetText(const char* name, const std::string& text)
 void SetNumber(const char* name, int32_t value)
 {
     (void)ZNSetDataInt(name, value); // as above
+}
+
+bool IsRefusedSchemeName(const std::string& name)
+{
+    return name.empty() || name[0] == ' ' || name[0] == '*' || name.size() > kMaxSchemeNameBytes ||
+           TeamNameRules::HasReservedCharacter(name);
+}
+
+std::string FreeSchemeName(const std::set<std::string>& taken)
+{
+    std::string base = Text("FETXT.Settings");
+    // A language text that would make refused names gives way to a plain word.
+    if (IsRefusedSchemeName(base + " 1"))
+        base = "Settings";
+    // At most taken.size() candidates are taken, so one of the first taken.size() + 1 is free.
+    for (size_t k = 1;; ++k) {
+        const std::string candidate = base + " " + std::to_string(k);
+        if (taken.count(candidate) == 0)
+            return candidate;
+    }
 }
 
 bool IsResultValue(const char* name)

@@ -7,7 +7,9 @@
 #include "code/brantle/data/setup/SchemeData.h"
 #include "engine/kernel/dataresources/XDataResource.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <set>
 #include <string>
 
 class XContainer;
@@ -95,6 +97,14 @@ extern const uint32_t kWeaponValueCount;
 // The ranges the editor keeps (one of the listed steps, else the first); a value from a file is
 // brought into them before it reaches the working copy or the editor. True when one moved.
 bool ClampScheme(SchemeData* scheme);
+
+// A name the player may not give a scheme: empty, beginning with a blank or "*", longer than
+// kMaxSchemeNameBytes (a list cell shows it), or holding an action string's separators ("^", "$",
+// "#"), "%" or a control character (names become parts of action strings).
+constexpr size_t kMaxSchemeNameBytes = 64;
+bool IsRefusedSchemeName(const std::string& name);
+// The first proposal "<FETXT.Settings> k" (k = 1, 2, ...) that is not among the names taken.
+std::string FreeSchemeName(const std::set<std::string>& taken);
 
 // The result value of a question ("FE.CompareScheme$Q.Verdict"): true when the name is not empty
 // and names an int value; a missing value or one of another kind is logged.

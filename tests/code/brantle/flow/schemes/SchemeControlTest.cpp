@@ -9,6 +9,7 @@
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/flow/schemes/SchemeControlService.h"
+#include "code/brantle/flow/schemes/SchemeStoreCheck.h"
 #include "code/brantle/flow/schemes/SchemeValues.h"
 
 #include <string>
@@ -241,7 +242,7 @@ TEST_F(SchemeControlTest, RoomAndNamesFollowTheUserList)
         int32_t Refused;
     } const cases[] = {
         {"Standard", 1}, {"FE.Scheme.Standard", 1}, {"Settings 1", 1},    {"settings 1", 0}, {"*mine", 1}, {" mine", 1},
-        {"", 1},         {"User defined", 1},       {tooLong.c_str(), 1}, {"Fine", 0}};
+        {"", 1},         {"User defined", 1},       {tooLong.c_str(), 1}, {"Fine", 0}, {"a^b", 1}, {"a$b", 1}, {"tab\there", 1}};
     for (const Case& c : cases) {
         SchemeValues::SetText("Q.NameTemp", c.Name);
         SendText("FE.CheckSchemeName", "Q.Verdict");
@@ -336,9 +337,10 @@ TEST_F(SchemeControlTest, ASavedListIsPutInOrderWhenTheServiceStarts)
     wild->m_Bazooka.Get()->m_Ammo = 5000;
     UserScheme("Wild");
     UserScheme("");
+    UserScheme("Load$me");
     for (int i = 0; i < 20; ++i)
         UserScheme("More " + std::to_string(i));
-    EXPECT_TRUE(SchemeControlService::CheckUserSchemes());
+    EXPECT_TRUE(CheckStoredSchemes());
     ASSERT_EQ(m_User->m_Schemes.GetCount(), SchemeControlService::kMaxUserSchemes);
     EXPECT_EQ(wild->m_Wins, 1);
     EXPECT_EQ(wild->m_RoundTime, 1800000);
@@ -346,7 +348,8 @@ TEST_F(SchemeControlTest, ASavedListIsPutInOrderWhenTheServiceStarts)
     EXPECT_EQ(wild->m_Bazooka.Get()->m_Ammo, 8);
     EXPECT_EQ(std::string(m_User->m_Schemes[1]->m_Name.c_str()), "Settings 1");
     EXPECT_EQ(std::string(m_User->m_Schemes[2]->m_Name.c_str()), "Settings 2");
-    EXPECT_FALSE(SchemeControlService::CheckUserSchemes());
+    EXPECT_EQ(std::string(m_User->m_Schemes[3]->m_Name.c_str()), "Settings 3");
+    EXPECT_FALSE(CheckStoredSchemes());
 }
 
 TEST_F(SchemeControlTest, SettingsPagesListTheirRows)
