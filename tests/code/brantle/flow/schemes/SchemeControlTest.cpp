@@ -242,7 +242,8 @@ TEST_F(SchemeControlTest, RoomAndNamesFollowTheUserList)
         int32_t Refused;
     } const cases[] = {
         {"Standard", 1}, {"FE.Scheme.Standard", 1}, {"Settings 1", 1},    {"settings 1", 0}, {"*mine", 1}, {" mine", 1},
-        {"", 1},         {"User defined", 1},       {tooLong.c_str(), 1}, {"Fine", 0}, {"a^b", 1}, {"a$b", 1}, {"tab\there", 1}};
+        {"", 1},         {"User defined", 1},       {tooLong.c_str(), 1}, {"Fine", 0},       {"a^b", 1},   {"a$b", 1},
+        {"tab\there", 1}};
     for (const Case& c : cases) {
         SchemeValues::SetText("Q.NameTemp", c.Name);
         SendText("FE.CheckSchemeName", "Q.Verdict");
