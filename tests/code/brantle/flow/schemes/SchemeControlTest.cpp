@@ -4,6 +4,7 @@
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/frontend/ZNFE_ListDescs.h"
+#include "code/brantle/data/frontend/ZNFE_UnlockableItem.h"
 #include "code/brantle/data/setup/SchemeData.h"
 #include "code/brantle/data/shared/TwoTextMessage.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
@@ -22,6 +23,16 @@ ZefResult CountSchemeSave()
     ++gSchemeSaves;
     return S_OK;
 }
+
+// The mission service's list of unlockables: every data value of that name.
+class SchemeTestUnlockables : public ZNUnlockableDirectory
+{
+public:
+    ZefResult FindUnlockable(const char* name, ZefPtr<XDataResource>* resource) override
+    {
+        return ZNGetDataResource(name, resource);
+    }
+};
 
 class SchemeControlTest : public FlowTest
 {
@@ -380,6 +391,28 @@ TEST_F(SchemeControlTest, SettingsPagesListTheirRows)
     SchemeValues::SetNumber("Q.Verdict", 99);
     Command("ShowPage", "Q.Verdict");
     EXPECT_EQ(Number("ZND.Next"), 0);
+}
+
+TEST_F(SchemeControlTest, AWeaponTheStoryStillLocksCannotBeChanged)
+{
+    AddRecord<ZNFE_UnlockableItem>("Lock.Weapon.SniperRifle"); // hidden: locked
+    AddRecord<ZNFE_UnlockableItem>("Lock.Weapon.RidoViriVavoziv")->m_State = kUS_Unlocked;
+    SchemeTestUnlockables unlockables;
+    ZNSetUnlockableDirectory(&unlockables);
+    SchemeValues::SetNumber("Q.Verdict", 4);
+    Command("ShowPage", "Q.Verdict");
+    ZNSetUnlockableDirectory(nullptr);
+    XContainer* record = nullptr;
+    ASSERT_EQ(ZNGetDataContainer("ZNFE.SchemeList", &record), S_OK);
+    auto* list = static_cast<ZNFE_ListBoxContents*>(record);
+    ASSERT_EQ(list->m_Rows.GetCount(), 11u);
+    // Title, header and spacer, then the weapons: the sniper rifle sixth, the next one seventh.
+    const ZNFE_ListBoxRows* rifle = list->m_Rows[8];
+    EXPECT_EQ(std::string(rifle->m_Enable.c_str()), "false");
+    EXPECT_EQ(rifle->m_Messages_Right.GetCount(), 0u);
+    ASSERT_EQ(rifle->m_Columns.GetCount(), 3u);
+    EXPECT_EQ(std::string(static_cast<const ZNFE_StringColumns*>(rifle->m_Columns[2])->m_Text.c_str()), "???  ");
+    EXPECT_EQ(list->m_Rows[9]->m_Messages_Right.GetCount(), 1u);
 }
 
 } // namespace
