@@ -84,8 +84,9 @@ SUBFOLDERS = {
     "engine/resources": {"image": 0, "convert": 1, "": 2, "instances": 3, "descriptors": 4, "manager": 5,
                          "manager2": 5},
     # As code/brantle/data/CMakeLists.txt lists them.
-    # The team control service's sub-folder stands below the flow's own files.
-    "code/brantle/flow": {"teams": 0, "": 1},
+    # The team and scheme control services' sub-folders stand below the flow's own files; the
+    # scheme service borrows the team service's value helpers.
+    "code/brantle/flow": {"teams": 0, "schemes": 1, "": 2},
     # The random landscape generators build on the land's own files.
     "code/brantle/land": {"": 0, "generators": 1},
     "code/brantle/data": {"shared": 0, "records": 1, "weapons": 2, "match": 3, "stats": 4, "world": 5,

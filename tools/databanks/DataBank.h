@@ -56,6 +56,8 @@ void FillMatchState(Bank& bank);
 void FillHudTweaks(Bank& bank);
 void FillParticles(Bank& bank);
 void FillTeamMenus(Bank& bank);
+// The scheme editor's values and words (part of the team menus' bank).
+void FillSchemeMenus(Bank& bank);
 void FillCameraTweaks(Bank& bank);
 // The front end's first menus.
 void FillFrontEndMenus(Bank& bank);

@@ -443,7 +443,7 @@ struct SchemeRow
 
 const SchemeRow kLockedSchemes[] = {
     {"FETXT.Scheme.QuickGame", 45000, 600000, 100},
-    {"FETXT.Scheme.Standard", 30000, 1800000, 100},
+    {"FE.Scheme.Standard", 30000, 1800000, 100},
     {"FETXT.Scheme.MultiDestruction", 30000, 1800000, 150},
 };
 

@@ -53,6 +53,7 @@ void AddFactoryWeapon(Bank& bank, const char* name, WeaponFactoryLaunchEnum laun
 
 void FillTeamMenus(Bank& bank)
 {
+    FillSchemeMenus(bank);
     for (const char* name : {"User.HumanTeamName",
                              "User.TeamName",
                              "User.HumanGrib1",

@@ -181,6 +181,44 @@ constexpr KeyTables BuildTables()
 constexpr KeyTables kTables = BuildTables();
 
 static_assert(SDL_NUM_SCANCODES <= 0xFFFF);
+
+SDL_Keycode UsLayoutCharacter(SDL_Scancode scancode)
+{
+    if (scancode >= SDL_SCANCODE_A && scancode <= SDL_SCANCODE_Z)
+        return SDL_Keycode('a' + (scancode - SDL_SCANCODE_A));
+    if (scancode >= SDL_SCANCODE_1 && scancode <= SDL_SCANCODE_9)
+        return SDL_Keycode('1' + (scancode - SDL_SCANCODE_1));
+    switch (scancode) {
+    case SDL_SCANCODE_0:
+        return '0';
+    case SDL_SCANCODE_SPACE:
+        return ' ';
+    case SDL_SCANCODE_MINUS:
+        return '-';
+    case SDL_SCANCODE_EQUALS:
+        return '=';
+    case SDL_SCANCODE_LEFTBRACKET:
+        return '[';
+    case SDL_SCANCODE_RIGHTBRACKET:
+        return ']';
+    case SDL_SCANCODE_BACKSLASH:
+        return '\\';
+    case SDL_SCANCODE_SEMICOLON:
+        return ';';
+    case SDL_SCANCODE_APOSTROPHE:
+        return '\'';
+    case SDL_SCANCODE_GRAVE:
+        return '`';
+    case SDL_SCANCODE_COMMA:
+        return ',';
+    case SDL_SCANCODE_PERIOD:
+        return '.';
+    case SDL_SCANCODE_SLASH:
+        return '/';
+    default:
+        return SDLK_UNKNOWN;
+    }
+}
 } // namespace
 
 uint32_t PlatKeyFromScancode(int scancode)
@@ -202,4 +240,20 @@ const char* PlatKeyName(uint32_t key)
     if (key >= PlatKey::Count)
         return nullptr;
     return kTables.nameOfKey[key];
+}
+
+uint32_t PlatKeyCharacter(uint32_t key)
+{
+    const int scancode = PlatScancodeFromKey(key);
+    if (scancode == SDL_SCANCODE_UNKNOWN)
+        return 0;
+    SDL_Keycode code = SDL_GetKeyFromScancode(SDL_Scancode(scancode));
+    // Before the video subsystem fills SDL's keymap every key reads as unknown: the US layout
+    // answers then.
+    if (code == SDLK_UNKNOWN)
+        code = UsLayoutCharacter(SDL_Scancode(scancode));
+    // Keys without a character carry the scancode mask; control characters type nothing shown.
+    if (code <= 0 || (code & SDLK_SCANCODE_MASK) != 0 || code < 0x20 || code == 0x7F || code > 0x10FFFF)
+        return 0;
+    return uint32_t(code);
 }

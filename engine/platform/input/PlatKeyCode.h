@@ -154,6 +154,12 @@ uint32_t PlatKeyFromScancode(int scancode);
 // (SDL_SCANCODE_UNKNOWN) when no scancode produces it.
 int PlatScancodeFromKey(uint32_t key);
 
+// The character the keyboard layout gives a key code with no modifier held (no shift, no lock):
+// a Unicode code point, or 0 when the key types none (a modifier, a function key, a key of no
+// scancode). A dead key gives its own character. Before the video subsystem starts, the layout is
+// SDL's default (US).
+uint32_t PlatKeyCharacter(uint32_t key);
+
 // English name of a key code ("Escape", "Keypad 7", "F1"), or nullptr when the code names
 // no key. Shown where the game has no name text of its own for a key.
 const char* PlatKeyName(uint32_t key);

@@ -121,3 +121,17 @@ TEST(PlatKeyCode, IsoKeysShareTheirAnsiCodes)
     EXPECT_EQ(PlatKeyFromScancode(SDL_SCANCODE_SYSREQ), PlatKey::PrintScreen);
     EXPECT_EQ(PlatScancodeFromKey(PlatKey::Backslash), SDL_SCANCODE_BACKSLASH);
 }
+
+TEST(PlatKeyCode, KeysTypeTheCharactersOfTheDefaultLayout)
+{
+    // No video subsystem runs here: SDL's default layout (US) answers.
+    const struct
+    {
+        uint32_t key;
+        uint32_t character;
+    } cases[] = {{PlatKey::A, 'a'},       {PlatKey::Digit1, '1'}, {PlatKey::Space, ' '},
+                 {PlatKey::LeftShift, 0}, {PlatKey::F1, 0},       {PlatKey::Keypad7, 0},
+                 {PlatKey::Return, 0},    {PlatKey::NoKey, 0},    {256, 0}};
+    for (const auto& c : cases)
+        EXPECT_EQ(PlatKeyCharacter(c.key), c.character) << c.key;
+}

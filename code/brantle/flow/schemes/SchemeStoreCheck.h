@@ -1,0 +1,9 @@
+#pragma once
+// The player's schemes as the save game gives them ("DATA.Schemes") are outside input: before any
+// menu reads them, records that are no schemes and schemes beyond the list's limit are dropped,
+// names that are empty, taken, too long or hold an action string's separators are replaced by a
+// free proposed name, no scheme is kept from deletion, and every setting is brought into the
+// range the editor keeps. Main thread only.
+
+// True when anything changed (the save game is then worth writing); false also without a list.
+bool CheckStoredSchemes();

@@ -1,0 +1,418 @@
+// The scheme control service on the flow test's scratch world: the stock and user lists, the
+// working copy, the editor values and the settings list, with the service started on top.
+#include "tests/code/brantle/flow/FlowTestSupport.h"
+
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/frontend/ZNFE_ListDescs.h"
+#include "code/brantle/data/frontend/ZNFE_UnlockableItem.h"
+#include "code/brantle/data/setup/SchemeData.h"
+#include "code/brantle/data/shared/TwoTextMessage.h"
+#include "code/brantle/data/shared/ZNBroadcastMessage.h"
+#include "code/brantle/data/shared/ZNGameServices.h"
+#include "code/brantle/flow/schemes/SchemeControlService.h"
+#include "code/brantle/flow/schemes/SchemeStoreCheck.h"
+#include "code/brantle/flow/schemes/SchemeValues.h"
+
+#include <string>
+
+namespace {
+
+int gSchemeSaves = 0;
+ZefResult CountSchemeSave()
+{
+    ++gSchemeSaves;
+    return S_OK;
+}
+
+// The mission service's list of unlockables: every data value of that name.
+class SchemeTestUnlockables : public ZNUnlockableDirectory
+{
+public:
+    ZefResult FindUnlockable(const char* name, ZefPtr<XDataResource>* resource) override
+    {
+        return ZNGetDataResource(name, resource);
+    }
+};
+
+class SchemeControlTest : public FlowTest
+{
+protected:
+    void SetUp() override
+    {
+        FlowTest::SetUp();
+        RegisterVocabulary();
+        m_Stock = AddRecord<SchemeColective>("DATA.LockedSchemes");
+        m_User = AddRecord<SchemeColective>("DATA.Schemes");
+        m_Working = AddRecord<SchemeData>("GM.SchemeData");
+        AddRecord<SchemeData>("ZND.DefaultSchemeData");
+        AddRecord<ZNFE_ListBoxContents>("ZNFE.SchemeList");
+        for (uint32_t i = 0; i < SchemeValues::kEditorValueCount; ++i) {
+            AddValue(SchemeValues::kEditorValues[i].Number, int32_t(0));
+            if (SchemeValues::kEditorValues[i].Display != nullptr)
+                AddValue(SchemeValues::kEditorValues[i].Display, "");
+        }
+        for (uint32_t i = 0; i < SchemeValues::kWeaponValueCount; ++i)
+            AddRecord<WeaponSettingsData>(SchemeValues::kWeaponValues[i].Name);
+        for (const char* name :
+             {"Q.Perm", "Q.Changed", "Q.EnableWater", "Q.CurrentPage", "Q.Page", "ZND.Previous", "ZND.Next",
+              "FE.SchemeTampered", "FE.TrianglePressed", "GS.SchemeChanging", "ZNFE.IsSchemeListRO", "Q.Verdict"})
+            AddValue(name, int32_t(0));
+        for (const char* name : {"Q.Name", "Q.NameTemp", "Q.PageName", "Q.PageNumber", "FE.RealSchemeName",
+                                 "FE.LastSchemeUserSelected", "ZNNET.Value.Scheme", "ZNNET.Display.Scheme"})
+            AddValue(name, "");
+        AddValue("FETXT.Yes", "Yes");
+        AddValue("FETXT.No", "No");
+        AddValue("FETXT.Settings", "Settings");
+        AddValue("FE.Tip.UserDefined", "User defined");
+        AddValue("FE.Scheme.Standard", "Standard");
+        AddValue("FETXT.Scheme.Quick", "Quick");
+        AddValue("FETXT.WindMedium", "Medium");
+        AddValue("FETXT.Page3", "Page 3");
+        StockScheme("FE.Scheme.Standard", 30000);
+        StockScheme("FETXT.Scheme.Quick", 45000);
+        gSchemeSaves = 0;
+        ZNSetSaveGameWriter(&CountSchemeSave);
+        m_Holder = ZefPtr<SchemeControlService>(
+            static_cast<SchemeControlService*>(SchemeControlService::sClass.CreateInstance()));
+        ASSERT_NE(m_Tasks->AddTask(m_Holder.Get()), kNoTask);
+        m_Service = m_Holder.Get();
+    }
+
+    void TearDown() override
+    {
+        m_Tasks->RemoveAllTasks();
+        m_Tasks->ReleaseRemovedTasks();
+        m_Holder.Reset();
+        ZNSetSaveGameWriter(nullptr);
+        FlowTest::TearDown();
+    }
+
+    template <class Record> Record* AddRecord(const char* name)
+    {
+        ZefPtr<Record> record(static_cast<Record*>(Record::sClass.CreateInstance()));
+        EXPECT_EQ(m_Data->AddResource(XString(name), static_cast<XContainer*>(record.Get()), 0, 0), S_OK) << name;
+        XContainer* stored = nullptr;
+        EXPECT_EQ(m_Data->GetContainer(XString(name), &stored), S_OK);
+        return static_cast<Record*>(stored);
+    }
+
+    static ZefPtr<SchemeData> NewScheme(const std::string& name, int32_t turnTime)
+    {
+        ZefPtr<SchemeData> scheme(static_cast<SchemeData*>(SchemeData::sClass.CreateInstance()));
+        scheme->m_Name = name.c_str();
+        scheme->m_TurnTime = turnTime;
+        for (uint32_t id = 0; id < kInventorySize; ++id)
+            scheme->GetWeaponSettings(id);
+        return scheme;
+    }
+    SchemeData* StockScheme(const std::string& name, int32_t turnTime)
+    {
+        ZefPtr<SchemeData> scheme = NewScheme(name, turnTime);
+        scheme->m_Permanent = true;
+        EXPECT_EQ(m_Stock->m_Schemes.Append(scheme.Get()), S_OK);
+        return scheme.Get();
+    }
+    SchemeData* UserScheme(const std::string& name, int32_t turnTime = 20000)
+    {
+        ZefPtr<SchemeData> scheme = NewScheme(name, turnTime);
+        EXPECT_EQ(m_User->m_Schemes.Append(scheme.Get()), S_OK);
+        return scheme.Get();
+    }
+
+    static std::string Text(const char* name) { return SchemeValues::Text(name); }
+    static int32_t Number(const char* name) { return SchemeValues::Number(name); }
+    void Command(const char* command, const char* argument)
+    {
+        MessageNameHandle handle("ZNMsg.Scheme");
+        EXPECT_TRUE(ZNBroadcastMessage<TwoTextMessage>(handle, command, argument));
+    }
+    void SendText(const char* name, const char* text)
+    {
+        MessageNameHandle handle(name);
+        EXPECT_TRUE(ZNBroadcastMessage<PointerMessage>(handle, reinterpret_cast<uintptr_t>(text))) << name;
+    }
+    WeaponSettingsData* WeaponValue(const char* name)
+    {
+        XContainer* record = nullptr;
+        EXPECT_EQ(ZNGetDataContainer(name, &record), S_OK);
+        return static_cast<WeaponSettingsData*>(record);
+    }
+
+    SchemeColective* m_Stock = nullptr;
+    SchemeColective* m_User = nullptr;
+    SchemeData* m_Working = nullptr;
+    SchemeControlService* m_Service = nullptr;
+    ZefPtr<SchemeControlService> m_Holder;
+};
+
+TEST_F(SchemeControlTest, LoadingAStockSchemeFillsTheWorkingCopyAndTheEditorValues)
+{
+    m_Stock->m_Schemes[1]->m_NinjaRope.Get()->m_Ammo = 10;
+    m_Stock->m_Schemes[1]->m_WindMaxStrength = 5;
+    SendText("FE.LoadScheme", "FETXT.Scheme.Quick");
+    EXPECT_EQ(m_Working->m_TurnTime, 45000);
+    EXPECT_EQ(m_Working->m_NinjaRope.Get()->m_Ammo, -1);
+    EXPECT_EQ(m_Stock->m_Schemes[1]->m_NinjaRope.Get()->m_Ammo, -1);
+    // The working copy's weapon records are its own.
+    EXPECT_NE(m_Working->m_Bazooka.Get(), m_Stock->m_Schemes[1]->m_Bazooka.Get());
+    EXPECT_EQ(Number("Q.TTime"), 45000);
+    EXPECT_EQ(Text("QQ.TTime"), "45");
+    EXPECT_EQ(Text("QQ.RTime"), "30:00");
+    EXPECT_EQ(Text("QQ.Wind"), "Medium");
+    EXPECT_EQ(Text("QQ.MFactory"), "Yes");
+    EXPECT_EQ(Number("Q.Perm"), 1);
+    EXPECT_EQ(Text("FE.LastSchemeUserSelected"), "FETXT.Scheme.Quick");
+    EXPECT_EQ(Text("ZNNET.Display.Scheme"), "Quick");
+    EXPECT_EQ(WeaponValue("Q.Rope")->m_Ammo, -1);
+}
+
+TEST_F(SchemeControlTest, TheLastChoiceFallsBackToTheStandardSchemeWhenItIsGone)
+{
+    SchemeValues::SetText("FE.LastSchemeUserSelected", "Deleted one");
+    SendText("FE.LoadScheme", "FE.LastSchemeUserSelected");
+    EXPECT_EQ(m_Working->m_TurnTime, 30000);
+    EXPECT_EQ(Text("FE.LastSchemeUserSelected"), "FE.Scheme.Standard");
+}
+
+TEST_F(SchemeControlTest, EditingAStockSchemeRenamesTheWorkingCopyOnce)
+{
+    SendText("FE.LoadScheme", "FE.Scheme.Standard");
+    SchemeValues::SetNumber("Q.Wins", 5);
+    SendText("FE.UpdateScheme", "");
+    EXPECT_EQ(Text("Q.Name"), "* Standard *");
+    EXPECT_EQ(Number("FE.SchemeTampered"), 1);
+    SendText("FE.UpdateScheme", "");
+    EXPECT_EQ(std::string(m_Working->m_Name.c_str()), "* Standard *");
+    EXPECT_EQ(m_Working->m_Wins, 5);
+    SendText("FE.UpdateScheme", "Full");
+    EXPECT_EQ(Text("Q.Name"), "User defined");
+    EXPECT_EQ(Number("FE.SchemeTampered"), 0);
+    // Artillery mode takes the flight drink away whatever its editor value holds.
+    SchemeValues::SetNumber("Q.ArtMode", 1);
+    WeaponValue("Q.RBull")->m_Ammo = 3;
+    SendText("FE.UpdateScheme", "");
+    EXPECT_EQ(m_Working->m_Redbull.Get()->m_Ammo, 0);
+    // Editor values out of every range reach the match only within them.
+    SchemeValues::SetNumber("Q.Wins", 1000000);
+    SchemeValues::SetNumber("Q.TTime", -5);
+    SendText("FE.UpdateScheme", "");
+    EXPECT_EQ(m_Working->m_Wins, 9);
+    EXPECT_EQ(m_Working->m_TurnTime, 15000);
+}
+
+TEST_F(SchemeControlTest, CreatingSavingAndDeletingUserSchemesWritesTheSaveGame)
+{
+    SendText("FE.LoadScheme", "FE.Scheme.Standard");
+    SendText("FE.SaveScheme", "");
+    EXPECT_EQ(m_User->m_Schemes.GetCount(), 0u); // a stock scheme is never saved
+    Command("CreateNew", "FE.Scheme.Standard");
+    SchemeValues::SetText("Q.Name", "Mine");
+    Command("CheckForNew", "");
+    ASSERT_EQ(m_User->m_Schemes.GetCount(), 1u);
+    EXPECT_EQ(std::string(m_User->m_Schemes[0]->m_Name.c_str()), "Mine");
+    EXPECT_FALSE(m_User->m_Schemes[0]->m_Permanent);
+    EXPECT_EQ(m_User->m_Schemes[0]->m_SkipGo.Get()->m_Ammo, -1);
+    EXPECT_EQ(gSchemeSaves, 1);
+    // A second create of the same name is refused.
+    SendText("FE.CreateScheme", "");
+    EXPECT_EQ(m_User->m_Schemes.GetCount(), 1u);
+    SchemeValues::SetNumber("Q.Wins", 7);
+    SendText("FE.UpdateScheme", "");
+    SendText("FE.SaveScheme", "");
+    EXPECT_EQ(m_User->m_Schemes[0]->m_Wins, 7);
+    EXPECT_EQ(gSchemeSaves, 2);
+    Command("Delete", "Mine");
+    Command("Remove", "");
+    EXPECT_EQ(m_User->m_Schemes.GetCount(), 0u);
+    EXPECT_EQ(gSchemeSaves, 3);
+}
+
+TEST_F(SchemeControlTest, RoomAndNamesFollowTheUserList)
+{
+    for (int i = 0; i < 15; ++i)
+        UserScheme("S" + std::to_string(i));
+    SendText("FE.RoomForScheme", "Q.Verdict");
+    EXPECT_EQ(Number("Q.Verdict"), 1);
+    UserScheme("S15");
+    SendText("FE.RoomForScheme", "Q.Verdict");
+    EXPECT_EQ(Number("Q.Verdict"), 0);
+    // A full list takes no more, even when nothing asked first.
+    SchemeValues::SetText("Q.Name", "One too many");
+    SendText("FE.CreateScheme", "");
+    EXPECT_EQ(m_User->m_Schemes.GetCount(), 16u);
+
+    ASSERT_EQ(m_User->m_Schemes.Remove(0, m_User->m_Schemes.GetCount()), S_OK);
+    UserScheme("Settings 1");
+    UserScheme("Settings 3");
+    SendText("FE.CheckSchemeName", "Find New");
+    EXPECT_EQ(Text("Q.NameTemp"), "Settings 2");
+    const std::string tooLong(65, 'x');
+    struct Case
+    {
+        const char* Name;
+        int32_t Refused;
+    } const cases[] = {
+        {"Standard", 1}, {"FE.Scheme.Standard", 1}, {"Settings 1", 1},    {"settings 1", 0}, {"*mine", 1}, {" mine", 1},
+        {"", 1},         {"User defined", 1},       {tooLong.c_str(), 1}, {"Fine", 0},       {"a^b", 1},   {"a$b", 1},
+        {"tab\there", 1}};
+    for (const Case& c : cases) {
+        SchemeValues::SetText("Q.NameTemp", c.Name);
+        SendText("FE.CheckSchemeName", "Q.Verdict");
+        EXPECT_EQ(Number("Q.Verdict"), c.Refused) << c.Name;
+    }
+}
+
+TEST_F(SchemeControlTest, EditorCommandsStepThroughTheirValues)
+{
+    struct Case
+    {
+        const char* Command;
+        const char* Argument;
+        const char* Value;
+        int32_t Before;
+        int32_t After;
+    } const cases[] = {
+        {"Wins", "+", "Q.Wins", 9, 1},          {"Wins", "-", "Q.Wins", 1, 9},
+        {"Turn", "+", "Q.TTime", 90000, 15000}, {"Turn", "-", "Q.TTime", 12345, 30000},
+        {"RopeR", "-", "Q.RRet", 0, 1000},      {"RopeR", "-", "Q.RRet", 1000, 5000},
+        {"LandR", "-", "Q.LRet", 0, 10000},     {"MFuse", "+", "Q.MFuse", 5, -1},
+        {"Wind", "+", "Q.Wind", 10, 0},         {"RCChance", "+", "Q.RCChance", 47, 50},
+        {"HHealth", "-", "Q.HCrate", 25, 100},  {"GribHealth", "+", "Q.WHealth", 200, 50},
+        {"Fall", "", "Q.Fall", 7, 0},           {"Objects", "-", "Q.Obj", 0, 3},
+    };
+    for (const Case& c : cases) {
+        SchemeValues::SetNumber(c.Value, c.Before);
+        Command(c.Command, c.Argument);
+        EXPECT_EQ(Number(c.Value), c.After) << c.Command << c.Argument << " from " << c.Before;
+    }
+    EXPECT_EQ(Text("QQ.RRet"), "5");
+    // Round time and sudden death depend on each other.
+    SchemeValues::SetNumber("Q.SDeath", 0);
+    SchemeValues::SetNumber("Q.RTime", 1800000);
+    Command("Round", "+");
+    EXPECT_EQ(Number("Q.RTime"), 0);
+    SchemeValues::SetNumber("Q.SDeath", 1);
+    Command("Death", "+");
+    EXPECT_EQ(Number("Q.SDeath"), 0); // no round time: no game over
+    SchemeValues::SetNumber("Q.RTime", 600000);
+    SchemeValues::SetNumber("Q.SDeath", 1);
+    Command("Death", "+");
+    EXPECT_EQ(Number("Q.SDeath"), 2);
+    EXPECT_EQ(Number("Q.EnableWater"), 1);
+    Command("Round", "+");
+    SchemeValues::SetNumber("Q.Water", 0);
+    SchemeValues::SetNumber("Q.SDeath", 0);
+    Command("Death", "+");
+    EXPECT_EQ(Number("Q.Water"), 1);
+    // Every command but an empty one refreshes the changed flag.
+    SchemeValues::SetNumber("Q.Changed", 5);
+    Command("", "+");
+    EXPECT_EQ(Number("Q.Changed"), 5);
+    Command("NoSuchCommand", "+");
+    EXPECT_EQ(Number("Q.Changed"), 1);
+}
+
+TEST_F(SchemeControlTest, CrateChancesAndWeaponSettingsStayInTheirRanges)
+{
+    SchemeValues::SetNumber("Q.WChance", 40);
+    SchemeValues::SetNumber("Q.UChance", 20);
+    SchemeValues::SetNumber("Q.MChance", 30);
+    SchemeValues::SetNumber("Q.HChance", 10);
+    Command("WChance", "+");
+    EXPECT_EQ(Number("Q.WChance"), 50);
+    EXPECT_EQ(Number("Q.MChance"), 20);
+    EXPECT_EQ(Number("Q.UChance"), 20);
+    EXPECT_EQ(Number("Q.HChance"), 10);
+    SchemeValues::SetNumber("Q.HChance", -2147483647 - 1);
+    Command("HChance", "-");
+    EXPECT_EQ(Number("Q.HChance"), 0);
+
+    WeaponValue("Q.Baz")->m_Ammo = 8;
+    Command("+Weapon", "Q.Baz");
+    EXPECT_EQ(WeaponValue("Q.Baz")->m_Ammo, -1);
+    Command("-Weapon", "Q.Baz");
+    EXPECT_EQ(WeaponValue("Q.Baz")->m_Ammo, 8);
+    SchemeValues::SetNumber("Q.Page", 1);
+    Command("-Weapon", "Q.Baz");
+    EXPECT_EQ(WeaponValue("Q.Baz")->m_Crate, 100);
+    // A name that is no weapon value changes nothing.
+    Command("+Weapon", "Q.Wins");
+    Command("+Weapon", "");
+}
+
+TEST_F(SchemeControlTest, ASavedListIsPutInOrderWhenTheServiceStarts)
+{
+    SchemeData* wild = UserScheme("Wild");
+    wild->m_Wins = -4;
+    wild->m_RoundTime = 2147483647;
+    wild->m_Permanent = true;
+    wild->m_Bazooka.Get()->m_Ammo = 5000;
+    UserScheme("Wild");
+    UserScheme("");
+    UserScheme("Load$me");
+    for (int i = 0; i < 20; ++i)
+        UserScheme("More " + std::to_string(i));
+    EXPECT_TRUE(CheckStoredSchemes());
+    ASSERT_EQ(m_User->m_Schemes.GetCount(), SchemeControlService::kMaxUserSchemes);
+    EXPECT_EQ(wild->m_Wins, 1);
+    EXPECT_EQ(wild->m_RoundTime, 1800000);
+    EXPECT_FALSE(wild->m_Permanent);
+    EXPECT_EQ(wild->m_Bazooka.Get()->m_Ammo, 8);
+    EXPECT_EQ(std::string(m_User->m_Schemes[1]->m_Name.c_str()), "Settings 1");
+    EXPECT_EQ(std::string(m_User->m_Schemes[2]->m_Name.c_str()), "Settings 2");
+    EXPECT_EQ(std::string(m_User->m_Schemes[3]->m_Name.c_str()), "Settings 3");
+    EXPECT_FALSE(CheckStoredSchemes());
+}
+
+TEST_F(SchemeControlTest, SettingsPagesListTheirRows)
+{
+    SchemeValues::SetNumber("Q.CurrentPage", 0);
+    Command("Page", "-");
+    EXPECT_EQ(Number("Q.CurrentPage"), 5);
+    XContainer* record = nullptr;
+    ASSERT_EQ(ZNGetDataContainer("ZNFE.SchemeList", &record), S_OK);
+    auto* list = static_cast<ZNFE_ListBoxContents*>(record);
+    // Title, header, spacer and seven utilities (the flight drink while artillery mode is off).
+    EXPECT_EQ(list->m_Rows.GetCount(), 10u);
+    EXPECT_EQ(Number("ZND.Next"), 0);
+    SchemeValues::SetNumber("Q.ArtMode", 1);
+    Command("ShowPage", "Q.CurrentPage");
+    EXPECT_EQ(list->m_Rows.GetCount(), 9u);
+    SchemeValues::SetNumber("Q.CurrentPage", 1);
+    Command("Page", "+");
+    EXPECT_EQ(Text("Q.PageNumber"), "Page 3/6");
+    SchemeValues::SetNumber("Q.CurrentPage", 0);
+    Command("ShowPage", "Q.CurrentPage");
+    ASSERT_EQ(list->m_Rows.GetCount(), 12u);
+    const ZNFE_ListBoxRows* wins = list->m_Rows[1];
+    ASSERT_EQ(wins->m_Messages_Right.GetCount(), 1u);
+    EXPECT_EQ(std::string(wins->m_Messages_Right[0].c_str()), "ZNMsg.Scheme^Wins^+");
+    // A page number from a value out of range shows a page that exists.
+    SchemeValues::SetNumber("Q.Verdict", 99);
+    Command("ShowPage", "Q.Verdict");
+    EXPECT_EQ(Number("ZND.Next"), 0);
+}
+
+TEST_F(SchemeControlTest, AWeaponTheStoryStillLocksCannotBeChanged)
+{
+    AddRecord<ZNFE_UnlockableItem>("Lock.Weapon.SniperRifle"); // hidden: locked
+    AddRecord<ZNFE_UnlockableItem>("Lock.Weapon.RidoViriVavoziv")->m_State = kUS_Unlocked;
+    SchemeTestUnlockables unlockables;
+    ZNSetUnlockableDirectory(&unlockables);
+    SchemeValues::SetNumber("Q.Verdict", 4);
+    Command("ShowPage", "Q.Verdict");
+    ZNSetUnlockableDirectory(nullptr);
+    XContainer* record = nullptr;
+    ASSERT_EQ(ZNGetDataContainer("ZNFE.SchemeList", &record), S_OK);
+    auto* list = static_cast<ZNFE_ListBoxContents*>(record);
+    ASSERT_EQ(list->m_Rows.GetCount(), 11u);
+    // Title, header and spacer, then the weapons: the sniper rifle sixth, the next one seventh.
+    const ZNFE_ListBoxRows* rifle = list->m_Rows[8];
+    EXPECT_EQ(std::string(rifle->m_Enable.c_str()), "false");
+    EXPECT_EQ(rifle->m_Messages_Right.GetCount(), 0u);
+    ASSERT_EQ(rifle->m_Columns.GetCount(), 3u);
+    EXPECT_EQ(std::string(static_cast<const ZNFE_StringColumns*>(rifle->m_Columns[2])->m_Text.c_str()), "???  ");
+    EXPECT_EQ(list->m_Rows[9]->m_Messages_Right.GetCount(), 1u);
+}
+
+} // namespace
