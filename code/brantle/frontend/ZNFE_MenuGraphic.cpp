@@ -4,6 +4,7 @@
 #include "code/brantle/frontend/ZNFE_BorderFrames.h"
 #include "code/brantle/frontend/ZNFE_ButtonEntity.h"
 #include "code/brantle/frontend/ZNFE_GfxTables.h"
+#include "code/brantle/frontend/ZNFE_ListControlEntity.h"
 #include "code/brantle/frontend/ZNFE_TextBoxEntity.h"
 #include "code/brantle/frontend/ZNFE_TitleControlEntity.h"
 #include "engine/resources/descriptors/XTextDescriptor.h"
@@ -61,6 +62,7 @@ struct ZNFE_MenuGraphic::Picture
         TextBox,
         Title,
         Menu,
+        List,
     };
     ZNFE_BaseItem* Item = nullptr;
     Kind What = Kind::Button;
@@ -72,6 +74,10 @@ struct ZNFE_MenuGraphic::Picture
     uint32_t ShownFront = 0xFFFFFFFFu;
     uint32_t ShownBack = 0xFFFFFFFFu;
     bool Hidden = false;
+    // Lists: the highlighted row's frame, its type and where it was laid out.
+    std::unique_ptr<ZNFE_GfxHandle> RowFrame;
+    uint32_t RowFrameType = 0;
+    float RowFrameKey[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };
 
 size_t ZNFE_FontMeasure::FitText(const char* text, size_t length, float scale, float width) const
@@ -125,6 +131,8 @@ void ZNFE_MenuGraphic::Add(ZNFE_BaseItem* item)
         p->What = Picture::Kind::Title;
     else if (dynamic_cast<ZNFE_BaseMenu*>(item) != nullptr)
         p->What = Picture::Kind::Menu;
+    else if (dynamic_cast<ZNFE_ListControlEntity*>(item) != nullptr)
+        p->What = Picture::Kind::List;
     else
         return;
     m_Pictures.push_back(std::move(p));
@@ -161,6 +169,8 @@ void ZNFE_MenuGraphic::Refresh()
             for (auto& frame : p->Frames)
                 if (frame.second)
                     frame.second->SetVisible(false);
+            if (p->RowFrame)
+                p->RowFrame->SetVisible(false);
             for (GraphicalInstanceHolder& text : p->Texts)
                 if (text)
                     (void)text->SetVisible(false); // a live instance takes it
@@ -180,6 +190,9 @@ void ZNFE_MenuGraphic::Refresh()
             break;
         case Picture::Kind::Menu:
             RefreshMenu(*p);
+            break;
+        case Picture::Kind::List:
+            RefreshList(*p);
             break;
         }
     }
@@ -307,4 +320,82 @@ void ZNFE_MenuGraphic::RefreshMenu(Picture& p)
         return;
     ShowFrame(p, uint32_t(d->m_BorderType), d->m_Scale.x, d->m_Scale.y, 0.0f, true,
               MenuGraphicBin(menu->GetDepth() + 29));
+}
+
+// The list's frame, then per shown row its cells' texts and, for the highlighted row, its frame.
+// Text instances are a pool handed out in row order each frame; the ones left over are hidden.
+void ZNFE_MenuGraphic::RefreshList(Picture& p)
+{
+    auto* list = static_cast<ZNFE_ListControlEntity*>(p.Item);
+    const XVector3 at = MenuGraphicPlace(list);
+    const XVector3 scale = MenuGraphicScale(list);
+    list->SetScreenPlace(at.x, at.y);
+    ShowFrame(p, list->GetFrameType(), scale.x, scale.y, 0.0f, true, MenuGraphicBin(list->GetDepth() + 30));
+    const ZNFE_ListBoxElementsEntity* elements = list->GetElements();
+    size_t used = 0;
+    const ZNFE_ListRow* highlighted = nullptr;
+    const auto text = [this, &p, &used, list](const std::string& shown, float x, float y, float sx, float sy,
+                                              uint32_t front, uint32_t back) {
+        if (used == p.Texts.size()) {
+            p.Texts.emplace_back();
+            p.ShownTexts.emplace_back();
+        }
+        const size_t i = used++;
+        XTextInstance* t = MenuGraphicText(p.Texts[i], MenuGraphicBin(list->GetDepth() + 32));
+        if (t == nullptr)
+            return;
+        (void)t->SetVisible(true); // looks only
+        if (p.ShownTexts[i] != shown) {
+            p.ShownTexts[i] = shown;
+            (void)t->SetText(shown.c_str()); // as above
+        }
+        (void)t->SetScale(sx, sy, 0.0f, false);
+        (void)t->SetPosition(x, y, 0.0f, false);
+        MenuGraphicColours(t, front, back, 1.0f);
+    };
+    if (elements != nullptr)
+        for (const std::unique_ptr<ZNFE_ListRow>& row : elements->GetRows()) {
+            const float squeeze = std::min(row->GetClipScale(), 1.0f);
+            if (squeeze <= 0.0f)
+                continue;
+            const float y = at.y + row->GetY() + row->GetClipShift();
+            if (row->IsHighlighted() && highlighted == nullptr)
+                highlighted = row.get();
+            for (const ZNFE_ListCell& cell : row->GetCells())
+                if (cell.Kind == ZNFE_ListCellKind::Text && cell.HasGraphic && cell.Visible && !cell.Text.empty())
+                    text(cell.Text, at.x + row->GetX() + cell.DrawX, y, cell.Size, cell.Size * squeeze,
+                         cell.FrontColour, cell.BackColour);
+        }
+    // The arrows are drawn as the font's caret and vee while no picture of their own exists.
+    for (int i = 0; i < 2; ++i)
+        if (list->IsArrowVisible(i)) {
+            const float drift = i == 0 ? list->GetArrowDrift() : -list->GetArrowDrift();
+            text(i == 0 ? "^" : "v", at.x, at.y + list->GetArrowY(i) + drift, 20.0f, 20.0f, kGC_Solid_White, kBC_Black);
+        }
+    for (size_t i = used; i < p.Texts.size(); ++i)
+        if (p.Texts[i])
+            (void)p.Texts[i]->SetVisible(false); // a live instance takes it
+    // The highlighted row's frame, laid out again only when the row or its size moved.
+    const uint32_t type = highlighted != nullptr ? highlighted->GetBorderType() : 0u;
+    if (type != p.RowFrameType) {
+        p.RowFrame.reset();
+        p.RowFrameType = type;
+        if (type != 0)
+            p.RowFrame = ZNFE_CreateBorder(type, MenuGraphicBin(list->GetDepth() + 31));
+        p.RowFrameKey[0] = -1.0f;
+    }
+    if (!p.RowFrame || highlighted == nullptr)
+        return;
+    const float squeeze = std::min(highlighted->GetClipScale(), 1.0f);
+    const float key[4] = {highlighted->GetBorderHalfWidth(), highlighted->GetBorderHalfHeight() * squeeze,
+                          highlighted->GetBorderCentre(), highlighted->GetY() + highlighted->GetClipShift()};
+    if (std::equal(key, key + 4, p.RowFrameKey))
+        return;
+    std::copy(key, key + 4, p.RowFrameKey);
+    p.RowFrame->SetVisible(squeeze > 0.0f);
+    if (squeeze <= 0.0f)
+        return;
+    p.RowFrame->Layout(key[0], key[1], 0.0f, true);
+    p.RowFrame->SetPosition(at.x + highlighted->GetX() + key[2], at.y + key[3], at.z);
+    p.RowFrame->SetVisible(true);
 }

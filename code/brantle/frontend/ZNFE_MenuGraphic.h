@@ -2,7 +2,9 @@
 // The graphical side of one menu's items: what the items' logic says they look like, drawn with
 // graphical instances in the screen's 640 x 480 space. Buttons get the frame of their look and a
 // label fitted into them, text boxes their frame and one text instance per visible line, titles
-// their text, and a menu with a border type its frame (a pop-up's paper). Each frame it compares
+// their text, lists their frame, the frame of the highlighted row and the texts of the rows' cells
+// (squeezed where the window cuts a row) with their scroll arrows, and a menu with a border type
+// its frame (a pop-up's paper). Each frame it compares
 // the look it drew with the item's and changes only what differs. Without a display (no graphical
 // resource manager) nothing is made and the menu runs as logic alone. Main thread only.
 #include "code/brantle/flow/ZNGraphicalInstances.h"
@@ -53,6 +55,7 @@ private:
     void RefreshTextBox(Picture& p);
     void RefreshTitle(Picture& p);
     void RefreshMenu(Picture& p);
+    void RefreshList(Picture& p);
     void ShowFrame(Picture& p, uint32_t type, float w, float h, float margin, bool exact, SceneBinIndex bin);
 
     std::unique_ptr<ZNFE_FontMeasure> m_Measure;
