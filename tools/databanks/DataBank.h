@@ -57,6 +57,8 @@ void FillHudTweaks(Bank& bank);
 void FillParticles(Bank& bank);
 void FillTeamMenus(Bank& bank);
 void FillCameraTweaks(Bank& bank);
+// The loading screen's tips ("FETXT.Tip1" on), which the front end's tips list shows too.
+constexpr uint32_t kFrontEndTipCount = 44;
 // The front end's first menus.
 void FillFrontEndMenus(Bank& bank);
 // The commentator's texts of the English language bank.
