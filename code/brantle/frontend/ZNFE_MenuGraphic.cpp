@@ -3,6 +3,7 @@
 #include "code/brantle/frontend/ZNFE_BaseMenu.h"
 #include "code/brantle/frontend/ZNFE_BorderFrames.h"
 #include "code/brantle/frontend/ZNFE_ButtonEntity.h"
+#include "code/brantle/frontend/ZNFE_DetailButtonEntity.h"
 #include "code/brantle/frontend/ZNFE_GfxTables.h"
 #include "code/brantle/frontend/ZNFE_ListControlEntity.h"
 #include "code/brantle/frontend/ZNFE_TextBoxEntity.h"
@@ -63,6 +64,7 @@ struct ZNFE_MenuGraphic::Picture
         Title,
         Menu,
         List,
+        Detail,
     };
     ZNFE_BaseItem* Item = nullptr;
     Kind What = Kind::Button;
@@ -133,6 +135,8 @@ void ZNFE_MenuGraphic::Add(ZNFE_BaseItem* item)
         p->What = Picture::Kind::Menu;
     else if (dynamic_cast<ZNFE_ListControlEntity*>(item) != nullptr)
         p->What = Picture::Kind::List;
+    else if (dynamic_cast<ZNFE_DetailButtonEntity*>(item) != nullptr)
+        p->What = Picture::Kind::Detail;
     else
         return;
     m_Pictures.push_back(std::move(p));
@@ -193,6 +197,9 @@ void ZNFE_MenuGraphic::Refresh()
             break;
         case Picture::Kind::List:
             RefreshList(*p);
+            break;
+        case Picture::Kind::Detail:
+            RefreshDetail(*p);
             break;
         }
     }
@@ -322,37 +329,12 @@ void ZNFE_MenuGraphic::RefreshMenu(Picture& p)
               MenuGraphicBin(menu->GetDepth() + 29));
 }
 
-// The list's frame, then per shown row its cells' texts and, for the highlighted row, its frame.
-// Text instances are a pool handed out in row order each frame; the ones left over are hidden.
-void ZNFE_MenuGraphic::RefreshList(Picture& p)
+// Per shown row its cells' texts and, for the highlighted row, its frame. Text instances are a
+// pool handed out in order each frame; the ones left over are hidden by the caller.
+void ZNFE_MenuGraphic::RefreshRows(Picture& p, const ZNFE_ListBoxElementsEntity* elements, const XVector3& at,
+                                   int32_t depth, size_t* used)
 {
-    auto* list = static_cast<ZNFE_ListControlEntity*>(p.Item);
-    const XVector3 at = MenuGraphicPlace(list);
-    const XVector3 scale = MenuGraphicScale(list);
-    list->SetScreenPlace(at.x, at.y);
-    ShowFrame(p, list->GetFrameType(), scale.x, scale.y, 0.0f, true, MenuGraphicBin(list->GetDepth() + 30));
-    const ZNFE_ListBoxElementsEntity* elements = list->GetElements();
-    size_t used = 0;
     const ZNFE_ListRow* highlighted = nullptr;
-    const auto text = [this, &p, &used, list](const std::string& shown, float x, float y, float sx, float sy,
-                                              uint32_t front, uint32_t back) {
-        if (used == p.Texts.size()) {
-            p.Texts.emplace_back();
-            p.ShownTexts.emplace_back();
-        }
-        const size_t i = used++;
-        XTextInstance* t = MenuGraphicText(p.Texts[i], MenuGraphicBin(list->GetDepth() + 32));
-        if (t == nullptr)
-            return;
-        (void)t->SetVisible(true); // looks only
-        if (p.ShownTexts[i] != shown) {
-            p.ShownTexts[i] = shown;
-            (void)t->SetText(shown.c_str()); // as above
-        }
-        (void)t->SetScale(sx, sy, 0.0f, false);
-        (void)t->SetPosition(x, y, 0.0f, false);
-        MenuGraphicColours(t, front, back, 1.0f);
-    };
     if (elements != nullptr)
         for (const std::unique_ptr<ZNFE_ListRow>& row : elements->GetRows()) {
             const float squeeze = std::min(row->GetClipScale(), 1.0f);
@@ -363,25 +345,16 @@ void ZNFE_MenuGraphic::RefreshList(Picture& p)
                 highlighted = row.get();
             for (const ZNFE_ListCell& cell : row->GetCells())
                 if (cell.Kind == ZNFE_ListCellKind::Text && cell.HasGraphic && cell.Visible && !cell.Text.empty())
-                    text(cell.Text, at.x + row->GetX() + cell.DrawX, y, cell.Size, cell.Size * squeeze,
-                         cell.FrontColour, cell.BackColour);
+                    PoolText(p, used, depth + 32, cell.Text, at.x + row->GetX() + cell.DrawX, y, cell.Size,
+                             cell.Size * squeeze, cell.FrontColour, cell.BackColour);
         }
-    // The arrows are drawn as the font's caret and vee while no picture of their own exists.
-    for (int i = 0; i < 2; ++i)
-        if (list->IsArrowVisible(i)) {
-            const float drift = i == 0 ? list->GetArrowDrift() : -list->GetArrowDrift();
-            text(i == 0 ? "^" : "v", at.x, at.y + list->GetArrowY(i) + drift, 20.0f, 20.0f, kGC_Solid_White, kBC_Black);
-        }
-    for (size_t i = used; i < p.Texts.size(); ++i)
-        if (p.Texts[i])
-            (void)p.Texts[i]->SetVisible(false); // a live instance takes it
     // The highlighted row's frame, laid out again only when the row or its size moved.
     const uint32_t type = highlighted != nullptr ? highlighted->GetBorderType() : 0u;
     if (type != p.RowFrameType) {
         p.RowFrame.reset();
         p.RowFrameType = type;
         if (type != 0)
-            p.RowFrame = ZNFE_CreateBorder(type, MenuGraphicBin(list->GetDepth() + 31));
+            p.RowFrame = ZNFE_CreateBorder(type, MenuGraphicBin(depth + 31));
         p.RowFrameKey[0] = -1.0f;
     }
     if (!p.RowFrame || highlighted == nullptr)
@@ -398,4 +371,63 @@ void ZNFE_MenuGraphic::RefreshList(Picture& p)
     p.RowFrame->Layout(key[0], key[1], 0.0f, true);
     p.RowFrame->SetPosition(at.x + highlighted->GetX() + key[2], at.y + key[3], at.z);
     p.RowFrame->SetVisible(true);
+}
+
+void ZNFE_MenuGraphic::PoolText(Picture& p, size_t* used, int32_t bin, const std::string& shown, float x, float y,
+                                float sx, float sy, uint32_t front, uint32_t back)
+{
+    if (*used == p.Texts.size()) {
+        p.Texts.emplace_back();
+        p.ShownTexts.emplace_back();
+    }
+    const size_t i = (*used)++;
+    XTextInstance* t = MenuGraphicText(p.Texts[i], MenuGraphicBin(bin));
+    if (t == nullptr)
+        return;
+    (void)t->SetVisible(true); // looks only
+    if (p.ShownTexts[i] != shown) {
+        p.ShownTexts[i] = shown;
+        (void)t->SetText(shown.c_str()); // as above
+    }
+    (void)t->SetScale(sx, sy, 0.0f, false);
+    (void)t->SetPosition(x, y, 0.0f, false);
+    MenuGraphicColours(t, front, back, 1.0f);
+}
+
+static void MenuGraphicHideFrom(std::vector<GraphicalInstanceHolder>& texts, size_t used)
+{
+    for (size_t i = used; i < texts.size(); ++i)
+        if (texts[i])
+            (void)texts[i]->SetVisible(false); // a live instance takes it
+}
+
+// The list's frame, its rows and its scroll arrows.
+void ZNFE_MenuGraphic::RefreshList(Picture& p)
+{
+    auto* list = static_cast<ZNFE_ListControlEntity*>(p.Item);
+    const XVector3 at = MenuGraphicPlace(list);
+    const XVector3 scale = MenuGraphicScale(list);
+    list->SetScreenPlace(at.x, at.y);
+    ShowFrame(p, list->GetFrameType(), scale.x, scale.y, 0.0f, true, MenuGraphicBin(list->GetDepth() + 30));
+    size_t used = 0;
+    RefreshRows(p, list->GetElements(), at, list->GetDepth(), &used);
+    // The arrows are drawn as the font's caret and vee while no picture of their own exists.
+    for (int i = 0; i < 2; ++i)
+        if (list->IsArrowVisible(i)) {
+            const float drift = i == 0 ? list->GetArrowDrift() : -list->GetArrowDrift();
+            PoolText(p, &used, list->GetDepth() + 32, i == 0 ? "^" : "v", at.x, at.y + list->GetArrowY(i) + drift,
+                     20.0f, 20.0f, kGC_Solid_White, kBC_Black);
+        }
+    MenuGraphicHideFrom(p.Texts, used);
+}
+
+// A detail button is its one row in the item's place.
+void ZNFE_MenuGraphic::RefreshDetail(Picture& p)
+{
+    auto* detail = static_cast<ZNFE_DetailButtonEntity*>(p.Item);
+    const XVector3 at = MenuGraphicPlace(detail);
+    detail->SetScreenPlace(at.x, at.y);
+    size_t used = 0;
+    RefreshRows(p, detail->GetElements(), at, detail->GetDepth(), &used);
+    MenuGraphicHideFrom(p.Texts, used);
 }

@@ -4,6 +4,7 @@
 #include "code/brantle/flow/FlowControlService.h"
 #include "code/brantle/frontend/PopUpService.h"
 #include "code/brantle/frontend/ZNFE_ButtonEntity.h"
+#include "code/brantle/frontend/ZNFE_DetailButtonEntity.h"
 #include "code/brantle/frontend/ZNFE_InputEntity.h"
 #include "code/brantle/frontend/ZNFE_ListControlEntity.h"
 #include "code/brantle/frontend/ZNFE_SoftwareKeyboardEntity.h"
@@ -107,6 +108,8 @@ ZNFE_BaseItem* ZNFE_MenuTask::CreateItem(ZNFE_BaseItemDesc* descriptor, const ch
         item = std::make_unique<ZNFE_TextBoxEntity>();
     else if (std::strcmp(entityClass, "ZNFE_TitleControlEntity") == 0)
         item = std::make_unique<ZNFE_TitleControlEntity>();
+    else if (std::strcmp(entityClass, "ZNFE_DetailButtonEntity") == 0)
+        item = std::make_unique<ZNFE_DetailButtonEntity>();
     else if (std::strcmp(entityClass, "ZNFE_ListControlEntity") == 0)
         item = std::make_unique<ZNFE_ListControlEntity>();
     else if (std::strcmp(entityClass, "ZNFE_MenuEntity") == 0)
@@ -147,6 +150,10 @@ void ZNFE_MenuTask::Build(ZNFE_BaseItem* item)
                 list->SetMeasure(m_Graphic->GetMeasure());
             list->Initialise(now);
             ListenToLists();
+        } else if (auto* detail = dynamic_cast<ZNFE_DetailButtonEntity*>(next)) {
+            if (m_Graphic != nullptr && m_Graphic->GetMeasure() != nullptr)
+                detail->SetMeasure(m_Graphic->GetMeasure());
+            detail->Initialise();
         }
         const size_t first = m_Items.size();
         (void)next->CreateChildren(*this);
@@ -202,6 +209,8 @@ ZefResult ZNFE_MenuTask::HandleMessage(TaskMessage* message)
                 box->Shutdown();
             if (auto* list = dynamic_cast<ZNFE_ListControlEntity*>(item.get()))
                 list->Shutdown();
+            if (auto* detail = dynamic_cast<ZNFE_DetailButtonEntity*>(item.get()))
+                detail->Shutdown();
         }
         m_Interests.clear();
         m_ListInterest = MessageInterestHolder();
@@ -244,6 +253,8 @@ int32_t ZNFE_MenuTask::Update(uint32_t timeMs)
                 edit->AdvanceEdit(now);
             if (auto* list = dynamic_cast<ZNFE_ListControlEntity*>(item.get()))
                 list->Advance(now);
+            if (auto* detail = dynamic_cast<ZNFE_DetailButtonEntity*>(item.get()))
+                detail->Advance(now);
         }
     m_Menu->Update(timeMs);
     if (m_Graphic != nullptr)
