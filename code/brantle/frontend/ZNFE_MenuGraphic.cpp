@@ -6,6 +6,7 @@
 #include "code/brantle/frontend/ZNFE_DetailButtonEntity.h"
 #include "code/brantle/frontend/ZNFE_GfxTables.h"
 #include "code/brantle/frontend/ZNFE_ListControlEntity.h"
+#include "code/brantle/frontend/ZNFE_SoftwareKeyboardEntity.h"
 #include "code/brantle/frontend/ZNFE_TextBoxEntity.h"
 #include "code/brantle/frontend/ZNFE_TitleControlEntity.h"
 #include "engine/resources/descriptors/XTextDescriptor.h"
@@ -65,6 +66,7 @@ struct ZNFE_MenuGraphic::Picture
         Menu,
         List,
         Detail,
+        Keyboard,
     };
     ZNFE_BaseItem* Item = nullptr;
     Kind What = Kind::Button;
@@ -137,6 +139,8 @@ void ZNFE_MenuGraphic::Add(ZNFE_BaseItem* item)
         p->What = Picture::Kind::List;
     else if (dynamic_cast<ZNFE_DetailButtonEntity*>(item) != nullptr)
         p->What = Picture::Kind::Detail;
+    else if (dynamic_cast<ZNFE_SoftwareKeyboardEntity*>(item) != nullptr)
+        p->What = Picture::Kind::Keyboard;
     else
         return;
     m_Pictures.push_back(std::move(p));
@@ -200,6 +204,9 @@ void ZNFE_MenuGraphic::Refresh()
             break;
         case Picture::Kind::Detail:
             RefreshDetail(*p);
+            break;
+        case Picture::Kind::Keyboard:
+            RefreshKeyboard(*p);
             break;
         }
     }
@@ -429,5 +436,48 @@ void ZNFE_MenuGraphic::RefreshDetail(Picture& p)
     detail->SetScreenPlace(at.x, at.y);
     size_t used = 0;
     RefreshRows(p, detail->GetElements(), at, detail->GetDepth(), &used);
+    MenuGraphicHideFrom(p.Texts, used);
+}
+
+// The on-screen keyboard: its paper, the typed text on its plate, the group row and, when the
+// layout has variants, the variant row; the lit key is the middle one of the active row.
+void ZNFE_MenuGraphic::RefreshKeyboard(Picture& p)
+{
+    auto* keyboard = static_cast<ZNFE_SoftwareKeyboardEntity*>(p.Item);
+    const XVector3 at = MenuGraphicPlace(keyboard);
+    size_t used = 0;
+    if (!keyboard->IsActive()) {
+        ShowFrame(p, 0, 0.0f, 0.0f, 0.0f, true, MenuGraphicBin(keyboard->GetDepth() + 30));
+        if (p.RowFrame)
+            p.RowFrame->SetVisible(false);
+        MenuGraphicHideFrom(p.Texts, used);
+        return;
+    }
+    // Title space, the text's plate, the group row, the variant row and the help below.
+    const float height = 20.0f + 30.0f + 60.0f + (keyboard->HasVariantRow() ? 70.0f : 0.0f) + 105.0f;
+    const float top = at.y + height / 2.0f;
+    ShowFrame(p, kMT_PaperNormalBorder, 225.0f, height / 2.0f, 0.0f, true, MenuGraphicBin(keyboard->GetDepth() + 30));
+    const float textY = top - 80.0f;
+    if (!p.RowFrame) {
+        p.RowFrame = ZNFE_CreateBorder(kMT_BorderNamePlate, MenuGraphicBin(keyboard->GetDepth() + 31));
+        if (p.RowFrame) {
+            p.RowFrame->Layout(205.0f, 30.0f, 0.0f, true);
+            p.RowFrame->SetPosition(at.x, textY, at.z);
+        }
+    }
+    if (p.RowFrame)
+        p.RowFrame->SetVisible(true);
+    const std::string& typed = keyboard->GetText();
+    if (!typed.empty()) {
+        const float size = ZNFE_FitFontSize(m_Font->GetTextWidth(typed.c_str()), 390.0f, 30.0f);
+        PoolText(p, &used, keyboard->GetDepth() + 32, typed, at.x, textY, size, size, kGC_Solid_Black, kBC_Blank);
+    }
+    const float groupY = textY - 75.0f;
+    for (const ZNFE_KeyboardKey& key : keyboard->GetRowKeys(false))
+        PoolText(p, &used, keyboard->GetDepth() + 32, key.Label, at.x + key.X, groupY, 35.0f, 35.0f,
+                 key.Lit ? kGC_Solid_White : kGC_PopUp_Blue, kBC_Black);
+    for (const ZNFE_KeyboardKey& key : keyboard->GetRowKeys(true))
+        PoolText(p, &used, keyboard->GetDepth() + 32, key.Label, at.x + key.X, groupY - 60.0f, 27.0f, 27.0f,
+                 key.Lit ? kGC_Solid_White : kGC_PopUp_Blue, kBC_Black);
     MenuGraphicHideFrom(p.Texts, used);
 }

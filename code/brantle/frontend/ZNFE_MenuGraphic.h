@@ -2,7 +2,8 @@
 // The graphical side of one menu's items: what the items' logic says they look like, drawn with
 // graphical instances in the screen's 640 x 480 space. Buttons get the frame of their look and a
 // label fitted into them, text boxes their frame and one text instance per visible line, titles
-// their text, lists (and detail buttons, one row of a list) their frame, the frame of the highlighted row and the texts
+// their text, the on-screen keyboard its paper, typed text and key rows, lists (and detail
+// buttons, one row of a list) their frame, the frame of the highlighted row and the texts
 // of the rows' cells (squeezed where the window cuts a row) with their scroll arrows, and a menu with a border type its
 // frame (a pop-up's paper). Each frame it compares the look it drew with the item's and changes only what differs.
 // Without a display (no graphical resource manager) nothing is made and the menu runs as logic alone. Main thread only.
@@ -56,6 +57,7 @@ private:
     void RefreshMenu(Picture& p);
     void RefreshList(Picture& p);
     void RefreshDetail(Picture& p);
+    void RefreshKeyboard(Picture& p);
     void RefreshRows(Picture& p, const class ZNFE_ListBoxElementsEntity* elements, const XVector3& at, int32_t depth,
                      size_t* used);
     void PoolText(Picture& p, size_t* used, int32_t bin, const std::string& shown, float x, float y, float sx, float sy,
