@@ -4,7 +4,7 @@
 #include "code/brantle/frontend/ZNFE_ActionMessage.h"
 #include "code/brantle/frontend/ZNFE_MenuMessages.h"
 #include "engine/kernel/tasks/TaskMessage.h"
-#include "engine/runtime/log/ZefLog.h"
+#include "engine/runtime/base/ZefReportError.h"
 
 #include <cmath>
 #include <cstring>
@@ -65,7 +65,7 @@ void ZNFE_DetailButtonEntity::Initialise()
         const char* name = m_Detail->m_ListDataId.GetText();
         if (ZNGetDataResource(name, &m_Value) != S_OK || m_Value == nullptr) {
             m_Value = nullptr;
-            *ZefGetLog() << "Failed to create data resource : " << name << "\n";
+            ZefReportErrorF("Failed to create data resource : %.*s\n", kZefReportEchoMax, name);
             m_ErrorText = std::string("ERROR: Could not get game data '") + name + "'";
         } else if (ZNFE_ListContentsOf(m_Value.Get()) != nullptr) {
             (void)ZNRegisterDataUpdateHook(name, &ZNFE_DetailButtonEntity::OnDataChanged,

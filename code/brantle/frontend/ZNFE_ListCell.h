@@ -5,6 +5,7 @@
 // graphical side draws them from what they expose. A column of another class makes no cell.
 // Main thread only.
 #include "code/brantle/data/frontend/ZNFE_ListDescs.h"
+#include "engine/runtime/object/ZefPtr.h"
 
 #include <cstdint>
 #include <string>

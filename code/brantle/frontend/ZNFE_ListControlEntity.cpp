@@ -5,7 +5,7 @@
 #include "code/brantle/frontend/ZNFE_ActionMessage.h"
 #include "code/brantle/frontend/ZNFE_MenuMessages.h"
 #include "engine/kernel/tasks/TaskMessage.h"
-#include "engine/runtime/log/ZefLog.h"
+#include "engine/runtime/base/ZefReportError.h"
 
 #include <algorithm>
 #include <cmath>
@@ -110,7 +110,7 @@ void ZNFE_ListControlEntity::Initialise(uint32_t nowMs)
         const char* name = m_List->m_GameDataId.GetText();
         if (ZNGetDataResource(name, &m_Value) != S_OK || m_Value == nullptr) {
             m_Value = nullptr;
-            *ZefGetLog() << "Failed to create data resource : " << name << "\n";
+            ZefReportErrorF("Failed to create data resource : %.*s\n", kZefReportEchoMax, name);
             m_ErrorText = std::string("ERROR: Could not get game data '") + name + "'";
         } else if (ZNFE_ListContentsOf(m_Value.Get()) != nullptr) {
             (void)ZNRegisterDataUpdateHook(name, &ZNFE_ListControlEntity::OnDataChanged,

@@ -8,6 +8,7 @@
 #include "code/brantle/frontend/ZNFE_ListCell.h"
 #include "engine/kernel/dataresources/DataUpdateHook.h"
 #include "engine/kernel/dataresources/XDataResource.h"
+#include "engine/runtime/object/ZefPtr.h"
 
 #include <cstdint>
 #include <vector>
