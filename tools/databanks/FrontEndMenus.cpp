@@ -151,6 +151,28 @@ void FillFrontEndMenus(Bank& bank)
         (void)language->m_ChildrenItems.Append(item.Get()); // as above
     bank.Note("ZNFEP.SelectLanguage", "asked on the first run, before the start menu");
 
+    // The pause list's stored row is the template its table copies for every entry: a framed text
+    // in the pop-up style. The developers' list of every menu is filled on request.
+    ZNFE_ListBoxContents* pause = bank.AddNew<ZNFE_ListBoxContents>("ZNFEP.PauseList");
+    ZefPtr<ZNFE_ListBoxRows> pauseRow(static_cast<ZNFE_ListBoxRows*>(ZNFE_ListBoxRows::sClass.CreateInstance()));
+    pauseRow->m_RowHeight = 25.0f;
+    pauseRow->m_BorderFitContents = true;
+    ZefPtr<ZNFE_GapColumns> pauseGap(static_cast<ZNFE_GapColumns*>(ZNFE_GapColumns::sClass.CreateInstance()));
+    ZefPtr<ZNFE_StringTableColumns> pauseText(
+        static_cast<ZNFE_StringTableColumns*>(ZNFE_StringTableColumns::sClass.CreateInstance()));
+    pauseText->m_Text = XString("Lang.Continue");
+    pauseText->m_FontSize = 20.0f;
+    pauseText->m_KeepWhiteSpace = false;
+    pauseText->m_ColourFRONT_Normal = kGC_PopUp_Brown;
+    pauseText->m_ColourBACK_Normal = kBC_White;
+    pauseText->m_ColourBACK_Highlight = kBC_Dark;
+    (void)pauseRow->m_Columns.Append(pauseGap.Get()); // a fresh row takes its cells
+    (void)pauseRow->m_Columns.Append(pauseText.Get());
+    (void)pauseRow->m_Columns.Append(pauseGap.Get());
+    (void)pause->m_Rows.Append(pauseRow.Get()); // as above
+    bank.Note("ZNFEP.PauseList", "the pause entries; the first row is the template of the others");
+    bank.AddNew<ZNFE_ListBoxContents>("DEBUG.AllMenusList");
+
     // What a text entry box hands the on-screen keyboard ("/KEY"): filled by the box each time.
     bank.AddNew<ZNFE_SoftwareKeyBoardData>("ZNFE.KeyboardTemplate");
 }
