@@ -59,6 +59,8 @@ void FillTeamMenus(Bank& bank);
 // The scheme editor's values and words (part of the team menus' bank).
 void FillSchemeMenus(Bank& bank);
 void FillCameraTweaks(Bank& bank);
+// The loading screen's tips ("FETXT.Tip1" on), which the front end's tips list shows too.
+constexpr uint32_t kFrontEndTipCount = 44;
 // The front end's first menus.
 void FillFrontEndMenus(Bank& bank);
 // The commentator's texts of the English language bank.

@@ -808,7 +808,7 @@ const char* const kTips[] = {
     "Every round won brings the team closer to the match.",
     "When in doubt, blow something up.",
 };
-static_assert(sizeof kTips / sizeof kTips[0] == 44);
+static_assert(sizeof kTips / sizeof kTips[0] == kFrontEndTipCount);
 
 const TextRow kFrontEndTexts[] = {
     {"FETXT.Scheme.QuickGame", "Quick Game"},
@@ -825,6 +825,14 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.MainMenu.Title", "Brantle"},
     {"FETXT.MainMenu.QuickMatch", "Quick match"},
     {"FETXT.MainMenu.Quit", "Quit"},
+    {"FETXT.MainMenu.Tips", "Tips"},
+    {"FETXT.Tips.Title", "Tips"},
+    {"FETXT.Back", "Back"},
+    // The blimp view's help list.
+    {"FETXT.HelpBlimp.Title", "Blimp view"},
+    {"FETXT.HelpBlimp.Move", "Mouse: move over the land"},
+    {"FETXT.HelpBlimp.Turn", "Middle button held: turn and tilt"},
+    {"FETXT.HelpBlimp.Zoom", "Wheel: zoom"},
     // The on-screen keyboard's layouts: pairs of lower and upper labels, a group's variants after
     // it, ':' ending each group.
     {"FETXT.SK.Full", "aAàÀáÁâÂäÄ:bB:cCçÇ:dD:eEèÈéÉêÊëË:fF:gG:hH:iIìÌíÍîÎïÏ:jJ:kK:lL:mM:nNñÑ:oOòÒóÓôÔöÖ:pP:qQ:rR:sS:tT:"

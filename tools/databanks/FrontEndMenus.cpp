@@ -1,12 +1,15 @@
 // The first screens of the front end as menu descriptors: the language pop-up that a first run
-// shows over the main menu, and the main menu with its quick match and its way out. Items are
+// shows over the main menu, the main menu with its quick match, its tips and its way out, the
+// tips pop-up (a list of the loading screen's tips) and the blimp view's help list. Items are
 // placed in the menus' 640 x 480 screen space; their labels are the front-end language bank's.
 #include "code/brantle/data/frontend/ZNFE_ControlItemDescs.h"
+#include "code/brantle/data/frontend/ZNFE_ListDescs.h"
 #include "code/brantle/data/frontend/ZNFE_MenuDescription.h"
 #include "code/brantle/data/frontend/ZNFE_TextItemDescs.h"
 #include "tools/databanks/DataBank.h"
 
 #include <initializer_list>
+#include <string>
 
 namespace {
 
@@ -48,6 +51,38 @@ ZefPtr<ZNFE_BaseItemDesc> NewMenuButton(const char* name, const char* label, flo
     return ZefPtr<ZNFE_BaseItemDesc>(button.Get());
 }
 
+// A list row of one text cell showing the language text of that name; a decorative row is a
+// heading nobody can choose.
+ZefPtr<ZNFE_ListBoxRows> NewTextRow(const std::string& text, float height, bool decorative)
+{
+    ZefPtr<ZNFE_ListBoxRows> row(static_cast<ZNFE_ListBoxRows*>(ZNFE_ListBoxRows::sClass.CreateInstance()));
+    row->m_RowHeight = height;
+    row->m_Decorative = decorative;
+    row->m_Index = XString(text.c_str());
+    row->m_BorderWidthAdjust = 0.0f; // the highlight stays inside the list
+    ZefPtr<ZNFE_StringTableColumns> cell(
+        static_cast<ZNFE_StringTableColumns*>(ZNFE_StringTableColumns::sClass.CreateInstance()));
+    cell->m_Text = XString(text.c_str());
+    cell->m_FontSize = 16.0f;
+    cell->m_ColourFRONT_Normal = decorative ? kGC_Header_Orange : kGC_Solid_White;
+    cell->m_ColourFRONT_Highlight = kGC_TextBox_Yellow;
+    (void)row->m_Columns.Append(cell.Get()); // a fresh row always takes a cell
+    return row;
+}
+
+ZefPtr<ZNFE_BaseItemDesc> NewMenuList(const char* name, const char* data, float y, XVector3 scale, const char* down)
+{
+    ZefPtr<ZNFE_ListControlDesc> list = NewMenuItem<ZNFE_ListControlDesc>(name);
+    list->m_GameDataId = XString(data);
+    list->m_Position = XVector3{0.0f, y, 0.0f};
+    list->m_Scale = scale;
+    list->m_Navigate_Down = XString(down);
+    list->m_Border_Normal = kMT_BlueListBorder;
+    list->m_Border_Disabled = kMT_BlueListBorder;
+    list->m_Border_Highlight = kMT_OrangeListBorder;
+    return ZefPtr<ZNFE_BaseItemDesc>(list.Get());
+}
+
 } // namespace
 
 void FillFrontEndMenus(Bank& bank)
@@ -58,13 +93,48 @@ void FillFrontEndMenus(Bank& bank)
     main->m_DefaultSelectedItem = XString("QuickMatch");
     const ZefPtr<ZNFE_BaseItemDesc> mainItems[] = {
         NewMenuTitle("FETXT.MainMenu.Title", 150.0f),
-        NewMenuButton("QuickMatch", "FETXT.MainMenu.QuickMatch", 30.0f, "Quit", "Quit",
+        NewMenuButton("QuickMatch", "FETXT.MainMenu.QuickMatch", 40.0f, "Quit", "Tips",
                       {"ZNMsg.SetDataResource^GameOver.GameType^QuickStart", "ZNMsg.StartGame$NOW"}),
-        NewMenuButton("Quit", "FETXT.MainMenu.Quit", -50.0f, "QuickMatch", "QuickMatch", {"FCS.QuitApp"}),
+        NewMenuButton("Tips", "FETXT.MainMenu.Tips", -30.0f, "QuickMatch", "Quit", {"ZNMsg.CreatePopUp$ZNFEP.Tips"}),
+        NewMenuButton("Quit", "FETXT.MainMenu.Quit", -100.0f, "Tips", "QuickMatch", {"FCS.QuitApp"}),
     };
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : mainItems)
         (void)main->m_ChildrenItems.Append(item.Get()); // a short list
-    bank.Note("ZNFE.MainMenu", "the start menu: a quick match or quit");
+    bank.Note("ZNFE.MainMenu", "the start menu: a quick match, the tips or quit");
+
+    // The tips pop-up: the loading screen's tips in a list the keys scroll, and a way back.
+    ZNFE_ListBoxContents* tips = bank.AddNew<ZNFE_ListBoxContents>("ZNFE.TipList");
+    for (uint32_t i = 1; i <= kFrontEndTipCount; ++i)
+        (void)tips->m_Rows.Append(NewTextRow("FETXT.Tip" + std::to_string(i), 26.0f, false).Get()); // as above
+    bank.Note("ZNFE.TipList", "the rows of the tips pop-up's list");
+    ZNFE_MenuDescription* tipsMenu = bank.AddNew<ZNFE_MenuDescription>("ZNFEP.Tips");
+    tipsMenu->m_ItemName = XString("Tips");
+    tipsMenu->m_DefaultSelectedItem = XString("TipList");
+    tipsMenu->m_BorderType = kMT_PaperNormalBorder;
+    tipsMenu->m_Scale = XVector3{300.0f, 210.0f, 1.0f};
+    SetMenuList(tipsMenu->m_Messages_CancelPressed, {"ZNMsg.KillPopUp"});
+    const ZefPtr<ZNFE_BaseItemDesc> tipsItems[] = {
+        NewMenuTitle("FETXT.Tips.Title", 172.0f),
+        NewMenuList("TipList", "ZNFE.TipList", 0.0f, XVector3{270.0f, 120.0f, 1.0f}, "Back"),
+        NewMenuButton("Back", "FETXT.Back", -170.0f, "TipList", "", {"ZNMsg.KillPopUp"}),
+    };
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : tipsItems)
+        (void)tipsMenu->m_ChildrenItems.Append(item.Get()); // as above
+    bank.Note("ZNFEP.Tips", "the tips, opened from the main menu");
+
+    // The blimp view's help: how the mouse steers the view (its keys are the player's own).
+    ZNFE_ListBoxContents* blimp = bank.AddNew<ZNFE_ListBoxContents>("ZND.HelpBlimp");
+    for (const char* text :
+         {"FETXT.HelpBlimp.Title", "FETXT.HelpBlimp.Move", "FETXT.HelpBlimp.Turn", "FETXT.HelpBlimp.Zoom"})
+        (void)blimp->m_Rows.Append(NewTextRow(text, 22.0f, true).Get()); // as above
+    bank.Note("ZND.HelpBlimp", "the rows of the blimp view's help");
+    ZNFE_ListControlDesc* blimpHelp = bank.AddNew<ZNFE_ListControlDesc>("ZNFE.HelpBlimpPC");
+    blimpHelp->m_ItemName = XString("HelpBlimp");
+    blimpHelp->m_GameDataId = XString("ZND.HelpBlimp");
+    blimpHelp->m_Position = XVector3{0.0f, -150.0f, 0.0f};
+    blimpHelp->m_Scale = XVector3{150.0f, 44.0f, 1.0f};
+    blimpHelp->m_Border_Normal = kMT_BlueListBorder;
+    bank.Note("ZNFE.HelpBlimpPC", "the list the blimp view's hint shows");
 
     // The first run's language question, asked over the main menu; English is the language there is.
     ZNFE_MenuDescription* language = bank.AddNew<ZNFE_MenuDescription>("ZNFEP.SelectLanguage");
@@ -80,6 +150,28 @@ void FillFrontEndMenus(Bank& bank)
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : languageItems)
         (void)language->m_ChildrenItems.Append(item.Get()); // as above
     bank.Note("ZNFEP.SelectLanguage", "asked on the first run, before the start menu");
+
+    // The pause list's stored row is the template its table copies for every entry: a framed text
+    // in the pop-up style. The developers' list of every menu is filled on request.
+    ZNFE_ListBoxContents* pause = bank.AddNew<ZNFE_ListBoxContents>("ZNFEP.PauseList");
+    ZefPtr<ZNFE_ListBoxRows> pauseRow(static_cast<ZNFE_ListBoxRows*>(ZNFE_ListBoxRows::sClass.CreateInstance()));
+    pauseRow->m_RowHeight = 25.0f;
+    pauseRow->m_BorderFitContents = true;
+    ZefPtr<ZNFE_GapColumns> pauseGap(static_cast<ZNFE_GapColumns*>(ZNFE_GapColumns::sClass.CreateInstance()));
+    ZefPtr<ZNFE_StringTableColumns> pauseText(
+        static_cast<ZNFE_StringTableColumns*>(ZNFE_StringTableColumns::sClass.CreateInstance()));
+    pauseText->m_Text = XString("Lang.Continue");
+    pauseText->m_FontSize = 20.0f;
+    pauseText->m_KeepWhiteSpace = false;
+    pauseText->m_ColourFRONT_Normal = kGC_PopUp_Brown;
+    pauseText->m_ColourBACK_Normal = kBC_White;
+    pauseText->m_ColourBACK_Highlight = kBC_Dark;
+    (void)pauseRow->m_Columns.Append(pauseGap.Get()); // a fresh row takes its cells
+    (void)pauseRow->m_Columns.Append(pauseText.Get());
+    (void)pauseRow->m_Columns.Append(pauseGap.Get());
+    (void)pause->m_Rows.Append(pauseRow.Get()); // as above
+    bank.Note("ZNFEP.PauseList", "the pause entries; the first row is the template of the others");
+    bank.AddNew<ZNFE_ListBoxContents>("DEBUG.AllMenusList");
 
     // What a text entry box hands the on-screen keyboard ("/KEY"): filled by the box each time.
     bank.AddNew<ZNFE_SoftwareKeyBoardData>("ZNFE.KeyboardTemplate");

@@ -3,7 +3,10 @@
 #include "code/brantle/frontend/ZNFE_BaseMenu.h"
 #include "code/brantle/frontend/ZNFE_BorderFrames.h"
 #include "code/brantle/frontend/ZNFE_ButtonEntity.h"
+#include "code/brantle/frontend/ZNFE_DetailButtonEntity.h"
 #include "code/brantle/frontend/ZNFE_GfxTables.h"
+#include "code/brantle/frontend/ZNFE_ListControlEntity.h"
+#include "code/brantle/frontend/ZNFE_SoftwareKeyboardEntity.h"
 #include "code/brantle/frontend/ZNFE_TextBoxEntity.h"
 #include "code/brantle/frontend/ZNFE_TitleControlEntity.h"
 #include "engine/resources/descriptors/XTextDescriptor.h"
@@ -61,6 +64,9 @@ struct ZNFE_MenuGraphic::Picture
         TextBox,
         Title,
         Menu,
+        List,
+        Detail,
+        Keyboard,
     };
     ZNFE_BaseItem* Item = nullptr;
     Kind What = Kind::Button;
@@ -72,6 +78,10 @@ struct ZNFE_MenuGraphic::Picture
     uint32_t ShownFront = 0xFFFFFFFFu;
     uint32_t ShownBack = 0xFFFFFFFFu;
     bool Hidden = false;
+    // Lists: the highlighted row's frame, its type and where it was laid out.
+    std::unique_ptr<ZNFE_GfxHandle> RowFrame;
+    uint32_t RowFrameType = 0;
+    float RowFrameKey[4] = {0.0f, 0.0f, 0.0f, 0.0f};
 };
 
 size_t ZNFE_FontMeasure::FitText(const char* text, size_t length, float scale, float width) const
@@ -125,6 +135,12 @@ void ZNFE_MenuGraphic::Add(ZNFE_BaseItem* item)
         p->What = Picture::Kind::Title;
     else if (dynamic_cast<ZNFE_BaseMenu*>(item) != nullptr)
         p->What = Picture::Kind::Menu;
+    else if (dynamic_cast<ZNFE_ListControlEntity*>(item) != nullptr)
+        p->What = Picture::Kind::List;
+    else if (dynamic_cast<ZNFE_DetailButtonEntity*>(item) != nullptr)
+        p->What = Picture::Kind::Detail;
+    else if (dynamic_cast<ZNFE_SoftwareKeyboardEntity*>(item) != nullptr)
+        p->What = Picture::Kind::Keyboard;
     else
         return;
     m_Pictures.push_back(std::move(p));
@@ -161,6 +177,8 @@ void ZNFE_MenuGraphic::Refresh()
             for (auto& frame : p->Frames)
                 if (frame.second)
                     frame.second->SetVisible(false);
+            if (p->RowFrame)
+                p->RowFrame->SetVisible(false);
             for (GraphicalInstanceHolder& text : p->Texts)
                 if (text)
                     (void)text->SetVisible(false); // a live instance takes it
@@ -180,6 +198,15 @@ void ZNFE_MenuGraphic::Refresh()
             break;
         case Picture::Kind::Menu:
             RefreshMenu(*p);
+            break;
+        case Picture::Kind::List:
+            RefreshList(*p);
+            break;
+        case Picture::Kind::Detail:
+            RefreshDetail(*p);
+            break;
+        case Picture::Kind::Keyboard:
+            RefreshKeyboard(*p);
             break;
         }
     }
@@ -307,4 +334,150 @@ void ZNFE_MenuGraphic::RefreshMenu(Picture& p)
         return;
     ShowFrame(p, uint32_t(d->m_BorderType), d->m_Scale.x, d->m_Scale.y, 0.0f, true,
               MenuGraphicBin(menu->GetDepth() + 29));
+}
+
+// Per shown row its cells' texts and, for the highlighted row, its frame. Text instances are a
+// pool handed out in order each frame; the ones left over are hidden by the caller.
+void ZNFE_MenuGraphic::RefreshRows(Picture& p, const ZNFE_ListBoxElementsEntity* elements, const XVector3& at,
+                                   int32_t depth, size_t* used)
+{
+    const ZNFE_ListRow* highlighted = nullptr;
+    if (elements != nullptr)
+        for (const std::unique_ptr<ZNFE_ListRow>& row : elements->GetRows()) {
+            const float squeeze = std::min(row->GetClipScale(), 1.0f);
+            if (squeeze <= 0.0f)
+                continue;
+            const float y = at.y + row->GetY() + row->GetClipShift();
+            if (row->IsHighlighted() && highlighted == nullptr)
+                highlighted = row.get();
+            for (const ZNFE_ListCell& cell : row->GetCells())
+                if (cell.Kind == ZNFE_ListCellKind::Text && cell.HasGraphic && cell.Visible && !cell.Text.empty())
+                    PoolText(p, used, depth + 32, cell.Text, at.x + row->GetX() + cell.DrawX, y, cell.Size,
+                             cell.Size * squeeze, cell.FrontColour, cell.BackColour);
+        }
+    // The highlighted row's frame, laid out again only when the row or its size moved.
+    const uint32_t type = highlighted != nullptr ? highlighted->GetBorderType() : 0u;
+    if (type != p.RowFrameType) {
+        p.RowFrame.reset();
+        p.RowFrameType = type;
+        if (type != 0)
+            p.RowFrame = ZNFE_CreateBorder(type, MenuGraphicBin(depth + 31));
+        p.RowFrameKey[0] = -1.0f;
+    }
+    if (!p.RowFrame || highlighted == nullptr)
+        return;
+    const float squeeze = std::min(highlighted->GetClipScale(), 1.0f);
+    const float key[4] = {highlighted->GetBorderHalfWidth(), highlighted->GetBorderHalfHeight() * squeeze,
+                          highlighted->GetBorderCentre(), highlighted->GetY() + highlighted->GetClipShift()};
+    if (std::equal(key, key + 4, p.RowFrameKey))
+        return;
+    std::copy(key, key + 4, p.RowFrameKey);
+    p.RowFrame->SetVisible(squeeze > 0.0f);
+    if (squeeze <= 0.0f)
+        return;
+    p.RowFrame->Layout(key[0], key[1], 0.0f, true);
+    p.RowFrame->SetPosition(at.x + highlighted->GetX() + key[2], at.y + key[3], at.z);
+    p.RowFrame->SetVisible(true);
+}
+
+void ZNFE_MenuGraphic::PoolText(Picture& p, size_t* used, int32_t bin, const std::string& shown, float x, float y,
+                                float sx, float sy, uint32_t front, uint32_t back)
+{
+    if (*used == p.Texts.size()) {
+        p.Texts.emplace_back();
+        p.ShownTexts.emplace_back();
+    }
+    const size_t i = (*used)++;
+    XTextInstance* t = MenuGraphicText(p.Texts[i], MenuGraphicBin(bin));
+    if (t == nullptr)
+        return;
+    (void)t->SetVisible(true); // looks only
+    if (p.ShownTexts[i] != shown) {
+        p.ShownTexts[i] = shown;
+        (void)t->SetText(shown.c_str()); // as above
+    }
+    (void)t->SetScale(sx, sy, 0.0f, false);
+    (void)t->SetPosition(x, y, 0.0f, false);
+    MenuGraphicColours(t, front, back, 1.0f);
+}
+
+static void MenuGraphicHideFrom(std::vector<GraphicalInstanceHolder>& texts, size_t used)
+{
+    for (size_t i = used; i < texts.size(); ++i)
+        if (texts[i])
+            (void)texts[i]->SetVisible(false); // a live instance takes it
+}
+
+// The list's frame, its rows and its scroll arrows.
+void ZNFE_MenuGraphic::RefreshList(Picture& p)
+{
+    auto* list = static_cast<ZNFE_ListControlEntity*>(p.Item);
+    const XVector3 at = MenuGraphicPlace(list);
+    const XVector3 scale = MenuGraphicScale(list);
+    list->SetScreenPlace(at.x, at.y);
+    ShowFrame(p, list->GetFrameType(), scale.x, scale.y, 0.0f, true, MenuGraphicBin(list->GetDepth() + 30));
+    size_t used = 0;
+    RefreshRows(p, list->GetElements(), at, list->GetDepth(), &used);
+    // The arrows are drawn as the font's caret and vee while no picture of their own exists.
+    for (int i = 0; i < 2; ++i)
+        if (list->IsArrowVisible(i)) {
+            const float drift = i == 0 ? list->GetArrowDrift() : -list->GetArrowDrift();
+            PoolText(p, &used, list->GetDepth() + 32, i == 0 ? "^" : "v", at.x, at.y + list->GetArrowY(i) + drift,
+                     20.0f, 20.0f, kGC_Solid_White, kBC_Black);
+        }
+    MenuGraphicHideFrom(p.Texts, used);
+}
+
+// A detail button is its one row in the item's place.
+void ZNFE_MenuGraphic::RefreshDetail(Picture& p)
+{
+    auto* detail = static_cast<ZNFE_DetailButtonEntity*>(p.Item);
+    const XVector3 at = MenuGraphicPlace(detail);
+    detail->SetScreenPlace(at.x, at.y);
+    size_t used = 0;
+    RefreshRows(p, detail->GetElements(), at, detail->GetDepth(), &used);
+    MenuGraphicHideFrom(p.Texts, used);
+}
+
+// The on-screen keyboard: its paper, the typed text on its plate, the group row and, when the
+// layout has variants, the variant row; the lit key is the middle one of the active row.
+void ZNFE_MenuGraphic::RefreshKeyboard(Picture& p)
+{
+    auto* keyboard = static_cast<ZNFE_SoftwareKeyboardEntity*>(p.Item);
+    const XVector3 at = MenuGraphicPlace(keyboard);
+    size_t used = 0;
+    if (!keyboard->IsActive()) {
+        ShowFrame(p, 0, 0.0f, 0.0f, 0.0f, true, MenuGraphicBin(keyboard->GetDepth() + 30));
+        if (p.RowFrame)
+            p.RowFrame->SetVisible(false);
+        MenuGraphicHideFrom(p.Texts, used);
+        return;
+    }
+    // Title space, the text's plate, the group row, the variant row and the help below.
+    const float height = 20.0f + 30.0f + 60.0f + (keyboard->HasVariantRow() ? 70.0f : 0.0f) + 105.0f;
+    const float top = at.y + height / 2.0f;
+    ShowFrame(p, kMT_PaperNormalBorder, 225.0f, height / 2.0f, 0.0f, true, MenuGraphicBin(keyboard->GetDepth() + 30));
+    const float textY = top - 80.0f;
+    if (!p.RowFrame) {
+        p.RowFrame = ZNFE_CreateBorder(kMT_BorderNamePlate, MenuGraphicBin(keyboard->GetDepth() + 31));
+        if (p.RowFrame) {
+            p.RowFrame->Layout(205.0f, 30.0f, 0.0f, true);
+            p.RowFrame->SetPosition(at.x, textY, at.z);
+        }
+    }
+    if (p.RowFrame)
+        p.RowFrame->SetVisible(true);
+    const std::string& typed = keyboard->GetText();
+    if (!typed.empty()) {
+        const float size = ZNFE_FitFontSize(m_Font->GetTextWidth(typed.c_str()), 390.0f, 30.0f);
+        PoolText(p, &used, keyboard->GetDepth() + 32, typed, at.x, textY, size, size, kGC_Solid_Black, kBC_Blank);
+    }
+    const float groupY = textY - 75.0f;
+    for (const ZNFE_KeyboardKey& key : keyboard->GetRowKeys(false))
+        PoolText(p, &used, keyboard->GetDepth() + 32, key.Label, at.x + key.X, groupY, 35.0f, 35.0f,
+                 key.Lit ? kGC_Solid_White : kGC_PopUp_Blue, kBC_Black);
+    for (const ZNFE_KeyboardKey& key : keyboard->GetRowKeys(true))
+        PoolText(p, &used, keyboard->GetDepth() + 32, key.Label, at.x + key.X, groupY - 60.0f, 27.0f, 27.0f,
+                 key.Lit ? kGC_Solid_White : kGC_PopUp_Blue, kBC_Black);
+    MenuGraphicHideFrom(p.Texts, used);
 }

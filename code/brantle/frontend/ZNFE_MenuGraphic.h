@@ -2,9 +2,11 @@
 // The graphical side of one menu's items: what the items' logic says they look like, drawn with
 // graphical instances in the screen's 640 x 480 space. Buttons get the frame of their look and a
 // label fitted into them, text boxes their frame and one text instance per visible line, titles
-// their text, and a menu with a border type its frame (a pop-up's paper). Each frame it compares
-// the look it drew with the item's and changes only what differs. Without a display (no graphical
-// resource manager) nothing is made and the menu runs as logic alone. Main thread only.
+// their text, the on-screen keyboard its paper, typed text and key rows, lists (and detail
+// buttons, one row of a list) their frame, the frame of the highlighted row and the texts
+// of the rows' cells (squeezed where the window cuts a row) with their scroll arrows, and a menu with a border type its
+// frame (a pop-up's paper). Each frame it compares the look it drew with the item's and changes only what differs.
+// Without a display (no graphical resource manager) nothing is made and the menu runs as logic alone. Main thread only.
 #include "code/brantle/flow/ZNGraphicalInstances.h"
 #include "code/brantle/frontend/ZNFE_GfxHandle.h"
 #include "code/brantle/frontend/ZNFE_TextWrap.h"
@@ -53,6 +55,13 @@ private:
     void RefreshTextBox(Picture& p);
     void RefreshTitle(Picture& p);
     void RefreshMenu(Picture& p);
+    void RefreshList(Picture& p);
+    void RefreshDetail(Picture& p);
+    void RefreshKeyboard(Picture& p);
+    void RefreshRows(Picture& p, const class ZNFE_ListBoxElementsEntity* elements, const XVector3& at, int32_t depth,
+                     size_t* used);
+    void PoolText(Picture& p, size_t* used, int32_t bin, const std::string& shown, float x, float y, float sx, float sy,
+                  uint32_t front, uint32_t back);
     void ShowFrame(Picture& p, uint32_t type, float w, float h, float margin, bool exact, SceneBinIndex bin);
 
     std::unique_ptr<ZNFE_FontMeasure> m_Measure;

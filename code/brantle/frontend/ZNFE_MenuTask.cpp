@@ -4,7 +4,9 @@
 #include "code/brantle/flow/FlowControlService.h"
 #include "code/brantle/frontend/PopUpService.h"
 #include "code/brantle/frontend/ZNFE_ButtonEntity.h"
+#include "code/brantle/frontend/ZNFE_DetailButtonEntity.h"
 #include "code/brantle/frontend/ZNFE_InputEntity.h"
+#include "code/brantle/frontend/ZNFE_ListControlEntity.h"
 #include "code/brantle/frontend/ZNFE_SoftwareKeyboardEntity.h"
 #include "code/brantle/frontend/ZNFE_TextBoxEntity.h"
 #include "code/brantle/frontend/ZNFE_TextEditBoxEntity.h"
@@ -106,6 +108,10 @@ ZNFE_BaseItem* ZNFE_MenuTask::CreateItem(ZNFE_BaseItemDesc* descriptor, const ch
         item = std::make_unique<ZNFE_TextBoxEntity>();
     else if (std::strcmp(entityClass, "ZNFE_TitleControlEntity") == 0)
         item = std::make_unique<ZNFE_TitleControlEntity>();
+    else if (std::strcmp(entityClass, "ZNFE_DetailButtonEntity") == 0)
+        item = std::make_unique<ZNFE_DetailButtonEntity>();
+    else if (std::strcmp(entityClass, "ZNFE_ListControlEntity") == 0)
+        item = std::make_unique<ZNFE_ListControlEntity>();
     else if (std::strcmp(entityClass, "ZNFE_MenuEntity") == 0)
         item = std::make_unique<ZNFE_MenuEntity>();
     else
@@ -139,6 +145,16 @@ void ZNFE_MenuTask::Build(ZNFE_BaseItem* item)
                 edit->InitialiseEdit(now, MenuTaskInGame());
         } else if (auto* title = dynamic_cast<ZNFE_TitleControlEntity*>(next))
             title->Initialise();
+        else if (auto* list = dynamic_cast<ZNFE_ListControlEntity*>(next)) {
+            if (m_Graphic != nullptr && m_Graphic->GetMeasure() != nullptr)
+                list->SetMeasure(m_Graphic->GetMeasure());
+            list->Initialise(now);
+            ListenToLists();
+        } else if (auto* detail = dynamic_cast<ZNFE_DetailButtonEntity*>(next)) {
+            if (m_Graphic != nullptr && m_Graphic->GetMeasure() != nullptr)
+                detail->SetMeasure(m_Graphic->GetMeasure());
+            detail->Initialise();
+        }
         const size_t first = m_Items.size();
         (void)next->CreateChildren(*this);
         for (size_t i = first; i < m_Items.size(); ++i)
@@ -149,6 +165,15 @@ void ZNFE_MenuTask::Build(ZNFE_BaseItem* item)
             m_Graphic->Add(next);
     }
     m_Building = false;
+}
+
+// Lists hear which row to highlight by name; the menu task hears it for them once it has one.
+void ZNFE_MenuTask::ListenToLists()
+{
+    if (m_ListenToLists)
+        return;
+    m_ListenToLists = true;
+    (void)ZNRegisterInterest(this, ZNFE_MenuMessageName(ZNFE_MenuMessage::HighlightListItem), &m_ListInterest);
 }
 
 ZefResult ZNFE_MenuTask::HandleMessage(TaskMessage* message)
@@ -179,11 +204,23 @@ ZefResult ZNFE_MenuTask::HandleMessage(TaskMessage* message)
     }
     if (message->GetId() == kMsgCleanUp) {
         m_Menu->Shutdown();
-        for (auto& item : m_Items)
+        for (auto& item : m_Items) {
             if (auto* box = dynamic_cast<ZNFE_TextBoxEntity*>(item.get()))
                 box->Shutdown();
+            if (auto* list = dynamic_cast<ZNFE_ListControlEntity*>(item.get()))
+                list->Shutdown();
+            if (auto* detail = dynamic_cast<ZNFE_DetailButtonEntity*>(item.get()))
+                detail->Shutdown();
+        }
         m_Interests.clear();
+        m_ListInterest = MessageInterestHolder();
         m_Graphic.reset();
+        return Entity::HandleMessage(message);
+    }
+    if (m_ListenToLists && ZNIsInterestMessage(message, m_ListInterest)) {
+        for (auto& item : m_Items)
+            if (auto* list = dynamic_cast<ZNFE_ListControlEntity*>(item.get()); list != nullptr && !list->IsClosing())
+                list->OnHighlightListItem(message);
         return Entity::HandleMessage(message);
     }
     for (const MessageInterestHolder& interest : m_Interests)
@@ -214,6 +251,10 @@ int32_t ZNFE_MenuTask::Update(uint32_t timeMs)
                 box->Advance(now);
             if (auto* edit = dynamic_cast<ZNFE_TextEditBoxEntity*>(item.get()))
                 edit->AdvanceEdit(now);
+            if (auto* list = dynamic_cast<ZNFE_ListControlEntity*>(item.get()))
+                list->Advance(now);
+            if (auto* detail = dynamic_cast<ZNFE_DetailButtonEntity*>(item.get()))
+                detail->Advance(now);
         }
     m_Menu->Update(timeMs);
     if (m_Graphic != nullptr)

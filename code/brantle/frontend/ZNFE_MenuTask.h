@@ -39,6 +39,7 @@ public:
 private:
     ZNFE_BaseItem* CreateItem(ZNFE_BaseItemDesc* descriptor, const char* entityClass) override;
     void Build(ZNFE_BaseItem* item);
+    void ListenToLists();
 
     class Menu;
     std::unique_ptr<Menu> m_Menu;
@@ -46,6 +47,8 @@ private:
     std::vector<std::unique_ptr<ZNFE_BaseItem>> m_Items;
     std::vector<MessageInterestHolder> m_Interests;
     std::vector<ZNFE_BaseItem*> m_PendingBuilds;
+    MessageInterestHolder m_ListInterest;
+    bool m_ListenToLists = false;
     bool m_Built = false;
     bool m_Building = false;
     uint32_t m_SceneBin = 0;

@@ -283,3 +283,36 @@ int32_t ZNFE_SoftwareKeyboardEntity::HandleInput(const TaskMessage* message)
         return 1;
     }
 }
+
+std::vector<ZNFE_KeyboardKey> ZNFE_SoftwareKeyboardEntity::GetRowKeys(bool variants) const
+{
+    std::vector<ZNFE_KeyboardKey> keys;
+    if (m_Active == 0 || m_CurrentGroup < 0 || size_t(m_CurrentGroup) >= m_Groups.size())
+        return keys;
+    const ZNFE_KeyGroup& group = m_Groups[size_t(m_CurrentGroup)];
+    const size_t count = variants ? group.Variants.size() : m_Groups.size();
+    if (count == 0)
+        return keys;
+    int32_t current = m_CurrentGroup;
+    if (variants)
+        current = m_CurrentVariant >= 0 && size_t(m_CurrentVariant) < count ? m_CurrentVariant : int32_t(count / 2);
+    const size_t shown = count >= 9 ? 9 : (count | 1u);
+    // Group keys are 35 wide, variants 27, with a gap of 5.
+    const float width = variants ? 27.0f : 35.0f;
+    const float start = -(float(shown - 1) * 5.0f + float(shown) * width) / 2.0f + width / 2.0f;
+    const bool active = variants ? m_InVariants != 0 : m_InVariants == 0;
+    for (size_t i = 0; i < shown; ++i) {
+        const int64_t at = (int64_t(current) + int64_t(i) - int64_t(shown / 2)) % int64_t(count);
+        const size_t index = size_t(at < 0 ? at + int64_t(count) : at);
+        const std::string& lower = variants ? group.Variants[index].Lower : m_Groups[index].Lower;
+        const std::string& upper = variants ? group.Variants[index].Upper : m_Groups[index].Upper;
+        ZNFE_KeyboardKey key;
+        key.Label = m_Caps != 0 ? upper : lower;
+        if (key.Label == " ")
+            key.Label = "_";
+        key.X = start + float(i) * (width + 5.0f);
+        key.Lit = active && i == shown / 2;
+        keys.push_back(std::move(key));
+    }
+    return keys;
+}

@@ -16,6 +16,15 @@
 #include <string>
 #include <vector>
 
+// One key of a keyboard row as it is drawn: its label ("_" for a blank), its x from the row's
+// centre, and whether it is the lit one (the middle key of the active row).
+struct ZNFE_KeyboardKey
+{
+    std::string Label;
+    float X = 0.0f;
+    bool Lit = false;
+};
+
 class ZNFE_SoftwareKeyboardEntity : public ZNFE_BaseNavItem
 {
 public:
@@ -44,6 +53,12 @@ public:
     bool IsInVariants() const { return m_InVariants != 0; }
     bool IsCaps() const { return m_Caps != 0; }
     const std::string& GetLastSound() const { return m_LastSound; }
+    // The keys a row shows: nine (or the group count made odd when there are fewer) around the
+    // current group, wrapping round the layout; the variant row the current group's variants
+    // around the current one (their middle while none is current). Empty when inactive.
+    std::vector<ZNFE_KeyboardKey> GetRowKeys(bool variants) const;
+    // Whether any group has variants (the keyboard is then taller by the variant row).
+    bool HasVariantRow() const { return m_VariantCount > 0; }
 
 protected:
     virtual void PlayKeySound(const char* name) { m_LastSound = name; }

@@ -212,3 +212,35 @@ TEST_F(SoftwareKeyboardTest, AKeyboardWithoutItsRecordStaysInactive)
 }
 
 } // namespace
+
+TEST_F(SoftwareKeyboardTest, TheRowsShowTheirKeysAroundTheCurrentOne)
+{
+    Make(false, 0, "a");
+    const auto labels = [](const std::vector<ZNFE_KeyboardKey>& keys) {
+        std::vector<std::string> texts;
+        for (const ZNFE_KeyboardKey& key : keys)
+            texts.push_back(key.Label);
+        return texts;
+    };
+    // Seven groups (the blank shown as "_"), the current one in the middle of the group row.
+    std::vector<ZNFE_KeyboardKey> keys = m_Keyboard->GetRowKeys(false);
+    ASSERT_EQ(keys.size(), m_Keyboard->GetGroups().size() | 1u);
+    const size_t middle = keys.size() / 2;
+    EXPECT_EQ(keys[middle].Label, "a");
+    EXPECT_TRUE(keys[middle].Lit);
+    EXPECT_FLOAT_EQ(keys[middle].X, 0.0f);
+    EXPECT_FLOAT_EQ(keys[middle + 1].X - keys[middle].X, 40.0f);
+    m_Keyboard->Move(1);
+    EXPECT_EQ(m_Keyboard->GetRowKeys(false)[middle].Label, "b");
+    EXPECT_TRUE(m_Keyboard->GetRowKeys(true).empty());
+    // Two groups show three keys, wrapping; the variants sit around their middle one.
+    AddValue("K.Accents", "aA\xC3\xA0\xC3\x80\xC3\xA1\xC3\x81:bB:");
+    ASSERT_EQ(m_Keyboard->LoadLayout("K.Accents"), 0);
+    m_Keyboard->Move(-1);
+    keys = m_Keyboard->GetRowKeys(false);
+    EXPECT_EQ(labels(keys), (std::vector<std::string>{"b", "a", "b"}));
+    keys = m_Keyboard->GetRowKeys(true);
+    EXPECT_EQ(labels(keys), (std::vector<std::string>{"\xC3\xA0", "\xC3\xA1", "\xC3\xA0"}));
+    EXPECT_FLOAT_EQ(keys[1].X - keys[0].X, 32.0f);
+    EXPECT_FALSE(keys[1].Lit); // the group row is the active one
+}

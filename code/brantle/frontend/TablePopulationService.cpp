@@ -1,0 +1,253 @@
+#include "code/brantle/frontend/TablePopulationService.h"
+
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/frontend/ZNFE_ListDescs.h"
+#include "code/brantle/data/frontend/ZNFE_MenuDescription.h"
+#include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/flow/GameSetUpValues.h"
+#include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/log/ZefLog.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+ZEF_IMPLEMENT_CLASS(TablePopulationService, Service)
+
+namespace {
+
+enum class TableHandler : uint8_t
+{
+    Inert,
+    Menus,
+    Pause,
+    // Known tables whose sources this build does not fill yet.
+    Unfilled,
+};
+
+struct TableRow
+{
+    const char* Name;
+    TableHandler Handler;
+};
+
+// clang-format off
+constexpr TableRow kTablePopulationRows[] = {
+    {"Levels", TableHandler::Inert}, {"Barracks", TableHandler::Inert}, {"BarracksChallenge", TableHandler::Inert},
+    {"ZNTutorial", TableHandler::Unfilled}, {"ZNChallenge", TableHandler::Unfilled},
+    {"Schemes", TableHandler::Unfilled}, {"CopySchemes", TableHandler::Unfilled},
+    {"DeleteSchemes", TableHandler::Unfilled}, {"EditSchemes", TableHandler::Unfilled},
+    {"Menus", TableHandler::Menus},
+    {"NetworkSchemes", TableHandler::Inert}, {"RandomLevels", TableHandler::Inert},
+    {"CustomLevels", TableHandler::Inert}, {"Flags", TableHandler::Inert},
+    {"TeamsInLocalGame", TableHandler::Inert}, {"TutorialLevels", TableHandler::Inert},
+    {"LandscapeTypes", TableHandler::Inert}, {"ChallengeLevels", TableHandler::Inert},
+    {"MultiLevels", TableHandler::Inert}, {"GribList", TableHandler::Inert},
+    {"AlliesList", TableHandler::Inert}, {"SpecialWeapons", TableHandler::Inert},
+    {"SoundBanks", TableHandler::Unfilled}, {"Pause", TableHandler::Pause},
+    {"TeamResult", TableHandler::Inert}, {"GribNames", TableHandler::Inert},
+    {"ZNCreateAGame", TableHandler::Unfilled}, {"ZNAllTeamAvailable", TableHandler::Unfilled},
+    {"ZNTeamSettings", TableHandler::Unfilled}, {"ZNTeamAttachments", TableHandler::Unfilled},
+    {"ZNLandscapesMulti", TableHandler::Unfilled}, {"ZNLandscapesMultiNet", TableHandler::Unfilled},
+    {"ZNLandscapesMultiMatch", TableHandler::Unfilled}, {"ZNLandscapesStatue", TableHandler::Unfilled},
+    {"ZNLandscapesStatueMatch", TableHandler::Unfilled}, {"ZNLandscapesSurvivor", TableHandler::Unfilled},
+    {"ZNLandscapesSurvivorNet", TableHandler::Unfilled}, {"ZNLandscapesSurvivorMatch", TableHandler::Unfilled},
+    {"ZNLandscapesDestruction", TableHandler::Unfilled}, {"ZNLandscapesDestructionMatch", TableHandler::Unfilled},
+    {"ZNLandscapesFort", TableHandler::Unfilled}, {"ZNLandscapesFortMatch", TableHandler::Unfilled},
+    {"ZNLandscapesNet", TableHandler::Unfilled}, {"ZNFlags", TableHandler::Unfilled},
+    {"ZNGraves", TableHandler::Unfilled}, {"ZNEditTeam", TableHandler::Unfilled},
+    {"ZNDeleteTeam", TableHandler::Unfilled}, {"ZNStoryTeam", TableHandler::Unfilled},
+    {"ZNPreRound", TableHandler::Unfilled}, {"BarracksNetwork", TableHandler::Inert},
+    {"ChatPlayers", TableHandler::Unfilled}, {"Games", TableHandler::Unfilled},
+    {"Players", TableHandler::Unfilled}, {"Rooms", TableHandler::Inert}, {"RoomsTitle", TableHandler::Inert},
+    {"MeetlineProfiles", TableHandler::Inert}, {"MaxPlayers", TableHandler::Inert},
+    {"ChatMessages", TableHandler::Unfilled}, {"TeamsNetwork", TableHandler::Unfilled},
+    {"ZNNET.List.Scheme", TableHandler::Unfilled}, {"ZNNET.List.Host.Scheme", TableHandler::Unfilled},
+    {"ZNNET.List.Opti.Scheme", TableHandler::Unfilled}, {"ZNNETP.SelectTeam", TableHandler::Unfilled},
+    {"Briefing", TableHandler::Unfilled}, {"ZNNET.GamePassword", TableHandler::Unfilled},
+};
+// clang-format on
+
+// Opens a list for a rebuild: its rows removed. Null (logged) when the list does not exist.
+ZNFE_ListBoxContents* TablePopulationOpen(const char* name, DataResourceEdit* guard)
+{
+    ZefPtr<XDataResource> value;
+    if (ZNGetDataResource(name, &value) != S_OK || value == nullptr) {
+        ZefReportErrorF("Failed to load data resource : %.*s\n", kZefReportEchoMax, name);
+        return nullptr;
+    }
+    XContainer* record = value->BeginEdit(guard);
+    if (record == nullptr || !record->GetClass()->IsDerivedFrom(&ZNFE_ListBoxContents::sClass)) {
+        ZefReportErrorF("Failed to load data resource : %.*s\n", kZefReportEchoMax, name);
+        guard->EndEdit();
+        return nullptr;
+    }
+    return static_cast<ZNFE_ListBoxContents*>(record);
+}
+
+void TablePopulationClear(ZNFE_ListBoxContents* list)
+{
+    if (list->m_Rows.GetCount() > 0)
+        (void)list->m_Rows.Remove(0, list->m_Rows.GetCount());
+}
+
+void TablePopulationSetList(MFieldArray<XString>& list, const std::vector<std::string>& actions)
+{
+    XString* at = list.Edit(uint32_t(actions.size()));
+    for (const std::string& action : actions)
+        *at++ = XString(action.c_str());
+}
+
+template <class Record> ZefPtr<Record> TablePopulationNew()
+{
+    return ZefPtr<Record>(static_cast<Record*>(Record::sClass.CreateInstance()));
+}
+
+} // namespace
+
+ZefResult TablePopulationService::HandleMessage(TaskMessage* message)
+{
+    if (message == nullptr)
+        return E_POINTER;
+    if (message->GetId() == kMsgInitialise) {
+        if (ZefFailed(Service::HandleMessage(message)))
+            return E_FAIL;
+        (void)ZNRegisterInterest(this, "FE.PopulateTable", &m_Interest);
+        return S_OK;
+    }
+    if (message->GetId() == kMsgCleanUp)
+        m_Interest = nullptr;
+    else if (ZNIsInterestMessage(message, m_Interest))
+        (void)Populate(SetUpMessageText(message));
+    return Service::HandleMessage(message);
+}
+
+bool TablePopulationService::Populate(const char* table)
+{
+    const std::string name = table != nullptr ? table : "";
+    for (const TableRow& row : kTablePopulationRows) {
+        if (name != row.Name)
+            continue;
+        switch (row.Handler) {
+        case TableHandler::Menus:
+            PopulateMenus();
+            break;
+        case TableHandler::Pause:
+            PopulatePause();
+            break;
+        case TableHandler::Unfilled:
+            if (m_Reported.find("|" + name + "|") == std::string::npos) {
+                m_Reported += "|" + name + "|";
+                *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+                    << "TablePopulationService: table '" << name.c_str() << "' has no source yet\r\n";
+            }
+            break;
+        case TableHandler::Inert:
+            break;
+        }
+        return true;
+    }
+    ZefReportErrorF("Unrecognised table requested for population: %.*s\n", kZefReportEchoMax, name.c_str());
+    return false;
+}
+
+void TablePopulationService::PopulateMenus()
+{
+    DataResourceEdit guard;
+    ZNFE_ListBoxContents* list = TablePopulationOpen("DEBUG.AllMenusList", &guard);
+    if (list == nullptr)
+        return;
+    TablePopulationClear(list);
+    uint32_t iterator = 0;
+    ZefPtr<XDataResource> value;
+    while (ZNGetNextDataResource(&iterator, &value)) {
+        XContainer* record = value->GetKind() == kDRK_Container ? value->GetContainer() : nullptr;
+        if (record == nullptr || !record->GetClass()->IsDerivedFrom(&ZNFE_MenuDescription::sClass))
+            continue;
+        const auto* menu = static_cast<const ZNFE_MenuDescription*>(record);
+        const char* dataName = value->GetName() != nullptr ? value->GetName() : "";
+        const bool named = !menu->m_ItemName.IsEmpty();
+        const std::string text =
+            std::string(dataName) + " - (" + (named ? menu->m_ItemName.GetText() : "<No Menu Name>") + ")";
+        ZefPtr<ZNFE_ListBoxRows> row = TablePopulationNew<ZNFE_ListBoxRows>();
+        row->m_BorderFitContents = false;
+        row->m_RowHeight = 25.0f;
+        row->m_Anim_Highlight = kANIM_None;
+        row->m_Sort = XString(("N" + text).c_str());
+        TablePopulationSetList(row->m_Messages_Selected, {std::string("FE.ChangeMenu$") + dataName});
+        ZefPtr<ZNFE_StringColumns> cell = TablePopulationNew<ZNFE_StringColumns>();
+        cell->m_Text = XString(text.c_str());
+        cell->m_FontSize = 16.0f;
+        cell->m_ColourFRONT_Normal = named ? kGC_Solid_Team_Green : kGC_Solid_Team_Red;
+        (void)row->m_Columns.Append(cell.Get()); // a fresh row always takes a cell
+        (void)list->m_Rows.Append(row.Get());    // likewise
+    }
+    (void)guard.EndEdit();
+}
+
+void TablePopulationService::PopulatePause()
+{
+    DataResourceEdit guard;
+    ZNFE_ListBoxContents* list = TablePopulationOpen("ZNFEP.PauseList", &guard);
+    if (list == nullptr)
+        return;
+    // The stored first row is the template; without one (or its text column) the list stays.
+    const ZNFE_ListBoxRows* first = list->m_Rows.GetCount() > 0 ? list->m_Rows[0] : nullptr;
+    if (first == nullptr || first->m_Columns.GetCount() < 2 || first->m_Columns[1] == nullptr ||
+        !first->m_Columns[1]->GetClass()->IsDerivedFrom(&ZNFE_StringTableColumns::sClass)) {
+        ZefReportErrorF("ERROR: 'ZNFEP.PauseList' has no row to copy\n");
+        (void)guard.EndEdit();
+        return;
+    }
+    ZefPtr<XContainer> templateRow(XContainer::Clone(first));
+    ZefPtr<XContainer> templateCell(XContainer::Clone(first->m_Columns[1]));
+    if (templateRow == nullptr || templateCell == nullptr) {
+        (void)guard.EndEdit();
+        return;
+    }
+    (void)static_cast<ZNFE_ListBoxRows*>(templateRow.Get())->m_Columns.Remove(1);
+    TablePopulationClear(list);
+
+    struct PauseEntry
+    {
+        const char* Action;
+        const char* Text;
+    };
+    const PauseEntry kContinue{"App.Resume", "Lang.Continue"};
+    const PauseEntry kQuit{"ZNMsg.CreatePopUp$ZNFEP.ConfirmQuit", "Lang.Quit"};
+    const PauseEntry kDraw{"ZNMsg.CreatePopUp$ZNFEP.ConfirmDraw", "Lang.DrawRound"};
+    const PauseEntry kRestart{"ZNMsg.CreatePopUp$ZNFEP.ConfirmRestart", "FETXT.Restart"};
+    const PauseEntry kBriefing{"ZNMsg.CreatePopUp$ZNFEP.MissionBriefing", "FETXT.MissionBriefing"};
+    const char* type = nullptr;
+    const std::string gameType =
+        ZNGetDataString("GameOver.GameType", &type) == S_OK && type != nullptr ? type : std::string();
+    std::vector<PauseEntry> entries{kContinue, kQuit};
+    if (gameType == "Multiplayer")
+        entries.push_back(kDraw);
+    else if (gameType == "Story")
+        entries.insert(entries.end(), {kRestart, kBriefing});
+    else if (gameType == "Challenge" || gameType == "Deathmatch")
+        entries.push_back(kRestart);
+    for (const PauseEntry& entry : entries) {
+        ZefPtr<XContainer> rowCopy(XContainer::Clone(templateRow.Get()));
+        ZefPtr<XContainer> cellCopy(XContainer::Clone(templateCell.Get()));
+        if (rowCopy == nullptr || cellCopy == nullptr)
+            break;
+        auto* row = static_cast<ZNFE_ListBoxRows*>(rowCopy.Get());
+        auto* cell = static_cast<ZNFE_StringTableColumns*>(cellCopy.Get());
+        TablePopulationSetList(row->m_Messages_Selected, {"ZNMsg.KillPopUpNamed$ZNFEP.Pause", entry.Action});
+        cell->m_Text = XString(entry.Text);
+        // The text goes in as the second column, the template's others around it.
+        std::vector<ZefPtr<ZNFE_Columns>> columns;
+        for (uint32_t i = 0; i < row->m_Columns.GetCount(); ++i)
+            columns.emplace_back(row->m_Columns[i]);
+        columns.insert(columns.begin() + std::min<size_t>(1, columns.size()), ZefPtr<ZNFE_Columns>(cell));
+        (void)row->m_Columns.Remove(0, row->m_Columns.GetCount());
+        for (const ZefPtr<ZNFE_Columns>& column : columns)
+            (void)row->m_Columns.Append(column.Get());
+        (void)list->m_Rows.Append(row);
+    }
+    (void)guard.EndEdit();
+}

@@ -1,0 +1,31 @@
+#pragma once
+// Fills the front end's list data values from game data on request: "FE.PopulateTable" with the
+// table's name as its text ("FE.PopulateTable$Menus" in an action string). Each request rebuilds
+// its list under one edit guard, so the lists bound to it see the old rows or all of the new ones.
+// A name is compared whole and case-sensitive with the table of tables; some names are known and
+// do nothing, an unknown one is logged. Tables whose game data has no source in this build yet are
+// known names that leave their list as it is (logged once each). Keeps no state between requests.
+// Main thread only.
+#include "engine/kernel/tasks/MessageRegistrationService.h"
+#include "engine/kernel/tasks/Service.h"
+
+#include <string>
+
+class TablePopulationService : public Service
+{
+    ZEF_DECLARE_CLASS(TablePopulationService, Service, "{d12781a8-2266-4bb9-9b10-f68fced468bf}")
+public:
+    ZefResult HandleMessage(TaskMessage* message) override;
+    int32_t Update(uint32_t) override { return -1; }
+
+    // Runs the request for one table; false when the name is not a table.
+    bool Populate(const char* table);
+
+    // The tables filled here.
+    static void PopulateMenus();
+    static void PopulatePause();
+
+private:
+    MessageInterestHolder m_Interest;
+    std::string m_Reported;
+};

@@ -1,0 +1,468 @@
+// Lists: rows are laid out from the scroll offset and squeezed at the window's edges, cells share
+// a row's width, rows follow their enable bindings, the list's selection passes over decorative
+// rows and follows the keys, the page keys and a data change, scrolling approaches its target in
+// 20 ms steps, and hostile contents (no rows, rows without height, bad row numbers) stay calm.
+#include "tests/code/brantle/flow/FlowTestSupport.h"
+
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/frontend/ZNFE_ListDescs.h"
+#include "code/brantle/data/shared/TwoTextMessage.h"
+#include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/frontend/ZNFE_ListControlEntity.h"
+#include "engine/kernel/tasks/TaskMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace {
+
+template <class Record> ZefPtr<Record> ListTestRecord()
+{
+    return ZefPtr<Record>(static_cast<Record*>(Record::sClass.CreateInstance()));
+}
+
+void ListTestMessages(MFieldArray<XString>& list, std::initializer_list<const char*> actions)
+{
+    XString* at = list.Edit(uint32_t(actions.size()));
+    for (const char* action : actions)
+        *at++ = XString(action);
+}
+
+// A row of one text cell (its text is the row's index text too).
+ZefPtr<ZNFE_ListBoxRows> ListTestRow(const char* text, float height = 30.0f, bool decorative = false)
+{
+    ZefPtr<ZNFE_ListBoxRows> row = ListTestRecord<ZNFE_ListBoxRows>();
+    row->m_RowHeight = height;
+    row->m_Decorative = decorative;
+    row->m_Index = XString(text);
+    ZefPtr<ZNFE_StringColumns> cell = ListTestRecord<ZNFE_StringColumns>();
+    cell->m_Text = XString(text);
+    (void)row->m_Columns.Append(cell.Get());
+    return row;
+}
+
+class ListTest : public FlowTest
+{
+protected:
+    void SetUp() override
+    {
+        FlowTest::SetUp();
+        RegisterVocabulary();
+        m_Noter = Noter({"ZNMsg.CreatePopUp", "ZNMsg.KillPopUp"});
+        m_Contents = ListTestRecord<ZNFE_ListBoxContents>();
+        m_Descriptor = ListTestRecord<ZNFE_ListControlDesc>();
+        m_Descriptor->m_ItemName = XString("Rows");
+        m_Descriptor->m_GameDataId = XString("Test.Rows");
+        m_Descriptor->m_Scale = XVector3{100.0f, 45.0f, 1.0f}; // three rows of 30 in view
+    }
+    void AddRows(std::initializer_list<ZefPtr<ZNFE_ListBoxRows>> rows)
+    {
+        for (const ZefPtr<ZNFE_ListBoxRows>& row : rows)
+            (void)m_Contents->m_Rows.Append(row.Get());
+    }
+    void AddPlainRows(int count)
+    {
+        for (int i = 0; i < count; ++i)
+            (void)m_Contents->m_Rows.Append(ListTestRow(std::to_string(i).c_str()).Get());
+    }
+    void Make(bool highlighted = true)
+    {
+        AddValue<XContainer*>("Test.Rows", m_Contents.Get());
+        m_List.SetDescription(m_Descriptor.Get());
+        m_List.BindData();
+        m_List.Initialise(0);
+        if (highlighted)
+            (void)m_List.SetHighlighted(true);
+    }
+    int32_t Offer(const char* name)
+    {
+        TaskMessage message{uint16_t(ZNFindMessageId(name))};
+        return m_List.HandleInput(&message);
+    }
+    // The stored contents, for an edit that tells the hooks when the guard ends it.
+    ZNFE_ListBoxContents* Edit(DataResourceEdit* guard)
+    {
+        ZefPtr<XDataResource> value;
+        EXPECT_EQ(ZNGetDataResource("Test.Rows", &value), S_OK);
+        return static_cast<ZNFE_ListBoxContents*>(value->BeginEdit(guard));
+    }
+    MessageNoter* m_Noter = nullptr;
+    ZefPtr<ZNFE_ListBoxContents> m_Contents;
+    ZefPtr<ZNFE_ListControlDesc> m_Descriptor;
+    ZNFE_ListControlEntity m_List;
+};
+
+TEST_F(ListTest, RowGeometryAnswersTopsAndRowsAtHeights)
+{
+    AddRows({ListTestRow("a", 30.0f), ListTestRow("b", 20.0f), ListTestRow("c", 50.0f)});
+    Make();
+    const ZNFE_ListBoxElementsEntity& rows = *m_List.GetElements();
+    EXPECT_FLOAT_EQ(rows.GetTotalHeight(), 100.0f);
+    EXPECT_FLOAT_EQ(rows.RowTop(2), 50.0f);
+    EXPECT_FLOAT_EQ(rows.RowTop(1, true), 50.0f);
+    EXPECT_FLOAT_EQ(rows.RowTop(-1), 0.0f);
+    EXPECT_FLOAT_EQ(rows.RowTop(9), 0.0f);
+    const std::pair<float, int32_t> at[] = {{0.0f, 0}, {29.9f, 0}, {30.0f, 1}, {99.0f, 2}, {100.0f, -2}, {-1.0f, -1}};
+    for (const auto& [y, row] : at)
+        EXPECT_EQ(rows.RowAt(y), row) << y;
+    EXPECT_EQ(rows.FindRowByIndex("b"), 1);
+    EXPECT_EQ(rows.FindRowByIndex(""), -1);
+}
+
+TEST_F(ListTest, OnlyRowsInTheWindowAreShownAndTheCutOnesAreSqueezed)
+{
+    AddPlainRows(10);
+    Make();
+    const ZNFE_ListBoxElementsEntity& rows = *m_List.GetElements();
+    // Three rows fill the 90 high window exactly.
+    ASSERT_EQ(rows.GetRows().size(), 3u);
+    EXPECT_FLOAT_EQ(rows.GetRows()[0]->GetY(), 30.0f);
+    EXPECT_FLOAT_EQ(rows.GetRows()[0]->GetClipScale(), 1.0f);
+    // Half a row down: the first row is cut by 15 at the top, the fourth by 15 at the bottom.
+    m_List.Advance(0);
+    const_cast<ZNFE_ListBoxElementsEntity&>(rows).SetScroll(15.0f);
+    ASSERT_EQ(rows.GetRows().size(), 4u);
+    const ZNFE_ListRow& top = *rows.GetRows()[0];
+    EXPECT_EQ(top.GetIndex(), 0);
+    EXPECT_FLOAT_EQ(top.GetClipScale(), 0.5f);
+    EXPECT_FLOAT_EQ(top.GetClipShift(), -7.5f);
+    EXPECT_GT(rows.GetRows()[3]->GetClipShift(), 0.0f);
+    // Under 14 pixels in view a row is dropped.
+    const_cast<ZNFE_ListBoxElementsEntity&>(rows).SetScroll(20.0f);
+    EXPECT_EQ(rows.GetRows()[0]->GetIndex(), 1);
+    // Past the end nothing is placed.
+    const_cast<ZNFE_ListBoxElementsEntity&>(rows).SetScroll(500.0f);
+    EXPECT_TRUE(rows.GetRows().empty());
+}
+
+TEST_F(ListTest, CellsShareTheRowsWidth)
+{
+    // Width 300, gap 2: a fixed 100 and two fills of (300 - 102 - 2 - 2) / 2 = 97 each.
+    ZefPtr<ZNFE_ListBoxRows> row = ListTestRecord<ZNFE_ListBoxRows>();
+    ZefPtr<ZNFE_GapColumns> fixed = ListTestRecord<ZNFE_GapColumns>();
+    fixed->m_ExpandToFitAvailableSpace = false;
+    fixed->m_GapWidth = 100.0f;
+    ZefPtr<ZNFE_GapColumns> fill = ListTestRecord<ZNFE_GapColumns>();
+    ZefPtr<ZNFE_GapColumns> fill2 = ListTestRecord<ZNFE_GapColumns>();
+    (void)row->m_Columns.Append(fixed.Get());
+    (void)row->m_Columns.Append(fill.Get());
+    (void)row->m_Columns.Append(fill2.Get());
+    AddRows({row});
+    m_Descriptor->m_Scale.x = 150.0f;
+    Make();
+    const std::vector<ZNFE_ListCell>& cells = m_List.GetElements()->GetRows().at(0)->GetCells();
+    ASSERT_EQ(cells.size(), 3u);
+    EXPECT_FLOAT_EQ(cells[0].Left, -150.0f);
+    EXPECT_FLOAT_EQ(cells[1].Left, -48.0f);
+    EXPECT_FLOAT_EQ(cells[1].Right, 49.0f);
+    EXPECT_FLOAT_EQ(cells[2].Left, 51.0f);
+    EXPECT_FLOAT_EQ(cells[2].Right, 148.0f);
+    // A click between two cells reports the last cell; outside the row nothing.
+    int32_t cell = 0;
+    EXPECT_TRUE(m_List.GetElements()->GetRows()[0]->HitTest(60.0f, 30.0f, &cell));
+    EXPECT_EQ(cell, 2);
+    EXPECT_TRUE(m_List.GetElements()->GetRows()[0]->HitTest(-100.0f, 30.0f, &cell));
+    EXPECT_EQ(cell, 0);
+    EXPECT_FALSE(m_List.GetElements()->GetRows()[0]->HitTest(50.0f, 60.0f, &cell));
+}
+
+TEST_F(ListTest, TextCellsFitTheirTextAndReadTheirValues)
+{
+    ZefPtr<ZNFE_ListBoxRows> row = ListTestRecord<ZNFE_ListBoxRows>();
+    ZefPtr<ZNFE_StringColumns> longText = ListTestRecord<ZNFE_StringColumns>();
+    longText->m_Text = XString(" <DIs>a text far too long for its cell");
+    longText->m_ScaleTextToFit = false;
+    longText->m_FontSize = 1.0f; // the monospace measure: one unit a byte
+    longText->m_WidthIsInPercent = false;
+    longText->m_Width = 12.0f;
+    ZefPtr<ZNFE_StringTableColumns> missing = ListTestRecord<ZNFE_StringTableColumns>();
+    missing->m_Text = XString("No.Such.Value");
+    missing->m_ScaleTextToFit = false;
+    missing->m_FontSize = 1.0f;
+    (void)row->m_Columns.Append(longText.Get());
+    (void)row->m_Columns.Append(missing.Get());
+    AddRows({row});
+    Make();
+    const std::vector<ZNFE_ListCell>& cells = m_List.GetElements()->GetRows().at(0)->GetCells();
+    ASSERT_EQ(cells.size(), 2u);
+    EXPECT_EQ(cells[0].Text, "a text fa...");
+    EXPECT_EQ(cells[0].FrontColour, uint32_t(longText->m_ColourFRONT_Disabled));
+    EXPECT_EQ(cells[1].Text, ">No.Such.Value<");
+}
+
+TEST_F(ListTest, TalliesAndBarsCountTheirValues)
+{
+    struct CountCase
+    {
+        int32_t Tally;
+        std::vector<uint8_t> Wide; // the marks that are not single strokes
+        size_t Marks;
+    };
+    const CountCase tallies[] = {{7, {4}, 3}, {-1, {5}, 1}, {0, {6}, 1}, {11, {6}, 1}, {10, {4, 4}, 2}};
+    for (const CountCase& c : tallies) {
+        ZefPtr<ZNFE_TallyColumns> tally = ListTestRecord<ZNFE_TallyColumns>();
+        tally->m_TallyNumber = c.Tally;
+        ZNFE_CellRowState state;
+        state.RowWidth = state.Remaining = 300.0f;
+        ZNFE_ListCell cell;
+        ASSERT_TRUE(ZNFE_MakeListCell(tally.Get(), state, &cell));
+        std::vector<uint8_t> wide;
+        for (uint8_t mark : cell.Marks)
+            if (mark >= 4)
+                wide.push_back(mark);
+        EXPECT_EQ(wide, c.Wide) << c.Tally;
+        EXPECT_EQ(cell.Marks.size(), c.Marks) << c.Tally;
+    }
+    const std::pair<float, int32_t> bars[] = {{0.5f, 5}, {0.45f, 4}, {1.0f, 10}, {1.5f, 0}, {-0.1f, 0}};
+    for (const auto& [value, lit] : bars) {
+        ZefPtr<ZNFE_PowerColumns> power = ListTestRecord<ZNFE_PowerColumns>();
+        power->m_PowerNumber = value;
+        ZNFE_CellRowState state;
+        state.RowWidth = state.Remaining = 300.0f;
+        ZNFE_ListCell cell;
+        ASSERT_TRUE(ZNFE_MakeListCell(power.Get(), state, &cell));
+        EXPECT_EQ(cell.Lit, lit) << value;
+    }
+}
+
+TEST_F(ListTest, RowsFollowTheirEnableBindings)
+{
+    AddValue("Test.Zero", int32_t(0));
+    AddValue("Test.Two", "ab");
+    AddValue("Test.Three", "abc");
+    AddValue("Test.Spaced", " abc");
+    const std::pair<const char*, bool> cases[] = {
+        {"", true},          {"false", false},     {"!Test.Zero", true},   {"Test.Zero", false},
+        {"Test.Two", false}, {"Test.Three", true}, {"Test.Spaced", false}, {"No.Such.Value", true}};
+    for (const auto& [enable, enabled] : cases) {
+        ZefPtr<ZNFE_ListBoxRows> row = ListTestRow("x");
+        row->m_Enable = XString(enable);
+        (void)m_Contents->m_Rows.Append(row.Get());
+    }
+    m_Descriptor->m_Scale.y = 500.0f;
+    Make();
+    const auto& rows = m_List.GetElements()->GetRows();
+    ASSERT_EQ(rows.size(), std::size(cases));
+    for (size_t i = 0; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i]->IsEnabled(), cases[i].second) << cases[i].first;
+    // A change of the bound value is seen at the row's next update.
+    ASSERT_EQ(ZNSetDataInt("Test.Zero", 1), S_OK);
+    m_List.Advance(40);
+    EXPECT_TRUE(rows[3]->IsEnabled());
+}
+
+TEST_F(ListTest, TheSelectionPassesOverDecorativeRows)
+{
+    AddRows({ListTestRow("0"), ListTestRow("1", 30.0f, true), ListTestRow("2", 30.0f, true),
+             ListTestRow("3", 30.0f, true), ListTestRow("4", 30.0f, true), ListTestRow("5")});
+    Make();
+    EXPECT_EQ(m_List.GetSelected(), 0);
+    EXPECT_EQ(Offer("Input.Menu.Down"), 0);
+    EXPECT_EQ(m_List.GetSelected(), 5);
+    EXPECT_EQ(Offer("Input.Menu.Down"), 1); // the end: the menu moves on
+    EXPECT_EQ(Offer("Input.Menu.Up"), 0);
+    EXPECT_EQ(m_List.GetSelected(), 0);
+    EXPECT_EQ(Offer("Input.Menu.Up"), 1);
+    // The search turns once at an end, then gives up.
+    EXPECT_EQ(m_List.FindSelectableRow(3, true), 5);
+    EXPECT_EQ(m_List.FindSelectableRow(3, false), 0);
+    EXPECT_EQ(m_List.FindSelectableRow(-7, true), 0);
+    EXPECT_EQ(m_List.FindSelectableRow(99, false), 5);
+}
+
+TEST_F(ListTest, EmptyAndDecorativeListsTakeNoFocusAndNoKeys)
+{
+    struct EmptyCase
+    {
+        int Rows;
+        bool Decorative;
+    };
+    for (const EmptyCase c : {EmptyCase{0, false}, EmptyCase{3, true}}) {
+        ZNFE_ListControlEntity list;
+        ZefPtr<ZNFE_ListBoxContents> contents = ListTestRecord<ZNFE_ListBoxContents>();
+        for (int i = 0; i < c.Rows; ++i)
+            (void)contents->m_Rows.Append(ListTestRow("d", 30.0f, c.Decorative).Get());
+        const std::string name = "Test.Empty" + std::to_string(c.Rows);
+        AddValue<XContainer*>(name.c_str(), contents.Get());
+        ZefPtr<ZNFE_ListControlDesc> descriptor = ListTestRecord<ZNFE_ListControlDesc>();
+        descriptor->m_GameDataId = XString(name.c_str());
+        list.SetDescription(descriptor.Get());
+        list.Initialise(0);
+        (void)list.SetHighlighted(true);
+        EXPECT_FALSE(list.IsA("ZNFE_BaseNavItem")) << c.Rows;
+        EXPECT_TRUE(list.IsA("ZNFE_ListControlEntity"));
+        EXPECT_FALSE(list.HitTest(0.0f, 0.0f));
+        EXPECT_FALSE(list.IsArrowVisible(0) || list.IsArrowVisible(1));
+        if (c.Decorative) {
+            EXPECT_EQ(list.FindSelectableRow(2, true), 2);
+            list.Shutdown();
+            continue;
+        }
+        for (const char* key : {"Input.Menu.Down", "Input.Menu.Up", "Input.PageDown", "Input.PageUp"}) {
+            TaskMessage message{uint16_t(ZNFindMessageId(key))};
+            EXPECT_EQ(list.HandleInput(&message), 1) << key;
+        }
+        list.Shutdown();
+    }
+}
+
+TEST_F(ListTest, ScrollingApproachesItsTargetInSteps)
+{
+    AddPlainRows(20);
+    Make();
+    EXPECT_TRUE(m_List.IsArrowVisible(1));
+    EXPECT_FALSE(m_List.IsArrowVisible(0));
+    for (int i = 0; i < 6; ++i)
+        (void)Offer("Input.Menu.Down");
+    const float target = m_List.GetTargetScroll();
+    EXPECT_FLOAT_EQ(target, 6 * 30.0f + 15.0f - 45.0f); // the selection centred
+    EXPECT_FLOAT_EQ(m_List.GetScroll(), 0.0f);
+    // 15 ms: no step, carried over; then 5 ms more make one step of 12 %.
+    m_List.Advance(15);
+    EXPECT_FLOAT_EQ(m_List.GetScroll(), 0.0f);
+    m_List.Advance(20);
+    EXPECT_FLOAT_EQ(m_List.GetScroll(), target * 0.12f);
+    // A frame of 250 ms counts as five steps.
+    const float before = m_List.GetScroll();
+    m_List.Advance(270);
+    float expected = before;
+    for (int i = 0; i < 5; ++i)
+        expected = expected * 0.88f + target * 0.12f;
+    EXPECT_NEAR(m_List.GetScroll(), expected, 1e-3f);
+    // Long enough and it snaps onto the target.
+    for (uint32_t t = 370; t < 10000; t += 100)
+        m_List.Advance(t);
+    EXPECT_FLOAT_EQ(m_List.GetScroll(), target);
+    EXPECT_TRUE(m_List.IsArrowVisible(0));
+}
+
+TEST_F(ListTest, PageKeysJumpAWindowAndStopNearTheEnds)
+{
+    AddPlainRows(10);
+    Make();
+    EXPECT_EQ(Offer("Input.PageDown"), 0);
+    EXPECT_EQ(m_List.GetSelected(), 2); // the last row of the window below the first
+    EXPECT_EQ(Offer("Input.PageDown"), 0);
+    EXPECT_EQ(m_List.GetSelected(), 4);
+    for (int i = 0; i < 5; ++i)
+        (void)Offer("Input.PageDown");
+    EXPECT_EQ(m_List.GetSelected(), 8); // the second-last row
+    EXPECT_EQ(Offer("Input.PageUp"), 0);
+    EXPECT_EQ(m_List.GetSelected(), 6);
+    for (int i = 0; i < 5; ++i)
+        (void)Offer("Input.PageUp");
+    EXPECT_EQ(m_List.GetSelected(), 1);
+}
+
+TEST_F(ListTest, ChoosingARowPostsItsMessages)
+{
+    ZefPtr<ZNFE_ListBoxRows> row = ListTestRow("a");
+    ListTestMessages(row->m_Messages_Selected, {"ZNMsg.KillPopUp"});
+    ListTestMessages(row->m_Messages_Highlighted, {"ZNMsg.CreatePopUp"});
+    ZefPtr<ZNFE_ListBoxRows> off = ListTestRow("b");
+    off->m_Enable = XString("false");
+    ListTestMessages(off->m_Messages_Selected, {"ZNMsg.KillPopUp"});
+    AddRows({row, off});
+    Make();
+    EXPECT_EQ(m_Noter->Count("ZNMsg.CreatePopUp"), 1u); // the row came under the focus
+    EXPECT_EQ(Offer("Input.Menu.Select"), 0);
+    EXPECT_EQ(m_Noter->Count("ZNMsg.KillPopUp"), 1u);
+    // A disabled row is chosen in vain; a click on a row picks and chooses it.
+    (void)Offer("Input.Menu.Down");
+    EXPECT_EQ(Offer("Input.Menu.Select"), 0);
+    EXPECT_EQ(m_Noter->Count("ZNMsg.KillPopUp"), 1u);
+    TwoFloatMessage click(uint16_t(ZNFindMessageId("Input.LeftMousePressed")), 0.0f, 30.0f);
+    EXPECT_EQ(m_List.HandleInput(&click), 0);
+    EXPECT_EQ(m_List.GetSelected(), 0);
+    EXPECT_EQ(m_Noter->Count("ZNMsg.KillPopUp"), 2u);
+}
+
+TEST_F(ListTest, ADataChangeKeepsTheSelectionWhereItCan)
+{
+    AddPlainRows(6);
+    Make();
+    for (int i = 0; i < 4; ++i)
+        (void)Offer("Input.Menu.Down");
+    ASSERT_EQ(m_List.GetSelected(), 4);
+    const std::pair<uint32_t, uint32_t> removals[] = {{5, 1}, {2, 3}, {0, 2}};
+    const int32_t selections[] = {4, 1, -1}; // kept; past the end: the last row; no rows
+    for (size_t i = 0; i < 3; ++i) {
+        DataResourceEdit guard;
+        (void)Edit(&guard)->m_Rows.Remove(removals[i].first, removals[i].second);
+        (void)guard.EndEdit();
+        EXPECT_EQ(m_List.GetSelected(), selections[i]) << i;
+    }
+    EXPECT_EQ(m_List.GetSelected(), -1);
+    EXPECT_FALSE(m_List.IsA("ZNFE_BaseNavItem"));
+}
+
+TEST_F(ListTest, ForceBottomFollowsTheNewestRowWhileUnfocused)
+{
+    m_Descriptor->m_IndexID = XString("FORCE_Bottom");
+    AddPlainRows(3);
+    Make(false);
+    EXPECT_EQ(m_List.GetSelected(), 0);
+    DataResourceEdit guard;
+    ZNFE_ListBoxContents* stored = Edit(&guard);
+    for (int i = 0; i < 5; ++i)
+        (void)stored->m_Rows.Append(ListTestRow("more").Get());
+    (void)guard.EndEdit();
+    EXPECT_EQ(m_List.GetSelected(), 7);
+    EXPECT_FLOAT_EQ(m_List.GetTargetScroll(), 8 * 30.0f - 90.0f);
+}
+
+TEST_F(ListTest, TheStartRowComesFromTheIndexValueOrTheEnd)
+{
+    AddPlainRows(8);
+    AddValue("Test.Chosen", "5");
+    m_Descriptor->m_IndexID = XString("Test.Chosen");
+    Make();
+    EXPECT_EQ(m_List.GetSelected(), 5);
+    ZNFE_ListControlEntity scrolled;
+    ZefPtr<ZNFE_ListControlDesc> descriptor = ListTestRecord<ZNFE_ListControlDesc>();
+    descriptor->m_GameDataId = XString("Test.Rows");
+    descriptor->m_Scale = XVector3{100.0f, 45.0f, 1.0f};
+    descriptor->m_AutoScroll = true;
+    descriptor->m_BorderSize = 60.0f;
+    scrolled.SetDescription(descriptor.Get());
+    scrolled.Initialise(0);
+    EXPECT_FLOAT_EQ(descriptor->m_Scale.y, 60.0f); // never smaller than its border
+    EXPECT_FLOAT_EQ(scrolled.GetScroll(), 8 * 30.0f - 120.0f);
+    scrolled.Shutdown();
+}
+
+TEST_F(ListTest, HostileContentsStayCalm)
+{
+    // A missing value: the item says so and has no rows.
+    {
+        ZNFE_ListControlEntity list;
+        ZefPtr<ZNFE_ListControlDesc> descriptor = ListTestRecord<ZNFE_ListControlDesc>();
+        descriptor->m_GameDataId = XString("No.Such.List");
+        list.SetDescription(descriptor.Get());
+        list.Initialise(0);
+        EXPECT_EQ(list.GetErrorText(), "ERROR: Could not get game data 'No.Such.List'");
+        EXPECT_EQ(list.GetElements()->GetRowCount(), 0);
+    }
+    // Rows without height (or with no number for one) that loop: the window never fills, the
+    // layout still ends.
+    AddRows({ListTestRow("a", 0.0f), ListTestRow("b", -5.0f), ListTestRow("c", std::nanf(""))});
+    (void)m_Contents->m_Rows.Append(nullptr);
+    m_Descriptor->m_LoopContents = 1.0f;
+    Make();
+    EXPECT_LE(m_List.GetElements()->GetRows().size(), size_t(ZNFE_ListBoxElementsEntity::kMostPlacedRows));
+    m_List.Advance(2000);
+    m_List.Advance(4000);
+    // Row numbers from a message are only looked up.
+    for (const char* row : {"99999999999999", "-5", "abc", "3"}) {
+        TwoTextMessage message(uint16_t(ZNFindMessageId("ZNMsg.HighlightListItem")), "Rows", row);
+        m_List.OnHighlightListItem(&message);
+        EXPECT_GE(m_List.GetSelected(), -1) << row;
+        EXPECT_LT(m_List.GetSelected(), 4) << row;
+    }
+}
+
+} // namespace

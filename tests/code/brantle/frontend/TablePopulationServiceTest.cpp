@@ -1,0 +1,114 @@
+// Table population: a request names its table whole and case-sensitive, known names that fill
+// nothing stay quiet, a missing list is reported once and left alone, the menus table lists every
+// menu description, and the pause table builds its entries from its stored template row.
+#include "tests/code/brantle/flow/FlowTestSupport.h"
+
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/frontend/ZNFE_ListDescs.h"
+#include "code/brantle/data/frontend/ZNFE_MenuDescription.h"
+#include "code/brantle/frontend/TablePopulationService.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+template <class Record> ZefPtr<Record> TableTestRecord()
+{
+    return ZefPtr<Record>(static_cast<Record*>(Record::sClass.CreateInstance()));
+}
+
+class TablePopulationTest : public FlowTest
+{
+protected:
+    const ZNFE_ListBoxContents* List(const char* name)
+    {
+        XContainer* record = nullptr;
+        EXPECT_EQ(ZNGetDataContainer(name, &record), S_OK);
+        return static_cast<const ZNFE_ListBoxContents*>(record);
+    }
+    std::string CellText(const ZNFE_ListBoxRows* row, uint32_t column)
+    {
+        return static_cast<const ZNFE_StringColumns*>(row->m_Columns[column])->m_Text.GetText();
+    }
+    TablePopulationService m_Service;
+};
+
+TEST_F(TablePopulationTest, NamesAreMatchedWholeAndMissingListsAreReportedOnce)
+{
+    ErrorReportCapture capture;
+    EXPECT_TRUE(m_Service.Populate("Levels"));
+    EXPECT_TRUE(m_Service.Populate("ZNCreateAGame"));
+    EXPECT_EQ(capture.Count(), 0) << capture.Text();
+    EXPECT_FALSE(m_Service.Populate("levels"));
+    EXPECT_FALSE(m_Service.Populate(""));
+    EXPECT_EQ(capture.Occurrences("Unrecognised table requested for population: levels"), 1) << capture.Text();
+    EXPECT_TRUE(m_Service.Populate("Menus"));
+    EXPECT_EQ(capture.Occurrences("Failed to load data resource : DEBUG.AllMenusList"), 1) << capture.Text();
+}
+
+TEST_F(TablePopulationTest, TheMenusTableListsEveryMenuOnceAndAgainTheSame)
+{
+    AddValue<XContainer*>("DEBUG.AllMenusList", TableTestRecord<ZNFE_ListBoxContents>().Get());
+    ZefPtr<ZNFE_MenuDescription> named = TableTestRecord<ZNFE_MenuDescription>();
+    named->m_ItemName = XString("Main");
+    AddValue<XContainer*>("ZNFE.Main", named.Get());
+    AddValue<XContainer*>("ZNFE.Nameless", TableTestRecord<ZNFE_MenuDescription>().Get());
+    for (int pass = 0; pass < 2; ++pass) {
+        ASSERT_TRUE(m_Service.Populate("Menus"));
+        const ZNFE_ListBoxContents* list = List("DEBUG.AllMenusList");
+        ASSERT_EQ(list->m_Rows.GetCount(), 2u) << pass;
+        EXPECT_EQ(CellText(list->m_Rows[0], 0), "ZNFE.Main - (Main)");
+        EXPECT_EQ(CellText(list->m_Rows[1], 0), "ZNFE.Nameless - (<No Menu Name>)");
+        EXPECT_EQ(static_cast<const ZNFE_StringColumns*>(list->m_Rows[1]->m_Columns[0])->m_ColourFRONT_Normal,
+                  kGC_Solid_Team_Red);
+        EXPECT_STREQ(list->m_Rows[0]->m_Messages_Selected[0].GetText(), "FE.ChangeMenu$ZNFE.Main");
+        EXPECT_STREQ(list->m_Rows[0]->m_Sort.GetText(), "NZNFE.Main - (Main)");
+    }
+}
+
+TEST_F(TablePopulationTest, ThePauseTableFollowsTheGameType)
+{
+    ZefPtr<ZNFE_ListBoxContents> pause = TableTestRecord<ZNFE_ListBoxContents>();
+    ZefPtr<ZNFE_ListBoxRows> row = TableTestRecord<ZNFE_ListBoxRows>();
+    row->m_RowHeight = 33.0f;
+    ZefPtr<ZNFE_GapColumns> gap = TableTestRecord<ZNFE_GapColumns>();
+    ZefPtr<ZNFE_StringTableColumns> text = TableTestRecord<ZNFE_StringTableColumns>();
+    text->m_FontSize = 21.0f;
+    (void)row->m_Columns.Append(gap.Get());
+    (void)row->m_Columns.Append(text.Get());
+    (void)row->m_Columns.Append(gap.Get());
+    (void)pause->m_Rows.Append(row.Get());
+    AddValue<XContainer*>("ZNFEP.PauseList", pause.Get());
+    AddValue("GameOver.GameType", "");
+    struct PauseCase
+    {
+        const char* Type;
+        std::vector<std::string> Texts;
+    };
+    const PauseCase cases[] = {
+        {"Deathmatch", {"Lang.Continue", "Lang.Quit", "FETXT.Restart"}},
+        {"Multiplayer", {"Lang.Continue", "Lang.Quit", "Lang.DrawRound"}},
+        {"Story", {"Lang.Continue", "Lang.Quit", "FETXT.Restart", "FETXT.MissionBriefing"}},
+        {"Tutorial", {"Lang.Continue", "Lang.Quit"}},
+    };
+    for (const PauseCase& c : cases) {
+        ASSERT_EQ(ZNSetDataString("GameOver.GameType", c.Type), S_OK);
+        ASSERT_TRUE(m_Service.Populate("Pause"));
+        const ZNFE_ListBoxContents* list = List("ZNFEP.PauseList");
+        std::vector<std::string> texts;
+        for (uint32_t i = 0; i < list->m_Rows.GetCount(); ++i) {
+            const ZNFE_ListBoxRows* made = list->m_Rows[i];
+            ASSERT_EQ(made->m_Columns.GetCount(), 3u);
+            EXPECT_FLOAT_EQ(made->m_RowHeight, 33.0f);
+            EXPECT_FLOAT_EQ(static_cast<const ZNFE_StringColumns*>(made->m_Columns[1])->m_FontSize, 21.0f);
+            EXPECT_STREQ(made->m_Messages_Selected[0].GetText(), "ZNMsg.KillPopUpNamed$ZNFEP.Pause");
+            texts.push_back(CellText(made, 1));
+        }
+        EXPECT_EQ(texts, c.Texts) << c.Type;
+    }
+}
+
+} // namespace
