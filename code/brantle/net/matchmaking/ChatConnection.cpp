@@ -48,6 +48,7 @@ ChatConnectionSettings& ChatConnectionSharedSettings()
     return settings;
 }
 
+// Searched in order; the first command that matches (ignoring case) handles the line.
 const ChatConnection::CommandRow ChatConnection::kCommandRows[] = {
     {"705", &ChatConnection::OnCryptChallenge},
     {"707", &ChatConnection::OnLoginAccepted},
@@ -62,6 +63,47 @@ const ChatConnection::CommandRow ChatConnection::kCommandRows[] = {
     {"PING", &ChatConnection::OnPing},
     {"ERROR", &ChatConnection::OnError},
     {"401", &ChatConnection::OnNoSuchNick},
+    {"PRIVMSG", &ChatConnection::OnPrivmsg},
+    {"NOTICE", &ChatConnection::OnNotice},
+    {"UTM", &ChatConnection::OnUtm},
+    {"ATM", &ChatConnection::OnAtm},
+    {"JOIN", &ChatConnection::OnJoin},
+    {"PART", &ChatConnection::OnPart},
+    {"KICK", &ChatConnection::OnKick},
+    {"QUIT", &ChatConnection::OnQuit},
+    {"KILL", &ChatConnection::OnKill},
+    {"NICK", &ChatConnection::OnNick},
+    {"TOPIC", &ChatConnection::OnTopic},
+    {"MODE", &ChatConnection::OnMode},
+    {"INVITE", &ChatConnection::OnInvite},
+    {"324", &ChatConnection::OnChannelModes},
+    {"353", &ChatConnection::OnNames},
+    {"366", &ChatConnection::OnEndOfNames},
+    {"332", &ChatConnection::OnTopicReply},
+    {"331", &ChatConnection::OnNoTopic},
+    {"352", &ChatConnection::OnWhoReply},
+    {"315", &ChatConnection::OnEndOfWho},
+    {"403", &ChatConnection::OnJoinRefused},
+    {"405", &ChatConnection::OnJoinRefused},
+    {"471", &ChatConnection::OnJoinRefused},
+    {"473", &ChatConnection::OnJoinRefused},
+    {"474", &ChatConnection::OnJoinRefused},
+    {"475", &ChatConnection::OnJoinRefused},
+    {"476", &ChatConnection::OnJoinRefused},
+    {"700", &ChatConnection::OnGlobalKeys},
+    {"701", &ChatConnection::OnGlobalKeysEnd},
+    {"702", &ChatConnection::OnUserKeys},
+    {"703", &ChatConnection::OnUserKeysEnd},
+    {"704", &ChatConnection::OnChannelKeys},
+    {"311", &ChatConnection::OnUnused},
+    {"318", &ChatConnection::OnUnused},
+    {"319", &ChatConnection::OnUnused},
+    {"321", &ChatConnection::OnUnused},
+    {"322", &ChatConnection::OnUnused},
+    {"323", &ChatConnection::OnUnused},
+    {"367", &ChatConnection::OnUnused},
+    {"368", &ChatConnection::OnUnused},
+    {"706", &ChatConnection::OnUnused},
 };
 
 ChatConnection* ChatConnection::Open(const ChatOpenRequest& request, const ChatGlobalHandlers& global,
@@ -182,8 +224,7 @@ void ChatConnection::Close(ChatConnection* connection)
     std::vector<ChatPendingRequest> pending;
     pending.swap(connection->m_Requests);
     for (const ChatPendingRequest& request : pending)
-        if (request.Fail)
-            request.Fail(connection, request);
+        connection->QueueRequestFailure(request);
     if (connection->m_Disconnected == 0) {
         connection->m_Disconnected = 1;
         if (connection->m_Global.Disconnected != nullptr)
@@ -396,8 +437,10 @@ void ChatConnection::PumpSocket(bool receive)
             m_ReceiveCipher.Apply(reinterpret_cast<uint8_t*>(m_Receive.data() + from), count);
         taken += count;
         // The cipher must meet received bytes in order, so lines are taken as they come: a "705"
-        // in this block turns deciphering on for the bytes after it.
-        DispatchLines();
+        // in this block turns deciphering on for the bytes after it. Only new bytes can end a
+        // line, so a long unfinished one is not searched again block after block.
+        if (m_Receive.find_first_of(std::string_view("\r\n", 2), from) != std::string::npos)
+            DispatchLines();
         if (m_Receive.size() > m_Settings.MaxReceiveBytes) {
             m_Receive.clear();
             m_SocketState = 2;
@@ -580,8 +623,7 @@ void ChatConnection::OnError(const ChatLine& line)
 
 void ChatConnection::OnNoSuchNick(const ChatLine&) {}
 
-int32_t ChatConnection::AddRequest(int kind, const char* name, const char* secondName,
-                                   std::function<void(ChatConnection*, const ChatPendingRequest&)> fail)
+int32_t ChatConnection::AddRequest(int kind, const char* name, const char* secondName, ChatRequestData data)
 {
     ChatPendingRequest request;
     request.Kind = kind;
@@ -590,7 +632,7 @@ int32_t ChatConnection::AddRequest(int kind, const char* name, const char* secon
     request.Name = name != nullptr ? name : "";
     request.HasSecondName = secondName != nullptr;
     request.SecondName = secondName != nullptr ? secondName : "";
-    request.Fail = std::move(fail);
+    request.Data = std::move(data);
     request.Id = m_NextRequestId;
     m_NextRequestId = m_NextRequestId >= 2147483647 ? 1 : m_NextRequestId + 1;
     m_Requests.push_back(std::move(request));
@@ -636,8 +678,7 @@ void ChatConnection::FailRequest(int32_t id)
         if (it->Id == id) {
             ChatPendingRequest request = std::move(*it);
             m_Requests.erase(it);
-            if (request.Fail)
-                request.Fail(this, request);
+            QueueRequestFailure(request);
             return;
         }
     }
@@ -650,8 +691,7 @@ void ChatConnection::ExpireRequests()
         if (m_Requests[k].Expiry <= now) {
             ChatPendingRequest request = std::move(m_Requests[k]);
             m_Requests.erase(m_Requests.begin() + ptrdiff_t(k));
-            if (request.Fail)
-                request.Fail(this, request);
+            QueueRequestFailure(request);
         } else {
             ++k;
         }
@@ -675,32 +715,23 @@ void ChatConnection::QueueEvent(ChatEvent event)
         m_Events.push_back(std::move(event));
 }
 
-void ChatConnection::SetChannelState(const char* channel, bool known, bool entered)
+void ChatConnection::RemoveRequest(int32_t id)
 {
-    if (channel == nullptr)
-        return;
-    auto it = std::find_if(m_Channels.begin(), m_Channels.end(),
-                           [channel](const ChannelState& c) { return ChatConnectionSameName(c.Name, channel); });
-    if (!known) {
-        if (it != m_Channels.end())
-            m_Channels.erase(it);
-        return;
-    }
-    if (it == m_Channels.end())
-        m_Channels.push_back(ChannelState{channel, entered});
-    else
-        it->Entered = entered;
-}
-
-bool ChatConnection::ChannelKnown(const std::string& channel, bool* entered) const
-{
-    for (const ChannelState& c : m_Channels) {
-        if (ChatConnectionSameName(c.Name, channel.c_str())) {
-            *entered = c.Entered;
-            return true;
+    for (auto it = m_Requests.begin(); it != m_Requests.end(); ++it) {
+        if (it->Id == id) {
+            m_Requests.erase(it);
+            return;
         }
     }
-    return false;
+}
+
+void ChatConnection::WaitForRequest(int32_t id)
+{
+    while (id != 0 && IsRequestPending(id)) {
+        Pump(id);
+        if (IsRequestPending(id))
+            ZefSleepMilliseconds(10);
+    }
 }
 
 void ChatConnection::DeliverEvents(int32_t requestId)
@@ -708,12 +739,12 @@ void ChatConnection::DeliverEvents(int32_t requestId)
     for (size_t k = 0; k < m_Events.size();) {
         ChatEvent& event = m_Events[k];
         if (event.HasChannel) {
-            bool entered = false;
-            if (!ChannelKnown(event.Channel, &entered)) {
+            const ChatChannel* channel = m_ChannelTable.Find(event.Channel);
+            if (channel == nullptr) {
                 m_Events.erase(m_Events.begin() + ptrdiff_t(k));
                 continue;
             }
-            if (!entered) {
+            if (!channel->Entered) {
                 ++k;
                 continue;
             }

@@ -11,6 +11,7 @@
 //
 // Everything the server sends is hostile until checked: lines are bounded by the receive buffer's
 // limit, parameters by their line, and a row ignores a line with the wrong parameter count.
+#include "code/brantle/net/matchmaking/ChatChannelTable.h"
 #include "code/brantle/net/matchmaking/ChatCipherState.h"
 #include "code/brantle/net/matchmaking/ChatLine.h"
 #include "engine/kernel/net/XTcpConnection.h"
@@ -36,6 +37,19 @@ using ChatPrivateMessageHandler = void (*)(ChatConnection* connection, const cha
                                            int type, void* context);
 using ChatInvitedHandler = void (*)(ChatConnection* connection, const char16_t* channel, const char16_t* user,
                                     void* context);
+
+// Results of requests (texts UTF-16, context last).
+using ChatEnterResultHandler = void (*)(ChatConnection* connection, int success, int code, const char16_t* channel,
+                                        void* context);
+using ChatUserListHandler = void (*)(ChatConnection* connection, int success, const char16_t* channel, int count,
+                                     const char16_t* const* nicks, const int* modeBits, void* context);
+using ChatUserInfoHandler = void (*)(ChatConnection* connection, int success, const char16_t* nick,
+                                     const char16_t* userName, const char16_t* address, void* context);
+using ChatGlobalKeysHandler = void (*)(ChatConnection* connection, int success, const char16_t* nick, int count,
+                                       const char16_t* const* keys, const char16_t* const* values, void* context);
+using ChatChannelKeysHandler = void (*)(ChatConnection* connection, int success, const char16_t* channel,
+                                        const char16_t* nick, int count, const char16_t* const* keys,
+                                        const char16_t* const* values, void* context);
 
 struct ChatGlobalHandlers
 {
@@ -79,12 +93,60 @@ enum ChatLoginKind : int
     kChatLoginToken = 3,
 };
 
-// The event kinds the connection itself queues (the channel kinds are numbered between them).
 enum ChatEventKind : int
 {
     kChatEventDisconnected = 0,
-    kChatEventRaw = 3,
+    kChatEventRaw = 1,
+    kChatEventPrivateMessage = 2,
+    kChatEventInvited = 3,
+    kChatEventChannelMessage = 4,
+    kChatEventKicked = 5,
+    kChatEventUserJoined = 6,
+    kChatEventUserParted = 7,
+    kChatEventUserChangedNick = 8,
+    kChatEventTopicChanged = 9,
+    kChatEventChannelModeChanged = 10,
+    kChatEventUserModeChanged = 11,
+    kChatEventUserListUpdated = 12,
+    kChatEventEnterResult = 15,
+    kChatEventUserList = 19,
+    kChatEventUserInfo = 21,
     kChatEventNickError = 25,
+    kChatEventBroadcastKey = 28,
+    kChatEventGlobalKeys = 29,
+    kChatEventChannelKeys = 30,
+};
+
+enum ChatRequestKind : int
+{
+    kChatRequestJoin = 1,
+    kChatRequestListUsers = 3,
+    kChatRequestQueryUser = 10,
+    kChatRequestGlobalKeys = 12,
+    kChatRequestUserKeys = 13,
+    kChatRequestChannelKeys = 14,
+};
+
+enum ChatEnterCode : int
+{
+    kChatEnterOk = 0,
+    kChatEnterNoSuchChannel = 1,
+    kChatEnterFull = 2,
+    kChatEnterInviteOnly = 3,
+    kChatEnterBanned = 4,
+    kChatEnterBadPassword = 5,
+    kChatEnterTooManyChannels = 6,
+    kChatEnterTimedOut = 7,
+    kChatEnterBadMask = 8,
+};
+
+enum ChatMessageType : int
+{
+    kChatMessagePlain = 0,
+    kChatMessageAction = 1,
+    kChatMessageNotice = 2,
+    kChatMessageUtm = 3,
+    kChatMessageAtm = 4,
 };
 
 struct ChatConnectionSettings
@@ -132,8 +194,28 @@ struct ChatEvent
     std::function<void(ChatConnection*)> Call;
 };
 
-// A request that waits for replies: kind, names (absent or present), expiry, id and what to queue
-// when it fails.
+// What a request keeps for its answer: its result handler and context, and per kind the join's
+// handlers and password, the users collected, the keys asked for.
+struct ChatRequestData
+{
+    ChatEnterResultHandler EnterResult = nullptr;
+    ChatUserListHandler UserList = nullptr;
+    ChatUserInfoHandler UserInfo = nullptr;
+    ChatGlobalKeysHandler GlobalKeys = nullptr;
+    ChatChannelKeysHandler ChannelKeys = nullptr;
+    void* Context = nullptr;
+    ChatChannelHandlers ChannelHandlers;
+    std::string Password;
+    std::vector<std::string> Nicks;
+    std::vector<int> ModeBits;
+    std::vector<std::string> Keys;
+    std::string Channel; // a key query's channel
+    bool AllUsers = false;
+    bool BroadcastKeys = false;
+    bool Answered = false;
+};
+
+// A request that waits for replies: kind, names (absent or present), expiry and id.
 struct ChatPendingRequest
 {
     int Kind = 0;
@@ -142,7 +224,7 @@ struct ChatPendingRequest
     std::string Name;
     bool HasSecondName = false;
     std::string SecondName;
-    std::function<void(ChatConnection*, const ChatPendingRequest&)> Fail;
+    ChatRequestData Data;
     int32_t Id = 0;
 };
 
@@ -196,17 +278,36 @@ public:
     bool RetryNick(const char* nick);
     static bool IsValidNick(const char* nick);
 
+    // Channel operations; each does nothing unless connected. Those that wait for an answer return
+    // their request id (0 when nothing was asked) and, blocking, pump until it is answered.
+    int32_t Join(const char* channel, const char* password, const ChatChannelHandlers& handlers,
+                 ChatEnterResultHandler result, void* context, bool blocking);
+    void Part(const char* channel, const char* reason);
+    void SayToChannel(const char* channel, const char* text, int type);
+    void SayToUser(const char* nick, const char* text, int type);
+    void SetTopic(const char* channel, const char* topic);
+    void SetPassword(const char* channel, bool enable, const char* password);
+    void SetLimit(const char* channel, int limit);
+    int32_t ListUsers(const char* channel, ChatUserListHandler result, void* context, bool blocking);
+    int32_t QueryUser(const char* nick, ChatUserInfoHandler result, void* context, bool blocking);
+    bool CachedUser(const char* nick, std::string* userName, std::string* address);
+    int32_t QueryGlobalKeys(const char* target, int count, const char* const* keys, ChatGlobalKeysHandler result,
+                            void* context, bool blocking);
+    void StoreChannelKeys(const char* channel, const char* nick, int count, const char* const* keys,
+                          const char* const* values);
+    int32_t QueryChannelKeys(const char* channel, const char* nick, int count, const char* const* keys,
+                             ChatChannelKeysHandler result, void* context, bool blocking);
+    bool InChannel(const char* channel) const { return channel != nullptr && m_ChannelTable.Find(channel) != nullptr; }
+    const ChatChannel* FindChannel(const char* channel) const { return m_ChannelTable.Find(channel); }
+
     // Pending requests: a new id (0 when none could be made), lookup by candidates (renews the
-    // expiry of the one found), completion queueing its result event, failure queueing the kind's.
-    int32_t AddRequest(int kind, const char* name, const char* secondName,
-                       std::function<void(ChatConnection*, const ChatPendingRequest&)> fail);
+    // expiry of the one found), completion queueing its result event, failure queueing the kind's
+    // failure result.
+    int32_t AddRequest(int kind, const char* name, const char* secondName, ChatRequestData data = {});
     ChatPendingRequest* FindRequest(const ChatRequestKey* candidates, size_t count);
     void CompleteRequest(int32_t id, ChatEvent event);
     void FailRequest(int32_t id);
     void QueueEvent(ChatEvent event);
-    // Channels known to the connection (joined or confirmed); events tied to an unknown channel are
-    // dropped and to one not yet entered wait.
-    void SetChannelState(const char* channel, bool known, bool entered);
 
     // For tests: the next id the request counter hands out.
     void SetNextRequestId(int32_t id) { m_NextRequestId = id; }
@@ -234,6 +335,20 @@ private:
     void DispatchLines();
     void Dispatch(const ChatLine& line);
     void ExpireRequests();
+    void QueueRequestFailure(const ChatPendingRequest& request);
+    void WaitForRequest(int32_t id);
+    void RemoveRequest(int32_t id);
+    void QueueTied(int kind, const std::string& channel, std::function<void(ChatConnection*)> call);
+    bool IsOwnNick(const std::string& nick) const;
+    void QueueMessage(const ChatLine& line, int type);
+    void RemoveUserEverywhere(const std::string& nick, int why, const std::string& reason);
+    void FailJoin(const std::string& channel, int code);
+    void ReadRequestedValues(std::string_view* values, const std::vector<std::string>& keys,
+                             std::vector<std::string>* out, bool emptyWhenAbsent);
+    void AppendBroadcastPairs(std::string_view values, ChatRequestData* data, std::vector<std::string>* keys,
+                              std::vector<std::string>* out);
+    void RaiseBroadcastKeys(const std::string& channel, const char* nick, std::string_view values);
+    std::string NextQueryId();
     void DeliverEvents(int32_t requestId);
     void ReportDisconnect(const char* reason);
     void RaiseNickError(int kind, const std::string& nick, std::vector<std::string> suggestions);
@@ -254,6 +369,33 @@ private:
     void OnPing(const ChatLine& line);
     void OnError(const ChatLine& line);
     void OnNoSuchNick(const ChatLine& line);
+    void OnPrivmsg(const ChatLine& line);
+    void OnNotice(const ChatLine& line);
+    void OnUtm(const ChatLine& line);
+    void OnAtm(const ChatLine& line);
+    void OnJoin(const ChatLine& line);
+    void OnPart(const ChatLine& line);
+    void OnKick(const ChatLine& line);
+    void OnQuit(const ChatLine& line);
+    void OnKill(const ChatLine& line);
+    void OnNick(const ChatLine& line);
+    void OnTopic(const ChatLine& line);
+    void OnMode(const ChatLine& line);
+    void OnInvite(const ChatLine& line);
+    void OnChannelModes(const ChatLine& line);
+    void OnNames(const ChatLine& line);
+    void OnEndOfNames(const ChatLine& line);
+    void OnTopicReply(const ChatLine& line);
+    void OnNoTopic(const ChatLine& line);
+    void OnWhoReply(const ChatLine& line);
+    void OnEndOfWho(const ChatLine& line);
+    void OnJoinRefused(const ChatLine& line);
+    void OnGlobalKeys(const ChatLine& line);
+    void OnGlobalKeysEnd(const ChatLine& line);
+    void OnUserKeys(const ChatLine& line);
+    void OnUserKeysEnd(const ChatLine& line);
+    void OnChannelKeys(const ChatLine& line);
+    void OnUnused(const ChatLine& line);
 
     int32_t m_Connected = 0;
     int32_t m_Connecting = 0;
@@ -291,12 +433,8 @@ private:
     int32_t m_UserId = 0;
     int32_t m_ProfileId = 0;
 
-    struct ChannelState
-    {
-        std::string Name;
-        bool Entered = false;
-    };
-    std::vector<ChannelState> m_Channels;
+    ChatChannelTable m_ChannelTable;
+    std::vector<std::string> m_Entering;
     std::vector<ChatPendingRequest> m_Requests;
     int32_t m_NextRequestId = 1;
     std::vector<ChatEvent> m_Events;

@@ -168,19 +168,22 @@ TEST_F(ChatConnectionTest, NickErrorsWaitForTheHandlerOrFailTheConnect)
 TEST_F(ChatConnectionTest, RequestsExpireRenewAndWrapTheirIds)
 {
     OpenPlain(false);
-    int failed = 0;
-    auto fail = [&failed](ChatConnection*, const ChatPendingRequest&) { ++failed; };
+    static int sFailed = 0;
+    sFailed = 0;
+    ChatRequestData data;
+    data.UserList = [](ChatConnection*, int success, const char16_t*, int count, const char16_t* const*, const int*,
+                       void*) { sFailed += success == 0 && count == 0 ? 1 : 100; };
     Connection->SetNextRequestId(2147483647);
-    EXPECT_EQ(Connection->AddRequest(3, "#Room", nullptr, fail), 2147483647);
-    EXPECT_EQ(Connection->AddRequest(10, nullptr, nullptr, fail), 1);
-    const ChatRequestKey absent{3, nullptr, nullptr};
+    EXPECT_EQ(Connection->AddRequest(kChatRequestListUsers, "#Room", nullptr, data), 2147483647);
+    EXPECT_EQ(Connection->AddRequest(kChatRequestListUsers, nullptr, nullptr, data), 1);
+    const ChatRequestKey absent{kChatRequestListUsers, "#other", nullptr};
     EXPECT_EQ(Connection->FindRequest(&absent, 1), nullptr);
     gMatchTestNow += 50000;
-    const ChatRequestKey named{3, "#room", nullptr};
+    const ChatRequestKey named{kChatRequestListUsers, "#room", nullptr};
     ASSERT_NE(Connection->FindRequest(&named, 1), nullptr);
     gMatchTestNow += 20000;
     Connection->Pump(0);
-    EXPECT_EQ(failed, 1);
+    EXPECT_EQ(sFailed, 1);
     EXPECT_TRUE(Connection->IsRequestPending(2147483647));
     EXPECT_FALSE(Connection->IsRequestPending(1));
 }
