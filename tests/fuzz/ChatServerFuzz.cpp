@@ -43,8 +43,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (connection == nullptr)
         std::abort();
     MatchTestConnection* server = MatchTestConnection::sLast;
+    ChatChannelHandlers channelHandlers;
+    channelHandlers.UserParted = [](ChatConnection*, const char16_t*, const char16_t*, int, const char16_t*,
+                                    const char16_t*, void*) {};
+    bool joined = false;
     size_t at = 0;
     while (at < size) {
+        if (!joined && connection->IsConnected()) {
+            // Once welcomed, a channel (and a key query) gives the channel rows something to act on.
+            joined = true;
+            (void)connection->Join("#fuzz", nullptr, channelHandlers, nullptr, nullptr, false);
+            const char* keys[] = {"b_*", "score"};
+            (void)connection->QueryChannelKeys("#fuzz", "*", 2, keys, nullptr, nullptr, false);
+        }
         const size_t piece = 1 + data[at] % 64;
         const size_t take = piece < size - at ? piece : size - at;
         server->Feed(std::string(reinterpret_cast<const char*>(data + at), take));
