@@ -77,6 +77,25 @@ void ListCipherState::Decipher(uint8_t* bytes, size_t length)
     }
 }
 
+void ListCipherState::Encipher(uint8_t* bytes, size_t length)
+{
+    uint8_t* p = Permutation;
+    for (size_t n = 0; n < length; ++n) {
+        Ratchet = uint8_t(Ratchet + p[Rotor++]);
+        const uint8_t swap = p[LastCipher];
+        p[LastCipher] = p[Ratchet];
+        p[Ratchet] = p[LastPlain];
+        p[LastPlain] = p[Rotor];
+        p[Rotor] = swap;
+        Avalanche = uint8_t(Avalanche + p[swap]);
+        const uint8_t plain = bytes[n];
+        LastCipher = uint8_t(plain ^ p[uint8_t(p[Avalanche] + p[Rotor])] ^
+                             p[p[uint8_t(p[LastPlain] + p[LastCipher] + p[Ratchet])]]);
+        LastPlain = plain;
+        bytes[n] = LastCipher;
+    }
+}
+
 void MixListChallenge(uint8_t challenge[kListChallengeLength], const char* secretKey, const uint8_t* salt,
                       size_t saltLength)
 {

@@ -17,6 +17,8 @@ struct ListCipherState
     // A key length of 0 (modulo 256) takes the cipher's keyless start.
     void Key(const uint8_t* key, size_t keyLength);
     void Decipher(uint8_t* bytes, size_t length);
+    // The service's direction, for fake master servers.
+    void Encipher(uint8_t* bytes, size_t length);
 };
 
 constexpr size_t kListChallengeLength = 8;

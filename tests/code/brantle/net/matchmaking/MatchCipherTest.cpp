@@ -8,28 +8,6 @@
 #include <cstring>
 #include <string>
 
-namespace {
-// The service's side of the list cipher: Sapphire II enciphering, the mirror of Decipher.
-void SapphireEncipher(ListCipherState* s, uint8_t* bytes, size_t length)
-{
-    uint8_t* p = s->Permutation;
-    for (size_t n = 0; n < length; ++n) {
-        s->Ratchet = uint8_t(s->Ratchet + p[s->Rotor++]);
-        const uint8_t swap = p[s->LastCipher];
-        p[s->LastCipher] = p[s->Ratchet];
-        p[s->Ratchet] = p[s->LastPlain];
-        p[s->LastPlain] = p[s->Rotor];
-        p[s->Rotor] = swap;
-        s->Avalanche = uint8_t(s->Avalanche + p[swap]);
-        const uint8_t plain = bytes[n];
-        s->LastCipher = uint8_t(plain ^ p[uint8_t(p[s->Avalanche] + p[s->Rotor])] ^
-                                p[p[uint8_t(p[s->LastPlain] + p[s->LastCipher] + p[s->Ratchet])]]);
-        s->LastPlain = plain;
-        bytes[n] = s->LastCipher;
-    }
-}
-} // namespace
-
 TEST(MatchCipher, ChatLineRoundTripsAndCarriesStateAcrossCalls)
 {
     std::string challenge = "aB3dE5gH9jK1";
@@ -83,7 +61,7 @@ TEST(MatchCipher, ListCipherDecipheresSplitReplyAsOnePiece)
         for (int k = 0; k < 700; ++k)
             reply.push_back(char(k * 31 + 7));
         std::string wire = reply;
-        SapphireEncipher(&server, reinterpret_cast<uint8_t*>(wire.data()), wire.size());
+        server.Encipher(reinterpret_cast<uint8_t*>(wire.data()), wire.size());
         EXPECT_NE(wire, reply);
         std::string once = wire;
         whole.Decipher(reinterpret_cast<uint8_t*>(once.data()), once.size());
