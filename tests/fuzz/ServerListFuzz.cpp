@@ -5,6 +5,7 @@
 #include "code/brantle/net/matchmaking/ListCipherState.h"
 #include "code/brantle/net/matchmaking/MatchStringTable.h"
 #include "code/brantle/net/matchmaking/ServerList.h"
+#include "engine/runtime/object/ZefPtr.h"
 #include "tests/code/brantle/net/matchmaking/MatchTestConnection.h"
 
 #include <cstddef>
@@ -40,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const int32_t options = (data[0] & 1) != 0 ? ServerList::kOptionNoServers : ServerList::kOptionPushUpdates;
         if (list.Request("\\hostname", "", options, 0) != kServerListSent)
             std::abort();
-        MatchTestConnection* server = MatchTestConnection::sLast;
+        // Held here: the list lets its connection go when the server misbehaves.
+        ZefPtr<MatchTestConnection> server = MatchTestConnection::sLast;
         std::string reply;
         reply.push_back(char(0 ^ settings.HeaderLengthMask));
         reply.push_back(char(4 ^ settings.SaltLengthMask));
