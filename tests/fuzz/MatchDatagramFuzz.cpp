@@ -95,6 +95,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 1:
     case 2:
     case 3: {
+        if (AvailabilityProbe::Status() != kAvailabilityAvailable) {
+            AvailabilityProbeSharedSettings().HostOverride = "999.1.1.1";
+            AvailabilityProbe::Start(u"brantle");
+            (void)AvailabilityProbe::Poll();
+        }
         ServerQueryEngine engine;
         const int protocol = data[0] % 5 == 3 ? ServerQueryEngine::kTextQueries : ServerQueryEngine::kBinaryQueries;
         if (!engine.Init(1, protocol, nullptr, nullptr))

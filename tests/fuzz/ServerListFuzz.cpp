@@ -29,6 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     MatchScriptedSettings();
+    MatchServiceAvailable();
     const size_t strings = MatchStringCount();
     {
         ServerListSettings& settings = ServerListSharedSettings();
@@ -36,7 +37,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         settings.ConnectionClass = MatchTestConnection::kClassGuid;
         settings.MasterHostOverride = "127.0.0.1";
         ServerList list;
-        list.Init("brantle", "brantle", "Qm71Zt", 1, &ServerListFuzzHandler, nullptr);
+        if (!list.Init("brantle", "brantle", "Qm71Zt", 1, &ServerListFuzzHandler, nullptr))
+            std::abort();
         list.SetChallengeSeed(5);
         const int32_t options = (data[0] & 1) != 0 ? ServerList::kOptionNoServers : ServerList::kOptionPushUpdates;
         if (list.Request("\\hostname", "", options, 0) != kServerListSent)

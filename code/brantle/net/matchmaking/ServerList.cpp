@@ -1,5 +1,6 @@
 #include "code/brantle/net/matchmaking/ServerList.h"
 
+#include "code/brantle/net/matchmaking/AvailabilityProbe.h"
 #include "code/brantle/net/matchmaking/ChatChannelTable.h"
 #include "engine/kernel/net/XIp4Address.h"
 #include "engine/runtime/base/ZefSettings.h"
@@ -109,9 +110,11 @@ ServerList::~ServerList()
     m_Recycled.clear();
 }
 
-void ServerList::Init(const char* queryForGame, const char* queryFromGame, const char* secretKey, int32_t gameVersion,
+bool ServerList::Init(const char* queryForGame, const char* queryFromGame, const char* secretKey, int32_t gameVersion,
                       ServerListHandler handler, void* context)
 {
+    if (AvailabilityProbe::Status() != kAvailabilityAvailable)
+        return false;
     Disconnect();
     Clear();
     m_Settings = ServerListSharedSettings();
@@ -126,6 +129,7 @@ void ServerList::Init(const char* queryForGame, const char* queryFromGame, const
     m_DefaultPortRaw = 0;
     m_State = kIdle;
     m_Random = uint32_t(ZefGetTimeMs());
+    return true;
 }
 
 void ServerList::Report(int kind, ServerRecord* server)

@@ -82,7 +82,8 @@ public:
     ServerList(const ServerList&) = delete;
     ServerList& operator=(const ServerList&) = delete;
 
-    void Init(const char* queryForGame, const char* queryFromGame, const char* secretKey, int32_t gameVersion,
+    // Refused (false) unless the availability probe's last answer was "available".
+    bool Init(const char* queryForGame, const char* queryFromGame, const char* secretKey, int32_t gameVersion,
               ServerListHandler handler, void* context);
     int Request(const char* fieldList, const char* filter, int32_t options, int32_t maximum);
     int RequestServerInfo(uint32_t address, uint16_t portRaw);

@@ -1,5 +1,6 @@
 #include "code/brantle/net/matchmaking/ServerQueryEngine.h"
 
+#include "code/brantle/net/matchmaking/AvailabilityProbe.h"
 #include "code/brantle/net/matchmaking/QRKeyNames.h"
 #include "engine/kernel/net/XIp4Address.h"
 #include "engine/runtime/system/ZefTimer.h"
@@ -13,6 +14,8 @@ int64_t (*ServerQueryEngine::sClock)() = &ZefGetTimeMs;
 bool ServerQueryEngine::Init(int maxInFlight, int protocol, ServerQueryHandler handler, void* context)
 {
     Close();
+    if (AvailabilityProbe::Status() != kAvailabilityAvailable)
+        return false;
     m_MaxInFlight = maxInFlight > 0 ? maxInFlight : 1;
     m_Protocol = protocol == kTextQueries ? kTextQueries : kBinaryQueries;
     m_Handler = handler;

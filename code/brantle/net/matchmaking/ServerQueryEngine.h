@@ -45,6 +45,7 @@ public:
     ServerQueryEngine(const ServerQueryEngine&) = delete;
     ServerQueryEngine& operator=(const ServerQueryEngine&) = delete;
 
+    // Refused (false) unless the availability probe's last answer was "available".
     bool Init(int maxInFlight, int protocol, ServerQueryHandler handler, void* context);
     void SetOwnAddress(uint32_t address) { m_OwnAddress = address; }
     void AddKey(uint8_t keyId);

@@ -1,6 +1,7 @@
 #pragma once
 // A connection that stands in for the chat server's socket: the test writes the server's bytes in
 // and reads what the client sent. Made through the chat connection's class GUID setting.
+#include "code/brantle/net/matchmaking/AvailabilityProbe.h"
 #include "engine/kernel/net/XTcpConnection.h"
 #include "engine/runtime/object/ZefClass.h"
 
@@ -41,3 +42,12 @@ public:
 void MatchScriptedSettings();
 void MatchDefaultSettings();
 extern int64_t gMatchTestNow;
+
+// Lets the service count as available: a probe whose host cannot be named ends "available".
+inline void MatchServiceAvailable()
+{
+    AvailabilityProbeSharedSettings().HostOverride = "999.1.1.1";
+    AvailabilityProbe::Start(u"brantle");
+    (void)AvailabilityProbe::Poll();
+    AvailabilityProbeDefaultSettings(&AvailabilityProbeSharedSettings());
+}

@@ -36,11 +36,12 @@ protected:
     void SetUp() override
     {
         MatchScriptedSettings();
+        MatchServiceAvailable();
         gListSeen.clear();
         ServerListDefaultSettings(&ServerListSharedSettings());
         ServerListSharedSettings().ConnectionClass = MatchTestConnection::kClassGuid;
         ServerListSharedSettings().MasterHostOverride = "127.0.0.1";
-        List.Init("brantle", "brantle", "Qm71Zt", 0x01020304, &ServerListTestHandler, nullptr);
+        ASSERT_TRUE(List.Init("brantle", "brantle", "Qm71Zt", 0x01020304, &ServerListTestHandler, nullptr));
         List.SetChallengeSeed(77);
         ASSERT_EQ(List.Request("\\hostname\\gamemode", "", ServerList::kOptionPushUpdates, 0), kServerListSent);
         Server = MatchTestConnection::sLast;

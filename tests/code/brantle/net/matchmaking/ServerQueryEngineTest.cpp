@@ -4,6 +4,7 @@
 #include "engine/kernel/net/XUdpPacketPort.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/system/ZefTimer.h"
+#include "tests/code/brantle/net/matchmaking/MatchTestConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -66,6 +67,10 @@ protected:
     void SetUp() override
     {
         (void)ZefRegisterPendingClasses();
+        AvailabilityProbe::Reset();
+        ServerQueryEngine refused;
+        EXPECT_FALSE(refused.Init(1, ServerQueryEngine::kTextQueries, nullptr, nullptr));
+        MatchServiceAvailable();
         gQuerySeen.clear();
         ServerQueryEngine::sClock = [] { return gQueryNow; };
     }
