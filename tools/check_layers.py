@@ -4,7 +4,7 @@ presentation side, and that only the platform layer includes the system's own in
 
 Engine libraries, lowest first: platform < runtime < kernel < kernel/app < scene < render < resources,
 with sound resting on kernel and kernel/app. The game's libraries sit above them all, lowest first:
-data < devtools < net (their foundations: devtools rests on data only, net on data and the
+data < devtools, net/matchmaking < net (their foundations: devtools rests on data only, net on data and the
 devtools foundation's network debug log) < land < grib < weapons < rules < flow
 < (ai, graphics, audio) < hud < frontend < net/game < devtools/game. Inside an ordered library a file
 includes its own sub-folder and those ordered before it.
@@ -42,6 +42,8 @@ LIBRARIES = [
     # devtools foundation, whose network debug log it writes).
     ("code/brantle/data", 10),
     ("code/brantle/net/game", 21),
+    # The matchmaking client rests on the engine only; the lobby in net drives it.
+    ("code/brantle/net/matchmaking", 11),
     ("code/brantle/net", 12),
     ("code/brantle/devtools/game", 22),
     ("code/brantle/devtools", 11),
@@ -63,7 +65,8 @@ RANK = dict(LIBRARIES)
 # Libraries that rest on a few lower ones only, whatever their rank allows.
 RESTS_ON = {
     "engine/sound": ("engine/platform", "engine/runtime", "engine/kernel", "engine/kernel/app"),
-    "code/brantle/net": ("engine/", "code/brantle/data", "code/brantle/devtools"),
+    "code/brantle/net": ("engine/", "code/brantle/data", "code/brantle/devtools", "code/brantle/net/matchmaking"),
+    "code/brantle/net/matchmaking": ("engine/",),
     "code/brantle/devtools": ("engine/", "code/brantle/data"),
 }
 
@@ -96,7 +99,7 @@ SUBFOLDERS = {
 # Game logic never reaches presentation or the platform: a match must run headless.
 LOGIC_LIBRARIES = ("code/brantle/data", "code/brantle/land", "code/brantle/grib", "code/brantle/weapons",
                    "code/brantle/rules", "code/brantle/flow", "code/brantle/ai", "code/brantle/net",
-                   "code/brantle/net/game")
+                   "code/brantle/net/game", "code/brantle/net/matchmaking")
 PRESENTATION = ("engine/render/", "engine/sound/", "code/brantle/graphics/", "code/brantle/hud/",
                 "code/brantle/frontend/", "code/brantle/audio/")
 # Inside a logic subsystem the graphic side sits beside the logic (ZNGribGraphicEntity beside

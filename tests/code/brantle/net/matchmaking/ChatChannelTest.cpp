@@ -1,0 +1,227 @@
+#include "code/brantle/net/matchmaking/ChatConnection.h"
+#include "code/brantle/net/matchmaking/ChatKeyValues.h"
+#include "code/brantle/net/matchmaking/ChatText.h"
+#include "tests/code/brantle/net/matchmaking/MatchTestConnection.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+// Everything the handlers saw, one text per call.
+std::vector<std::string> gChatSeen;
+
+std::string ChatSeenText(const char16_t* text)
+{
+    return text != nullptr ? ChatTextToUtf8(text) : std::string("(none)");
+}
+
+void SeenPrivate(ChatConnection*, const char16_t* user, const char16_t* message, int type, void*)
+{
+    gChatSeen.push_back("private " + ChatSeenText(user) + " " + ChatSeenText(message) + " " + std::to_string(type));
+}
+void SeenChannelMessage(ChatConnection*, const char16_t* channel, const char16_t* sender, const char16_t* text,
+                        int type, void*)
+{
+    gChatSeen.push_back("say " + ChatSeenText(channel) + " " + ChatSeenText(sender) + " " + ChatSeenText(text) + " " +
+                        std::to_string(type));
+}
+void SeenJoined(ChatConnection*, const char16_t* channel, const char16_t* nick, int bits, void*)
+{
+    gChatSeen.push_back("joined " + ChatSeenText(channel) + " " + ChatSeenText(nick) + " " + std::to_string(bits));
+}
+void SeenParted(ChatConnection*, const char16_t*, const char16_t* nick, int why, const char16_t* reason,
+                const char16_t* kicker, void*)
+{
+    gChatSeen.push_back("parted " + ChatSeenText(nick) + " " + std::to_string(why) + " " + ChatSeenText(reason) + " " +
+                        ChatSeenText(kicker));
+}
+void SeenModes(ChatConnection*, const char16_t*, const ChatChannelModes* modes, void*)
+{
+    gChatSeen.push_back("modes " + std::to_string(modes->InviteOnly) + std::to_string(modes->Moderated) + " " +
+                        std::to_string(modes->Limit));
+}
+void SeenBroadcast(ChatConnection*, const char16_t*, const char16_t* nick, const char16_t* key, const char16_t* value,
+                   void*)
+{
+    gChatSeen.push_back("bcast " + ChatSeenText(nick) + " " + ChatSeenText(key) + "=" + ChatSeenText(value));
+}
+void SeenEnter(ChatConnection*, int success, int code, const char16_t* channel, void*)
+{
+    gChatSeen.push_back("enter " + std::to_string(success) + " " + std::to_string(code) + " " + ChatSeenText(channel));
+}
+void SeenKeys(ChatConnection*, int success, const char16_t* channel, const char16_t* nick, int count,
+              const char16_t* const* keys, const char16_t* const* values, void*)
+{
+    std::string text = "keys " + std::to_string(success) + " " + ChatSeenText(channel) + " " + ChatSeenText(nick);
+    for (int k = 0; k < count; ++k)
+        text += " " + ChatSeenText(keys[k]) + "=" + ChatSeenText(values[k]);
+    gChatSeen.push_back(text);
+}
+void SeenUsers(ChatConnection*, int success, const char16_t*, int count, const char16_t* const* nicks, const int* bits,
+               void*)
+{
+    std::string text = "users " + std::to_string(success);
+    for (int k = 0; k < count; ++k)
+        text += " " + ChatSeenText(nicks[k]) + ":" + std::to_string(bits[k]);
+    gChatSeen.push_back(text);
+}
+
+class ChatChannelTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        MatchScriptedSettings();
+        gChatSeen.clear();
+        ChatOpenRequest request;
+        request.ServerHost = "127.0.0.1";
+        request.Nick = "me";
+        ChatGlobalHandlers global;
+        global.PrivateMessage = &SeenPrivate;
+        Connection = ChatConnection::Open(request, global, ChatConnectHandlers{}, false);
+        ASSERT_NE(Connection, nullptr);
+        Server = MatchTestConnection::sLast;
+        Server->Feed(":s 001 me :hi\r\n");
+        Connection->Pump(0);
+        (void)Server->TakeOut();
+        Handlers.ChannelMessage = &SeenChannelMessage;
+        Handlers.UserJoined = &SeenJoined;
+        Handlers.UserParted = &SeenParted;
+        Handlers.ChannelModeChanged = &SeenModes;
+        Handlers.BroadcastKeyChanged = &SeenBroadcast;
+    }
+    void TearDown() override
+    {
+        ChatConnection::Close(Connection);
+        MatchDefaultSettings();
+    }
+    // Joins #room with the server answering the join with the names given.
+    void Enter(const std::string& names)
+    {
+        Connection->Join("#room", nullptr, Handlers, &SeenEnter, nullptr, false);
+        Server->Feed(":me!u@h JOIN #room\r\n:s 353 me = #room :" + names + "\r\n:s 366 me #room :End\r\n");
+        Connection->Pump(0);
+        Connection->Pump(0);
+    }
+    // Feeds lines and pumps twice (replies go out with the next send).
+    std::string Exchange(const std::string& lines)
+    {
+        Server->Feed(lines);
+        Connection->Pump(0);
+        Connection->Pump(0);
+        return Server->TakeOut();
+    }
+    ChatChannelHandlers Handlers;
+    ChatConnection* Connection = nullptr;
+    MatchTestConnection* Server = nullptr;
+};
+} // namespace
+
+TEST_F(ChatChannelTest, JoinListsUsersAndTiesEventsToTheEnteredChannel)
+{
+    Enter("@me +Ann Bob");
+    EXPECT_EQ(Server->TakeOut(), "JOIN #room \r\nMODE #room\r\n");
+    EXPECT_EQ(gChatSeen, std::vector<std::string>{"enter 1 0 #room"});
+    gChatSeen.clear();
+    // Answered at once from the table, in table order.
+    Connection->ListUsers("#ROOM", &SeenUsers, nullptr, false);
+    EXPECT_EQ(gChatSeen.back(), "users 1 Bob:0 Ann:1 me:2");
+    gChatSeen.clear();
+    (void)Exchange(":@Cid!cu@ch JOIN #room\r\n:s 324 me #room +iml 8\r\n:s 324 me #room +n\r\n"
+                   ":Bob!b@h PART #room :bye\r\n:Ann!a@h PRIVMSG #room :hello\r\n:Cid!c@h KICK #room Ann :out\r\n");
+    EXPECT_EQ(gChatSeen, (std::vector<std::string>{"joined #room Cid 2", "modes 11 8", "parted Bob 0 bye ",
+                                                   "say #room Ann hello 0", "parted Ann 2 out Cid"}));
+    std::string user;
+    std::string address;
+    ASSERT_TRUE(Connection->CachedUser("cid", &user, &address));
+    EXPECT_EQ(user + "@" + address, "cu@ch");
+    // The own KICK drops the channel; events tied to it vanish.
+    (void)Exchange(":Cid!c@h KICK #room me :bye\r\n:Cid!c@h PRIVMSG #room :gone\r\n");
+    EXPECT_FALSE(Connection->InChannel("#room"));
+    EXPECT_EQ(gChatSeen.size(), 5u);
+}
+
+TEST_F(ChatChannelTest, PrivateMessagesReadTheCtcpForms)
+{
+    (void)Exchange(":Ann!a@h PRIVMSG me :\001VERSION x\001\r\n:Ann!a@h PRIVMSG me :\001ACTION waves\001\r\n"
+                   ":Ann!a@h PRIVMSG me :\001VERSION\001\r\n:Ann!a@h UTM ME :cmd\r\n");
+    EXPECT_EQ(gChatSeen,
+              (std::vector<std::string>{"private Ann waves 1", "private Ann \001VERSION 0", "private Ann cmd 3"}));
+}
+
+TEST_F(ChatChannelTest, JoinRefusalsAndTimeOutsReportTheirCodes)
+{
+    Connection->Join("#full", "pw", Handlers, &SeenEnter, nullptr, false);
+    Connection->Join("#slow", nullptr, Handlers, &SeenEnter, nullptr, false);
+    EXPECT_EQ(Exchange(":s 471 me #full :Channel is full\r\n"), "JOIN #full pw\r\nJOIN #slow \r\n");
+    EXPECT_EQ(gChatSeen, std::vector<std::string>{"enter 0 2 #full"});
+    gMatchTestNow += 60001;
+    Connection->Pump(0);
+    EXPECT_EQ(gChatSeen.back(), "enter 0 7 #slow");
+}
+
+TEST_F(ChatChannelTest, KeyQueriesListTheirKeysAndReadTheAnswers)
+{
+    Enter("me");
+    (void)Server->TakeOut();
+    gChatSeen.clear();
+    Connection->QueryChannelKeys("#room", nullptr, 0, nullptr, &SeenKeys, nullptr, false);
+    const char* keys[] = {"b_*", "score"};
+    Connection->QueryChannelKeys("#room", nullptr, 2, keys, &SeenKeys, nullptr, false);
+    const char* userKeys[] = {"a\\b"};
+    Connection->QueryChannelKeys("#room", "Ann", 1, userKeys, &SeenKeys, nullptr, false);
+    Connection->Pump(0);
+    const std::string sent = Server->TakeOut();
+    const size_t first = sent.find("GETCHANKEY #room ");
+    ASSERT_NE(first, std::string::npos);
+    const std::string id0 = sent.substr(first + 17, 3);
+    const std::string id1 = sent.substr(sent.find("GETCHANKEY", first + 1) + 17, 3);
+    const std::string id2 = sent.substr(sent.find("GETCKEY #room Ann ") + 18, 3);
+    EXPECT_NE(sent.find("GETCHANKEY #room " + id0 + " 0 :*\r\n"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("GETCHANKEY #room " + id1 + " 0 :\\score\\b_*\r\n"), std::string::npos) << sent;
+    EXPECT_NE(sent.find("GETCKEY #room Ann " + id2 + " 0 :\\a/b\r\n"), std::string::npos) << sent;
+    (void)Exchange(":s 704 me #room " + id0 + " :\\x\\1\\y\\2\r\n" + ":s 704 me #room " + id1 +
+                   " :\\10\\b_flag\\on\r\n" + ":s 702 me #room Ann " + id2 + " :\\v\r\n" +
+                   ":s 704 me #room BCAST :\\b_one\\1\\b_two\\2\r\n:s 704 me #room 999 :\\stray\r\n");
+    EXPECT_EQ(gChatSeen,
+              (std::vector<std::string>{"keys 1 #room  x=1 y=2", "keys 1 #room  score=10 b_flag=on",
+                                        "keys 1 #room Ann a\\b=v", "bcast (none) b_one=1", "bcast (none) b_two=2"}));
+}
+
+TEST(ChatKeyValues, ValuesAndBroadcastPairsStayInsideTheText)
+{
+    std::string_view text = "\\a\\\\c";
+    std::string value;
+    ASSERT_TRUE(ChatReadValue(&text, &value));
+    EXPECT_EQ(value, "a");
+    ASSERT_TRUE(ChatReadValue(&text, &value));
+    EXPECT_EQ(value, "");
+    ASSERT_TRUE(ChatReadValue(&text, &value));
+    EXPECT_EQ(value, "c");
+    EXPECT_FALSE(ChatReadValue(&text, &value));
+    std::string_view plain = "nobackslash";
+    EXPECT_FALSE(ChatReadValue(&plain, &value));
+    EXPECT_EQ(plain, "nobackslash");
+    const auto pairs = ChatBroadcastPairs("\\b_k\\v\\junk\\b_end");
+    ASSERT_EQ(pairs.size(), 2u);
+    EXPECT_EQ(pairs[0], (std::pair<std::string, std::string>{"b_k", "v"}));
+    EXPECT_EQ(pairs[1], (std::pair<std::string, std::string>{"b_end", ""}));
+}
+
+TEST(ChatModes, ModeStringsTakeArgumentsInOrder)
+{
+    const std::vector<ChatModeChange> changes = ChatReadModes("+kl-i+ov", {"key", "12", "ann"});
+    ASSERT_EQ(changes.size(), 5u);
+    EXPECT_EQ(changes[1].Argument, "12");
+    EXPECT_FALSE(changes[2].Set);
+    EXPECT_EQ(changes[3].Argument, "ann");
+    EXPECT_FALSE(changes[4].HasArgument);
+    ChatChannelModes modes;
+    modes.InviteOnly = 1;
+    ChatApplyModes(&modes, changes);
+    EXPECT_EQ(modes.Limit, 12);
+    EXPECT_EQ(modes.InviteOnly, 0);
+    EXPECT_TRUE(ChatReadModes("il", {}).empty());
+}
