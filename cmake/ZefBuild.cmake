@@ -119,7 +119,7 @@ endfunction()
 # time as each other, since one's window would take the keyboard focus from another's.
 function(zef_test target)
   cmake_parse_arguments(ZT "GL;X11" "" "SOURCES;DEPS" ${ARGN})
-  set(sources ${ZT_SOURCES})
+  set(sources ${ZT_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/SdlLeakSuppressions.cpp)
   if(ZT_GL)
     list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/GlTestEnvironment.cpp)
   endif()

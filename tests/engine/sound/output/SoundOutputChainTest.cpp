@@ -10,13 +10,6 @@
 #include <string>
 #include <vector>
 
-// SDL's audio thread asks the desktop bus for its priority; the bus library keeps that connection
-// for the life of the process, which the leak checker would report at exit.
-extern "C" const char* __lsan_default_suppressions()
-{
-    return "leak:libdbus-1.so\n";
-}
-
 namespace {
 // Takes every block it is given (the reference the disk file is compared with).
 class CaptureBackEnd : public OutputBackEnd
