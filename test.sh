@@ -13,6 +13,14 @@ export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
+# The tests' scripts run on Debian's python3 (deps.sh installs it with Pillow and numpy), not on a
+# version manager's shim earlier on the path, which takes a second or two to start each script.
+if [ -x /usr/bin/python3 ] && [ "$(command -v python3)" != /usr/bin/python3 ]; then
+  mkdir -p build/debian-python
+  ln -sf /usr/bin/python3 build/debian-python/python3
+  export PATH="$root/build/debian-python:$PATH"
+fi
+
 cmake --preset test >/dev/null
 cmake --build --preset test
 
