@@ -10,8 +10,19 @@ tools/deps.sh
 export CCACHE_BASEDIR="$root"
 export CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-5G}
+# A miss is compiled at once instead of first running the preprocessor to look it up (an eighth of
+# the fuzz build's compiler time from an empty cache); hits still come from the direct mode's records.
+export CCACHE_DEPEND=${CCACHE_DEPEND:-1}
 
 jobs=$(nproc 2>/dev/null || echo 2)
+
+# The tests' scripts run on Debian's python3 (deps.sh installs it with Pillow and numpy), not on a
+# version manager's shim earlier on the path, which takes a second or two to start each script.
+if [ -x /usr/bin/python3 ] && [ "$(command -v python3)" != /usr/bin/python3 ]; then
+  mkdir -p build/debian-python
+  ln -sf /usr/bin/python3 build/debian-python/python3
+  export PATH="$root/build/debian-python:$PATH"
+fi
 
 cmake --preset test >/dev/null
 cmake --build --preset test
@@ -65,20 +76,24 @@ run_release runtime/log test_runtime_log
 run_release kernel/debug test_kernel_debug '--gtest_filter=StackTrace.*:HttpServer*:EventLogPipe*'
 # Match logic's transcendental functions give the same bits optimised as in the test build.
 run_release runtime/math test_runtime_math '--gtest_filter=ZefDetMath.*'
-# A whole match without a display writes the same turn-end lines optimised as in the test build.
-for build in test release-scripts; do
-  ZEF_USER_DIR="$root/build/$build/user_files" "$root/build/$build/tools/brantlematch/brantle_match" \
-    --root "$root/build/$build" --input "$root/tools/brantlematch/match_input.txt" --out "$root/build/$build/match-run.txt" \
-    >/dev/null 2>"$root/build/$build/match-run.log" || { cat "$root/build/$build/match-run.log"; exit 1; }
-done
+# A whole match without a display writes the same turn-end lines optimised as in the test build;
+# the same input on a random castle landscape shows the generators build the same land optimised
+# too. The two builds play at the same time (a match is one process), each its matches in turn.
+run_matches() {
+  local dir="$root/build/$1" level extra
+  for level in run random; do
+    extra=()
+    [ "$level" = random ] && extra=(--level RANDOMCAMELOT)
+    ZEF_USER_DIR="$dir/user_files" "$dir/tools/brantlematch/brantle_match" --root "$dir" \
+      --input "$root/tools/brantlematch/match_input.txt" "${extra[@]}" --out "$dir/match-$level.txt" \
+      >/dev/null 2>"$dir/match-$level.log" || { cat "$dir/match-$level.log"; return 1; }
+  done
+}
+run_matches test &
+test_matches=$!
+run_matches release-scripts || exit 1
+wait "$test_matches" || exit 1
 python3 tools/match_compare.py build/test/match-run.txt build/release-scripts/match-run.txt
-# The same input on a random castle landscape: the generators build the same land optimised too.
-for build in test release-scripts; do
-  ZEF_USER_DIR="$root/build/$build/user_files" "$root/build/$build/tools/brantlematch/brantle_match" \
-    --root "$root/build/$build" --input "$root/tools/brantlematch/match_input.txt" --level RANDOMCAMELOT \
-    --out "$root/build/$build/match-random.txt" >/dev/null 2>"$root/build/$build/match-random.log" ||
-    { cat "$root/build/$build/match-random.log"; exit 1; }
-done
 python3 tools/match_compare.py build/test/match-random.txt build/release-scripts/match-random.txt
 # Tests that drive input through X run on a virtual display; the rest do not mind it.
 if [ -z "${DISPLAY:-}" ]; then

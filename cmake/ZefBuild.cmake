@@ -144,8 +144,17 @@ set(ZEF_TEST_NAME [==[${target}]==])
 set(ZEF_TEST_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.txt]==])
 set(ZEF_TEST_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(ZEF_TEST_PROPERTIES ${properties})
+set(ZEF_CMAKE_COMMAND [==[${CMAKE_COMMAND}]==])
+set(ZEF_TEST_LIST_SCRIPT [==[${PROJECT_SOURCE_DIR}/cmake/ZefTestList.cmake]==])
 include([==[${PROJECT_SOURCE_DIR}/cmake/ZefTestSuites.cmake]==])
 ")
+  # The build lists the suites as soon as the program is linked, programs side by side, instead of
+  # CTest listing them all one after another before the first test starts.
+  add_custom_command(TARGET ${target} POST_BUILD
+    COMMAND ${CMAKE_COMMAND} -DZEF_TEST_PROGRAM=$<TARGET_FILE:${target}>
+      -DZEF_TEST_LIST=${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.txt -DZEF_TEST_WORKDIR=${CMAKE_CURRENT_BINARY_DIR}
+      -P ${PROJECT_SOURCE_DIR}/cmake/ZefTestList.cmake
+    VERBATIM)
   set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${suites_file}")
 endfunction()
 

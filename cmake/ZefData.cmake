@@ -122,7 +122,6 @@ endfunction()
 
 function(zef_data_level_step outputs source folder)
   get_filename_component(name ${source} NAME_WE)
-  find_package(Python3 REQUIRED COMPONENTS Interpreter)
   set(tools ${PROJECT_SOURCE_DIR}/tools)
   add_custom_command(
     OUTPUT ${outputs}
@@ -159,7 +158,6 @@ function(zef_data_pieceset description folder)
     message(FATAL_ERROR "${source}: a piece set description has one 'set <name>' line")
   endif()
   string(REGEX REPLACE "^[ \t]*set[ \t]+([A-Za-z0-9_]+).*$" "\\1" name "${lines}")
-  find_package(Python3 REQUIRED COMPONENTS Interpreter)
   set(tools ${PROJECT_SOURCE_DIR}/tools)
   set(output ${ZEF_DATA_DIR}/${folder}/${name}.xts)
   add_custom_command(

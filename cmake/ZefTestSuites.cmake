@@ -4,35 +4,26 @@
 # than the tests themselves; a failure still names its suite, and the output names the case.
 #
 # Inputs: ZEF_TEST_PROGRAM, ZEF_TEST_NAME (the target), ZEF_TEST_LIST (cached list of suites),
-# ZEF_TEST_WORKDIR, ZEF_TEST_PROPERTIES (a list of property/value pairs).
+# ZEF_TEST_WORKDIR, ZEF_TEST_PROPERTIES (a list of property/value pairs), ZEF_CMAKE_COMMAND and
+# ZEF_TEST_LIST_SCRIPT (cmake and ZefTestList.cmake, which makes the list).
 
 if(NOT EXISTS "${ZEF_TEST_PROGRAM}")
   add_test("${ZEF_TEST_NAME}_NOT_BUILT" "${ZEF_TEST_NAME}_NOT_BUILT")
   return()
 endif()
 
+# The build lists a program's suites once it is linked (ZefTestList.cmake); a list that is missing
+# or older than the program is made here.
 if(NOT EXISTS "${ZEF_TEST_LIST}" OR "${ZEF_TEST_PROGRAM}" IS_NEWER_THAN "${ZEF_TEST_LIST}")
   execute_process(
-    COMMAND "${ZEF_TEST_PROGRAM}" --gtest_list_tests
-    WORKING_DIRECTORY "${ZEF_TEST_WORKDIR}"
-    TIMEOUT 60
-    OUTPUT_VARIABLE listing
-    RESULT_VARIABLE result)
-  if(NOT result EQUAL 0)
+    COMMAND "${ZEF_CMAKE_COMMAND}" "-DZEF_TEST_PROGRAM=${ZEF_TEST_PROGRAM}" "-DZEF_TEST_LIST=${ZEF_TEST_LIST}"
+      "-DZEF_TEST_WORKDIR=${ZEF_TEST_WORKDIR}" -P "${ZEF_TEST_LIST_SCRIPT}")
+  if(NOT EXISTS "${ZEF_TEST_LIST}")
     # The program cannot even list its tests: one test that runs it whole shows why.
     add_test("${ZEF_TEST_NAME}" "${ZEF_TEST_PROGRAM}")
     set_tests_properties("${ZEF_TEST_NAME}" PROPERTIES WORKING_DIRECTORY "${ZEF_TEST_WORKDIR}" ${ZEF_TEST_PROPERTIES})
     return()
   endif()
-  # Suites are the lines without leading spaces ("Suite." or "Prefix/Suite.  # TypeParam = ...").
-  string(REPLACE "\n" ";" lines "${listing}")
-  set(suites "")
-  foreach(line IN LISTS lines)
-    if(line MATCHES "^([^ #][^ ]*)\\.")
-      list(APPEND suites "${CMAKE_MATCH_1}")
-    endif()
-  endforeach()
-  file(WRITE "${ZEF_TEST_LIST}" "${suites}")
 endif()
 
 file(READ "${ZEF_TEST_LIST}" suites)
