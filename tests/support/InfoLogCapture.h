@@ -1,5 +1,5 @@
 #pragma once
-// What the game's information log receives while the capture lives.
+// What the game's information log (or another of its levels) receives while the capture lives.
 #include "engine/runtime/io/XStringStream.h"
 #include "engine/runtime/io/XTextStream.h"
 #include "engine/runtime/log/ZefLog.h"
@@ -10,9 +10,8 @@
 class InfoLogCapture
 {
 public:
-    InfoLogCapture()
-        : m_Log(ZefGetLogStream(kZefLogGameSet, kZefLogInformation)), m_Old(m_Log->GetStream()),
-          m_Text(XStringStream::Create())
+    explicit InfoLogCapture(ZefLogChannel channel = kZefLogInformation)
+        : m_Log(ZefGetLogStream(kZefLogGameSet, channel)), m_Old(m_Log->GetStream()), m_Text(XStringStream::Create())
     {
         m_Log->SetStream(m_Text.Get());
     }

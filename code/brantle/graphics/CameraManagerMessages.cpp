@@ -5,6 +5,7 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/shared/FollowSceneCamMessage.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/devtools/NetworkDebugLog.h"
@@ -15,6 +16,7 @@
 #include "code/brantle/graphics/LogicalCamera.h"
 #include "code/brantle/graphics/LogicalCameraClasses.h"
 #include "code/brantle/graphics/ManualCameraGraphicEntity.h"
+#include "code/brantle/graphics/SceneCameraFollower.h"
 #include "code/brantle/grib/ZNGribLogicEntity.h"
 #include "code/brantle/grib/ZNGribManagerService.h"
 #include "code/brantle/land/CollisionManagerService.h"
@@ -24,6 +26,8 @@
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/io/XTextStream.h"
+#include "engine/runtime/log/ZefLog.h"
 
 #include <cmath>
 #include <cstring>
@@ -245,9 +249,9 @@ void CameraManagerService::HandleCameraMessage(TaskMessage* message)
         if (LogicalCamera* current = GetCurrentCamera())
             current->Reset();
     } else if (CameraMessageIs(name, "Camera.FollowSceneCam")) {
-        // Cut-scene cameras are followed by their own follower, which this program does not have
-        // yet: the named view is made ready for the scene's end.
-        (void)SetCamera("Default");
+        FollowSceneCamera(message);
+    } else if (CameraMessageIs(name, "Camera.StopFollowingSceneCam")) {
+        StopFollowingSceneCamera();
     } else if (CameraMessageIs(name, "Camera.ShakeStart")) {
         (void)m_Shakes.Start(ZNDataIntOr("Camera.Shake.Length", 0), ZNDataFloatOr("Camera.Shake.Magnitude", 0.0f));
     } else if (CameraMessageIs(name, "Camera.ShakeEnd")) {
@@ -349,6 +353,31 @@ bool CameraManagerService::HandleControlMessage(TaskMessage* message, const char
         return true;
     }
     return false;
+}
+
+void CameraManagerService::FollowSceneCamera(TaskMessage* message)
+{
+    // Anything but a scene camera under a root (a script's bare message, an int) cannot be looked
+    // through: the view stays as it is.
+    const auto* follow = dynamic_cast<const FollowSceneCamMessage*>(message);
+    std::unique_ptr<SceneCameraFollower> follower(
+        follow != nullptr ? SceneCameraFollower::Make(follow->m_CameraNode, follow->m_SceneRoot) : nullptr);
+    if (!follower) {
+        if (XTextStream* log = ZefGetLogStream(kZefLogGameSet, kZefLogInformation))
+            *log << "CameraManagerService: \"Camera.FollowSceneCam\" without a scene camera\n";
+        return;
+    }
+    (void)SetCamera("Default"); // refused while another model's camera is followed: replaced below
+    m_SceneFollower = std::move(follower);
+    CameraSendGraphicalModeChanged();
+}
+
+void CameraManagerService::StopFollowingSceneCamera()
+{
+    if (!m_SceneFollower)
+        return;
+    m_SceneFollower.reset();
+    CameraSendGraphicalModeChanged();
 }
 
 void CameraManagerService::ToggleManualCamera()

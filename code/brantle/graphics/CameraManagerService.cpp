@@ -7,10 +7,12 @@
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/devtools/NetworkDebugLog.h"
+#include "code/brantle/flow/ZNFlowHooks.h"
 #include "code/brantle/graphics/CameraGeometry.h"
 #include "code/brantle/graphics/CameraKind.h"
 #include "code/brantle/graphics/LogicalCamera.h"
 #include "code/brantle/graphics/LogicalCameraClasses.h"
+#include "code/brantle/graphics/SceneCameraFollower.h"
 #include "code/brantle/graphics/ZCamUpdateFudgeService.h"
 #include "code/brantle/grib/ZNGribLogicEntity.h"
 #include "code/brantle/grib/ZNGribManagerService.h"
@@ -189,14 +191,20 @@ void CameraManagerService::Initialise()
     for (const char* group : {"Spectator", "NetworkSpectator", "ManualCam"})
         (void)ZNBroadcastMessage<PointerMessage>(s_Disable, reinterpret_cast<uintptr_t>(group)); // no input: no groups
     ZNSetCameraDirector(&m_Director);
+    ZNGetFlowHooks().UpdateCameraSharedState = [] {
+        if (CameraManagerService* manager = CameraManagerService::Get())
+            manager->UpdateSceneCamera();
+    };
 }
 
 void CameraManagerService::CleanUp()
 {
     if (ZNGetCameraDirector() == &m_Director)
         ZNSetCameraDirector(nullptr);
-    if (gCameraManager == this)
+    if (gCameraManager == this) {
         gCameraManager = nullptr;
+        ZNGetFlowHooks().UpdateCameraSharedState = nullptr;
+    }
     m_Interests.clear();
     m_InterestNames.clear();
     if (ZNGameSounds* sounds = ZNGetGameSounds(); sounds != nullptr && m_RefusalSound != 0)
@@ -204,6 +212,7 @@ void CameraManagerService::CleanUp()
     m_RefusalSound = 0;
     m_NamedCameras.clear();
     m_CurrentIndex = kNoCamera;
+    m_SceneFollower.reset();
     m_SpectatorCamera.reset();
     m_EntityCamera.reset();
     m_EntityViewShown = false;
@@ -244,6 +253,8 @@ LogicalCamera* CameraManagerService::FindNamedCamera(const char* name) const
 bool CameraManagerService::SetCamera(const char* name)
 {
     ZN_NET_LOG_STRING("CameraManagerService::SetCamera", name != nullptr ? name : "", true);
+    if (m_SceneFollower)
+        return false; // the model's camera holds the view until it is let go
     uint32_t found = kNoCamera;
     for (uint32_t i = 0; name != nullptr && i < m_NamedCameras.size(); ++i)
         if (std::strcmp(m_NamedCameras[i]->GetName().c_str(), name) == 0) {
@@ -309,7 +320,7 @@ bool CameraManagerService::IsBlimpView() const
 
 bool CameraManagerService::IsOverviewView() const
 {
-    if (IsManualCameraRunning())
+    if (IsManualCameraRunning() || m_SceneFollower)
         return false;
     if (m_SpectatorCamera && (!IsLocalViewersTurn() || IsActiveGribComputerControlled()))
         return true;
@@ -319,7 +330,7 @@ bool CameraManagerService::IsOverviewView() const
 
 LogicalCamera* CameraManagerService::GetViewingCamera() const
 {
-    if (IsManualCameraRunning())
+    if (IsManualCameraRunning() || m_SceneFollower)
         return nullptr;
     if (m_SpectatorCamera)
         return m_SpectatorCamera.get();
@@ -510,6 +521,16 @@ int32_t CameraManagerService::Step(uint32_t)
             PlaceWorldCamera(viewed);
     }
     return kStepMs;
+}
+
+void CameraManagerService::UpdateSceneCamera()
+{
+    XCamera* world = CameraManagerWorldCamera();
+    if (!m_SceneFollower || world == nullptr)
+        return;
+    (void)m_SceneFollower->Step(world); // a model that lost its camera leaves the view where it was
+    static MessageNameHandle s_SceneHasUpdated("Camera.HasUpdated", MessageNameHandle::kStatic);
+    (void)ZNBroadcastMessage<TaskMessage>(s_SceneHasUpdated); // nobody to tell without the registry
 }
 
 void CameraManagerService::PlaceWorldCamera(LogicalCamera* camera)

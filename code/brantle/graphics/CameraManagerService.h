@@ -22,6 +22,7 @@
 #include <vector>
 
 class LogicalCamera;
+class SceneCameraFollower;
 
 // A frustum eased 10 % towards its saved value scaled by the zoom, with the given near plane: the
 // zoom step of the manager and of the manual camera.
@@ -93,6 +94,9 @@ public:
 
     // One camera step of 0.02 s; the time is not used. 20.
     int32_t Step(uint32_t timeMs);
+    // Once per frame: while a model's scene camera is followed, the world camera takes its view.
+    void UpdateSceneCamera();
+    SceneCameraFollower* GetSceneFollower() const { return m_SceneFollower.get(); }
     // Writes the airstrike (neither flag), ninja-rope or teleport targets from the current view.
     void UpdateTargettingInfo(bool ninjaRope, bool teleport);
 
@@ -145,6 +149,8 @@ private:
     void ApplyZoom(const LogicalCamera& camera);
     void RestoreFrustums();
     void ToggleManualCamera();
+    void FollowSceneCamera(TaskMessage* message);
+    void StopFollowingSceneCamera();
     void DropTrackRequest();
     bool IsLocalViewersTurn() const;
 
@@ -159,6 +165,7 @@ private:
     std::vector<CameraPtr> m_NamedCameras;
     CameraPtr m_EntityCamera;
     CameraPtr m_SpectatorCamera;
+    std::unique_ptr<SceneCameraFollower> m_SceneFollower;
     TaskId m_ManualCameraTask = kNoTask;
     // The "Gong" of the last refused selection (0: none).
     uint32_t m_RefusalSound = 0;

@@ -4,7 +4,7 @@
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/data/world/ParticleEmitterContainer.h"
-#include "code/brantle/graphics/ParticleHandlerService.h"
+#include "code/brantle/rules/particles/ParticleHandlerService.h"
 #include "code/brantle/weapons/PayloadLogicEntity.h"
 #include "engine/kernel/tasks/MessageNameHandle.h"
 #include "engine/kernel/tasks/TaskManager.h"
@@ -83,12 +83,13 @@ uint32_t ParticleEmitterEffectEntity::SceneBinFor(uint32_t defaultBin, uint32_t 
     return bin;
 }
 
-void ParticleEmitterEffectEntity::AttachToLocator(XGraphicalInstanceCore* instance, const char* locator, uint32_t flags)
+bool ParticleEmitterEffectEntity::AttachToLocator(XGraphicalInstanceCore* instance, const char* locator, uint32_t flags)
 {
     m_LocatorOwner = instance;
     m_LocatorName = locator != nullptr ? locator : "";
     m_Flags |= kPEF_AtLocator;
     m_Flags |= flags & (kPEF_FollowLocator | kPEF_LocatorOrientation | kPEF_SceneOffset | 0xFF000000u);
+    return true;
 }
 
 XSpriteSetInstance* ParticleEmitterEffectEntity::GetSprites() const

@@ -5,7 +5,7 @@
 // (graceful or at once), suspend and resume, each by effect id or for every emitter with id 0. It
 // keeps about a fifth of every instance pool free for the rest of the game, ends itself when its
 // emitter is done and draws only from the graphics generators. Presentation only.
-#include "code/brantle/graphics/ParticleEmitter.h"
+#include "code/brantle/rules/particles/ParticleEmitter.h"
 #include "engine/kernel/tasks/Entity.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/resources/instances/XGraphicalInstanceCore.h"
@@ -45,7 +45,7 @@ public:
 
     // Creation at a locator: the effect sits on the named node of the instance (its origin for an
     // empty name) and takes over the caller's locator flags.
-    void AttachToLocator(XGraphicalInstanceCore* instance, const char* locator, uint32_t flags);
+    bool AttachToLocator(XGraphicalInstanceCore* instance, const char* locator, uint32_t flags) override;
 
     BaseTask* GetTask() override { return this; }
     void UpdatePosition(Particle* particle, uint32_t t) override;

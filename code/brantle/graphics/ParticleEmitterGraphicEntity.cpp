@@ -3,7 +3,7 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/world/ParticleEmitterContainer.h"
 #include "code/brantle/graphics/ParticleEmitterEffectEntity.h"
-#include "code/brantle/graphics/ParticleEmitterLogicEntity.h"
+#include "code/brantle/rules/particles/ParticleEmitterLogicEntity.h"
 #include "code/brantle/weapons/graphics/GraphicalSpawningService.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
@@ -44,6 +44,15 @@ bool SpawnLogicEmitterGraphic(BaseTask* logic, TaskId)
 }
 
 const GraphicSpawnRule s_LogicEmitterSpawnRule(&SpawnLogicEmitterGraphic);
+
+// The collision spheres' debug balls of the logic emitters, while the graphics are built in.
+bool MakeParticleDebugBall(ZefPtr<XGraphicalInstanceCore>* ball)
+{
+    XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+    return resources != nullptr && ZefSucceeded(resources->CreateInstance("Trigger.Ball", ball->Put(), 255, false));
+}
+
+[[maybe_unused]] const bool sParticleDebugBallsInstalled = (SetParticleDebugBallMaker(&MakeParticleDebugBall), true);
 
 } // namespace
 

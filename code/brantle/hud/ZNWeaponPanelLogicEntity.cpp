@@ -93,6 +93,14 @@ const GribDataContainer* WeaponPanelActiveGrib()
     return slot < 0 ? nullptr : ZNGetGribData(slot);
 }
 
+// The active Grib belongs to a computer team.
+bool WeaponPanelComputersTurn()
+{
+    const GribDataContainer* grib = WeaponPanelActiveGrib();
+    const TeamDataContainer* team = grib != nullptr ? ZNGetTeamData(grib->GetTeamIndex()) : nullptr;
+    return team != nullptr && team->GetIsAIControlled();
+}
+
 // The team's delay before the id may be used again; 0 without a delays record.
 int32_t WeaponPanelDelay(const GribDataContainer& grib, int32_t id)
 {
@@ -293,6 +301,14 @@ ZefResult ZNWeaponPanelLogicEntity::HandleMessage(TaskMessage* message)
 
 bool ZNWeaponPanelLogicEntity::HandleInput(int32_t which, TaskMessage* message)
 {
+    // The computer chooses its weapon through its own messages: a person's keys and mouse in its
+    // turn would change the computer Grib's weapon, so they only close a panel left open.
+    if (which != kOnCameraModeChanged && which != kOnBriefingBox && WeaponPanelComputersTurn()) {
+        if (m_Open && m_PendingCloses == 0)
+            WeaponPanelCount(&m_PendingCloses);
+        m_PendingOpens = 0;
+        return true;
+    }
     switch (which) {
     case kOnCameraModeChanged: {
         const auto* mode = dynamic_cast<const IntMessage*>(message);

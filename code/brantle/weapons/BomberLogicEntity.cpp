@@ -24,7 +24,6 @@ namespace {
 
 MessageNameHandle gDropBomb("Bomber.DropBomb", MessageNameHandle::kStatic);
 MessageNameHandle gAnimsComplete("Bomber.AnimsComplete", MessageNameHandle::kStatic);
-MessageNameHandle gFollowSceneCam("Camera.FollowSceneCam", MessageNameHandle::kStatic);
 MessageNameHandle gStopFollowingSceneCam("Camera.StopFollowingSceneCam", MessageNameHandle::kStatic);
 MessageNameHandle gBomberLogicEntityActingTrigger("Acting.Trigger", MessageNameHandle::kStatic);
 
@@ -197,7 +196,7 @@ void BomberLogicEntity::Initialize()
     (void)ZNSetDataVector("Bomber.Direction", m_vDirection); // read by the graphic
     (void)ZNSetDataInt("Bomber.Mesh", 0);                    // the graphic fills it in
     PostWeaponInt(WeaponMsg::LogicEntityCreated, static_cast<int32_t>(GetTaskId()));
-    const uint32_t mesh = DataUint("Bomber.Mesh"); // no graphic: no camera follows the run
+    const int32_t mesh = ZNDataWholeOr("Bomber.Mesh", 0); // the graphic's task; none: no camera follows the run
 
     const uint32_t now = WeaponNow();
     const uint32_t beginMs = GetAnimDuration(BeginClip(begin));
@@ -218,7 +217,7 @@ void BomberLogicEntity::Initialize()
         *ZefGetLogStream(kZefLogGameSet, kZefLogError) << "BomberLogicEntity: the end of the run was not queued\n";
 
     if (mesh != 0)
-        PostWeaponInt(gFollowSceneCam, static_cast<int32_t>(mesh));
+        WeaponFollowSceneCamera(TaskId(mesh));
     (void)ZNRegisterActiveObject("BomberLogicEntity exists", __FILE__, __LINE__, &m_hActive); // counted or not
     if (properties != nullptr && (properties->GetRumbleLight() != 0 || properties->GetRumbleHeavy() != 0))
         GetWeaponWorld().StartRumble(properties->GetRumbleLight(), properties->GetRumbleHeavy(), m_vStart);

@@ -32,7 +32,6 @@ enum SuperBomberLogicEntityInterest
 MessageNameHandle gSuperBomberLogicEntityAnimsComplete("Bomber.AnimsComplete", MessageNameHandle::kStatic);
 MessageNameHandle gCinematicStart("EFMV.Start", MessageNameHandle::kStatic);
 MessageNameHandle gSuperBomberLogicEntityCinematicEnd("EFMV.End", MessageNameHandle::kStatic);
-MessageNameHandle gSuperBomberLogicEntityFollowSceneCam("Camera.FollowSceneCam", MessageNameHandle::kStatic);
 MessageNameHandle gSuperBomberLogicEntityStopFollowingSceneCam("Camera.StopFollowingSceneCam",
                                                                MessageNameHandle::kStatic);
 MessageNameHandle gCreateCursor("Weapon.CreateSuperBomberCursor", MessageNameHandle::kStatic);
@@ -161,14 +160,12 @@ void SuperBomberLogicEntity::SetUp()
                  target.z - lead * m_vForwardVelocity.z};
     (void)ZNSetDataInt("Bomber.Mesh", 0); // written by the helicopter's graphic, which may not exist
     PostWeaponInt(WeaponMsg::LogicEntityCreated, static_cast<int32_t>(GetTaskId()));
-    uint32_t mesh = 0;
-    if (ZefFailed(ZNGetDataBool("Bomber.Mesh", &mesh))) // the bank keeps it unsigned
-        mesh = 0;                                       // no value: no helicopter to follow
+    const int32_t mesh = ZNDataWholeOr("Bomber.Mesh", 0); // no value: no helicopter to follow
     if (RelayWeaponMessage(gSuperBomberLogicEntityAnimsComplete, WeaponNow() + kFlyInMs) == 0)
         StartRun(); // nothing to wait for the fly-in with
     // The camera rides the helicopter's scene camera (presentation only: the run is the same without).
     if (mesh != 0)
-        PostWeaponInt(gSuperBomberLogicEntityFollowSceneCam, static_cast<int32_t>(mesh));
+        WeaponFollowSceneCamera(TaskId(mesh));
     if (ZefFailed(ZNRegisterActiveObject("BomberLogicEntity exists", __FILE__, __LINE__, &m_hActiveObject)))
         m_hActiveObject.Reset(); // no registry: nothing to hold the turn open with
     if (properties != nullptr) {

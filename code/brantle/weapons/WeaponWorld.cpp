@@ -158,6 +158,7 @@ WeaponWorld* gWeaponWorldWorld = nullptr;
 WeaponCrateCollector gCrateCollector = nullptr;
 WeaponRumbleHooks gWeaponRumbleHooks;
 WeaponGribGraphicHooks gWeaponGribGraphicHooks;
+WeaponSceneCameraFollower gWeaponSceneCameraFollower = nullptr;
 
 } // namespace
 
@@ -220,6 +221,22 @@ void SetWeaponGribGraphicHooks(const WeaponGribGraphicHooks& hooks)
 const WeaponGribGraphicHooks& GetWeaponGribGraphicHooks()
 {
     return gWeaponGribGraphicHooks;
+}
+
+void SetWeaponSceneCameraFollower(WeaponSceneCameraFollower follower)
+{
+    gWeaponSceneCameraFollower = follower;
+}
+
+WeaponSceneCameraFollower GetWeaponSceneCameraFollower()
+{
+    return gWeaponSceneCameraFollower;
+}
+
+void WeaponFollowSceneCamera(TaskId graphic)
+{
+    if (gWeaponSceneCameraFollower != nullptr && graphic != kNoTask)
+        gWeaponSceneCameraFollower(graphic);
 }
 
 bool WeaponWorld::CollectCrateByWeapon(TaskId crate)

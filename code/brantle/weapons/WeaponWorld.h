@@ -172,6 +172,15 @@ struct WeaponGribGraphicHooks
 void SetWeaponGribGraphicHooks(const WeaponGribGraphicHooks& hooks);
 const WeaponGribGraphicHooks& GetWeaponGribGraphicHooks();
 
+// The weapons' models live on the drawing side, which installs what looking through the scene
+// camera of a weapon graphic's model does (graphics/WeaponSceneCamera.cpp): the camera manager is
+// sent "Camera.FollowSceneCam" with the model's camera node. A graphic without a model or camera,
+// no installed hook, or no such task: nothing. Nothing of it comes back into the match.
+using WeaponSceneCameraFollower = void (*)(TaskId graphic);
+void SetWeaponSceneCameraFollower(WeaponSceneCameraFollower follower);
+WeaponSceneCameraFollower GetWeaponSceneCameraFollower();
+void WeaponFollowSceneCamera(TaskId graphic);
+
 // Installs the provider (null: back to the answers above).
 void SetWeaponWorld(WeaponWorld* world);
 // The installed provider, or the base answers; never null.

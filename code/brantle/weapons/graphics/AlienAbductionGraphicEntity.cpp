@@ -5,6 +5,7 @@
 #include "code/brantle/weapons/WeaponWorld.h"
 #include "code/brantle/weapons/graphics/GraphicalSpawningService.h"
 #include "code/brantle/weapons/graphics/PayloadGraphicWorld.h"
+#include "code/brantle/weapons/graphics/WeaponSceneCamera.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/resources/instances/XMeshInstance.h"
@@ -233,8 +234,7 @@ void AlienAbductionGraphicEntity::StartLeaving()
 
 void AlienAbductionGraphicEntity::FollowSaucerCamera()
 {
-    // The scene camera of the saucer's model is followed once the camera manager takes it; until
-    // then the view stays with the camera the abduction started.
+    (void)WeaponBroadcastFollowSceneCam(m_Saucer.Get()); // no saucer camera: the view stays with the abduction's
 }
 
 int32_t AlienAbductionGraphicEntity::Update(uint32_t timeMs)

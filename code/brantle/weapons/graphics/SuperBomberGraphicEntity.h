@@ -8,8 +8,9 @@
 // rotor from set-up to clean-up, and the trail effect named by "Bomber.EffectName" streams from
 // "trail1" and "trail2". When the run asks for its cursor it makes the aiming marker as its own
 // child, and removes it as the helicopter leaves. It writes its task id to "Bomber.Mesh" (0 without
-// a model). It reads the logic entity by task id and never writes logic state; without a display it
-// has no model and only keeps its position, clip and cursor.
+// a model), by which the run asks to look through the helicopter's camera. It reads the logic entity by task id and
+// never writes logic state; without a display it has no model and only keeps its position, clip and cursor.
+#include "code/brantle/weapons/graphics/WeaponSceneCamera.h"
 #include "engine/kernel/tasks/Entity.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/TaskId.h"
@@ -21,7 +22,7 @@
 
 class SuperBomberLogicEntity;
 
-class SuperBomberGraphicEntity : public Entity
+class SuperBomberGraphicEntity : public Entity, public WeaponSceneCameraSource
 {
     ZEF_DECLARE_CLASS(SuperBomberGraphicEntity, Entity, "{5e2b8c41-a07d-4f93-b6c5-1d8e3f9a2c70}")
 public:
@@ -47,6 +48,7 @@ public:
     float GetYaw() const { return m_Yaw; }
     bool HasSound() const { return m_Sound != 0; }
     XGraphicalInstanceCore* GetModel() const { return m_Mesh.Get(); }
+    XGraphicalInstanceCore* GetSceneCameraModel() override { return m_Mesh.Get(); }
     XGraphicalInstanceCore* GetNodeModel(int index) const;
     // The trail effects (0 when none started) and the light (0 without one).
     int32_t GetTrail(int index) const { return index >= 0 && index < 2 ? m_Trails[index] : 0; }

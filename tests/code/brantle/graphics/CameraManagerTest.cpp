@@ -6,10 +6,17 @@
 
 #include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/shared/FollowSceneCamMessage.h"
+#include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
+#include "code/brantle/flow/ZNFlowHooks.h"
 #include "code/brantle/graphics/CameraKind.h"
 #include "code/brantle/graphics/LogicalCamera.h"
 #include "code/brantle/graphics/LogicalCameraClasses.h"
+#include "code/brantle/graphics/SceneCameraFollower.h"
+#include "engine/scene/graph/XGroup.h"
+#include "engine/scene/graph/XMatrix.h"
+#include "engine/scene/graph/XSceneCamera.h"
 #include "tests/support/InfoLogCapture.h"
 
 #include <cmath>
@@ -414,6 +421,103 @@ TEST_F(CameraManagerTest, WithoutADisplayTheCamerasStepAndNothingIsPlaced)
     cameras->TrackFlyingGrib(0);
     cameras->TrackFlyingGrib(-1);
     cameras->TrackFlyingGrib(1000);
+}
+
+// A model's graph as the weapons hand it over: a root moved by a matrix core, the camera under it.
+struct SceneCameraModel
+{
+    SceneCameraModel()
+    {
+        Move = static_cast<XMatrix*>(XMatrix::sClass.CreateInstance());
+        Move->m_Matrix.SetTranslation(5, 6, 7);
+        Root = static_cast<XGroup*>(XGroup::sClass.CreateInstance());
+        Root->SetCore(Move.Get());
+        Camera = static_cast<XSceneCamera*>(XSceneCamera::sClass.CreateInstance());
+        Camera->m_Aperture[0] = 1.0f;
+        Camera->m_Aperture[1] = 0.75f;
+        Camera->m_FocalLength = 35.0f;
+        Camera->m_NearClip = 1.0f;
+        Camera->m_FarClip = 1000.0f;
+        EXPECT_EQ(Root->AddChild(Camera.Get()), S_OK);
+    }
+    bool Follow()
+    {
+        MessageNameHandle handle("Camera.FollowSceneCam");
+        return ZNBroadcastMessage<FollowSceneCamMessage>(handle, static_cast<XUnknown*>(Camera.Get()),
+                                                         static_cast<XUnknown*>(Root.Get()));
+    }
+    ZefPtr<XMatrix> Move;
+    ZefPtr<XGroup> Root;
+    ZefPtr<XSceneCamera> Camera;
+};
+
+void UpdateSceneCameraOfFrame()
+{
+    ASSERT_NE(ZNGetFlowHooks().UpdateCameraSharedState, nullptr) << "the manager runs the per-frame update";
+    ZNGetFlowHooks().UpdateCameraSharedState();
+}
+
+TEST_F(CameraManagerTest, AModelsSceneCameraHoldsTheViewEachFrameUntilItIsLetGo)
+{
+    MakeSceneCameras();
+    CameraMessageNoter* noter = Noter({"Camera.GraphicalModeChanged", "Camera.HasUpdated"});
+    CameraManagerService* cameras = StartManager();
+    SceneCameraModel model;
+    ASSERT_TRUE(model.Follow());
+    ASSERT_NE(cameras->GetSceneFollower(), nullptr);
+    EXPECT_EQ(cameras->GetSceneFollower()->GetCameraNode(), model.Camera.Get());
+    EXPECT_STREQ(CurrentName(), "Default");
+    EXPECT_EQ(noter->Count("Camera.GraphicalModeChanged"), 1u);
+    // The named cameras step on but neither place the view nor can be chosen meanwhile.
+    EXPECT_FALSE(cameras->SetCamera("Orbit"));
+    EXPECT_EQ(cameras->GetViewingCamera(), nullptr);
+    const XVector3 placed = World()->GetPosition();
+    (void)cameras->Step(0);
+    EXPECT_EQ(World()->GetPosition(), placed);
+    EXPECT_EQ(Named("Default")->Steps, 1);
+    EXPECT_EQ(noter->Count("Camera.HasUpdated"), 0u);
+
+    // Each frame the world camera looks through the model's camera, wherever the model went.
+    UpdateSceneCameraOfFrame();
+    EXPECT_NEAR(World()->GetFrustum().Right, 0.3629f, 1e-4f);
+    EXPECT_EQ(World()->GetFrustum().Far, 1000.0f);
+    EXPECT_EQ(World()->GetInverseViewMatrix().m[12], 5.0f);
+    EXPECT_EQ(World()->GetInverseViewMatrix().m[14], 7.0f);
+    model.Move->m_Matrix.SetTranslation(-3, 6, 7);
+    UpdateSceneCameraOfFrame();
+    EXPECT_EQ(World()->GetInverseViewMatrix().m[12], -3.0f);
+    EXPECT_EQ(noter->Count("Camera.HasUpdated"), 2u);
+
+    // A bare or numbered message names no scene camera: the follower stays.
+    SceneCameraFollower* follower = cameras->GetSceneFollower();
+    {
+        InfoLogCapture log;
+        ASSERT_TRUE(SendInt("Camera.FollowSceneCam", 12345));
+        ASSERT_TRUE(Send("Camera.FollowSceneCam"));
+        MessageNameHandle handle("Camera.FollowSceneCam");
+        ASSERT_TRUE(ZNBroadcastMessage<FollowSceneCamMessage>(handle, static_cast<XUnknown*>(model.Root.Get()),
+                                                              static_cast<XUnknown*>(model.Root.Get())));
+    }
+    EXPECT_EQ(cameras->GetSceneFollower(), follower);
+    // A second model replaces the first at once.
+    SceneCameraModel second;
+    ASSERT_TRUE(second.Follow());
+    EXPECT_EQ(cameras->GetSceneFollower()->GetCameraNode(), second.Camera.Get());
+    EXPECT_EQ(noter->Count("Camera.GraphicalModeChanged"), 2u);
+
+    ASSERT_TRUE(Send("Camera.StopFollowingSceneCam"));
+    EXPECT_EQ(cameras->GetSceneFollower(), nullptr);
+    EXPECT_EQ(noter->Count("Camera.GraphicalModeChanged"), 3u);
+    ASSERT_TRUE(Send("Camera.StopFollowingSceneCam"));
+    EXPECT_EQ(noter->Count("Camera.GraphicalModeChanged"), 3u) << "nothing to let go";
+    UpdateSceneCameraOfFrame();
+    EXPECT_EQ(noter->Count("Camera.HasUpdated"), 2u);
+    EXPECT_TRUE(cameras->SetCamera("Orbit"));
+
+    // A model still followed when the match ends is let go with the manager.
+    ASSERT_TRUE(model.Follow());
+    StopManager();
+    EXPECT_EQ(ZNGetFlowHooks().UpdateCameraSharedState, nullptr);
 }
 
 struct TargetCase

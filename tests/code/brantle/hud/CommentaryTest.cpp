@@ -1,5 +1,5 @@
 // The commentator's choices, its gating, the kill count, the line splitting and its displays.
-#include "tests/code/brantle/data/access/GameDataFixture.h"
+#include "tests/code/brantle/hud/HudMatchFixture.h"
 #include "tests/support/KernelTestTasks.h"
 
 #include "code/brantle/data/access/AppData.h"
@@ -65,17 +65,14 @@ TEST(CommentLineSplit, BreaksBeforeSpacesAndHyphenatesLongWords)
     EXPECT_NE(lines.back().back(), '-');
 }
 
-class CommentaryFixture : public GameDataFixture
+class CommentaryFixture : public HudMatchFixture
 {
 protected:
     void SetUp() override
     {
-        GameDataFixture::SetUp();
-        m_Tasks = std::make_unique<KernelFixtureBase>();
-        m_Messages = static_cast<MessageRegistrationService*>(MessageRegistrationService::sClass.CreateInstance());
-        ASSERT_NE(m_Tasks->m_Manager->AddTask(m_Messages.Get()), kNoTask);
-        ASSERT_EQ(ZNRegisterMessageCatalogue(m_Messages.Get()), kZNMessageCount);
-        AddMatch();
+        HudMatchFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         for (const char* name : {"WeaponPanel.Open", "FCS.GameOver", "EFMV.BordersActive", "CurrentTeamIndex"})
             EXPECT_EQ(m_Manager->AddResource(XString(name), int32_t(0), kMatchSection, 0), S_OK);
         AddText("CommentaryPanel.Comment", "Script.Hello");
@@ -108,10 +105,8 @@ protected:
     void TearDown() override
     {
         m_Service.Reset();
-        m_Messages.Reset();
-        m_Tasks.reset();
         ZNReleaseAppData();
-        GameDataFixture::TearDown();
+        HudMatchFixture::TearDown();
     }
     static std::string Id(const char* form, int n)
     {
@@ -170,8 +165,6 @@ protected:
     }
     BaseTask* Display() { return m_Tasks->m_Manager->GetTask(m_Service->GetDisplayTask()); }
 
-    std::unique_ptr<KernelFixtureBase> m_Tasks;
-    ZefPtr<MessageRegistrationService> m_Messages;
     ZefPtr<CommentService> m_Service;
     uint32_t m_Time = 1000;
 };

@@ -1,5 +1,5 @@
 // The cut-scene borders: their growth, "EFMV.Ready", closing and giving the HUD back.
-#include "tests/code/brantle/data/access/GameDataFixture.h"
+#include "tests/code/brantle/hud/HudMatchFixture.h"
 #include "tests/support/KernelTestTasks.h"
 
 #include "code/brantle/data/access/AppData.h"
@@ -38,16 +38,14 @@ ZEF_IMPLEMENT_CLASS(CutSceneBordersListener, Service)
 
 namespace {
 
-class CutSceneBordersFixture : public GameDataFixture
+class CutSceneBordersFixture : public HudMatchFixture
 {
 protected:
     void SetUp() override
     {
-        GameDataFixture::SetUp();
-        m_Tasks = std::make_unique<KernelFixtureBase>();
-        m_Messages = static_cast<MessageRegistrationService*>(MessageRegistrationService::sClass.CreateInstance());
-        ASSERT_NE(m_Tasks->m_Manager->AddTask(m_Messages.Get()), kNoTask);
-        ASSERT_EQ(ZNRegisterMessageCatalogue(m_Messages.Get()), kZNMessageCount);
+        HudMatchFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         for (const char* name : {"EFMV.BordersActive", "FCS.GameOver"})
             EXPECT_EQ(m_Manager->AddResource(XString(name), int32_t(0), kMatchSection, 0), S_OK);
         EXPECT_EQ(m_Manager->AddResource(XString("EFMV.BorderOnTime"), int32_t(1000), kMatchSection, 0), S_OK);
@@ -62,10 +60,8 @@ protected:
     {
         m_Hud.Reset();
         m_Listener.Reset();
-        m_Messages.Reset();
-        m_Tasks.reset();
         ZNReleaseAppData();
-        GameDataFixture::TearDown();
+        HudMatchFixture::TearDown();
     }
     void Pass(uint32_t time) { m_Tasks->Pass(m_Time = time); }
     void Send(const char* name)
@@ -76,8 +72,6 @@ protected:
     }
     int32_t Heard(int i) const { return m_Listener->m_Heard[i]; }
 
-    std::unique_ptr<KernelFixtureBase> m_Tasks;
-    ZefPtr<MessageRegistrationService> m_Messages;
     ZefPtr<CutSceneBordersListener> m_Listener;
     ZefPtr<HudService> m_Hud;
     uint32_t m_Time = 1000;

@@ -1,5 +1,5 @@
 // The HUD service's answers to the HUD-wide messages and to the end of the game.
-#include "tests/code/brantle/data/access/GameDataFixture.h"
+#include "tests/code/brantle/hud/HudMatchFixture.h"
 #include "tests/support/KernelTestTasks.h"
 
 #include "code/brantle/data/access/AppData.h"
@@ -10,26 +10,22 @@
 
 namespace {
 
-class HudServiceFixture : public GameDataFixture
+class HudServiceFixture : public HudMatchFixture
 {
 protected:
     void SetUp() override
     {
-        GameDataFixture::SetUp();
-        m_Tasks = std::make_unique<KernelFixtureBase>();
-        m_Messages = static_cast<MessageRegistrationService*>(MessageRegistrationService::sClass.CreateInstance());
-        ASSERT_NE(m_Tasks->m_Manager->AddTask(m_Messages.Get()), kNoTask);
-        ASSERT_EQ(ZNRegisterMessageCatalogue(m_Messages.Get()), kZNMessageCount);
+        HudMatchFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         for (const char* name : {"Grib.ShowName", "Grib.ShowHealth", "FCS.GameOver"})
             EXPECT_EQ(m_Manager->AddResource(XString(name), int32_t(0), kMatchSection, 0), S_OK);
     }
     void TearDown() override
     {
         m_Hud.Reset();
-        m_Messages.Reset();
-        m_Tasks.reset();
         ZNReleaseAppData();
-        GameDataFixture::TearDown();
+        HudMatchFixture::TearDown();
     }
     HudService* StartHud()
     {
@@ -44,8 +40,6 @@ protected:
         m_Tasks->Pass(m_Time += 20);
     }
 
-    std::unique_ptr<KernelFixtureBase> m_Tasks;
-    ZefPtr<MessageRegistrationService> m_Messages;
     ZefPtr<HudService> m_Hud;
     uint32_t m_Time = 1000;
 };

@@ -1,5 +1,5 @@
 // The weapon picture panel, the melee accuracy bar and the counter.
-#include "tests/code/brantle/data/access/GameDataFixture.h"
+#include "tests/code/brantle/hud/HudMatchFixture.h"
 #include "tests/support/KernelTestTasks.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
@@ -39,16 +39,14 @@ TEST(ActiveGribHudInfo, EachWeaponHasItsPictureAndTheRestTheInvalidOne)
         EXPECT_EQ(std::string(ActiveGribHudInfoEntity::GetWeaponImageFile(c.id)), c.file) << c.id;
 }
 
-class HudWeaponPanelsFixture : public GameDataFixture
+class HudWeaponPanelsFixture : public HudMatchFixture
 {
 protected:
     void SetUp() override
     {
-        GameDataFixture::SetUp();
-        m_Tasks = std::make_unique<KernelFixtureBase>();
-        m_Messages = static_cast<MessageRegistrationService*>(MessageRegistrationService::sClass.CreateInstance());
-        ASSERT_NE(m_Tasks->m_Manager->AddTask(m_Messages.Get()), kNoTask);
-        ASSERT_EQ(ZNRegisterMessageCatalogue(m_Messages.Get()), kZNMessageCount);
+        HudMatchFixture::SetUp();
+        if (HasFatalFailure())
+            return;
         for (const char* name :
              {"WeaponPanel.Open", "FCS.GameOver", "EFMV.BordersActive", "Weapon.Melee.TargetInRange",
               "Weapon.Melee.AccuracyBarActive", "HUD.Counter.Active", "HUD.Counter.Value", "HUD.Counter.Percent"})
@@ -57,12 +55,6 @@ protected:
         EXPECT_EQ(m_Manager->AddResource(XString("HUD.MeleeBar.Radius"), 40.0f, kMatchSection, 0), S_OK);
         EXPECT_EQ(m_Manager->AddResource(XString("HUD.MeleeBar.MaxSwingAngle"), 1.0f, kMatchSection, 0), S_OK);
         EXPECT_EQ(m_Manager->AddResource(XString("HUD.MeleeBar.BlendSpeed"), 0.5f, kMatchSection, 0), S_OK);
-    }
-    void TearDown() override
-    {
-        m_Messages.Reset();
-        m_Tasks.reset();
-        GameDataFixture::TearDown();
     }
     template <class Panel> Panel* Make()
     {
@@ -78,8 +70,6 @@ protected:
         m_Tasks->Pass(m_Time += 20);
     }
 
-    std::unique_ptr<KernelFixtureBase> m_Tasks;
-    ZefPtr<MessageRegistrationService> m_Messages;
     uint32_t m_Time = 1000;
 };
 

@@ -4,7 +4,9 @@
 #include "tests/support/KernelTestTasks.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNMessageCatalogue.h"
 #include "code/brantle/data/shared/ZNMessages.h"
@@ -169,6 +171,38 @@ TEST_F(WeaponPanelFixture, ThePanelStaysShutWhenItMayNotOpen)
     Send("Weapon.DisableWeaponChange");
     Beat();
     EXPECT_FALSE(m_Panel->IsOpen());
+}
+
+TEST_F(WeaponPanelFixture, AComputerTeamsTurnTakesNoPanelInputAndClosesAPanelLeftOpen)
+{
+    EXPECT_EQ(m_Manager->AddResource(XString("Game.Scope"), int32_t(0), kMatchSection, 0), S_OK);
+    ZefPtr<ReplayMessageStoreService> store(
+        static_cast<ReplayMessageStoreService*>(ReplayMessageStoreService::sClass.CreateInstance()));
+    ASSERT_NE(m_Tasks->m_Manager->AddTask(store.Get()), kNoTask);
+    WeaponPanelListener* opened = Listen("GameLogic.WeaponPanelOpened");
+    WeaponPanelListener* recorded = Listen("Weapon.DelayedPanelChanged");
+    OpenPanel(); // a person's turn ran out with the panel open
+    ZNGetTeamData(1)->SetIsAIControlled(true);
+    // Every key and the mouse only close it; nothing is chosen for the computer's Grib.
+    for (const char* input : {"Input.Menu.Right", "Input.Menu.Down", "Input.MouseMoved", "Input.Menu.Select",
+                              "Input.LeftMousePressed", "Input.OpenPanelPressed"})
+        Send(input);
+    EXPECT_EQ(m_Panel->GetRow(), 0);
+    EXPECT_EQ(m_Panel->GetColumn(), 0);
+    Beat();
+    EXPECT_FALSE(m_Panel->IsOpen());
+    EXPECT_EQ(ZNDataIntOr("WeaponPanel.Open", 1), 0);
+    for (int i = 0; i < 3; ++i) {
+        Send("Input.OpenPanelPressed");
+        Beat();
+    }
+    EXPECT_FALSE(m_Panel->IsOpen());
+    EXPECT_EQ(recorded->m_Heard, 0);
+    EXPECT_EQ(ZNGetGribData(2)->GetWeaponIndex(), kWeaponBazooka);
+    // The next person's turn opens it again.
+    ZNGetTeamData(1)->SetIsAIControlled(false);
+    OpenPanel();
+    EXPECT_EQ(opened->m_Heard, 2);
 }
 
 TEST_F(WeaponPanelFixture, EachButtonShowsWhetherItsWeaponCanBeUsedNow)

@@ -18,10 +18,16 @@
 #include "code/brantle/weapons/graphics/PayloadGraphicWorld.h"
 #include "code/brantle/weapons/graphics/SuperBomberCursorGraphicEntity.h"
 #include "code/brantle/weapons/graphics/SuperBomberGraphicEntity.h"
+#include "code/brantle/weapons/graphics/WeaponSceneCamera.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/resources/descriptors/XNullDescriptor.h"
+#include "engine/resources/instances/XGraphicalInstance.h"
 #include "engine/resources/instances/ZefGraphicalResourceLimits.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
+#include "engine/scene/actions/XSearchAction.h"
+#include "engine/scene/graph/XGroup.h"
+#include "engine/scene/graph/XInteriorNode.h"
+#include "engine/scene/graph/XSceneCamera.h"
 
 #include <memory>
 #include <string>
@@ -230,6 +236,24 @@ public:
     std::vector<std::string> m_Effects;
 };
 
+// Notes the graphics whose scene camera the run asks for, in place of the drawing side's answer.
+struct AskedSceneCameras
+{
+    AskedSceneCameras() : Real(GetWeaponSceneCameraFollower())
+    {
+        s_Current = this;
+        SetWeaponSceneCameraFollower([](TaskId graphic) { s_Current->Asked.push_back(graphic); });
+    }
+    ~AskedSceneCameras()
+    {
+        SetWeaponSceneCameraFollower(Real);
+        s_Current = nullptr;
+    }
+    WeaponSceneCameraFollower Real;
+    std::vector<TaskId> Asked;
+    static inline AskedSceneCameras* s_Current = nullptr;
+};
+
 class SuperBomberPictureTest : public SuperBomberTest
 {
 protected:
@@ -274,6 +298,7 @@ protected:
     }
 
     std::unique_ptr<GribModelResources> m_Models;
+    AskedSceneCameras m_AskedSceneCamera;
     bool m_WithEmptyNodes = false;
     SuperBomberTestGraphics m_Graphics;
     ZefPtr<GraphicalSpawningService> m_Spawner;
@@ -295,8 +320,8 @@ TEST_F(SuperBomberPictureTest, TheAnnouncedRunIsDrawnOnceWithItsRotorSoundLightA
     uint32_t mesh = 0;
     EXPECT_EQ(ZNGetDataBool("Bomber.Mesh", &mesh), S_OK);
     EXPECT_EQ(mesh, uint32_t(helicopter->GetTaskId()));
-    EXPECT_EQ(Count("Camera.FollowSceneCam " + std::to_string(helicopter->GetTaskId())), 1)
-        << "the camera rides the helicopter";
+    EXPECT_EQ(m_AskedSceneCamera.Asked, (std::vector<TaskId>{helicopter->GetTaskId()}))
+        << "the run asks to ride the helicopter's camera";
     EXPECT_EQ(m_Graphics.m_Effects,
               (std::vector<std::string>{"ZNP_BomberTrail at trail1", "ZNP_BomberTrail at trail2"}));
     EXPECT_EQ(m_Graphics.m_EffectsOn, helicopter->GetModel());
@@ -313,6 +338,35 @@ TEST_F(SuperBomberPictureTest, TheAnnouncedRunIsDrawnOnceWithItsRotorSoundLightA
     EXPECT_EQ(Count("Particle.DelGraphicalEmitter 41"), 1);
     EXPECT_EQ(Count("Particle.DelGraphicalEmitter 42"), 1);
     EXPECT_EQ(m_Graphics.m_Released, (std::vector<uint32_t>{5}));
+}
+
+TEST_F(SuperBomberPictureTest, TheHelicoptersCameraIsLookedThroughOnceALensHangsAtItsCameraNode)
+{
+    SendInt("LogicEntity.Created", int32_t(m_Id));
+    const std::vector<SuperBomberGraphicEntity*> helicopters = Under<SuperBomberGraphicEntity>(m_Id);
+    ASSERT_EQ(helicopters.size(), 1u);
+    const TaskId helicopter = helicopters[0]->GetTaskId();
+    SetWeaponSceneCameraFollower(m_AskedSceneCamera.Real);
+    // The stock model's camera node is a placed locator without a lens: nothing to look through.
+    ClearHeard();
+    WeaponFollowSceneCamera(helicopter);
+    EXPECT_EQ(Count("Camera.FollowSceneCam with its camera"), 0);
+    auto* model = dynamic_cast<XGraphicalInstance*>(helicopters[0]->GetModel());
+    ASSERT_NE(model, nullptr);
+    ZefPtr<XSearchAction> search(static_cast<XSearchAction*>(XSearchAction::sClass.CreateInstance()));
+    ASSERT_EQ(search->SetSearchName(kWeaponSceneCameraNode), S_OK);
+    ASSERT_EQ(search->Apply(model->GetRoot()), S_OK);
+    auto* node = dynamic_cast<XInteriorNode*>(search->GetFound());
+    ASSERT_NE(node, nullptr);
+    ZefPtr<XSceneCamera> lens(static_cast<XSceneCamera*>(XSceneCamera::sClass.CreateInstance()));
+    ASSERT_EQ(node->AddChild(lens.Get()), S_OK);
+    WeaponFollowSceneCamera(helicopter);
+    EXPECT_EQ(Count("Camera.FollowSceneCam with its camera"), 1);
+    // Any other task, or none, has no camera to offer.
+    WeaponFollowSceneCamera(m_Id);
+    WeaponFollowSceneCamera(kNoTask);
+    WeaponFollowSceneCamera(123456);
+    EXPECT_EQ(Count("Camera.FollowSceneCam with its camera"), 1);
 }
 
 TEST_F(SuperBomberNodesTest, WithTheEmptyNodeTheRotorsAndCockpitAreMarkedAndTheLightHangsInTheCockpit)

@@ -4,6 +4,7 @@
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/shared/ActingTriggerMessage.h"
 #include "code/brantle/data/shared/DamageImpulseMessage.h"
+#include "code/brantle/data/shared/FollowSceneCamMessage.h"
 #include "code/brantle/data/shared/ZNMessageCatalogue.h"
 #include "code/brantle/data/stats/DamageStatsContainer.h"
 #include "code/brantle/data/world/GribPotContainer.h"
@@ -87,9 +88,8 @@ const char* const kWeaponsHeardNames[] = {"Weapon.Delete",
                                           "Camera.FollowSceneCam"};
 
 // The records heard with their int value written down.
-const char* const kHeardWithValue[] = {"Grib.Poison",          "Payload.Impact", "GameLogic.DecrementInventory.Id",
-                                       "Grib.Antidote",        "Grib.ResetAnim", "Particle.DelGraphicalEmitter",
-                                       "Camera.FollowSceneCam"};
+const char* const kHeardWithValue[] = {"Grib.Poison",   "Payload.Impact", "GameLogic.DecrementInventory.Id",
+                                       "Grib.Antidote", "Grib.ResetAnim", "Particle.DelGraphicalEmitter"};
 
 // The data values the weapons read and write, with their starting values.
 const std::pair<const char*, int32_t> kIntValues[] = {{"Grib.WeaponDisableMovement", 0},
@@ -155,8 +155,13 @@ ZefResult WeaponHeardListener::HandleMessage(TaskMessage* message)
         else if (std::strcmp(name, "Acting.Trigger") == 0)
             heard += " " + std::to_string(static_cast<ActingTriggerMessage*>(message)->m_Event) + " " +
                      std::to_string(static_cast<ActingTriggerMessage*>(message)->m_Actor);
-        else if (std::any_of(std::begin(kHeardWithValue), std::end(kHeardWithValue),
-                             [name](const char* valued) { return std::strcmp(name, valued) == 0; }))
+        else if (std::strcmp(name, "Camera.FollowSceneCam") == 0) {
+            const auto* follow = dynamic_cast<const FollowSceneCamMessage*>(message);
+            heard += follow != nullptr && follow->m_CameraNode != nullptr && follow->m_SceneRoot != nullptr
+                         ? " with its camera"
+                         : " without a camera";
+        } else if (std::any_of(std::begin(kHeardWithValue), std::end(kHeardWithValue),
+                               [name](const char* valued) { return std::strcmp(name, valued) == 0; }))
             heard += " " + std::to_string(static_cast<IntMessage*>(message)->GetValue());
         else if (const ExplosionMessage* explosion =
                      std::strcmp(name, "Explosion") == 0 ? AsExplosionMessage(message) : nullptr)

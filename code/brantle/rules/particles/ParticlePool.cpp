@@ -1,4 +1,4 @@
-#include "code/brantle/graphics/ParticlePool.h"
+#include "code/brantle/rules/particles/ParticlePool.h"
 
 #include "engine/runtime/log/ZefLog.h"
 

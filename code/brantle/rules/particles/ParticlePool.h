@@ -4,7 +4,7 @@
 // reused slot by slot. The pools of the process share one budget of particles, so that hostile
 // effect data (huge counts in many effects at once) cannot take memory without bound: a pool past
 // the budget is not made. Main thread only.
-#include "code/brantle/graphics/Particle.h"
+#include "code/brantle/rules/particles/Particle.h"
 #include "engine/runtime/base/ZefTypes.h"
 
 #include <cstdint>

@@ -6,8 +6,8 @@
 // decides how the particles are drawn; it overrides the operations below and runs EmissionStep
 // from its update. Counts come from data and are capped (ParticlePool), values that are not
 // finite numbers stop the emitter at its start. Main thread only.
-#include "code/brantle/graphics/Particle.h"
-#include "code/brantle/graphics/ParticlePool.h"
+#include "code/brantle/rules/particles/Particle.h"
+#include "code/brantle/rules/particles/ParticlePool.h"
 #include "engine/kernel/dataresources/DataUpdateHook.h"
 #include "engine/kernel/tasks/TaskId.h"
 #include "engine/runtime/base/ZefTypes.h"
@@ -18,6 +18,8 @@
 
 #include <cstdint>
 #include <memory>
+
+class XGraphicalInstanceCore;
 
 class BaseTask;
 class ParticleEmitterContainer;
@@ -53,6 +55,12 @@ public:
     void AddFlags(uint32_t flags) { m_Flags |= flags; }
     void SetForwardOffset(float offset) { m_ForwardOffset = offset; }
     void SetFollow(TaskId task, int32_t particle);
+    // Creation at a locator of an instance: false for an emitter that cannot sit on one (it
+    // follows the owner task instead); the drawing emitters take the node and the flags.
+    virtual bool AttachToLocator(XGraphicalInstanceCore* /*instance*/, const char* /*locator*/, uint32_t /*flags*/)
+    {
+        return false;
+    }
     void SetMotion(const XVector3& position, const XVector3& velocity, const XVector3& acceleration);
 
     // The emitter's start at the time now (logic time); a failure leaves it stopped.

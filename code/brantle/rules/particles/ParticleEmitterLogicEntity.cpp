@@ -1,4 +1,4 @@
-#include "code/brantle/graphics/ParticleEmitterLogicEntity.h"
+#include "code/brantle/rules/particles/ParticleEmitterLogicEntity.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
@@ -9,15 +9,14 @@
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/data/world/ParticleEmitterContainer.h"
-#include "code/brantle/flow/FlowControlService.h"
-#include "code/brantle/graphics/ParticleHandlerService.h"
 #include "code/brantle/land/CollisionManagerService.h"
+#include "code/brantle/rules/WorldObjectSupport.h"
+#include "code/brantle/rules/particles/ParticleHandlerService.h"
 #include "code/brantle/weapons/PayloadLogicEntity.h"
 #include "engine/kernel/tasks/MessageNameHandle.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
-#include "engine/resources/instances/ZefGraphicalResourceLimits.h"
-#include "engine/resources/manager/XGraphicalResourceManager.h"
+#include "engine/resources/instances/XGraphicalInstanceCore.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,6 +24,8 @@
 ZEF_IMPLEMENT_CLASS(ParticleEmitterLogicEntity, LogicEntity)
 
 namespace {
+
+ParticleDebugBallMaker gParticleDebugBallMaker = nullptr;
 
 MessageNameHandle s_LogicEmitterCreated("LogicEntity.Created", MessageNameHandle::kStatic);
 MessageNameHandle s_LogicEmitterPoison("Grib.Poison", MessageNameHandle::kStatic);
@@ -45,8 +46,7 @@ void LogicEmitterTrace(const char* text)
 
 bool LogicEmitterGameOver()
 {
-    const FlowControlService* flow = FlowControlService::GetInstance();
-    return flow != nullptr && flow->IsGameOver();
+    return IsWorldGameOver();
 }
 
 int32_t LogicEmitterSchemeHealth()
@@ -142,10 +142,9 @@ void ParticleEmitterLogicEntity::Initialise(uint32_t now)
         m_ShowDebug = true;
         // Slots past the pool never hold a particle: no ball for them.
         m_DebugBalls.resize(std::min<uint32_t>(d.m_EmitterMaxParticles, m_PoolSize));
-        XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
-        for (uint32_t i = 0; resources != nullptr && i < m_DebugBalls.size(); i += d.m_ParticleCollisionFreq)
-            if (ZefSucceeded(resources->CreateInstance("Trigger.Ball", m_DebugBalls[i].Put(), 255, false)) &&
-                m_DebugBalls[i])
+        for (uint32_t i = 0; gParticleDebugBallMaker != nullptr && i < m_DebugBalls.size();
+             i += d.m_ParticleCollisionFreq)
+            if (gParticleDebugBallMaker(&m_DebugBalls[i]) && m_DebugBalls[i])
                 (void)m_DebugBalls[i]->SetVisible(false);
     }
     m_ImmuneUntil.fill(0);
@@ -348,4 +347,9 @@ bool ParticleEmitterLogicEntity::TouchGribs(uint32_t slot, Particle* particle, u
         (void)ball->SetVisible(true);
     }
     return lives;
+}
+
+void SetParticleDebugBallMaker(ParticleDebugBallMaker maker)
+{
+    gParticleDebugBallMaker = maker;
 }

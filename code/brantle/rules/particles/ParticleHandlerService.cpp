@@ -1,4 +1,4 @@
-#include "code/brantle/graphics/ParticleHandlerService.h"
+#include "code/brantle/rules/particles/ParticleHandlerService.h"
 
 #include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataBanks.h"
@@ -8,11 +8,10 @@
 #include "code/brantle/data/world/EffectDetailsContainer.h"
 #include "code/brantle/data/world/GribPotContainer.h"
 #include "code/brantle/data/world/ParticleEmitterContainer.h"
-#include "code/brantle/graphics/ParticleEmitter.h"
-#include "code/brantle/graphics/ParticleEmitterEffectEntity.h"
 #include "code/brantle/land/LandDetail.h"
 #include "code/brantle/land/LandFramePseudoEntity.h"
 #include "code/brantle/land/LandscapeState.h"
+#include "code/brantle/rules/particles/ParticleEmitter.h"
 #include "engine/kernel/tasks/MessageNameHandle.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
@@ -241,9 +240,11 @@ bool ParticleHandlerService::AddEmitter(const char* name, bool weatherAllowed, u
     auto* task = dynamic_cast<BaseTask*>(object.Get());
     auto* emitter = dynamic_cast<ParticleEmitter*>(object.Get());
     if (task == nullptr || emitter == nullptr) {
-        // An emitter kind this program does not build in (weather, Grib-touching particles).
-        *ZefGetLogStream(kZefLogGameSet, kZefLogWarning)
-            << "ParticleHandlerService: no emitter class for " << name << "\n";
+        // A program without a display has only the emitters that act on the match: the drawn
+        // effects and the weather are left out without a word.
+        if (guid == &kLogicEmitterGuid)
+            *ZefGetLogStream(kZefLogGameSet, kZefLogWarning)
+                << "ParticleHandlerService: no emitter class for " << name << "\n";
         return false;
     }
     emitter->SetName(name);
@@ -252,9 +253,7 @@ bool ParticleHandlerService::AddEmitter(const char* name, bool weatherAllowed, u
     emitter->AddFlags(flags);
     emitter->SetForwardOffset(offset);
     if (instance != nullptr) {
-        if (auto* effect = dynamic_cast<ParticleEmitterEffectEntity*>(emitter))
-            effect->AttachToLocator(instance, locator, flags);
-        else
+        if (!emitter->AttachToLocator(instance, locator, flags))
             emitter->SetFollow(follow, 0);
     } else if (follow != kNoTask) {
         emitter->SetFollow(follow, particle);

@@ -8,8 +8,8 @@
 // ("LogicEntity.Created") and the spawning service gives it a ParticleEmitterGraphicEntity, which
 // reads the positions kept here. Main thread only.
 #include "code/brantle/data/shared/ActiveObjectRegistration.h"
-#include "code/brantle/graphics/ParticleEmitter.h"
 #include "code/brantle/land/CollisionObjectHandle.h"
+#include "code/brantle/rules/particles/ParticleEmitter.h"
 #include "engine/kernel/tasks/LogicEntity.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/resources/instances/XGraphicalInstanceCore.h"
@@ -81,3 +81,8 @@ private:
     bool m_ShowDebug = false;
     bool m_Removed = false;
 };
+
+// The balls that show the collision spheres of a record with "ParticleCollisionShowDebug" are made
+// by the drawing side, which installs the maker when it is built in (false or null: no ball).
+using ParticleDebugBallMaker = bool (*)(ZefPtr<XGraphicalInstanceCore>* ball);
+void SetParticleDebugBallMaker(ParticleDebugBallMaker maker);

@@ -1,10 +1,10 @@
-#include "code/brantle/graphics/Particle.h"
+#include "code/brantle/rules/particles/Particle.h"
 
 #include "code/brantle/data/world/ParticleEmitterContainer.h"
-#include "code/brantle/graphics/ParticleHandlerService.h"
 #include "code/brantle/land/LandCollisionQuery.h"
 #include "code/brantle/land/LandRequests.h"
 #include "code/brantle/land/TrajectoryHelpers.h"
+#include "code/brantle/rules/particles/ParticleHandlerService.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/runtime/math/ZefDetMath.h"
 #include "engine/runtime/math/ZefRandom.h"
