@@ -85,8 +85,9 @@ uint8_t XBinaryObjectIn::GetStoredLayoutVersion(ZefClass* cls)
 {
     if (cls == nullptr)
         return 0;
-    if (cls == m_lastVersionClass)
-        return m_lastVersion;
+    for (const VersionSeen& seen : m_versionsSeen)
+        if (seen.Class == cls)
+            return seen.Version;
     const ZefClassInfo* info = cls->GetClassInfo();
     uint8_t version = info != nullptr ? info->LayoutVersion : 0;
     if (const ZefGuid* guid = cls->GetGuid()) {
@@ -96,8 +97,9 @@ uint8_t XBinaryObjectIn::GetStoredLayoutVersion(ZefClass* cls)
                 break;
             }
     }
-    m_lastVersionClass = cls;
-    m_lastVersion = version;
+    // Each record asks for every class of its chain: the last few classes answer from here.
+    m_versionsSeen[m_nextVersionSeen] = VersionSeen{cls, version};
+    m_nextVersionSeen = (m_nextVersionSeen + 1) % kVersionsSeen;
     return version;
 }
 
@@ -629,7 +631,9 @@ ZefResult XBinaryObjectIn::ReadObject(ZefObjectBase** out)
     m_bad = S_OK;
     m_badReason = nullptr;
     m_consumed = 0;
-    m_lastVersionClass = nullptr;
+    for (VersionSeen& seen : m_versionsSeen)
+        seen = VersionSeen{};
+    m_nextVersionSeen = 0;
     // Only the plain memory stream, whose bytes stay where they are while nobody writes to it.
     m_memory = nullptr;
     ZefPtr<ZefObjectBase> streamObject = ZefQuery<ZefObjectBase>(m_pStream.Get());
