@@ -178,10 +178,15 @@ namespace {
 inline bool DecodeLentNumber(const uint8_t** at, const uint8_t* end, uint32_t* out)
 {
     const uint8_t* p = *at;
-    // Counts and indexes below 128 (most of them) take one byte.
+    // Counts and indexes below 128 (most of them) take one byte, those below 16384 two.
     if (p < end && *p < 0x80) [[likely]] {
         *out = *p;
         *at = p + 1;
+        return true;
+    }
+    if (end - p >= 2 && p[1] < 0x80) {
+        *out = uint32_t(p[0] & 0x7F) | uint32_t(p[1]) << 7;
+        *at = p + 2;
         return true;
     }
     uint32_t value = 0;

@@ -267,6 +267,12 @@ ZefResult XBinaryObjectIn::SkipBytes(uint64_t size)
             *out = at[0];
             return S_OK;
         }
+        if (at[1] < 0x80) {
+            m_ahead += 2;
+            m_consumed += 2;
+            *out = uint32_t(at[0] & 0x7F) | uint32_t(at[1]) << 7;
+            return S_OK;
+        }
         uint32_t value = 0;
         for (size_t i = 0;; ++i) {
             int step = ZefDecodeLeb128Step(at[i], i, &value);
@@ -491,9 +497,10 @@ ZefResult XBinaryObjectIn::StoreStrings(const std::vector<uint32_t>& offsets, co
         if (offsets[i] >= size)
             return Bad(E_FAIL, "a string offset is beyond the text block");
         const char* s = &text[offsets[i]];
-        if (std::strlen(s) > size_t(XString::kMaxLength))
+        size_t length = std::strlen(s);
+        if (length > size_t(XString::kMaxLength))
             return Bad(E_FAIL, "a string is longer than a text may be");
-        if (ZefFailed(m_strings.Assign(i, s)))
+        if (ZefFailed(m_strings.Assign(i, s, length)))
             return Bad(E_OUTOFMEMORY, "a string could not be stored");
     }
     return S_OK;
