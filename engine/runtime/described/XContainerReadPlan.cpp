@@ -428,7 +428,8 @@ ZefResult XContainerReadPlan::Read(XObjectInputStream* stream, XContainer* objec
                 stream->SkipPeeked(size_t(at - start));
             lent = false;
         }
-        pending.CountAll();
+        if (pending.Count != 0)
+            pending.CountAll();
         if (step.Field != nullptr) {
             ZefKeepFirstFailure(result, step.Field->Read(stream, step.IntoNothing ? nullptr : object));
             continue;
@@ -447,6 +448,7 @@ ZefResult XContainerReadPlan::Read(XObjectInputStream* stream, XContainer* objec
     }
     if (lent && at != start)
         stream->SkipPeeked(size_t(at - start));
-    pending.CountAll();
+    if (pending.Count != 0)
+        pending.CountAll();
     return ZefFailed(result) ? result : S_OK;
 }
