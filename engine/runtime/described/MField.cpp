@@ -255,6 +255,17 @@ void* MField::Detach(MFieldBlock** slot, uint32_t count, uint32_t elementSize, u
     // by every thread).
     if (count == 0 && block->IsSharedEmpty())
         return block->Elements();
+    // A field that holds the shared empty block (as every array of a new object does) takes a
+    // new block of its own: nothing to keep, nothing to let go.
+    if (block->IsSharedEmpty()) {
+        MFieldBlock* fresh = MFieldBlock::Allocate(block->GetKind(), count * size, arena);
+        fresh->m_count = count;
+        fresh->InitElements(0, count, size, (flags & kMFieldUncleared) == 0);
+        fresh->m_refCount = 1;
+        fresh->m_editCount = 1;
+        *slot = fresh;
+        return fresh->Elements();
+    }
     if (block->IsShared() || block->GetCapacity() < uint64_t(count) * size) {
         MFieldBlock* grown =
             block->Grow(count, size, (flags & kMFieldDiscard) == 0, (flags & kMFieldUncleared) == 0, arena);

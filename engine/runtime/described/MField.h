@@ -98,6 +98,7 @@ private:
     [[maybe_unused]] uint16_t m_zero = 0; // keeps the header's layout: always 0
     MFieldElementKind m_kind;
     bool m_static = false;
+    friend class MField;
     MFieldBlockChunk* m_chunk = nullptr; // the arena chunk the block lies in, or null: a heap block
 };
 

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <typeinfo>
 
 namespace {
 
@@ -228,6 +229,9 @@ ZefResult XContainerClass::SchemaWithoutFields(ZefClass* cls)
 
 XContainerClass* XContainerClass::From(ZefClass* cls)
 {
+    // Every record read asks: the class object's own type answers without a cast's walk.
+    if (cls != nullptr && typeid(*cls) == typeid(XContainerClass))
+        return static_cast<XContainerClass*>(cls);
     return dynamic_cast<XContainerClass*>(cls);
 }
 

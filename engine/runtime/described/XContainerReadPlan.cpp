@@ -21,7 +21,7 @@ void XContainerReadPlan::Clear()
     m_built = false;
 }
 
-void XContainerReadPlan::AddPart(uint32_t offset, uint32_t size, bool boolean, bool* blockOpen)
+void XContainerReadPlan::AddPart(uint32_t offset, uint32_t size, PartForm form, bool* blockOpen)
 {
     Step* block = *blockOpen ? &m_steps.back() : nullptr;
     if (block == nullptr || block->Bytes + size > kMaxBlockBytes) {
@@ -31,10 +31,11 @@ void XContainerReadPlan::AddPart(uint32_t offset, uint32_t size, bool boolean, b
     }
     // Bytes that follow the previous part in the object too are copied with it.
     Part* last = block->PartCount != 0 ? &m_parts.back() : nullptr;
-    if (last != nullptr && !boolean && !last->Boolean && uint32_t(last->Offset) + last->Size == offset)
+    if (last != nullptr && form == PartForm::Bytes && last->Form == PartForm::Bytes &&
+        uint32_t(last->Offset) + last->Size == offset)
         last->Size = uint16_t(last->Size + size);
     else {
-        m_parts.push_back(Part{uint16_t(offset), uint16_t(size), boolean});
+        m_parts.push_back(Part{uint16_t(offset), uint16_t(size), form});
         ++block->PartCount;
     }
     block->Bytes += size;
@@ -62,6 +63,8 @@ void XContainerReadPlan::Build(const std::vector<XField*>& fields, uint8_t layou
         const XValueType* type = f->GetValueType();
         XStoredForm form = typeid(*f) == typeid(XField) && !f->IsArray() ? ZefStoredFormOf(type) : XStoredForm::Other;
         uint32_t end = f->GetOffset() + type->GetSize();
+        if (form == XStoredForm::Pointer && (type->GetSize() != sizeof(void*) || end > 0xFFFF))
+            form = XStoredForm::Other;
         if (form == XStoredForm::Other || type->GetSize() == 0 || type->GetSize() > kMaxBlockBytes || end > 0xFFFF) {
             // An array field of the plain kind reads as MField::Read does, which the lent bytes
             // can repeat; numbers are stored as their bytes, element by element.
@@ -75,9 +78,11 @@ void XContainerReadPlan::Build(const std::vector<XField*>& fields, uint8_t layou
             // A reference that names no class takes any container, so it is taken without a look
             // at the object.
             const auto* refInfo = static_cast<const XContainerRefInfo*>(f->GetExtra());
-            bool reference = !array && typeid(*f) == typeid(XField) && f->GetKind() == XFieldKind::ContainerRef &&
-                             type->IsPrimitive() && type->GetCode() == kVT_Container &&
-                             (refInfo == nullptr || refInfo->ClassName == nullptr);
+            bool anyContainer = type->IsPrimitive() && type->GetCode() == kVT_Container &&
+                                (refInfo == nullptr || refInfo->ClassName == nullptr);
+            bool reference = anyContainer &&
+                             (array ? static_cast<const MField*>(f)->GetElementKind() == MFieldElementKind::ContainerRef
+                                    : typeid(*f) == typeid(XField) && f->GetKind() == XFieldKind::ContainerRef);
             m_steps.push_back(
                 Step{f, f->GetName(), false, array, numbers, texts, reference, 0, 0, numbers ? type->GetSize() : 0});
             blockOpen = false;
@@ -88,9 +93,13 @@ void XContainerReadPlan::Build(const std::vector<XField*>& fields, uint8_t layou
             const XComponentInfo* c = type->GetTypeInfo()->Components;
             for (uint32_t i = 0; i < type->GetComponentCount(); ++i)
                 AddPart(f->GetOffset() + c[i].GetOffset(), c[i].Type->GetSize(),
-                        ZefStoredFormOf(c[i].Type) == XStoredForm::Boolean, &blockOpen);
-        } else
-            AddPart(f->GetOffset(), type->GetSize(), form == XStoredForm::Boolean, &blockOpen);
+                        ZefStoredFormOf(c[i].Type) == XStoredForm::Boolean ? PartForm::Boolean : PartForm::Bytes,
+                        &blockOpen);
+        } else if (form == XStoredForm::Pointer)
+            AddPart(f->GetOffset(), uint32_t(sizeof(uint32_t)), PartForm::Pointer, &blockOpen);
+        else
+            AddPart(f->GetOffset(), type->GetSize(), form == XStoredForm::Boolean ? PartForm::Boolean : PartForm::Bytes,
+                    &blockOpen);
         for (size_t i = before; i < m_steps.size(); ++i)
             if (m_steps[i].Name == nullptr)
                 m_steps[i].Name = f->GetName();
@@ -100,11 +109,86 @@ void XContainerReadPlan::Build(const std::vector<XField*>& fields, uint8_t layou
 
 namespace {
 
+// A part's bytes (at most a block's): two overlapping moves of a fixed size cover a short run, so
+// the few bytes of a field take no call.
+inline void CopyPartBytes(uint8_t* to, const uint8_t* from, size_t n)
+{
+    auto moveTwo = [&](auto word) {
+        decltype(word) head;
+        decltype(word) tail;
+        std::memcpy(&head, from, sizeof head);
+        std::memcpy(&tail, from + n - sizeof tail, sizeof tail);
+        std::memcpy(to, &head, sizeof head);
+        std::memcpy(to + n - sizeof tail, &tail, sizeof tail);
+    };
+    if (n >= 8 && n <= 16)
+        moveTwo(uint64_t{});
+    else if (n >= 4 && n < 8)
+        moveTwo(uint32_t{});
+    else if (n >= 2 && n < 4)
+        moveTwo(uint16_t{});
+    else if (n == 1)
+        *to = *from;
+    else if (n > 16) {
+        // Runs of 16, the last one overlapping the one before.
+        struct Run16
+        {
+            uint64_t a, b;
+        };
+        size_t done = 0;
+        for (; done + 16 < n; done += 16) {
+            Run16 run;
+            std::memcpy(&run, from + done, 16);
+            std::memcpy(to + done, &run, 16);
+        }
+        Run16 last;
+        std::memcpy(&last, from + n - 16, 16);
+        std::memcpy(to + n - 16, &last, 16);
+    }
+}
+
+} // namespace
+
+[[gnu::always_inline]] inline void XContainerReadPlan::PlaceParts(uint8_t* base, const Part* part, uint32_t count,
+                                                                  const uint8_t* from)
+{
+    for (uint32_t i = 0; i < count; ++i, ++part) {
+        uint8_t* to = base + part->Offset;
+        switch (part->Form) {
+        case PartForm::Bytes:
+            CopyPartBytes(to, from, part->Size);
+            break;
+        case PartForm::Boolean:
+            std::memcpy(to, from, part->Size);
+            *to = *to != 0 ? 1 : 0;
+            break;
+        case PartForm::Pointer:
+            // Addresses mean nothing in a file: whatever number is stored, the pointer is null.
+            std::memset(to, 0, sizeof(void*));
+            break;
+        }
+        from += part->Size;
+    }
+}
+
+namespace {
+
 // A 32-bit LEB128 number from lent bytes [*at, end), as the stream decodes it; false (nothing
 // taken) when it is not whole there or does not fit.
 inline bool DecodeLentNumber(const uint8_t** at, const uint8_t* end, uint32_t* out)
 {
     const uint8_t* p = *at;
+    // Counts and indexes below 128 (most of them) take one byte, those below 16384 two.
+    if (p < end && *p < 0x80) [[likely]] {
+        *out = *p;
+        *at = p + 1;
+        return true;
+    }
+    if (end - p >= 2 && p[1] < 0x80) {
+        *out = uint32_t(p[0] & 0x7F) | uint32_t(p[1]) << 7;
+        *at = p + 2;
+        return true;
+    }
     uint32_t value = 0;
     for (size_t i = 0;; ++i) {
         if (p + i >= end)
@@ -208,6 +292,60 @@ bool XContainerReadPlan::ReadLentReference(const Step& step, XObjectInputStream*
     return true;
 }
 
+bool XContainerReadPlan::ReadLentReferences(const Step& step, XObjectInputStream* stream, XContainer* object,
+                                            const uint8_t** at, const uint8_t* end, ZefResult* result)
+{
+    const uint8_t* p = *at;
+    uint32_t count = 0;
+    if (!DecodeLentNumber(&p, end, &count))
+        return false;
+    // An empty array stays as it was (MField::Read).
+    if (count == 0) {
+        *at = p;
+        return true;
+    }
+    size_t tableCount = 0;
+    ZefObjectBase* const* objects = stream->GetLentObjects(&tableCount);
+    if (objects == nullptr || uint64_t(count) * sizeof(void*) > MFieldBlock::kMaxBytes)
+        return false;
+    // Every index is checked before anything is taken: a bad one is the field's to report.
+    const uint8_t* q = p;
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t index = 0;
+        if (!DecodeLentNumber(&q, end, &index) || index >= tableCount)
+            return false;
+    }
+    MFieldBlock** slot = static_cast<const MField*>(step.Field)->SlotOf(object);
+    XContainer** items = nullptr;
+    if (!(*slot)->IsShared() && (*slot)->GetCount() == count) {
+        (*slot)->CountEdit();
+        items = reinterpret_cast<XContainer**>((*slot)->Elements());
+    } else {
+        items = static_cast<XContainer**>(
+            MField::Detach(slot, count, uint32_t(sizeof(void*)), kMFieldDiscard, stream->GetBlockArena()));
+    }
+    if (items == nullptr) {
+        // The count is taken, the references are not (as the field does).
+        *at = p;
+        ZefKeepFirstFailure(*result, E_OUTOFMEMORY);
+        return true;
+    }
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t index = 0;
+        (void)DecodeLentNumber(&p, end, &index);
+        // Every object of the table is a container: the reference is its container.
+        auto* target = static_cast<XContainer*>(objects[index]);
+        if (target != nullptr)
+            target->AddRef();
+        XContainer* old = items[i];
+        items[i] = target;
+        if (old != nullptr)
+            old->Release();
+    }
+    *at = p;
+    return true;
+}
+
 bool XContainerReadPlan::ReadLentArray(const Step& step, XObjectInputStream* stream, XContainer* object,
                                        const uint8_t** at, const uint8_t* end, ZefResult* result)
 {
@@ -271,20 +409,16 @@ ZefResult XContainerReadPlan::Read(XObjectInputStream* stream, XContainer* objec
                 lent = true;
             }
             if (step.Field == nullptr && uint64_t(end - at) >= step.Bytes) {
-                const Part* part = &m_parts[step.FirstPart];
-                for (uint32_t i = 0; i < step.PartCount; ++i, ++part) {
-                    std::memcpy(base + part->Offset, at, part->Size);
-                    if (part->Boolean)
-                        base[part->Offset] = base[part->Offset] != 0 ? 1 : 0;
-                    at += part->Size;
-                }
+                PlaceParts(base, &m_parts[step.FirstPart], step.PartCount, at);
+                at += step.Bytes;
                 continue;
             }
             if (step.Texts) {
                 if (ReadLentTexts(step, stream, object, &at, end, &result))
                     continue;
             } else if (step.Reference) {
-                if (ReadLentReference(step, stream, object, &at, end, &pending))
+                if (step.Array ? ReadLentReferences(step, stream, object, &at, end, &result)
+                               : ReadLentReference(step, stream, object, &at, end, &pending))
                     continue;
             } else if (step.Field != nullptr && ReadLentArray(step, stream, object, &at, end, &result))
                 continue;
@@ -294,13 +428,14 @@ ZefResult XContainerReadPlan::Read(XObjectInputStream* stream, XContainer* objec
                 stream->SkipPeeked(size_t(at - start));
             lent = false;
         }
-        pending.CountAll();
+        if (pending.Count != 0)
+            pending.CountAll();
         if (step.Field != nullptr) {
             ZefKeepFirstFailure(result, step.Field->Read(stream, step.IntoNothing ? nullptr : object));
             continue;
         }
         const Part* part = &m_parts[step.FirstPart];
-        if (step.PartCount == 1 && !part->Boolean) {
+        if (step.PartCount == 1 && part->Form == PartForm::Bytes) {
             ZefKeepFirstFailure(result, stream->ReadBinary(base + part->Offset, part->Size, step.Name));
             continue;
         }
@@ -309,16 +444,11 @@ ZefResult XContainerReadPlan::Read(XObjectInputStream* stream, XContainer* objec
         ZefKeepFirstFailure(result, r);
         if (ZefFailed(r))
             continue;
-        const uint8_t* from = block;
-        for (uint32_t i = 0; i < step.PartCount; ++i, ++part) {
-            std::memcpy(base + part->Offset, from, part->Size);
-            if (part->Boolean)
-                base[part->Offset] = base[part->Offset] != 0 ? 1 : 0;
-            from += part->Size;
-        }
+        PlaceParts(base, part, step.PartCount, block);
     }
     if (lent && at != start)
         stream->SkipPeeked(size_t(at - start));
-    pending.CountAll();
+    if (pending.Count != 0)
+        pending.CountAll();
     return ZefFailed(result) ? result : S_OK;
 }

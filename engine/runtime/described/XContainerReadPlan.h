@@ -1,13 +1,14 @@
 #pragma once
 // XContainerReadPlan: how the own fields of one container class are read from a stream that
 // holds values as their bytes (XObjectInputStream::HoldsValuesAsBytes), for records stored
-// under the class's current layout. Fields whose stored form is their bytes (numbers,
-// booleans, compounds of numbers) and that follow each other in the record are read as one
-// block and copied to their places; every other field reads itself, as XContainer::Read does.
-// Where the stream lends its unread bytes (XObjectInputStream::PeekBytes), blocks, empty arrays
-// and arrays of numbers are taken from them directly, and texts and references too where it
-// lends its string and object tables (XObjectInputStream::GetLentStrings, GetLentObjects); whatever does not lie there
-// whole, or is anything else, goes the ordinary way. The class makes its plan when its schema is finished.
+// under the class's current layout. Fields whose stored form is their bytes (numbers, booleans,
+// compounds of numbers, pointers stored as 0) and that follow each other in the record are read
+// as one block and copied to their places; every other field reads itself, as XContainer::Read
+// does. Where the stream lends its unread bytes (XObjectInputStream::PeekBytes), blocks, empty
+// arrays and arrays of numbers are taken from them directly, and texts and references (single or
+// in arrays) too where it lends its string and object tables (XObjectInputStream::GetLentStrings,
+// GetLentObjects); whatever does not lie there whole, or is anything else, goes the ordinary way.
+// The class makes its plan when its schema is finished.
 #include "engine/runtime/base/ZefTypes.h"
 
 #include <cstdint>
@@ -32,12 +33,19 @@ public:
     ZefResult Read(XObjectInputStream* stream, XContainer* object) const;
 
 private:
+    // What one part of a block holds.
+    enum class PartForm : uint8_t
+    {
+        Bytes,   // the object's bytes as they are stored
+        Boolean, // one byte, read as 0 or 1
+        Pointer, // a stored 32-bit 0 that reads as a null pointer
+    };
     // Where the bytes of one stored value (or one component) go in the object.
     struct Part
     {
         uint16_t Offset;
-        uint16_t Size;
-        bool Boolean; // one byte, read as 0 or 1
+        uint16_t Size; // stored bytes
+        PartForm Form;
     };
     // Either a field that reads itself or a block of parts.
     struct Step
@@ -48,7 +56,7 @@ private:
         bool Array;          // a plain array field (MField): an empty one is taken from lent bytes
         bool Numbers;        // ... of numbers, which are taken from lent bytes whatever their count
         bool Texts;          // a plain text field or array of texts: indexes into the stream's lent table
-        bool Reference;      // a plain container reference field of any container class
+        bool Reference;      // a plain container reference field (or array of them) of any container class
         uint32_t FirstPart;
         uint32_t PartCount;
         uint32_t Bytes; // of a block; of one element of an array of numbers
@@ -76,8 +84,14 @@ private:
     // itself (a bad index, or a slot that holds an object already).
     static bool ReadLentReference(const Step& step, XObjectInputStream* stream, XContainer* object, const uint8_t** at,
                                   const uint8_t* end, PendingHolds* pending);
+    // Takes an array step of references (any container) from lent bytes [*at, end); false
+    // (nothing taken) when it must read itself.
+    static bool ReadLentReferences(const Step& step, XObjectInputStream* stream, XContainer* object, const uint8_t** at,
+                                   const uint8_t* end, ZefResult* result);
     // Appends a part to the open block (a new one when there is none or it is full).
-    void AddPart(uint32_t offset, uint32_t size, bool boolean, bool* blockOpen);
+    void AddPart(uint32_t offset, uint32_t size, PartForm form, bool* blockOpen);
+    // Puts a block's stored bytes (from) into the object, part by part.
+    static void PlaceParts(uint8_t* base, const Part* part, uint32_t count, const uint8_t* from);
 
     std::vector<Step> m_steps;
     std::vector<Part> m_parts;

@@ -874,6 +874,8 @@ XStoredForm ZefStoredFormOf(const XValueType* type)
         case kVT_Bitfield32:
         case kVT_Bitfield64:
             return XStoredForm::Number;
+        case kVT_Pointer:
+            return XStoredForm::Pointer;
         default:
             return XStoredForm::Other;
         }

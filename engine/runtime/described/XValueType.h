@@ -154,14 +154,15 @@ private:
 // How a stream that holds values as their bytes (XObjectInputStream::HoldsValuesAsBytes) holds
 // one value of a type: a number (integers, bit fields, enums, floats) as its bytes, a boolean as
 // one byte read as 0 or 1, a compound of numbers and booleans as its components' stored forms in
-// component order.
-// Other values (texts, references, pointers) are read through their type.
+// component order, a pointer as a 32-bit 0 that reads as a null pointer.
+// Other values (texts, references) are read through their type.
 enum class XStoredForm : uint8_t
 {
     Other,
     Number,
     Boolean,
     NumberCompound,
+    Pointer,
 };
 XStoredForm ZefStoredFormOf(const XValueType* type);
 

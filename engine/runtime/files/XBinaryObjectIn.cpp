@@ -85,8 +85,9 @@ uint8_t XBinaryObjectIn::GetStoredLayoutVersion(ZefClass* cls)
 {
     if (cls == nullptr)
         return 0;
-    if (cls == m_lastVersionClass)
-        return m_lastVersion;
+    for (const VersionSeen& seen : m_versionsSeen)
+        if (seen.Class == cls)
+            return seen.Version;
     const ZefClassInfo* info = cls->GetClassInfo();
     uint8_t version = info != nullptr ? info->LayoutVersion : 0;
     if (const ZefGuid* guid = cls->GetGuid()) {
@@ -96,8 +97,9 @@ uint8_t XBinaryObjectIn::GetStoredLayoutVersion(ZefClass* cls)
                 break;
             }
     }
-    m_lastVersionClass = cls;
-    m_lastVersion = version;
+    // Each record asks for every class of its chain: the last few classes answer from here.
+    m_versionsSeen[m_nextVersionSeen] = VersionSeen{cls, version};
+    m_nextVersionSeen = (m_nextVersionSeen + 1) % kVersionsSeen;
     return version;
 }
 
@@ -263,6 +265,12 @@ ZefResult XBinaryObjectIn::SkipBytes(uint64_t size)
             m_ahead += 1;
             m_consumed += 1;
             *out = at[0];
+            return S_OK;
+        }
+        if (at[1] < 0x80) {
+            m_ahead += 2;
+            m_consumed += 2;
+            *out = uint32_t(at[0] & 0x7F) | uint32_t(at[1]) << 7;
             return S_OK;
         }
         uint32_t value = 0;
@@ -489,9 +497,10 @@ ZefResult XBinaryObjectIn::StoreStrings(const std::vector<uint32_t>& offsets, co
         if (offsets[i] >= size)
             return Bad(E_FAIL, "a string offset is beyond the text block");
         const char* s = &text[offsets[i]];
-        if (std::strlen(s) > size_t(XString::kMaxLength))
+        size_t length = std::strlen(s);
+        if (length > size_t(XString::kMaxLength))
             return Bad(E_FAIL, "a string is longer than a text may be");
-        if (ZefFailed(m_strings.Assign(i, s)))
+        if (ZefFailed(m_strings.Assign(i, s, length)))
             return Bad(E_OUTOFMEMORY, "a string could not be stored");
     }
     return S_OK;
@@ -629,7 +638,9 @@ ZefResult XBinaryObjectIn::ReadObject(ZefObjectBase** out)
     m_bad = S_OK;
     m_badReason = nullptr;
     m_consumed = 0;
-    m_lastVersionClass = nullptr;
+    for (VersionSeen& seen : m_versionsSeen)
+        seen = VersionSeen{};
+    m_nextVersionSeen = 0;
     // Only the plain memory stream, whose bytes stay where they are while nobody writes to it.
     m_memory = nullptr;
     ZefPtr<ZefObjectBase> streamObject = ZefQuery<ZefObjectBase>(m_pStream.Get());

@@ -205,6 +205,13 @@ private:
     ZefResult m_bad = S_OK;
     const char* m_badReason = nullptr;
     uint64_t m_badAt = 0;
-    ZefClass* m_lastVersionClass = nullptr;
-    uint8_t m_lastVersion = 0;
+    // Stored layout versions of the classes asked for last.
+    struct VersionSeen
+    {
+        ZefClass* Class = nullptr;
+        uint8_t Version = 0;
+    };
+    static constexpr uint32_t kVersionsSeen = 8;
+    VersionSeen m_versionsSeen[kVersionsSeen];
+    uint32_t m_nextVersionSeen = 0;
 };

@@ -1,6 +1,7 @@
 #include "engine/runtime/text/XStringShareTable.h"
 
 #include <atomic>
+#include <cstring>
 
 void XStringShareTable::Clear()
 {
@@ -20,6 +21,19 @@ ZefResult XStringShareTable::Assign(size_t i, const char* text)
 {
     if (i >= m_texts.size())
         return E_INVALIDARG;
+    if (text == nullptr)
+        return Assign(i, "", 0);
+    size_t length = std::strlen(text);
+    // Too long: the text's own refusal, reported as XString reports it.
+    if (length > size_t(XString::kMaxLength))
+        return m_texts[i].Assign(text);
+    return Assign(i, text, length);
+}
+
+ZefResult XStringShareTable::Assign(size_t i, const char* text, size_t length)
+{
+    if (i >= m_texts.size() || length > size_t(XString::kMaxLength))
+        return E_INVALIDARG;
     XString& entry = m_texts[i];
     // Holders still reserved in the old buffer go back before it is let go.
     if (m_given[i] < kReservedHolders) {
@@ -27,7 +41,7 @@ ZefResult XStringShareTable::Assign(size_t i, const char* text)
             .fetch_sub(uint16_t(kReservedHolders - m_given[i]), std::memory_order_acq_rel);
         m_given[i] = kReservedHolders;
     }
-    ZefResult r = entry.Assign(text);
+    ZefResult r = entry.Assign(text, int(length));
     if (ZefFailed(r) || entry.IsSharedEmpty())
         return r;
     // A buffer of the entry's own, seen by nobody else yet: its count takes the reserve at once.

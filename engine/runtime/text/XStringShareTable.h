@@ -38,6 +38,9 @@ public:
     void Reset(size_t count);
     // Sets entry i to text (up to XString::kMaxLength bytes, else an error as XString::Assign).
     ZefResult Assign(size_t i, const char* text);
+    // The same for a text whose length is known (at most XString::kMaxLength, no terminator
+    // before it).
+    ZefResult Assign(size_t i, const char* text, size_t length);
     size_t GetCount() const { return m_texts.size(); }
     // Null beyond the table.
     const XString* Get(size_t i) const { return i < m_texts.size() ? &m_texts[i] : nullptr; }

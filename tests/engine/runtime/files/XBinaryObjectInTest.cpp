@@ -14,6 +14,7 @@
 
 #include <filesystem>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -21,6 +22,7 @@
 #include <random>
 #include <string>
 #include <unistd.h>
+#include <utility>
 
 // Reads one reference into a slot that already holds an object, as a record read into an
 // object that was set up before may do.
@@ -303,6 +305,47 @@ TEST_F(BinaryObjectIn, LoadedValuesEqualTheWrittenOnes)
     EXPECT_EQ(r->m_Children[0], r->m_Children[1]);
     EXPECT_EQ(r->m_Children[0]->GetRefCount(), 2);
     loaded->Release();
+}
+
+// A pointer is stored as 0; whatever number a file holds there, it reads as a null pointer, and the
+// fields around it keep their values, whichever way the record is read.
+TEST_F(BinaryObjectIn, AStoredPointerReadsAsNull)
+{
+    ZefPtr<BfAllTypes> t = BfMake<BfAllTypes>();
+    t->m_Bits64 = 0x1122334455667788ull; // stored just before the pointer
+    t->m_Colour4ub[0] = 0xC4;            // and just after it
+    Bytes file = BfWrite(t.Get());
+    t.Reset();
+    const uint8_t before[] = {0x88, 0x77, 0x66, 0x55, 0x44, 0x33, 0x22, 0x11};
+    auto at = std::search(file.begin(), file.end(), std::begin(before), std::end(before));
+    ASSERT_NE(at, file.end());
+    const size_t pointer = size_t(at - file.begin()) + sizeof before;
+    ASSERT_EQ(ZefLoadLe32(&file[pointer]), 0u);
+    ZefStoreLe32(&file[pointer], 0xDEADBEEFu);
+
+    using Load = std::function<ZefResult(const Bytes&, ZefObjectBase**)>;
+    const std::pair<const char*, Load> ways[] = {
+        {"lent bytes", [](const Bytes& b, ZefObjectBase** out) { return BfLoad(b, out); }},
+        {"read-ahead buffer", [](const Bytes& b, ZefObjectBase** out) { return BfLoadThroughPlainStream(b, out); }},
+        {"field by field",
+         [](const Bytes& b, ZefObjectBase** out) {
+             ZefPtr<XMemoryStream> memory = BfStreamOf(b);
+             BfFieldByFieldReader reader;
+             EXPECT_EQ(reader.SetStream(memory.Get()), S_OK);
+             *out = nullptr;
+             return reader.ReadReference(out, nullptr);
+         }},
+    };
+    for (const auto& [name, load] : ways) {
+        SCOPED_TRACE(name);
+        ZefObjectBase* loaded = nullptr;
+        ASSERT_EQ(load(file, &loaded), S_OK);
+        auto* r = static_cast<BfAllTypes*>(loaded);
+        EXPECT_EQ(r->m_Pointer, nullptr);
+        EXPECT_EQ(r->m_Bits64, 0x1122334455667788ull);
+        EXPECT_EQ(r->m_Colour4ub[0], 0xC4);
+        loaded->Release();
+    }
 }
 
 // The array blocks of a load come from one arena; a block that outlives every object of its file
@@ -772,6 +815,18 @@ TEST_F(BinaryObjectIn, BrokenFilesAreRefusedWithOneReport)
         {"a string index beyond the table", [](Bytes& b, const BfLayout& l) { b[l.Objects + 7] = 2; }, "string index"},
         {"an object index beyond the objects", [](Bytes& b, const BfLayout& l) { b[l.Objects + 12] = 2; },
          "object index"},
+        {"an object index beyond the objects in a list",
+         [](Bytes& b, const BfLayout& l) {
+             b[l.Objects + 13] = 1;
+             b.insert(b.begin() + long(l.Objects) + 14, uint8_t(2));
+         },
+         "object index"},
+        {"a six-byte object index in a list",
+         [](Bytes& b, const BfLayout& l) {
+             b[l.Objects + 13] = 1;
+             b.insert(b.begin() + long(l.Objects) + 14, {0x80, 0x80, 0x80, 0x80, 0x80, 0x00});
+         },
+         "does not fit 32 bits"},
         {"a six-byte number",
          [](Bytes& b, const BfLayout& l) {
              const uint8_t six[] = {0x80, 0x80, 0x80, 0x80, 0x80, 0x00};
