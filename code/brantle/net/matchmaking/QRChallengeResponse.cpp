@@ -1,0 +1,46 @@
+#include "code/brantle/net/matchmaking/QRChallengeResponse.h"
+
+#include <cstdint>
+
+std::string QRChallengeResponse(std::string_view challenge, std::string_view secretKey)
+{
+    uint8_t state[256];
+    for (int i = 0; i < 256; ++i)
+        state[i] = uint8_t(i);
+    if (!secretKey.empty()) {
+        uint8_t j = 0;
+        size_t keyAt = 0;
+        for (int i = 0; i < 256; ++i) {
+            j = uint8_t(j + uint8_t(secretKey[keyAt]) + state[i]);
+            keyAt = (keyAt + 1) % secretKey.size();
+            const uint8_t swap = state[i];
+            state[i] = state[j];
+            state[j] = swap;
+        }
+    }
+    std::string data(challenge);
+    uint8_t sum = 0;
+    uint8_t y = 0;
+    for (char& c : data) {
+        const uint8_t d = uint8_t(c);
+        const uint8_t x = uint8_t(sum + d + 1);
+        y = uint8_t(y + state[x]);
+        const uint8_t swap = state[x];
+        state[x] = state[y];
+        state[y] = swap;
+        c = char(d ^ state[uint8_t(state[x] + state[y])]);
+        sum = uint8_t(sum + d + 1);
+    }
+    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t at = 0; at < data.size(); at += 3) {
+        uint8_t group[3] = {};
+        for (size_t k = 0; k < 3 && at + k < data.size(); ++k)
+            group[k] = uint8_t(data[at + k]);
+        out.push_back(kAlphabet[group[0] >> 2]);
+        out.push_back(kAlphabet[(group[0] & 3) << 4 | group[1] >> 4]);
+        out.push_back(kAlphabet[(group[1] & 15) << 2 | group[2] >> 6]);
+        out.push_back(kAlphabet[group[2] & 63]);
+    }
+    return out;
+}
