@@ -89,6 +89,10 @@ TEST_F(AudioServiceTest, ANamedSoundPlayedThroughTheServiceReachesASourceWithIts
     EXPECT_EQ(ZNGetGameSounds()->PlaySound("NoSuchSound"), 0u);
     // A sound played where it happens.
     EXPECT_EQ(AudioService::PlaySoundAt("ExplosionLarge", XVector3{4.0f, 5.0f, 6.0f}), S_OK);
+    // The camera's placing of the listener reaches the manager's listener.
+    ASSERT_EQ(AudioService::GetAudioListener(), m_manager->GetListener());
+    ZNGetGameSounds()->PlaceListener({1.0f, 2.0f, 3.0f}, {0.0f, 0.0f, -1.0f}, {0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 0.0f});
+    EXPECT_EQ(m_manager->GetListener()->GetPosition(), (XVector3{1.0f, 2.0f, 3.0f}));
 }
 
 TEST_F(AudioServiceTest, TheLevelMusicFollowsTheThemeAndHalvesWhilePaused)
@@ -139,6 +143,7 @@ TEST_F(AudioServiceTest, WithSoundOffNothingIsMadeOrInstalled)
     EXPECT_EQ(AudioService::CreateSound("Gong", sound), S_FALSE);
     EXPECT_FALSE(sound);
     EXPECT_EQ(AudioService::PlaySoundAt("Gong", XVector3{0, 0, 0}), S_FALSE);
+    EXPECT_EQ(AudioService::GetAudioListener(), nullptr);
     EXPECT_FALSE(m_manager->IsRunning());
 }
 
