@@ -519,11 +519,12 @@ void CameraManagerService::PlaceAudioListener()
     ZNGameSounds* sounds = ZNGetGameSounds();
     if (world == nullptr || sounds == nullptr)
         return; // nothing seen or nothing heard
-    // The eye's world matrix: its rows are the view's x, y and z axes, then the eye.
+    // The eye's world matrix: its rows are the view's x, y and z axes, then the eye. The view
+    // looks down -z; its y axis is the top as it is, since a top turned over would swap the ears.
     const float* m = world->GetInverseViewMatrix().m;
     const XVector3 position{m[12], m[13], m[14]};
     const XVector3 front{-m[8], -m[9], -m[10]};
-    const XVector3 top{-m[4], -m[5], -m[6]};
+    const XVector3 top{m[4], m[5], m[6]};
     if (IsFiniteVector(position) && IsFiniteVector(front) && IsFiniteVector(top))
         sounds->PlaceListener(position, front, top, XVector3{0.0f, 0.0f, 0.0f});
 }

@@ -284,7 +284,7 @@ TEST_F(CameraManagerTest, EveryStepPutsTheListenerAtTheWorldCamerasEyeFacingItsT
     EXPECT_EQ(noter.Placed, 1);
     EXPECT_TRUE(noter.Position.IsNear({11.0f, 300.0f, 40.0f}, 1e-3f));
     EXPECT_TRUE(noter.Front.IsNear({0.0f, 0.0f, -1.0f}, 1e-5f));
-    EXPECT_TRUE(noter.Top.IsNear({0.0f, -1.0f, 0.0f}, 1e-5f));
+    EXPECT_TRUE(noter.Top.IsNear({0.0f, 1.0f, 0.0f}, 1e-5f));
     EXPECT_EQ(noter.Velocity, (XVector3{0.0f, 0.0f, 0.0f}));
     // Looking along +x from a tilted up: the front follows the view, the top stays square to it.
     orbit->Position = {0.0f, 300.0f, 0.0f};
@@ -293,7 +293,7 @@ TEST_F(CameraManagerTest, EveryStepPutsTheListenerAtTheWorldCamerasEyeFacingItsT
     orbit->Cut = true;
     (void)cameras->Step(0);
     EXPECT_TRUE(noter.Front.IsNear({1.0f, 0.0f, 0.0f}, 1e-5f));
-    EXPECT_TRUE(noter.Top.IsNear({0.0f, -0.70710678f, -0.70710678f}, 1e-5f));
+    EXPECT_TRUE(noter.Top.IsNear({0.0f, 0.70710678f, 0.70710678f}, 1e-5f));
     // The manual camera moves the world camera itself; the listener still follows it.
     GetAppData()->ManualCamera = true;
     EXPECT_TRUE(Send("Input.ToggleManualCamera"));
