@@ -125,6 +125,25 @@ ZefResult AudioService::PlaySoundAt(const char* name, const XVector3& position)
     return manager != nullptr ? manager->AutoPlaySound(name, position, 1.0f) : E_FAIL;
 }
 
+XListener* AudioService::GetAudioListener()
+{
+    if (IsSoundOff())
+        return nullptr;
+    SoundAudioManager* manager = GetAudioManager();
+    return manager != nullptr ? manager->GetListener() : nullptr;
+}
+
+void AudioService::PlaceListener(const XVector3& position, const XVector3& front, const XVector3& top,
+                                 const XVector3& velocity)
+{
+    XListener* listener = GetAudioListener();
+    if (listener == nullptr)
+        return;
+    listener->SetPosition(position);
+    listener->SetOrientation(front, top);
+    listener->SetVelocity(velocity);
+}
+
 void AudioService::SwitchSoundOff()
 {
     AppData* data = GetAppData();

@@ -22,6 +22,7 @@
 #include <vector>
 
 class SoundAudioManager;
+class XListener;
 
 class AudioService : public Service, public ZNGameSounds, public ZNAudioBanks
 {
@@ -52,6 +53,8 @@ public:
     static bool IsSoundOff();
     static ZefResult CreateSound(const char* name, ZefPtr<XSoundInstance>& holder);
     static ZefResult PlaySoundAt(const char* name, const XVector3& position);
+    // The audio manager's listener; none with sound off or without the manager.
+    static XListener* GetAudioListener();
 
     ZefResult LoadBank(const char* name, int32_t channel);
     ZefResult UnloadBankByName(const char* name);
@@ -77,6 +80,8 @@ public:
     void ReleaseSound(uint32_t sound) override;
     void SetChannelVolume(uint32_t channel, float volume) override;
     void Update() override;
+    void PlaceListener(const XVector3& position, const XVector3& front, const XVector3& top,
+                       const XVector3& velocity) override;
     XSoundInstance* GetSound(uint32_t sound) const;
 
     // ZNAudioBanks.

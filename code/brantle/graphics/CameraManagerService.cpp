@@ -520,6 +520,7 @@ int32_t CameraManagerService::Step(uint32_t)
         if (LogicalCamera* viewed = GetViewingCamera())
             PlaceWorldCamera(viewed);
     }
+    PlaceAudioListener();
     return kStepMs;
 }
 
@@ -531,6 +532,22 @@ void CameraManagerService::UpdateSceneCamera()
     (void)m_SceneFollower->Step(world); // a model that lost its camera leaves the view where it was
     static MessageNameHandle s_SceneHasUpdated("Camera.HasUpdated", MessageNameHandle::kStatic);
     (void)ZNBroadcastMessage<TaskMessage>(s_SceneHasUpdated); // nobody to tell without the registry
+}
+
+void CameraManagerService::PlaceAudioListener()
+{
+    XCamera* world = CameraManagerWorldCamera();
+    ZNGameSounds* sounds = ZNGetGameSounds();
+    if (world == nullptr || sounds == nullptr)
+        return; // nothing seen or nothing heard
+    // The eye's world matrix: its rows are the view's x, y and z axes, then the eye. The view
+    // looks down -z; its y axis is the top as it is, since a top turned over would swap the ears.
+    const float* m = world->GetInverseViewMatrix().m;
+    const XVector3 position{m[12], m[13], m[14]};
+    const XVector3 front{-m[8], -m[9], -m[10]};
+    const XVector3 top{m[4], m[5], m[6]};
+    if (IsFiniteVector(position) && IsFiniteVector(front) && IsFiniteVector(top))
+        sounds->PlaceListener(position, front, top, XVector3{0.0f, 0.0f, 0.0f});
 }
 
 void CameraManagerService::PlaceWorldCamera(LogicalCamera* camera)

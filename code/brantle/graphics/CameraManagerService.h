@@ -146,6 +146,7 @@ private:
     void ServeTrackRequest();
     void StartEntityCamera(const char* cameraName, int32_t kind, const char* dataName, TaskId task);
     void PlaceWorldCamera(LogicalCamera* camera);
+    void PlaceAudioListener();
     void ApplyZoom(const LogicalCamera& camera);
     void RestoreFrustums();
     void ToggleManualCamera();

@@ -4,6 +4,8 @@
 // go. Sounds are known by a handle (0: none). The audio service installs it while it runs; without
 // it, or with sound off ("/NOSOUND"), there is none and callers skip their sounds. Game logic never
 // uses it: a match runs the same with or without sound. Main thread only.
+#include "engine/runtime/math/XVector3.h"
+
 #include <cstdint>
 
 class ZNGameSounds
@@ -26,6 +28,16 @@ public:
     }
     // One update of the audio manager outside the frame loop: sounds just stopped fade and end.
     virtual void Update() {}
+    // Where the 3-D sounds are heard from: the view's eye, its front and top directions and its
+    // velocity, all in world space.
+    virtual void PlaceListener(const XVector3& position, const XVector3& front, const XVector3& top,
+                               const XVector3& velocity)
+    {
+        (void)position;
+        (void)front;
+        (void)top;
+        (void)velocity;
+    }
 
 protected:
     ~ZNGameSounds() = default;

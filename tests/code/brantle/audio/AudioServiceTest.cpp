@@ -1,6 +1,7 @@
 // The game's sound service over the engine's audio manager and the game's own banks: a named
 // sound played through the service reaches a source with its sample, the level's music follows
-// the theme and halves while paused, and with sound off nothing is made.
+// the theme and halves while paused, a sound on the right of the listener placed as the camera
+// places it is heard on the right, and with sound off nothing is made.
 #include "code/brantle/audio/AudioService.h"
 #include "code/brantle/data/access/AppData.h"
 #include "engine/sound/SoundAudioManager.h"
@@ -8,6 +9,7 @@
 #include "engine/sound/banks/SoundSampleBank.h"
 #include "engine/sound/banks/SoundSampleChannel.h"
 #include "engine/sound/banks/SoundSampleChoiceInstance.h"
+#include "engine/sound/core/SoundSource.h"
 
 #include <gtest/gtest.h>
 
@@ -89,7 +91,55 @@ TEST_F(AudioServiceTest, ANamedSoundPlayedThroughTheServiceReachesASourceWithIts
     EXPECT_EQ(ZNGetGameSounds()->PlaySound("NoSuchSound"), 0u);
     // A sound played where it happens.
     EXPECT_EQ(AudioService::PlaySoundAt("ExplosionLarge", XVector3{4.0f, 5.0f, 6.0f}), S_OK);
+    // The camera's placing of the listener reaches the manager's listener.
+    ASSERT_EQ(AudioService::GetAudioListener(), m_manager->GetListener());
+    ZNGetGameSounds()->PlaceListener({1.0f, 2.0f, 3.0f}, {0.0f, 0.0f, -1.0f}, {0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 0.0f});
+    EXPECT_EQ(m_manager->GetListener()->GetPosition(), (XVector3{1.0f, 2.0f, 3.0f}));
 }
+
+// The listener as the camera places it: at the eye, facing the view with the view's up on top.
+struct ListenerSideCase
+{
+    XVector3 Eye;
+    XVector3 Front;
+    XVector3 Top;
+    XVector3 Sound;
+    bool Right;
+};
+
+class AudioServiceListener : public AudioServiceTest, public ::testing::WithParamInterface<ListenerSideCase>
+{
+};
+
+TEST_P(AudioServiceListener, ASoundOnTheRightOfTheViewIsHeardOnTheRight)
+{
+    const ListenerSideCase& c = GetParam();
+    ASSERT_TRUE(m_service->StartSound());
+    ZNGetAudioBanks()->LoadBank("weapons");
+    ZNGetGameSounds()->PlaceListener(c.Eye, c.Front, c.Top, {0.0f, 0.0f, 0.0f});
+    ZefPtr<XSoundInstance> sound;
+    ASSERT_EQ(AudioService::CreateSound("Gong", sound), S_OK);
+    ASSERT_EQ(sound->SetVectorParam(4, c.Sound), S_OK);
+    ASSERT_EQ(sound->Play(), S_OK);
+    ASSERT_EQ(m_manager->Update(20), S_OK);
+    const SoundSource* source = sound->GetRuntimeInstance()->AsSampleChoice()->ChannelAt(0)->Source();
+    ASSERT_TRUE(source->IsActive());
+    if (c.Right)
+        EXPECT_GT(source->Voicing.Direction[0], 0.5f);
+    else
+        EXPECT_LT(source->Voicing.Direction[0], -0.5f);
+    EXPECT_GT(source->Voicing.Direction[2], 0.5f); // ahead of the listener
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Views, AudioServiceListener,
+    ::testing::Values(
+        // Looking down -z: +x is on the right.
+        ListenerSideCase{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, {0.0f, 1.0f, 0.0f}, {10.0f, 0.0f, -10.0f}, true},
+        ListenerSideCase{{0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, -1.0f}, {0.0f, 1.0f, 0.0f}, {-10.0f, 0.0f, -10.0f}, false},
+        // Looking down +x from elsewhere: +z is on the right.
+        ListenerSideCase{{50.0f, 5.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {60.0f, 5.0f, 10.0f}, true},
+        ListenerSideCase{{50.0f, 5.0f, 0.0f}, {1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {60.0f, 5.0f, -10.0f}, false}));
 
 TEST_F(AudioServiceTest, TheLevelMusicFollowsTheThemeAndHalvesWhilePaused)
 {
@@ -139,6 +189,7 @@ TEST_F(AudioServiceTest, WithSoundOffNothingIsMadeOrInstalled)
     EXPECT_EQ(AudioService::CreateSound("Gong", sound), S_FALSE);
     EXPECT_FALSE(sound);
     EXPECT_EQ(AudioService::PlaySoundAt("Gong", XVector3{0, 0, 0}), S_FALSE);
+    EXPECT_EQ(AudioService::GetAudioListener(), nullptr);
     EXPECT_FALSE(m_manager->IsRunning());
 }
 

@@ -6,6 +6,7 @@
 
 #include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNGameSounds.h"
 #include "code/brantle/data/shared/FollowSceneCamMessage.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
@@ -55,6 +56,32 @@ public:
     float Seconds = 0.0f;
     int32_t LastMouseX = 0;
     uint8_t LastHeld = 0;
+};
+
+// Notes where the camera manager puts the audio listener.
+class ListenerNoter : public ZNGameSounds
+{
+public:
+    void StopMusic() override {}
+    uint32_t PlaySound(const char*) override { return 0; }
+    void SetEnvelope(uint32_t, uint32_t, float) override {}
+    float GetVolume(uint32_t) override { return 0.0f; }
+    void SetVolume(uint32_t, float) override {}
+    void ReleaseSound(uint32_t) override {}
+    void PlaceListener(const XVector3& position, const XVector3& front, const XVector3& top,
+                       const XVector3& velocity) override
+    {
+        ++Placed;
+        Position = position;
+        Front = front;
+        Top = top;
+        Velocity = velocity;
+    }
+    int Placed = 0;
+    XVector3 Position{0.0f, 0.0f, 0.0f};
+    XVector3 Front{0.0f, 0.0f, 0.0f};
+    XVector3 Top{0.0f, 0.0f, 0.0f};
+    XVector3 Velocity{1.0f, 1.0f, 1.0f};
 };
 
 LogicalCamera* MakeSteppingCamera(const char* name, int32_t kind)
@@ -247,6 +274,45 @@ TEST_F(CameraManagerTest, ACameraThatLosesItsPoseLeavesTheViewWhereItWas)
     EXPECT_EQ(World()->GetPosition(), before);
     EXPECT_TRUE(std::isfinite(World()->GetTarget().x));
     EXPECT_TRUE(std::isfinite(World()->GetFrustum().Left));
+}
+
+TEST_F(CameraManagerTest, EveryStepPutsTheListenerAtTheWorldCamerasEyeFacingItsTarget)
+{
+    ListenerNoter noter;
+    ZNSetGameSounds(&noter);
+    MakeSceneCameras();
+    CameraManagerService* cameras = StartManager();
+    SteppingCamera* orbit = Named("Orbit");
+    orbit->Position = {10.0f, 300.0f, 40.0f};
+    orbit->Target = {10.0f, 300.0f, 0.0f};
+    orbit->Up = {0.0f, 1.0f, 0.0f};
+    orbit->Cut = true;
+    (void)cameras->Step(0); // cut: the world camera takes the pose the step made (x + 1)
+    EXPECT_EQ(noter.Placed, 1);
+    EXPECT_TRUE(noter.Position.IsNear({11.0f, 300.0f, 40.0f}, 1e-3f));
+    EXPECT_TRUE(noter.Front.IsNear({0.0f, 0.0f, -1.0f}, 1e-5f));
+    EXPECT_TRUE(noter.Top.IsNear({0.0f, 1.0f, 0.0f}, 1e-5f));
+    EXPECT_EQ(noter.Velocity, (XVector3{0.0f, 0.0f, 0.0f}));
+    // Looking along +x from a tilted up: the front follows the view, the top stays square to it.
+    orbit->Position = {0.0f, 300.0f, 0.0f};
+    orbit->Target = {101.0f, 300.0f, 0.0f};
+    orbit->Up = {0.0f, 1.0f, 1.0f};
+    orbit->Cut = true;
+    (void)cameras->Step(0);
+    EXPECT_TRUE(noter.Front.IsNear({1.0f, 0.0f, 0.0f}, 1e-5f));
+    EXPECT_TRUE(noter.Top.IsNear({0.0f, 0.70710678f, 0.70710678f}, 1e-5f));
+    // The manual camera moves the world camera itself; the listener still follows it.
+    GetAppData()->ManualCamera = true;
+    EXPECT_TRUE(Send("Input.ToggleManualCamera"));
+    (void)World()->SetPosition({5.0f, 6.0f, 7.0f});
+    (void)cameras->Step(0);
+    EXPECT_TRUE(noter.Position.IsNear({5.0f, 6.0f, 7.0f}, 1e-3f));
+    // With sound off nothing is heard and the listener is left alone.
+    GetAppData()->SoundOff = true;
+    (void)World()->SetPosition({8.0f, 6.0f, 7.0f});
+    (void)cameras->Step(0);
+    EXPECT_EQ(noter.Placed, 3);
+    ZNSetGameSounds(nullptr);
 }
 
 TEST_F(CameraManagerTest, ZoomEasesTheFrustumAndOneSnapsItBack)
