@@ -301,6 +301,18 @@ ZefResult GameBrowserBase::RemovePlayer(const char* nick)
     return S_OK;
 }
 
+ZefResult GameBrowserBase::RemoveGameByName(const char* title)
+{
+    NetworkGame* game = m_Games && title != nullptr ? m_Games->FindByKey("hostname", title) : nullptr;
+    uint32_t index = 0;
+    if (game == nullptr || m_Games->IndexOf(game, &index) != S_OK)
+        return S_FALSE;
+    if (game == m_CurrentGame.Get())
+        m_CurrentGame.Reset();
+    (void)m_Games->m_Games.Remove(index, 1);
+    return S_OK;
+}
+
 ZefResult GameBrowserBase::OnClientShutdownComplete()
 {
     if (!m_GameBegun)

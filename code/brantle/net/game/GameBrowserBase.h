@@ -66,6 +66,8 @@ public:
     virtual ZefResult HostGame() { return S_OK; }
     virtual ZefResult CreateGame() { return S_OK; }
     virtual ZefResult RemovePlayer(const char* nick);
+    // The listed game of that "hostname" leaves the list; S_FALSE when none has it.
+    virtual ZefResult RemoveGameByName(const char* title);
     virtual ZefResult OnClientShutdownComplete();
     virtual ZefResult GameJoined();
     virtual ZefResult StopAcceptingPlayers();
