@@ -89,7 +89,9 @@ void LanBrowser::Initialise()
     SetUpSetText("ZNNET.ScopeBadge", "");
     m_LobbyState = kBrowsing;
     SetEcho(true);
-    m_LocalNick = SetUpText("GS.Login.Nick").empty() ? m_LocalNick : SetUpText("GS.Login.Nick");
+    const std::string nick = SetUpText("GS.Login.Nick");
+    if (!nick.empty())
+        SetLocalNick(nick.c_str());
     if (m_LocalNick.empty()) {
         SetUpBroadcastText("FE.ShowError", "GS.Error.InvalidNick");
         return;
@@ -483,8 +485,7 @@ ZefResult LanBrowser::HandleMessage(TaskMessage* message)
         if (!m_IsHost) {
             LanLog("Entry to game accepted.\r\n");
             (void)ResetPlayers();
-            (void)GameBrowserBase::WaitForHost();
-            SetBusy(false);
+            (void)GameBrowserBase::WaitForHost(); // busy until the host's welcome
         }
         break;
     case 1: // validation passed
