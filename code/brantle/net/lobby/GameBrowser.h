@@ -7,8 +7,8 @@
 //   if (GameBrowser* browser = GameBrowser::GetInstance())
 //       browser->OnRoundWon(team);
 //
-// The browsers themselves are not part of the program yet; once built they derive from this, and
-// the one alive is the current browser.
+// The browsers derive from this through GameBrowserBase (net/game), and the one alive is the
+// current browser.
 #include "code/brantle/data/shared/ZNSingleInstance.h"
 #include "engine/runtime/base/ZefTypes.h"
 

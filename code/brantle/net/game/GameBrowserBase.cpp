@@ -1,0 +1,743 @@
+#include "code/brantle/net/game/GameBrowserBase.h"
+
+#include "code/brantle/data/access/AppData.h"
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/setup/GameInitData.h"
+#include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/flow/FlowControlService.h"
+#include "code/brantle/flow/GameSetUpValues.h"
+#include "code/brantle/net/NetVersion.h"
+#include "code/brantle/net/lobby/PlayerDetectionMessage.h"
+#include "engine/kernel/net/XIp4Address.h"
+#include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/runtime/log/ZefLog.h"
+#include "engine/runtime/system/ZefTimer.h"
+
+#include <cstring>
+
+ZEF_IMPLEMENT_CLASS(GameBrowserBase, Service)
+
+namespace {
+
+bool s_BrowserBusy = false;
+
+// The interests of the initialisation, in the order HandleMessage tests them.
+const char* const kBrowserInterestNames[] = {
+    "Net.ConnectOkay",
+    "Net.ShutdownComplete",
+    "Net.ClientDisconnected",
+    "GS.NetGameEnded",
+    "Net.RoundEndedInError",
+    "GS.UpdateTeam",
+    "GS.AddTeamTimeout",
+    "GS.RemoveTeamTimeout",
+    "GS.RequestTeamsTimeout",
+    "GS.LeaveRoom",
+    "GS.ResetGameProperties",
+    "GS.SendHostUTM",
+    "Net.ClientShutdownComplete",
+    "GS.PreviewNextGame",
+    "GS.PreviewNamedGame",
+    "Net.BeginGame",
+    "GS.PreparePreRoundScreen",
+    "GS.AddTeam",
+    "GS.RemoveTeam",
+    "GS.RemoveSelectedTeam",
+    "GS.StopSharingData",
+    "GS.HostGame",
+    "GS.JoinGame",
+    "GS.LeaveGame",
+    "GS.GameAborted",
+    "GS.JoinRoom",
+    "GS.JoinPreviewedGame",
+    "GS.RefreshGames",
+    "GS.KickPlayer",
+    "GS.KickListedPlayer",
+    "GS.PushTeamsToAll",
+    "GS.JoinedGame",
+    "ZNMsg.PrepareTeam",
+    "GS.LeaveHostOptions",
+    "GS.RequestReadyChange",
+    "GS.UpdateClientLandscape",
+};
+constexpr size_t kBrowserInterestCount = sizeof kBrowserInterestNames / sizeof kBrowserInterestNames[0];
+static_assert(kBrowserInterestCount == 36);
+
+enum BrowserInterest : size_t
+{
+    kBrowserConnectOkay,
+    kBrowserShutdownComplete,
+    kBrowserClientDisconnected,
+    kBrowserNetGameEnded,
+    kBrowserRoundEndedInError,
+    kBrowserUpdateTeam,
+    kBrowserAddTeamTimeout,
+    kBrowserRemoveTeamTimeout,
+    kBrowserRequestTeamsTimeout,
+    kBrowserLeaveRoom,
+    kBrowserResetGameProperties,
+    kBrowserSendHostUTM,
+    kBrowserClientShutdownComplete,
+    kBrowserPreviewNextGame,
+    kBrowserPreviewNamedGame,
+    kBrowserBeginGame,
+    kBrowserPreparePreRoundScreen,
+    kBrowserAddTeam,
+    kBrowserRemoveTeam,
+    kBrowserRemoveSelectedTeam,
+    kBrowserStopSharingData,
+    kBrowserHostGame,
+    kBrowserJoinGame,
+    kBrowserLeaveGame,
+    kBrowserGameAborted,
+    kBrowserJoinRoom,
+    kBrowserJoinPreviewedGame,
+    kBrowserRefreshGames,
+    kBrowserKickPlayer,
+    kBrowserKickListedPlayer,
+    kBrowserPushTeamsToAll,
+    kBrowserJoinedGame,
+    kBrowserPrepareTeam,
+    kBrowserLeaveHostOptions,
+    kBrowserRequestReadyChange,
+    kBrowserUpdateClientLandscape,
+};
+
+void BrowserInfo(const std::string& line)
+{
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << line.c_str();
+}
+
+uint32_t BrowserNow()
+{
+    return uint32_t(ZefGetTimeMs());
+}
+
+bool BrowserIsPast(uint32_t now, uint32_t time)
+{
+    return int32_t(now - time) > 0;
+}
+
+bool BrowserFlowInGame()
+{
+    const FlowControlService* flow = FlowControlService::GetInstance();
+    return flow != nullptr && flow->GetState() == kFlowInGame;
+}
+
+const char* BrowserLanguageName(int32_t language)
+{
+    switch (language) {
+    case 1:
+        return "FETXT.AmericanEnglish";
+    case 3:
+        return "FETXT.French";
+    case 4:
+        return "FETXT.German";
+    case 5:
+        return "FETXT.Italian";
+    case 7:
+        return "FETXT.Polish";
+    case 8:
+        return "FETXT.Russian";
+    case 9:
+        return "FETXT.Spanish";
+    case 10:
+        return "FETXT.Slovak";
+    default:
+        return "FETXT.English";
+    }
+}
+
+// The message's n-th text: the detection shape carries several, an IntMessage one.
+const char* BrowserMessageText(const TaskMessage* message, size_t index)
+{
+    if (const auto* values = dynamic_cast<const PlayerDetectionMessage*>(message))
+        return index < 4 && values->Texts[index] != nullptr ? values->Texts[index] : "";
+    return index == 0 ? SetUpMessageText(message) : "";
+}
+
+int32_t BrowserMessageNumber(const TaskMessage* message)
+{
+    if (const auto* number = dynamic_cast<const IntMessage*>(message))
+        return number->GetValue();
+    if (const auto* values = dynamic_cast<const PlayerDetectionMessage*>(message))
+        return values->Number;
+    return 0;
+}
+
+} // namespace
+
+GameBrowserBase::GameBrowserBase() = default;
+
+GameBrowserBase::~GameBrowserBase()
+{
+    CleanUp();
+    GameBrowser::ReleaseInstance();
+}
+
+void GameBrowserBase::SetBusy(bool busy)
+{
+    BrowserInfo(std::string("GameBrowser::SetBusy() ") + (busy ? "true" : "false") + "\r\n");
+    if (busy == s_BrowserBusy)
+        return;
+    s_BrowserBusy = busy;
+    SetUpBroadcastInt("Net.NetworkBusy", busy ? 1 : 0);
+}
+
+bool GameBrowserBase::IsBusy()
+{
+    return s_BrowserBusy;
+}
+
+bool GameBrowserBase::TitleInUse(const char* title)
+{
+    XContainer* record = nullptr;
+    if (title == nullptr || ZefFailed(ZNGetDataContainer("GS.GameList", &record)) || record == nullptr ||
+        !record->GetClass()->IsDerivedFrom(&GSNetworkGameList::sClass))
+        return false;
+    return static_cast<GSNetworkGameList*>(record)->FindByKey("hostname", title) != nullptr;
+}
+
+PlayerList* GameBrowserBase::GetPlayerList() const
+{
+    XContainer* record = nullptr;
+    if (ZefFailed(ZNGetDataContainer("GS.PlayerList", &record)) || record == nullptr ||
+        !record->GetClass()->IsDerivedFrom(&PlayerList::sClass))
+        return nullptr;
+    return static_cast<PlayerList*>(record);
+}
+
+bool GameBrowserBase::IsHostNick(const char* nick) const
+{
+    const PlayerList* players = GetPlayerList();
+    const Player* host = players != nullptr ? players->FindHost() : nullptr;
+    return host != nullptr && nick != nullptr && std::strcmp(host->m_Nick.GetText(), nick) == 0;
+}
+
+bool GameBrowserBase::AllPlayersReady() const
+{
+    const PlayerList* players = GetPlayerList();
+    if (players == nullptr)
+        return false;
+    uint32_t ready = 0;
+    for (uint32_t i = 0; i < players->GetCount(); ++i)
+        if (players->m_Players[i] != nullptr && players->m_Players[i]->m_Ready)
+            ++ready;
+    // Alone in the lobby nobody can start: the count is held against one no lobby reaches.
+    const uint32_t count = players->GetCount() < 2 ? 99 : players->GetCount();
+    return ready == count;
+}
+
+bool GameBrowserBase::EveryPlayerHasTeam() const
+{
+    const PlayerList* players = GetPlayerList();
+    XContainer* record = nullptr;
+    if (players == nullptr || ZefFailed(ZNGetDataContainer("GM.GameInitData", &record)) || record == nullptr ||
+        !record->GetClass()->IsDerivedFrom(&GameInitData::sClass))
+        return players == nullptr || players->GetCount() == 0;
+    const GameInitData* init = static_cast<const GameInitData*>(record);
+    if (init->m_NumberOfTeams < players->GetCount())
+        return false;
+    const XString* owners[] = {&init->m_T1_Player, &init->m_T2_Player, &init->m_T3_Player, &init->m_T4_Player};
+    // Each player needs a team of their own: a player with two teams does not make up for one
+    // with none.
+    for (uint32_t i = 0; i < players->GetCount(); ++i) {
+        if (players->m_Players[i] == nullptr)
+            continue;
+        bool owns = false;
+        for (const XString* owner : owners)
+            owns = owns || std::strcmp(owner->GetText(), players->m_Players[i]->m_Nick.GetText()) == 0;
+        if (!owns)
+            return false;
+    }
+    return true;
+}
+
+bool GameBrowserBase::IsNameTooShort(const char* text)
+{
+    if (text == nullptr)
+        return true;
+    size_t length = 0;
+    size_t solid = 0;
+    for (const char* c = text; *c != '\0'; ++c) {
+        ++length;
+        if (*c != ' ')
+            ++solid;
+    }
+    return length < 3 || solid < 3;
+}
+
+bool GameBrowserBase::IsPendingRemoval(const char* nick) const
+{
+    if (nick == nullptr)
+        return false;
+    for (const std::string& pending : m_PendingRemovals)
+        if (pending == nick)
+            return true;
+    return false;
+}
+
+ZefResult GameBrowserBase::JoinGame(const char*)
+{
+    m_IsHost = false;
+    m_AcceptingPlayers = true;
+    return S_OK;
+}
+
+ZefResult GameBrowserBase::WaitForHost()
+{
+    SetBusy(true);
+    (void)ClearTeams();
+    return S_OK;
+}
+
+ZefResult GameBrowserBase::RemovePlayer(const char* nick)
+{
+    PlayerList* players = GetPlayerList();
+    uint32_t index = 0;
+    if (players == nullptr || nick == nullptr || players->IndexOfNick(nick, &index) != S_OK)
+        return S_FALSE;
+    (void)players->m_Players.Remove(index, 1);
+    return S_OK;
+}
+
+ZefResult GameBrowserBase::RemoveGameByName(const char* title)
+{
+    NetworkGame* game = m_Games && title != nullptr ? m_Games->FindByKey("hostname", title) : nullptr;
+    uint32_t index = 0;
+    if (game == nullptr || m_Games->IndexOf(game, &index) != S_OK)
+        return S_FALSE;
+    if (game == m_CurrentGame.Get())
+        m_CurrentGame.Reset();
+    (void)m_Games->m_Games.Remove(index, 1);
+    return S_OK;
+}
+
+ZefResult GameBrowserBase::OnClientShutdownComplete()
+{
+    if (!m_GameBegun)
+        return S_FALSE;
+    m_GameBegun = false;
+    m_Joined = false;
+    return S_OK;
+}
+
+ZefResult GameBrowserBase::GameJoined()
+{
+    if (m_Joined)
+        return S_FALSE;
+    m_Joined = true;
+    m_WaitingForHost = false;
+    m_Sharing = true;
+    SetUpSetInt("GS.JoinedGame", 1);
+    return S_OK;
+}
+
+ZefResult GameBrowserBase::StopAcceptingPlayers()
+{
+    m_AcceptingPlayers = false;
+    m_LeaveOnAbort = false;
+    return S_OK;
+}
+
+ZefResult GameBrowserBase::RequestReadyChange(bool ready)
+{
+    SetUpSetInt("GS.Ready", ready ? 1 : 0);
+    return S_OK;
+}
+
+ZefResult GameBrowserBase::SetPlayerReady(const char* nick, bool ready)
+{
+    PlayerList* players = GetPlayerList();
+    Player* player = players != nullptr && nick != nullptr ? players->FindByNick(nick) : nullptr;
+    if (player == nullptr)
+        return S_FALSE;
+    player->m_Ready = ready;
+    return S_OK;
+}
+
+ZefResult GameBrowserBase::SetCurrentGame(NetworkGame* game)
+{
+    m_CurrentGame = ZefPtr<NetworkGame>(game);
+    return S_OK;
+}
+
+ZefResult GameBrowserBase::PrepareNextRound()
+{
+    (void)RequestReadyChange(false);
+    (void)SetSharing(true);
+    return S_OK;
+}
+
+ZefResult GameBrowserBase::PreviewGame(NetworkGame*)
+{
+    return S_OK;
+}
+
+ZefResult GameBrowserBase::PreviewNamedGame(const char* title)
+{
+    return PreviewGame(m_Games && title != nullptr ? m_Games->FindByKey("hostname", title) : nullptr);
+}
+
+ZefResult GameBrowserBase::PreviewNextGame()
+{
+    const int32_t count = m_Games ? int32_t(m_Games->GetCount()) : 0;
+    m_PreviewIndex = m_PreviewIndex + 1 >= count ? 0 : m_PreviewIndex + 1;
+    return PreviewGame(m_PreviewIndex < count ? m_Games->m_Games[uint32_t(m_PreviewIndex)] : nullptr);
+}
+
+ZefResult GameBrowserBase::ClearTeams()
+{
+    SetUpBroadcastPlain("FE.RemoveAllTeamsFromGame");
+    return S_OK;
+}
+
+ZefResult GameBrowserBase::SetSharing(bool on)
+{
+    m_Sharing = on;
+    SetHooksMuted(!on);
+    return S_OK;
+}
+
+ZefResult GameBrowserBase::PreparePreRoundScreen()
+{
+    if (m_IsHost)
+        (void)SetPlayerReady(m_LocalNick.c_str(), true);
+    else
+        SetUpBroadcastText("ZNMsg.RemoveItem", "NAV OK");
+    (void)RequestReadyChange(true);
+    return S_OK;
+}
+
+ZefResult GameBrowserBase::OpenLobbyPort()
+{
+    m_ReceivePort.Reset();
+    m_ReceivePort = ZefPtr<XUdpPacketPort>(XUdpPacketPort::Create());
+    ZefPtr<XIp4Address> address(XIp4Address::Create());
+    const std::string text = "0.0.0.0:" + std::to_string(m_LobbyPort);
+    if (ZefFailed(address->SetString(text.c_str())) || ZefFailed(m_ReceivePort->Listen(address.Get()))) {
+        BrowserInfo("GameBrowser : cannot listen on " + text + "\r\n");
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+ZefResult GameBrowserBase::PollLobbyPort()
+{
+    if (!m_ReceivePort || !m_ReceivePort->IsListening())
+        return S_FALSE;
+    for (uint32_t taken = 0; taken < kMaxDatagramsPerUpdate; ++taken) {
+        uint32_t length = 0;
+        if (ZefFailed(m_ReceivePort->GetPacketLength(&length)))
+            return E_FAIL;
+        XIp4Address* sender = nullptr;
+        if (m_ReceivePort->GetPacketSender(&sender) != S_OK)
+            return S_OK; // nothing waits
+        uint8_t bytes[kMaxLobbyDatagram] = {};
+        uint32_t read = 0;
+        if (length == 0 || length > sizeof bytes || ZefFailed(m_ReceivePort->ReadPacket(bytes, sizeof bytes, &read)) ||
+            read > sizeof bytes) {
+            (void)m_ReceivePort->DropPacket();
+            ++m_RefusedDatagrams;
+            continue;
+        }
+        if (HandleLobbyDatagram(bytes, read) != S_OK)
+            ++m_RefusedDatagrams;
+    }
+    return S_OK;
+}
+
+ZefResult GameBrowserBase::HandleLobbyDatagram(const uint8_t*, uint32_t)
+{
+    return S_FALSE;
+}
+
+ZefResult GameBrowserBase::OnBeginGame()
+{
+    m_GameBegun = true;
+    return S_OK;
+}
+
+ZefResult GameBrowserBase::OnUTM(const char*, const char*, const char*)
+{
+    return S_FALSE;
+}
+
+ZefResult GameBrowserBase::KickPlayer(const char*, const char*)
+{
+    return E_NOTIMPL;
+}
+
+ZefResult GameBrowserBase::PushGameKeys(Player*)
+{
+    return E_NOTIMPL;
+}
+
+ZefResult GameBrowserBase::JoinRoom(const char*)
+{
+    return E_NOTIMPL;
+}
+
+ZefResult GameBrowserBase::BroadcastUTM(const char*, const char*, bool)
+{
+    return E_NOTIMPL;
+}
+
+ZefResult GameBrowserBase::SendUTM(const char*, const char*, const char*)
+{
+    return E_NOTIMPL;
+}
+
+ZefResult GameBrowserBase::SendHostUTM(const char*, const char*)
+{
+    return S_FALSE;
+}
+
+void GameBrowserBase::Initialise()
+{
+    m_CleanedUp = false;
+    m_Interests.resize(kBrowserInterestCount);
+    for (size_t i = 0; i < kBrowserInterestCount; ++i)
+        (void)ZNRegisterInterest(this, kBrowserInterestNames[i], &m_Interests[i]); // unknown names are logged
+    m_UpgradeNoticeShown = m_HostGamePending = m_JoinPreviewedRequest = m_Connected = m_RoundEndedInError = false;
+    m_NextRoundMenu = SetUpText("GameOver.NextRoundMenu");
+    m_CompletedMenu = SetUpText("GameOver.GameCompletedMenu");
+    SetUpBroadcastText("FE.GameTypes", "Network");
+    SetUpBroadcastInt("FE.SetAutoLoop", 0);
+    m_Games = ZefPtr<GSNetworkGameList>(static_cast<GSNetworkGameList*>(GSNetworkGameList::sClass.CreateInstance()));
+    m_PreviewIndex = 0;
+    m_LobbyState = 0;
+    m_IsHost = m_Sharing = m_GameBegun = m_Joined = m_WaitingForHost = m_DigestRequested = false;
+    m_NetShutdownComplete = false;
+    m_AcceptingPlayers = true;
+    SetUpSetText("ZND.Level.Current", "Multi.RiverBoatHarbour");
+    SetUpSetText("ZNNET.Value.Scheme", "FE.Scheme.Standard");
+    SetUpSetText("ZNNET.Display.Scheme", SetUpText("FE.Scheme.Standard").c_str());
+    SetUpBroadcastText("FE.LoadScheme", "FE.Scheme.Standard");
+    SetUpSetInt("Game.HostIsLocal", 0);
+    SetUpSetText("ZNNET.Display.SubGameType", SetUpDisplayText("FETXT.Deathmatch").c_str());
+    m_NetworkLost = SetUpInt("Net.NetworkAvailable") == 0;
+    SetUpBroadcastText("ZNMsg.SetUpGameNoClear", "Network");
+    // The lobby port sits beside the server port; a bank without the value keeps the default.
+    m_LobbyPort = ZNDataUintOr("Net.ServerPort", kDefaultServerPort) + kLobbyPortOffset;
+    (void)OpenLobbyPort();
+    m_AddTeamTimeout = m_RemoveTeamTimeout = 0;
+    SetHooksMuted(false);
+    RegisterInitialKeys(g_uBuildVersion, false);
+    if (const AppData* app = ZNPeekAppData()) {
+        m_AutoStart.m_bJoin = app->AutoJoin;
+        m_AutoStart.m_bHost = app->AutoHost;
+        m_AutoStart.m_sGameTimeStamp = app->GameTimestamp.GetText();
+        if (m_AutoStart.m_bJoin || m_AutoStart.m_bHost) {
+            m_AutoStart.m_sGameName = app->HostGameName.GetText();
+            SetLocalNick(app->LoginNick.GetText());
+        }
+    }
+    BrowserInfo(std::string("AutoStart:\r\nm_bJoin = ") + (m_AutoStart.m_bJoin ? "true" : "false") + "\r\nm_bHost = " +
+                (m_AutoStart.m_bHost ? "true" : "false") + "\r\nm_sGameName = " + m_AutoStart.m_sGameName +
+                "\r\nm_sGameTimeStamp = " + m_AutoStart.m_sGameTimeStamp + "\r\n");
+    SetUpSetText("ZNNET.Display.Language", SetUpDisplayText(BrowserLanguageName(SetUpInt("SAVE.Language"))).c_str());
+}
+
+void GameBrowserBase::CleanUp()
+{
+    if (m_CleanedUp)
+        return;
+    m_CleanedUp = true;
+    SetUpBroadcastPlain("Chat.Clear");
+    SetUpSetInt("Game.Scope", 0);
+    SetUpBroadcastText("FE.GameTypes", "");
+    if (!BrowserFlowInGame())
+        SetUpBroadcastText("ZNMsg.SetUpGame", "ClearGame");
+    SetUpSetInt("Game.HostIsLocal", 0);
+    m_AutoStart = AutoStartRequest{};
+    if (m_ReceivePort)
+        (void)m_ReceivePort->Listen(nullptr);
+    m_ReceivePort.Reset();
+    SetUpBroadcastPlain("Net.Close");
+    SetUpSetText("GameOver.NextRoundMenu", m_NextRoundMenu.c_str());
+    SetUpSetText("GameOver.GameCompletedMenu", m_CompletedMenu.c_str());
+    m_CurrentGame.Reset();
+    m_LocalPlayer.Reset();
+    if (m_Games)
+        m_Games->Clear();
+    m_Games.Reset();
+    m_Interests.clear();
+    GameBrowser::ReleaseInstance();
+}
+
+int32_t GameBrowserBase::Update(uint32_t)
+{
+    (void)PollLobbyPort();
+    const uint32_t now = BrowserNow();
+    if (m_WaitingForHost && BrowserIsPast(now, m_JoinDeadline)) {
+        m_WaitingForHost = false;
+        (void)LeaveGame();
+        SetUpBroadcastText("FE.ShowError", "GS.Error.HostTimeOut");
+    }
+    if (m_HostGamePending) {
+        m_HostGamePending = false;
+        (void)CreateGame();
+    }
+    if (m_IsHost && m_NetworkLost && BrowserIsPast(now, m_NetworkLostDeadline))
+        (void)LeaveGame();
+    if (m_JoinPreviewedRequest) {
+        m_JoinPreviewedRequest = false;
+        std::string name;
+        if (m_AutoStart.m_bJoin) {
+            BrowserInfo("Getting game name from AutoStart.\r\n");
+            name = m_AutoStart.m_sGameName;
+        } else {
+            name = SetUpText("ZNNET.Display.GameName");
+        }
+        if (!name.empty())
+            (void)JoinGame(name.c_str());
+    }
+    if (m_NetShutdownComplete) {
+        m_NetShutdownComplete = false;
+        if (m_LobbyState == 2)
+            (void)(m_IsHost ? CancelGame() : LeaveGame());
+    }
+    return kUpdateMs;
+}
+
+ZefResult GameBrowserBase::HandleMessage(TaskMessage* message)
+{
+    if (message == nullptr)
+        return E_POINTER;
+    if (message->GetId() == kMsgInitialise) {
+        if (ZefFailed(Service::HandleMessage(message)))
+            return E_FAIL;
+        Initialise();
+        return S_OK;
+    }
+    if (message->GetId() == kMsgCleanUp) {
+        CleanUp();
+        return Service::HandleMessage(message);
+    }
+    size_t which = kBrowserInterestCount;
+    for (size_t i = 0; i < m_Interests.size() && which == kBrowserInterestCount; ++i)
+        if (ZNIsInterestMessage(message, m_Interests[i]))
+            which = i;
+    const char* text = BrowserMessageText(message, 0);
+    switch (which) {
+    case kBrowserConnectOkay:
+        m_Connected = true;
+        break;
+    case kBrowserShutdownComplete:
+        m_NetShutdownComplete = true;
+        m_Connected = false;
+        break;
+    case kBrowserClientDisconnected:
+        if (BrowserFlowInGame())
+            m_PendingRemovals.emplace_back(text);
+        else
+            (void)RemovePlayer(text);
+        break;
+    case kBrowserNetGameEnded:
+        if (m_RoundEndedInError) {
+            m_RoundEndedInError = false;
+            (void)LeaveGame();
+        }
+        (void)SetSharing(true);
+        while (!m_PendingRemovals.empty()) {
+            const std::string nick = m_PendingRemovals.back();
+            m_PendingRemovals.pop_back();
+            (void)RemovePlayer(nick.c_str());
+        }
+        break;
+    case kBrowserRoundEndedInError:
+        m_RoundEndedInError = true;
+        break;
+    case kBrowserAddTeamTimeout:
+    case kBrowserRemoveTeamTimeout:
+    case kBrowserRequestTeamsTimeout: {
+        static const char* const kErrors[] = {"GS.Error.AddTeamTimeout", "GS.Error.RemoveTeamTimeout",
+                                              "GS.Error.RequestTeamsTimeout"};
+        SetBusy(false);
+        SetUpBroadcastText("FE.ShowError", kErrors[which - kBrowserAddTeamTimeout]);
+        break;
+    }
+    case kBrowserLeaveRoom:
+        (void)LeaveRoom();
+        break;
+    case kBrowserResetGameProperties:
+        (void)ResetGameProperties();
+        break;
+    case kBrowserSendHostUTM:
+        (void)SendHostUTM(text, BrowserMessageText(message, 1));
+        break;
+    case kBrowserClientShutdownComplete:
+        (void)OnClientShutdownComplete();
+        break;
+    case kBrowserPreviewNextGame:
+        (void)PreviewNextGame();
+        break;
+    case kBrowserPreviewNamedGame:
+        (void)PreviewNamedGame(text);
+        break;
+    case kBrowserBeginGame:
+        (void)OnBeginGame();
+        break;
+    case kBrowserPreparePreRoundScreen:
+        (void)PreparePreRoundScreen();
+        break;
+    case kBrowserStopSharingData:
+        (void)SetSharing(false);
+        break;
+    case kBrowserHostGame:
+        if (TitleInUse(SetUpText("Game.hostname").c_str())) {
+            SetUpSetText("Game.hostname", "");
+            SetUpBroadcastText("FE.ShowError", "GS.Error.DuplicateTitle");
+        } else {
+            (void)HostGame();
+        }
+        break;
+    case kBrowserJoinGame:
+        (void)JoinGame(text);
+        break;
+    case kBrowserLeaveGame:
+        (void)LeaveGame();
+        break;
+    case kBrowserGameAborted:
+        if (m_LeaveOnAbort)
+            (void)LeaveGame();
+        break;
+    case kBrowserJoinRoom:
+        (void)JoinRoom(text);
+        break;
+    case kBrowserJoinPreviewedGame:
+        m_JoinPreviewedRequest = true;
+        break;
+    case kBrowserRefreshGames:
+        (void)RefreshGames();
+        break;
+    case kBrowserKickPlayer:
+    case kBrowserKickListedPlayer: {
+        std::string nick = which == kBrowserKickPlayer ? SetUpText("GS.SelectedPlayer") : std::string(text);
+        if (const auto* listed = dynamic_cast<const KickListedPlayerMessage*>(message))
+            nick = listed->m_Nick != nullptr ? listed->m_Nick : "";
+        const PlayerList* players = GetPlayerList();
+        const Player* self = players != nullptr ? players->FindByNick(m_LocalNick.c_str()) : nullptr;
+        if (self != nullptr && self->m_Host && nick != m_LocalNick)
+            (void)KickPlayer(nick.c_str(), "GS.Error.KickedFromGame");
+        break;
+    }
+    case kBrowserJoinedGame:
+        (void)GameJoined();
+        break;
+    case kBrowserLeaveHostOptions:
+        if (m_AutoStart.m_bHost)
+            SetUpBroadcastText("ZNMsg.CreatePopUp", "ZNFEP.ConfirmFEQuit");
+        else
+            SetUpBroadcastText("FE.ChangeMenu", "ZNNET.MainMenu");
+        break;
+    case kBrowserRequestReadyChange:
+        (void)RequestReadyChange(BrowserMessageNumber(message) != 0);
+        break;
+    default:
+        // The team messages and the landscape set-up belong to the lobby protocol.
+        break;
+    }
+    return Service::HandleMessage(message);
+}

@@ -1,0 +1,175 @@
+#pragma once
+// The common base of the two lobbies of network play (the LAN browser and the internet browser):
+// the players of the current game's lobby ("GS.PlayerList"), the known games, the teams the
+// players bring, their ready flags, the game's and the local player's keys, the host or guest
+// role and the automatic host or join asked for on the command line. It answers the front end's
+// "GS." messages and becomes the current game browser while it lives:
+//
+//   tasks->AddTask(browser);               // the initialisation opens the lobby port
+//   browser->HandleMessage(&leaveGame);    // "GS.LeaveGame" reaches LeaveGame
+//
+// What depends on the lobby's transport (logon, rooms, refreshing, kicking, commands to other
+// players) answers E_NOTIMPL here; the derived browsers supply it. Main thread only.
+#include "code/brantle/net/lobby/GameBrowser.h"
+#include "code/brantle/net/lobby/GameBrowserKeys.h"
+#include "code/brantle/net/records/NetworkGame.h"
+#include "code/brantle/net/records/Player.h"
+#include "engine/kernel/net/XUdpPacketPort.h"
+#include "engine/kernel/tasks/MessageRegistrationService.h"
+#include "engine/kernel/tasks/Service.h"
+#include "engine/runtime/object/ZefPtr.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class GameBrowserBase : public Service, public GameBrowser, public GameBrowserKeys
+{
+    ZEF_DECLARE_CLASS(GameBrowserBase, Service, "{1679d889-bd6c-441b-93da-aedde7abd2c2}")
+public:
+    static constexpr int32_t kUpdateMs = 20;
+    static constexpr uint32_t kLobbyPortOffset = 32;
+    static constexpr uint32_t kDefaultServerPort = 25900;
+    // The biggest lobby datagram; the port drops longer ones.
+    static constexpr uint32_t kMaxLobbyDatagram = XUdpPacketPort::kMaxDatagram;
+    // Lobby datagrams read in one update, so a flooding peer cannot hold the main thread.
+    static constexpr uint32_t kMaxDatagramsPerUpdate = 16;
+    static constexpr uint32_t kNoTimeout = 0xFFFF;
+
+    struct AutoStartRequest
+    {
+        bool m_bJoin = false;
+        bool m_bHost = false;
+        std::string m_sGameName;
+        std::string m_sGameTimeStamp;
+    };
+
+    GameBrowserBase();
+    ~GameBrowserBase() override;
+
+    int32_t Update(uint32_t timeMs) override;
+    ZefResult HandleMessage(TaskMessage* message) override;
+
+    // The match's ends reported by the rules; the lobby flow of the derived browsers acts on them.
+    void OnMatchWon(int32_t team) override { (void)team; }
+    void OnRoundWon(int32_t team) override { (void)team; }
+    void OnRoundDrawn() override { SetHooksMuted(false); }
+    void OnGameQuit() override {}
+    bool IsDisconnectedPlayer(const char* nick) override { return IsPendingRemoval(nick); }
+
+    virtual void SetLocalNick(const char* nick) { m_LocalNick = nick != nullptr ? nick : ""; }
+    bool IsPendingRemoval(const char* nick) const;
+    virtual ZefResult JoinGame(const char* gameName);
+    virtual ZefResult WaitForHost();
+    virtual ZefResult LeaveGame() { return S_OK; }
+    virtual ZefResult CancelGame() { return S_OK; }
+    virtual ZefResult HostGame() { return S_OK; }
+    virtual ZefResult CreateGame() { return S_OK; }
+    virtual ZefResult RemovePlayer(const char* nick);
+    // The listed game of that "hostname" leaves the list; S_FALSE when none has it.
+    virtual ZefResult RemoveGameByName(const char* title);
+    virtual ZefResult OnClientShutdownComplete();
+    virtual ZefResult GameJoined();
+    virtual ZefResult StopAcceptingPlayers();
+    virtual ZefResult RequestReadyChange(bool ready);
+    virtual ZefResult SetCurrentGame(NetworkGame* game);
+    virtual ZefResult PrepareNextRound();
+    virtual ZefResult PreviewGame(NetworkGame* game);
+    virtual ZefResult PreviewNamedGame(const char* title);
+    virtual ZefResult PreviewNextGame();
+    virtual ZefResult ClearTeams();
+    virtual ZefResult SetSharing(bool on);
+    virtual ZefResult PreparePreRoundScreen();
+    virtual ZefResult SetPlayerReady(const char* nick, bool ready);
+    virtual ZefResult OpenLobbyPort();
+    virtual ZefResult PollLobbyPort();
+    virtual ZefResult OnBeginGame();
+    virtual ZefResult OnUTM(const char* command, const char* parameters, const char* sender);
+    // Left to the derived browsers.
+    virtual ZefResult Logon() { return E_NOTIMPL; }
+    virtual ZefResult KickPlayer(const char* nick, const char* reason);
+    virtual ZefResult PushGameKeys(Player* player);
+    virtual ZefResult LeaveRoom() { return E_NOTIMPL; }
+    virtual ZefResult JoinRoom(const char* room);
+    virtual ZefResult RefreshGames() { return E_NOTIMPL; }
+    virtual ZefResult ResetPlayers() { return E_NOTIMPL; }
+    virtual ZefResult BroadcastUTM(const char* command, const char* parameters, bool flag);
+    virtual ZefResult SendUTM(const char* command, const char* parameters, const char* nick);
+    virtual ZefResult SendHostUTM(const char* command, const char* parameters);
+
+    // The process-wide busy indicator of network play ("Net.NetworkBusy").
+    static void SetBusy(bool busy);
+    static bool IsBusy();
+    // A game of "GS.GameList" has this "hostname".
+    static bool TitleInUse(const char* title);
+    // The first hosting player of the list has this nick.
+    bool IsHostNick(const char* nick) const;
+    // Every player is ready and there are at least two.
+    bool AllPlayersReady() const;
+    // Each player has a team in "GM.GameInitData".
+    bool EveryPlayerHasTeam() const;
+    // Fewer than three characters, or fewer than three that are not blanks.
+    static bool IsNameTooShort(const char* text);
+
+    const std::string& GetLocalNick() const { return m_LocalNick; }
+    bool IsHost() const { return m_IsHost; }
+    bool IsJoined() const { return m_Joined; }
+    bool IsSharing() const { return m_Sharing; }
+    bool IsAcceptingPlayers() const { return m_AcceptingPlayers; }
+    bool IsGameBegun() const { return m_GameBegun; }
+    bool IsConnected() const { return m_Connected; }
+    bool LeavesOnAbort() const { return m_LeaveOnAbort; }
+    int32_t GetLobbyState() const { return m_LobbyState; }
+    uint32_t GetLobbyPort() const { return m_LobbyPort; }
+    int32_t GetPreviewIndex() const { return m_PreviewIndex; }
+    NetworkGame* GetCurrentGame() const { return m_CurrentGame.Get(); }
+    GSNetworkGameList* GetGames() const { return m_Games.Get(); }
+    const AutoStartRequest& GetAutoStart() const { return m_AutoStart; }
+    const std::vector<std::string>& GetPendingRemovals() const { return m_PendingRemovals; }
+    // Lobby datagrams the port refused as unreadable.
+    uint32_t GetRefusedDatagrams() const { return m_RefusedDatagrams; }
+
+protected:
+    // A lobby datagram that passed the size check; the lobby protocol reads it. S_FALSE for one
+    // not taken.
+    virtual ZefResult HandleLobbyDatagram(const uint8_t* bytes, uint32_t size);
+    PlayerList* GetPlayerList() const;
+    void Initialise();
+    void CleanUp();
+
+    int32_t m_PreviewIndex = 0;
+    ZefPtr<NetworkGame> m_CurrentGame;
+    ZefPtr<Player> m_LocalPlayer;
+    ZefPtr<GSNetworkGameList> m_Games;
+    int32_t m_LobbyState = 0;
+    std::string m_LocalNick;
+    bool m_IsHost = false;
+    bool m_Sharing = false;
+    bool m_AcceptingPlayers = true;
+    bool m_GameBegun = false;
+    bool m_Joined = false;
+    bool m_WaitingForHost = false;
+    bool m_NetworkLost = false;
+    uint32_t m_NetworkLostDeadline = 0;
+    AutoStartRequest m_AutoStart;
+    uint32_t m_AutoJoinDeadline = 0;
+    ZefPtr<XUdpPacketPort> m_ReceivePort;
+    uint32_t m_LobbyPort = 0;
+    uint32_t m_AddTeamTimeout = 0;
+    uint32_t m_RemoveTeamTimeout = 0;
+    std::vector<std::string> m_PendingRemovals;
+    std::string m_CompletedMenu;
+    std::string m_NextRoundMenu;
+    bool m_HostGamePending = false;
+    bool m_JoinPreviewedRequest = false;
+    bool m_DigestRequested = false;
+    bool m_Connected = false;
+    bool m_NetShutdownComplete = false;
+    bool m_RoundEndedInError = false;
+    bool m_UpgradeNoticeShown = false;
+    uint32_t m_JoinDeadline = 0;
+    bool m_LeaveOnAbort = true;
+    uint32_t m_RefusedDatagrams = 0;
+    std::vector<MessageInterestHolder> m_Interests;
+    bool m_CleanedUp = true;
+};
