@@ -826,6 +826,10 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.MainMenu.QuickMatch", "Quick match"},
     {"FETXT.MainMenu.Quit", "Quit"},
     {"FETXT.MainMenu.Tips", "Tips"},
+    {"FETXT.MainMenu.Schemes", "Schemes"},
+    {"FETXT.Schemes.Title", "Scheme editor"},
+    {"FETXT.Schemes.NextPage", "Next page"},
+    {"FETXT.Schemes.PreviousPage", "Previous page"},
     {"FETXT.Tips.Title", "Tips"},
     {"FETXT.Back", "Back"},
     // The blimp view's help list.

@@ -93,14 +93,42 @@ void FillFrontEndMenus(Bank& bank)
     main->m_DefaultSelectedItem = XString("QuickMatch");
     const ZefPtr<ZNFE_BaseItemDesc> mainItems[] = {
         NewMenuTitle("FETXT.MainMenu.Title", 150.0f),
-        NewMenuButton("QuickMatch", "FETXT.MainMenu.QuickMatch", 40.0f, "Quit", "Tips",
+        NewMenuButton("QuickMatch", "FETXT.MainMenu.QuickMatch", 60.0f, "Quit", "Schemes",
                       {"ZNMsg.SetDataResource^GameOver.GameType^QuickStart", "ZNMsg.StartGame$NOW"}),
-        NewMenuButton("Tips", "FETXT.MainMenu.Tips", -30.0f, "QuickMatch", "Quit", {"ZNMsg.CreatePopUp$ZNFEP.Tips"}),
-        NewMenuButton("Quit", "FETXT.MainMenu.Quit", -100.0f, "Tips", "QuickMatch", {"FCS.QuitApp"}),
+        NewMenuButton("Schemes", "FETXT.MainMenu.Schemes", 0.0f, "QuickMatch", "Tips",
+                      {"FE.LoadScheme$", "ZNMsg.Scheme^SetUpPage^", "FE.ChangeMenu$ZNFE.SchemeBuilderBase"}),
+        NewMenuButton("Tips", "FETXT.MainMenu.Tips", -60.0f, "Schemes", "Quit", {"ZNMsg.CreatePopUp$ZNFEP.Tips"}),
+        NewMenuButton("Quit", "FETXT.MainMenu.Quit", -120.0f, "Tips", "QuickMatch", {"FCS.QuitApp"}),
     };
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : mainItems)
         (void)main->m_ChildrenItems.Append(item.Get()); // a short list
-    bank.Note("ZNFE.MainMenu", "the start menu: a quick match, the tips or quit");
+    bank.Note("ZNFE.MainMenu", "the start menu: a quick match, the scheme editor, the tips or quit");
+
+    // The scheme editor: the settings list the scheme control service fills one page at a time. Left
+    // and right on a row step its value; the buttons below turn the pages and pick the weapon setting.
+    ZNFE_MenuDescription* schemes = bank.AddNew<ZNFE_MenuDescription>("ZNFE.SchemeBuilderBase");
+    schemes->m_ItemName = XString("SchemeBuilder");
+    schemes->m_DefaultSelectedItem = XString("SchemeList");
+    SetMenuList(schemes->m_Messages_CancelPressed, {"FE.PreviousMenu"});
+    const ZefPtr<ZNFE_BaseItemDesc> schemeItems[] = {
+        NewMenuTitle("FETXT.Schemes.Title", 210.0f),
+        NewMenuList("SchemeList", "ZNFE.SchemeList", 45.0f, XVector3{280.0f, 135.0f, 1.0f}, "NextPage"),
+        NewMenuButton("PreviousPage", "FETXT.Schemes.PreviousPage", -145.0f, "SchemeList", "Back",
+                      {"ZNMsg.Scheme^Page^-"}),
+        NewMenuButton("NextPage", "FETXT.Schemes.NextPage", -145.0f, "SchemeList", "Back", {"ZNMsg.Scheme^Page^+"}),
+        NewMenuButton("Back", "FETXT.Back", -205.0f, "NextPage", "SchemeList", {"FE.UpdateScheme$", "FE.PreviousMenu"}),
+    };
+    // The page buttons side by side, left and right keys between them.
+    static_cast<ZNFE_BaseInputItemDesc*>(schemeItems[1].Get())->m_Navigate_Up = XString("Back");
+    ZNFE_BaseInputItemDesc* previous = static_cast<ZNFE_BaseInputItemDesc*>(schemeItems[2].Get());
+    previous->m_Position.x = -140.0f;
+    previous->m_Navigate_Right = XString("NextPage");
+    ZNFE_BaseInputItemDesc* next = static_cast<ZNFE_BaseInputItemDesc*>(schemeItems[3].Get());
+    next->m_Position.x = 140.0f;
+    next->m_Navigate_Left = XString("PreviousPage");
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : schemeItems)
+        (void)schemes->m_ChildrenItems.Append(item.Get()); // as above
+    bank.Note("ZNFE.SchemeBuilderBase", "the scheme editor's settings pages, opened from the start menu");
 
     // The tips pop-up: the loading screen's tips in a list the keys scroll, and a way back.
     ZNFE_ListBoxContents* tips = bank.AddNew<ZNFE_ListBoxContents>("ZNFE.TipList");

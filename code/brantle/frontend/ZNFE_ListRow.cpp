@@ -80,6 +80,7 @@ void ZNFE_ListRow::Bind(int32_t index, bool force)
     if (m_Contents == nullptr || (index == m_Index && !force))
         return;
     m_Index = index;
+    m_ValueHooks.clear();
     m_RowHeight = 30.0f;
     m_BorderWidthAdjust = 0.0f;
     m_Gap = 2.0f;
@@ -89,6 +90,7 @@ void ZNFE_ListRow::Bind(int32_t index, bool force)
     m_AnimHighlight = 0;
     if (const ZNFE_ListBoxRows* row = Record()) {
         BindEnable(row->m_Enable.GetText());
+        BindValues(row);
         m_BorderNormal = uint32_t(row->m_Border_Normal);
         m_BorderHighlight = uint32_t(row->m_Border_Highlight);
         m_BorderDisabled = uint32_t(row->m_Border_Disabled);
@@ -121,6 +123,39 @@ void ZNFE_ListRow::BindEnable(const char* text)
     (void)ZNRegisterDataUpdateHook(text, &ZNFE_ListRow::OnEnableChanged, reinterpret_cast<uintptr_t>(this),
                                    &m_EnableHook);
     EvaluateEnable();
+}
+
+void ZNFE_ListRow::BindValues(const ZNFE_ListBoxRows* row)
+{
+    const uint32_t columns = row->m_Columns.GetCount();
+    for (uint32_t i = 0; i < columns; ++i) {
+        XContainer* column = row->m_Columns[i];
+        if (column == nullptr)
+            continue;
+        const char* name = nullptr;
+        if (column->GetClass()->IsDerivedFrom(&ZNFE_StringTableColumns::sClass)) {
+            const auto* text = static_cast<const ZNFE_StringTableColumns*>(column);
+            if (text->m_CallBack)
+                name = text->m_Text.GetText();
+        } else if (column->GetClass()->IsDerivedFrom(&ZNFE_PowerColumns::sClass)) {
+            name = static_cast<const ZNFE_PowerColumns*>(column)->m_PowerResource.GetText();
+        } else if (column->GetClass()->IsDerivedFrom(&ZNFE_TallyColumns::sClass)) {
+            name = static_cast<const ZNFE_TallyColumns*>(column)->m_TallyResource.GetText();
+        }
+        if (name == nullptr || name[0] == '\0')
+            continue;
+        ZefPtr<DataUpdateHook> hook;
+        if (ZNRegisterDataUpdateHook(name, &ZNFE_ListRow::OnValueChanged, reinterpret_cast<uintptr_t>(this), &hook) ==
+                S_OK &&
+            hook != nullptr)
+            m_ValueHooks.push_back(hook);
+    }
+}
+
+int32_t ZNFE_ListRow::OnValueChanged(XDataResource*, uintptr_t user)
+{
+    reinterpret_cast<ZNFE_ListRow*>(user)->m_Dirty = 1;
+    return 0;
 }
 
 void ZNFE_ListRow::EvaluateEnable()

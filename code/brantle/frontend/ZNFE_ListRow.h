@@ -94,7 +94,9 @@ public:
 
 private:
     static int32_t OnEnableChanged(XDataResource* resource, uintptr_t user);
+    static int32_t OnValueChanged(XDataResource* resource, uintptr_t user);
     void BindEnable(const char* text);
+    void BindValues(const ZNFE_ListBoxRows* row);
     void EvaluateEnable();
     void Clip();
     void LayoutCells();
@@ -103,6 +105,8 @@ private:
     const MFieldArray<XString>* MessageList(ZNFE_RowMessages kind) const;
 
     ZefPtr<DataUpdateHook> m_EnableHook;
+    // The values the row's cells show; a change lays the cells out again.
+    std::vector<ZefPtr<DataUpdateHook>> m_ValueHooks;
     ZefPtr<XDataResource> m_EnableValue;
     ZefPtr<XDataResource> m_Contents;
     const ZNFE_TextMeasure* m_Measure = nullptr;

@@ -18,6 +18,20 @@
 
 namespace {
 
+// A tally as strokes (a gate of five, "-" for unlimited, "0" for none), a bar as ten segments.
+std::string MenuGraphicCellMarks(const ZNFE_ListCell& cell)
+{
+    std::string text;
+    if (cell.Kind == ZNFE_ListCellKind::Tally) {
+        for (uint8_t mark : cell.Marks)
+            text += mark == 4 ? "||||/ " : (mark == 5 ? "-" : (mark == 6 ? "0" : "|"));
+    } else if (cell.Kind == ZNFE_ListCellKind::Power) {
+        const int32_t lit = std::clamp(cell.Lit, 0, 10);
+        text = std::string(size_t(lit), '#') + std::string(size_t(10 - lit), '.');
+    }
+    return text;
+}
+
 // The largest label a button fits into its frame, as a share of its height.
 constexpr float kMenuGraphicLabelShare = 1.1f;
 constexpr float kMenuGraphicTitleSize = 40.0f;
@@ -350,10 +364,18 @@ void ZNFE_MenuGraphic::RefreshRows(Picture& p, const ZNFE_ListBoxElementsEntity*
             const float y = at.y + row->GetY() + row->GetClipShift();
             if (row->IsHighlighted() && highlighted == nullptr)
                 highlighted = row.get();
-            for (const ZNFE_ListCell& cell : row->GetCells())
+            for (const ZNFE_ListCell& cell : row->GetCells()) {
                 if (cell.Kind == ZNFE_ListCellKind::Text && cell.HasGraphic && cell.Visible && !cell.Text.empty())
                     PoolText(p, used, depth + 32, cell.Text, at.x + row->GetX() + cell.DrawX, y, cell.Size,
                              cell.Size * squeeze, cell.FrontColour, cell.BackColour);
+                // Tallies and bars have no pictures yet; the font draws their marks.
+                const std::string marks = MenuGraphicCellMarks(cell);
+                if (!marks.empty()) {
+                    const float size = std::min(2.0f * row->GetBorderHalfHeight(), 20.0f);
+                    PoolText(p, used, depth + 32, marks, at.x + row->GetX() + cell.Centre, y, size, size * squeeze,
+                             uint32_t(kGC_Solid_White), uint32_t(kBC_Blank));
+                }
+            }
         }
     // The highlighted row's frame, laid out again only when the row or its size moved.
     const uint32_t type = highlighted != nullptr ? highlighted->GetBorderType() : 0u;

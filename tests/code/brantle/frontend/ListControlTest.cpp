@@ -255,6 +255,31 @@ TEST_F(ListTest, RowsFollowTheirEnableBindings)
     EXPECT_TRUE(rows[3]->IsEnabled());
 }
 
+TEST_F(ListTest, ValueCellsWithACallBackFollowTheirValues)
+{
+    AddValue("Test.Shown", int32_t(30));
+    ZefPtr<ZNFE_ListBoxRows> row = ListTestRecord<ZNFE_ListBoxRows>();
+    for (bool callBack : {true, false}) {
+        ZefPtr<ZNFE_StringTableColumns> value = ListTestRecord<ZNFE_StringTableColumns>();
+        value->m_Text = XString("Test.Shown");
+        value->m_CallBack = callBack;
+        value->m_ScaleTextToFit = false;
+        value->m_FontSize = 1.0f;
+        value->m_WidthIsInPercent = false;
+        value->m_Width = 10.0f;
+        (void)row->m_Columns.Append(value.Get());
+    }
+    AddRows({row});
+    Make();
+    const ZNFE_ListRow* shown = m_List.GetElements()->GetRows().at(0).get();
+    ASSERT_EQ(shown->GetCells().size(), 2u);
+    ASSERT_EQ(ZNSetDataInt("Test.Shown", 45), S_OK);
+    m_List.Advance(40);
+    // The whole row is laid out again, so the cell without a call-back reads the new value too.
+    EXPECT_EQ(shown->GetCells().at(0).Text, "45");
+    EXPECT_EQ(shown->GetCells().at(1).Text, "45");
+}
+
 TEST_F(ListTest, TheSelectionPassesOverDecorativeRows)
 {
     AddRows({ListTestRow("0"), ListTestRow("1", 30.0f, true), ListTestRow("2", 30.0f, true),
