@@ -8,6 +8,8 @@
 #include "engine/sound/support/SoundMemory.h"
 #include "engine/sound/support/SoundResult.h"
 
+#include "tests/engine/sound/core/BlockCaptureBackEnd.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,35 +17,9 @@
 #include <vector>
 
 namespace {
-// Takes as many blocks as the test allows and keeps the last update's.
-class EnvironmentCapture : public OutputBackEnd
-{
-public:
-    static std::vector<int16_t> s_written;
-    static int32_t s_budget;
-
-    bool Open(const void*, void*, bool) override { return true; }
-    void Close() override {}
-    bool Start(int32_t channels, int32_t) override
-    {
-        m_block.assign(size_t(channels) * kOutputBlockFrames, 0);
-        return true;
-    }
-    void Stop() override {}
-    bool HasFreeBlock() override { return s_budget-- > 0; }
-    int16_t* GetBlock() override { return m_block.data(); }
-    void CommitBlock() override { s_written.insert(s_written.end(), m_block.begin(), m_block.end()); }
-    int32_t GetMinimumFrames() const override { return 1024; }
-
-private:
-    std::vector<int16_t> m_block;
-};
-std::vector<int16_t> EnvironmentCapture::s_written;
-int32_t EnvironmentCapture::s_budget = 0;
-
 SoundDevice* EnvironmentMakeDevice()
 {
-    return SoundDeviceNew<SoundMixDevice>(new EnvironmentCapture);
+    return SoundDeviceNew<SoundMixDevice>(new BlockCaptureBackEnd);
 }
 
 class SoundEnvironmentStoreTest : public ::testing::Test
@@ -71,12 +47,12 @@ protected:
     // The largest output sample over that many blocks.
     int32_t Loudest(int32_t blocks)
     {
-        EnvironmentCapture::s_written.clear();
-        EnvironmentCapture::s_budget = blocks;
+        BlockCaptureBackEnd::s_written.clear();
+        BlockCaptureBackEnd::s_budget = blocks;
         m_core.RequestFullUpdate();
         m_core.RunBlocks();
         int32_t loudest = 0;
-        for (int16_t s : EnvironmentCapture::s_written)
+        for (int16_t s : BlockCaptureBackEnd::s_written)
             loudest = std::max(loudest, s < 0 ? -int32_t(s) : int32_t(s));
         return loudest;
     }

@@ -6,41 +6,17 @@
 #include "engine/sound/support/SoundMemory.h"
 #include "engine/sound/support/SoundResult.h"
 
+#include "tests/engine/sound/core/BlockCaptureBackEnd.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <vector>
 
 namespace {
-// Takes as many blocks as the test allows per update and keeps them.
-class SourceVoiceCapture : public OutputBackEnd
-{
-public:
-    static std::vector<int16_t> s_written;
-    static int32_t s_budget;
-
-    bool Open(const void*, void*, bool) override { return true; }
-    void Close() override {}
-    bool Start(int32_t channels, int32_t) override
-    {
-        m_block.assign(size_t(channels) * kOutputBlockFrames, 0);
-        return true;
-    }
-    void Stop() override {}
-    bool HasFreeBlock() override { return s_budget-- > 0; }
-    int16_t* GetBlock() override { return m_block.data(); }
-    void CommitBlock() override { s_written.insert(s_written.end(), m_block.begin(), m_block.end()); }
-    int32_t GetMinimumFrames() const override { return 1024; }
-
-private:
-    std::vector<int16_t> m_block;
-};
-std::vector<int16_t> SourceVoiceCapture::s_written;
-int32_t SourceVoiceCapture::s_budget = 0;
-
 SoundDevice* SourceVoiceMakeDevice()
 {
-    return SoundDeviceNew<SoundMixDevice>(new SourceVoiceCapture);
+    return SoundDeviceNew<SoundMixDevice>(new BlockCaptureBackEnd);
 }
 
 constexpr uint32_t kSourceVoiceToneFrames = 1000;
@@ -52,7 +28,7 @@ protected:
     {
         for (uint32_t i = 0; i < kSourceVoiceToneFrames; ++i)
             m_tone[i] = int16_t(i % 2 ? 8000 : -8000);
-        SourceVoiceCapture::s_written.clear();
+        BlockCaptureBackEnd::s_written.clear();
         SoundDeviceInitParams params;
         params.Software2DVoices = 1;
         params.Software3DVoices = 2;
@@ -70,13 +46,13 @@ protected:
     // Mixes that many blocks and answers the energy of each output channel over them.
     std::vector<double> Run(int32_t blocks)
     {
-        SourceVoiceCapture::s_written.clear();
-        SourceVoiceCapture::s_budget = blocks;
+        BlockCaptureBackEnd::s_written.clear();
+        BlockCaptureBackEnd::s_budget = blocks;
         m_core.RequestFullUpdate();
         m_core.RunBlocks();
         std::vector<double> energy(m_channels, 0.0);
-        for (size_t i = 0; i < SourceVoiceCapture::s_written.size(); ++i)
-            energy[i % m_channels] += double(SourceVoiceCapture::s_written[i]) * SourceVoiceCapture::s_written[i];
+        for (size_t i = 0; i < BlockCaptureBackEnd::s_written.size(); ++i)
+            energy[i % m_channels] += double(BlockCaptureBackEnd::s_written[i]) * BlockCaptureBackEnd::s_written[i];
         return energy;
     }
 

@@ -14,6 +14,8 @@
 #include "code/brantle/net/records/NetworkGame.h"
 #include "code/brantle/net/records/Player.h"
 
+#include "tests/code/brantle/net/game/BrowserTestPorts.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -24,26 +26,6 @@
 #include <vector>
 
 namespace {
-
-uint16_t LanFreeServerPort()
-{
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        uint16_t port = 0;
-        if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-            getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            port = ntohs(address.sin_port);
-        if (fd >= 0)
-            close(fd);
-        if (port > 32)
-            return uint16_t(port - 32);
-    }
-    return 0;
-}
 
 void LanReport(const char* name, XContainer* record, const char* text = "", int32_t number = 0)
 {
@@ -72,7 +54,7 @@ protected:
     {
         FlowTest::SetUp();
         RegisterVocabulary();
-        const uint16_t port = LanFreeServerPort();
+        const uint16_t port = BrowserFreeServerPort();
         ASSERT_NE(port, 0);
         AddValue("Net.ServerPort", uint32_t(port));
         AddValue("Net.NetworkAvailable", int32_t(1));
