@@ -13,7 +13,7 @@
 #include "code/brantle/net/records/NetworkGame.h"
 #include "code/brantle/net/records/Player.h"
 
-#include "tests/code/brantle/net/game/BrowserTestPorts.h"
+#include "tests/code/brantle/net/game/LoopbackTestPorts.h"
 
 #include <gtest/gtest.h>
 

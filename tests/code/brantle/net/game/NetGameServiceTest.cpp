@@ -17,6 +17,8 @@
 #include "code/brantle/net/messages/NetMessageCatalogue.h"
 #include "engine/kernel/net/XIp4Address.h"
 
+#include "tests/code/brantle/net/game/LoopbackTestPorts.h"
+
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -30,23 +32,6 @@
 #include <vector>
 
 namespace {
-
-// A port the system hands out now, on the loop-back.
-uint16_t NetGameFreePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    uint16_t port = 0;
-    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    if (fd >= 0)
-        close(fd);
-    return port;
-}
 
 ZefPtr<Player> NetGamePlayer(const char* nick, bool host, bool local)
 {
@@ -65,7 +50,7 @@ protected:
     {
         FlowTest::SetUp();
         RegisterVocabulary();
-        m_Port = NetGameFreePort();
+        m_Port = LoopbackFreePort(SOCK_STREAM);
         ASSERT_NE(m_Port, 0);
         AddValue("Net.ServerPort", uint32_t(m_Port));
         AddValue("ZNNET.Value.MaxPlayers", uint32_t(4));

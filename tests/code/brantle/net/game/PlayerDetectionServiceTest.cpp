@@ -15,6 +15,8 @@
 #include "code/brantle/net/records/NetworkGame.h"
 #include "code/brantle/net/records/Player.h"
 
+#include "tests/code/brantle/net/game/LoopbackTestPorts.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,22 +31,6 @@
 #include <vector>
 
 namespace {
-
-uint16_t DetectionFreeUdpPort()
-{
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    uint16_t port = 0;
-    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    if (fd >= 0)
-        close(fd);
-    return port;
-}
 
 // Notes what the detection reports: the message name, then its first text or record's nick or
 // title.
@@ -99,7 +85,7 @@ protected:
     {
         FlowTest::SetUp();
         RegisterVocabulary();
-        m_Port = DetectionFreeUdpPort();
+        m_Port = LoopbackFreePort(SOCK_DGRAM);
         ASSERT_NE(m_Port, 0);
         PlayerDetectionService::SetBroadcastAddress("127.0.0.1");
         AddValue("Net.ServerPort", uint32_t(m_Port));
