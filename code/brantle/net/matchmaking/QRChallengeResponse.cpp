@@ -1,5 +1,8 @@
 #include "code/brantle/net/matchmaking/QRChallengeResponse.h"
 
+#include "engine/runtime/base/ZefBase64.h"
+
+#include <algorithm>
 #include <cstdint>
 
 std::string QRChallengeResponse(std::string_view challenge, std::string_view secretKey)
@@ -31,16 +34,10 @@ std::string QRChallengeResponse(std::string_view challenge, std::string_view sec
         c = char(d ^ state[uint8_t(state[x] + state[y])]);
         sum = uint8_t(sum + d + 1);
     }
-    static const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    // The answer is Base64 whose last group is always four characters: where the standard text pads
+    // with "=", the answer has the zero bits' letter "A".
     std::string out;
-    for (size_t at = 0; at < data.size(); at += 3) {
-        uint8_t group[3] = {};
-        for (size_t k = 0; k < 3 && at + k < data.size(); ++k)
-            group[k] = uint8_t(data[at + k]);
-        out.push_back(kAlphabet[group[0] >> 2]);
-        out.push_back(kAlphabet[(group[0] & 3) << 4 | group[1] >> 4]);
-        out.push_back(kAlphabet[(group[1] & 15) << 2 | group[2] >> 6]);
-        out.push_back(kAlphabet[group[2] & 63]);
-    }
+    ZefBase64Encode(data.data(), data.size(), &out);
+    std::replace(out.begin(), out.end(), '=', 'A');
     return out;
 }
