@@ -106,6 +106,14 @@ protected:
         m_BobSim->Open();
     }
 
+    // The host has taken bob up and both of bob's channels are open on his own machine: only then
+    // does what bob sends reach the host (a channel not yet open drops it).
+    bool BobLinked() const
+    {
+        return m_Service->IsPlayerConnected("bob") && m_BobSim->IsState(XOnlineObject::kStateOpen) &&
+               m_BobChannel->IsState(XOnlineObject::kStateOpen);
+    }
+
     // Pumps the host's service and bob's client until done answers true (about five seconds at most).
     bool PumpUntil(const std::function<bool()>& done)
     {
@@ -184,9 +192,7 @@ TEST_F(NetGameServiceTest, TheHostLinksWithAJoiningMachineAndStartsTheGameOnBoth
     EXPECT_FALSE(m_Service->IsPlayerConnected("bob"));
 
     StartBob();
-    ASSERT_TRUE(
-        PumpUntil([&] { return m_Service->IsPlayerConnected("bob") && m_Service->IsPlayerConnected("alice"); }));
-    EXPECT_TRUE(m_BobSim->IsState(XOnlineObject::kStateOpen));
+    ASSERT_TRUE(PumpUntil([&] { return BobLinked() && m_Service->IsPlayerConnected("alice"); }));
 
     ASSERT_TRUE(Broadcast("Net.BeginGame"));
     ASSERT_TRUE(PumpUntil([&] { return m_BobHeard.size() >= 2; })) << m_BobHeard.size();
@@ -248,8 +254,7 @@ TEST_F(NetGameServiceTest, WhatAPeerSendsThatReadsAsNoMessageIsReleasedAndTheLin
 {
     ASSERT_TRUE(PumpUntil([&] { return std::string(m_Service->GetStateName()) == "WaitForBegin"; }));
     StartBob();
-    ASSERT_TRUE(
-        PumpUntil([&] { return m_Service->IsPlayerConnected("bob") && m_BobSim->IsState(XOnlineObject::kStateOpen); }));
+    ASSERT_TRUE(PumpUntil([&] { return BobLinked(); }));
     NetStream stream;
     ASSERT_EQ(ZNRegisterNetGameClasses(&stream), S_OK);
     ZefPtr<GameStartMsg> start(static_cast<GameStartMsg*>(GameStartMsg::sClass.CreateInstance()));
@@ -281,8 +286,7 @@ TEST_F(NetGameServiceTest, WhatAPeerSendsIsCarriedOutOnReceipt)
     MessageNoter* chat = Noter({"Chat.Message"});
     ASSERT_TRUE(PumpUntil([&] { return std::string(m_Service->GetStateName()) == "WaitForBegin"; }));
     StartBob();
-    ASSERT_TRUE(
-        PumpUntil([&] { return m_Service->IsPlayerConnected("bob") && m_BobSim->IsState(XOnlineObject::kStateOpen); }));
+    ASSERT_TRUE(PumpUntil([&] { return BobLinked(); }));
     NetStream stream;
     ASSERT_EQ(ZNRegisterNetGameClasses(&stream), S_OK);
     ZefPtr<ClientTimeSyncMsg> sync(static_cast<ClientTimeSyncMsg*>(ClientTimeSyncMsg::sClass.CreateInstance()));
