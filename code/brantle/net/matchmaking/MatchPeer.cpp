@@ -6,6 +6,8 @@
 #include "code/brantle/net/matchmaking/PeerAddressCode.h"
 #include "code/brantle/net/matchmaking/Pinger.h"
 #include "code/brantle/net/matchmaking/QueryReporter.h"
+#include "code/brantle/net/matchmaking/ServerList.h"
+#include "code/brantle/net/matchmaking/ServerQueryEngine.h"
 #include "code/brantle/net/matchmaking/ServerRecord.h"
 #include "engine/kernel/net/XIp4Address.h"
 #include "engine/kernel/net/XTcpConnection.h"
@@ -135,6 +137,7 @@ MatchPeer::~MatchPeer()
     m_Closing = true;
     if (m_Chat != nullptr)
         ChatConnection::Close(m_Chat);
+    DestroyListing();
     StopPinging();
     StopReporting();
     if (m_HostRecord != nullptr)
@@ -200,6 +203,8 @@ bool MatchPeer::SetTitle(const MatchTitle& title)
         m_PingRooms[room] = title.PingRooms[room];
         m_CrossPingRooms[room] = title.CrossPingRooms[room];
     }
+    // Without a browser the title still serves rooms; a listing then fails at once.
+    (void)CreateListing();
     if (m_Connected) {
         ResetRooms();
         if (!StartPlayers()) {
@@ -221,6 +226,7 @@ void MatchPeer::ClearTitle()
         return;
     m_Hosting = false;
     StopReporting();
+    DestroyListing();
     for (int room = 0; room < kMatchRoomKinds; ++room)
         LeaveRoom(room, nullptr);
     StopPlayers();
@@ -423,6 +429,10 @@ void MatchPeer::Think(int32_t operationId)
             }
         }
     }
+    if (m_Browser != nullptr)
+        m_Browser->Think();
+    if (m_QueryEngine != nullptr)
+        m_QueryEngine->Think();
     if (m_Reporter != nullptr)
         m_Reporter->Think();
     if (m_DeferredDisconnect && m_Depth == 0)

@@ -21,6 +21,8 @@
 #include <vector>
 
 class QueryReporter;
+class ServerList;
+class ServerQueryEngine;
 
 struct MatchPeerSettings
 {
@@ -144,6 +146,15 @@ public:
     const std::string& RoomDisplayName(int roomKind) const { return m_Rooms[ValidRoom(roomKind)].DisplayName; }
     const ServerRecord* HostRecord() const { return m_HostRecord; }
 
+    // The listing of hosted games: the keys (reporting key ids) fetched besides "hostname" and
+    // "gamemode", an extra filter (none: only the current group's games). A removal's server record
+    // is a copy that lives for the call only: the lobby matches it by address and port.
+    void StartListingGames(const uint8_t* keyIds, int count, const char16_t* filter, MatchListingCallback callback,
+                           void* param);
+    void StopListingGames();
+    bool IsListing() const { return m_Listing; }
+    ServerList* Browser() const { return m_Browser.get(); }
+
     // Players, keys and messages.
     void EnumPlayers(int roomKind, MatchEnumPlayersCallback callback, void* param);
     bool GetPlayerFlags(const char16_t* nick, int roomKind, int* flags);
@@ -247,6 +258,15 @@ private:
     void HandleReadyText(const std::string& nick, const std::string& text);
     void HandleCrossPing(int roomKind, const std::string& nick, const std::string& parameters);
 
+    // Listing.
+    bool CreateListing();
+    bool CreateQueryEngine();
+    void DestroyListing();
+    int ListingProgress() const;
+    void QueueListing(int success, ServerRecord* server, int message, std::shared_ptr<ServerRecord> owned);
+    static void OnListEvent(ServerList* list, int kind, ServerRecord* server, void* context);
+    static void OnQueryEvent(ServerQueryEngine* engine, int kind, ServerRecord* server, void* context);
+
     // Pings.
     void StartPinging();
     void StopPinging();
@@ -337,6 +357,11 @@ private:
     std::string m_ListingSecretKey;
     int32_t m_GameVersion = 0;
     int32_t m_MaxDirectQueries = 0;
+    std::unique_ptr<ServerList> m_Browser;
+    std::unique_ptr<ServerQueryEngine> m_QueryEngine;
+    MatchListingCallback m_ListingCallback = nullptr;
+    void* m_ListingParam = nullptr;
+    bool m_Listing = false;
 
     int32_t m_NextOperationId = 0;
     PeerOperationList m_Operations;

@@ -2,9 +2,11 @@
 
 #include "code/brantle/net/matchmaking/AvailabilityProbe.h"
 #include "code/brantle/net/matchmaking/ChatText.h"
+#include "code/brantle/net/matchmaking/ListCipherState.h"
 #include "code/brantle/net/matchmaking/PeerAddressCode.h"
 #include "code/brantle/net/matchmaking/Pinger.h"
 #include "code/brantle/net/matchmaking/QueryReporter.h"
+#include "code/brantle/net/matchmaking/ServerList.h"
 #include "code/brantle/net/matchmaking/ServerRecord.h"
 #include "engine/kernel/net/XUdpPacketPort.h"
 #include "engine/runtime/system/ZefTimer.h"
@@ -12,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,13 @@ std::string PeerText(const char16_t* text)
 void PeerSeenConnect(MatchPeer*, int success, int code, void*)
 {
     gPeerSeen.push_back("connect " + std::to_string(success) + " " + std::to_string(code));
+}
+void PeerSeenListing(MatchPeer*, int success, const char16_t* name, ServerRecord* server, int staging, int message,
+                     int progress, void*)
+{
+    gPeerSeen.push_back("list " + std::to_string(success) + " " + std::to_string(message) + " " +
+                        (server != nullptr ? PeerText(name) + " " + std::to_string(staging) + " " : std::string()) +
+                        std::to_string(progress));
 }
 void PeerSeenJoin(MatchPeer*, int success, int result, int room, void*)
 {
@@ -120,6 +130,9 @@ protected:
         settings.PrivateAddress = PeerAddress(192, 168, 1, 5);
         settings.PingPort = 0;
         PingerSharedSettings().Clock = [] { return gMatchTestNow; };
+        ServerListDefaultSettings(&ServerListSharedSettings());
+        ServerListSharedSettings().ConnectionClass = MatchTestConnection::kClassGuid;
+        ServerListSharedSettings().MasterHostOverride = "127.0.0.1";
         Peer = MatchPeer::Initialise(PeerSeenCallbacks());
         ASSERT_NE(Peer, nullptr);
         ASSERT_TRUE(Peer->SetTitle(Title()));
@@ -129,6 +142,7 @@ protected:
         MatchPeer::Shutdown(Peer);
         MatchPeerDefaultSettings(&MatchPeerSharedSettings());
         PingerDefaultSettings(&PingerSharedSettings());
+        ServerListDefaultSettings(&ServerListSharedSettings());
         MatchDefaultSettings();
         AvailabilityProbe::Reset();
     }
@@ -556,4 +570,63 @@ TEST_F(MatchPeerTest, APingThatCannotBeSentCountsAsATimeOut)
     // The pinger has no socket here: the player is not left waiting for ever.
     EXPECT_FALSE(player->Ping.Pinging);
     EXPECT_EQ(player->Ping.Timeouts, 1);
+}
+
+TEST_F(MatchPeerTest, ListingAsksForTheGroupsGamesAndReportsThemInOrder)
+{
+    Connect();
+    Peer->JoinGroupRoom(0, &PeerSeenJoin, nullptr, false);
+    const uint8_t keys[] = {8, 200};
+    // The filter's text is cut to 254 characters, then closed.
+    Peer->StartListingGames(keys, 2, std::u16string(300, u'x').c_str(), &PeerSeenListing, nullptr);
+    MatchTestConnection* master = MatchTestConnection::sLast;
+    ASSERT_NE(master, Server.Connection);
+    Peer->Think();
+    const std::string sent = master->TakeOut();
+    const std::string filter = std::string("(groupid is null) AND (") + std::string(254 - 23, 'x') + ")";
+    ASSERT_GE(sent.size(), 33u);
+    EXPECT_EQ(sent.substr(33, filter.size() + 31),
+              filter + std::string(1, '\0') + "\\hostname\\gamemode\\numplayers" + std::string(1, '\0'));
+    EXPECT_EQ(gPeerSeen, (std::vector<std::string>{"join 0 9 1", "list 1 3 0"}));
+
+    // The master's answer: own address 1.2.3.4, two games on loop-back addresses, the end.
+    auto bytes = [](std::initializer_list<int> list) {
+        std::string out;
+        for (int b : list)
+            out.push_back(char(b));
+        return out;
+    };
+    const std::string body = bytes({1, 2, 3, 4, 0x19, 0x64}) + bytes({2, 0}) + "hostname" + bytes({0, 1}) +
+                             "numplayers" + bytes({0}) + bytes({1}) + "Popular" + bytes({0}) +
+                             bytes({0x40, 127, 0, 0, 1, 0, 3}) + bytes({0x40, 127, 0, 0, 2, 0xFF}) + "Own game" +
+                             bytes({0, 7}) + bytes({0, 255, 255, 255, 255});
+    const std::string salt = "saltysalt";
+    std::string reply;
+    reply.push_back(char(2 ^ 0xEC));
+    reply += "xx";
+    reply.push_back(char(salt.size() ^ 0xEA));
+    reply += salt;
+    uint8_t key[kListChallengeLength];
+    std::memcpy(key, Peer->Browser()->GetChallenge(), sizeof(key));
+    MixListChallenge(key, "Qm71Zt", reinterpret_cast<const uint8_t*>(salt.data()), salt.size());
+    ListCipherState cipher{};
+    cipher.Key(key, sizeof(key));
+    std::string enciphered = body;
+    cipher.Encipher(reinterpret_cast<uint8_t*>(enciphered.data()), enciphered.size());
+    master->Feed(reply + enciphered);
+    gPeerSeen.clear();
+    Peer->Think();
+    ASSERT_EQ(gPeerSeen.size(), 3u);
+    EXPECT_EQ(gPeerSeen[0].substr(0, 17), "list 1 0 Popular ");
+    EXPECT_EQ(gPeerSeen[1].substr(0, 18), "list 1 0 Own game ");
+    EXPECT_EQ(gPeerSeen[2], "list 1 4 100");
+    EXPECT_EQ(Peer->GetPublicIP(), PeerAddress(1, 2, 3, 4));
+
+    // Stopping drops what is still queued for the listing.
+    Peer->StartListingGames(nullptr, 0, nullptr, &PeerSeenListing, nullptr);
+    Peer->StopListingGames();
+    gPeerSeen.clear();
+    Peer->Think();
+    EXPECT_TRUE(gPeerSeen.empty());
+    EXPECT_FALSE(Peer->IsListing());
 }
