@@ -58,6 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                  peer->RoomName(kMatchStagingRoom) + "\r\n:s 353 fuzz = " + peer->RoomName(kMatchStagingRoom) +
                  " :@host fuzz\r\n:s 366 fuzz " + peer->RoomName(kMatchStagingRoom) + " :End\r\n");
     peer->Think();
+    // The rooms must be entered, or the input would only meet a peer that ignores it.
+    if (!peer->InRoom(kMatchTitleRoom) || !peer->InRoom(kMatchStagingRoom))
+        std::abort();
     size_t at = 0;
     while (at < size && peer->Chat() != nullptr) {
         const size_t piece = 1 + data[at] % 64;

@@ -630,3 +630,45 @@ TEST_F(MatchPeerTest, ListingAsksForTheGroupsGamesAndReportsThemInOrder)
     EXPECT_TRUE(gPeerSeen.empty());
     EXPECT_FALSE(Peer->IsListing());
 }
+
+TEST_F(MatchPeerTest, HostileLinesChangeNothingTheyShouldNot)
+{
+    Connect();
+    EnterTitleRoom("@me bob");
+    (void)Server.Take();
+    struct Case
+    {
+        const char* Line;
+        const char* Seen; // "" for nothing
+    } cases[] = {
+        {":x!u@h JOIN #elsewhere", ""},                                    // a channel the module is not in
+        {":x!u@h PART #GSP!brantle :never joined", ""},                    // a player not in the room
+        {":op!u@h KICK #elsewhere me :no", ""},                            // not the module's channel
+        {":s 702 me #GSP!brantle ghost 999 :\\s", ""},                     // keys nobody asked for
+        {":bob!u@h PRIVMSG #GSP!brantle :@@@GML 1.2.3.4", ""},             // a start outside the staging room
+        {":bob!u@h PRIVMSG #GSP!brantle :@@@XYZ junk", ""},                // an unknown @@@ text
+        {":bob!u@h UTM #GSP!brantle :ABCDEFGH", ""},                       // a command of eight characters
+        {":bob!u@h UTM #GSP!brantle :GML start", "utm 0 bob GML/start 0"}, // not the staging room's operator
+        {":bob!u@h UTM #GSP!brantle :PNG Xaaaa", "utm 0 bob PNG/Xaaaa 0"}, // a short cross ping
+        {":bob!u@h NICK me", "nick 0 bob me"},                             // a player taking the module's nick
+    };
+    for (const Case& c : cases) {
+        gPeerSeen.clear();
+        Server.Send(std::string(c.Line) + "\r\n");
+        Peer->Think();
+        EXPECT_EQ(gPeerSeen, c.Seen[0] != '\0' ? std::vector<std::string>{c.Seen} : std::vector<std::string>{})
+            << c.Line;
+        EXPECT_TRUE(Peer->InRoom(kMatchTitleRoom)) << c.Line;
+        EXPECT_FALSE(Peer->IsPlaying()) << c.Line;
+    }
+    // The room's count and its players still agree.
+    size_t listed = 0;
+    Peer->EnumPlayers(
+        kMatchTitleRoom,
+        [](MatchPeer*, int, int, int index, const char16_t*, int, void* count) {
+            if (index >= 0)
+                ++*static_cast<size_t*>(count);
+        },
+        &listed);
+    EXPECT_EQ(listed, Peer->RoomPlayerCount(kMatchTitleRoom));
+}
