@@ -184,10 +184,11 @@ protected:
     // The query id of the last key request sent.
     std::string KeyQueryId(const std::vector<std::string>& lines)
     {
+        std::string id;
         for (const std::string& line : lines)
             if (line.rfind("GETCKEY", 0) == 0)
-                return line.substr(line.find(" * ") + 3, 3);
-        return "";
+                id = line.substr(line.find(" * ") + 3, 3);
+        return id;
     }
     MatchPeer* Peer = nullptr;
     MatchPeerTestServer Server;
@@ -671,4 +672,49 @@ TEST_F(MatchPeerTest, HostileLinesChangeNothingTheyShouldNot)
         },
         &listed);
     EXPECT_EQ(listed, Peer->RoomPlayerCount(kMatchTitleRoom));
+}
+
+TEST_F(MatchPeerTest, KeyAndProfileQueriesAnswerThroughTheQueue)
+{
+    Connect();
+    EnterTitleRoom("@me bob");
+    (void)Server.Take();
+    gPeerSeen.clear();
+    static const auto seenRoomKeys = [](MatchPeer*, int success, int room, const char16_t* nick, int count,
+                                        const char16_t* const* keys, const char16_t* const* values, void*) {
+        std::string text = "roomkeys " + std::to_string(success) + " " + std::to_string(room) + " " + PeerText(nick);
+        for (int k = 0; k < count; ++k)
+            text += " " + PeerText(keys[k]) + "=" + PeerText(values[k]);
+        gPeerSeen.push_back(text);
+    };
+    static const auto seenProfile = [](MatchPeer*, int success, const char16_t* nick, int32_t profile, void*) {
+        gPeerSeen.push_back("profile " + std::to_string(success) + " " + PeerText(nick) + " " +
+                            std::to_string(profile));
+    };
+    const char16_t* keys[] = {u"b_team"};
+    Peer->GetRoomKeys(kMatchTitleRoom, u"*", 1, keys, seenRoomKeys, nullptr, false);
+    Peer->GetRoomKeys(kMatchTitleRoom, u"*", -1, keys, seenRoomKeys, nullptr, false);
+    Peer->Think();
+    const std::string id = KeyQueryId(Server.Take());
+    ASSERT_EQ(id.size(), 3u);
+    EXPECT_EQ(gPeerSeen, std::vector<std::string>{"roomkeys 0 0 *"});
+    gPeerSeen.clear();
+    Server.Send(":s 702 me #GSP!brantle bob " + id + " :\\red\r\n:s 703 me #GSP!brantle " + id + " :End\r\n");
+    Peer->Think();
+    EXPECT_EQ(gPeerSeen,
+              (std::vector<std::string>{"key 0 bob b_team=red", "roomkeys 1 0 bob b_team=red", "roomkeys 1 0 (none)"}));
+    EXPECT_EQ(Peer->Operations().Size(), 0u);
+
+    // Profile ids: from the user name the chat server reports, else a failure.
+    gPeerSeen.clear();
+    Peer->GetPlayerProfileID(u"carol", seenProfile, nullptr, false);
+    Peer->Think();
+    EXPECT_EQ(Server.TakeStartingWith("WHO"), std::vector<std::string>{"WHO carol"});
+    Server.Send(":s 352 me * " + PeerWriteUserName(PeerAddress(7, 7, 7, 7), 7) + " h s carol H :0 real\r\n:s 315 me " +
+                "carol :End\r\n");
+    Peer->GetPlayerProfileID(u"zed", seenProfile, nullptr, false);
+    Peer->Think();
+    Server.Send(":s 315 me zed :End\r\n");
+    Peer->Think();
+    EXPECT_EQ(gPeerSeen, (std::vector<std::string>{"profile 1 carol 7", "profile 0 zed 0"}));
 }
