@@ -832,11 +832,6 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.Schemes.PreviousPage", "Previous page"},
     {"FETXT.Tips.Title", "Tips"},
     {"FETXT.Back", "Back"},
-    // The blimp view's help list.
-    {"FETXT.HelpBlimp.Title", "Blimp view"},
-    {"FETXT.HelpBlimp.Move", "Mouse: move over the land"},
-    {"FETXT.HelpBlimp.Turn", "Middle button held: turn and tilt"},
-    {"FETXT.HelpBlimp.Zoom", "Wheel: zoom"},
     // The on-screen keyboard's layouts: pairs of lower and upper labels, a group's variants after
     // it, ':' ending each group.
     {"FETXT.SK.Full", "aAàÀáÁâÂäÄ:bB:cCçÇ:dD:eEèÈéÉêÊëË:fF:gG:hH:iIìÌíÍîÎïÏ:jJ:kK:lL:mM:nNñÑ:oOòÒóÓôÔöÖ:pP:qQ:rR:sS:tT:"
@@ -850,6 +845,13 @@ const TextRow kGameTexts[] = {
     {"Lang.Grib", "Grib"}, // the default Grib names of a new team: "Grib 1" to "Grib 6"
     {"Text.Health", "Health"},
     {"FXTXT.Infinity", "--:--"}, // the clock of a turn without a time limit
+    // The hints' lists in a match: the blimp view's help and the drop hint.
+    {"FETXT.HelpBlimp.Title", "Blimp view"},
+    {"FETXT.HelpBlimp.Move", "Mouse: move over the land"},
+    {"FETXT.HelpBlimp.Turn", "Middle button held: turn and tilt"},
+    {"FETXT.HelpBlimp.Zoom", "Wheel: zoom"},
+    {"FETXT.HelpDrop.Title", "Carried weapon"},
+    {"FETXT.HelpDrop.Drop", "Fire: drop it"},
     // Commentary of the match (the front-end bank is not loaded during a match).
     {"FETXT.NinjaLastShot", "Last rope shot!"},
     {"RopeShotsRemaining", "%d rope shots left"},
@@ -1141,7 +1143,7 @@ const BankRow kBanks[] = {
     {"Tweak", "MenuTwkX2", kDB_MenuTwkX2, &FillNothing},
     {"Tweak", "MenuTwkXNarl", kDB_MenuTwkXNarl, &FillNothing},
     {"Tweak", "MenuTwkXPirot", kDB_MenuTwkXPirot, &FillNothing},
-    {"Tweak", "MenuTwkXInGame", kDB_MenuTwkXInGame, &FillNothing},
+    {"Tweak", "MenuTwkXInGame", kDB_MenuTwkXInGame, &FillInGameMenus},
     {"Tweak", "GribAttachments", kDB_GribAttachments, &FillGribAttachments},
     {"Tweak", "GribActing", kDB_GribActing, &FillNothing},
     {"Tweak", "MenuTwkXNetPC", kDB_MenuTwkXNetPC, &FillNothing},

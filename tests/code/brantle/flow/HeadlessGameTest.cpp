@@ -57,6 +57,7 @@
 #include "engine/scene/actions/XSearchAction.h"
 #include "tests/Data/GribModelNames.h"
 #include "tests/support/ErrorReportCapture.h"
+#include "tests/support/InfoLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -238,6 +239,22 @@ TEST_F(HeadlessGame, GreenhillHostsAMatchOfGribsWithEveryClipAndLocatorOfTheirMo
     SendToActiveGrib("Input.MoveY", 0.0f);
     const XVector3 after = ZNGetGribData(first)->GetPosition();
     EXPECT_GT((after - before).LengthSquared(), 1.0f) << "the active Grib did not move";
+}
+
+TEST_F(HeadlessGame, TheMatchsHintsFindTheirListsAfterTheFrontEndsBanksAreCleared)
+{
+    InfoLogCapture errors(kZefLogError);
+    ASSERT_TRUE(RunUntil([] { return GetActiveGrib() != nullptr; }, 400)) << "no turn started";
+    // The match cleared the front end's menu banks; the hints' lists and their texts stay.
+    for (const char* name : {"ZNFE.HelpBlimpPC", "ZNFE.HelpDropPC", "ZND.HelpBlimp", "ZND.HelpDrop"}) {
+        XContainer* record = nullptr;
+        EXPECT_EQ(ZNGetDataContainer(name, &record), S_OK) << name;
+        EXPECT_NE(record, nullptr) << name;
+    }
+    const char* text = nullptr;
+    EXPECT_EQ(ZNGetDataString("FETXT.HelpBlimp.Title", &text), S_OK);
+    EXPECT_EQ(ZNGetDataString("FETXT.HelpDrop.Drop", &text), S_OK);
+    EXPECT_EQ(errors.Text().find("Could not find resource"), std::string::npos) << errors.Text();
 }
 
 TEST_F(HeadlessGame, TheGribSelectHandsTheTurnOnAndTheSkipGoEndsIt)
@@ -659,6 +676,9 @@ TEST_F(HeadlessGame, TheNextMatchStartsOnceTheLastHasLetGoOfItsTasksAndData)
         << "no second match";
     EXPECT_EQ(errors.Occurrences("still referenced"), 0) << errors.Text();
     EXPECT_GT(ParabolicPayloadLogicEntity::sClass.GetLiveCount(), 0);
+    // The last match's end is not the new one's: its shots, turns and end still count.
+    ASSERT_NE(FlowControlService::GetInstance(), nullptr);
+    EXPECT_FALSE(FlowControlService::GetInstance()->IsGameOver());
 }
 
 } // namespace
