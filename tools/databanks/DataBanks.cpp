@@ -706,6 +706,25 @@ void FillFrontEndState(Bank& bank)
     // land of that theme with the standard script; "/LEVEL" names the land file itself.
     ZNFE_LevelDetails* test = bank.AddNew<ZNFE_LevelDetails>("Test");
     test->m_Level_ScriptName = "stdvs";
+    // The demonstration games the main menu plays when left alone, one level after the other: a
+    // random land of each theme with the standard script until the levels have lands of their own.
+    const struct
+    {
+        const char* Name;
+        ZNFE_LevelThemeTypeEnum Theme;
+        const char* Bank;
+    } attractLevels[] = {{"Multi.MineAllMine", kTT_Wildwest, "RandomWildwest"},
+                         {"Multi.NiceToSiege", kTT_Camelot, "RandomCamelot"},
+                         {"Multi.DestructAndServe", kTT_Building, "RandomBuilding"},
+                         {"Multi.ValleyOfDinoGribs", kTT_Prehistoric, "RandomPrehistoric"},
+                         {"Multi.CarpetCapers", kTT_Ababian, "RandomArabian"}};
+    for (const auto& row : attractLevels) {
+        ZNFE_LevelDetails* level = bank.AddNew<ZNFE_LevelDetails>(row.Name);
+        level->m_Level_ScriptName = "stdvs";
+        level->m_Level_FileName = row.Bank;
+        level->m_Theme_Type = row.Theme;
+        bank.Note(row.Name, "a demonstration game's level: a random land of its theme");
+    }
 }
 
 // The match's records that the front end prepares before a game, and the values a match

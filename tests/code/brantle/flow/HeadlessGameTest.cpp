@@ -7,8 +7,10 @@
 // Grib manager, a Grib that dies leaves a grave stone made by the rules, a bazooka fired by the
 // player's keys flies, explodes on the land and carves it, and when one side is left the script's
 // win ends the game through the rules' end of game and its game-over scene.
+#include "code/brantle/data/access/ZNDataBanks.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
 #include "code/brantle/data/frontend/ZNFE_ListDescs.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
@@ -239,6 +241,21 @@ TEST_F(HeadlessGame, GreenhillHostsAMatchOfGribsWithEveryClipAndLocatorOfTheirMo
     SendToActiveGrib("Input.MoveY", 0.0f);
     const XVector3 after = ZNGetGribData(first)->GetPosition();
     EXPECT_GT((after - before).LengthSquared(), 1.0f) << "the active Grib did not move";
+}
+
+TEST_F(HeadlessGame, TheDemonstrationGamesLevelsAreLevelsOfTheDataWithTheirOwnBanks)
+{
+    for (const char* name : {"Multi.MineAllMine", "Multi.NiceToSiege", "Multi.DestructAndServe",
+                             "Multi.ValleyOfDinoGribs", "Multi.CarpetCapers"}) {
+        XContainer* record = nullptr;
+        ASSERT_EQ(ZNGetDataContainer(name, &record), S_OK) << name;
+        ASSERT_TRUE(record != nullptr && record->GetClass()->IsDerivedFrom(&ZNFE_LevelDetails::sClass)) << name;
+        const auto* level = static_cast<const ZNFE_LevelDetails*>(record);
+        EXPECT_LT(int32_t(level->GetTheme_Type()), int32_t(kTT_PreSelectedTheme)) << name;
+        EXPECT_STREQ(level->GetLevel_ScriptName().c_str(), "stdvs") << name;
+        EXPECT_EQ(ZNLoadDataBank(level->GetLevel_FileName().c_str(), 18, kADR_XmlFormat), S_OK) << name;
+        EXPECT_EQ(ZNClearDataBank(18), S_OK);
+    }
 }
 
 TEST_F(HeadlessGame, TheMatchsHintsFindTheirListsAfterTheFrontEndsBanksAreCleared)
