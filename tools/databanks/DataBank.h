@@ -63,6 +63,8 @@ void FillCameraTweaks(Bank& bank);
 constexpr uint32_t kFrontEndTipCount = 44;
 // The front end's first menus.
 void FillFrontEndMenus(Bank& bank);
+// The lists the match's hints show (the in-game menu bank).
+void FillInGameMenus(Bank& bank);
 // The commentator's texts of the English language bank.
 void AddCommentaryTexts(Bank& bank);
 // The project's tuning of one weapon or utility record; the record's note for the bank file.

@@ -706,6 +706,25 @@ void FillFrontEndState(Bank& bank)
     // land of that theme with the standard script; "/LEVEL" names the land file itself.
     ZNFE_LevelDetails* test = bank.AddNew<ZNFE_LevelDetails>("Test");
     test->m_Level_ScriptName = "stdvs";
+    // The demonstration games the main menu plays when left alone, one level after the other: a
+    // random land of each theme with the standard script until the levels have lands of their own.
+    const struct
+    {
+        const char* Name;
+        ZNFE_LevelThemeTypeEnum Theme;
+        const char* Bank;
+    } attractLevels[] = {{"Multi.MineAllMine", kTT_Wildwest, "RandomWildwest"},
+                         {"Multi.NiceToSiege", kTT_Camelot, "RandomCamelot"},
+                         {"Multi.DestructAndServe", kTT_Building, "RandomBuilding"},
+                         {"Multi.ValleyOfDinoGribs", kTT_Prehistoric, "RandomPrehistoric"},
+                         {"Multi.CarpetCapers", kTT_Ababian, "RandomArabian"}};
+    for (const auto& row : attractLevels) {
+        ZNFE_LevelDetails* level = bank.AddNew<ZNFE_LevelDetails>(row.Name);
+        level->m_Level_ScriptName = "stdvs";
+        level->m_Level_FileName = row.Bank;
+        level->m_Theme_Type = row.Theme;
+        bank.Note(row.Name, "a demonstration game's level: a random land of its theme");
+    }
 }
 
 // The match's records that the front end prepares before a game, and the values a match
@@ -832,11 +851,6 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.Schemes.PreviousPage", "Previous page"},
     {"FETXT.Tips.Title", "Tips"},
     {"FETXT.Back", "Back"},
-    // The blimp view's help list.
-    {"FETXT.HelpBlimp.Title", "Blimp view"},
-    {"FETXT.HelpBlimp.Move", "Mouse: move over the land"},
-    {"FETXT.HelpBlimp.Turn", "Middle button held: turn and tilt"},
-    {"FETXT.HelpBlimp.Zoom", "Wheel: zoom"},
     // The on-screen keyboard's layouts: pairs of lower and upper labels, a group's variants after
     // it, ':' ending each group.
     {"FETXT.SK.Full", "aAàÀáÁâÂäÄ:bB:cCçÇ:dD:eEèÈéÉêÊëË:fF:gG:hH:iIìÌíÍîÎïÏ:jJ:kK:lL:mM:nNñÑ:oOòÒóÓôÔöÖ:pP:qQ:rR:sS:tT:"
@@ -850,6 +864,13 @@ const TextRow kGameTexts[] = {
     {"Lang.Grib", "Grib"}, // the default Grib names of a new team: "Grib 1" to "Grib 6"
     {"Text.Health", "Health"},
     {"FXTXT.Infinity", "--:--"}, // the clock of a turn without a time limit
+    // The hints' lists in a match: the blimp view's help and the drop hint.
+    {"FETXT.HelpBlimp.Title", "Blimp view"},
+    {"FETXT.HelpBlimp.Move", "Mouse: move over the land"},
+    {"FETXT.HelpBlimp.Turn", "Middle button held: turn and tilt"},
+    {"FETXT.HelpBlimp.Zoom", "Wheel: zoom"},
+    {"FETXT.HelpDrop.Title", "Carried weapon"},
+    {"FETXT.HelpDrop.Drop", "Fire: drop it"},
     // Commentary of the match (the front-end bank is not loaded during a match).
     {"FETXT.NinjaLastShot", "Last rope shot!"},
     {"RopeShotsRemaining", "%d rope shots left"},
@@ -1141,7 +1162,7 @@ const BankRow kBanks[] = {
     {"Tweak", "MenuTwkX2", kDB_MenuTwkX2, &FillNothing},
     {"Tweak", "MenuTwkXNarl", kDB_MenuTwkXNarl, &FillNothing},
     {"Tweak", "MenuTwkXPirot", kDB_MenuTwkXPirot, &FillNothing},
-    {"Tweak", "MenuTwkXInGame", kDB_MenuTwkXInGame, &FillNothing},
+    {"Tweak", "MenuTwkXInGame", kDB_MenuTwkXInGame, &FillInGameMenus},
     {"Tweak", "GribAttachments", kDB_GribAttachments, &FillGribAttachments},
     {"Tweak", "GribActing", kDB_GribActing, &FillNothing},
     {"Tweak", "MenuTwkXNetPC", kDB_MenuTwkXNetPC, &FillNothing},

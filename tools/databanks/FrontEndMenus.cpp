@@ -1,7 +1,8 @@
 // The first screens of the front end as menu descriptors: the language pop-up that a first run
-// shows over the main menu, the main menu with its quick match, its tips and its way out, the
-// tips pop-up (a list of the loading screen's tips) and the blimp view's help list. Items are
-// placed in the menus' 640 x 480 screen space; their labels are the front-end language bank's.
+// shows over the main menu, the main menu with its quick match, its tips and its way out, and the
+// tips pop-up (a list of the loading screen's tips); and the lists the match's hints show (the
+// blimp view's help, how to drop a carried weapon). Items are placed in the menus' 640 x 480 screen
+// space; the front end's labels are the front-end language bank's, the hints' the full bank's.
 #include "code/brantle/data/frontend/ZNFE_ControlItemDescs.h"
 #include "code/brantle/data/frontend/ZNFE_ListDescs.h"
 #include "code/brantle/data/frontend/ZNFE_MenuDescription.h"
@@ -150,20 +151,6 @@ void FillFrontEndMenus(Bank& bank)
         (void)tipsMenu->m_ChildrenItems.Append(item.Get()); // as above
     bank.Note("ZNFEP.Tips", "the tips, opened from the main menu");
 
-    // The blimp view's help: how the mouse steers the view (its keys are the player's own).
-    ZNFE_ListBoxContents* blimp = bank.AddNew<ZNFE_ListBoxContents>("ZND.HelpBlimp");
-    for (const char* text :
-         {"FETXT.HelpBlimp.Title", "FETXT.HelpBlimp.Move", "FETXT.HelpBlimp.Turn", "FETXT.HelpBlimp.Zoom"})
-        (void)blimp->m_Rows.Append(NewTextRow(text, 22.0f, true).Get()); // as above
-    bank.Note("ZND.HelpBlimp", "the rows of the blimp view's help");
-    ZNFE_ListControlDesc* blimpHelp = bank.AddNew<ZNFE_ListControlDesc>("ZNFE.HelpBlimpPC");
-    blimpHelp->m_ItemName = XString("HelpBlimp");
-    blimpHelp->m_GameDataId = XString("ZND.HelpBlimp");
-    blimpHelp->m_Position = XVector3{0.0f, -150.0f, 0.0f};
-    blimpHelp->m_Scale = XVector3{150.0f, 44.0f, 1.0f};
-    blimpHelp->m_Border_Normal = kMT_BlueListBorder;
-    bank.Note("ZNFE.HelpBlimpPC", "the list the blimp view's hint shows");
-
     // The first run's language question, asked over the main menu; English is the language there is.
     ZNFE_MenuDescription* language = bank.AddNew<ZNFE_MenuDescription>("ZNFEP.SelectLanguage");
     language->m_ItemName = XString("SelectLanguage");
@@ -203,4 +190,35 @@ void FillFrontEndMenus(Bank& bank)
 
     // What a text entry box hands the on-screen keyboard ("/KEY"): filled by the box each time.
     bank.AddNew<ZNFE_SoftwareKeyBoardData>("ZNFE.KeyboardTemplate");
+}
+
+void FillInGameMenus(Bank& bank)
+{
+    // A match clears the front end's menu banks, so the hints' lists live in the in-game bank.
+    // The blimp view's help: how the mouse steers the view (its keys are the player's own).
+    ZNFE_ListBoxContents* blimp = bank.AddNew<ZNFE_ListBoxContents>("ZND.HelpBlimp");
+    for (const char* text :
+         {"FETXT.HelpBlimp.Title", "FETXT.HelpBlimp.Move", "FETXT.HelpBlimp.Turn", "FETXT.HelpBlimp.Zoom"})
+        (void)blimp->m_Rows.Append(NewTextRow(text, 22.0f, true).Get()); // a short list
+    bank.Note("ZND.HelpBlimp", "the rows of the blimp view's help");
+    ZNFE_ListControlDesc* blimpHelp = bank.AddNew<ZNFE_ListControlDesc>("ZNFE.HelpBlimpPC");
+    blimpHelp->m_ItemName = XString("HelpBlimp");
+    blimpHelp->m_GameDataId = XString("ZND.HelpBlimp");
+    blimpHelp->m_Position = XVector3{0.0f, -150.0f, 0.0f};
+    blimpHelp->m_Scale = XVector3{150.0f, 44.0f, 1.0f};
+    blimpHelp->m_Border_Normal = kMT_BlueListBorder;
+    bank.Note("ZNFE.HelpBlimpPC", "the list the blimp view's hint shows");
+
+    // The drop hint: a weapon carried on the rope or in the air is let go with the fire key.
+    ZNFE_ListBoxContents* drop = bank.AddNew<ZNFE_ListBoxContents>("ZND.HelpDrop");
+    for (const char* text : {"FETXT.HelpDrop.Title", "FETXT.HelpDrop.Drop"})
+        (void)drop->m_Rows.Append(NewTextRow(text, 22.0f, true).Get()); // as above
+    bank.Note("ZND.HelpDrop", "the rows of the drop hint");
+    ZNFE_ListControlDesc* dropHelp = bank.AddNew<ZNFE_ListControlDesc>("ZNFE.HelpDropPC");
+    dropHelp->m_ItemName = XString("HelpDrop");
+    dropHelp->m_GameDataId = XString("ZND.HelpDrop");
+    dropHelp->m_Position = XVector3{0.0f, -150.0f, 0.0f};
+    dropHelp->m_Scale = XVector3{150.0f, 22.0f, 1.0f};
+    dropHelp->m_Border_Normal = kMT_BlueListBorder;
+    bank.Note("ZNFE.HelpDropPC", "the list the drop hint shows while a weapon is carried");
 }

@@ -42,7 +42,11 @@ const char* const kEffects[] = {
     "ZNP_Explosion_Teleporter",
     "ZNP_OildrumFireExp",
     "ZNP_Napalm",
+    // The game-over scene's fireworks, one of five at random.
     "ZNPF_Firework1",
+    "ZNPF_Firework2",
+    "ZNPF_Firework3",
+    "ZNPF_Firework4",
     "ZNPF_Firework5",
     // Weapons and utilities.
     "ZNP_BazookaTrailPack",

@@ -411,7 +411,9 @@ void FlowControlService::LoadFlowBanks(bool unload)
         } else if (bank == 0) {
             // "Local" came with the permanent banks and holds the working values of the next game
             // ("Land.File", the script, the theme) that the set-up has just written: reloading it
-            // would undo the set-up.
+            // would undo the set-up. Its game-over flag is the last match's, and would stop the
+            // next one's shots, turns and end.
+            SetGameOver(0);
         } else if (bank != 29) {
             if (ZefFailed(LoadBank(ZNGetDataBankName(bank), bank)))
                 *ZefGetLog() << "The databank " << uint32_t(bank) << " could not be loaded\n";

@@ -81,19 +81,25 @@ TEST_F(GameResourceTablesTest, TheHeightmapIsACustomResourceOfThePermanentSectio
     EXPECT_EQ(static_cast<XInteriorNode*>(node)->GetChildCount(), 2u) << "one bin selector per layer";
 }
 
-TEST_F(GameResourceTablesTest, TheSkyDomesAreMeshesOfTheirThemesSkySectionOfTheDay)
+TEST_F(GameResourceTablesTest, TheSkyDomesAreMeshesOfTheirThemesSkySectionOfEveryTimeOfDay)
 {
     ASSERT_EQ(ZNRegisterGameResourceTables(Resources()), S_OK);
-    // "Land.SkyBoxResource" is "<THEME>.<TIME>Sky"; the section is the theme's sky at that time.
-    const std::pair<const char*, uint32_t> domes[] = {{"CAMELOT.DAYSky", 107}, {"PREHISTORIC.DAYSky", 108}};
+    // "Land.SkyBoxResource" is "<THEME>.<TIME>Sky"; the section is the theme's sky at that time,
+    // whichever theme a level or random land has and whichever time a random time picks.
+    const std::pair<const char*, uint32_t> domes[] = {
+        {"ARABIAN.DAYSky", 105},       {"BUILDING.DAYSky", 106},     {"CAMELOT.DAYSky", 107},
+        {"PREHISTORIC.DAYSky", 108},   {"WILDWEST.DAYSky", 109},     {"ARABIAN.EVENINGSky", 110},
+        {"CAMELOT.EVENINGSky", 112},   {"WILDWEST.EVENINGSky", 114}, {"ARABIAN.NIGHTSky", 115},
+        {"PREHISTORIC.NIGHTSky", 118}, {"WILDWEST.NIGHTSky", 119}};
     for (const auto& [name, section] : domes) {
         XBaseResourceDescriptor* dome = Registered(name);
         ASSERT_NE(dome, nullptr) << name;
         EXPECT_EQ(dome->GetKind(), uint32_t(kResourceKindMesh)) << name;
         EXPECT_EQ(dome->GetSectionId(), section) << name;
-        EXPECT_STREQ(
-            ZNGetSectionName(section),
-            (std::string("kSectionDAY_") + std::string(name).substr(0, std::string(name).find('.')) + "Sky").c_str());
+        const std::string text(name);
+        const size_t dot = text.find('.');
+        EXPECT_EQ(std::string(ZNGetSectionName(section)),
+                  "kSection" + text.substr(dot + 1, text.size() - dot - 4) + "_" + text.substr(0, dot) + "Sky");
     }
 }
 

@@ -7,8 +7,10 @@
 // Grib manager, a Grib that dies leaves a grave stone made by the rules, a bazooka fired by the
 // player's keys flies, explodes on the land and carves it, and when one side is left the script's
 // win ends the game through the rules' end of game and its game-over scene.
+#include "code/brantle/data/access/ZNDataBanks.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
 #include "code/brantle/data/frontend/ZNFE_ListDescs.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
@@ -57,6 +59,7 @@
 #include "engine/scene/actions/XSearchAction.h"
 #include "tests/Data/GribModelNames.h"
 #include "tests/support/ErrorReportCapture.h"
+#include "tests/support/InfoLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -238,6 +241,37 @@ TEST_F(HeadlessGame, GreenhillHostsAMatchOfGribsWithEveryClipAndLocatorOfTheirMo
     SendToActiveGrib("Input.MoveY", 0.0f);
     const XVector3 after = ZNGetGribData(first)->GetPosition();
     EXPECT_GT((after - before).LengthSquared(), 1.0f) << "the active Grib did not move";
+}
+
+TEST_F(HeadlessGame, TheDemonstrationGamesLevelsAreLevelsOfTheDataWithTheirOwnBanks)
+{
+    for (const char* name : {"Multi.MineAllMine", "Multi.NiceToSiege", "Multi.DestructAndServe",
+                             "Multi.ValleyOfDinoGribs", "Multi.CarpetCapers"}) {
+        XContainer* record = nullptr;
+        ASSERT_EQ(ZNGetDataContainer(name, &record), S_OK) << name;
+        ASSERT_TRUE(record != nullptr && record->GetClass()->IsDerivedFrom(&ZNFE_LevelDetails::sClass)) << name;
+        const auto* level = static_cast<const ZNFE_LevelDetails*>(record);
+        EXPECT_LT(int32_t(level->GetTheme_Type()), int32_t(kTT_PreSelectedTheme)) << name;
+        EXPECT_STREQ(level->GetLevel_ScriptName().c_str(), "stdvs") << name;
+        EXPECT_EQ(ZNLoadDataBank(level->GetLevel_FileName().c_str(), 18, kADR_XmlFormat), S_OK) << name;
+        EXPECT_EQ(ZNClearDataBank(18), S_OK);
+    }
+}
+
+TEST_F(HeadlessGame, TheMatchsHintsFindTheirListsAfterTheFrontEndsBanksAreCleared)
+{
+    InfoLogCapture errors(kZefLogError);
+    ASSERT_TRUE(RunUntil([] { return GetActiveGrib() != nullptr; }, 400)) << "no turn started";
+    // The match cleared the front end's menu banks; the hints' lists and their texts stay.
+    for (const char* name : {"ZNFE.HelpBlimpPC", "ZNFE.HelpDropPC", "ZND.HelpBlimp", "ZND.HelpDrop"}) {
+        XContainer* record = nullptr;
+        EXPECT_EQ(ZNGetDataContainer(name, &record), S_OK) << name;
+        EXPECT_NE(record, nullptr) << name;
+    }
+    const char* text = nullptr;
+    EXPECT_EQ(ZNGetDataString("FETXT.HelpBlimp.Title", &text), S_OK);
+    EXPECT_EQ(ZNGetDataString("FETXT.HelpDrop.Drop", &text), S_OK);
+    EXPECT_EQ(errors.Text().find("Could not find resource"), std::string::npos) << errors.Text();
 }
 
 TEST_F(HeadlessGame, TheGribSelectHandsTheTurnOnAndTheSkipGoEndsIt)
@@ -659,6 +693,9 @@ TEST_F(HeadlessGame, TheNextMatchStartsOnceTheLastHasLetGoOfItsTasksAndData)
         << "no second match";
     EXPECT_EQ(errors.Occurrences("still referenced"), 0) << errors.Text();
     EXPECT_GT(ParabolicPayloadLogicEntity::sClass.GetLiveCount(), 0);
+    // The last match's end is not the new one's: its shots, turns and end still count.
+    ASSERT_NE(FlowControlService::GetInstance(), nullptr);
+    EXPECT_FALSE(FlowControlService::GetInstance()->IsGameOver());
 }
 
 } // namespace
