@@ -132,8 +132,8 @@ protected:
     }
 
     // A fixed "/LOGICSEED:n" makes the match the same in every run (spawns, the turn order, the
-    // flight); null: the game's own seed of the time.
-    virtual const char* LogicSeed() const { return nullptr; }
+    // flight), so a test that fails once fails again; null: the game's own seed of the time.
+    virtual const char* LogicSeed() const { return "/LOGICSEED:4242"; }
     void FireAndSeeTheCrater(int32_t weapon, float angle, int holdFrames, int flightFrames);
     // The weapon panel's choice for the active Grib.
     void Choose(WeaponNameEnum id)
@@ -153,12 +153,8 @@ protected:
     std::filesystem::path m_Previous;
 };
 
-// A match that is the same in every run (spawns, the turn order, the flights).
-class SeededHeadlessGame : public HeadlessGame
-{
-protected:
-    const char* LogicSeed() const override { return "/LOGICSEED:4242"; }
-};
+// Tests whose match must stay the same in every run (spawns, the turn order, the flights).
+using SeededHeadlessGame = HeadlessGame;
 
 TEST_F(HeadlessGame, GreenhillHostsAMatchOfGribsWithEveryClipAndLocatorOfTheirModel)
 {
