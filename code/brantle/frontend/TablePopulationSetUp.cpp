@@ -11,6 +11,7 @@
 #include "code/brantle/frontend/TablePopulationRows.h"
 #include "engine/runtime/base/ZefReportError.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -88,7 +89,7 @@ ZefPtr<ZNFE_ListBoxRows> SetUpTeamRow(const GameInitData& init, uint32_t slot, b
     return row;
 }
 
-ZefPtr<ZNFE_ListBoxRows> SetUpInsertRow(uint32_t gribs)
+ZefPtr<ZNFE_ListBoxRows> SetUpInsertRow(uint64_t gribs)
 {
     ZefPtr<ZNFE_ListBoxRows> row = TableNew<ZNFE_ListBoxRows>();
     row->m_Border_Disabled = kMT_TextDisabledBorder;
@@ -179,7 +180,7 @@ void TablePopulationService::PopulateCreateAGame()
         return;
     }
     const uint32_t teams = std::min<uint32_t>(init->m_NumberOfTeams, GameInitData::kTeamSlots);
-    uint32_t gribs = 0;
+    uint64_t gribs = 0; // wide: counts from data never wrap
     for (uint32_t p = 0; p < kSetUpPositions; ++p) {
         ZefPtr<ZNFE_ListBoxRows> row;
         if (p < teams) {
@@ -252,7 +253,7 @@ void TablePopulationService::PopulateTeamSettings()
     if (ZNGetDataString("ZNFE.TeamSelectedName", &selected) != S_OK || selected == nullptr ||
         init->FindTeamByName(selected, &slot) != S_OK)
         slot = GameInitData::kTeamSlots;
-    uint32_t others = 0;
+    uint64_t others = 0; // as above
     uint32_t slots = 0;
     if (SetUpSlotsInUse(*init, &slots))
         for (uint32_t s = 0; s < slots; ++s)
@@ -261,9 +262,10 @@ void TablePopulationService::PopulateTeamSettings()
     const bool allies = TableAllows("Allies");
     const bool handicapAllowed = TableAllows("Handicap");
     int32_t value = 0;
-    const int32_t gribs = ZNGetDataInt("ZNFE.TeamSelectedGribs", &value) == S_OK ? value : 1;
-    const int32_t group = ZNGetDataInt("ZNFE.TeamSelectedAlliedGroup", &value) == S_OK ? value : 0;
-    const int32_t handicap = ZNGetDataInt("ZNFE.TeamSelectedHandicap", &value) == S_OK ? value : 0;
+    // The values come from action strings: held to their ranges, so no step runs past them.
+    const int32_t gribs = std::clamp(ZNGetDataInt("ZNFE.TeamSelectedGribs", &value) == S_OK ? value : 1, 0, 6);
+    const int32_t group = std::clamp(ZNGetDataInt("ZNFE.TeamSelectedAlliedGroup", &value) == S_OK ? value : 0, 0, 3);
+    const int32_t handicap = std::clamp(ZNGetDataInt("ZNFE.TeamSelectedHandicap", &value) == S_OK ? value : 0, -1, 1);
     const bool local = IsLocalGame();
     uint32_t maxPlayers = 0;
     const bool fourPlayerNet = !local && ZNGetDataBool("ZNNET.Value.MaxPlayers", &maxPlayers) == S_OK &&
@@ -310,9 +312,9 @@ void TablePopulationService::PopulateTeamSettings()
         TableSetActions(row->m_Messages_Selected, on);
         return row;
     };
-    const int32_t room = limit - int32_t(std::min<uint32_t>(others, 1000));
+    const int32_t room = limit - int32_t(std::min<uint64_t>(others, 1000));
     const int32_t fewer = gribs >= 2 ? gribs - 1 : (room >= 0 && room <= 6 ? room : 6);
-    const int32_t more = int32_t(std::min<uint32_t>(others, 1000)) + gribs < limit && gribs < 6 ? gribs + 1 : 1;
+    const int32_t more = int32_t(std::min<uint64_t>(others, 1000)) + gribs < limit && gribs < 6 ? gribs + 1 : 1;
     ZefPtr<ZNFE_ListBoxRows> row = settingRow("ZNMsg.SetDataResource^ZNFE.TeamSelectedGribs^%d",
                                               TableGribCountIcon(uint32_t(std::max(gribs, 0))), 16.0f, fewer, more);
     TableAppendRow(list, row.Get());

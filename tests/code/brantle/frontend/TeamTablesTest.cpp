@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -203,6 +204,8 @@ TEST_F(TeamTablesTest, TheSettingsArrowsOfferTheNextValuesWithinTheGribLimit)
         {0, 6, 0, -1, "5", "1", "3", "1", "1", "0"},
         {0, 1, 1, 0, "6", "2", "0", "2", "-1", "1"},
         {12, 1, 2, 0, "4", "2", "1", "3", "-1", "1"},
+        // Values out of range (set through action strings) are held to theirs.
+        {0, 2147483647, -2147483647 - 1, 2147483647, "5", "1", "3", "1", "0", "-1"},
     };
     AddValue("ZNFE.TeamSelectedName", "Mine");
     AddValue("ZNFE.TeamSelectedGribs", int32_t(1));
@@ -211,7 +214,7 @@ TEST_F(TeamTablesTest, TheSettingsArrowsOfferTheNextValuesWithinTheGribLimit)
     for (const SettingsCase& c : cases) {
         GameInitData* init = Init();
         init->m_NumberOfTeams = 0;
-        SetUpTeam("Mine", uint32_t(c.Gribs));
+        SetUpTeam("Mine", uint32_t(std::clamp(c.Gribs, 1, 6)));
         for (uint32_t left = c.Others; left > 0;) {
             const uint32_t here = std::min(left, 6u);
             SetUpTeam("Other", here);
