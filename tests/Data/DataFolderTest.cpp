@@ -506,6 +506,38 @@ TEST_F(BankContents, TheSaveGameDefaultsHoldTheStockListsAndEmptyOwnLists)
     EXPECT_STREQ(blaster->m_Weapon.Get()->m_Name.c_str(), "FETXT.Factory.Blaster");
 }
 
+// The scheme editor steps an item's crate chance by 10 between 0 and 100: every scheme and menu
+// value the banks start it from sits on that scale, or the first step lands between marks.
+TEST_F(BankContents, EveryStartingCrateChanceSitsOnTheEditorsScale)
+{
+    std::vector<std::pair<std::string, SchemeData*>> schemes;
+    auto* locked = static_cast<SchemeColective*>(Record("DATA.LockedSchemes"));
+    ASSERT_NE(locked, nullptr);
+    for (uint32_t i = 0; i < locked->m_Schemes.GetCount(); ++i)
+        schemes.emplace_back("DATA.LockedSchemes " + std::to_string(i), locked->m_Schemes[i]);
+    for (const char* name : {"ZND.DefaultSchemeData", "GM.SchemeData"}) {
+        ExpectRecordOf<SchemeData>(name);
+        schemes.emplace_back(name, static_cast<SchemeData*>(Record(name)));
+    }
+    size_t checked = 0;
+    for (auto& [name, scheme] : schemes) {
+        ASSERT_NE(scheme, nullptr) << name;
+        for (uint32_t id = 0; id < kInventorySize; ++id)
+            if (const WeaponSettingsData* settings = scheme->GetWeaponSettings(id); settings != nullptr) {
+                EXPECT_EQ(settings->m_Crate % 10, 0) << name << " item " << id;
+                EXPECT_TRUE(settings->m_Crate >= 0 && settings->m_Crate <= 100) << name << " item " << id;
+                ++checked;
+            }
+    }
+    for (const char* name : {"Q.Baz", "Q.Sheep", "Q.Star"}) {
+        ExpectRecordOf<WeaponSettingsData>(name);
+        auto* settings = static_cast<WeaponSettingsData*>(Record(name));
+        ASSERT_NE(settings, nullptr) << name;
+        EXPECT_EQ(settings->m_Crate % 10, 0) << name;
+    }
+    EXPECT_GT(checked, 100u);
+}
+
 TEST_F(BankContents, EveryCameraRecordTheWeaponsNameIsOfTheKindItsCameraReads)
 {
     // The payloads start the camera the record's class asks for; the entity cameras read theirs.

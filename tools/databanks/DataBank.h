@@ -61,6 +61,13 @@ void FillSchemeMenus(Bank& bank);
 void FillCameraTweaks(Bank& bank);
 // The loading screen's tips ("FETXT.Tip1" on), which the front end's tips list shows too.
 constexpr uint32_t kFrontEndTipCount = 44;
+// Every item's crate chance in the stock schemes, a new scheme and the editor's values: the editor
+// steps crate chances by 10 from 0 to 100, so the start sits on that scale (all items alike, so
+// the chances between them are even).
+constexpr int32_t kStockCrateChance = 10;
+// Gives the scheme every item's settings record, each item that may come in crates at the stock
+// crate chance (one that never does, as skipping a go, keeps 0).
+void SetUpSchemeItems(class SchemeData* scheme);
 // The front end's first menus.
 void FillFrontEndMenus(Bank& bank);
 // The lists the match's hints show (the in-game menu bank).

@@ -464,6 +464,18 @@ const StockRow kStock[] = {
     {kUtilityParachute, 2, 0},    {kUtilityJetpack, 1, 0},       {kUtilitySurrender, -1, 0}, {kUtilityChangeGrib, 1, 0},
 };
 
+} // namespace
+
+// Every item gets its settings record, so the stored scheme is complete.
+void SetUpSchemeItems(SchemeData* scheme)
+{
+    for (uint32_t id = 0; id < kInventorySize; ++id)
+        if (WeaponSettingsData* settings = scheme->GetWeaponSettings(id); settings != nullptr && settings->m_Crate > 0)
+            settings->m_Crate = kStockCrateChance;
+}
+
+namespace {
+
 // A stock scheme: the row's times and health, the stock weapons.
 void SetUpStockScheme(SchemeData* scheme, const SchemeRow& row)
 {
@@ -472,9 +484,7 @@ void SetUpStockScheme(SchemeData* scheme, const SchemeRow& row)
     scheme->m_TurnTime = row.TurnTime;
     scheme->m_RoundTime = row.RoundTime;
     scheme->m_GribHealth = row.GribHealth;
-    // Every item gets its settings record, so the stored scheme is complete.
-    for (uint32_t id = 0; id < kInventorySize; ++id)
-        scheme->GetWeaponSettings(id);
+    SetUpSchemeItems(scheme);
     for (const StockRow& stock : kStock) {
         WeaponSettingsData* settings = scheme->GetWeaponSettings(stock.Id);
         settings->m_Ammo = stock.Ammo;

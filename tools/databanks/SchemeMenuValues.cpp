@@ -188,12 +188,11 @@ void FillSchemeMenus(Bank& bank)
                              "Q.Flood",
                              "Q.Armour",
                              "Q.Star"})
-        bank.AddNew<WeaponSettingsData>(name);
+        bank.AddNew<WeaponSettingsData>(name)->m_Crate = kStockCrateChance;
     bank.AddNew<ZNFE_ListBoxContents>("ZNFE.SchemeList");
     // A new scheme's plain base: the records' own defaults, every item with its settings.
     SchemeData* base = bank.AddNew<SchemeData>("ZND.DefaultSchemeData");
-    for (uint32_t id = 0; id < kInventorySize; ++id)
-        base->GetWeaponSettings(id);
+    SetUpSchemeItems(base);
     for (const SchemeMenuText& text : kSchemeMenuTexts)
         bank.Add(text.Name, text.English);
 }

@@ -171,6 +171,15 @@ void FillTeamMenus(Bank& bank)
     thrown->m_GribDamageCost = 0.01f;
     for (const char* list : {"ZNFE.WeaponFactory1List", "ZNFEP.WeaponList", "ZNFEP.OutfitList"})
         bank.AddNew<ZNFE_ListBoxContents>(list);
+    // The lists the team tables fill: the set-up's team page, its join and settings pop-ups and
+    // the barracks' pickers; the pickers' title.
+    for (const char* list : {"ZNFE.CreateAGameList", "ZNFEP.SelectTeamList", "ZNFEP.TeamSettingsList",
+                             "ZNNETP.TeamSettingsList", "ZNFEP.TeamList"})
+        bank.AddNew<ZNFE_ListBoxContents>(list);
+    bank.Add("ZND.SelectTeamTitle", "");
+    // A ticker set up for invitations shows the pending one (none until online play offers it).
+    bank.Add("ZND.InviteIcon", "");
+    bank.Add("ZND.InviteText", "");
     auto* speech = bank.AddNew<SoundBankColective>("FE.SoundBankStore");
     for (const char* name : {"voclassi", "vofrench", "vogerman", "voitalia", "vospanis"}) {
         ZefPtr<SoundBankData> entry(static_cast<SoundBankData*>(SoundBankData::sClass.CreateInstance()));

@@ -5,6 +5,7 @@
 #include "code/brantle/data/frontend/ZNFE_MenuDescription.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/GameSetUpValues.h"
+#include "code/brantle/frontend/TablePopulationRows.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/log/ZefLog.h"
@@ -23,6 +24,14 @@ enum class TableHandler : uint8_t
     Inert,
     Menus,
     Pause,
+    CreateAGame,
+    AllTeamAvailable,
+    TeamSettings,
+    TutorialTeam,
+    ChallengeTeam,
+    StoryTeam,
+    EditTeam,
+    DeleteTeam,
     // Known tables whose sources this build does not fill yet.
     Unfilled,
 };
@@ -36,7 +45,7 @@ struct TableRow
 // clang-format off
 constexpr TableRow kTablePopulationRows[] = {
     {"Levels", TableHandler::Inert}, {"Barracks", TableHandler::Inert}, {"BarracksChallenge", TableHandler::Inert},
-    {"ZNTutorial", TableHandler::Unfilled}, {"ZNChallenge", TableHandler::Unfilled},
+    {"ZNTutorial", TableHandler::TutorialTeam}, {"ZNChallenge", TableHandler::ChallengeTeam},
     {"Schemes", TableHandler::Unfilled}, {"CopySchemes", TableHandler::Unfilled},
     {"DeleteSchemes", TableHandler::Unfilled}, {"EditSchemes", TableHandler::Unfilled},
     {"Menus", TableHandler::Menus},
@@ -48,8 +57,8 @@ constexpr TableRow kTablePopulationRows[] = {
     {"AlliesList", TableHandler::Inert}, {"SpecialWeapons", TableHandler::Inert},
     {"SoundBanks", TableHandler::Unfilled}, {"Pause", TableHandler::Pause},
     {"TeamResult", TableHandler::Inert}, {"GribNames", TableHandler::Inert},
-    {"ZNCreateAGame", TableHandler::Unfilled}, {"ZNAllTeamAvailable", TableHandler::Unfilled},
-    {"ZNTeamSettings", TableHandler::Unfilled}, {"ZNTeamAttachments", TableHandler::Unfilled},
+    {"ZNCreateAGame", TableHandler::CreateAGame}, {"ZNAllTeamAvailable", TableHandler::AllTeamAvailable},
+    {"ZNTeamSettings", TableHandler::TeamSettings}, {"ZNTeamAttachments", TableHandler::Unfilled},
     {"ZNLandscapesMulti", TableHandler::Unfilled}, {"ZNLandscapesMultiNet", TableHandler::Unfilled},
     {"ZNLandscapesMultiMatch", TableHandler::Unfilled}, {"ZNLandscapesStatue", TableHandler::Unfilled},
     {"ZNLandscapesStatueMatch", TableHandler::Unfilled}, {"ZNLandscapesSurvivor", TableHandler::Unfilled},
@@ -57,8 +66,8 @@ constexpr TableRow kTablePopulationRows[] = {
     {"ZNLandscapesDestruction", TableHandler::Unfilled}, {"ZNLandscapesDestructionMatch", TableHandler::Unfilled},
     {"ZNLandscapesFort", TableHandler::Unfilled}, {"ZNLandscapesFortMatch", TableHandler::Unfilled},
     {"ZNLandscapesNet", TableHandler::Unfilled}, {"ZNFlags", TableHandler::Unfilled},
-    {"ZNGraves", TableHandler::Unfilled}, {"ZNEditTeam", TableHandler::Unfilled},
-    {"ZNDeleteTeam", TableHandler::Unfilled}, {"ZNStoryTeam", TableHandler::Unfilled},
+    {"ZNGraves", TableHandler::Unfilled}, {"ZNEditTeam", TableHandler::EditTeam},
+    {"ZNDeleteTeam", TableHandler::DeleteTeam}, {"ZNStoryTeam", TableHandler::StoryTeam},
     {"ZNPreRound", TableHandler::Unfilled}, {"BarracksNetwork", TableHandler::Inert},
     {"ChatPlayers", TableHandler::Unfilled}, {"Games", TableHandler::Unfilled},
     {"Players", TableHandler::Unfilled}, {"Rooms", TableHandler::Inert}, {"RoomsTitle", TableHandler::Inert},
@@ -69,41 +78,6 @@ constexpr TableRow kTablePopulationRows[] = {
     {"Briefing", TableHandler::Unfilled}, {"ZNNET.GamePassword", TableHandler::Unfilled},
 };
 // clang-format on
-
-// Opens a list for a rebuild: its rows removed. Null (logged) when the list does not exist.
-ZNFE_ListBoxContents* TablePopulationOpen(const char* name, DataResourceEdit* guard)
-{
-    ZefPtr<XDataResource> value;
-    if (ZNGetDataResource(name, &value) != S_OK || value == nullptr) {
-        ZefReportErrorF("Failed to load data resource : %.*s\n", kZefReportEchoMax, name);
-        return nullptr;
-    }
-    XContainer* record = value->BeginEdit(guard);
-    if (record == nullptr || !record->GetClass()->IsDerivedFrom(&ZNFE_ListBoxContents::sClass)) {
-        ZefReportErrorF("Failed to load data resource : %.*s\n", kZefReportEchoMax, name);
-        guard->EndEdit();
-        return nullptr;
-    }
-    return static_cast<ZNFE_ListBoxContents*>(record);
-}
-
-void TablePopulationClear(ZNFE_ListBoxContents* list)
-{
-    if (list->m_Rows.GetCount() > 0)
-        (void)list->m_Rows.Remove(0, list->m_Rows.GetCount());
-}
-
-void TablePopulationSetList(MFieldArray<XString>& list, const std::vector<std::string>& actions)
-{
-    XString* at = list.Edit(uint32_t(actions.size()));
-    for (const std::string& action : actions)
-        *at++ = XString(action.c_str());
-}
-
-template <class Record> ZefPtr<Record> TablePopulationNew()
-{
-    return ZefPtr<Record>(static_cast<Record*>(Record::sClass.CreateInstance()));
-}
 
 } // namespace
 
@@ -137,6 +111,30 @@ bool TablePopulationService::Populate(const char* table)
         case TableHandler::Pause:
             PopulatePause();
             break;
+        case TableHandler::CreateAGame:
+            PopulateCreateAGame();
+            break;
+        case TableHandler::AllTeamAvailable:
+            PopulateAllTeamAvailable();
+            break;
+        case TableHandler::TeamSettings:
+            PopulateTeamSettings();
+            break;
+        case TableHandler::TutorialTeam:
+            PopulateTutorialTeam();
+            break;
+        case TableHandler::ChallengeTeam:
+            PopulateChallengeTeam();
+            break;
+        case TableHandler::StoryTeam:
+            PopulateStoryTeam();
+            break;
+        case TableHandler::EditTeam:
+            PopulateEditTeam();
+            break;
+        case TableHandler::DeleteTeam:
+            PopulateDeleteTeam();
+            break;
         case TableHandler::Unfilled:
             if (m_Reported.find("|" + name + "|") == std::string::npos) {
                 m_Reported += "|" + name + "|";
@@ -156,10 +154,10 @@ bool TablePopulationService::Populate(const char* table)
 void TablePopulationService::PopulateMenus()
 {
     DataResourceEdit guard;
-    ZNFE_ListBoxContents* list = TablePopulationOpen("DEBUG.AllMenusList", &guard);
+    ZNFE_ListBoxContents* list = TableOpenList("DEBUG.AllMenusList", &guard);
     if (list == nullptr)
         return;
-    TablePopulationClear(list);
+    TableClearRows(list);
     uint32_t iterator = 0;
     ZefPtr<XDataResource> value;
     while (ZNGetNextDataResource(&iterator, &value)) {
@@ -171,13 +169,13 @@ void TablePopulationService::PopulateMenus()
         const bool named = !menu->m_ItemName.IsEmpty();
         const std::string text =
             std::string(dataName) + " - (" + (named ? menu->m_ItemName.GetText() : "<No Menu Name>") + ")";
-        ZefPtr<ZNFE_ListBoxRows> row = TablePopulationNew<ZNFE_ListBoxRows>();
+        ZefPtr<ZNFE_ListBoxRows> row = TableNew<ZNFE_ListBoxRows>();
         row->m_BorderFitContents = false;
         row->m_RowHeight = 25.0f;
         row->m_Anim_Highlight = kANIM_None;
         row->m_Sort = XString(("N" + text).c_str());
-        TablePopulationSetList(row->m_Messages_Selected, {std::string("FE.ChangeMenu$") + dataName});
-        ZefPtr<ZNFE_StringColumns> cell = TablePopulationNew<ZNFE_StringColumns>();
+        TableSetActions(row->m_Messages_Selected, {std::string("FE.ChangeMenu$") + dataName});
+        ZefPtr<ZNFE_StringColumns> cell = TableNew<ZNFE_StringColumns>();
         cell->m_Text = XString(text.c_str());
         cell->m_FontSize = 16.0f;
         cell->m_ColourFRONT_Normal = named ? kGC_Solid_Team_Green : kGC_Solid_Team_Red;
@@ -190,7 +188,7 @@ void TablePopulationService::PopulateMenus()
 void TablePopulationService::PopulatePause()
 {
     DataResourceEdit guard;
-    ZNFE_ListBoxContents* list = TablePopulationOpen("ZNFEP.PauseList", &guard);
+    ZNFE_ListBoxContents* list = TableOpenList("ZNFEP.PauseList", &guard);
     if (list == nullptr)
         return;
     // The stored first row is the template; without one (or its text column) the list stays.
@@ -208,7 +206,7 @@ void TablePopulationService::PopulatePause()
         return;
     }
     (void)static_cast<ZNFE_ListBoxRows*>(templateRow.Get())->m_Columns.Remove(1);
-    TablePopulationClear(list);
+    TableClearRows(list);
 
     struct PauseEntry
     {
@@ -237,7 +235,7 @@ void TablePopulationService::PopulatePause()
             break;
         auto* row = static_cast<ZNFE_ListBoxRows*>(rowCopy.Get());
         auto* cell = static_cast<ZNFE_StringTableColumns*>(cellCopy.Get());
-        TablePopulationSetList(row->m_Messages_Selected, {"ZNMsg.KillPopUpNamed$ZNFEP.Pause", entry.Action});
+        TableSetActions(row->m_Messages_Selected, {"ZNMsg.KillPopUpNamed$ZNFEP.Pause", entry.Action});
         cell->m_Text = XString(entry.Text);
         // The text goes in as the second column, the template's others around it.
         std::vector<ZefPtr<ZNFE_Columns>> columns;

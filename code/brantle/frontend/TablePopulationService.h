@@ -24,6 +24,16 @@ public:
     // The tables filled here.
     static void PopulateMenus();
     static void PopulatePause();
+    // The set-up's team page (TablePopulationSetUp.cpp).
+    static void PopulateCreateAGame();
+    static void PopulateAllTeamAvailable();
+    static void PopulateTeamSettings();
+    // The barracks' team pickers (TablePopulationBarracks.cpp).
+    static void PopulateTutorialTeam();
+    static void PopulateChallengeTeam();
+    static void PopulateStoryTeam();
+    static void PopulateEditTeam();
+    static void PopulateDeleteTeam();
 
 private:
     MessageInterestHolder m_Interest;

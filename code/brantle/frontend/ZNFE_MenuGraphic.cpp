@@ -8,6 +8,7 @@
 #include "code/brantle/frontend/ZNFE_ListControlEntity.h"
 #include "code/brantle/frontend/ZNFE_SoftwareKeyboardEntity.h"
 #include "code/brantle/frontend/ZNFE_TextBoxEntity.h"
+#include "code/brantle/frontend/ZNFE_TextScrollerEntity.h"
 #include "code/brantle/frontend/ZNFE_TitleControlEntity.h"
 #include "engine/resources/descriptors/XTextDescriptor.h"
 #include "engine/resources/instances/XTextInstance.h"
@@ -81,6 +82,7 @@ struct ZNFE_MenuGraphic::Picture
         List,
         Detail,
         Keyboard,
+        Scroller,
     };
     ZNFE_BaseItem* Item = nullptr;
     Kind What = Kind::Button;
@@ -155,6 +157,8 @@ void ZNFE_MenuGraphic::Add(ZNFE_BaseItem* item)
         p->What = Picture::Kind::Detail;
     else if (dynamic_cast<ZNFE_SoftwareKeyboardEntity*>(item) != nullptr)
         p->What = Picture::Kind::Keyboard;
+    else if (dynamic_cast<ZNFE_TextScrollerEntity*>(item) != nullptr)
+        p->What = Picture::Kind::Scroller;
     else
         return;
     m_Pictures.push_back(std::move(p));
@@ -221,6 +225,9 @@ void ZNFE_MenuGraphic::Refresh()
             break;
         case Picture::Kind::Keyboard:
             RefreshKeyboard(*p);
+            break;
+        case Picture::Kind::Scroller:
+            RefreshScroller(*p);
             break;
         }
     }
@@ -501,5 +508,44 @@ void ZNFE_MenuGraphic::RefreshKeyboard(Picture& p)
     for (const ZNFE_KeyboardKey& key : keyboard->GetRowKeys(true))
         PoolText(p, &used, keyboard->GetDepth() + 32, key.Label, at.x + key.X, groupY - 60.0f, 27.0f, 27.0f,
                  key.Lit ? kGC_Solid_White : kGC_PopUp_Blue, kBC_Black);
+    MenuGraphicHideFrom(p.Texts, used);
+}
+
+// A ticker: its frame, then its three pieces (the edge pieces squeezed and faded by the share of
+// them inside the box) or, while an invitation is shown, the invitation's text.
+void ZNFE_MenuGraphic::RefreshScroller(Picture& p)
+{
+    auto* scroller = static_cast<ZNFE_TextScrollerEntity*>(p.Item);
+    const XVector3 at = MenuGraphicPlace(scroller);
+    ShowFrame(p, scroller->GetFrameType(), scroller->GetHalfWidth(), scroller->GetHalfHeight(), 0.0f, true,
+              MenuGraphicBin(scroller->GetDepth() + 30));
+    size_t used = 0;
+    const float size = scroller->GetTextSize();
+    const auto draw = [&](const ZNFE_ScrollPiece& piece, float textSize) {
+        if (!piece.Shown || piece.Text.empty())
+            return;
+        if (used == p.Texts.size()) {
+            p.Texts.emplace_back();
+            p.ShownTexts.emplace_back();
+        }
+        const size_t i = used++;
+        XTextInstance* t = MenuGraphicText(p.Texts[i], MenuGraphicBin(scroller->GetDepth() + 31));
+        if (t == nullptr)
+            return;
+        (void)t->SetVisible(true); // looks only
+        if (p.ShownTexts[i] != piece.Text) {
+            p.ShownTexts[i] = piece.Text;
+            (void)t->SetText(piece.Text.c_str()); // as above
+        }
+        (void)t->SetAlignment(piece.Alignment); // as above
+        (void)t->SetScale(textSize * piece.Fraction, textSize, 0.0f, false);
+        (void)t->SetPosition(at.x + piece.X, at.y, at.z, false);
+        MenuGraphicColours(t, scroller->GetFrontColour(), scroller->GetBackColour(), piece.Fraction);
+    };
+    if (scroller->IsInviteShown())
+        draw(scroller->GetInviteText(), scroller->GetInviteTextSize());
+    else
+        for (int which = 0; which < 3; ++which)
+            draw(scroller->GetPiece(which), size);
     MenuGraphicHideFrom(p.Texts, used);
 }

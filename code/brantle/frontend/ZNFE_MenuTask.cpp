@@ -10,6 +10,7 @@
 #include "code/brantle/frontend/ZNFE_SoftwareKeyboardEntity.h"
 #include "code/brantle/frontend/ZNFE_TextBoxEntity.h"
 #include "code/brantle/frontend/ZNFE_TextEditBoxEntity.h"
+#include "code/brantle/frontend/ZNFE_TextScrollerEntity.h"
 #include "code/brantle/frontend/ZNFE_TitleControlEntity.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/system/ZefTimer.h"
@@ -110,6 +111,8 @@ ZNFE_BaseItem* ZNFE_MenuTask::CreateItem(ZNFE_BaseItemDesc* descriptor, const ch
         item = std::make_unique<ZNFE_TitleControlEntity>();
     else if (std::strcmp(entityClass, "ZNFE_DetailButtonEntity") == 0)
         item = std::make_unique<ZNFE_DetailButtonEntity>();
+    else if (std::strcmp(entityClass, "ZNFE_TextScrollerEntity") == 0)
+        item = std::make_unique<ZNFE_TextScrollerEntity>();
     else if (std::strcmp(entityClass, "ZNFE_ListControlEntity") == 0)
         item = std::make_unique<ZNFE_ListControlEntity>();
     else if (std::strcmp(entityClass, "ZNFE_MenuEntity") == 0)
@@ -154,6 +157,10 @@ void ZNFE_MenuTask::Build(ZNFE_BaseItem* item)
             if (m_Graphic != nullptr && m_Graphic->GetMeasure() != nullptr)
                 detail->SetMeasure(m_Graphic->GetMeasure());
             detail->Initialise();
+        } else if (auto* scroller = dynamic_cast<ZNFE_TextScrollerEntity*>(next)) {
+            if (m_Graphic != nullptr && m_Graphic->GetMeasure() != nullptr)
+                scroller->SetMeasure(m_Graphic->GetMeasure());
+            scroller->Initialise(now);
         }
         const size_t first = m_Items.size();
         (void)next->CreateChildren(*this);
@@ -211,6 +218,8 @@ ZefResult ZNFE_MenuTask::HandleMessage(TaskMessage* message)
                 list->Shutdown();
             if (auto* detail = dynamic_cast<ZNFE_DetailButtonEntity*>(item.get()))
                 detail->Shutdown();
+            if (auto* scroller = dynamic_cast<ZNFE_TextScrollerEntity*>(item.get()))
+                scroller->Shutdown();
         }
         m_Interests.clear();
         m_ListInterest = MessageInterestHolder();
@@ -255,6 +264,8 @@ int32_t ZNFE_MenuTask::Update(uint32_t timeMs)
                 list->Advance(now);
             if (auto* detail = dynamic_cast<ZNFE_DetailButtonEntity*>(item.get()))
                 detail->Advance(now);
+            if (auto* scroller = dynamic_cast<ZNFE_TextScrollerEntity*>(item.get()))
+                scroller->Advance(now);
         }
     m_Menu->Update(timeMs);
     if (m_Graphic != nullptr)
