@@ -22,6 +22,9 @@ enum SoundResultCode : int32_t
     kSoundNoListener = -10,      // the listener record could not be taken
     kSoundNotPlayable = -12,     // a sound object of a kind that cannot make instances yet
     kSoundTooManyChannels = -14, // more than two channels for the hardware device
+    kSoundPlayWithoutData = -7,  // a source asked to play with nothing to play
+    kSoundBufferMismatch = -14,  // a buffer the source cannot take, or unlike its queue's first
+    kSoundQueueFull = -15,       // every slot of a source's queue is taken
     kSoundMissingFacility = -24, // the processor lacks what the mixer needs
 };
 
