@@ -8,7 +8,9 @@
 enum SoundResultCode : int32_t
 {
     kSoundOk = 0,
+    kSoundNoSample = 2,          // a sample a sound names is not loaded
     kSoundWrongState = 3,        // play asked in a state that cannot play
+    kSoundNoObject = 4,          // a sound object another names is not loaded, or cannot be its part
     kSoundOutOfMemory = -1,      // also a pointer set that could not grow
     kSoundOpenFailed = -2,       // a file could not be opened
     kSoundShortFile = -3,        // a file too short, or an index or count it cannot hold
