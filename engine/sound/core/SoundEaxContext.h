@@ -78,6 +78,9 @@ public:
     int32_t Replay(SoundEnvironmentStore& store, SoundCore& core) const;
 
     int32_t GetLastError() const { return m_lastError; }
+    void SetLastError(int32_t error) { m_lastError = error; }
+    // The primary slot is heard as the environment.
+    bool PrimaryIsEnvironment() const { return m_primary < 4 && (m_slots[m_primary].Flags & 1) != 0; }
     uint32_t PrimarySlot() const { return m_primary; }
     const SoundEffectSlot& Slot(uint32_t slot) const { return m_slots[slot & 3]; }
     const SoundListenerBlock& SlotReverb(uint32_t slot) const { return m_reverb[slot & 3]; }
