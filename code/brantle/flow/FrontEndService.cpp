@@ -1,8 +1,10 @@
 #include "code/brantle/flow/FrontEndService.h"
 
 #include "code/brantle/data/access/AppData.h"
+#include "code/brantle/data/access/ZNAudioBanks.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameSounds.h"
+#include "code/brantle/data/access/ZNShortSounds.h"
 #include "code/brantle/data/frontend/ZNFE_MenuDescription.h"
 #include "code/brantle/data/frontend/ZNFE_MenuStack.h"
 #include "code/brantle/data/setup/LevelDetails.h"
@@ -223,8 +225,14 @@ void FrontEndService::Initialise()
         if (!inGame)
             m_Divide.SetPlayer(m_Scene->BuildDivide());
     }
-    if (flow != nullptr && flow->GetState() == kFlowMainMenu)
+    if (flow != nullptr && flow->GetState() == kFlowMainMenu) {
+        // The main menu's music and its items' sounds; the flow lets both banks go when it leaves.
+        if (ZNAudioBanks* banks = ZNGetAudioBanks()) {
+            banks->LoadBank("mufronte");
+            banks->LoadBank("sfxfront");
+        }
         StartMusic();
+    }
     m_MenuRequested = false;
     InputTranslationService::RefreshControlHelpTexts();
     RequestNewMenu();
@@ -241,6 +249,7 @@ void FrontEndService::End(bool fromTree)
     if (m_Sample != 0 && sounds != nullptr)
         sounds->ReleaseSound(m_Sample);
     m_Sample = 0;
+    ZNReleaseShortSounds();
     m_Divide.SetPlayer(nullptr); // the scene that plays it goes next
     m_Divide.Reset();
     m_Scene.reset();

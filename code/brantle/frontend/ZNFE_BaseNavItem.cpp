@@ -1,6 +1,19 @@
 #include "code/brantle/frontend/ZNFE_BaseNavItem.h"
 
+#include "code/brantle/data/access/ZNShortSounds.h"
+
 #include <cstring>
+
+namespace {
+// The sound a navigable item's descriptor names for highlight or activation; none for other items.
+const char* ZNFE_NavItemSound(ZNFE_BaseItemDesc* descriptor, bool activation)
+{
+    if (descriptor == nullptr || !descriptor->GetClass()->IsDerivedFrom(&ZNFE_BaseInputItemDesc::sClass))
+        return "";
+    const auto* input = static_cast<const ZNFE_BaseInputItemDesc*>(descriptor);
+    return ZNFE_ControlAudioSound(uint32_t(activation ? input->m_Audio_Activated : input->m_Audio_Highlighted));
+}
+} // namespace
 
 bool ZNFE_BaseNavItem::IsA(const char* className) const
 {
@@ -41,6 +54,21 @@ bool ZNFE_BaseNavItem::SetActivated(bool on)
     if (on)
         PlayActivation();
     return true;
+}
+
+void ZNFE_BaseNavItem::PlayHighlight()
+{
+    ZNPlayShortSound(ZNFE_NavItemSound(GetDescription(), false));
+}
+
+void ZNFE_BaseNavItem::PlayActivation()
+{
+    ZNPlayShortSound(ZNFE_NavItemSound(GetDescription(), true));
+}
+
+void ZNFE_BaseNavItem::PlayErrorSound()
+{
+    ZNPlayShortSound("A.Error");
 }
 
 const char* ZNFE_BaseNavItem::GetNeighbour(ZNFE_NavDirection direction) const

@@ -1,8 +1,9 @@
 #pragma once
 // The base of every item the player can move the focus to (buttons, lists, text entry, inputs):
 // it can be highlighted (it has the focus) and activated (chosen), and its descriptor names its
-// neighbours for the menu's arrow keys. The clips and sounds of the two states are played by the
-// graphical side through the Play* hooks; without one the states are kept all the same.
+// neighbours for the menu's arrow keys. The sounds its descriptor names for the two states play
+// here; the clips are the graphical side's, through the Play* hooks. Without sound the states are
+// kept all the same.
 // Main thread only.
 #include "code/brantle/frontend/ZNFE_BaseItem.h"
 
@@ -36,10 +37,12 @@ public:
     const char* GetNeighbour(ZNFE_NavDirection direction) const;
 
 protected:
-    // The graphical side's clips and sounds; nothing here.
-    virtual void PlayHighlight() {}
+    // The descriptor's highlight and activation sounds; the graphical side adds its clips.
+    virtual void PlayHighlight();
     virtual void StopHighlight() {}
-    virtual void PlayActivation() {}
+    virtual void PlayActivation();
+    // "A.Error": a refused input.
+    void PlayErrorSound();
 
 private:
     uint8_t m_Highlighted = 0;

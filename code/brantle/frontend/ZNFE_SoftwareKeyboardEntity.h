@@ -8,6 +8,7 @@
 // width, the largest number of a number keyboard) and never form a data reference "/*"; a refused
 // one plays the error sound. This is the keyboard's logic; the graphical side draws its rows.
 // Main thread only.
+#include "code/brantle/data/access/ZNShortSounds.h"
 #include "code/brantle/data/frontend/ZNFE_TextItemDescs.h"
 #include "code/brantle/frontend/ZNFE_BaseNavItem.h"
 #include "code/brantle/frontend/ZNFE_KeyLayout.h"
@@ -61,7 +62,11 @@ public:
     bool HasVariantRow() const { return m_VariantCount > 0; }
 
 protected:
-    virtual void PlayKeySound(const char* name) { m_LastSound = name; }
+    virtual void PlayKeySound(const char* name)
+    {
+        m_LastSound = name;
+        ZNPlayShortSound(name);
+    }
 
 private:
     // Reloads the full layout after the text gained or lost its first character (blanks come and

@@ -8,6 +8,7 @@
 // Messages_Edited, Cancel restores the text from before. With the on-screen keyboard option the
 // box opens the keyboard pop-up instead of editing itself. In a game the arrow keys repeat while
 // held, in fixed 20 ms steps. Main thread only.
+#include "code/brantle/data/access/ZNShortSounds.h"
 #include "code/brantle/frontend/ZNFE_TextBoxEntity.h"
 
 #include <string>
@@ -57,7 +58,11 @@ public:
     const std::string& GetLastSound() const { return m_LastSound; }
 
 protected:
-    virtual void PlayEditSound(const char* name) { m_LastSound = name; }
+    virtual void PlayEditSound(const char* name)
+    {
+        m_LastSound = name;
+        ZNPlayShortSound(name);
+    }
 
 private:
     void Apply(const std::string& text, uint32_t index, bool inserted);

@@ -54,6 +54,11 @@ void SoundInstance::StopNow()
 
 bool SoundInstance::Play()
 {
+    return PlayAfter(0);
+}
+
+bool SoundInstance::PlayAfter(uint64_t delay)
+{
     if (m_state != kSoundInstanceStopped) {
         SoundRecordError(kSoundWrongState);
         return false;
@@ -61,6 +66,8 @@ bool SoundInstance::Play()
     SetState(kSoundInstanceStarted);
     m_loops = m_object->LoopCount < 0 ? -1 : m_object->LoopCount + 1;
     ScheduleNextStart();
+    if (m_nextStart != kSoundNoStart)
+        m_nextStart += delay;
     m_firstPending = true;
     if (m_nextStart != kSoundNoStart && m_nextStart > Now())
         return true;
@@ -247,24 +254,24 @@ SoundSampleChannel* SoundInstance::NewChannel(int32_t sampleBankId, int32_t samp
 
 void SoundInstance::ApplyAllParameters(SoundSampleChannel& channel)
 {
-    channel.SetVolume(GetEffectiveVolume());
-    channel.SetPitchRatio(m_pitch);
+    channel.SetVolume(TotalVolume());
+    channel.SetPitchRatio(TotalPitch());
     if (m_has3D) {
-        channel.SetPosition(m_position);
+        channel.SetPosition(TotalPosition());
         channel.SetShape(*m_object->Params3D);
     } else
-        channel.SetPan(m_pan);
+        channel.SetPan(TotalPan());
 }
 
 bool SoundInstance::PushChangedParameters(SoundSampleChannel& channel)
 {
     if (m_dirty & kDirtyVolume)
-        channel.SetVolume(GetEffectiveVolume());
+        channel.SetVolume(TotalVolume());
     if (m_dirty & kDirtyPitch)
-        channel.SetPitchRatio(m_pitch);
+        channel.SetPitchRatio(TotalPitch());
     if (m_dirty & kDirtyPan)
-        channel.SetPan(m_pan);
+        channel.SetPan(TotalPan());
     if (m_dirty & kDirtyPosition)
-        channel.SetPosition(m_position);
+        channel.SetPosition(TotalPosition());
     return SoundCheckResult();
 }

@@ -10,6 +10,7 @@
 
 class SoundObject;
 class SoundSampleChannel;
+class SoundCompositeInstance;
 class SoundLayeredInstance;
 class SoundSampleChoiceInstance;
 
@@ -52,6 +53,7 @@ public:
     virtual int32_t Prepare();
     virtual SoundSampleChoiceInstance* AsSampleChoice() { return nullptr; }
     virtual SoundLayeredInstance* AsLayered() { return nullptr; }
+    virtual SoundCompositeInstance* AsComposite() { return nullptr; }
     // Stops every channel now: no loops left, nothing scheduled, finished.
     virtual void StopNow();
     // The channels playing samples of that bank stop and let them go.
@@ -60,6 +62,11 @@ public:
     // From stopped only (3 recorded otherwise); the first play-through starts now or at its
     // scheduled start.
     bool Play();
+    // An owner's changes reach the instances it owns as their own.
+    uint32_t DirtyBits() const { return m_dirty; }
+    void MarkDirty(uint32_t bits) { m_dirty |= bits; }
+    // Plays with the first play-through that much later (runtime clock ticks).
+    bool PlayAfter(uint64_t delay);
     // Paused: resumes; else plays.
     bool PlayOrResume();
     bool StopNowChecked()
@@ -94,6 +101,12 @@ public:
 
     // The own volume plus the object's volume group's level.
     int32_t GetEffectiveVolume() const;
+    // What the channels get: an instance of its own answers its own values; one that belongs to
+    // another combines them with its owner's.
+    virtual int32_t TotalVolume() const { return GetEffectiveVolume(); }
+    virtual float TotalPitch() const { return m_pitch; }
+    virtual float TotalPan() const { return m_pan; }
+    virtual SoundVector TotalPosition() const { return m_position; }
     uint32_t State() const { return m_state & kSoundInstanceStateMask; }
     bool IsPaused() const { return (m_state & kSoundInstancePaused) != 0; }
     int32_t LoopsLeft() const { return m_loops; }
@@ -126,6 +139,11 @@ protected:
     void ApplyAllParameters(SoundSampleChannel& channel);
     bool PushChangedParameters(SoundSampleChannel& channel);
     bool HasChanges() const { return m_dirty != 0; }
+    // Events of an owned instance go where its owner's go.
+    void TakeCallbackOf(const SoundInstance& owner, uint32_t keepMask)
+    {
+        SetCallback(owner.m_callback, owner.m_callbackUser, owner.m_callbackMask & keepMask);
+    }
     // After the kind's first play-through started: event 1 once, then event 4.
     void ReportPlayThrough();
 

@@ -1,5 +1,6 @@
 #include "engine/sound/banks/SoundObject.h"
 
+#include "engine/sound/banks/SoundCompositeInstance.h"
 #include "engine/sound/banks/SoundLayeredInstance.h"
 #include "engine/sound/banks/SoundObjectBank.h"
 #include "engine/sound/banks/SoundSampleChoiceInstance.h"
@@ -68,7 +69,7 @@ SoundInstance* SoundObject::NewInstance(bool autoPlay)
     case SoundObjectKind::Layered:
         return SoundNew<SoundLayeredInstance>(this);
     case SoundObjectKind::ObjectGroup:
-        break;
+        return SoundNew<SoundCompositeInstance>(this);
     }
     SoundRecordError(kSoundNotPlayable);
     return nullptr;

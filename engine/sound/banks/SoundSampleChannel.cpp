@@ -73,6 +73,16 @@ bool SoundSampleChannel::AttachBuffer(SoundSampleBuffer* buffer)
     return true;
 }
 
+bool SoundSampleChannel::QueueBlock(SoundSampleBuffer* buffer)
+{
+    const SoundSampleDescription& d = buffer->Description();
+    SoundSourceBuffer shape{d.Data, d.Format, d.Channels, d.Rate, d.Length, buffer};
+    if (m_source->QueueBuffer(shape, 0, 0))
+        return true;
+    SoundCheckResult();
+    return false;
+}
+
 bool SoundSampleChannel::QueueSample(SoundSample* sample, int32_t bankId, int32_t index)
 {
     ReleaseSample();
@@ -81,16 +91,29 @@ bool SoundSampleChannel::QueueSample(SoundSample* sample, int32_t bankId, int32_
     m_sample = sample;
     m_bankId = bankId;
     m_index = index;
+    if (!sample->IsStreamed()) {
+        SoundSampleBuffer* only = sample->GetFirstBuffer();
+        if (!only || !AttachBuffer(only))
+            return false;
+        m_state = State::Idle;
+        return true;
+    }
+    // One block plays while the next waits behind it.
+    if (!m_source->InitQueue(2, &SoundSampleChannel::OnBufferDone, this)) {
+        SoundCheckResult();
+        m_source->Detach();
+        return false;
+    }
     SoundSampleBuffer* first = sample->GetFirstBuffer();
     if (!first) {
-        if (!sample->IsStreamed())
-            return false;
         m_state = State::Waiting;
         return true;
     }
-    if (!AttachBuffer(first))
+    if (!QueueBlock(first)) {
+        m_source->Detach();
         return false;
-    m_state = State::Idle;
+    }
+    m_state = State::Streaming;
     return true;
 }
 
@@ -100,15 +123,18 @@ bool SoundSampleChannel::Start(bool loop)
         return false;
     m_loop = loop;
     m_sample->SetLoop(loop);
+    m_started = true;
     if (m_state == State::Waiting) {
         m_state = State::StartWaiting;
         return true;
     }
-    // A stream's blocks are followed one by one: the source loops only a whole in-memory sample.
-    bool sourceLoops = loop && !m_sample->IsStreamed();
-    if (!m_source->Play(sourceLoops))
+    // A stream's source loops: it plays on as long as blocks come, and the stream says when the
+    // sample ends.
+    const bool streamed = m_sample->IsStreamed();
+    if (!m_source->Play(loop || streamed)) {
+        SoundCheckResult();
         return false;
-    m_state = State::Playing;
+    }
     return true;
 }
 
@@ -120,40 +146,61 @@ void SoundSampleChannel::Service()
         SoundSampleBuffer* first = m_sample->GetFirstBuffer();
         if (!first)
             return;
-        bool start = m_state == State::StartWaiting;
-        m_state = State::Idle;
-        if (AttachBuffer(first) && start)
-            Start(m_loop);
+        const bool start = m_state == State::StartWaiting;
+        if (!QueueBlock(first)) {
+            m_state = State::Idle;
+            return;
+        }
+        m_state = State::Streaming;
+        if (start && !m_source->Play(true))
+            SoundCheckResult();
         return;
     }
-    if (m_state != State::Playing || !m_sample->IsStreamed() || m_source->IsActive())
+    if (m_state != State::Streaming)
         return;
-    // The block ended: the stream hands the next one, or says it is done.
-    SoundSampleBuffer* done = m_buffer;
-    m_buffer = nullptr;
-    if (done && m_sample->ReleaseBuffer(done) == kSoundSampleEnded) {
-        m_state = State::Idle;
-        return;
-    }
     SoundSampleBuffer* next = m_sample->GetNextBuffer();
     if (!next) {
-        m_state = State::StartWaiting; // more follows but is not ready yet
+        // Nothing more is coming: the channel plays out what it has queued.
+        if (m_sample->ReleaseBuffer(nullptr) == kSoundSampleEnded)
+            m_state = State::Idle;
         return;
     }
-    if (AttachBuffer(next))
-        m_source->Play(false);
+    m_state = State::Idle;
+    if (!QueueBlock(next))
+        return;
+    // The queue ran dry before this block came: the source ended and plays on with it.
+    if (m_started && !m_source->IsActive() && !m_source->Play(true))
+        SoundCheckResult();
+}
+
+void SoundSampleChannel::OnBufferDone(SoundSource* source, const SoundSourceQueueSnapshot& queue, void* user)
+{
+    auto* channel = static_cast<SoundSampleChannel*>(user);
+    // A queue emptied as a whole (stop, detach) hands nothing back one by one.
+    if (!source->IsActive() || !queue.LastReleased || !channel->m_sample)
+        return;
+    auto* done = static_cast<SoundSampleBuffer*>(const_cast<void*>(queue.LastReleased->Owner));
+    if (channel->m_sample->ReleaseBuffer(done) == kSoundSampleEnded) {
+        channel->m_state = State::Idle;
+        return;
+    }
+    SoundSampleBuffer* next = channel->m_sample->GetNextBuffer();
+    if (!next) {
+        channel->m_state = State::Streaming; // more follows but is not there yet
+        return;
+    }
+    channel->m_state = State::Idle;
+    channel->QueueBlock(next);
 }
 
 void SoundSampleChannel::ReleaseSample()
 {
     m_state = State::Idle;
-    if (m_source && m_source->HasBuffer)
-        m_source->SetBuffer(nullptr);
-    if (m_sample) {
-        if (m_buffer && m_sample->IsStreamed())
-            m_sample->ReleaseBuffer(m_buffer);
+    m_started = false;
+    if (m_source && (m_source->HasBuffer || m_source->HasQueue()))
+        m_source->Detach();
+    if (m_sample)
         m_sample->Finish();
-    }
     m_buffer = nullptr;
     m_sample = nullptr;
 }
@@ -164,6 +211,7 @@ void SoundSampleChannel::Stop()
         m_state = State::Waiting;
     else
         m_state = State::Idle;
+    m_started = false;
     m_source->Stop();
 }
 
@@ -173,7 +221,7 @@ bool SoundSampleChannel::IsDone() const
         return false;
     if (m_state == State::Waiting || m_state == State::StartWaiting)
         return false;
-    if (m_state == State::Playing && m_sample && m_sample->IsStreamed())
+    if (m_state == State::Streaming && m_started)
         return false;
     return !m_source->IsActive();
 }
@@ -221,7 +269,7 @@ void SoundSampleChannel::Pause(bool on)
     if (on) {
         if (m_source->IsActive())
             m_source->Stop();
-    } else if (m_state == State::Playing && m_source->PlayState() == kSoundSourceEnded) {
-        m_source->Play((m_source->State & kSoundSourceLooping) != 0 || (m_loop && !m_sample->IsStreamed()));
+    } else if (m_started && m_sample && m_source->PlayState() == kSoundSourceEnded) {
+        m_source->Play((m_source->State & kSoundSourceLooping) != 0 || m_loop || m_sample->IsStreamed());
     }
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The unit that plays one sample on one source for a sound instance: its own random volume
 // offset, pitch factor and pan or position offset, the sample it queued, and the source it owns
-// (a 2-D or 3-D source of the core). A streamed sample's blocks follow one another on the source
-// as each ends; a sample not ready yet starts once its first block is there.
+// (a 2-D or 3-D source of the core). A streamed sample plays through a two-slot queue on the
+// source: while one block plays the next waits behind it, and each block played goes back to the
+// stream for the one after. A stream not ready yet starts once its first block is there.
 #include "engine/sound/core/SoundSource.h"
 
 #include <cstdint>
@@ -23,11 +24,13 @@ public:
     // Releases the sample and gives the source back to the core.
     static void Destroy(SoundSampleChannel* channel);
 
-    // Remembers the sample and hands its first buffer to the source when it is there.
+    // Remembers the sample and hands its first buffer to the source: an in-memory sample as the
+    // source's one buffer, a stream's first block into the source's queue once it is there.
     bool QueueSample(SoundSample* sample, int32_t bankId, int32_t index);
     // Starts the source (at once, or once a stream's first block is there).
     bool Start(bool loop);
-    // Every update: a waiting stream starts, an ended stream block is followed by the next.
+    // Every update: a waiting stream starts, the block after the one playing is queued when the
+    // stream has it, and a stream that ran dry before its next block plays on.
     void Service();
     void ReleaseSample();
     void Stop();
@@ -58,15 +61,21 @@ public:
     ~SoundSampleChannel() = default;
 
 private:
+public:
     enum class State
     {
-        Idle,
+        Idle,         // nothing to queue: an in-memory sample, or a stream with its next block queued
         Waiting,      // a stream's first block is not there yet
         StartWaiting, // started while waiting
-        Playing,
+        Streaming,    // a stream's next block is still to be queued
     };
+    State ChannelState() const { return m_state; }
+
+private:
     static void OnSourceState(SoundSource* source, uint32_t state, void* user);
+    static void OnBufferDone(SoundSource* source, const SoundSourceQueueSnapshot& queue, void* user);
     bool AttachBuffer(SoundSampleBuffer* buffer);
+    bool QueueBlock(SoundSampleBuffer* buffer);
 
     SoundInstance* m_owner = nullptr;
     SoundSource* m_source = nullptr;
@@ -81,5 +90,6 @@ private:
     SoundVector m_positionOffset;
     State m_state = State::Idle;
     bool m_loop = false;
+    bool m_started = false; // between Start and Stop: a paused source resumes
     bool m_paused = false;
 };

@@ -102,9 +102,13 @@ void SoundCore::DestroyElement(int32_t kind, SoundListNode* node)
 
 void SoundCore::Shutdown()
 {
+    // A source still in use gives back its voice and frees its queue first.
+    for (int32_t kind : {kPool2D, kPool3D})
+        for (SoundListNode* node = m_lists[kind].FirstUsed(); node; node = node->Next)
+            SoundCoreElementOf<SoundSource>(node)->Shutdown();
     for (int32_t kind = 0; kind < 4; ++kind) {
         // Elements made on demand are destroyed; pooled ones go with their storage (they hold
-        // nothing of their own).
+        // nothing of their own once shut down).
         if (!m_lists[kind].HasPool())
             while (SoundListNode* node = m_lists[kind].FirstUsed()) {
                 m_lists[kind].UnlinkUsed(node);

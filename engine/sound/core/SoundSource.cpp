@@ -2,10 +2,13 @@
 
 #include "engine/sound/core/SoundCore.h"
 #include "engine/sound/output/SoundDevice.h"
+#include "engine/sound/support/SoundMemory.h"
+#include "engine/sound/support/SoundResult.h"
 #include "engine/sound/support/SoundTicks.h"
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 namespace {
 float SoundSourceDot(const SoundVector& a, const SoundVector& b)
@@ -25,6 +28,14 @@ uint32_t SoundSourceOutputKind(uint32_t flags)
         if (flags & kind)
             return kind;
     return 0;
+}
+
+// More slots than a stream ever keeps ahead is a caller's mistake, not a reason to allocate.
+constexpr uint32_t kSoundSourceMaxQueue = 64;
+
+VoiceBufferFormat SoundSourceVoiceFormat(const SoundSourceBuffer& buffer)
+{
+    return VoiceBufferFormat{buffer.Format, buffer.Channels, buffer.Rate, buffer.Length, 0, 0, buffer.Data};
 }
 } // namespace
 
@@ -68,6 +79,7 @@ bool SoundSource::Initialise(uint32_t flags)
     // A 2-D source that does not compute its own sends starts without any.
     Voicing.RoomLevel = Is3D || (flags & 0x80) ? 0 : -10000;
     VoiceBuffer = VoiceBufferFormat{};
+    Queue = SoundSourceQueue{};
     return true;
 }
 
@@ -75,6 +87,8 @@ void SoundSource::Shutdown()
 {
     StateCallback = nullptr;
     StateUser = nullptr;
+    Queue.Callback = nullptr;
+    ReleaseQueue(true);
     Reset();
     State = 0;
     Dirty = 0;
@@ -170,6 +184,9 @@ void SoundSource::Update(uint64_t now)
     Voicing.Flags = Flags;
     Voicing.Dirty = Dirty;
     Voicing.Buffer = HasBuffer ? &VoiceBuffer : nullptr;
+    Voicing.Owner = this;
+    Voicing.BufferDone = HasQueue() ? &SoundSource::OnVoiceBufferDone : nullptr;
+    RebuildPendingView();
     Voicing.Loop = (State & kSoundSourceLooping) != 0;
     Voicing.Pitch = Pitch;
     Voicing.Gain = Gain;
@@ -178,14 +195,156 @@ void SoundSource::Update(uint64_t now)
     const uint32_t play = PlayState();
     int32_t answer = int32_t(play);
     if (play == kSoundSourceStarting)
-        answer = Voice->Start(Voicing);
+        answer = HasQueue() ? Voice->Cue(Voicing, now) : Voice->Start(Voicing);
     else if (play == kSoundSourceRestarting)
         answer = Voice->Restart(now);
     if ((answer | int32_t(play)) & (kSoundSourcePlaying | kSoundSourceReleasing))
         answer = Voice->ProcessBlock(Voicing, now);
     Dirty = 0;
-    if (uint32_t(answer) != before)
+    if (uint32_t(answer) != before) {
         SetState(uint32_t(answer));
+        // A queued source that finished gives back whatever it still held.
+        if (answer == kSoundSourceStopped && Queue.HasFirst)
+            ReleaseQueue(false);
+    }
+}
+
+void SoundSource::RebuildPendingView()
+{
+    Voicing.Queue = HasQueue() ? Queue.Pending : nullptr;
+    Voicing.QueueCount = 0;
+    Voicing.QueueRead = 0;
+    if (!HasQueue())
+        return;
+    for (uint32_t i = 0; i < Queue.Queued; ++i) {
+        SoundSourceQueue::Slot& slot = Queue.Slots[(Queue.Read + i) % Queue.Capacity];
+        Queue.Pending[i] = VoiceQueuedBuffer{&slot.Voice, uint64_t(slot.WordA) | (uint64_t(slot.WordB) << 32)};
+    }
+    Voicing.QueueCount = Queue.Queued;
+}
+
+void SoundSource::OnVoiceBufferDone(VoiceSource& voicing, const VoiceBufferFormat* buffer)
+{
+    auto* source = static_cast<SoundSource*>(voicing.Owner);
+    // The voice plays the queue oldest first, so what it finished is the oldest entry.
+    if (source && source->Queue.Queued && &source->Queue.Slots[source->Queue.Read].Voice == buffer)
+        source->ReleaseOldestQueued();
+    // The voice reads on from the new view: the next entry is now the first.
+    if (source)
+        source->RebuildPendingView();
+}
+
+void SoundSource::ReleaseOldestQueued()
+{
+    SoundSourceQueue& q = Queue;
+    if (q.Queued == 0)
+        return;
+    SoundSourceQueue::Slot& slot = q.Slots[q.Read];
+    q.LastReleased = slot.Shape;
+    q.HasLastReleased = true;
+    slot = SoundSourceQueue::Slot{};
+    q.Read = (q.Read + 1) % q.Capacity;
+    --q.Queued;
+    Cursor = 0.0;
+    if (q.Callback)
+        q.Callback(this, SoundSourceQueueSnapshot{q.Capacity, q.Queued, q.Read, &q.LastReleased}, q.User);
+}
+
+void SoundSource::ReleaseQueue(bool freeRing)
+{
+    if (!HasQueue())
+        return;
+    Reset();
+    SoundSourceQueue& q = Queue;
+    for (uint32_t i = 0; i < q.Capacity; ++i)
+        q.Slots[i] = SoundSourceQueue::Slot{};
+    q.Write = q.Read = q.Queued = 0;
+    q.LastReleased = SoundSourceBuffer{};
+    q.HasLastReleased = false;
+    q.HasFirst = false;
+    q.FirstFormat = q.FirstChannels = 0;
+    Cursor = 0.0;
+    // The callback may queue again, so the ring is freed only after it.
+    if (q.Callback)
+        q.Callback(this, SoundSourceQueueSnapshot{q.Capacity, 0, 0, nullptr}, q.User);
+    if (freeRing) {
+        SoundFree(q.Slots);
+        q = SoundSourceQueue{};
+        Voicing.Queue = nullptr;
+        Voicing.QueueCount = Voicing.QueueRead = 0;
+        Voicing.BufferDone = nullptr;
+    }
+}
+
+bool SoundSource::InitQueue(uint32_t capacity, SoundSourceQueueCallback callback, void* user)
+{
+    Queue.Callback = nullptr;
+    ReleaseQueue(true);
+    Reset();
+    HasBuffer = false;
+    Buffer = SoundSourceBuffer{};
+    VoiceBuffer = VoiceBufferFormat{};
+    Cursor = 0.0;
+    if (capacity == 0 || capacity > kSoundSourceMaxQueue) {
+        SoundSetError(kSoundSampleMemory);
+        return false;
+    }
+    const size_t slotBytes = sizeof(SoundSourceQueue::Slot) * capacity;
+    void* block = SoundAlloc(slotBytes + sizeof(VoiceQueuedBuffer) * capacity);
+    if (!block) {
+        SoundSetError(kSoundSampleMemory);
+        return false;
+    }
+    auto* slots = static_cast<SoundSourceQueue::Slot*>(block);
+    for (uint32_t i = 0; i < capacity; ++i)
+        new (slots + i) SoundSourceQueue::Slot{};
+    auto* pending = reinterpret_cast<VoiceQueuedBuffer*>(static_cast<uint8_t*>(block) + slotBytes);
+    for (uint32_t i = 0; i < capacity; ++i)
+        new (pending + i) VoiceQueuedBuffer{};
+    Queue.Slots = slots;
+    Queue.Pending = pending;
+    Queue.Capacity = capacity;
+    Queue.Callback = callback;
+    Queue.User = user;
+    return true;
+}
+
+bool SoundSource::QueueBuffer(const SoundSourceBuffer& buffer, uint32_t wordA, uint32_t wordB)
+{
+    SoundSourceQueue& q = Queue;
+    // A 3-D source positions one channel; a buffer without frames would never end.
+    if (!HasQueue() || SoundSourceBufferFrames(buffer) == 0 || (Is3D && buffer.Channels > 1) ||
+        (q.HasFirst && (buffer.Format != q.FirstFormat || buffer.Channels != q.FirstChannels))) {
+        SoundSetError(kSoundBufferMismatch);
+        return false;
+    }
+    SoundSourceQueue::Slot& slot = q.Slots[q.Write];
+    if (slot.Used) {
+        SoundSetError(kSoundQueueFull);
+        return false;
+    }
+    slot.Shape = buffer;
+    slot.Voice = SoundSourceVoiceFormat(buffer);
+    slot.WordA = wordA;
+    slot.WordB = wordB;
+    slot.Used = true;
+    q.Write = (q.Write + 1) % q.Capacity;
+    ++q.Queued;
+    if (!q.HasFirst) {
+        q.HasFirst = true;
+        q.FirstFormat = buffer.Format;
+        q.FirstChannels = buffer.Channels;
+    }
+    RebuildPendingView();
+    return true;
+}
+
+void SoundSource::Detach()
+{
+    if (HasQueue())
+        ReleaseQueue(true);
+    else
+        SetBuffer(nullptr);
 }
 
 void SoundSource::SetState(uint32_t state)
@@ -225,14 +384,14 @@ bool SoundSource::SetBuffer(const SoundSourceBuffer* buffer)
 {
     if (buffer && SoundSourceBufferFrames(*buffer) == 0)
         return false;
+    ReleaseQueue(true);
     Reset();
     Cursor = 0.0;
     HasBuffer = buffer != nullptr;
     Buffer = buffer ? *buffer : SoundSourceBuffer{};
     VoiceBuffer = VoiceBufferFormat{};
     if (buffer)
-        VoiceBuffer =
-            VoiceBufferFormat{buffer->Format, buffer->Channels, buffer->Rate, buffer->Length, 0, 0, buffer->Data};
+        VoiceBuffer = SoundSourceVoiceFormat(*buffer);
     return true;
 }
 
@@ -322,12 +481,16 @@ void SoundSource::SetDistances(float minimum, float maximum, float reference)
 
 bool SoundSource::Play(bool loop)
 {
-    if (!HasBuffer)
+    if (!HasBuffer && Queue.Queued == 0) {
+        SoundSetError(kSoundPlayWithoutData);
         return false;
+    }
     uint32_t before = PlayState();
     if (before == kSoundSourceStopped && !Voice && Device && Device->LendsVoices()) {
         Voicing.Flags = Flags;
-        Voicing.Buffer = &VoiceBuffer;
+        Voicing.Buffer = HasBuffer ? &VoiceBuffer : nullptr;
+        Voicing.Owner = this;
+        RebuildPendingView();
         if (Device->AcquireSourceVoice(Is3D, Flags, Voicing, &Voice) != 0 || !Voice) {
             Voice = nullptr;
             return false;
@@ -367,7 +530,13 @@ void SoundSource::AdvanceBlock(int32_t frames, int32_t mixRate)
         SetState(kSoundSourcePlaying);
         return;
     }
-    if (state != kSoundSourcePlaying || !HasBuffer || mixRate <= 0)
+    if (state != kSoundSourcePlaying || mixRate <= 0)
+        return;
+    if (HasQueue()) {
+        AdvanceQueued(frames, mixRate);
+        return;
+    }
+    if (!HasBuffer)
         return;
     double length = double(SoundSourceBufferFrames(Buffer));
     Cursor += double(frames) * double(Buffer.Rate) / double(mixRate) * double(Pitch);
@@ -380,4 +549,30 @@ void SoundSource::AdvanceBlock(int32_t frames, int32_t mixRate)
     }
     Cursor = 0.0;
     SetState(kSoundSourceStopped);
+}
+
+void SoundSource::AdvanceQueued(int32_t frames, int32_t mixRate)
+{
+    // Without a voice the queue keeps time the same way: the oldest buffer plays, and once its
+    // frames are through it is given back and the next one goes on. The rate of the one playing
+    // carries over what is left of the block.
+    double left = double(frames) / double(mixRate);
+    while (left > 0.0 && Queue.Queued) {
+        const SoundSourceBuffer& playing = Queue.Slots[Queue.Read].Shape;
+        const double length = double(SoundSourceBufferFrames(playing));
+        const double step = double(playing.Rate) * double(Pitch);
+        if (step <= 0.0)
+            break;
+        const double need = (length - Cursor) / step;
+        if (need > left) {
+            Cursor += left * step;
+            return;
+        }
+        left -= need;
+        ReleaseOldestQueued();
+    }
+    if (Queue.Queued == 0) {
+        SetState(kSoundSourceStopped);
+        ReleaseQueue(false);
+    }
 }

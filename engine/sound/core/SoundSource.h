@@ -65,6 +65,48 @@ uint32_t SoundSourceBufferFrames(const SoundSourceBuffer& buffer);
 // Called with the low 16 bits of the state word on every change of play state.
 using SoundSourceStateCallback = void (*)(SoundSource* source, uint32_t state, void* user);
 
+// What the queue looked like when it gave buffers back: its capacity, the buffers still queued,
+// the read index and the buffer released last (none when the queue was emptied as a whole).
+struct SoundSourceQueueSnapshot
+{
+    uint32_t Capacity = 0;
+    uint32_t Queued = 0;
+    uint32_t ReadIndex = 0;
+    const SoundSourceBuffer* LastReleased = nullptr;
+};
+
+// Called whenever queued buffers are released: one played to its end, or the whole queue.
+using SoundSourceQueueCallback = void (*)(SoundSource* source, const SoundSourceQueueSnapshot& queue, void* user);
+
+// A ring of buffers a streamed source plays back to back. Each slot keeps the buffer's shape,
+// what the voice reads of it and the two words queued with it (a 64-bit start time, low first).
+struct SoundSourceQueue
+{
+    struct Slot
+    {
+        SoundSourceBuffer Shape;
+        VoiceBufferFormat Voice;
+        uint32_t WordA = 0;
+        uint32_t WordB = 0;
+        bool Used = false;
+    };
+    Slot* Slots = nullptr;
+    // The voice's view: the buffers still to play, oldest first.
+    VoiceQueuedBuffer* Pending = nullptr;
+    uint32_t Capacity = 0;
+    uint32_t Write = 0;
+    uint32_t Read = 0;
+    uint32_t Queued = 0;
+    SoundSourceBuffer LastReleased;
+    bool HasLastReleased = false;
+    // The format and channel count of the first buffer queued since the queue was last emptied.
+    uint32_t FirstFormat = 0;
+    uint32_t FirstChannels = 0;
+    bool HasFirst = false;
+    SoundSourceQueueCallback Callback = nullptr;
+    void* User = nullptr;
+};
+
 struct SoundSource
 {
     SoundListNode Node;
@@ -117,8 +159,20 @@ struct SoundSource
     // mixes its block and answers the new play state. Without a voice the changes are dropped.
     void Update(uint64_t now);
 
-    // A buffer (none: drops it) stops the source first. False for a buffer without frames.
+    // A buffer (none: drops it) stops the source first. False for a buffer without frames. A
+    // queue the source had is emptied and freed.
     bool SetBuffer(const SoundSourceBuffer* buffer);
+    // Makes the source a queued one with room for capacity buffers: an earlier queue and the
+    // static buffer go, the source stops. False (-1 recorded) without memory or room.
+    bool InitQueue(uint32_t capacity, SoundSourceQueueCallback callback, void* user);
+    // Queues a buffer with its two words (a start time on the runtime clock, low word first;
+    // 0 = straight after the one before). False with -14 recorded for a buffer the source cannot
+    // take or whose format and channels differ from the first queued, -15 when the ring is full.
+    bool QueueBuffer(const SoundSourceBuffer& buffer, uint32_t wordA, uint32_t wordB);
+    // Drops what the source plays: the queue (emptied and freed) or the static buffer.
+    void Detach();
+    bool HasQueue() const { return Queue.Capacity != 0; }
+    uint32_t QueuedCount() const { return Queue.Queued; }
     void SetVolume(int32_t millibels);
     // Only a source made to take pitch changes takes them.
     void SetPitch(float ratio);
@@ -131,8 +185,8 @@ struct SoundSource
     void SetCone(const SoundVector& orientation, uint32_t inside, uint32_t outside, int32_t outsideLevel);
     void SetHeadRelative(bool on);
     void SetMuteBeyondMax(bool on);
-    // False without a buffer, or when the device lends voices but has none left. An ended source
-    // restarts where it stopped.
+    // False without a buffer or a queued one (-7 recorded), or when the device lends voices but
+    // has none left. An ended source restarts where it stopped.
     bool Play(bool loop);
     // Only an active source stops: a starting one goes to stopped, any other to ended.
     void Stop();
@@ -142,6 +196,18 @@ struct SoundSource
     // Back to stopped: a borrowed voice goes back to the device.
     void Reset();
     // One mixed block of frames at the output's rate: starting sources begin, playing ones move on
-    // and, past their end, wrap when looping or stop.
+    // and, past their end, wrap when looping or stop. A queued source moves on to its next buffer,
+    // and stops when none is left.
     void AdvanceBlock(int32_t frames, int32_t mixRate);
+
+    SoundSourceQueue Queue;
+
+private:
+    // Empties the queue: every buffer released, the callback told; frees the ring when asked.
+    void ReleaseQueue(bool freeRing);
+    // The oldest queued buffer has been played: it leaves the ring and the callback is told.
+    void ReleaseOldestQueued();
+    void RebuildPendingView();
+    void AdvanceQueued(int32_t frames, int32_t mixRate);
+    static void OnVoiceBufferDone(VoiceSource& voicing, const VoiceBufferFormat* buffer);
 };

@@ -124,6 +124,9 @@ public:
     // Binds the source's static buffer at its start offset and answers playing.
     virtual int32_t Start(VoiceSource& source) = 0;
     virtual int32_t ProcessBlock(VoiceSource& source, uint64_t now) = 0;
+    // A queued source starting: binds the buffer at the queue's read index; waiting (1) until its
+    // start time is within the next block.
+    virtual int32_t Cue(VoiceSource& source, uint64_t) { return Start(source); }
     // An ended voice played again: 16 while now is before the scheduled start, else playing.
     virtual int32_t Restart(uint64_t now)
     {

@@ -66,7 +66,7 @@ public:
     int32_t Restart(uint64_t now) override;
     // A queued source before its first block: loads the buffer at the queue's read index when the
     // voice has none; 2 when it plays from the next block, 1 while it waits for its start time.
-    int32_t Cue(VoiceSource& source, uint64_t now);
+    int32_t Cue(VoiceSource& source, uint64_t now) override;
 
     // Byte offset of the read position in the buffer; 0 without one.
     uint32_t GetPosition() const;

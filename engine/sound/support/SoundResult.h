@@ -8,7 +8,9 @@
 enum SoundResultCode : int32_t
 {
     kSoundOk = 0,
+    kSoundNoSample = 2,          // a sample a sound names is not loaded
     kSoundWrongState = 3,        // play asked in a state that cannot play
+    kSoundNoObject = 4,          // a sound object another names is not loaded, or cannot be its part
     kSoundOutOfMemory = -1,      // also a pointer set that could not grow
     kSoundOpenFailed = -2,       // a file could not be opened
     kSoundShortFile = -3,        // a file too short, or an index or count it cannot hold
@@ -22,6 +24,9 @@ enum SoundResultCode : int32_t
     kSoundNoListener = -10,      // the listener record could not be taken
     kSoundNotPlayable = -12,     // a sound object of a kind that cannot make instances yet
     kSoundTooManyChannels = -14, // more than two channels for the hardware device
+    kSoundPlayWithoutData = -7,  // a source asked to play with nothing to play
+    kSoundBufferMismatch = -14,  // a buffer the source cannot take, or unlike its queue's first
+    kSoundQueueFull = -15,       // every slot of a source's queue is taken
     kSoundMissingFacility = -24, // the processor lacks what the mixer needs
 };
 

@@ -390,8 +390,10 @@ TEST_F(FlowControlTest, PhasesLoadAndUnloadTheirSoundBanksUnlessSoundIsOff)
     ZNCacheGameDataHandles(); // as the scene's start-up does
     WriteFile("stubvs.lua", "function Initialise() end\n");
     StartGame("stubvs");
-    EXPECT_EQ(audio.Calls, (std::vector<std::string>{"unload mufronte", "unload sfxfront", "music CAMELOT",
-                                                     "load weapons", "load cheer", "load streamfx"}));
+    // The main menu's front end loads its music and item sounds; leaving the menu lets them go.
+    EXPECT_EQ(audio.Calls,
+              (std::vector<std::string>{"load mufronte", "load sfxfront", "unload mufronte", "unload sfxfront",
+                                        "music CAMELOT", "load weapons", "load cheer", "load streamfx"}));
     // Every Grib record's speech bank, with its lip-sync table's number.
     EXPECT_EQ(audio.SpeechBanks, 16);
     EXPECT_EQ(ZNGetGribData(7) != nullptr ? ZNGetGribData(7)->GetLipSynchBank() : 0, 7);

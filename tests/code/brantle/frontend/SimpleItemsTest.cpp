@@ -4,6 +4,8 @@
 #include "tests/code/brantle/flow/FlowTestSupport.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNGameSounds.h"
+#include "code/brantle/data/access/ZNShortSounds.h"
 #include "code/brantle/data/frontend/ZNFE_ControlItemDescs.h"
 #include "code/brantle/data/frontend/ZNFE_TextItemDescs.h"
 #include "code/brantle/data/shared/ZNMessages.h"
@@ -97,6 +99,45 @@ TEST_F(SimpleItemsTest, AButtonFiresOnPressOrRelease)
     EXPECT_TRUE(button.SetHighlighted(true));
     EXPECT_FALSE(button.SetHighlighted(true));
     EXPECT_EQ(m_Noter->Count("ZNMsg.CreatePopUp"), 1u);
+}
+
+// Notes the names of the sounds the items play.
+class SimpleItemsSounds : public ZNGameSounds
+{
+public:
+    void StopMusic() override {}
+    uint32_t PlaySound(const char* name) override
+    {
+        Played.push_back(name);
+        return uint32_t(Played.size());
+    }
+    void SetEnvelope(uint32_t, uint32_t, float) override {}
+    float GetVolume(uint32_t) override { return 1.0f; }
+    void SetVolume(uint32_t, float) override {}
+    void ReleaseSound(uint32_t) override {}
+    std::vector<std::string> Played;
+};
+
+TEST_F(SimpleItemsTest, AButtonPlaysTheSoundsItsDescriptorNames)
+{
+    ZefPtr<ZNFE_MenuButtonDesc> descriptor = SimpleItemsRecord<ZNFE_MenuButtonDesc>();
+    descriptor->m_Audio_Activated = kAUDIO_Click;
+    descriptor->m_Audio_Highlighted = kAUDIO_Highlight;
+    SimpleButton button;
+    button.SetDescription(descriptor.Get());
+    button.Initialise();
+    SimpleItemsSounds sounds;
+    ZNSetGameSounds(&sounds);
+    (void)button.SetHighlighted(true);
+    EXPECT_EQ(Offer(button, "Input.Menu.Select"), 0);
+    descriptor->m_Audio_Highlighted = kAUDIO_None; // names no sound: none plays
+    (void)button.SetHighlighted(false);
+    (void)button.SetHighlighted(true);
+    ZNReleaseShortSounds();
+    ZNSetGameSounds(nullptr);
+    EXPECT_EQ(sounds.Played, (std::vector<std::string>{"Highlight", "Click"}));
+    // Without sound the button fires all the same.
+    EXPECT_EQ(Offer(button, "Input.Menu.Select"), 0);
 }
 
 TEST_F(SimpleItemsTest, AButtonLooksItsStateAndIsHitInItsShape)

@@ -1,0 +1,35 @@
+#pragma once
+// A sample-choice instance that is part of an object group's instance: it plays its own object's
+// entries, but its volume, pitch, pan and position are its owner's combined with its own and an
+// offset the owner drew for it, and its first play-through starts after its entry's delay.
+#include "engine/sound/banks/SoundSampleChoiceInstance.h"
+
+// What an object group's instance gives each of its parts on a play-through.
+struct SoundChildOffsets
+{
+    int32_t Volume = 0; // millibels
+    float Pitch = 1.0f;
+    float Pan = 0.0f;
+    SoundVector Position;
+    // The part sits where its owner is and takes its values as they are.
+    bool FollowParent = false;
+};
+
+class SoundChildInstance : public SoundSampleChoiceInstance
+{
+public:
+    SoundChildInstance(SoundObject* object, SoundSelector* selector, SoundInstance* parent,
+                       const SoundChildOffsets& offsets);
+
+    int32_t TotalVolume() const override;
+    float TotalPitch() const override;
+    float TotalPan() const override;
+    SoundVector TotalPosition() const override;
+
+    SoundInstance* Parent() const { return m_parent; }
+    const SoundChildOffsets& Offsets() const { return m_offsets; }
+
+private:
+    SoundInstance* m_parent;
+    SoundChildOffsets m_offsets;
+};

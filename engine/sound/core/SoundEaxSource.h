@@ -1,0 +1,117 @@
+#pragma once
+// A source's room-effect properties in software: its direct path, room send, obstruction,
+// occlusion and exclusion, and per effect slot its send, occlusion send and exclusion send, plus
+// the slots it is heard through. Each value is checked first; what is heard combines the source's
+// values with the send of the context's primary slot, and the changes come out as buffer property
+// changes in the published buffer numbering.
+#include "engine/sound/core/SoundEaxContext.h"
+
+#include <cstdint>
+
+// The published buffer property record, in its order (72 bytes).
+struct SoundBufferProperties
+{
+    int32_t Direct;
+    int32_t DirectHF;
+    int32_t Room;
+    int32_t RoomHF;
+    int32_t Obstruction;
+    float ObstructionLFRatio;
+    int32_t Occlusion;
+    float OcclusionLFRatio;
+    float OcclusionRoomRatio;
+    float OcclusionDirectRatio;
+    int32_t Exclusion;
+    float ExclusionLFRatio;
+    int32_t OutsideVolumeHF;
+    float DopplerFactor;
+    float RolloffFactor;
+    float RoomRolloffFactor;
+    float AirAbsorptionFactor;
+    uint32_t Flags;
+};
+static_assert(sizeof(SoundBufferProperties) == 72);
+
+// A slot's send from one source (properties 23 to 26 carry arrays of them).
+struct SoundSlotSend
+{
+    SoundGuid Slot;
+    int32_t Send;
+    int32_t SendHF;
+};
+struct SoundSlotOcclusionSend
+{
+    SoundGuid Slot;
+    int32_t Occlusion;
+    float LFRatio;
+    float RoomRatio;
+    float DirectRatio;
+};
+struct SoundSlotExclusionSend
+{
+    SoundGuid Slot;
+    int32_t Exclusion;
+    float LFRatio;
+};
+
+enum SoundEaxSourceProperty : uint32_t
+{
+    kSoundSourceAll = 1,
+    kSoundSourceObstructionParameters = 2,
+    kSoundSourceOcclusionParameters = 3,
+    kSoundSourceExclusionParameters = 4,
+    kSoundSourceDirect = 5,
+    kSoundSourceRoom = 7,
+    kSoundSourceOcclusion = 11,
+    kSoundSourceExclusion = 15,
+    kSoundSourceFlags = 22,
+    kSoundSourceSends = 23,
+    kSoundSourceOcclusionSends = 25,
+    kSoundSourceExclusionSends = 26,
+    kSoundSourceActiveSlots = 27,
+};
+
+// The placeholder that names whichever slot is primary.
+extern const SoundGuid kSoundPrimarySlotId;
+
+struct SoundBufferChange
+{
+    uint32_t Property;
+    SoundBufferProperties Block;
+};
+
+class SoundEaxSource
+{
+public:
+    static constexpr uint32_t kMaxChanges = 22;
+
+    explicit SoundEaxSource(SoundEaxContext& context);
+
+    // A request (bit 31: deferred). 0, or -3 for an unknown property, a short value or a value
+    // out of range (the context's last error -2); a refused request stores nothing.
+    int32_t SetProperty(uint32_t property, const void* value, uint32_t size);
+
+    uint32_t ChangeCount() const { return m_changeCount; }
+    const SoundBufferChange& Change(uint32_t index) const { return m_changes[index]; }
+    const SoundBufferProperties& Own() const { return m_own; }
+    const SoundBufferProperties& Heard() const { return m_heard; }
+    bool UsesPrimarySlot() const { return m_usesPrimary; }
+
+private:
+    int32_t SetSingle(uint32_t property, const void* value);
+    int32_t SetSends(uint32_t property, const uint8_t* value, uint32_t size);
+    void Recompute();
+    void Commit();
+
+    SoundEaxContext& m_context;
+    SoundBufferProperties m_own;
+    SoundBufferProperties m_heard;
+    SoundSlotSend m_sends[4];
+    SoundSlotOcclusionSend m_occlusionSends[4];
+    SoundSlotExclusionSend m_exclusionSends[4];
+    SoundGuid m_active[2];
+    bool m_usesPrimary = true;
+    uint32_t m_mask = 0;
+    SoundBufferChange m_changes[kMaxChanges];
+    uint32_t m_changeCount = 0;
+};
