@@ -169,7 +169,11 @@ int32_t BrowserMessageNumber(const TaskMessage* message)
 
 } // namespace
 
-GameBrowserBase::GameBrowserBase() = default;
+GameBrowserBase::GameBrowserBase()
+{
+    // The lobby stream's class table is filled once, before anything can be read with it.
+    RegisterLobbyClasses();
+}
 
 GameBrowserBase::~GameBrowserBase()
 {
@@ -528,7 +532,6 @@ void GameBrowserBase::Initialise()
     m_LobbyPort = ZNDataUintOr("Net.ServerPort", kDefaultServerPort) + kLobbyPortOffset;
     (void)OpenLobbyPort();
     m_AddTeamTimeout = m_RemoveTeamTimeout = 0;
-    RegisterLobbyClasses();
     SetHooksMuted(false);
     RegisterInitialKeys(g_uBuildVersion, false);
     if (const AppData* app = ZNPeekAppData()) {
