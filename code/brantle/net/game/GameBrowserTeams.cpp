@@ -6,14 +6,15 @@
 #include "code/brantle/data/match/TeamPersistDataContainer.h"
 #include "code/brantle/data/setup/GameInitData.h"
 #include "code/brantle/data/setup/StoreWeaponFactory.h"
+#include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/FrontEndService.h"
 #include "code/brantle/flow/GameSetUpValues.h"
 #include "code/brantle/flow/teams/TeamControlService.h"
 #include "code/brantle/flow/teams/TeamValues.h"
 #include "code/brantle/net/game/GameBrowserBase.h"
+#include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/XMessageRelayService.h"
 #include "engine/runtime/log/ZefLog.h"
-#include "engine/runtime/system/ZefTimer.h"
 
 #include <algorithm>
 #include <array>
@@ -64,6 +65,13 @@ void TeamsCancelRelay(uint32_t* handle)
     *handle = kTeamsNoTimeout;
 }
 
+// Relayed messages are due by the task manager's clock.
+uint32_t TeamsTaskTime()
+{
+    const TaskManager* tasks = ZefGetTaskManager();
+    return tasks != nullptr ? tasks->GetCurrentTime() : 0;
+}
+
 // The time-out carries no text: a relayed record outlives any text it could point at.
 uint32_t TeamsRelayTimeout(const char* name, uint32_t delayMs)
 {
@@ -74,7 +82,7 @@ uint32_t TeamsRelayTimeout(const char* name, uint32_t delayMs)
     TaskMessage* record = ZefNewMessage<TaskMessage>(uint16_t(id));
     if (record == nullptr)
         return kTeamsNoTimeout;
-    const int32_t handle = relay->RelayMessage(record, uint32_t(ZefGetTimeMs()) + delayMs);
+    const int32_t handle = relay->RelayMessage(record, TeamsTaskTime() + delayMs);
     return handle < 0 ? kTeamsNoTimeout : uint32_t(handle);
 }
 
@@ -192,7 +200,8 @@ ZefResult GameBrowserBase::RemoveTeam(const char* teamName)
     if (teamName == nullptr)
         return S_FALSE;
     TeamsCancelRelay(&m_RemoveTeamTimeout);
-    m_RemoveTeamTimeout = TeamsRelayTimeout("GS.RemoveTeamTimeout", ZNDataUintOr("GS.ModifyTeamTimeout", 10000));
+    m_RemoveTeamTimeout =
+        TeamsRelayTimeout("GS.RemoveTeamTimeout", uint32_t(ZNDataWholeOr("GS.ModifyTeamTimeout", 10000)));
     ZefPtr<TeamMessage> message = TeamsNew<TeamMessage>();
     if (!message)
         return E_OUTOFMEMORY;
