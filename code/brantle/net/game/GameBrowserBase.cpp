@@ -290,13 +290,6 @@ ZefResult GameBrowserBase::JoinGame(const char*)
     return S_OK;
 }
 
-ZefResult GameBrowserBase::WaitForHost()
-{
-    SetBusy(true);
-    (void)ClearTeams();
-    return S_OK;
-}
-
 ZefResult GameBrowserBase::RemovePlayer(const char* nick)
 {
     PlayerList* players = GetPlayerList();
@@ -464,12 +457,6 @@ ZefResult GameBrowserBase::PollLobbyPort()
         if (HandleLobbyDatagram(bytes, read, from.c_str()) != S_OK)
             ++m_RefusedDatagrams;
     }
-    return S_OK;
-}
-
-ZefResult GameBrowserBase::OnBeginGame()
-{
-    m_GameBegun = true;
     return S_OK;
 }
 

@@ -66,20 +66,26 @@ public:
     ZefResult HandleMessage(TaskMessage* message) override;
 
     // The match's ends reported by the rules; the lobby flow of the derived browsers acts on them.
-    void OnMatchWon(int32_t team) override { (void)team; }
-    void OnRoundWon(int32_t team) override { (void)team; }
-    void OnRoundDrawn() override { SetHooksMuted(false); }
-    void OnGameQuit() override {}
+    void OnMatchWon(int32_t team) override;
+    void OnRoundWon(int32_t team) override;
+    void OnRoundDrawn() override;
+    void OnGameQuit() override;
+    // A peer newer than this build (by less than 1000) is told of once.
+    void CheckPeerVersion(uint32_t version) override;
     bool IsDisconnectedPlayer(const char* nick) override { return IsPendingRemoval(nick); }
 
     virtual void SetLocalNick(const char* nick) { m_LocalNick = nick != nullptr ? nick : ""; }
     bool IsPendingRemoval(const char* nick) const;
     virtual ZefResult JoinGame(const char* gameName);
     virtual ZefResult WaitForHost();
-    virtual ZefResult LeaveGame() { return S_OK; }
-    virtual ZefResult CancelGame() { return S_OK; }
-    virtual ZefResult HostGame() { return S_OK; }
-    virtual ZefResult CreateGame() { return S_OK; }
+    virtual ZefResult LeaveGame();
+    virtual ZefResult CancelGame();
+    virtual ZefResult HostGame();
+    virtual ZefResult CreateGame();
+    // A guest enters the lobby of the current game.
+    virtual ZefResult EnterGameLobby();
+    // 0 joining, 1 hosting, 2 none; another number changes nothing.
+    void SetRole(int32_t role);
     virtual ZefResult RemovePlayer(const char* nick);
     // A player joins the lobby's list (the list takes its own reference).
     virtual ZefResult AddPlayer(Player* player);

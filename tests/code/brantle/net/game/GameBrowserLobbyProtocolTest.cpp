@@ -6,7 +6,9 @@
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/flow/GameSetUpValues.h"
+#include "code/brantle/net/NetVersion.h"
 #include "code/brantle/net/game/GameBrowserBase.h"
+#include "code/brantle/net/records/NetworkGame.h"
 #include "code/brantle/net/records/Player.h"
 #include "code/brantle/net/stream/NetStream.h"
 
@@ -40,7 +42,7 @@ public:
         m_Sent.push_back({nick, ZefPtr<XContainer>(message)});
         return S_OK;
     }
-    void SetRole(bool host, const char* nick)
+    void EnterLobbyAs(bool host, const char* nick)
     {
         m_LobbyState = 2;
         m_IsHost = host;
@@ -94,7 +96,13 @@ protected:
               "FE.Gribpot.Reel3", "Camera.InvertX", "Camera.InvertY", "Camera.InvertYFP"})
             AddValue(name, int32_t(0));
         m_Players = AddRecord<PlayerList>("GS.PlayerList");
-        m_Noter = Noter({"FE.ShowError", "FE.SetSwitch", "FE.ClearSwitch", "GS.ReceivedUTM"});
+        for (const char* name : {"ZNNET.Value.TimeStamp", "ZNNET.Display.GameName", "ZNNET.Value.Password",
+                                 "GS.CurrentRoomName", "FE.CurrentMenu", "Game.winner"})
+            AddValue(name, "");
+        for (const char* name : {"FE.GribpotEnabled", "Game.NumPlayers"})
+            AddValue(name, int32_t(0));
+        m_Noter = Noter({"FE.ShowError", "FE.SetSwitch", "FE.ClearSwitch", "GS.ReceivedUTM", "FE.ChangeMenu",
+                         "Net.Close", "GS.PublishGame", "GS.CancelGame"});
         m_Browser = LobbyTestNew<NotingBrowser>();
         ASSERT_NE(m_Tasks->AddTask(m_Browser.Get()), kNoTask);
         StoreTeam("Reds");
@@ -126,7 +134,7 @@ protected:
     void ThreeInLobby(const char* self)
     {
         const bool host = std::string(self) == "host";
-        m_Browser->SetRole(host, self);
+        m_Browser->EnterLobbyAs(host, self);
         SetText("GS.Login.Nick", self);
         for (const char* nick : {"host", "anna", "bert"})
             List(nick, std::string(nick) == "host", std::string(nick) == self);
@@ -354,6 +362,75 @@ TEST_F(GameBrowserLobbyProtocolTest, APlayerWhoLeavesTakesTheirTeamsAlong)
     EXPECT_EQ(EntryNames(), std::vector<std::string>{"Blues"});
     EXPECT_EQ(m_Init->m_NumberOfTeams, 1u);
     EXPECT_EQ(std::string(m_Init->GetTeamName(0).GetText()), "Blues");
+}
+
+TEST_F(GameBrowserLobbyProtocolTest, HostingWaitsForAFreeTitleAndTheNextUpdate)
+{
+    m_Browser->SetLocalNick("host");
+    ZefPtr<NetworkGame> taken = LobbyTestNew<NetworkGame>();
+    ASSERT_EQ(taken->SetKey("hostname", "Taken"), S_OK);
+    ZefObjectBase* item = taken.Get();
+    ASSERT_EQ(MField::InsertRefs(m_Browser->GetGames()->m_Games.GetSlot(), &item, 0, 1), S_OK);
+    SetText("Game.hostname", "Taken");
+    EXPECT_EQ(m_Browser->HostGame(), S_FALSE);
+    EXPECT_EQ(m_Noter->Count("FE.ShowError"), 1u);
+    SetText("Game.hostname", "Free");
+    EXPECT_EQ(m_Browser->HostGame(), S_OK);
+    EXPECT_FALSE(m_Browser->IsHost());
+    Pass(20);
+    EXPECT_TRUE(m_Browser->IsHost());
+    EXPECT_EQ(Number("Game.HostIsLocal"), 1);
+    EXPECT_EQ(Text("ZNNET.Display.GameName"), "host");
+    EXPECT_EQ(m_Noter->Count("FE.ChangeMenu"), 2u); // back to the main menu, then the lobby
+}
+
+TEST_F(GameBrowserLobbyProtocolTest, LeavingWorksOnlyFromAGamesLobbyAndEmptiesIt)
+{
+    m_Browser->SetLocalNick("anna");
+    EXPECT_EQ(m_Browser->LeaveGame(), S_FALSE);
+    EXPECT_EQ(m_Noter->Count("Net.Close"), 0u);
+    ThreeInLobby("host");
+    ASSERT_EQ(m_Browser->AddTeam("Reds"), S_OK);
+    EXPECT_EQ(m_Browser->CancelGame(), S_OK);
+    EXPECT_EQ(m_Noter->Count("Net.Close"), 1u);
+    EXPECT_EQ(m_Players->GetCount(), 0u);
+    EXPECT_TRUE(EntryNames().empty());
+    EXPECT_FALSE(m_Browser->IsHost());
+    EXPECT_EQ(m_Browser->GetLobbyState(), 0);
+    EXPECT_EQ(Number("Game.HostIsLocal"), 0);
+    EXPECT_EQ(Text("Game.hostname"), "host");
+    EXPECT_EQ(Text("FE.CurrentMenu"), "ZNNET.MainMenu");
+    EXPECT_FALSE(GameBrowserBase::IsBusy());
+}
+
+TEST_F(GameBrowserLobbyProtocolTest, OnlyASlightlyNewerPeerBringsTheUpgradeNotice)
+{
+    struct Case
+    {
+        uint32_t Version;
+        size_t Notices;
+    };
+    const Case cases[] = {{g_uBuildVersion, 0},
+                          {g_uBuildVersion - 1, 0},
+                          {g_uBuildVersion + 1000, 0},
+                          {g_uBuildVersion + 1, 1},
+                          {g_uBuildVersion + 2, 1}};
+    for (const Case& c : cases) {
+        m_Browser->CheckPeerVersion(c.Version);
+        EXPECT_EQ(m_Noter->Count("FE.ShowError"), c.Notices) << c.Version;
+    }
+}
+
+TEST_F(GameBrowserLobbyProtocolTest, TheBegunGameStopsTakingPlayersAndSurvivesAnAbort)
+{
+    ThreeInLobby("host");
+    EXPECT_TRUE(Broadcast("Net.BeginGame"));
+    EXPECT_TRUE(m_Browser->IsGameBegun());
+    EXPECT_FALSE(m_Browser->IsAcceptingPlayers());
+    EXPECT_FALSE(m_Browser->IsSharing());
+    EXPECT_TRUE(Broadcast("GS.GameAborted"));
+    EXPECT_EQ(m_Browser->GetLobbyState(), 2);
+    EXPECT_EQ(m_Noter->Count("Net.Close"), 0u);
 }
 
 } // namespace
