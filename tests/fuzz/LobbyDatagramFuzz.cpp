@@ -1,11 +1,12 @@
-// Hands whatever a lobby datagram holds to the game browser as its lobby port would: read with
-// the browser's own class table and, when it reads as one whole lobby message, checked against
-// the sender and carried out. A listed guest at the datagram's address makes the checked path
-// run; no input may crash, leak or read past the datagram.
-#include "code/brantle/net/game/GameBrowserBase.h"
+// Reads whatever a lobby datagram holds as the game browser's lobby port does: one message with
+// the browser's own class table, the whole datagram and nothing after it. What reads as a lobby
+// message is carried out with a sender, as a received one would be (without a browser it goes
+// nowhere; the browser's checks of who may send what are tested with the browser). No input may
+// crash, leak or read past the datagram.
+#include "code/brantle/net/messages/BaseNetMsg.h"
+#include "code/brantle/net/messages/NetMessageCatalogue.h"
 #include "code/brantle/net/records/Player.h"
-#include "engine/kernel/dataresources/XDataResourceManager.h"
-#include "engine/runtime/text/XString.h"
+#include "code/brantle/net/stream/NetStream.h"
 #include "tests/fuzz/FuzzInput.h"
 
 #include <cstddef>
@@ -15,50 +16,41 @@
 
 namespace {
 
-class LobbyFuzzBrowser : public GameBrowserBase
+// The largest datagram the lobby port takes.
+constexpr size_t kLobbyFuzzMaxDatagram = 65507;
+
+struct LobbyFuzzState
 {
-    ZEF_DECLARE_CLASS(LobbyFuzzBrowser, GameBrowserBase, "{7c2d9e41-3a6b-4f08-b5c1-8e0a4d2f6b97}")
-public:
-    ZefResult Read(const uint8_t* bytes, uint32_t size) { return HandleLobbyDatagram(bytes, size, "127.0.0.1"); }
+    NetStream Stream;
+    ZefPtr<Player> Sender;
 };
 
-ZEF_IMPLEMENT_CLASS(LobbyFuzzBrowser, GameBrowserBase)
-
-LobbyFuzzBrowser* LobbyFuzzSetUp()
+LobbyFuzzState* LobbyFuzzSetUp()
 {
     FuzzStartQuietly();
-    XDataResourceManager* manager = ZefGetDataResourceManager();
-    if (manager == nullptr)
+    auto* state = new LobbyFuzzState;
+    if (ZefFailed(ZNRegisterLobbyMessageClasses(&state->Stream)))
         std::abort();
-    ZefPtr<PlayerList> players(static_cast<PlayerList*>(PlayerList::sClass.CreateInstance()));
-    for (const char* nick : {"host", "guest"}) {
-        ZefPtr<Player> player(static_cast<Player*>(Player::sClass.CreateInstance()));
-        player->m_Nick = XString(nick);
-        player->m_Host = nick[0] == 'h';
-        player->m_IpAddress = XString("127.0.0.1");
-        if (players->InsertByNick(player.Get()) != S_OK)
-            std::abort();
-    }
-    // The fuzz run checks that hostile input is survived; these set-up statuses are not what it checks.
-    (void)manager->AddResource(XString("GS.PlayerList"), static_cast<XContainer*>(players.Get()), 14, 0);
-    for (const char* name : {"ZND.Level.Current", "ZND.Level.Theme", "ZND.Level.TimeOfDay"})
-        (void)manager->AddResource(XString(name), "", 14, 0);
-    // Kept for the whole run.
-    ZefPtr<LobbyFuzzBrowser> browser(static_cast<LobbyFuzzBrowser*>(LobbyFuzzBrowser::sClass.CreateInstance()));
-    if (!browser)
+    state->Sender = ZefPtr<Player>(static_cast<Player*>(Player::sClass.CreateInstance()));
+    if (state->Sender.Get() == nullptr)
         std::abort();
-    return browser.Detach();
+    return state;
 }
 
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static LobbyFuzzBrowser* const browser = LobbyFuzzSetUp();
-    if (size > GameBrowserBase::kMaxLobbyDatagram)
+    static LobbyFuzzState* const state = LobbyFuzzSetUp();
+    if (size == 0 || size > kLobbyFuzzMaxDatagram)
         return 0;
     // The datagram in a block of its own size, so a read past its end is caught.
     std::vector<uint8_t> datagram(data, data + size);
-    (void)browser->Read(datagram.data(), uint32_t(datagram.size())); // refusals are expected
+    state->Stream.SetReadPosition(datagram.data(), uint32_t(datagram.size()));
+    ZefPtr<XContainer> read = state->Stream.Read();
+    if (!read || state->Stream.GetBytesLeft() != 0)
+        return 0;
+    if (read->GetClass()->IsDerivedFrom(&BaseNetMsg::sClass))
+        (void)static_cast<BaseNetMsg*>(read.Get())->Execute(state->Sender.Get()); // refusals are expected
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "code/brantle/net/game/ZNNetGameService.h"
 #include "code/brantle/net/lobby/PlayerDetectionMessage.h"
 #include "code/brantle/net/messages/ClientMsg.h"
+#include "code/brantle/net/messages/NetMessageCatalogue.h"
 #include "code/brantle/rules/GribpotService.h"
 #include "engine/kernel/net/XIp4Address.h"
 #include "engine/runtime/log/ZefLog.h"
@@ -52,17 +53,8 @@ bool LobbySameText(const char* a, const char* b)
 
 void GameBrowserBase::RegisterLobbyClasses()
 {
-    // The class index bytes of the lobby datagrams, in this order.
-    const ZefGuid* classes[] = {&TeamMessage::kClassGuid,
-                                &BrowserWelcomeMessage::kClassGuid,
-                                &BrowserReadyStateMessage::kClassGuid,
-                                &Player::kClassGuid,
-                                &StoredTeamData::kClassGuid,
-                                &WeaponFactoryContainer::kClassGuid,
-                                &WeaponSettingsData::kClassGuid};
-    for (const ZefGuid* guid : classes)
-        if (ZefFailed(m_LobbyStream.RegisterClass(*guid)))
-            LobbyInfo("GameBrowser : a lobby class could not be registered\r\n");
+    if (ZefFailed(ZNRegisterLobbyMessageClasses(&m_LobbyStream)))
+        LobbyInfo("GameBrowser : the lobby classes could not be registered\r\n");
 }
 
 ZefPtr<XContainer> GameBrowserBase::ReadLobbyRecord(const uint8_t* bytes, uint32_t size)
