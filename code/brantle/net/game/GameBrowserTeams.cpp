@@ -243,7 +243,6 @@ ZefResult GameBrowserBase::HandleTeamMessage(TeamMessage* message)
             result = SendTeamsTo(message->m_Team.Get(), message->m_Nick.GetText());
             if (!ZefFailed(result))
                 result = SendWelcome(message->m_Nick.GetText());
-            (void)SendPlayersTo(message->m_Nick.GetText());
         }
         break;
     default:

@@ -288,7 +288,7 @@ TEST_F(GameBrowserLobbyProtocolTest, PeersMayOnlySpeakForThemselves)
     EXPECT_EQ(Number("GS.Ready"), 1);
 }
 
-TEST_F(GameBrowserLobbyProtocolTest, TheHostAnswersADigestWithTeamsWelcomeAndPlayers)
+TEST_F(GameBrowserLobbyProtocolTest, TheHostAnswersADigestWithTeamsAndWelcome)
 {
     ThreeInLobby("host");
     ASSERT_EQ(m_Browser->AddTeam("Reds"), S_OK);
@@ -300,8 +300,7 @@ TEST_F(GameBrowserLobbyProtocolTest, TheHostAnswersADigestWithTeamsWelcomeAndPla
         EXPECT_EQ(sent.To, "anna");
         kinds.emplace_back(sent.Message->GetClass()->GetName());
     }
-    EXPECT_EQ(kinds, (std::vector<std::string>{"TeamMessage", "BrowserWelcomeMessage", "GameDataSetupMsg",
-                                               "PlayerMessage", "PlayerMessage", "PlayerMessage"}));
+    EXPECT_EQ(kinds, (std::vector<std::string>{"TeamMessage", "BrowserWelcomeMessage", "GameDataSetupMsg"}));
 }
 
 TEST_F(GameBrowserLobbyProtocolTest, LobbyDatagramsSpeakOnlyForTheListedPlayerAtTheirAddress)
