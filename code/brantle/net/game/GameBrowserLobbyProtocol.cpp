@@ -98,24 +98,21 @@ ZefResult GameBrowserBase::HandleLobbyDatagram(const uint8_t* bytes, uint32_t si
 
 bool GameBrowserBase::MaySend(XContainer* message, const Player* sender)
 {
-    if (sender == nullptr)
+    // The network game names the player whose channel sent the message; this machine's own
+    // messages are handled where they are made, so one that comes back is an echo.
+    if (sender == nullptr || sender->m_Local)
         return false;
     const char* senderNick = sender->m_Nick.GetText();
-    // The own channel is written only by the simulation channel's owner, the host: what comes on
-    // it speaks for the host.
-    const bool senderIsHost = sender->m_Local ? !m_IsHost : IsHostNick(senderNick);
-    const PlayerList* players = GetPlayerList();
-    const Player* host = players != nullptr ? players->FindHost() : nullptr;
-    const char* speaksFor = sender->m_Local ? (host != nullptr ? host->m_Nick.GetText() : "") : senderNick;
+    const bool senderIsHost = IsHostNick(senderNick);
     if (auto* team = LobbyAs<TeamMessage>(message))
-        return LobbySameText(team->m_Nick.GetText(), speaksFor);
+        return LobbySameText(team->m_Nick.GetText(), senderNick);
     if (auto* ready = LobbyAs<BrowserReadyStateMessage>(message))
         return LobbySameText(ready->m_Nick.GetText(), senderNick);
     if (auto* player = LobbyAs<PlayerMessage>(message)) {
         // Anyone listed may ask the host for the players; only the host changes the list.
         if (player->m_Action == kAction_RequestDigest)
             return m_IsHost && LobbySameText(player->m_Nick.GetText(), senderNick);
-        return senderIsHost && LobbySameText(player->m_Nick.GetText(), speaksFor);
+        return senderIsHost && LobbySameText(player->m_Nick.GetText(), senderNick);
     }
     if (LobbyAs<BrowserWelcomeMessage>(message) != nullptr || LobbyAs<SchemeData>(message) != nullptr)
         return senderIsHost;

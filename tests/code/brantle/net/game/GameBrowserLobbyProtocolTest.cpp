@@ -270,6 +270,7 @@ TEST_F(GameBrowserLobbyProtocolTest, PeersMayOnlySpeakForThemselves)
         {"a team in the host's name", inHostsName.Get(), bert},
         {"a sender nobody vouches for", ready.Get(), nullptr},
         {"a record that is no message", m_Players->FindByNick("bert"), host},
+        {"an echo of this machine's own", ready.Get(), anna},
     };
     for (const Case& c : refused)
         EXPECT_EQ(m_Browser->HandleLobbyMessageFrom(c.Message, c.Sender), S_FALSE) << c.Name;
@@ -277,10 +278,10 @@ TEST_F(GameBrowserLobbyProtocolTest, PeersMayOnlySpeakForThemselves)
     EXPECT_TRUE(EntryNames().empty());
     EXPECT_EQ(SetUpText("ZND.Level.Current"), "Multi.RiverBoatHarbour");
     EXPECT_EQ(m_Browser->GetRefusedLobbyMessages(), std::size(refused));
-    // What the host says of itself, and what arrives on the own channel (written by the host), holds.
+    // What the host says of itself holds.
     EXPECT_EQ(m_Browser->HandleLobbyMessageFrom(ready.Get(), host), S_OK);
     EXPECT_TRUE(host->m_Ready);
-    EXPECT_EQ(m_Browser->HandleLobbyMessageFrom(welcome.Get(), anna), S_OK);
+    EXPECT_EQ(m_Browser->HandleLobbyMessageFrom(welcome.Get(), host), S_OK);
     EXPECT_EQ(SetUpText("ZND.Level.Current"), "Multi.Forged");
     // A ready message for the own nick sets "GS.Ready".
     ready->m_Nick = XString("anna");
