@@ -62,10 +62,10 @@ ZefResult ExecPostChatLine(int32_t kind, const XString& sender, const char* reci
     return MessageRegistrationService::SendMessage(&line);
 }
 
-ZefResult ExecToGameBrowser(BaseNetMsg* message)
+ZefResult ExecToGameBrowser(BaseNetMsg* message, Player* sender)
 {
     GameBrowser* browser = GameBrowser::GetInstance();
-    return browser != nullptr ? browser->HandleLobbyMessage(message) : S_FALSE;
+    return browser != nullptr ? browser->HandleLobbyMessageFrom(message, sender) : S_FALSE;
 }
 
 void ExecNetLog(const char* format, uint32_t value)
@@ -192,22 +192,22 @@ ZefResult PlayerChat::Execute(Player*)
     return ExecPostChatLine(kExecChatPrivate, m_SourceClient, m_DestClient.GetText(), m_Content);
 }
 
-ZefResult TeamMessage::Execute(Player*)
+ZefResult TeamMessage::Execute(Player* sender)
 {
-    return ExecToGameBrowser(this);
+    return ExecToGameBrowser(this, sender);
 }
 
-ZefResult PlayerMessage::Execute(Player*)
+ZefResult PlayerMessage::Execute(Player* sender)
 {
-    return ExecToGameBrowser(this);
+    return ExecToGameBrowser(this, sender);
 }
 
-ZefResult BrowserWelcomeMessage::Execute(Player*)
+ZefResult BrowserWelcomeMessage::Execute(Player* sender)
 {
-    return ExecToGameBrowser(this);
+    return ExecToGameBrowser(this, sender);
 }
 
-ZefResult BrowserReadyStateMessage::Execute(Player*)
+ZefResult BrowserReadyStateMessage::Execute(Player* sender)
 {
-    return ExecToGameBrowser(this);
+    return ExecToGameBrowser(this, sender);
 }

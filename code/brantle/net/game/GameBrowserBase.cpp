@@ -6,7 +6,9 @@
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/FlowControlService.h"
 #include "code/brantle/flow/GameSetUpValues.h"
+#include "code/brantle/flow/teams/TeamControlService.h"
 #include "code/brantle/net/NetVersion.h"
+#include "code/brantle/net/game/ZNNetGameService.h"
 #include "code/brantle/net/lobby/PlayerDetectionMessage.h"
 #include "engine/kernel/net/XIp4Address.h"
 #include "engine/kernel/tasks/TaskMessage.h"
@@ -167,7 +169,11 @@ int32_t BrowserMessageNumber(const TaskMessage* message)
 
 } // namespace
 
-GameBrowserBase::GameBrowserBase() = default;
+GameBrowserBase::GameBrowserBase()
+{
+    // The lobby stream's class table is filled once, before anything can be read with it.
+    RegisterLobbyClasses();
+}
 
 GameBrowserBase::~GameBrowserBase()
 {
@@ -284,13 +290,6 @@ ZefResult GameBrowserBase::JoinGame(const char*)
     return S_OK;
 }
 
-ZefResult GameBrowserBase::WaitForHost()
-{
-    SetBusy(true);
-    (void)ClearTeams();
-    return S_OK;
-}
-
 ZefResult GameBrowserBase::RemovePlayer(const char* nick)
 {
     PlayerList* players = GetPlayerList();
@@ -298,6 +297,33 @@ ZefResult GameBrowserBase::RemovePlayer(const char* nick)
     if (players == nullptr || nick == nullptr || players->IndexOfNick(nick, &index) != S_OK)
         return S_FALSE;
     (void)players->m_Players.Remove(index, 1);
+    if (m_LobbyState == 2) {
+        // The teams the player brought leave with the player.
+        if (const TeamControlService* teams = TeamControlService::GetInstance()) {
+            const std::string team = teams->TeamNameOfPlayer(nick);
+            if (!team.empty())
+                (void)RemoveTeamLocally(team.c_str());
+        }
+        DropTeamEntriesOf(nick);
+        (void)RebuildSetup();
+    }
+    return S_OK;
+}
+
+ZefResult GameBrowserBase::AddPlayer(Player* player)
+{
+    PlayerList* players = GetPlayerList();
+    if (player == nullptr || players == nullptr || player->m_Nick.GetText()[0] == '\0' ||
+        players->FindByNick(player->m_Nick.GetText()) != nullptr)
+        return S_FALSE;
+    if (ZefFailed(players->InsertByNick(player)))
+        return E_FAIL;
+    if (m_LocalNick == player->m_Nick.GetText()) {
+        player->m_Local = true;
+        m_LocalPlayer = ZefPtr<Player>(player);
+    }
+    if (m_LobbyState == 2)
+        (void)RebuildSetup();
     return S_OK;
 }
 
@@ -340,22 +366,6 @@ ZefResult GameBrowserBase::StopAcceptingPlayers()
     return S_OK;
 }
 
-ZefResult GameBrowserBase::RequestReadyChange(bool ready)
-{
-    SetUpSetInt("GS.Ready", ready ? 1 : 0);
-    return S_OK;
-}
-
-ZefResult GameBrowserBase::SetPlayerReady(const char* nick, bool ready)
-{
-    PlayerList* players = GetPlayerList();
-    Player* player = players != nullptr && nick != nullptr ? players->FindByNick(nick) : nullptr;
-    if (player == nullptr)
-        return S_FALSE;
-    player->m_Ready = ready;
-    return S_OK;
-}
-
 ZefResult GameBrowserBase::SetCurrentGame(NetworkGame* game)
 {
     m_CurrentGame = ZefPtr<NetworkGame>(game);
@@ -389,6 +399,7 @@ ZefResult GameBrowserBase::PreviewNextGame()
 ZefResult GameBrowserBase::ClearTeams()
 {
     SetUpBroadcastPlain("FE.RemoveAllTeamsFromGame");
+    m_TeamEntries.clear();
     return S_OK;
 }
 
@@ -433,6 +444,8 @@ ZefResult GameBrowserBase::PollLobbyPort()
         XIp4Address* sender = nullptr;
         if (m_ReceivePort->GetPacketSender(&sender) != S_OK)
             return S_OK; // nothing waits
+        // The sender belongs to the waiting datagram and goes with it.
+        const std::string from = sender != nullptr ? sender->GetString(XIp4Address::kAddress) : "";
         uint8_t bytes[kMaxLobbyDatagram] = {};
         uint32_t read = 0;
         if (length == 0 || length > sizeof bytes || ZefFailed(m_ReceivePort->ReadPacket(bytes, sizeof bytes, &read)) ||
@@ -441,20 +454,9 @@ ZefResult GameBrowserBase::PollLobbyPort()
             ++m_RefusedDatagrams;
             continue;
         }
-        if (HandleLobbyDatagram(bytes, read) != S_OK)
+        if (HandleLobbyDatagram(bytes, read, from.c_str()) != S_OK)
             ++m_RefusedDatagrams;
     }
-    return S_OK;
-}
-
-ZefResult GameBrowserBase::HandleLobbyDatagram(const uint8_t*, uint32_t)
-{
-    return S_FALSE;
-}
-
-ZefResult GameBrowserBase::OnBeginGame()
-{
-    m_GameBegun = true;
     return S_OK;
 }
 
@@ -486,11 +488,6 @@ ZefResult GameBrowserBase::BroadcastUTM(const char*, const char*, bool)
 ZefResult GameBrowserBase::SendUTM(const char*, const char*, const char*)
 {
     return E_NOTIMPL;
-}
-
-ZefResult GameBrowserBase::SendHostUTM(const char*, const char*)
-{
-    return S_FALSE;
 }
 
 void GameBrowserBase::Initialise()
@@ -545,6 +542,7 @@ void GameBrowserBase::CleanUp()
         return;
     m_CleanedUp = true;
     SetUpBroadcastPlain("Chat.Clear");
+    m_TeamEntries.clear();
     SetUpSetInt("Game.Scope", 0);
     SetUpBroadcastText("FE.GameTypes", "");
     if (!BrowserFlowInGame())
@@ -592,6 +590,16 @@ int32_t GameBrowserBase::Update(uint32_t)
         }
         if (!name.empty())
             (void)JoinGame(name.c_str());
+    }
+    // Once this guest's channel to the host is open, it asks the host for the teams, players and
+    // set-up of the game.
+    if (!m_DigestRequested && m_Joined) {
+        auto* net = dynamic_cast<ZNNetGameService*>(NetService::GetInstance());
+        if (net != nullptr && net->IsPlayerConnected(m_LocalNick.c_str())) {
+            SetBusy(!m_IsHost);
+            m_DigestRequested = true;
+            (void)RequestDigest();
+        }
     }
     if (m_NetShutdownComplete) {
         m_NetShutdownComplete = false;
@@ -726,6 +734,30 @@ ZefResult GameBrowserBase::HandleMessage(TaskMessage* message)
     case kBrowserJoinedGame:
         (void)GameJoined();
         break;
+    case kBrowserUpdateTeam:
+        (void)SendSelectedTeamUpdate();
+        break;
+    case kBrowserAddTeam:
+        (void)AddTeam(text);
+        break;
+    case kBrowserRemoveTeam:
+    case kBrowserRemoveSelectedTeam:
+        (void)RemoveTeam(text);
+        break;
+    case kBrowserPrepareTeam:
+        if (std::strcmp(text, "Update") == 0) {
+            XContainer* record = nullptr;
+            uint32_t slot = 0;
+            if (ZNGetDataContainer("GM.GameInitData", &record) == S_OK && record != nullptr &&
+                record->GetClass()->IsDerivedFrom(&GameInitData::sClass) &&
+                static_cast<GameInitData*>(record)->FindTeamByName(SetUpText("ZNFE.TeamSelectedName").c_str(), &slot) ==
+                    S_OK)
+                UpdateTeamEntry(slot);
+        }
+        break;
+    case kBrowserUpdateClientLandscape:
+        (void)SendLandscapeSetup();
+        break;
     case kBrowserLeaveHostOptions:
         if (m_AutoStart.m_bHost)
             SetUpBroadcastText("ZNMsg.CreatePopUp", "ZNFEP.ConfirmFEQuit");
@@ -736,7 +768,6 @@ ZefResult GameBrowserBase::HandleMessage(TaskMessage* message)
         (void)RequestReadyChange(BrowserMessageNumber(message) != 0);
         break;
     default:
-        // The team messages and the landscape set-up belong to the lobby protocol.
         break;
     }
     return Service::HandleMessage(message);

@@ -10,10 +10,13 @@
 //
 // What depends on the lobby's transport (logon, rooms, refreshing, kicking, commands to other
 // players) answers E_NOTIMPL here; the derived browsers supply it. Main thread only.
+#include "code/brantle/data/setup/StoredTeamData.h"
 #include "code/brantle/net/lobby/GameBrowser.h"
 #include "code/brantle/net/lobby/GameBrowserKeys.h"
+#include "code/brantle/net/messages/LobbyNetMessages.h"
 #include "code/brantle/net/records/NetworkGame.h"
 #include "code/brantle/net/records/Player.h"
+#include "code/brantle/net/stream/NetStream.h"
 #include "engine/kernel/net/XUdpPacketPort.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/Service.h"
@@ -36,6 +39,18 @@ public:
     static constexpr uint32_t kMaxDatagramsPerUpdate = 16;
     static constexpr uint32_t kNoTimeout = 0xFFFF;
 
+    // A team in the game as this machine keeps it: the owner is the team's own Player.
+    struct TeamEntry
+    {
+        ZefPtr<StoredTeamData> Team;
+        int32_t Handicap = 0;
+        uint32_t AlliedGroup = 0;
+        uint32_t GribCount = 0;
+        bool InvertX = false;
+        bool InvertY = false;
+        bool InvertYFP = false;
+    };
+
     struct AutoStartRequest
     {
         bool m_bJoin = false;
@@ -51,21 +66,29 @@ public:
     ZefResult HandleMessage(TaskMessage* message) override;
 
     // The match's ends reported by the rules; the lobby flow of the derived browsers acts on them.
-    void OnMatchWon(int32_t team) override { (void)team; }
-    void OnRoundWon(int32_t team) override { (void)team; }
-    void OnRoundDrawn() override { SetHooksMuted(false); }
-    void OnGameQuit() override {}
+    void OnMatchWon(int32_t team) override;
+    void OnRoundWon(int32_t team) override;
+    void OnRoundDrawn() override;
+    void OnGameQuit() override;
+    // A peer newer than this build (by less than 1000) is told of once.
+    void CheckPeerVersion(uint32_t version) override;
     bool IsDisconnectedPlayer(const char* nick) override { return IsPendingRemoval(nick); }
 
     virtual void SetLocalNick(const char* nick) { m_LocalNick = nick != nullptr ? nick : ""; }
     bool IsPendingRemoval(const char* nick) const;
     virtual ZefResult JoinGame(const char* gameName);
     virtual ZefResult WaitForHost();
-    virtual ZefResult LeaveGame() { return S_OK; }
-    virtual ZefResult CancelGame() { return S_OK; }
-    virtual ZefResult HostGame() { return S_OK; }
-    virtual ZefResult CreateGame() { return S_OK; }
+    virtual ZefResult LeaveGame();
+    virtual ZefResult CancelGame();
+    virtual ZefResult HostGame();
+    virtual ZefResult CreateGame();
+    // A guest enters the lobby of the current game.
+    virtual ZefResult EnterGameLobby();
+    // 0 joining, 1 hosting, 2 none; another number changes nothing.
+    void SetRole(int32_t role);
     virtual ZefResult RemovePlayer(const char* nick);
+    // A player joins the lobby's list (the list takes its own reference).
+    virtual ZefResult AddPlayer(Player* player);
     // The listed game of that "hostname" leaves the list; S_FALSE when none has it.
     virtual ZefResult RemoveGameByName(const char* title);
     virtual ZefResult OnClientShutdownComplete();
@@ -96,6 +119,47 @@ public:
     virtual ZefResult BroadcastUTM(const char* command, const char* parameters, bool flag);
     virtual ZefResult SendUTM(const char* command, const char* parameters, const char* nick);
     virtual ZefResult SendHostUTM(const char* command, const char* parameters);
+
+    // The lobby protocol between the host and its guests.
+    // A message of this machine's own (the host's requests to itself): trusted.
+    ZefResult HandleLobbyMessage(XContainer* message) override;
+    // A message another machine sent: its claims of who sent it are checked against the sender
+    // (null: a sender nobody vouches for) before anything is changed.
+    ZefResult HandleLobbyMessageFrom(XContainer* message, const Player* sender) override;
+    virtual ZefResult SendToHost(BaseNetMsg* message);
+    virtual ZefResult SendToAllPlayers(BaseNetMsg* message, bool flag);
+    // The host's answer to one guest; S_FALSE without a network game or that guest's channel.
+    virtual ZefResult SendToPlayerChannel(const char* nick, BaseNetMsg* message);
+    ZefResult HandlePlayerMessage(PlayerMessage* message, bool fromHost);
+    ZefResult HandleTeamMessage(TeamMessage* message);
+    ZefResult OnTeamAdd(bool fromHost, TeamMessage* message);
+    ZefResult OnTeamRemove(bool fromHost, TeamMessage* message);
+    ZefResult OnTeamUpdate(bool fromHost, TeamMessage* message);
+    ZefResult OnTeamAddDenied(const StoredTeamData* team);
+    ZefResult OnTeamRemoved(const StoredTeamData* team);
+    ZefResult SendTeamsTo(const StoredTeamData* team, const char* nick);
+    ZefResult SendWelcome(const char* nick);
+    ZefResult OnWelcome(const BrowserWelcomeMessage* message);
+    ZefResult SendPlayersTo(const char* nick);
+    ZefResult RequestDigest();
+    virtual ZefResult AddTeam(const char* teamName);
+    virtual ZefResult RemoveTeam(const char* teamName);
+    ZefResult AddTeamEntry(StoredTeamData* team, int32_t handicap, uint32_t alliedGroup, uint32_t gribCount,
+                           bool invertX, bool invertY, bool invertYFP);
+    ZefResult RemoveTeamLocally(const char* teamName);
+    ZefResult RebuildSetup();
+    void UpdateTeamEntry(uint32_t slot);
+    bool HasTeamNamed(const char* teamName) const;
+    ZefResult SendSelectedTeamUpdate();
+    ZefResult SendLandscapeSetup();
+    // The start switch "GS.StartEnabled" for the front end.
+    virtual ZefResult UpdateStartSwitch();
+    // Reads one lobby datagram with the browser's own class table; null for bytes that are no
+    // whole lobby record.
+    ZefPtr<XContainer> ReadLobbyRecord(const uint8_t* bytes, uint32_t size);
+    const std::vector<TeamEntry>& GetTeamEntries() const { return m_TeamEntries; }
+    // Lobby messages refused because their sender may not make them.
+    uint32_t GetRefusedLobbyMessages() const { return m_RefusedLobbyMessages; }
 
     // The process-wide busy indicator of network play ("Net.NetworkBusy").
     static void SetBusy(bool busy);
@@ -132,10 +196,14 @@ public:
 protected:
     // A lobby datagram that passed the size check; the lobby protocol reads it. S_FALSE for one
     // not taken.
-    virtual ZefResult HandleLobbyDatagram(const uint8_t* bytes, uint32_t size);
+    virtual ZefResult HandleLobbyDatagram(const uint8_t* bytes, uint32_t size, const char* senderAddress);
     PlayerList* GetPlayerList() const;
     void Initialise();
     void CleanUp();
+    void RegisterLobbyClasses();
+    void DropTeamEntriesOf(const char* nick);
+    ZefResult HandleLobbyRecord(XContainer* message, const Player* sender);
+    bool MaySend(XContainer* message, const Player* sender);
 
     int32_t m_PreviewIndex = 0;
     ZefPtr<NetworkGame> m_CurrentGame;
@@ -170,6 +238,9 @@ protected:
     uint32_t m_JoinDeadline = 0;
     bool m_LeaveOnAbort = true;
     uint32_t m_RefusedDatagrams = 0;
+    uint32_t m_RefusedLobbyMessages = 0;
+    std::vector<TeamEntry> m_TeamEntries;
+    NetStream m_LobbyStream;
     std::vector<MessageInterestHolder> m_Interests;
     bool m_CleanedUp = true;
 };

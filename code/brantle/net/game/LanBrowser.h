@@ -54,7 +54,7 @@ public:
     ZefResult ApplyGameKeys(NetworkGame* game);
     static void ApplyKey(const GSPropertyPair* pair);
     ZefResult AddGame(NetworkGame* game);
-    ZefResult AddPlayer(Player* player);
+    ZefResult AddPlayer(Player* player) override;
 
     bool IsEchoOn() const { return m_EchoOn; }
     bool IsNickCheckPending() const { return m_NickDeadlinePending; }

@@ -1,4 +1,5 @@
 #include "code/brantle/net/game/ZNNetGameService.h"
+#include "code/brantle/net/messages/LobbyNetMessages.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
@@ -83,6 +84,13 @@ bool NetGameChannelIs(const XOnlineChannel* channel, int state)
 XOnlineChannel* NetGameChannelOf(const Player* player)
 {
     return player != nullptr ? static_cast<XOnlineChannel*>(player->m_Channel.Get()) : nullptr;
+}
+
+bool NetGameIsLobbyMessage(XContainer* record)
+{
+    const ZefClass* cls = record->GetClass();
+    return cls->IsDerivedFrom(&TeamMessage::sClass) || cls->IsDerivedFrom(&PlayerMessage::sClass) ||
+           cls->IsDerivedFrom(&BrowserWelcomeMessage::sClass) || cls->IsDerivedFrom(&BrowserReadyStateMessage::sClass);
 }
 
 bool NetGameSameNick(const XString& a, const char* b)
@@ -328,9 +336,20 @@ bool ZNNetGameService::ReadOnePacket(XOnlineChannel* channel, Player* sender)
     // delivery; the stream has logged why it refused it.
     m_Stream.SetReadPosition(data, length);
     ZefPtr<XContainer> record = m_Stream.Read();
+    // The link relays a packet only from a channel its machine owns: the source channel's owner
+    // is who sent it. The lobby, which checks what a peer may change, is told that player.
+    Player* origin = nullptr;
+    if (source != nullptr) {
+        if (strcasecmp(source->GetOwnerName(), kSimChannelName) == 0)
+            origin = m_HostPlayer.Get();
+        else if (m_Players)
+            origin = m_Players->FindByNick(source->GetOwnerName());
+    }
     channel->ReleasePacket();
     if (!record || !record->GetClass()->IsDerivedFrom(&BaseNetMsg::sClass))
         return false;
+    if (NetGameIsLobbyMessage(record.Get()))
+        sender = origin;
     (void)static_cast<BaseNetMsg*>(record.Get())->Execute(sender); // a refused message logs itself
     return true;
 }

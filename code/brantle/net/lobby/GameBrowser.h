@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+class Player;
 class XContainer;
 
 class GameBrowser : public ZNSingleInstance<GameBrowser>
@@ -36,6 +37,13 @@ public:
     {
         (void)message;
         return S_FALSE;
+    }
+    // The same record from another machine: the sender is the player whose channel it came on
+    // (null when nobody vouches for it). A browser that checks who may change what does it here.
+    virtual ZefResult HandleLobbyMessageFrom(XContainer* message, const Player* sender)
+    {
+        (void)sender;
+        return HandleLobbyMessage(message);
     }
     // The host set up the game on this level: a browser shows that a random level is being built.
     virtual void ShowRandomConstructNotice(const char* level) { (void)level; }

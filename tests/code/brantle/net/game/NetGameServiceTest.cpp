@@ -12,8 +12,10 @@
 #include "code/brantle/net/link/XOnlineChannel.h"
 #include "code/brantle/net/link/XOnlineClient.h"
 #include "code/brantle/net/link/XOnlineKey.h"
+#include "code/brantle/net/lobby/GameBrowser.h"
 #include "code/brantle/net/messages/ChatNetMessages.h"
 #include "code/brantle/net/messages/ClientMsg.h"
+#include "code/brantle/net/messages/LobbyNetMessages.h"
 #include "code/brantle/net/messages/NetMessageCatalogue.h"
 #include "engine/kernel/net/XIp4Address.h"
 
@@ -322,3 +324,46 @@ TEST_F(NetGameServiceTest, SendsNeedTheirPlayersAndOpenChannels)
 }
 
 } // namespace
+
+namespace {
+
+// A lobby that notes who each lobby message came from.
+class SenderNotingBrowser final : public GameBrowser
+{
+public:
+    void OnMatchWon(int32_t) override {}
+    void OnRoundWon(int32_t) override {}
+    void OnRoundDrawn() override {}
+    void OnGameQuit() override {}
+    bool IsDisconnectedPlayer(const char*) override { return false; }
+    ZefResult HandleLobbyMessageFrom(XContainer*, const Player* sender) override
+    {
+        m_Senders.emplace_back(sender != nullptr ? sender->m_Nick.GetText() : "(none)");
+        return S_OK;
+    }
+    std::vector<std::string> m_Senders;
+};
+
+} // namespace
+
+// The lobby checks what a peer may change against the player whose channel sent it.
+TEST_F(NetGameServiceTest, AGuestsLobbyRequestReachesTheHostsLobbyAsTheGuests)
+{
+    SenderNotingBrowser browser;
+    ASSERT_TRUE(PumpUntil([&] { return std::string(m_Service->GetStateName()) == "WaitForBegin"; }));
+    StartBob();
+    ASSERT_TRUE(PumpUntil([&] { return BobLinked(); }));
+    NetStream stream;
+    ASSERT_EQ(ZNRegisterNetGameClasses(&stream), S_OK);
+    ZefPtr<BrowserReadyStateMessage> ready(
+        static_cast<BrowserReadyStateMessage*>(BrowserReadyStateMessage::sClass.CreateInstance()));
+    ready->m_Nick = XString("bob");
+    ready->m_IsReady = 1;
+    ASSERT_EQ(stream.WriteToBuffer(ready.Get()), S_OK);
+    uint32_t length = 0;
+    const uint8_t* bytes = stream.GetWrittenData(&length);
+    // As a guest's SendToPlayer sends it: from its own channel to the simulation channel.
+    m_BobChannel->SendToOwner(m_BobSim.Get(), bytes, length);
+    ASSERT_TRUE(PumpUntil([&] { return !browser.m_Senders.empty(); }));
+    EXPECT_EQ(browser.m_Senders, std::vector<std::string>{"bob"});
+}

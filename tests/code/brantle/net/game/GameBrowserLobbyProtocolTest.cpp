@@ -1,0 +1,436 @@
+// The lobby protocol of the game browser on the team service's test world: the host arbitrates
+// team requests and answers one guest or all, the guests apply only what the host sends, every
+// machine rebuilds its set-up from its team entries, and lobby messages from other machines are
+// checked against their sender, as are datagrams read from the lobby port.
+#include "tests/code/brantle/flow/teams/TeamControlTestSupport.h"
+
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/flow/GameSetUpValues.h"
+#include "code/brantle/net/NetVersion.h"
+#include "code/brantle/net/game/GameBrowserBase.h"
+#include "code/brantle/net/records/NetworkGame.h"
+#include "code/brantle/net/records/Player.h"
+#include "code/brantle/net/stream/NetStream.h"
+
+#include "tests/code/brantle/net/game/LoopbackTestPorts.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct LobbySent
+{
+    std::string To; // "" for all players
+    ZefPtr<XContainer> Message;
+};
+
+// The browser with the network game's sending noted instead of sent.
+class NotingBrowser : public GameBrowserBase
+{
+    ZEF_DECLARE_CLASS(NotingBrowser, GameBrowserBase, "{5e0f6a2c-1b7d-4c39-9a8e-2f4d6b8c0a13}")
+public:
+    ZefResult SendToAllPlayers(BaseNetMsg* message, bool) override
+    {
+        m_Sent.push_back({"", ZefPtr<XContainer>(message)});
+        return S_OK;
+    }
+    ZefResult SendToPlayerChannel(const char* nick, BaseNetMsg* message) override
+    {
+        m_Sent.push_back({nick, ZefPtr<XContainer>(message)});
+        return S_OK;
+    }
+    void EnterLobbyAs(bool host, const char* nick)
+    {
+        m_LobbyState = 2;
+        m_IsHost = host;
+        m_Joined = true;
+        SetLocalNick(nick);
+    }
+    void TakeLocalPlayer(Player* player) { m_LocalPlayer = ZefPtr<Player>(player); }
+    ZefResult Datagram(const std::string& bytes, const char* from)
+    {
+        return HandleLobbyDatagram(reinterpret_cast<const uint8_t*>(bytes.data()), uint32_t(bytes.size()), from);
+    }
+
+    // The team messages sent (ready flags are announced along the way).
+    std::vector<LobbySent> Teams() const
+    {
+        std::vector<LobbySent> teams;
+        for (const LobbySent& sent : m_Sent)
+            if (sent.Message->GetClass()->IsDerivedFrom(&TeamMessage::sClass))
+                teams.push_back(sent);
+        return teams;
+    }
+
+    std::vector<LobbySent> m_Sent;
+};
+
+ZEF_IMPLEMENT_CLASS(NotingBrowser, GameBrowserBase)
+
+template <class Record> ZefPtr<Record> LobbyTestNew()
+{
+    return ZefPtr<Record>(static_cast<Record*>(Record::sClass.CreateInstance()));
+}
+
+class GameBrowserLobbyProtocolTest : public TeamControlTest
+{
+protected:
+    void SetUp() override
+    {
+        TeamControlTest::SetUp();
+        const uint16_t port = BrowserFreeServerPort();
+        ASSERT_NE(port, 0);
+        AddValue("Net.ServerPort", uint32_t(port));
+        AddValue("Net.NetworkAvailable", int32_t(1));
+        for (const char* name :
+             {"ZND.Level.Current", "ZND.Level.Theme", "ZND.Level.TimeOfDay", "ZNNET.Value.Scheme",
+              "ZNNET.Display.Scheme", "ZNNET.Display.SubGameType", "ZNNET.Display.Language", "Game.hostname",
+              "GS.SelectedPlayer", "GameOver.NextRoundMenu", "GameOver.GameCompletedMenu", "ZNNET.SelectedPlayerNick",
+              "GameOver.SubGameType", "ZNFE.Gribpot.Name1", "ZNFE.Gribpot.Name2", "ZNFE.Gribpot.Name3"})
+            AddValue(name, "");
+        for (const char* name :
+             {"Game.HostIsLocal", "GS.JoinedGame", "GS.Ready", "FE.Gribpot.Reel1", "FE.Gribpot.Reel2",
+              "FE.Gribpot.Reel3", "Camera.InvertX", "Camera.InvertY", "Camera.InvertYFP"})
+            AddValue(name, int32_t(0));
+        m_Players = AddRecord<PlayerList>("GS.PlayerList");
+        for (const char* name : {"ZNNET.Value.TimeStamp", "ZNNET.Display.GameName", "ZNNET.Value.Password",
+                                 "GS.CurrentRoomName", "FE.CurrentMenu", "Game.winner"})
+            AddValue(name, "");
+        for (const char* name : {"FE.GribpotEnabled", "Game.NumPlayers"})
+            AddValue(name, int32_t(0));
+        m_Noter = Noter({"FE.ShowError", "FE.SetSwitch", "FE.ClearSwitch", "GS.ReceivedUTM", "FE.ChangeMenu",
+                         "Net.Close", "GS.PublishGame", "GS.CancelGame"});
+        m_Browser = LobbyTestNew<NotingBrowser>();
+        ASSERT_NE(m_Tasks->AddTask(m_Browser.Get()), kNoTask);
+        StoreTeam("Reds");
+        StoreTeam("Blues");
+    }
+    void TearDown() override
+    {
+        if (m_Browser && m_Browser->GetTaskId() != kNoTask)
+            m_Tasks->RemoveTask(m_Browser->GetTaskId());
+        m_Tasks->ReleaseRemovedTasks();
+        m_Browser.Reset();
+        GameBrowserBase::SetBusy(false);
+        TeamControlTest::TearDown();
+    }
+    Player* List(const char* nick, bool host, bool local = false, const char* address = "10.0.0.9")
+    {
+        ZefPtr<Player> player = LobbyTestNew<Player>();
+        player->m_Nick = XString(nick);
+        player->m_Host = host;
+        player->m_Local = local;
+        player->m_IpAddress = XString(address);
+        EXPECT_EQ(m_Players->InsertByNick(player.Get()), S_OK);
+        Player* listed = m_Players->FindByNick(nick);
+        if (local)
+            m_Browser->TakeLocalPlayer(listed);
+        return listed;
+    }
+    // A lobby of three: the host "host", the guests "anna" and "bert"; this machine is one of them.
+    void ThreeInLobby(const char* self)
+    {
+        const bool host = std::string(self) == "host";
+        m_Browser->EnterLobbyAs(host, self);
+        SetText("GS.Login.Nick", self);
+        for (const char* nick : {"host", "anna", "bert"})
+            List(nick, std::string(nick) == "host", std::string(nick) == self);
+    }
+    ZefPtr<TeamMessage> Team(const char* nick, const char* team, const char* owner, MessageAction action)
+    {
+        ZefPtr<TeamMessage> message = LobbyTestNew<TeamMessage>();
+        ZefPtr<StoredTeamData> record = LobbyTestNew<StoredTeamData>();
+        record->m_TeamName = XString(team);
+        record->m_Player = XString(owner);
+        message->m_Nick = XString(nick);
+        message->m_Team.Set(record.Get());
+        message->m_Action = action;
+        message->m_GribCount = 3;
+        return message;
+    }
+    std::vector<std::string> EntryNames() const
+    {
+        std::vector<std::string> names;
+        for (const GameBrowserBase::TeamEntry& entry : m_Browser->GetTeamEntries())
+            names.emplace_back(entry.Team->m_TeamName.GetText());
+        return names;
+    }
+
+    PlayerList* m_Players = nullptr;
+    MessageNoter* m_Noter = nullptr;
+    ZefPtr<NotingBrowser> m_Browser;
+};
+
+TEST_F(GameBrowserLobbyProtocolTest, TheHostsOwnTeamIsHandledLocallyAndBroadcastUnderItsNick)
+{
+    ThreeInLobby("host");
+    ASSERT_EQ(m_Browser->AddTeam("Reds"), S_OK);
+    EXPECT_EQ(EntryNames(), std::vector<std::string>{"Reds"});
+    ASSERT_EQ(m_Init->m_NumberOfTeams, 1u);
+    EXPECT_EQ(std::string(m_Init->GetTeamPlayer(0).GetText()), "host");
+    ASSERT_EQ(m_Browser->m_Sent.size(), 2u); // the host's ready flag, then the team
+    ASSERT_EQ(std::string(m_Browser->m_Sent[1].Message->GetClass()->GetName()), "TeamMessage");
+    auto* sent = static_cast<TeamMessage*>(m_Browser->m_Sent[1].Message.Get());
+    EXPECT_EQ(m_Browser->m_Sent[1].To, "");
+    EXPECT_EQ(std::string(sent->m_Nick.GetText()), "host");
+    EXPECT_EQ(sent->m_Action, kAction_Add);
+    EXPECT_EQ(Number("GS.Ready"), 1);
+    EXPECT_FALSE(GameBrowserBase::IsBusy());
+}
+
+TEST_F(GameBrowserLobbyProtocolTest, TheHostArbitratesGuestsTeamRequests)
+{
+    ThreeInLobby("host");
+    Player* anna = m_Players->FindByNick("anna");
+    Player* bert = m_Players->FindByNick("bert");
+    // Anna asks for Reds: the host adds it and tells everyone under its own nick.
+    EXPECT_EQ(m_Browser->HandleLobbyMessageFrom(Team("anna", "Reds", "anna", kAction_Add).Get(), anna), S_OK);
+    EXPECT_EQ(EntryNames(), std::vector<std::string>{"Reds"});
+    std::vector<LobbySent> teams = m_Browser->Teams();
+    ASSERT_EQ(teams.size(), 1u);
+    EXPECT_EQ(teams[0].To, "");
+    EXPECT_EQ(std::string(static_cast<TeamMessage*>(teams[0].Message.Get())->m_Nick.GetText()), "host");
+    m_Browser->m_Sent.clear();
+    // Bert asks for the same name: bounced to Bert alone.
+    EXPECT_EQ(m_Browser->HandleLobbyMessageFrom(Team("bert", "Reds", "bert", kAction_Add).Get(), bert), S_FALSE);
+    teams = m_Browser->Teams();
+    ASSERT_EQ(teams.size(), 1u);
+    EXPECT_EQ(teams[0].To, "bert");
+    EXPECT_EQ(static_cast<TeamMessage*>(teams[0].Message.Get())->m_Action, kAction_AddDenied);
+    m_Browser->m_Sent.clear();
+    // Bert may neither bring a team in Anna's name nor withdraw Anna's team.
+    EXPECT_EQ(m_Browser->HandleLobbyMessageFrom(Team("bert", "Blues", "anna", kAction_Add).Get(), bert), S_FALSE);
+    EXPECT_EQ(m_Browser->HandleLobbyMessageFrom(Team("bert", "Reds", "anna", kAction_Remove).Get(), bert), S_OK);
+    EXPECT_EQ(EntryNames(), std::vector<std::string>{"Reds"});
+    // Anna withdraws her own.
+    m_Browser->m_Sent.clear();
+    EXPECT_EQ(m_Browser->HandleLobbyMessageFrom(Team("anna", "Reds", "anna", kAction_Remove).Get(), anna), S_OK);
+    EXPECT_TRUE(EntryNames().empty());
+    EXPECT_EQ(m_Init->m_NumberOfTeams, 0u);
+    teams = m_Browser->Teams();
+    ASSERT_EQ(teams.size(), 1u);
+    EXPECT_EQ(static_cast<TeamMessage*>(teams[0].Message.Get())->m_Action, kAction_Remove);
+}
+
+TEST_F(GameBrowserLobbyProtocolTest, GuestsApplyOnlyWhatTheHostSends)
+{
+    ThreeInLobby("anna");
+    Player* host = m_Players->FindByNick("host");
+    Player* bert = m_Players->FindByNick("bert");
+    // The host's broadcast of Bert's team is applied; Bert's own claim of it is not.
+    EXPECT_EQ(m_Browser->HandleLobbyMessageFrom(Team("bert", "Blues", "bert", kAction_Add).Get(), bert), S_OK);
+    EXPECT_TRUE(EntryNames().empty());
+    EXPECT_EQ(m_Browser->HandleLobbyMessageFrom(Team("host", "Blues", "bert", kAction_Add).Get(), host), S_OK);
+    EXPECT_EQ(EntryNames(), std::vector<std::string>{"Blues"});
+    EXPECT_TRUE(m_Browser->Teams().empty());
+    // An update from a guest changes nothing; one from the host does.
+    ZefPtr<TeamMessage> update = Team("bert", "Blues", "bert", kAction_Update);
+    update->m_GribCount = 1;
+    EXPECT_EQ(m_Browser->HandleLobbyMessageFrom(update.Get(), bert), S_OK);
+    EXPECT_EQ(m_Init->GetTeamNumOfGribs(0), 3u);
+    update->m_Nick = XString("host");
+    EXPECT_EQ(m_Browser->HandleLobbyMessageFrom(update.Get(), host), S_OK);
+    EXPECT_EQ(m_Init->GetTeamNumOfGribs(0), 1u);
+    EXPECT_EQ(m_Browser->GetTeamEntries()[0].GribCount, 1u);
+    // A digest request reaching a guest changes nothing but the start switch.
+    const size_t cleared = m_Noter->Count("FE.ClearSwitch");
+    EXPECT_EQ(m_Browser->HandleLobbyMessageFrom(Team("host", "", "", kAction_RequestDigest).Get(), host), S_OK);
+    EXPECT_EQ(m_Noter->Count("FE.ClearSwitch"), cleared + 1);
+    EXPECT_TRUE(m_Browser->Teams().empty());
+    // A host's denial names a team of Anna's: she is told.
+    EXPECT_EQ(m_Browser->HandleLobbyMessageFrom(Team("host", "Reds", "anna", kAction_AddDenied).Get(), host), S_OK);
+    EXPECT_EQ(m_Noter->Count("FE.ShowError"), 1u);
+}
+
+TEST_F(GameBrowserLobbyProtocolTest, PeersMayOnlySpeakForThemselves)
+{
+    ThreeInLobby("anna");
+    Player* host = m_Players->FindByNick("host");
+    Player* bert = m_Players->FindByNick("bert");
+    Player* anna = m_Players->FindByNick("anna");
+    ZefPtr<BrowserReadyStateMessage> ready = LobbyTestNew<BrowserReadyStateMessage>();
+    ready->m_Nick = XString("host");
+    ready->m_IsReady = 1;
+    ZefPtr<BrowserWelcomeMessage> welcome = LobbyTestNew<BrowserWelcomeMessage>();
+    welcome->m_Host = XString("host");
+    welcome->m_Level = XString("Multi.Forged");
+    struct Case
+    {
+        const char* Name;
+        XContainer* Message;
+        Player* Sender;
+    };
+    ZefPtr<TeamMessage> inHostsName = Team("host", "Blues", "bert", kAction_Add);
+    const Case refused[] = {
+        {"another's ready flag", ready.Get(), bert},
+        {"a welcome from a guest", welcome.Get(), bert},
+        {"a team in the host's name", inHostsName.Get(), bert},
+        {"a sender nobody vouches for", ready.Get(), nullptr},
+        {"a record that is no message", m_Players->FindByNick("bert"), host},
+        {"an echo of this machine's own", ready.Get(), anna},
+    };
+    for (const Case& c : refused)
+        EXPECT_EQ(m_Browser->HandleLobbyMessageFrom(c.Message, c.Sender), S_FALSE) << c.Name;
+    EXPECT_FALSE(host->m_Ready);
+    EXPECT_TRUE(EntryNames().empty());
+    EXPECT_EQ(SetUpText("ZND.Level.Current"), "Multi.RiverBoatHarbour");
+    EXPECT_EQ(m_Browser->GetRefusedLobbyMessages(), std::size(refused));
+    // What the host says of itself holds.
+    EXPECT_EQ(m_Browser->HandleLobbyMessageFrom(ready.Get(), host), S_OK);
+    EXPECT_TRUE(host->m_Ready);
+    EXPECT_EQ(m_Browser->HandleLobbyMessageFrom(welcome.Get(), host), S_OK);
+    EXPECT_EQ(SetUpText("ZND.Level.Current"), "Multi.Forged");
+    // A ready message for the own nick sets "GS.Ready".
+    ready->m_Nick = XString("anna");
+    EXPECT_EQ(m_Browser->HandleLobbyMessage(ready.Get()), S_OK);
+    EXPECT_EQ(Number("GS.Ready"), 1);
+}
+
+TEST_F(GameBrowserLobbyProtocolTest, TheHostAnswersADigestWithTeamsAndWelcome)
+{
+    ThreeInLobby("host");
+    ASSERT_EQ(m_Browser->AddTeam("Reds"), S_OK);
+    m_Browser->m_Sent.clear();
+    ZefPtr<TeamMessage> request = Team("anna", "", "", kAction_RequestDigest);
+    EXPECT_EQ(m_Browser->HandleLobbyMessageFrom(request.Get(), m_Players->FindByNick("anna")), S_OK);
+    std::vector<std::string> kinds;
+    for (const LobbySent& sent : m_Browser->m_Sent) {
+        EXPECT_EQ(sent.To, "anna");
+        kinds.emplace_back(sent.Message->GetClass()->GetName());
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"TeamMessage", "BrowserWelcomeMessage", "GameDataSetupMsg"}));
+}
+
+TEST_F(GameBrowserLobbyProtocolTest, LobbyDatagramsSpeakOnlyForTheListedPlayerAtTheirAddress)
+{
+    ThreeInLobby("anna");
+    List("carl", false, false, "127.0.0.1");
+    NetStream stream;
+    for (const ZefGuid* guid :
+         {&TeamMessage::kClassGuid, &BrowserWelcomeMessage::kClassGuid, &BrowserReadyStateMessage::kClassGuid})
+        ASSERT_EQ(stream.RegisterClass(*guid), S_OK);
+    auto bytesOf = [&](const char* nick) {
+        ZefPtr<BrowserReadyStateMessage> ready = LobbyTestNew<BrowserReadyStateMessage>();
+        ready->m_Nick = XString(nick);
+        ready->m_IsReady = 1;
+        EXPECT_EQ(stream.WriteToBuffer(ready.Get()), S_OK);
+        uint32_t length = 0;
+        const uint8_t* data = stream.GetWrittenData(&length);
+        return std::string(reinterpret_cast<const char*>(data), length);
+    };
+    const std::string carl = bytesOf("carl");
+    const std::string bert = bytesOf("bert");
+    struct Case
+    {
+        const char* Name;
+        std::string Bytes;
+        const char* From;
+        ZefResult Expected;
+    };
+    const Case cases[] = {
+        {"a player at another address", bert, "127.0.0.1", S_FALSE},
+        {"trailing bytes", carl + "x", "127.0.0.1", S_FALSE},
+        {"cut short", carl.substr(0, carl.size() - 1), "127.0.0.1", S_FALSE},
+        {"an unknown class", std::string("\x09", 1) + carl.substr(1), "127.0.0.1", S_FALSE},
+        {"empty", std::string(), "127.0.0.1", S_FALSE},
+        {"the listed player at its address", carl, "127.0.0.1", S_OK},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(m_Browser->Datagram(c.Bytes, c.From), c.Expected) << c.Name;
+    EXPECT_TRUE(m_Players->FindByNick("carl")->m_Ready);
+    EXPECT_FALSE(m_Players->FindByNick("bert")->m_Ready);
+}
+
+TEST_F(GameBrowserLobbyProtocolTest, AHostsCommandToItselfNamesItAsSender)
+{
+    ThreeInLobby("host");
+    EXPECT_EQ(m_Browser->SendHostUTM("kick", "bert"), S_OK);
+    EXPECT_EQ(m_Noter->Count("GS.ReceivedUTM"), 1u);
+}
+
+TEST_F(GameBrowserLobbyProtocolTest, APlayerWhoLeavesTakesTheirTeamsAlong)
+{
+    ThreeInLobby("host");
+    EXPECT_EQ(m_Browser->HandleLobbyMessage(Team("host", "Reds", "anna", kAction_Add).Get()), S_OK);
+    EXPECT_EQ(m_Browser->HandleLobbyMessage(Team("host", "Blues", "bert", kAction_Add).Get()), S_OK);
+    EXPECT_EQ(EntryNames(), (std::vector<std::string>{"Reds", "Blues"}));
+    EXPECT_EQ(m_Init->m_NumberOfTeams, 2u);
+    EXPECT_EQ(m_Browser->RemovePlayer("anna"), S_OK);
+    EXPECT_EQ(EntryNames(), std::vector<std::string>{"Blues"});
+    EXPECT_EQ(m_Init->m_NumberOfTeams, 1u);
+    EXPECT_EQ(std::string(m_Init->GetTeamName(0).GetText()), "Blues");
+}
+
+TEST_F(GameBrowserLobbyProtocolTest, HostingWaitsForAFreeTitleAndTheNextUpdate)
+{
+    m_Browser->SetLocalNick("host");
+    ZefPtr<NetworkGame> taken = LobbyTestNew<NetworkGame>();
+    ASSERT_EQ(taken->SetKey("hostname", "Taken"), S_OK);
+    ZefObjectBase* item = taken.Get();
+    ASSERT_EQ(MField::InsertRefs(m_Browser->GetGames()->m_Games.GetSlot(), &item, 0, 1), S_OK);
+    SetText("Game.hostname", "Taken");
+    EXPECT_EQ(m_Browser->HostGame(), S_FALSE);
+    EXPECT_EQ(m_Noter->Count("FE.ShowError"), 1u);
+    SetText("Game.hostname", "Free");
+    EXPECT_EQ(m_Browser->HostGame(), S_OK);
+    EXPECT_FALSE(m_Browser->IsHost());
+    Pass(20);
+    EXPECT_TRUE(m_Browser->IsHost());
+    EXPECT_EQ(Number("Game.HostIsLocal"), 1);
+    EXPECT_EQ(Text("ZNNET.Display.GameName"), "host");
+    EXPECT_EQ(m_Noter->Count("FE.ChangeMenu"), 2u); // back to the main menu, then the lobby
+}
+
+TEST_F(GameBrowserLobbyProtocolTest, LeavingWorksOnlyFromAGamesLobbyAndEmptiesIt)
+{
+    m_Browser->SetLocalNick("anna");
+    EXPECT_EQ(m_Browser->LeaveGame(), S_FALSE);
+    EXPECT_EQ(m_Noter->Count("Net.Close"), 0u);
+    ThreeInLobby("host");
+    ASSERT_EQ(m_Browser->AddTeam("Reds"), S_OK);
+    EXPECT_EQ(m_Browser->CancelGame(), S_OK);
+    EXPECT_EQ(m_Noter->Count("Net.Close"), 1u);
+    EXPECT_EQ(m_Players->GetCount(), 0u);
+    EXPECT_TRUE(EntryNames().empty());
+    EXPECT_FALSE(m_Browser->IsHost());
+    EXPECT_EQ(m_Browser->GetLobbyState(), 0);
+    EXPECT_EQ(Number("Game.HostIsLocal"), 0);
+    EXPECT_EQ(Text("Game.hostname"), "host");
+    EXPECT_EQ(Text("FE.CurrentMenu"), "ZNNET.MainMenu");
+    EXPECT_FALSE(GameBrowserBase::IsBusy());
+}
+
+TEST_F(GameBrowserLobbyProtocolTest, OnlyASlightlyNewerPeerBringsTheUpgradeNotice)
+{
+    struct Case
+    {
+        uint32_t Version;
+        size_t Notices;
+    };
+    const Case cases[] = {{g_uBuildVersion, 0},
+                          {g_uBuildVersion - 1, 0},
+                          {g_uBuildVersion + 1000, 0},
+                          {g_uBuildVersion + 1, 1},
+                          {g_uBuildVersion + 2, 1}};
+    for (const Case& c : cases) {
+        m_Browser->CheckPeerVersion(c.Version);
+        EXPECT_EQ(m_Noter->Count("FE.ShowError"), c.Notices) << c.Version;
+    }
+}
+
+TEST_F(GameBrowserLobbyProtocolTest, TheBegunGameStopsTakingPlayersAndSurvivesAnAbort)
+{
+    ThreeInLobby("host");
+    EXPECT_TRUE(Broadcast("Net.BeginGame"));
+    EXPECT_TRUE(m_Browser->IsGameBegun());
+    EXPECT_FALSE(m_Browser->IsAcceptingPlayers());
+    EXPECT_FALSE(m_Browser->IsSharing());
+    EXPECT_TRUE(Broadcast("GS.GameAborted"));
+    EXPECT_EQ(m_Browser->GetLobbyState(), 2);
+    EXPECT_EQ(m_Noter->Count("Net.Close"), 0u);
+}
+
+} // namespace
