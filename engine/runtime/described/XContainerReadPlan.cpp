@@ -206,10 +206,10 @@ inline bool DecodeLentNumber(const uint8_t** at, const uint8_t* end, uint32_t* o
 
 } // namespace
 
-bool XContainerReadPlan::ReadLentTexts(const Step& step, XObjectInputStream* stream, XContainer* object,
+bool XContainerReadPlan::ReadLentTexts(const Step& step, const XObjectInputStream::Lent& lent, XContainer* object,
                                        const uint8_t** at, const uint8_t* end, ZefResult* result)
 {
-    XStringShareTable* table = stream->GetLentStrings();
+    XStringShareTable* table = lent.Strings;
     if (table == nullptr)
         return false;
     const uint8_t* p = *at;
@@ -241,7 +241,7 @@ bool XContainerReadPlan::ReadLentTexts(const Step& step, XObjectInputStream* str
             texts = reinterpret_cast<XString*>((*slot)->Elements());
         } else {
             texts = static_cast<XString*>(
-                MField::Detach(slot, count, uint32_t(sizeof(XString)), kMFieldDiscard, stream->GetBlockArena()));
+                MField::Detach(slot, count, uint32_t(sizeof(XString)), kMFieldDiscard, lent.Arena));
         }
         if (texts == nullptr) {
             // The count is taken, the texts are not (as the field does).
@@ -267,14 +267,14 @@ void XContainerReadPlan::PendingHolds::CountAll()
     Count = 0;
 }
 
-bool XContainerReadPlan::ReadLentReference(const Step& step, XObjectInputStream* stream, XContainer* object,
+bool XContainerReadPlan::ReadLentReference(const Step& step, const XObjectInputStream::Lent& lent, XContainer* object,
                                            const uint8_t** at, const uint8_t* end, PendingHolds* pending)
 {
     XContainer** slot = reinterpret_cast<XContainer**>(reinterpret_cast<uint8_t*>(object) + step.Field->GetOffset());
     if (*slot != nullptr)
         return false;
-    size_t count = 0;
-    ZefObjectBase* const* objects = stream->GetLentObjects(&count);
+    const size_t count = lent.ObjectCount;
+    ZefObjectBase* const* objects = lent.Objects;
     const uint8_t* p = *at;
     uint32_t index = 0;
     if (objects == nullptr || !DecodeLentNumber(&p, end, &index) || index >= count)
@@ -292,7 +292,7 @@ bool XContainerReadPlan::ReadLentReference(const Step& step, XObjectInputStream*
     return true;
 }
 
-bool XContainerReadPlan::ReadLentReferences(const Step& step, XObjectInputStream* stream, XContainer* object,
+bool XContainerReadPlan::ReadLentReferences(const Step& step, const XObjectInputStream::Lent& lent, XContainer* object,
                                             const uint8_t** at, const uint8_t* end, ZefResult* result)
 {
     const uint8_t* p = *at;
@@ -304,8 +304,8 @@ bool XContainerReadPlan::ReadLentReferences(const Step& step, XObjectInputStream
         *at = p;
         return true;
     }
-    size_t tableCount = 0;
-    ZefObjectBase* const* objects = stream->GetLentObjects(&tableCount);
+    const size_t tableCount = lent.ObjectCount;
+    ZefObjectBase* const* objects = lent.Objects;
     if (objects == nullptr || uint64_t(count) * sizeof(void*) > MFieldBlock::kMaxBytes)
         return false;
     // Every index is checked before anything is taken: a bad one is the field's to report.
@@ -321,8 +321,8 @@ bool XContainerReadPlan::ReadLentReferences(const Step& step, XObjectInputStream
         (*slot)->CountEdit();
         items = reinterpret_cast<XContainer**>((*slot)->Elements());
     } else {
-        items = static_cast<XContainer**>(
-            MField::Detach(slot, count, uint32_t(sizeof(void*)), kMFieldDiscard, stream->GetBlockArena()));
+        items =
+            static_cast<XContainer**>(MField::Detach(slot, count, uint32_t(sizeof(void*)), kMFieldDiscard, lent.Arena));
     }
     if (items == nullptr) {
         // The count is taken, the references are not (as the field does).
@@ -346,7 +346,7 @@ bool XContainerReadPlan::ReadLentReferences(const Step& step, XObjectInputStream
     return true;
 }
 
-bool XContainerReadPlan::ReadLentArray(const Step& step, XObjectInputStream* stream, XContainer* object,
+bool XContainerReadPlan::ReadLentArray(const Step& step, const XObjectInputStream::Lent& lent, XContainer* object,
                                        const uint8_t** at, const uint8_t* end, ZefResult* result)
 {
     // The count, as the stream's ReadCount decodes it; a count that is not whole here or not a
@@ -366,7 +366,7 @@ bool XContainerReadPlan::ReadLentArray(const Step& step, XObjectInputStream* str
     if (bytes > MFieldBlock::kMaxBytes || bytes > uint64_t(end - p))
         return false;
     MFieldBlock** slot = static_cast<const MField*>(step.Field)->SlotOf(object);
-    MFieldBlockArena* arena = stream->GetBlockArena();
+    MFieldBlockArena* arena = lent.Arena;
     void* elements = nullptr;
     if (!(*slot)->IsShared() && (*slot)->GetCount() == count) {
         (*slot)->CountEdit();
@@ -394,19 +394,21 @@ ZefResult XContainerReadPlan::Read(XObjectInputStream* stream, XContainer* objec
     uint8_t* base = reinterpret_cast<uint8_t*>(object);
     ZefResult result = S_OK;
     // Bytes the stream lends: [at, end) not taken yet, [start, at) taken and to be given back
-    // before any other call to the stream.
-    bool lent = false;
+    // before any other call to the stream. What it lends is asked for once per run of lent
+    // steps, not once per step.
+    XObjectInputStream::Lent lent;
+    bool lending = false;
     const uint8_t* start = nullptr;
     const uint8_t* at = nullptr;
     const uint8_t* end = nullptr;
     PendingHolds pending;
     for (const Step& step : m_steps) {
         if (step.Field == nullptr || ((step.Array || step.Texts || step.Reference) && !step.IntoNothing)) {
-            if (!lent) {
-                size_t available = 0;
-                start = at = stream->PeekBytes(&available);
-                end = at != nullptr ? at + available : nullptr;
-                lent = true;
+            if (!lending) {
+                stream->GetLent(&lent);
+                start = at = lent.Bytes;
+                end = at != nullptr ? at + lent.Available : nullptr;
+                lending = true;
             }
             if (step.Field == nullptr && uint64_t(end - at) >= step.Bytes) {
                 PlaceParts(base, &m_parts[step.FirstPart], step.PartCount, at);
@@ -414,19 +416,19 @@ ZefResult XContainerReadPlan::Read(XObjectInputStream* stream, XContainer* objec
                 continue;
             }
             if (step.Texts) {
-                if (ReadLentTexts(step, stream, object, &at, end, &result))
+                if (ReadLentTexts(step, lent, object, &at, end, &result))
                     continue;
             } else if (step.Reference) {
-                if (step.Array ? ReadLentReferences(step, stream, object, &at, end, &result)
-                               : ReadLentReference(step, stream, object, &at, end, &pending))
+                if (step.Array ? ReadLentReferences(step, lent, object, &at, end, &result)
+                               : ReadLentReference(step, lent, object, &at, end, &pending))
                     continue;
-            } else if (step.Field != nullptr && ReadLentArray(step, stream, object, &at, end, &result))
+            } else if (step.Field != nullptr && ReadLentArray(step, lent, object, &at, end, &result))
                 continue;
         }
-        if (lent) {
+        if (lending) {
             if (at != start)
                 stream->SkipPeeked(size_t(at - start));
-            lent = false;
+            lending = false;
         }
         if (pending.Count != 0)
             pending.CountAll();
@@ -446,7 +448,7 @@ ZefResult XContainerReadPlan::Read(XObjectInputStream* stream, XContainer* objec
             continue;
         PlaceParts(base, part, step.PartCount, block);
     }
-    if (lent && at != start)
+    if (lending && at != start)
         stream->SkipPeeked(size_t(at - start));
     if (pending.Count != 0)
         pending.CountAll();

@@ -10,13 +10,13 @@
 // GetLentObjects); whatever does not lie there whole, or is anything else, goes the ordinary way.
 // The class makes its plan when its schema is finished.
 #include "engine/runtime/base/ZefTypes.h"
+#include "engine/runtime/described/XObjectInputStream.h"
 
 #include <cstdint>
 #include <vector>
 
 class XContainer;
 class XField;
-class XObjectInputStream;
 
 class XContainerReadPlan
 {
@@ -63,12 +63,12 @@ private:
     };
     // Takes an array step from lent bytes [*at, end); false (nothing taken) when it must read
     // itself.
-    static bool ReadLentArray(const Step& step, XObjectInputStream* stream, XContainer* object, const uint8_t** at,
-                              const uint8_t* end, ZefResult* result);
+    static bool ReadLentArray(const Step& step, const XObjectInputStream::Lent& lent, XContainer* object,
+                              const uint8_t** at, const uint8_t* end, ZefResult* result);
     // Takes a text step (one text, or an array of them) from lent bytes [*at, end) as indexes into
     // the stream's table; false (nothing taken) when it must read itself.
-    static bool ReadLentTexts(const Step& step, XObjectInputStream* stream, XContainer* object, const uint8_t** at,
-                              const uint8_t* end, ZefResult* result);
+    static bool ReadLentTexts(const Step& step, const XObjectInputStream::Lent& lent, XContainer* object,
+                              const uint8_t** at, const uint8_t* end, ZefResult* result);
     // References taken from lent bytes whose counts are still to be added: the objects are
     // asked for as their indexes are read and counted once the lent run ends, so their lines
     // arrive while the rest of the run is taken. The table holds every object of the file until
@@ -82,12 +82,12 @@ private:
     };
     // Takes a reference step from lent bytes [*at, end); false (nothing taken) when it must read
     // itself (a bad index, or a slot that holds an object already).
-    static bool ReadLentReference(const Step& step, XObjectInputStream* stream, XContainer* object, const uint8_t** at,
-                                  const uint8_t* end, PendingHolds* pending);
+    static bool ReadLentReference(const Step& step, const XObjectInputStream::Lent& lent, XContainer* object,
+                                  const uint8_t** at, const uint8_t* end, PendingHolds* pending);
     // Takes an array step of references (any container) from lent bytes [*at, end); false
     // (nothing taken) when it must read itself.
-    static bool ReadLentReferences(const Step& step, XObjectInputStream* stream, XContainer* object, const uint8_t** at,
-                                   const uint8_t* end, ZefResult* result);
+    static bool ReadLentReferences(const Step& step, const XObjectInputStream::Lent& lent, XContainer* object,
+                                   const uint8_t** at, const uint8_t* end, ZefResult* result);
     // Appends a part to the open block (a new one when there is none or it is full).
     void AddPart(uint32_t offset, uint32_t size, PartForm form, bool* blockOpen);
     // Puts a block's stored bytes (from) into the object, part by part.

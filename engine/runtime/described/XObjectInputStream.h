@@ -129,6 +129,24 @@ public:
         *count = 0;
         return nullptr;
     }
+    // Everything a stream lends, in one call for a reader that takes several fields at once:
+    // PeekBytes, GetLentStrings, GetLentObjects and GetBlockArena as they answer now.
+    struct Lent
+    {
+        const uint8_t* Bytes = nullptr;
+        size_t Available = 0;
+        XStringShareTable* Strings = nullptr;
+        ZefObjectBase* const* Objects = nullptr;
+        size_t ObjectCount = 0;
+        MFieldBlockArena* Arena = nullptr;
+    };
+    virtual void GetLent(Lent* out)
+    {
+        out->Bytes = PeekBytes(&out->Available);
+        out->Strings = GetLentStrings();
+        out->Objects = GetLentObjects(&out->ObjectCount);
+        out->Arena = GetBlockArena();
+    }
 
 protected:
     ~XObjectInputStream() = default;

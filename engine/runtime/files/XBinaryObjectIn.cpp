@@ -334,6 +334,14 @@ ZefObjectBase* const* XBinaryObjectIn::GetLentObjects(size_t* count)
     return m_objects.data();
 }
 
+void XBinaryObjectIn::GetLent(Lent* out)
+{
+    out->Bytes = XBinaryObjectIn::PeekBytes(&out->Available);
+    out->Strings = XBinaryObjectIn::GetLentStrings();
+    out->Objects = XBinaryObjectIn::GetLentObjects(&out->ObjectCount);
+    out->Arena = m_arena.get();
+}
+
 void XBinaryObjectIn::SkipPeeked(size_t n)
 {
     n = std::min(n, m_aheadEnd - m_ahead);

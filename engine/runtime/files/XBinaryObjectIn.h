@@ -104,6 +104,7 @@ public:
     XStringShareTable* GetLentStrings() override { return m_state == kReading ? &m_strings : nullptr; }
     // While the records are read: the objects of the file by index (every one a container).
     ZefObjectBase* const* GetLentObjects(size_t* count) override;
+    void GetLent(Lent* out) override;
     // The layout version of the first TYPE record of the class; the class's current version
     // when the file has none.
     uint8_t GetStoredLayoutVersion(ZefClass* cls) override;

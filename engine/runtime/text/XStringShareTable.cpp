@@ -35,6 +35,19 @@ ZefResult XStringShareTable::Assign(size_t i, const char* text, size_t length)
     if (i >= m_texts.size() || length > size_t(XString::kMaxLength))
         return E_INVALIDARG;
     XString& entry = m_texts[i];
+    // An empty entry (the table's usual case) takes a buffer of its own with the reserve counted
+    // in at once: no old text to let go, and the length is known.
+    if (entry.IsSharedEmpty() && length != 0) {
+        char* own = XString::NewBuffer(int(length) + 1);
+        std::memcpy(own, text, length);
+        own[length] = 0;
+        auto* header = reinterpret_cast<XStringHeader*>(own - sizeof(XStringHeader));
+        header->Length = uint16_t(length);
+        header->RefCount = uint16_t(1 + kReservedHolders);
+        entry.m_text = own;
+        m_given[i] = 0;
+        return S_OK;
+    }
     // Holders still reserved in the old buffer go back before it is let go.
     if (m_given[i] < kReservedHolders) {
         std::atomic_ref<uint16_t>(entry.Header()->RefCount)
