@@ -37,6 +37,9 @@ const ZefBitmapResourceRow kBitmaps[] = {
     {"HUD.Bar", kSectionObjects, 30, "HUD_Bar.tga", 1, 1, kBitmapFrameCounts},
     // The teams' energy bars: the plate and the allied groups' bars; the bars write its frames.
     {"HUD.HealthBar", kSectionObjects, 32, "HUD_HealthBar.tga", 1, 1, kBitmapFrameCounts},
+    // The "Destruction" game's bars and the bomb at their ends: the same pictures until it has its own.
+    {"HUD.HealthBarBrick", kSectionObjects, 32, "HUD_HealthBar.tga", 1, 1, kBitmapFrameCounts},
+    {"HUD.DestructIcon", kSectionObjects, 34, "HUD_SASBomb.tga", 1, 1, kBitmapFrameCounts},
     // The arrows over the active Grib, tinted by its colour.
     {"HUD.LocatorArrow", kSectionObjects, 32, "HUD_LocatorArrow.tga", 1, 1, kBitmapFrameCounts},
     {"HUD.SelectGribArrow", kSectionObjects, 32, "HUD_SelectGribArrow.tga", 1, 1, kBitmapFrameCounts},

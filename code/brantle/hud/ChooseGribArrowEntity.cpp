@@ -20,7 +20,6 @@ ZEF_IMPLEMENT_CLASS(ChooseGribArrowEntity, Entity)
 namespace {
 
 constexpr uint8_t kChooseArrowBin = 32;
-constexpr uint32_t kChooseArrowIdleState = 10; // the Grib's animation state of standing ready
 constexpr int32_t kChooseArrowHeadCamera = 1;
 constexpr uint32_t kChooseArrowIdleTime = HudActiveGribArrowEntity::kIdleTime;
 
@@ -170,7 +169,7 @@ int32_t ChooseGribArrowEntity::Update(uint32_t timeMs)
     if (d == nullptr)
         m_LastActivity = timeMs - kChooseArrowIdleTime;
     else {
-        if (d->GetLogicAnimState() != kChooseArrowIdleState)
+        if (!HudGribStandsReady(*d))
             Poke();
         const XVector3 position = d->GetPosition();
         float d2 = 0.0f;

@@ -124,6 +124,7 @@ void EnergyBarEntity::Initialise()
     for (int32_t piece = 0; piece < kPieces; ++piece)
         if (m_Pieces[size_t(piece)])
             (void)m_Pieces[size_t(piece)]->SetScale(scales[piece][0], std::fmax(scales[piece][1], 0.5f), 1.0f, false);
+    m_Name.EndAtPosition();                 // names end just before the bar, however long
     (void)m_Name.Create(kEnergyBarNameBin); // without a display the line still keeps its state
     m_Panel.Attach();
     m_Panel.SetWanted(false);
@@ -266,10 +267,10 @@ void EnergyBarEntity::Layout()
     PlacePiece(kEndMarker, bar + length, y);
     PlacePiece(kDestructIcon, bar + length, y);
     // Names wider than the limit are narrowed across, never lowered.
-    const float textScale = HudPositiveFloat("HUD.Energy.TextScale", 10.0f, 60.0f);
+    const float textScale = HudPositiveFloat("HUD.Energy.TextScale", 13.0f, 60.0f);
     const float width = HudTextLine::MeasureText(m_Name.GetText().c_str());
     const float across = width > 0.0f ? std::fmin(textScale, kNameWidth / width) : textScale;
-    m_Name.PlaceSqueezed(x + HudClampedFloat("HUD.Energy.TextXOffset", -40.0f, -320.0f, 320.0f), y + h / 2.0f, across,
+    m_Name.PlaceSqueezed(x + HudClampedFloat("HUD.Energy.TextXOffset", 34.0f, -320.0f, 320.0f), y + h / 2.0f, across,
                          textScale);
     const bool shown = m_Panel.IsVisible();
     m_Name.SetVisible(shown);

@@ -18,7 +18,6 @@ ZEF_IMPLEMENT_CLASS(HudActiveGribArrowEntity, Entity)
 namespace {
 
 constexpr uint8_t kGribArrowBin = 32;
-constexpr uint32_t kGribArrowIdleState = 10; // the Grib's animation state of standing ready
 constexpr int32_t kGribArrowHeadCamera = 1;
 
 int32_t GribArrowCameraKind()
@@ -207,7 +206,7 @@ int32_t HudActiveGribArrowEntity::Update(uint32_t timeMs)
         m_LastActivity = Now();
         m_Shown = false;
     } else {
-        if (d->GetLogicAnimState() != kGribArrowIdleState)
+        if (!HudGribStandsReady(*d))
             Hide();
         const XVector3 position = d->GetPosition();
         float d2 = 0.0f;

@@ -1,6 +1,7 @@
 #include "code/brantle/hud/HudGribArrow.h"
 
 #include "code/brantle/data/access/AppData.h"
+#include "code/brantle/data/match/GribDataContainer.h"
 #include "engine/scene/display/XCamera.h"
 
 #include <cmath>
@@ -21,6 +22,13 @@ XVector3 HudGribArrowAffine(const XMatrix4& m, const XVector3& p)
 }
 
 } // namespace
+
+bool HudGribStandsReady(const GribDataContainer& grib)
+{
+    constexpr uint32_t kReady = 10, kUnchosen = 0;
+    const uint32_t state = grib.GetLogicAnimState();
+    return state == kReady || (state == kUnchosen && grib.GetPhysicsState() == kGPS_Ambulatory);
+}
 
 bool HudGribArrowProject(const XVector3& point, float up, XVector3* projected)
 {

@@ -5,6 +5,8 @@
 #include "code/brantle/hud/HudBarPicture.h"
 #include "engine/runtime/math/XVector3.h"
 
+class GribDataContainer;
+
 // Where an arrow stands for a point the world camera sees at (x, y) with depth d: X and Y in
 // units of which 480 is the screen's edge, its turn, and whether the point is on screen.
 struct HudArrowPlace
@@ -14,6 +16,9 @@ struct HudArrowPlace
     bool on = true;
 };
 
+// Whether the Grib stands ready for its player: its animation state says so (10), or, while no
+// logic has chosen a state for it (0), it is on its feet.
+bool HudGribStandsReady(const GribDataContainer& grib);
 // The point in the world camera's projected space (x, y and depth), lifted first by up units up
 // the view; false without a world camera.
 bool HudGribArrowProject(const XVector3& point, float up, XVector3* projected);

@@ -22,9 +22,16 @@ bool HudTextLine::Create(uint8_t bin)
         made->GetKind() != kResourceKindText)
         return false;
     m_Instance = ZefPtr<XTextInstance>(static_cast<XTextInstance*>(made.Get()));
-    (void)m_Instance->SetAlignment(XTextInstance::kAlignBelow); // centred across, as the panels lay out
+    (void)m_Instance->SetAlignment(XTextInstance::kAlignBelow | m_Across); // centred across unless told otherwise
     (void)m_Instance->SetVisible(m_Visible);
     return true;
+}
+
+void HudTextLine::EndAtPosition()
+{
+    m_Across = XTextInstance::kAlignEnd;
+    if (m_Instance)
+        (void)m_Instance->SetAlignment(XTextInstance::kAlignBelow | m_Across);
 }
 
 void HudTextLine::Release()

@@ -15,6 +15,8 @@ public:
     // The text instance in the given screen bin, centred on its position; false without a display.
     bool Create(uint8_t bin);
     void Release();
+    // The line ends at its position instead of being centred on it.
+    void EndAtPosition();
 
     void SetText(const std::string& text);
     void Place(float x, float y, float scale);
@@ -36,4 +38,5 @@ private:
     bool m_Visible = false;
     float m_Scale = 0.0f;
     float m_XScale = 0.0f;
+    uint32_t m_Across = 0;
 };

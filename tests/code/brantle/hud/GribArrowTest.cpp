@@ -186,4 +186,23 @@ TEST_F(GribArrowFixture, TheChangeGribUtilityGetsOneSpinningArrowThatGoesOutAfte
     EXPECT_EQ(GribSelectGraphicEntity::GetInstance(), nullptr);
 }
 
+TEST_F(GribArrowFixture, AGribStandsReadyInItsReadyStateOrOnItsFeetWhileNoStateWasChosen)
+{
+    GameDataWriteHandle handle;
+    GribDataContainer* d = ZNGetGribDataForWrite(3, &handle);
+    ASSERT_NE(d, nullptr);
+    struct Case
+    {
+        uint32_t state;
+        ZNGribPhysicsStateEnum physics;
+        bool ready;
+    };
+    for (const Case& c : {Case{10, kGPS_Ballistic, true}, Case{0, kGPS_Ambulatory, true},
+                          Case{0, kGPS_Ballistic, false}, Case{4, kGPS_Ambulatory, false}}) {
+        d->SetLogicAnimState(c.state);
+        d->SetPhysicsState(c.physics);
+        EXPECT_EQ(HudGribStandsReady(*d), c.ready) << c.state << " " << int(c.physics);
+    }
+}
+
 } // namespace
