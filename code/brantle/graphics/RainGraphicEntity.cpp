@@ -117,7 +117,9 @@ bool RainGraphicEntity::FindSplashPoint(const XVector3& c, const XVector3& w, XV
     const XVector3 start{c.x + r * std::sin(a), float(h), c.z + r * std::cos(a)};
     if (!RainFinite(start))
         return false;
-    const uint32_t steps = h > 0 ? uint32_t(h) : 0u;
+    // A drop falls one unit a step; from a camera far above the land it looks no further than this.
+    constexpr int32_t kRainMostSteps = 8192;
+    const uint32_t steps = h > 0 ? uint32_t(h < kRainMostSteps ? h : kRainMostSteps) : 0u;
     TrajectorySweep(start, XVector3{0.0f, -1.0f, 0.0f}, XVector3{}, steps, true, 0, 0);
     const LandCollisionQuery& query = GetLandCollisionQuery();
     if (!query.IsHit(steps)) {
