@@ -16,6 +16,20 @@
 //   zefscreens bar <out.tga>
 //       The HUD's plain bar: opaque white, 16 x 16, coloured and stretched by the panels that
 //       draw with it (the teams' energy bars).
+//   zefscreens healthbar <out.tga>
+//       The teams' energy bars, 256 x 256, where their frame table cuts it: a dark half-clear
+//       plate at the top, then a bar in each allied group's colour (blue, red, yellow and green
+//       from the top), each lit along its upper edge; the plate's corner texel is white for the
+//       bar's end marker.
+//   zefscreens locatorarrow <out.tga>
+//   zefscreens selectgribarrow <out.tga>
+//       The arrows over the active Grib, 32 x 64, white with a dark rim and pointing down, the tip
+//       at the foot's middle; tinted by the Grib's colour. The choose-Grib arrow has a ring above.
+//   zefscreens crosshair <out.tga>
+//       The weapon's plain crosshair, 32 x 32: a white ring with four ticks and a centre dot, each
+//       with a dark rim.
+//   zefscreens splash <out.tga>
+//       A rain drop's splash on the ground, 32 x 32: a soft white ring round a faint middle.
 //   zefscreens flares <out.tga>
 //       The lens flare's seven shapes in white of varying strength, 256 x 256, where the flare's
 //       frame table finds them: the glow and the circle in the left half, the ring in the lower
@@ -59,9 +73,11 @@
 #include "engine/scene/graph/XShape.h"
 #include "engine/scene/graph/XTransform.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -260,6 +276,97 @@ int BuildBar(const char* output)
     for (uint32_t y = 0; y < p.Height; ++y)
         for (uint32_t x = 0; x < p.Width; ++x)
             p.Put(x, y, 255, 1.0f);
+    return WriteTga(p, output);
+}
+
+// A run of texels of one colour, rows from the top.
+void HealthBarBox(Picture& p, uint32_t x0, uint32_t y0, uint32_t w, uint32_t h, const uint8_t (&bgra)[4])
+{
+    for (uint32_t y = y0; y < y0 + h && y < p.Height; ++y)
+        for (uint32_t x = x0; x < x0 + w && x < p.Width; ++x)
+            std::copy(bgra, bgra + 4, &p.Texels[(size_t(y) * p.Width + x) * 4]);
+}
+
+int BuildHealthBar(const char* output)
+{
+    Picture p(256, 256);
+    const uint8_t plate[4] = {24, 20, 20, 150};
+    HealthBarBox(p, 6, 2, 244, 49, plate);
+    // The groups' bars by row (blue, red, yellow, green), in the alliance colours (blue, green, red).
+    const uint8_t groups[4][3] = {{255, 127, 108}, {60, 78, 255}, {77, 218, 255}, {123, 244, 59}};
+    const uint32_t rows[4] = {53, 104, 155, 206};
+    for (size_t i = 0; i < 4; ++i)
+        for (uint32_t y = 0; y < 49; ++y) {
+            // Lighter near the top edge, darker towards the foot.
+            const float shade = y < 12 ? 1.0f + float(12 - y) * 0.04f : 1.0f - float(y - 12) * 0.008f;
+            uint8_t c[4];
+            for (size_t k = 0; k < 3; ++k)
+                c[k] = uint8_t(std::fmin(255.0f, float(groups[i][k]) * shade));
+            c[3] = 255;
+            HealthBarBox(p, 6, rows[i] + y, 244, 1, c);
+        }
+    const uint8_t white[4] = {255, 255, 255, 255};
+    HealthBarBox(p, 57, 5, 1, 1, white);
+    return WriteTga(p, output);
+}
+
+// Whether (x, y) lies at least inset texels inside the down arrow: a shaft over a wide head.
+bool ArrowCovers(float x, float y, float inset)
+{
+    const bool shaft = x >= 10.0f + inset && x <= 22.0f - inset && y >= 4.0f + inset && y <= 36.0f;
+    // The head: from 30 wide at y = 30 to the tip at y = 62, its sides' distance measured across.
+    const float half = (62.0f - y) * 15.0f / 32.0f;
+    const bool head = y >= 30.0f + inset && y <= 62.0f && std::fabs(x - 16.0f) <= half - inset * 1.1f;
+    return shaft || head;
+}
+
+int BuildArrow(bool ring, const char* output)
+{
+    Picture p(32, 64);
+    for (uint32_t y = 0; y < p.Height; ++y)
+        for (uint32_t x = 0; x < p.Width; ++x) {
+            const float cx = float(x) + 0.5f, cy = float(y) + 0.5f;
+            if (ArrowCovers(cx, cy, 2.0f))
+                p.Put(x, y, 255, 1.0f);
+            else if (ArrowCovers(cx, cy, 0.0f))
+                p.Put(x, y, 40, 1.0f);
+        }
+    if (ring)
+        for (uint32_t y = 0; y < 12; ++y)
+            for (uint32_t x = 0; x < p.Width; ++x) {
+                const float d = std::hypot(float(x) + 0.5f - 16.0f, float(y) + 0.5f - 6.0f);
+                if (d > 3.0f && d < 6.0f)
+                    p.Put(x, y, 255, 1.0f);
+            }
+    return WriteTga(p, output);
+}
+
+int BuildCrosshair(const char* output)
+{
+    Picture p(32, 32);
+    // The rim first, wider and dark; the white strokes go over it.
+    for (const auto& [width, grey] : {std::pair{3.2f, uint8_t(30)}, std::pair{1.4f, uint8_t(255)}})
+        for (uint32_t y = 0; y < p.Height; ++y)
+            for (uint32_t x = 0; x < p.Width; ++x) {
+                const float dx = float(x) + 0.5f - 16.0f, dy = float(y) + 0.5f - 16.0f;
+                const float ring = std::fabs(std::hypot(dx, dy) - 10.0f);
+                const bool tick = (std::fabs(dx) < width * 0.5f && std::fabs(dy) > 6.0f && std::fabs(dy) < 15.0f) ||
+                                  (std::fabs(dy) < width * 0.5f && std::fabs(dx) > 6.0f && std::fabs(dx) < 15.0f);
+                if (ring < width * 0.5f || tick || std::hypot(dx, dy) < width * 0.6f)
+                    p.Put(x, y, grey, 1.0f);
+            }
+    return WriteTga(p, output);
+}
+
+int BuildSplash(const char* output)
+{
+    Picture p(32, 32);
+    for (uint32_t y = 0; y < p.Height; ++y)
+        for (uint32_t x = 0; x < p.Width; ++x) {
+            const float d = std::hypot(float(x) + 0.5f - 16.0f, float(y) + 0.5f - 16.0f);
+            const float ring = 1.0f - std::fabs(d - 12.0f) / 3.0f;
+            p.Put(x, y, 255, std::fmax(ring, d < 12.0f ? 0.15f : 0.0f));
+        }
     return WriteTga(p, output);
 }
 
@@ -671,15 +778,22 @@ int main(int argc, char** argv)
         return status;
     }
     if (argc != 3) {
-        std::fprintf(stderr, "usage: zefscreens wipe|loading|spinner|sasbomb|bar|flares <out>, landtex <kind> <out>, "
-                             "gradient <name> <out>\n");
+        std::fprintf(stderr,
+                     "usage: zefscreens "
+                     "wipe|loading|spinner|sasbomb|bar|healthbar|locatorarrow|selectgribarrow|crosshair|splash|flares "
+                     "<out>, landtex <kind> <out>, "
+                     "gradient <name> <out>\n");
         return 1;
     }
     const std::string kind = argv[1];
     if (kind != "wipe" && kind != "loading" && kind != "spinner" && kind != "sasbomb" && kind != "bar" &&
-        kind != "flares") {
-        std::fprintf(stderr, "usage: zefscreens wipe|loading|spinner|sasbomb|bar|flares <out>, landtex <kind> <out>, "
-                             "gradient <name> <out>\n");
+        kind != "healthbar" && kind != "locatorarrow" && kind != "selectgribarrow" && kind != "crosshair" &&
+        kind != "splash" && kind != "flares") {
+        std::fprintf(stderr,
+                     "usage: zefscreens "
+                     "wipe|loading|spinner|sasbomb|bar|healthbar|locatorarrow|selectgribarrow|crosshair|splash|flares "
+                     "<out>, landtex <kind> <out>, "
+                     "gradient <name> <out>\n");
         return 1;
     }
     ZefSetErrorReportHook([](const char* text, void*) { std::fprintf(stderr, "zefscreens: %s", text); }, nullptr);
@@ -687,12 +801,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "zefscreens: the engine did not start\n");
         return 2;
     }
-    const int status = kind == "wipe"      ? BuildWipe(argv[2])
-                       : kind == "loading" ? BuildLoading(argv[2])
-                       : kind == "spinner" ? BuildSpinner(argv[2])
-                       : kind == "flares"  ? BuildFlares(argv[2])
-                       : kind == "bar"     ? BuildBar(argv[2])
-                                           : BuildBombIcon(argv[2]);
+    const int status = kind == "wipe"              ? BuildWipe(argv[2])
+                       : kind == "loading"         ? BuildLoading(argv[2])
+                       : kind == "spinner"         ? BuildSpinner(argv[2])
+                       : kind == "flares"          ? BuildFlares(argv[2])
+                       : kind == "bar"             ? BuildBar(argv[2])
+                       : kind == "healthbar"       ? BuildHealthBar(argv[2])
+                       : kind == "locatorarrow"    ? BuildArrow(false, argv[2])
+                       : kind == "selectgribarrow" ? BuildArrow(true, argv[2])
+                       : kind == "crosshair"       ? BuildCrosshair(argv[2])
+                       : kind == "splash"          ? BuildSplash(argv[2])
+                                                   : BuildBombIcon(argv[2]);
     ZefStopActionSystem();
     // Shut-down: the screens' status is the answer.
     (void)ZefShutdown();

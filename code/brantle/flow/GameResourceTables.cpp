@@ -35,6 +35,16 @@ const ZefBitmapResourceRow kBitmaps[] = {
     {"HUD.SASBomb", kSectionObjects, 34, "HUD_SASBomb.tga", 1, 1, kBitmapFrameCounts},
     // The plain bar of the teams' energy bars, stretched and coloured per team.
     {"HUD.Bar", kSectionObjects, 30, "HUD_Bar.tga", 1, 1, kBitmapFrameCounts},
+    // The teams' energy bars: the plate and the allied groups' bars; the bars write its frames.
+    {"HUD.HealthBar", kSectionObjects, 32, "HUD_HealthBar.tga", 1, 1, kBitmapFrameCounts},
+    // The "Destruction" game's bars and the bomb at their ends: the same pictures until it has its own.
+    {"HUD.HealthBarBrick", kSectionObjects, 32, "HUD_HealthBar.tga", 1, 1, kBitmapFrameCounts},
+    {"HUD.DestructIcon", kSectionObjects, 34, "HUD_SASBomb.tga", 1, 1, kBitmapFrameCounts},
+    // The arrows over the active Grib, tinted by its colour.
+    {"HUD.LocatorArrow", kSectionObjects, 32, "HUD_LocatorArrow.tga", 1, 1, kBitmapFrameCounts},
+    {"HUD.SelectGribArrow", kSectionObjects, 32, "HUD_SelectGribArrow.tga", 1, 1, kBitmapFrameCounts},
+    // The weapon's plain crosshair in the middle of the screen.
+    {"HUD.TargetingCursor", kSectionObjects, 32, "HUD_TargetingCursor.tga", 1, 1, kBitmapFrameCounts},
     // The sun's lens flare, in the game's section (5) and the front end's (2); the flare sets its
     // own frames.
     {"Lens.Flares", 5, 19, "LensFlares.tga", 1, 1, kBitmapFrameCounts | kBitmapSpriteSet},
@@ -91,6 +101,9 @@ const ZefBitmapResourceRow kBitmaps[] = {
     {"LightGradient_W_NIGHT_S", kSectionObjects, 5, "Textures/LightGradient_W_NIGHT_S.tga", 1, 1, kBitmapFrameCounts},
     // The particle effects' soft round sprite, tinted per particle; drawn with the trails.
     {"Particle.Puff", kSectionPermanent, 19, "ParticlePuff.tga", 1, 1, kBitmapFrameCounts | kBitmapSpriteSet},
+    // The rain's splashes, lying flat on the ground.
+    {"Particle.RainSplash", kSectionPermanent, 19, "RainSplash.tga", 1, 1,
+     kBitmapFrameCounts | kBitmapSpriteSet | kBitmapPlaneAligned},
 };
 
 // The empty node that models, trails and screens hang things on; it stays for the whole run.

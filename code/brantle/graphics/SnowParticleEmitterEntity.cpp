@@ -2,9 +2,11 @@
 
 #include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/data/world/ParticleEmitterContainer.h"
 #include "code/brantle/graphics/CameraManagerService.h"
+#include "code/brantle/graphics/RainGraphicEntity.h"
 #include "code/brantle/land/LandCollisionQuery.h"
 #include "code/brantle/rules/particles/ParticleHandlerService.h"
 #include "engine/kernel/tasks/TaskManager.h"
@@ -29,6 +31,9 @@ int32_t WeatherOwnId(const TaskMessage* message)
     const auto* value = dynamic_cast<const IntMessage*>(message);
     return value != nullptr ? value->GetValue() : 0;
 }
+
+MessageNameHandle gWeatherRainAudioCreate("RainAudio.Create", MessageNameHandle::kStatic);
+MessageNameHandle gWeatherRainAudioKill("RainAudio.Kill", MessageNameHandle::kStatic);
 
 bool WeatherFinite(const XVector3& v)
 {
@@ -116,6 +121,13 @@ ZefResult SnowParticleEmitterEntity::HandleMessage(TaskMessage* message)
         m_EffectId != 0) {
         m_State = kPES_Stopped;
         StartFade(false);
+        if (m_Container->m_EmitterType == kRain && (m_Flags & kPEF_CameraSpace) == 0) {
+            if (auto* rain = dynamic_cast<RainGraphicEntity*>(m_RainTask != kNoTask && ZefGetTaskManager() != nullptr
+                                                                  ? ZefGetTaskManager()->GetTask(m_RainTask)
+                                                                  : nullptr))
+                rain->Stop();
+            (void)ZNBroadcastMessage<TaskMessage>(gWeatherRainAudioKill); // no listener: no sound to end
+        }
     } else if (ZNIsInterestMessage(message, m_ModeChanged)) {
         if (CameraManagerService* cameras = CameraManagerService::Get())
             m_CameraKind = cameras->GetCameraKind();
@@ -137,6 +149,8 @@ void SnowParticleEmitterEntity::StartWeather(uint32_t now)
     } else {
         XVector3 forward{};
         (void)CameraPose(&centre, &forward); // no camera yet: round the origin until there is one
+        if (d.m_EmitterType == kRain)
+            StartRain();
     }
     m_TargetAlpha = d.m_EmitterType == kRain ? 128 : 255;
     m_FadeRemaining = m_TargetAlpha;
@@ -193,6 +207,22 @@ void SnowParticleEmitterEntity::SetStreakPlane(const XVector3& camera, const XVe
     m_PreviousCamera = camera;
 }
 
+void SnowParticleEmitterEntity::StartRain()
+{
+    TaskManager* tasks = ZefGetTaskManager();
+    ZefPtr<RainGraphicEntity> rain(static_cast<RainGraphicEntity*>(RainGraphicEntity::sClass.CreateInstance()));
+    m_RainTask = tasks != nullptr && rain ? tasks->AddTask(rain.Get(), GetTaskId()) : kNoTask; // none: no splashes
+    (void)ZNBroadcastMessage<TaskMessage>(gWeatherRainAudioCreate); // no rules service: silent rain
+}
+
+bool SnowParticleEmitterEntity::RainSplashesLeft() const
+{
+    const TaskManager* tasks = ZefGetTaskManager();
+    const auto* rain = dynamic_cast<RainGraphicEntity*>(
+        tasks != nullptr && m_RainTask != kNoTask ? tasks->GetTask(m_RainTask) : nullptr);
+    return rain != nullptr && rain->GetSplashCount() != 0;
+}
+
 bool SnowParticleEmitterEntity::StepFade(uint32_t elapsed)
 {
     if ((m_FadeFlags & kFadeRunning) == 0)
@@ -207,7 +237,7 @@ bool SnowParticleEmitterEntity::StepFade(uint32_t elapsed)
         return false;
     }
     if (m_State == kPES_Stopped)
-        return true;
+        return !RainSplashesLeft(); // rain goes once its last splash has faded
     m_FadeRemaining = m_TargetAlpha;
     m_FadeFlags = 0;
     return false;

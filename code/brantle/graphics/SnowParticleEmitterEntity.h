@@ -5,9 +5,10 @@
 // the top with fresh attributes. Under an overhang (land within 600 units above the camera while
 // a Grib is active) the weather fades out in about 425 ms and fades in again in the open; rain
 // streaks stand in the plane facing the camera, leaning against the flight of the fly and jetpack
-// cameras. The ground stays slippery while it lives. Only a delete with its own id fades it out
-// for good. Presentation only: it never touches the match beyond the slipperiness it is started
-// with.
+// cameras; rain also puts splashes on the ground ahead (RainGraphicEntity, its child) and asks
+// for its sound ("RainAudio.Create", ended by "RainAudio.Kill"). The ground stays slippery while
+// it lives. Only a delete with its own id fades it out for good. Presentation only: it never touches the match beyond
+// the slipperiness it is started with.
 #include "code/brantle/graphics/ParticleEmitterEffectEntity.h"
 
 #include <cstdint>
@@ -36,6 +37,8 @@ public:
     const XVector3& GetBoxMinimum() const { return m_BoxMin; }
     const XVector3& GetBoxMaximum() const { return m_BoxMax; }
     bool IsCovered() const { return m_Block.Hidden; }
+    // The rain's splashes (its child task), or none.
+    TaskId GetRainTask() const { return m_RainTask; }
 
 private:
     void StartWeather(uint32_t now);
@@ -46,6 +49,11 @@ private:
     // One fade step of elapsed ms; true when a stopped emitter's fade has run out.
     bool StepFade(uint32_t elapsed);
     void SetStreakPlane(const XVector3& camera, const XVector3& forward);
+    void StartRain();
+    // Stops the splashes and the rain's sound; true while splashes are still fading.
+    bool RainSplashesLeft() const;
+
+    TaskId m_RainTask = kNoTask;
 
     uint8_t m_FadeFlags = 0;
     XVector3 m_BoxMin{};

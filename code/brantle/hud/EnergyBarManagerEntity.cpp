@@ -5,6 +5,7 @@
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/shared/ZNMessages.h"
+#include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 
 #include <cmath>
@@ -14,6 +15,8 @@ ZEF_IMPLEMENT_CLASS(EnergyBarManagerEntity, Entity)
 namespace {
 
 constexpr int32_t kEnergyBarGribSlots = 16;
+
+EnergyBarManagerEntity* gEnergyBarManager = nullptr;
 
 float EnergyBarMaxLength()
 {
@@ -28,6 +31,39 @@ int32_t EnergyBarActiveTeam()
 }
 
 } // namespace
+
+EnergyBarManagerEntity::EnergyBarManagerEntity()
+{
+    m_Bars.fill(kNoTask);
+    gEnergyBarManager = this;
+}
+
+EnergyBarManagerEntity::~EnergyBarManagerEntity()
+{
+    if (gEnergyBarManager == this)
+        gEnergyBarManager = nullptr;
+}
+
+EnergyBarManagerEntity* EnergyBarManagerEntity::GetInstance()
+{
+    return gEnergyBarManager;
+}
+
+EnergyBarEntity* EnergyBarManagerEntity::GetBar(int32_t team) const
+{
+    const TaskManager* tasks = ZefGetTaskManager();
+    const TaskId id = team >= 0 && team < kTeams ? m_Bars[size_t(team)] : kNoTask;
+    return tasks != nullptr && id != kNoTask ? dynamic_cast<EnergyBarEntity*>(tasks->GetTask(id)) : nullptr;
+}
+
+void EnergyBarManagerEntity::RemoveBars()
+{
+    for (int32_t team = 0; team < kTeams; ++team) {
+        if (EnergyBarEntity* bar = GetBar(team))
+            (void)bar->RemoveTask(); // a line already going answers a failure: nothing more to do
+        m_Bars[size_t(team)] = kNoTask;
+    }
+}
 
 std::array<int32_t, EnergyBarManagerEntity::kTeams> EnergyBarManagerEntity::TeamTotals(bool arranging)
 {
@@ -70,9 +106,10 @@ ZefResult EnergyBarManagerEntity::HandleMessage(TaskMessage* message)
         Initialise();
         return S_OK;
     }
-    if (id == kMsgCleanUp)
-        for (TeamEnergyBar& bar : m_Bars)
-            bar.Release();
+    if (id == kMsgCleanUp) {
+        m_Initialised = false;
+        RemoveBars();
+    }
     if (ZNIsInterestMessage(message, m_Reinitialise)) {
         Arrange();
         return S_OK;
@@ -96,9 +133,14 @@ ZefResult EnergyBarManagerEntity::HandleMessage(TaskMessage* message)
 
 void EnergyBarManagerEntity::Initialise()
 {
-    for (int32_t team = 0; team < kTeams; ++team) {
-        m_Bars[size_t(team)].Create(team);
-        m_Bars[size_t(team)].SetRow(team);
+    TaskManager* tasks = ZefGetTaskManager();
+    for (int32_t team = 0; team < kTeams && tasks != nullptr; ++team) {
+        ZefPtr<EnergyBarEntity> bar(static_cast<EnergyBarEntity*>(EnergyBarEntity::sClass.CreateInstance()));
+        m_Bars[size_t(team)] = bar ? tasks->AddTask(bar.Get(), GetTaskId()) : kNoTask; // it starts up at once
+        if (EnergyBarEntity* made = GetBar(team)) {
+            made->SetRow(team);
+            made->SetTeam(team);
+        }
     }
     struct Interest
     {
@@ -111,6 +153,7 @@ void EnergyBarManagerEntity::Initialise()
           Interest{"Grib.Damaged", &m_Damaged}})
         if (ZefFailed(ZNRegisterInterest(this, interest.name, interest.holder)))
             *interest.holder = MessageInterestHolder(); // the bars then miss that moment
+    m_Initialised = true;
 }
 
 void EnergyBarManagerEntity::SetRows(const std::array<int32_t, kTeams>& totals)
@@ -120,7 +163,8 @@ void EnergyBarManagerEntity::SetRows(const std::array<int32_t, kTeams>& totals)
     for (int32_t total : totals)
         living += total > 0 ? 1 : 0;
     for (int32_t place = 0; place < kTeams; ++place)
-        m_Bars[size_t(order[size_t(place)])].SetRow(place + kTeams - living);
+        if (EnergyBarEntity* bar = GetBar(order[size_t(place)]))
+            bar->SetRow(place + kTeams - living);
 }
 
 void EnergyBarManagerEntity::Arrange()
@@ -133,17 +177,33 @@ void EnergyBarManagerEntity::Arrange()
         largest = total > largest ? total : largest;
     m_LargestTotal = float(largest);
     const float scale = EnergyBarMaxLength() / (largest < 1 ? 100.0f : float(largest));
-    const int32_t active = EnergyBarActiveTeam();
-    for (int32_t team = 0; team < kTeams; ++team) {
-        TeamEnergyBar& bar = m_Bars[size_t(team)];
-        bar.SetFlashing(team == active);
-        bar.SetScale(scale);
-        bar.SetTarget(float(totals[size_t(team)]));
-        const TeamDataContainer* t = ZNGetTeamData(team);
-        bar.SetName(t != nullptr ? t->m_Name.c_str() : "");
-        (void)bar.StepEnergy(0.0f); // arranging jumps to the totals
+    std::array<int32_t, kTeams> places{};
+    const std::array<int32_t, kTeams> order = Standing(TeamTotals(false));
+    for (int32_t place = 0; place < kTeams; ++place)
+        places[size_t(order[size_t(place)])] = place;
+    for (int32_t place = 0; place < kTeams; ++place) {
+        char name[32];
+        (void)ZNSetDataInt(ZNFormatString(name, sizeof(name), "PodiumPosition.Team%d", int(place)),
+                           order[size_t(place)]);
     }
-    SetRows(TeamTotals(false));
+    const int32_t active = EnergyBarActiveTeam();
+    int32_t living = 0;
+    for (int32_t total : TeamTotals(false))
+        living += total > 0 ? 1 : 0;
+    for (int32_t team = 0; team < kTeams; ++team) {
+        EnergyBarEntity* bar = GetBar(team);
+        if (bar == nullptr)
+            continue;
+        bar->SetFlashing(team == active);
+        bar->SetScale(scale);
+        bar->SetTarget(float(totals[size_t(team)]));
+        const TeamDataContainer* t = ZNGetTeamData(team);
+        bar->SetName(t != nullptr ? t->m_Name.c_str() : "");
+        bar->SetFlag(team);
+        (void)bar->StepEnergy(); // a rise to the new total is taken at once
+        bar->SetTeam(team);
+        bar->SetRow(places[size_t(team)] + kTeams - living);
+    }
     MarkActiveTeam();
 }
 
@@ -151,13 +211,15 @@ void EnergyBarManagerEntity::MarkActiveTeam()
 {
     const int32_t active = EnergyBarActiveTeam();
     for (int32_t team = 0; team < kTeams; ++team)
-        m_Bars[size_t(team)].SetFlashing(team == active);
+        if (EnergyBarEntity* bar = GetBar(team))
+            bar->SetFlashing(team == active);
 }
 
 bool EnergyBarManagerEntity::AllBarsIn(HudPanelStatus status) const
 {
-    for (const TeamEnergyBar& bar : m_Bars)
-        if (bar.GetPanel().IsWanted() && bar.GetPanel().GetStatus() != status)
+    for (int32_t team = 0; team < kTeams; ++team)
+        if (const EnergyBarEntity* bar = GetBar(team);
+            bar != nullptr && bar->GetPanel().IsWanted() && bar->GetPanel().GetStatus() != status)
             return false;
     return true;
 }
@@ -169,27 +231,27 @@ void EnergyBarManagerEntity::ShowBars()
     if (!m_Waiting) {
         const std::array<int32_t, kTeams> targets = TeamTotals(false);
         for (int32_t team = 0; team < kTeams; ++team)
-            m_Bars[size_t(team)].SetTarget(float(targets[size_t(team)]));
+            if (EnergyBarEntity* bar = GetBar(team))
+                bar->SetTarget(float(targets[size_t(team)]));
     }
     m_BarsUp = true;
 }
 
-int32_t EnergyBarManagerEntity::Update(uint32_t timeMs)
+int32_t EnergyBarManagerEntity::Update(uint32_t)
 {
-    if (AllBarsIn(kHPS_Shown)) {
-        const float rate = ZNDataFloatOr("HUD.Energy.DecreaseRate", 1.0f);
-        float displayed = 0.0f;
-        for (TeamEnergyBar& bar : m_Bars) {
-            (void)bar.StepEnergy(rate);
-            displayed = std::fmax(displayed, bar.GetDisplayed());
+    if (!AllBarsIn(kHPS_Shown))
+        return 0;
+    float displayed = 0.0f;
+    for (int32_t team = 0; team < kTeams; ++team)
+        if (EnergyBarEntity* bar = GetBar(team)) {
+            (void)bar->StepEnergy();
+            displayed = std::fmax(displayed, bar->GetDisplayed());
         }
-        if (displayed > m_LargestTotal) {
-            m_LargestTotal = displayed;
-            for (TeamEnergyBar& bar : m_Bars)
-                bar.SetScale(EnergyBarMaxLength() / displayed);
-        }
+    if (displayed > m_LargestTotal) {
+        m_LargestTotal = displayed;
+        for (int32_t team = 0; team < kTeams; ++team)
+            if (EnergyBarEntity* bar = GetBar(team))
+                bar->SetScale(EnergyBarMaxLength() / displayed);
     }
-    for (TeamEnergyBar& bar : m_Bars)
-        bar.Update(timeMs, m_BarsUp);
     return 0;
 }

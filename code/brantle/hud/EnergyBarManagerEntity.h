@@ -2,9 +2,10 @@
 // EnergyBarManagerEntity: the teams' energy display. It totals each team's energy over its living
 // Gribs, orders the four lines by standing (leader on top, teams without energy below), shows the
 // lines after damage and at the end of a turn, lets the bars run down once they are all on screen,
-// keeps one length scale for all bars and makes the active team's name blink. It only reads the
-// match's records.
-#include "code/brantle/hud/TeamEnergyBar.h"
+// keeps one length scale for all bars and makes the active team's name blink. The four lines are
+// its child tasks (EnergyBarEntity), reached by their task ids. It only reads the match's records.
+#include "code/brantle/hud/EnergyBarEntity.h"
+#include "code/brantle/hud/HudPanelPriority.h"
 #include "engine/kernel/tasks/Entity.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 
@@ -16,6 +17,11 @@ class EnergyBarManagerEntity : public Entity
 public:
     static constexpr int32_t kTeams = 4;
 
+    EnergyBarManagerEntity();
+    ~EnergyBarManagerEntity() override;
+    // The one live manager, or none; the lines ask it whether the bars are up.
+    static EnergyBarManagerEntity* GetInstance();
+
     int32_t Update(uint32_t timeMs) override;
     ZefResult HandleMessage(TaskMessage* message) override;
 
@@ -25,7 +31,8 @@ public:
     // The team slots by standing, largest total first, equal totals lower slot first.
     static std::array<int32_t, kTeams> Standing(const std::array<int32_t, kTeams>& totals);
 
-    const TeamEnergyBar& GetBar(int32_t team) const { return m_Bars[size_t(team >= 0 && team < kTeams ? team : 0)]; }
+    // Team k's line; none once the lines are gone.
+    EnergyBarEntity* GetBar(int32_t team) const;
     bool AreBarsUp() const { return m_BarsUp; }
     bool AllBarsIn(HudPanelStatus status) const;
 
@@ -36,9 +43,12 @@ private:
     void MarkActiveTeam();
     void SetRows(const std::array<int32_t, kTeams>& totals);
 
-    std::array<TeamEnergyBar, kTeams> m_Bars;
+    void RemoveBars();
+
+    std::array<TaskId, kTeams> m_Bars{};
     MessageInterestHolder m_Reinitialise, m_TurnStarted, m_EndTurn, m_ApplyDamage, m_Damaged;
     float m_LargestTotal = 0.0f;
     bool m_BarsUp = false;
     bool m_Waiting = true;
+    bool m_Initialised = false;
 };

@@ -10,7 +10,6 @@
 #include "code/brantle/net/NetService.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
-#include "engine/scene/display/XCamera.h"
 
 #include <cmath>
 
@@ -19,21 +18,7 @@ ZEF_IMPLEMENT_CLASS(HudActiveGribArrowEntity, Entity)
 namespace {
 
 constexpr uint8_t kGribArrowBin = 32;
-constexpr uint32_t kGribArrowIdleState = 10; // the Grib's animation state of standing ready
 constexpr int32_t kGribArrowHeadCamera = 1;
-
-XCamera* GribArrowWorldCamera()
-{
-    XUnknown* held = GetWorldCamera();
-    return held != nullptr ? static_cast<XCamera*>(static_cast<ZefObjectBase*>(held)) : nullptr;
-}
-
-XVector3 GribArrowAffine(const XMatrix4& m, const XVector3& p)
-{
-    return {p.x * m.At(0, 0) + p.y * m.At(1, 0) + p.z * m.At(2, 0) + m.At(3, 0),
-            p.x * m.At(0, 1) + p.y * m.At(1, 1) + p.z * m.At(2, 1) + m.At(3, 1),
-            p.x * m.At(0, 2) + p.y * m.At(1, 2) + p.z * m.At(2, 2) + m.At(3, 2)};
-}
 
 int32_t GribArrowCameraKind()
 {
@@ -118,8 +103,7 @@ ZefResult HudActiveGribArrowEntity::HandleMessage(TaskMessage* message)
         return S_OK;
     }
     if (id == kMsgCleanUp)
-        for (HudBarPicture& part : m_Parts)
-            part.Release();
+        m_Arrow.Release();
     if (ZNIsInterestMessage(message, m_Enable)) {
         m_Held = true;
         Hide();
@@ -140,8 +124,9 @@ ZefResult HudActiveGribArrowEntity::HandleMessage(TaskMessage* message)
 
 void HudActiveGribArrowEntity::Initialise()
 {
-    for (HudBarPicture& part : m_Parts)
-        (void)part.Create(kGribArrowBin, m_Colour); // without a display the arrow keeps its state
+    // Without a display the arrow keeps its state; data without the arrow's picture shows a bar.
+    if (!m_Arrow.Create(kGribArrowBin, m_Colour, "HUD.LocatorArrow"))
+        (void)m_Arrow.Create(kGribArrowBin, m_Colour);
     const char* const inputs[6] = {"Input.FirePressed",     "Input.AimUpPressed",     "Input.AimDownPressed",
                                    "Input.TurnLeftPressed", "Input.TurnRightPressed", "Input.FirstPersonPressed"};
     for (size_t i = 0; i < m_Inputs.size(); ++i)
@@ -184,45 +169,27 @@ void HudActiveGribArrowEntity::TurnStarted()
     Color4ub colour{255, 255, 255, 255};
     if (ZefSucceeded(ZNGetGribAllianceColour(&colour, g)))
         m_Colour = colour;
-    for (HudBarPicture& part : m_Parts)
-        part.SetColour(m_Colour);
+    m_Arrow.SetColour(m_Colour);
 }
 
 bool HudActiveGribArrowEntity::NearCamera(const XVector3& point) const
 {
-    XCamera* world = GribArrowWorldCamera();
-    if (world == nullptr)
-        return false;
-    const XMatrix4& inverse = world->GetInverseViewMatrix();
-    const XVector3 d = point - XVector3{inverse.At(3, 0), inverse.At(3, 1), inverse.At(3, 2)};
-    return d.x * d.x + d.y * d.y + d.z * d.z < 2500.0f;
+    float d2 = 0.0f;
+    return HudGribArrowCameraDistanceSquared(point, &d2) && d2 < 2500.0f;
 }
 
 void HudActiveGribArrowEntity::Place(const XVector3& point, float scale)
 {
-    XCamera* world = GribArrowWorldCamera();
-    if (world == nullptr)
+    XVector3 q;
+    if (!HudGribArrowProject(point, 0.0f, &q))
         return; // no view: the arrow stays where it was
-    const XVector3 q = GribArrowAffine(world->GetProjectionMatrix(), GribArrowAffine(world->GetViewMatrix(), point));
     m_Place = EdgeClamp(q.x, q.y, q.z);
     if (m_Place.on && m_Resetting)
         m_Resetting = false;
     else if (!m_Place.on && GribArrowCameraKind() != kGribArrowHeadCamera && !NearCamera(point) &&
              !GribArrowManualCamera())
         m_Resetting = true;
-    Draw(scale);
-}
-
-void HudActiveGribArrowEntity::Draw(float scale)
-{
-    // 480 units of the arrow's space reach the screen's edge; the HUD's screen is 640 x 480.
-    const float ax = m_Place.x * 320.0f / 500.0f, ay = m_Place.y * 240.0f / 500.0f;
-    const float s = 2.0f * scale, c = std::cos(m_Place.turn), n = std::sin(m_Place.turn);
-    // The point at the anchor, the shaft above it, both turned with the arrow.
-    auto at = [&](float up) { return std::array<float, 2>{ax - n * up, ay + c * up}; };
-    const auto head = at(6.0f * s), shaft = at(16.0f * s);
-    m_Parts[0].Place(head[0], head[1], 9.0f * s, 9.0f * s, m_Place.turn + 0.785398f);
-    m_Parts[1].Place(shaft[0], shaft[1], 5.0f * s, 14.0f * s, m_Place.turn);
+    HudDrawGribArrow(m_Arrow, m_Place, scale);
 }
 
 int32_t HudActiveGribArrowEntity::Update(uint32_t timeMs)
@@ -239,19 +206,13 @@ int32_t HudActiveGribArrowEntity::Update(uint32_t timeMs)
         m_LastActivity = Now();
         m_Shown = false;
     } else {
-        if (d->GetLogicAnimState() != kGribArrowIdleState)
+        if (!HudGribStandsReady(*d))
             Hide();
         const XVector3 position = d->GetPosition();
-        float scale = 0.65f;
-        if (XCamera* world = GribArrowWorldCamera()) {
-            const XMatrix4& inverse = world->GetInverseViewMatrix();
-            const XVector3 v = position - XVector3{inverse.At(3, 0), inverse.At(3, 1), inverse.At(3, 2)};
-            scale = ScaleFor(v.x * v.x + v.y * v.y + v.z * v.z);
-        }
-        Place(position, scale);
+        float d2 = 0.0f;
+        Place(position, HudGribArrowCameraDistanceSquared(position, &d2) ? ScaleFor(d2) : 0.65f);
     }
     const bool visible = m_Shown && m_ArrowVisible && !GribArrowPaused();
-    for (HudBarPicture& part : m_Parts)
-        part.SetVisible(visible);
+    m_Arrow.SetVisible(visible);
     return 0;
 }

@@ -3,21 +3,12 @@
 // firing input during a turn it comes in and points down at the Grib; any such input sends it
 // away. A Grib off screen or behind the camera puts the arrow on the screen's edge, turned towards
 // it. The HUD service hides it with the rest of the HUD. It only reads the Grib records.
-#include "code/brantle/hud/HudBarPicture.h"
+#include "code/brantle/hud/HudGribArrow.h"
 #include "engine/kernel/tasks/Entity.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/runtime/math/XVector3.h"
 
 #include <array>
-
-// Where the arrow stands for a point the world camera sees at (x, y) with depth d: X and Y in
-// units of which 480 is the screen's edge, its turn, and whether the point is on screen.
-struct HudArrowPlace
-{
-    float x = 0.0f, y = 0.0f, z = 500.0f;
-    float turn = 0.0f;
-    bool on = true;
-};
 
 class HudActiveGribArrowEntity : public Entity
 {
@@ -39,7 +30,7 @@ public:
     bool IsResetting() const { return m_Resetting; }
     bool IsArrowVisible() const { return m_ArrowVisible; }
     const HudArrowPlace& GetPlace() const { return m_Place; }
-    const HudBarPicture& GetHead() const { return m_Parts[0]; }
+    const HudBarPicture& GetArrow() const { return m_Arrow; }
 
 private:
     void Initialise();
@@ -47,11 +38,10 @@ private:
     void Hide();
     void TurnStarted();
     void Place(const XVector3& point, float scale);
-    void Draw(float scale);
     bool NearCamera(const XVector3& point) const;
     static uint32_t Now();
 
-    std::array<HudBarPicture, 2> m_Parts; // the head and the shaft
+    HudBarPicture m_Arrow;
     std::array<MessageInterestHolder, 6> m_Inputs;
     MessageInterestHolder m_TurnStarted, m_Enable, m_Disable;
     HudArrowPlace m_Place;

@@ -14,13 +14,13 @@ float HudBarHeld(float v, float limit)
 
 } // namespace
 
-bool HudBarPicture::Create(uint8_t bin, const Color4ub& colour)
+bool HudBarPicture::Create(uint8_t bin, const Color4ub& colour, const char* picture)
 {
     m_Instance.Reset();
     m_Colour = colour;
     XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
     ZefPtr<XGraphicalInstanceCore> made;
-    if (resources == nullptr || ZefFailed(resources->CreateInstance("HUD.Bar", made.Put(), bin, false)) || !made ||
+    if (resources == nullptr || ZefFailed(resources->CreateInstance(picture, made.Put(), bin, false)) || !made ||
         made->GetKind() != kResourceKindBitmap)
         return false;
     m_Instance = made;

@@ -11,8 +11,8 @@
 class HudBarPicture
 {
 public:
-    // False without a display or without the picture.
-    bool Create(uint8_t bin, const Color4ub& colour);
+    // False without a display or without the picture; another picture may stand in for the bar.
+    bool Create(uint8_t bin, const Color4ub& colour, const char* picture = "HUD.Bar");
     void Release();
 
     void SetColour(const Color4ub& colour);

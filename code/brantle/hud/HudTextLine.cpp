@@ -22,9 +22,16 @@ bool HudTextLine::Create(uint8_t bin)
         made->GetKind() != kResourceKindText)
         return false;
     m_Instance = ZefPtr<XTextInstance>(static_cast<XTextInstance*>(made.Get()));
-    (void)m_Instance->SetAlignment(XTextInstance::kAlignBelow); // centred across, as the panels lay out
+    (void)m_Instance->SetAlignment(XTextInstance::kAlignBelow | m_Across); // centred across unless told otherwise
     (void)m_Instance->SetVisible(m_Visible);
     return true;
+}
+
+void HudTextLine::EndAtPosition()
+{
+    m_Across = XTextInstance::kAlignEnd;
+    if (m_Instance)
+        (void)m_Instance->SetAlignment(XTextInstance::kAlignBelow | m_Across);
 }
 
 void HudTextLine::Release()
@@ -43,12 +50,19 @@ void HudTextLine::SetText(const std::string& text)
 
 void HudTextLine::Place(float x, float y, float scale)
 {
+    PlaceSqueezed(x, y, scale, scale);
+}
+
+void HudTextLine::PlaceSqueezed(float x, float y, float xScale, float scale)
+{
     // The screen is 640 x 480: anything beyond stays at its edge rather than flying off.
     auto held = [](float v, float limit) { return std::isfinite(v) ? std::fmax(-limit, std::fmin(limit, v)) : 0.0f; };
-    m_Scale = std::isfinite(scale) && scale > 0.0f ? std::fmin(scale, 200.0f) : 0.0f;
+    auto size = [](float v) { return std::isfinite(v) && v > 0.0f ? std::fmin(v, 200.0f) : 0.0f; };
+    m_Scale = size(scale);
+    m_XScale = size(xScale);
     if (m_Instance) {
         (void)m_Instance->SetPosition(held(x, 320.0f), held(y, 240.0f), 0.0f, false); // a live instance takes it
-        (void)m_Instance->SetScale(m_Scale, m_Scale, 1.0f, false);
+        (void)m_Instance->SetScale(m_XScale, m_Scale, 1.0f, false);
     }
 }
 

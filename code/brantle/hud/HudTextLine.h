@@ -15,15 +15,20 @@ public:
     // The text instance in the given screen bin, centred on its position; false without a display.
     bool Create(uint8_t bin);
     void Release();
+    // The line ends at its position instead of being centred on it.
+    void EndAtPosition();
 
     void SetText(const std::string& text);
     void Place(float x, float y, float scale);
+    // As Place, the text narrowed (or widened) across to xScale.
+    void PlaceSqueezed(float x, float y, float xScale, float scale);
     void SetColours(const Color4ub& top, const Color4ub& bottom);
     void SetVisible(bool visible);
 
     const std::string& GetText() const { return m_Text; }
     bool IsVisible() const { return m_Visible; }
     float GetScale() const { return m_Scale; }
+    float GetXScale() const { return m_XScale; }
     // Width of the text at scale 1 in the font; 0 without a display.
     static float MeasureText(const char* text);
 
@@ -32,4 +37,6 @@ private:
     std::string m_Text;
     bool m_Visible = false;
     float m_Scale = 0.0f;
+    float m_XScale = 0.0f;
+    uint32_t m_Across = 0;
 };

@@ -3,13 +3,19 @@
 // the theme and halves while paused, a sound on the right of the listener placed as the camera
 // places it is heard on the right, and with sound off nothing is made.
 #include "code/brantle/audio/AudioService.h"
+#include "code/brantle/audio/RainAudioEntity.h"
 #include "code/brantle/data/access/AppData.h"
+#include "code/brantle/data/shared/ZNBroadcastMessage.h"
+#include "code/brantle/data/shared/ZNMessageCatalogue.h"
+#include "engine/kernel/tasks/MessageRegistrationService.h"
+#include "engine/kernel/tasks/TaskManager.h"
 #include "engine/sound/SoundAudioManager.h"
 #include "engine/sound/SoundSystem.h"
 #include "engine/sound/banks/SoundSampleBank.h"
 #include "engine/sound/banks/SoundSampleChannel.h"
 #include "engine/sound/banks/SoundSampleChoiceInstance.h"
 #include "engine/sound/core/SoundSource.h"
+#include "tests/support/KernelTestTasks.h"
 
 #include <gtest/gtest.h>
 
@@ -95,6 +101,35 @@ TEST_F(AudioServiceTest, ANamedSoundPlayedThroughTheServiceReachesASourceWithIts
     ASSERT_EQ(AudioService::GetAudioListener(), m_manager->GetListener());
     ZNGetGameSounds()->PlaceListener({1.0f, 2.0f, 3.0f}, {0.0f, 0.0f, -1.0f}, {0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 0.0f});
     EXPECT_EQ(m_manager->GetListener()->GetPosition(), (XVector3{1.0f, 2.0f, 3.0f}));
+}
+
+TEST_F(AudioServiceTest, TheRainLoopFadesInAndAfterItsKillFadesOutAndGoes)
+{
+    ASSERT_TRUE(m_service->StartSound());
+    ZNGetAudioBanks()->LoadBank("streamfx");
+    KernelFixtureBase tasks;
+    ZefPtr<MessageRegistrationService> messages(
+        static_cast<MessageRegistrationService*>(MessageRegistrationService::sClass.CreateInstance()));
+    ASSERT_NE(tasks.m_Manager->AddTask(messages.Get()), kNoTask);
+    ASSERT_EQ(ZNRegisterMessageCatalogue(messages.Get()), kZNMessageCount);
+    ZefPtr<RainAudioEntity> rain(static_cast<RainAudioEntity*>(RainAudioEntity::sClass.CreateInstance()));
+    const TaskId id = tasks.m_Manager->AddTask(rain.Get());
+    ASSERT_NE(id, kNoTask);
+    uint32_t now = tasks.m_Manager->GetCurrentTime();
+    tasks.Pass(now += 1000);
+    EXPECT_NEAR(rain->GetVolume(), 0.3f, 1e-4f);
+    tasks.Pass(now += 4000);
+    EXPECT_FLOAT_EQ(rain->GetVolume(), 1.0f);
+    MessageNameHandle kill("RainAudio.Kill");
+    EXPECT_TRUE(ZNBroadcastMessage<TaskMessage>(kill));
+    tasks.Pass(now += 20);
+    tasks.Pass(now += 1000);
+    EXPECT_TRUE(rain->IsDying());
+    EXPECT_LT(rain->GetVolume(), 0.8f);
+    tasks.Pass(now += 3000);
+    tasks.Pass(now += 20);
+    EXPECT_EQ(tasks.m_Manager->GetTask(id), nullptr);
+    messages.Reset();
 }
 
 // The listener as the camera places it: at the eye, facing the view with the view's up on top.

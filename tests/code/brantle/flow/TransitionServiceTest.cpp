@@ -46,8 +46,9 @@ protected:
         ZefPtr<XGraphSet> set =
             MeshGraphSet(body.Get(), MoveClips("ring", kClipSeconds, closing, opening, kClipSeconds).Get());
         ASSERT_EQ(ZefSaveObject(Path("Transitions.zef").c_str(), set.Get()), S_OK);
-        // The permanent section also holds the particle sprite sheet.
+        // The permanent section also holds the particle sprite sheet and the rain's splashes.
         WriteTga("ParticlePuff.tga", 64, 64);
+        WriteTga("RainSplash.tga", 32, 32);
         ASSERT_EQ(ZNRegisterGameResourceTables(Resources()), S_OK);
         ASSERT_EQ(Resources()->LoadSection(46), S_OK);
     }

@@ -11,6 +11,7 @@
 #include "code/brantle/data/world/GribPotContainer.h"
 #include "code/brantle/data/world/ParticleEmitterContainer.h"
 #include "code/brantle/graphics/ParticleEmitterEffectEntity.h"
+#include "code/brantle/graphics/RainGraphicEntity.h"
 #include "code/brantle/graphics/SnowParticleEmitterEntity.h"
 #include "code/brantle/rules/particles/ParticleHandlerService.h"
 #include "engine/kernel/tasks/TaskManager.h"
@@ -693,6 +694,82 @@ TEST_F(ParticleTest, WeatherFallsInABoxRoundTheCameraAndOnlyItsOwnDeleteFadesItO
     for (int i = 0; i < 10; ++i)
         Step(20);
     EXPECT_TRUE(Emitters().empty());
+}
+
+TEST_F(ParticleTest, RainSplashesAheadOfTheCameraAndTheRainGoesOnceTheLastHasFaded)
+{
+    MakeSceneCameras();
+    ASSERT_NE(World(), nullptr);
+    ASSERT_EQ(World()->SetPosition(XVector3{300.0f, 50.0f, 100.0f}), S_OK);
+    ASSERT_EQ(World()->SetTarget(XVector3{300.0f, 50.0f, 0.0f}), S_OK);
+    AddSpriteResource("Particle.TestRain");
+    ParticleEmitterContainer* e = Emitter("ZNP_RainFall", 20, 1, 1000, 50);
+    e->m_EmitterType = kRain;
+    e->m_SpriteSet = "Particle.TestRain";
+    e->m_ParticleVelocity = XVector3{0.0f, -50.0f, 0.0f};
+    const ParticleEffectId id = Create("ZNP_RainFall");
+    ASSERT_GT(id, 0);
+    auto* rain = dynamic_cast<SnowParticleEmitterEntity*>(Emitters().at(0));
+    ASSERT_NE(rain, nullptr);
+    const TaskId splashTask = rain->GetRainTask();
+    auto* splashes = dynamic_cast<RainGraphicEntity*>(m_Tasks->m_Manager->GetTask(splashTask));
+    ASSERT_NE(splashes, nullptr);
+    for (int i = 0; i < 40; ++i)
+        Step(20);
+    // No land: every splash is on the water, ahead of the camera within 500 units.
+    ASSERT_GT(splashes->GetSplashCount(), 0u);
+    EXPECT_LT(splashes->GetSplashCount(), RainGraphicEntity::kSplashes);
+    for (uint32_t i = 0; i < splashes->GetSplashCount(); ++i) {
+        const XVector3& at = splashes->GetSplashPosition(i);
+        EXPECT_FLOAT_EQ(at.y, -1000.0f + 1.05f) << i;
+        EXPECT_LE(at.z, 100.001f) << i;
+        EXPECT_LE(std::hypot(at.x - 300.0f, at.z - 100.0f), 500.0f) << i;
+    }
+    // Its own delete stops the splashes; the emitter goes once the last has faded.
+    DeleteParticleEffect(id, false);
+    EXPECT_TRUE(splashes->IsStopped());
+    for (int i = 0; i < 60; ++i)
+        Step(20);
+    EXPECT_TRUE(Emitters().empty());
+    EXPECT_EQ(m_Tasks->m_Manager->GetTask(splashTask), nullptr);
+}
+
+TEST(ParticleRainSplashTest, HeadingSpreadAndFadeOfTheSplashes)
+{
+    const float pi = 3.1415927f;
+    struct Case
+    {
+        XVector3 w;
+        float heading, spread;
+    };
+    for (const Case& c : {Case{{0.0f, 0.0f, 1.0f}, pi, 35.0f}, Case{{0.0f, 0.0f, -1.0f}, 2.0f * pi, 35.0f},
+                          Case{{1.0f, 0.0f, 0.0f}, pi / 2.0f, 35.0f}, Case{{-1.0f, 0.0f, 0.0f}, -pi / 2.0f, 35.0f},
+                          Case{{0.0f, 0.9f, 0.1f}, pi, 162.0f}, Case{{0.0f, -0.4f, 0.6f}, pi, 35.0f}}) {
+        EXPECT_NEAR(RainGraphicEntity::SplashHeading(c.w), c.heading, 1e-5f) << c.w.x << " " << c.w.z;
+        EXPECT_NEAR(RainGraphicEntity::SplashHalfSpread(c.w), c.spread, 1e-3f) << c.w.y;
+    }
+    ZefPtr<RainGraphicEntity> rain(static_cast<RainGraphicEntity*>(RainGraphicEntity::sClass.CreateInstance()));
+    // At most 49 live at once; nothing not a number is added.
+    for (int i = 0; i < 60; ++i)
+        (void)rain->AddSplash(XVector3{float(i), 0.0f, 0.0f});
+    EXPECT_EQ(rain->GetSplashCount(), RainGraphicEntity::kSplashes - 1);
+    rain->FadeSplashes(1);
+    EXPECT_EQ(rain->GetSplashCount(), RainGraphicEntity::kSplashes - 1);
+    EXPECT_FALSE(rain->AddSplash(XVector3{std::nanf(""), 0.0f, 0.0f}));
+    // Eleven steps of 16 leave 24 of 200; the twelfth takes them below 10 and they go, the last
+    // splash moving into each freed place unfaded that step, so the rest follow step by step.
+    for (uint32_t t = 10; t <= 100; t += 10)
+        rain->FadeSplashes(t);
+    EXPECT_EQ(rain->GetSplashCount(), RainGraphicEntity::kSplashes - 1);
+    uint32_t steps = 0;
+    for (uint32_t t = 200, before = rain->GetSplashCount(); rain->GetSplashCount() != 0 && steps < 20; t += 100) {
+        rain->FadeSplashes(t);
+        EXPECT_LT(rain->GetSplashCount(), before);
+        before = rain->GetSplashCount();
+        ++steps;
+    }
+    EXPECT_EQ(rain->GetSplashCount(), 0u);
+    EXPECT_LE(steps, 8u);
 }
 
 TEST(ParticleWeatherBoxTest, WrapsEachAxisBySpansAndReportsTheVerticalOnes)

@@ -8,6 +8,7 @@
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNMessageCatalogue.h"
+#include "code/brantle/data/world/FlagDataContainer.h"
 #include "code/brantle/hud/EnergyBarManagerEntity.h"
 
 #include <cmath>
@@ -56,7 +57,20 @@ protected:
         EXPECT_TRUE(ZNBroadcastMessage<TaskMessage>(handle)) << name;
         m_Tasks->Pass(m_Time += 20);
     }
-    void Frame(EnergyBarManagerEntity* bars) { (void)bars->Update(m_Time += 20); }
+    void SetInt(const char* name, int32_t value)
+    {
+        (void)m_Manager->AddResource(XString(name), value, kMatchSection, 0); // the match may hold it already
+        EXPECT_EQ(ZNSetDataInt(name, value), S_OK) << name;
+    }
+    // One frame of the manager and its lines, as the task manager runs them.
+    void Frame(EnergyBarManagerEntity* bars)
+    {
+        m_Time += 20;
+        (void)bars->Update(m_Time);
+        for (int32_t team = 0; team < EnergyBarManagerEntity::kTeams; ++team)
+            if (EnergyBarEntity* bar = bars->GetBar(team))
+                (void)bar->Update(m_Time);
+    }
 
     uint32_t m_Time = 1000;
 };
@@ -82,35 +96,39 @@ TEST_F(EnergyBarsFixture, LinesShowAfterDamageAndRunDownOnlyOnceAllAreIn)
     SetGrib(0, 0, 100);
     SetGrib(1, 1, 60);
     EnergyBarManagerEntity* bars = Make();
+    EnergyBarEntity *bar0 = bars->GetBar(0), *bar1 = bars->GetBar(1), *bar2 = bars->GetBar(2);
+    ASSERT_NE(bar0, nullptr);
+    ASSERT_NE(bar1, nullptr);
+    ASSERT_NE(bar2, nullptr);
     Send("GameLogic.Turn.Started");
     EXPECT_FALSE(bars->AreBarsUp());
-    EXPECT_FLOAT_EQ(bars->GetBar(0).GetDisplayed(), 100.0f);
+    EXPECT_FLOAT_EQ(bar0->GetDisplayed(), 100.0f);
     // The leader on the upper of the two lowest rows; empty teams below the screen's rows.
-    EXPECT_EQ(bars->GetBar(0).GetRow(), 2);
-    EXPECT_EQ(bars->GetBar(1).GetRow(), 3);
-    EXPECT_GE(bars->GetBar(2).GetRow(), 4);
-    EXPECT_FLOAT_EQ(bars->GetBar(0).GetLength(), 150.0f);
+    EXPECT_EQ(bar0->GetRow(), 2);
+    EXPECT_EQ(bar1->GetRow(), 3);
+    EXPECT_GE(bar2->GetRow(), 4);
+    EXPECT_FLOAT_EQ(bar0->GetLength(), 150.0f);
     Frame(bars);
-    EXPECT_FALSE(bars->GetBar(0).GetPanel().IsVisible());
+    EXPECT_FALSE(bar0->GetPanel().IsVisible());
 
     SetGrib(0, 0, 80);
     Send("Grib.Damaged");
     EXPECT_TRUE(bars->AreBarsUp());
-    EXPECT_FLOAT_EQ(bars->GetBar(0).GetTarget(), 80.0f);
+    EXPECT_FLOAT_EQ(bar0->GetTarget(), 80.0f);
     Frame(bars); // the lines come in
-    EXPECT_TRUE(bars->GetBar(0).GetPanel().IsVisible());
-    EXPECT_TRUE(bars->GetBar(1).GetPanel().IsVisible());
-    EXPECT_FALSE(bars->GetBar(2).GetPanel().IsVisible()); // no energy: never wanted
-    Frame(bars); // 5 a frame once all are in (the task manager's passes step it too)
-    EXPECT_LT(bars->GetBar(0).GetDisplayed(), 100.0f);
-    EXPECT_GT(bars->GetBar(0).GetDisplayed(), 80.0f);
-    EXPECT_FLOAT_EQ(std::fmod(100.0f - bars->GetBar(0).GetDisplayed(), 5.0f), 0.0f);
+    EXPECT_TRUE(bar0->GetPanel().IsVisible());
+    EXPECT_TRUE(bar1->GetPanel().IsVisible());
+    EXPECT_FALSE(bar2->GetPanel().IsVisible()); // no energy: never wanted
+    Frame(bars);                                // 5 a frame once all are in (the task manager's passes step it too)
+    EXPECT_LT(bar0->GetDisplayed(), 100.0f);
+    EXPECT_GT(bar0->GetDisplayed(), 80.0f);
+    EXPECT_FLOAT_EQ(std::fmod(100.0f - bar0->GetDisplayed(), 5.0f), 0.0f);
     for (int i = 0; i < 10; ++i)
         Frame(bars);
-    EXPECT_FLOAT_EQ(bars->GetBar(0).GetDisplayed(), 80.0f);
+    EXPECT_FLOAT_EQ(bar0->GetDisplayed(), 80.0f);
     Send("GameLogic.Turn.Started");
     Frame(bars);
-    EXPECT_FALSE(bars->GetBar(0).GetPanel().IsVisible());
+    EXPECT_FALSE(bar0->GetPanel().IsVisible());
 }
 
 TEST_F(EnergyBarsFixture, BeforeTheFirstTurnDamageShowsWithoutNewTargetsAndHostileEnergyStaysInRange)
@@ -118,16 +136,133 @@ TEST_F(EnergyBarsFixture, BeforeTheFirstTurnDamageShowsWithoutNewTargetsAndHosti
     SetGrib(0, 0, 65535); // far over any Grib's maximum
     SetGrib(1, 1, 1);
     EnergyBarManagerEntity* bars = Make();
+    EnergyBarEntity* bar0 = bars->GetBar(0);
+    ASSERT_NE(bar0, nullptr);
     Send("GameLogic.ApplyDamage");
     EXPECT_TRUE(bars->AreBarsUp());
-    EXPECT_FLOAT_EQ(bars->GetBar(0).GetTarget(), 0.0f);
+    EXPECT_FLOAT_EQ(bar0->GetTarget(), 0.0f);
     Send("GameLogic.Turn.Started");
     Frame(bars);
     for (int32_t team = 0; team < EnergyBarManagerEntity::kTeams; ++team) {
-        EXPECT_GE(bars->GetBar(team).GetLength(), 0.0f);
-        EXPECT_LE(bars->GetBar(team).GetLength(), 150.0f);
+        EXPECT_GE(bars->GetBar(team)->GetLength(), 0.0f);
+        EXPECT_LE(bars->GetBar(team)->GetLength(), 150.0f);
     }
-    EXPECT_FLOAT_EQ(bars->GetBar(0).GetLength(), 150.0f);
+    EXPECT_FLOAT_EQ(bar0->GetLength(), 150.0f);
+}
+
+TEST_F(EnergyBarsFixture, TheManagerMakesFourLinesAsChildTasksAndRemovesThemWithItself)
+{
+    EnergyBarManagerEntity* bars = Make();
+    EXPECT_EQ(EnergyBarManagerEntity::GetInstance(), bars);
+    std::array<TaskId, EnergyBarManagerEntity::kTeams> ids{};
+    for (int32_t team = 0; team < EnergyBarManagerEntity::kTeams; ++team) {
+        EnergyBarEntity* bar = bars->GetBar(team);
+        ASSERT_NE(bar, nullptr);
+        EXPECT_EQ(bar->GetTeamSlot(), team);
+        EXPECT_EQ(bar->GetRow(), team);
+        EXPECT_FALSE(bar->IsDestruction());
+        ids[size_t(team)] = bar->GetTaskId();
+    }
+    EXPECT_EQ(bars->GetBar(4), nullptr);
+    EXPECT_EQ(bars->GetBar(-1), nullptr);
+    (void)bars->RemoveTask();
+    m_Tasks->Pass(m_Time += 20);
+    m_Tasks->Pass(m_Time += 20);
+    for (TaskId id : ids)
+        EXPECT_EQ(m_Tasks->m_Manager->GetTask(id), nullptr);
+    EXPECT_EQ(EnergyBarManagerEntity::GetInstance(), nullptr);
+}
+
+TEST_F(EnergyBarsFixture, ArrangingWritesThePodiumAndTheNamesAndFlagsOfTheTeams)
+{
+    SetGrib(0, 0, 30);
+    SetGrib(1, 1, 90);
+    SetGrib(2, 2, 90);
+    SetGrib(3, 3, 60);
+    ZNGetTeamData(2)->m_Name = XString("Rovers");
+    ZNGetTeamData(1)->m_FlagGfxName = XString("Flag.Missing"); // names no record: the default flag
+    for (const char* place :
+         {"PodiumPosition.Team0", "PodiumPosition.Team1", "PodiumPosition.Team2", "PodiumPosition.Team3"})
+        SetInt(place, 4); // as the banks hold them
+    EnergyBarManagerEntity* bars = Make();
+    Send("GameLogic.Turn.Started");
+    // Equal totals rank the lower slot first.
+    for (auto [place, team] : {std::pair{0, 1}, std::pair{1, 2}, std::pair{2, 3}, std::pair{3, 0}}) {
+        char name[32];
+        std::snprintf(name, sizeof(name), "PodiumPosition.Team%d", place);
+        EXPECT_EQ(ZNDataIntOr(name, -1), team) << name;
+        EXPECT_EQ(bars->GetBar(team)->GetRow(), place);
+    }
+    EXPECT_EQ(bars->GetBar(2)->GetNameText().GetText(), "Rovers");
+    EXPECT_EQ(bars->GetBar(1)->GetFlagFile(), "UK.tga");
+    EXPECT_EQ(EnergyBarEntity::FlagFile(7), "UK.tga");
+    // The scale is the longest bar over the largest total.
+    EXPECT_FLOAT_EQ(bars->GetBar(1)->GetLength(), 150.0f);
+    EXPECT_FLOAT_EQ(bars->GetBar(0)->GetLength(), 50.0f);
+    EXPECT_FLOAT_EQ(bars->GetBar(0)->GetFillShare(), 1.0f / 3.0f);
+}
+
+TEST_F(EnergyBarsFixture, StepsJumpUpTakeSmallDropsAtOnceAndRunLargeDropsDownAtTheRate)
+{
+    EnergyBarManagerEntity* bars = Make();
+    EnergyBarEntity* bar = bars->GetBar(0);
+    ASSERT_NE(bar, nullptr);
+    struct Case
+    {
+        float from, to, after;
+        bool there;
+    };
+    // The rate is 5 a frame (see the fixture).
+    for (const Case& c :
+         {Case{20.0f, 80.0f, 80.0f, true}, Case{80.0f, 79.8f, 79.8f, true}, Case{80.0f, 77.0f, 77.0f, true},
+          Case{80.0f, 60.0f, 75.0f, false}, Case{80.0f, std::nanf(""), 0.0f, true}}) {
+        bar->SetTarget(c.from);
+        (void)bar->StepEnergy();
+        bar->SetTarget(c.to);
+        EXPECT_EQ(bar->StepEnergy(), c.there) << c.from << " to " << c.to;
+        EXPECT_FLOAT_EQ(bar->GetDisplayed(), c.after) << c.from << " to " << c.to;
+    }
+}
+
+TEST_F(EnergyBarsFixture, TheActiveTeamsNameBlinksWhiteAndOthersKeepTheirColours)
+{
+    SetGrib(0, 0, 100);
+    SetGrib(1, 1, 100);
+    SetInt("ActiveGribIndex", 1);
+    EnergyBarManagerEntity* bars = Make();
+    Send("GameLogic.Turn.Started");
+    EnergyBarEntity *still = bars->GetBar(0), *blinking = bars->GetBar(1);
+    EXPECT_FALSE(still->IsFlashing());
+    EXPECT_TRUE(blinking->IsFlashing());
+    const Color4ub white{255, 255, 255, 255};
+    int whiteFrames = 0, colourFrames = 0;
+    for (int i = 0; i < 50; ++i) { // one second
+        Frame(bars);
+        const Color4ub c = blinking->GetNameColour();
+        (c.r == white.r && c.g == white.g && c.b == white.b ? whiteFrames : colourFrames) += 1;
+        EXPECT_NE(still->GetNameColour().r + still->GetNameColour().g + still->GetNameColour().b, 3 * 255);
+    }
+    EXPECT_GT(whiteFrames, 10);
+    EXPECT_GT(colourFrames, 10);
+    blinking->SetFlashing(false);
+    EXPECT_NE(blinking->GetNameColour().r + blinking->GetNameColour().g + blinking->GetNameColour().b, 3 * 255);
+}
+
+TEST_F(EnergyBarsFixture, AHiddenTeamNeverShowsAndAlliedTeamsShareTheirGroupsColour)
+{
+    SetGrib(0, 0, 100);
+    SetGrib(1, 1, 100);
+    SetInt("HUD.Energy.Visible.Team01", 0);
+    ZNGetTeamData(1)->m_AlliedGroup = 0;
+    ZNGetTeamData(0)->m_AlliedGroup = 2;
+    EnergyBarManagerEntity* bars = Make();
+    Send("GameLogic.Turn.Started");
+    EXPECT_EQ(bars->GetBar(0)->GetColourGroup(), 2);
+    EXPECT_EQ(bars->GetBar(1)->GetColourGroup(), 0);
+    Send("GameLogic.EndTurn");
+    Frame(bars);
+    EXPECT_TRUE(bars->GetBar(0)->GetPanel().IsVisible());
+    EXPECT_FALSE(bars->GetBar(1)->GetPanel().IsVisible());
 }
 
 } // namespace

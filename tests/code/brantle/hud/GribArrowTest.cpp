@@ -7,7 +7,11 @@
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNMessageCatalogue.h"
+#include "code/brantle/hud/ChooseGribArrowEntity.h"
+#include "code/brantle/hud/GribSelectGraphicEntity.h"
 #include "code/brantle/hud/HudActiveGribArrowEntity.h"
+#include "code/brantle/weapons/GribSelectLogicEntity.h"
+#include "code/brantle/weapons/graphics/GraphicalSpawningService.h"
 
 #include <limits>
 
@@ -36,6 +40,21 @@ TEST(GribArrowPlace, OnScreenPointsLiftTheArrowAndOthersPutItOnTheEdgeTurnedTowa
     EXPECT_FLOAT_EQ(HudActiveGribArrowEntity::ScaleFor(100.0f), 0.65f);
     EXPECT_FLOAT_EQ(HudActiveGribArrowEntity::ScaleFor(1e12f), 0.5f);
     EXPECT_FLOAT_EQ(HudActiveGribArrowEntity::ScaleFor(nan), 0.5f);
+    // The choose-Grib arrow grows to full size near the camera.
+    EXPECT_FLOAT_EQ(ChooseGribArrowEntity::ScaleFor(100.0f), 1.0f);
+    EXPECT_FLOAT_EQ(ChooseGribArrowEntity::ScaleFor(100000.0f), 0.625f);
+    EXPECT_FLOAT_EQ(ChooseGribArrowEntity::ScaleFor(1e12f), 0.5f);
+    EXPECT_FLOAT_EQ(ChooseGribArrowEntity::ScaleFor(nan), 0.5f);
+    // The spinning arrow is on screen only in front of the camera, held to the screen's edges.
+    for (const Case& c : {Case{10, 20, 500, 10, 20, true}, Case{2000, -10, 500, 480, -10, true},
+                          Case{10, 20, 0, 0, 0, false}, Case{10, 20, -5, 0, 0, false}, Case{nan, 1, 1, 0, 0, false}}) {
+        const HudArrowPlace p = GribSelectGraphicEntity::ProjectAbove(c.x, c.y, c.d);
+        EXPECT_EQ(p.on, c.on) << c.x << " " << c.y << " " << c.d;
+        if (c.on) {
+            EXPECT_FLOAT_EQ(p.x, c.X);
+            EXPECT_FLOAT_EQ(p.y, c.Y);
+        }
+    }
 }
 
 class GribArrowFixture : public HudMatchFixture
@@ -85,10 +104,10 @@ TEST_F(GribArrowFixture, TheArrowComesAfterThreeAndAHalfIdleSecondsAndLeavesOnIn
         // The HUD's switch hides the drawing, not the arrow's state.
         arrow->SetArrowVisible(false);
         (void)arrow->Update(m_Time + 3620);
-        EXPECT_FALSE(arrow->GetHead().IsVisible());
+        EXPECT_FALSE(arrow->GetArrow().IsVisible());
         arrow->SetArrowVisible(true);
         (void)arrow->Update(m_Time + 3640);
-        EXPECT_TRUE(arrow->GetHead().IsVisible());
+        EXPECT_TRUE(arrow->GetArrow().IsVisible());
     }
     // A Grib that is not standing ready sends it away; no active Grib too.
     GameDataWriteHandle handle;
@@ -98,6 +117,92 @@ TEST_F(GribArrowFixture, TheArrowComesAfterThreeAndAHalfIdleSecondsAndLeavesOnIn
     EXPECT_EQ(ZNSetDataInt("ActiveGribIndex", -1), S_OK);
     (void)arrow->Update(m_Time + 90000);
     EXPECT_FALSE(arrow->IsShown());
+}
+
+TEST_F(GribArrowFixture, TheChooseGribArrowShowsAtOnceHoldsTheHudArrowAsideAndGoesOnRequest)
+{
+    ZefPtr<HudActiveGribArrowEntity> hud(
+        static_cast<HudActiveGribArrowEntity*>(HudActiveGribArrowEntity::sClass.CreateInstance()));
+    ASSERT_NE(m_Tasks->m_Manager->AddTask(hud.Get()), kNoTask);
+    m_Time = m_Tasks->m_Manager->GetCurrentTime() + 20;
+    m_Tasks->Pass(m_Time);
+    ZefPtr<ChooseGribArrowEntity> choose(
+        static_cast<ChooseGribArrowEntity*>(ChooseGribArrowEntity::sClass.CreateInstance()));
+    const TaskId id = m_Tasks->m_Manager->AddTask(choose.Get());
+    ASSERT_NE(id, kNoTask);
+    m_Tasks->Pass(m_Time += 20); // its request reaches the HUD's arrow
+    (void)choose->Update(m_Time + 1);
+    EXPECT_TRUE(choose->IsShown());
+    EXPECT_TRUE(choose->GetArrow().IsVisible());
+    // The HUD's arrow stands aside however long nobody touches anything.
+    for (int i = 0; i < 3; ++i) {
+        (void)hud->Update(m_Time + 5000);
+        EXPECT_FALSE(hud->IsShown());
+        m_Tasks->Pass(m_Time += 2000);
+    }
+    // Input keeps the choose-Grib arrow up.
+    Send("Input.FirePressed");
+    (void)choose->Update(m_Time + 1);
+    EXPECT_TRUE(choose->IsShown());
+    Send("Hud.DeleteGribSelectArrow");
+    m_Tasks->Pass(m_Time += 20);
+    EXPECT_EQ(m_Tasks->m_Manager->GetTask(id), nullptr);
+    // Once it is gone the HUD's arrow waits its idle time again.
+    m_Tasks->Pass(m_Time += 20);
+    (void)hud->Update(m_Time + 3000);
+    EXPECT_FALSE(hud->IsShown());
+    (void)hud->Update(m_Time + 3600);
+    EXPECT_TRUE(hud->IsShown());
+}
+
+TEST_F(GribArrowFixture, TheChangeGribUtilityGetsOneSpinningArrowThatGoesOutAfterIt)
+{
+    ZefPtr<GraphicalSpawningService> spawner(
+        static_cast<GraphicalSpawningService*>(GraphicalSpawningService::sClass.CreateInstance()));
+    ASSERT_NE(m_Tasks->m_Manager->AddTask(spawner.Get()), kNoTask);
+    m_Time = m_Tasks->m_Manager->GetCurrentTime() + 20;
+    m_Tasks->Pass(m_Time);
+    ZefPtr<GribSelectLogicEntity> utility(
+        static_cast<GribSelectLogicEntity*>(GribSelectLogicEntity::sClass.CreateInstance()));
+    const TaskId logic = m_Tasks->m_Manager->AddTask(utility.Get());
+    ASSERT_NE(logic, kNoTask);
+    m_Tasks->Pass(m_Time += 20); // its announcement reaches the spawning service
+    GribSelectGraphicEntity* arrow = GribSelectGraphicEntity::GetInstance();
+    ASSERT_NE(arrow, nullptr);
+    const TaskId graphic = arrow->GetTaskId();
+    // A second announcement makes no second arrow.
+    EXPECT_TRUE(spawner->Spawn(logic));
+    EXPECT_EQ(GribSelectGraphicEntity::GetInstance(), arrow);
+    (void)arrow->Update(m_Time + 1000);
+    EXPECT_FALSE(arrow->IsGoingOut());
+    (void)utility->RemoveTask();
+    utility.Reset();
+    m_Tasks->Pass(m_Time += 20);
+    ASSERT_EQ(m_Tasks->m_Manager->GetTask(graphic), arrow);
+    EXPECT_TRUE(arrow->IsGoingOut());
+    for (int i = 0; i < 30; ++i)
+        m_Tasks->Pass(m_Time += 20);
+    EXPECT_EQ(m_Tasks->m_Manager->GetTask(graphic), nullptr);
+    EXPECT_EQ(GribSelectGraphicEntity::GetInstance(), nullptr);
+}
+
+TEST_F(GribArrowFixture, AGribStandsReadyInItsReadyStateOrOnItsFeetWhileNoStateWasChosen)
+{
+    GameDataWriteHandle handle;
+    GribDataContainer* d = ZNGetGribDataForWrite(3, &handle);
+    ASSERT_NE(d, nullptr);
+    struct Case
+    {
+        uint32_t state;
+        ZNGribPhysicsStateEnum physics;
+        bool ready;
+    };
+    for (const Case& c : {Case{10, kGPS_Ballistic, true}, Case{0, kGPS_Ambulatory, true},
+                          Case{0, kGPS_Ballistic, false}, Case{4, kGPS_Ambulatory, false}}) {
+        d->SetLogicAnimState(c.state);
+        d->SetPhysicsState(c.physics);
+        EXPECT_EQ(HudGribStandsReady(*d), c.ready) << c.state << " " << int(c.physics);
+    }
 }
 
 } // namespace

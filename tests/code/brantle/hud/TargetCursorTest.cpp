@@ -5,8 +5,10 @@
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
+#include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessageCatalogue.h"
 #include "code/brantle/hud/TargetCursorKinds.h"
+#include "code/brantle/hud/WeaponCursorGraphicEntity.h"
 #include "engine/kernel/tasks/TaskManager.h"
 
 namespace {
@@ -104,6 +106,36 @@ TEST_F(TargetCursorFixture, TheCursorTakesItsKindLocksOnAndLeavesWhenTheWeaponSa
     Send("Weapon.DeleteCursor");
     EXPECT_EQ(m_Tasks->m_Manager->GetTask(targetingId), nullptr);
     EXPECT_EQ(m_Tasks->m_Manager->GetTask(lockId), nullptr);
+}
+
+class TargetCursorCameraKind : public ZNCameraDirector
+{
+public:
+    int32_t GetCurrentCameraKind() override { return kind; }
+    void NetLogCurrentCam() override {}
+    bool GetCurrentCameraState(ZNLogicalCameraState*) override { return false; }
+    int32_t kind = -1;
+};
+
+TEST_F(TargetCursorFixture, ThePlainCrosshairShowsInEveryCameraButTheShoulderOneAtItsHeldScale)
+{
+    TargetCursorCameraKind camera;
+    ZNSetCameraDirector(&camera);
+    for (auto [scale, held] : {std::pair{20.0f, 20.0f}, std::pair{-3.0f, 12.0f}, std::pair{1e9f, 240.0f}}) {
+        (void)m_Manager->AddResource(XString("TargetingCursor.Scale"), scale, kMatchSection, 0);
+        ASSERT_EQ(ZNSetDataFloat("TargetingCursor.Scale", scale), S_OK);
+        TaskId id = kNoTask;
+        WeaponCursorGraphicEntity* cursor = Make<WeaponCursorGraphicEntity>(&id);
+        EXPECT_FLOAT_EQ(cursor->GetCursorScale(), held) << scale;
+        for (auto [kind, shown] : {std::pair{1, true}, std::pair{2, false}, std::pair{3, true}, std::pair{-1, true}}) {
+            camera.kind = kind;
+            (void)cursor->Update(m_Time += 20);
+            EXPECT_EQ(cursor->IsCursorVisible(), shown) << kind;
+        }
+        (void)cursor->RemoveTask();
+        m_Tasks->Pass(m_Time += 20);
+    }
+    ZNSetCameraDirector(nullptr);
 }
 
 } // namespace
