@@ -33,8 +33,13 @@ find_program(ZEF_LLD ld.lld)
 if(ZEF_LLD AND NOT CMAKE_INTERPROCEDURAL_OPTIMIZATION)
   add_link_options(-fuse-ld=lld)
 endif()
+# ZEF_SYSTEM_HEAP reaches only the heap's entry points (engine/runtime) and the heap's tests: the
+# rest of the engine compiles alike either way, so the fuzz build on the engine heap takes its
+# objects from the compiler cache the system-heap fuzz build filled.
 if(ZEF_SYSTEM_HEAP)
-  add_compile_definitions(ZEF_SYSTEM_HEAP=1)
+  set(ZEF_SYSTEM_HEAP_DEFINITION ZEF_SYSTEM_HEAP=1)
+else()
+  set(ZEF_SYSTEM_HEAP_DEFINITION ZEF_SYSTEM_HEAP=0)
 endif()
 
 # Engine and game libraries register their classes, units and traversal rows from static
