@@ -26,6 +26,10 @@ endif()
 if(ZEF_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # Programs are linked at a fixed address: a sanitized program holds a relocation for every
+  # instrumented global (a million in the game's), which each start would apply and each link
+  # write. The tests start a thousand processes, and the build runs its tools hundreds of times.
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 # The test programs link every layer whole; LLVM's linker does that in half the time of the
 # default one. Link-time optimisation (the release build) stays on the compiler's own linker.
