@@ -25,41 +25,80 @@ if [ -x /usr/bin/python3 ] && [ "$(command -v python3)" != /usr/bin/python3 ]; t
 fi
 
 cmake --preset test >/dev/null
-cmake --build --preset test
 
 # Where clang and its fuzzer runtime are present, the file readers' fuzz programs are built and
 # given a short run over generated inputs before the tests.
+fuzz=no
 if command -v clang++ >/dev/null 2>&1 && ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
-  # Line tables are all a sanitizer report needs; without optimisation the build takes least time.
-  fuzz_flags=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -O0"
-    "-DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only -O0" -DZEF_BUILD_FUZZ=ON)
-  CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja "${fuzz_flags[@]}" -DZEF_SYSTEM_HEAP=ON >/dev/null
+  fuzz=yes
+fi
+# Line tables are all a sanitizer report needs; without optimisation the build takes least time.
+fuzz_flags=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -O0"
+  "-DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only -O0" -DZEF_BUILD_FUZZ=ON)
+# The other builds are configured while the test build compiles: a configure step keeps one core
+# busy for a quarter of a minute and would leave the other idle.
+configure_others() {
+  if [ "$fuzz" = yes ]; then
+    CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja "${fuzz_flags[@]}" -DZEF_SYSTEM_HEAP=ON >/dev/null
+    CC=clang CXX=clang++ cmake -S . -B build/fuzz-engineheap -G Ninja "${fuzz_flags[@]}" -DZEF_SYSTEM_HEAP=OFF \
+      >/dev/null
+  fi
+  # Line tables only: the code is the release build's, the debug information what a report needs.
+  cmake -S . -B build/release-scripts -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
+    -DZEF_BUILD_TESTS=ON >/dev/null
+}
+configure_others 2>build/configure-others.log &
+configured=$!
+cmake --build --preset test
+wait "$configured" || { cat build/configure-others.log; echo "Configuring the fuzz and release builds failed"; exit 1; }
+cat build/configure-others.log >&2
+
+# A whole match without a display writes the same turn-end lines optimised as in the test build;
+# the same input on a random castle landscape shows the generators build the same land optimised
+# too. A match is one process: the test build's matches run beside the other builds' compiling.
+run_matches() {
+  local dir="$root/build/$1" level extra
+  for level in run random; do
+    extra=()
+    [ "$level" = random ] && extra=(--level RANDOMCAMELOT)
+    ZEF_USER_DIR="$dir/user_files" "$dir/tools/brantlematch/brantle_match" --root "$dir" \
+      --input "$root/tools/brantlematch/match_input.txt" "${extra[@]}" --out "$dir/match-$level.txt" \
+      >/dev/null 2>"$dir/match-$level.log" || { cat "$dir/match-$level.log"; return 1; }
+  done
+}
+run_matches test &
+test_matches=$!
+
+if [ "$fuzz" = yes ]; then
   cmake --build build/fuzz --target zef_fuzz_all
-  # One smoke run per core at a time; a failing run prints its log and fails the whole test run.
-  ls build/fuzz/tests/fuzz/fuzz_* | xargs -P "$jobs" -I{} sh -c '
-    [ -x "$1" ] || exit 0
-    echo "Fuzz smoke run: $(basename "$1")"
-    "$1" -runs=20000 -max_total_time=10 -seed=1 >"$1.log" 2>&1 \
-      || { cat "$1.log"; echo "Fuzz smoke run failed: $1"; exit 1; }' sh {} \
-    || { echo "Fuzz smoke runs failed"; exit 1; }
   # One reader also runs on the engine heap itself, where a file that asks for too much memory
-  # exhausts the heap (and aborts) instead of being served by the system allocator. The leak
-  # checker cannot see pointers kept inside the engine heap's region, so it is off for this run;
-  # the runs above check leaks.
-  CC=clang CXX=clang++ cmake -S . -B build/fuzz-engineheap -G Ninja "${fuzz_flags[@]}" -DZEF_SYSTEM_HEAP=OFF >/dev/null
+  # exhausts the heap (and aborts) instead of being served by the system allocator. Only the
+  # heap's entry points differ from the build above, so the rest comes from the compiler cache.
   cmake --build build/fuzz-engineheap --target fuzz_databank
-  echo "Fuzz smoke run: fuzz_databank on the engine heap"
-  ASAN_OPTIONS=detect_leaks=0 build/fuzz-engineheap/tests/fuzz/fuzz_databank -runs=5000 -max_total_time=10 -seed=2 \
-    >build/fuzz-engineheap/fuzz_databank.log 2>&1 \
-    || { cat build/fuzz-engineheap/fuzz_databank.log; echo "Fuzz smoke run failed: fuzz_databank (engine heap)"; exit 1; }
+  # The smoke runs have their time limit: nothing else runs beside them.
+  wait "$test_matches" || exit 1
+  test_matches=
+  # One smoke run per core at a time; a failing run prints its log and fails the whole test run.
+  # The leak checker cannot see pointers kept inside the engine heap's region, so it is off for
+  # the engine heap's run; the system heap's runs check leaks.
+  { echo build/fuzz-engineheap/tests/fuzz/fuzz_databank; ls build/fuzz/tests/fuzz/fuzz_*; } | xargs -P "$jobs" -I{} sh -c '
+    [ -x "$1" ] || exit 0
+    case "$1" in
+      build/fuzz-engineheap/*)
+        echo "Fuzz smoke run: $(basename "$1") on the engine heap"
+        log=build/fuzz-engineheap/fuzz_databank.log
+        ASAN_OPTIONS=detect_leaks=0 "$1" -runs=5000 -max_total_time=10 -seed=2 >"$log" 2>&1 ;;
+      *)
+        echo "Fuzz smoke run: $(basename "$1")"
+        log="$1.log"
+        "$1" -runs=20000 -max_total_time=10 -seed=1 >"$log" 2>&1 ;;
+    esac || { cat "$log"; echo "Fuzz smoke run failed: $1"; exit 1; }' sh {} \
+    || { echo "Fuzz smoke runs failed"; exit 1; }
 fi
 # Hostile level scripts and special files (pipes, links, folders, devices, a full disk, other
 # users' lock files, crashes) are tried on the engine heap itself too: the tests of an optimised
 # build without the system-heap switch.
-# Line tables only: the code is the release build's, the debug information what a report needs.
-cmake -S . -B build/release-scripts -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
-  -DZEF_BUILD_TESTS=ON >/dev/null
 cmake --build build/release-scripts --target test_kernel_script test_platform_fs test_platform_thread \
   test_runtime_io test_runtime_log test_kernel_debug test_runtime_math brantle_match
 run_release() {
@@ -76,23 +115,8 @@ run_release runtime/log test_runtime_log
 run_release kernel/debug test_kernel_debug '--gtest_filter=StackTrace.*:HttpServer*:EventLogPipe*'
 # Match logic's transcendental functions give the same bits optimised as in the test build.
 run_release runtime/math test_runtime_math '--gtest_filter=ZefDetMath.*'
-# A whole match without a display writes the same turn-end lines optimised as in the test build;
-# the same input on a random castle landscape shows the generators build the same land optimised
-# too. The two builds play at the same time (a match is one process), each its matches in turn.
-run_matches() {
-  local dir="$root/build/$1" level extra
-  for level in run random; do
-    extra=()
-    [ "$level" = random ] && extra=(--level RANDOMCAMELOT)
-    ZEF_USER_DIR="$dir/user_files" "$dir/tools/brantlematch/brantle_match" --root "$dir" \
-      --input "$root/tools/brantlematch/match_input.txt" "${extra[@]}" --out "$dir/match-$level.txt" \
-      >/dev/null 2>"$dir/match-$level.log" || { cat "$dir/match-$level.log"; return 1; }
-  done
-}
-run_matches test &
-test_matches=$!
 run_matches release-scripts || exit 1
-wait "$test_matches" || exit 1
+[ -z "$test_matches" ] || wait "$test_matches" || exit 1
 python3 tools/match_compare.py build/test/match-run.txt build/release-scripts/match-run.txt
 python3 tools/match_compare.py build/test/match-random.txt build/release-scripts/match-random.txt
 # Tests that drive input through X run on a virtual display; the rest do not mind it.

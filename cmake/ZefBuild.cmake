@@ -26,6 +26,10 @@ endif()
 if(ZEF_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # Programs are linked at a fixed address: a sanitized program holds a relocation for every
+  # instrumented global (a million in the game's), which each start would apply and each link
+  # write. The tests start a thousand processes, and the build runs its tools hundreds of times.
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 # The test programs link every layer whole; LLVM's linker does that in half the time of the
 # default one. Link-time optimisation (the release build) stays on the compiler's own linker.
@@ -33,8 +37,13 @@ find_program(ZEF_LLD ld.lld)
 if(ZEF_LLD AND NOT CMAKE_INTERPROCEDURAL_OPTIMIZATION)
   add_link_options(-fuse-ld=lld)
 endif()
+# ZEF_SYSTEM_HEAP reaches only the heap's entry points (engine/runtime) and the heap's tests: the
+# rest of the engine compiles alike either way, so the fuzz build on the engine heap takes its
+# objects from the compiler cache the system-heap fuzz build filled.
 if(ZEF_SYSTEM_HEAP)
-  add_compile_definitions(ZEF_SYSTEM_HEAP=1)
+  set(ZEF_SYSTEM_HEAP_DEFINITION ZEF_SYSTEM_HEAP=1)
+else()
+  set(ZEF_SYSTEM_HEAP_DEFINITION ZEF_SYSTEM_HEAP=0)
 endif()
 
 # Engine and game libraries register their classes, units and traversal rows from static
