@@ -4,6 +4,7 @@
 #include "code/brantle/data/access/ZNAudioBanks.h"
 #include "code/brantle/data/access/ZNDataBanks.h"
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/shared/TwoTextMessage.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
@@ -93,9 +94,14 @@ void EventLog(const std::string& text)
     (void)ZefEventLogSend(kZefEventTagText, text.c_str(), uint32_t(text.size()));
 }
 
+// The text a message carries: a menu action may send any form under a text message's name (a
+// number, two texts, none), and only a text form holds a text.
 const char* MessageText(TaskMessage* message)
 {
-    const char* text = reinterpret_cast<const char*>(static_cast<PointerMessage*>(message)->GetValue());
+    if (const auto* two = dynamic_cast<const TwoTextMessage*>(message))
+        return two->GetFirst();
+    const auto* one = dynamic_cast<const PointerMessage*>(message);
+    const char* text = one != nullptr ? reinterpret_cast<const char*>(one->GetValue()) : nullptr;
     return text != nullptr ? text : "";
 }
 

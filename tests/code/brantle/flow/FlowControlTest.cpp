@@ -3,6 +3,8 @@
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/setup/GameInitData.h"
+#include "code/brantle/data/shared/TwoTextMessage.h"
+#include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/flow/AppDataService.h"
 #include "code/brantle/flow/FlowControlService.h"
@@ -483,6 +485,18 @@ TEST_F(FlowControlTest, TheThemeAndTimeOfDayChooseTheSkySectionByName)
     SetUpThemeAndTimeOfDay();
     EXPECT_EQ(std::string(m_Flow->GetThemeName().c_str()), "CUSTOM");
     EXPECT_EQ(m_Flow->GetSkySection(), 117);
+}
+
+// A menu action may send a text message's name in any form: a number, no value or two texts.
+TEST_F(FlowControlTest, ATextMessageInAnotherFormReadsAsItsTextOrNone)
+{
+    MessageNameHandle theme("FE.SetTheme");
+    ASSERT_TRUE(ZNBroadcastMessage<TwoTextMessage>(theme, "wildwest", "ignored"));
+    EXPECT_EQ(std::string(m_Flow->GetThemeName().c_str()), "WILDWEST");
+    // A number is no text (read as one, it would be an address); nor is a message without a value.
+    ASSERT_TRUE(ZNBroadcastMessage<IntMessage>(theme, 0x1234));
+    ASSERT_TRUE(ZNBroadcastMessage<TaskMessage>(theme));
+    EXPECT_EQ(std::string(m_Flow->GetThemeName().c_str()), "WILDWEST"); // an empty theme keeps the current one
 }
 
 TEST_F(FlowControlTest, AGameNeedsTheSectionsOfItsLandMaterialsReadOnce)
