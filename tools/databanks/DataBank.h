@@ -63,6 +63,9 @@ void FillCameraTweaks(Bank& bank);
 constexpr uint32_t kFrontEndTipCount = 44;
 // The front end's first menus.
 void FillFrontEndMenus(Bank& bank);
+// The set-up data service's values (front-end state) and its words (the front end's texts).
+void FillSetupDataValues(Bank& bank);
+void FillSetupDataTexts(Bank& bank);
 // The commentator's texts of the English language bank.
 void AddCommentaryTexts(Bank& bank);
 // The project's tuning of one weapon or utility record; the record's note for the bank file.
