@@ -467,3 +467,33 @@ TEST_F(DataSetupServiceTest, AMissingAwardListIsLoggedAndTheOtherStillEmptied)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(DataSetupServiceTest, BrokenStoresAreLoggedAndBlockCreatingAndEditing)
+{
+    for (const char* name : {"ZND.E.CreateScheme", "ZND.E.DeleteScheme", "ZND.E.EditScheme", "ZND.E.CreateTeam",
+                             "ZND.E.DeleteTeam", "ZND.E.CreateWeapon", "ZND.E.EditWeapon", "ZND.E.DeleteWeapon"})
+        AddValue(name, int32_t(7));
+    // The barracks holds the wrong record; the scheme and weapon lists are missing.
+    ZefPtr<SchemeColective> wrong = MakeDataSetupRecord<SchemeColective>();
+    ASSERT_EQ(wrong->m_Schemes.Append(MakeDataSetupRecord<SchemeData>().Get()), S_OK);
+    ASSERT_EQ(m_Data->AddResource(XString("DATA.TeamBarracks"), wrong.Get(), 0, 0), S_OK);
+    ZefPtr<SchemeControlService> schemeService = MakeDataSetupRecord<SchemeControlService>();
+    ZefPtr<TeamControlService> teamService = MakeDataSetupRecord<TeamControlService>();
+    InfoLogCapture info;
+    Post("ZNMsg.SetupData^CustomiseMenu^-");
+    EXPECT_NE(info.Text().find("Failed to create data resource : DATA.TeamBarracks"), std::string::npos);
+    EXPECT_NE(info.Text().find("Failed to create data resource : DATA.Schemes"), std::string::npos);
+    // Nothing can be created where the store cannot be read, and nothing is there to edit or delete.
+    EXPECT_EQ(ZNDataIntOr("ZND.E.CreateTeam", 9), 1); // 1 blocks creating a team
+    EXPECT_EQ(ZNDataIntOr("ZND.E.DeleteScheme", 9), 1);
+    EXPECT_EQ(ZNDataIntOr("ZND.E.EditWeapon", 9), 1);
+    EXPECT_EQ(ZNDataIntOr("ZND.E.DeleteWeapon", 9), 1);
+    // The broken record is left as it was.
+    SchemeColective* stored = StoredDataSetupRecord<SchemeColective>("DATA.TeamBarracks");
+    ASSERT_NE(stored, nullptr);
+    EXPECT_EQ(stored->m_Schemes.GetCount(), 1u);
+}
+
+} // namespace
