@@ -72,6 +72,9 @@ void SetUpSchemeItems(class SchemeData* scheme);
 void FillFrontEndMenus(Bank& bank);
 // The lists the match's hints show (the in-game menu bank).
 void FillInGameMenus(Bank& bank);
+// The set-up data service's values (front-end state) and its words (the front end's texts).
+void FillSetupDataValues(Bank& bank);
+void FillSetupDataTexts(Bank& bank);
 // The commentator's texts of the English language bank.
 void AddCommentaryTexts(Bank& bank);
 // The project's tuning of one weapon or utility record; the record's note for the bank file.

@@ -592,6 +592,7 @@ void FillDefaultSave(Bank& bank)
     bank.Add("Audio.Vol.Sfx", 0.8f);
     bank.Add("Audio.Vol.Ambient", 0.8f);
     bank.Add("Audio.Vol.Music", 0.8f);
+    bank.Add("Audio.Vol.Speech", 0.8f);
     SchemeColective* locked = bank.AddNew<SchemeColective>("DATA.LockedSchemes");
     for (const SchemeRow& row : kLockedSchemes) {
         ZefPtr<SchemeData> scheme = New<SchemeData>();
@@ -691,6 +692,7 @@ void FillFrontEndState(Bank& bank)
     bank.Add("FCS.TitleScreenTimeout", int32_t(30000));
     bank.Add("FCS.MainMenuTimeout", int32_t(60000));
     FillFrontEndSetUp(bank);
+    FillSetupDataValues(bank);
     for (const char* name : {"FE.CurrentMenu", "ZND.StoryMovie", "ZNNET.ScopeBadge", "ZND.Level.Current",
                              "ZND.Level.TimeOfDay", "GameOver.AwardMovie"})
         bank.Add(name, "");
@@ -1020,6 +1022,7 @@ void FillEnglishFrontEnd(Bank& bank)
         bank.Add(row.Name, row.Text);
     for (size_t i = 0; i < sizeof kTips / sizeof kTips[0]; ++i)
         bank.Add("FETXT.Tip" + std::to_string(i + 1), kTips[i]);
+    FillSetupDataTexts(bank);
 }
 
 // The loading screen's word (the tips are front-end texts).

@@ -1,0 +1,87 @@
+#pragma once
+// The front end's back office for the option and editor menus. Menu items never touch game state:
+// their action strings post "ZNMsg.SetupData", "ZNMsg.ControllerSetup" or "ZNMsg.Request" with a
+// verb and its argument, and this service carries them out on the data values: the sound options
+// (volumes and mono or stereo, stored on entry and reverted on a cancelled leave), the enable
+// flags of the customise menu, the award lists, leaving an editor menu (a confirmation pop-up when
+// something changed), the landscape pop-up, unloading accessory sections, the credits loop and the
+// slot-machine reels kept across a spin.
+//
+// Requests never fail towards the sender: an unknown verb does nothing, a missing value read as a
+// test counts as 0 and a write to a missing value is lost (the bank lacks it). One instance while
+// the program runs. Main thread only.
+#include "code/brantle/data/shared/ZNSingleInstance.h"
+#include "engine/kernel/dataresources/XDataResource.h"
+#include "engine/kernel/tasks/MessageRegistrationService.h"
+#include "engine/kernel/tasks/Service.h"
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+// The volumes and output mode the sound menu started from; one set for the whole program.
+struct ZNFE_SoundSet
+{
+    float Sfx = 0.0f;
+    float Music = 0.0f;
+    float Ambient = 0.0f;
+    float Speech = 0.0f;
+    uint32_t Mode = 0; // 1 stereo, 0 mono
+    bool operator==(const ZNFE_SoundSet&) const = default;
+};
+
+class ZNFE_DataSetupService : public Service, public ZNSingleInstance<ZNFE_DataSetupService>
+{
+    ZEF_DECLARE_CLASS(ZNFE_DataSetupService, Service, "{6D77A17D-82E7-4F52-B7E5-4C9E01F81EBC}")
+public:
+    using SoundSet = ZNFE_SoundSet;
+    // A volume step of the "+" and "-" verbs.
+    static constexpr float kVolumeStep = 0.1f;
+    // The most user schemes, teams and weapons a create item stays enabled below.
+    static constexpr uint32_t kSchemeRoom = 16;
+    static constexpr uint32_t kTeamRoom = 20;
+    static constexpr uint32_t kWeaponRoom = 20;
+
+    ZNFE_DataSetupService();
+    ~ZNFE_DataSetupService() override;
+    ZefResult HandleMessage(TaskMessage* message) override;
+    int32_t Update(uint32_t) override { return kTaskNoMoreUpdates; } // message driven only
+
+    // "ZNMsg.SetupData": "CustomiseMenu", "SoundOptions" with a verb, "ClearStats".
+    void SetupData(const char* p1, const char* p2);
+    // "ZNMsg.Request": "Menu", "RandomUint", "Leave", "Remove", "Credits", "Store", "Restore".
+    void Request(const char* p1, const char* p2);
+
+    void SoundOptions(const char* verb);
+    void UpdateCustomiseFlags();
+    void ClearAwardLists();
+    void LeaveMenu(const std::string& menu);
+    void LandscapePopUp();
+    // The accessory kind's sections ("Hats" 166 to 245 and so on); false for an unknown kind.
+    static bool AccessorySections(const std::string& kind, uint32_t* first, uint32_t* last);
+
+    // True when the controller pages' working mapping differs from the live one.
+    bool HaveControlsChanged() const;
+
+    bool GetCreditsReturnToOptions() const { return m_CreditsToOptions; }
+    static const SoundSet& GetStoredSound() { return s_StoredSound; }
+    // Tests start from a known stored set.
+    static void SetStoredSound(const SoundSet& set) { s_StoredSound = set; }
+
+private:
+    void Initialise();
+    void CleanUp();
+    void StoreReels();
+    void RestoreReels();
+
+    MessageInterestHolder m_SetupData;
+    MessageInterestHolder m_ControllerSetup;
+    MessageInterestHolder m_Request;
+    ZefPtr<XDataResource> m_WorkingMapping;
+    ZefPtr<XDataResource> m_LiveMapping;
+    std::array<std::string, 3> m_ReelNames;
+    std::array<uint32_t, 3> m_Reels{};
+    bool m_CreditsToOptions = true;
+
+    static inline SoundSet s_StoredSound;
+};
