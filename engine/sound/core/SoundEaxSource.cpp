@@ -94,6 +94,21 @@ SoundEaxSource::SoundEaxSource(SoundEaxContext& context) : m_context(context)
     }
     m_active[0] = kSoundNullEffectId;
     m_active[1] = kSoundPrimarySlotId;
+    m_context.Join(this);
+}
+
+SoundEaxSource::~SoundEaxSource()
+{
+    m_context.Leave(this);
+}
+
+void SoundEaxSource::CommitFromContext(bool recompute)
+{
+    m_changeCount = 0;
+    if (!recompute)
+        return;
+    m_mask |= kEaxSourceRecompute;
+    Commit();
 }
 
 int32_t SoundEaxSource::SetSingle(uint32_t property, const void* value)

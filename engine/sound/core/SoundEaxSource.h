@@ -100,7 +100,11 @@ class SoundEaxSource
 public:
     static constexpr uint32_t kMaxChanges = 22;
 
+    // Joins the context's sources (newest first); leaves them when destroyed.
     explicit SoundEaxSource(SoundEaxContext& context);
+    ~SoundEaxSource();
+    SoundEaxSource(const SoundEaxSource&) = delete;
+    SoundEaxSource& operator=(const SoundEaxSource&) = delete;
 
     // A request (bit 31: deferred). 0, or -3 for an unknown property, a short value or a value
     // out of range (the context's last error -2); a refused request stores nothing.
@@ -115,8 +119,16 @@ public:
     const SoundBufferProperties& Own() const { return m_own; }
     const SoundBufferProperties& Heard() const { return m_heard; }
     bool UsesPrimarySlot() const { return m_usesPrimary; }
+    // Whoever applies the changes (handed back with them).
+    void SetOwner(void* owner) { m_owner = owner; }
+    void* Owner() const { return m_owner; }
+    SoundEaxSource* Next() const { return m_next; }
+    // The context committed: the changes of the last request are gone, and when the context's
+    // primary slot changed what is heard the source recomputes and commits its sends.
+    void CommitFromContext(bool recompute);
 
 private:
+    friend class SoundEaxContext;
     int32_t SetSingle(uint32_t property, const void* value);
     int32_t SetSends(uint32_t property, const uint8_t* value, uint32_t size);
     void Recompute();
@@ -133,4 +145,6 @@ private:
     uint32_t m_mask = 0;
     SoundBufferChange m_changes[kMaxChanges];
     uint32_t m_changeCount = 0;
+    void* m_owner = nullptr;
+    SoundEaxSource* m_next = nullptr;
 };
