@@ -1,5 +1,7 @@
 #include "engine/sound/core/SoundEaxContext.h"
 
+#include "engine/sound/core/SoundEaxSource.h"
+
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -549,8 +551,28 @@ void SoundEaxContext::Commit()
             if (m_mask & (1u << bit))
                 m_changes[m_changeCount++] = SoundListenerChange{bit + 2, m_active};
     }
-    // Bit 0x4000000 asks the sources to recompute their sends; this context has none of its own.
+    // Every source's last changes are stale now; when the primary slot changed what is heard, each
+    // recomputes its sends against it.
+    const bool recompute = (m_mask & 0x4000000) != 0;
+    for (SoundEaxSource* source = m_sources; source; source = source->Next())
+        source->CommitFromContext(recompute);
     m_mask = 0;
+}
+
+void SoundEaxContext::Join(SoundEaxSource* source)
+{
+    source->m_next = m_sources;
+    m_sources = source;
+}
+
+void SoundEaxContext::Leave(SoundEaxSource* source)
+{
+    for (SoundEaxSource** at = &m_sources; *at; at = &(*at)->m_next)
+        if (*at == source) {
+            *at = source->m_next;
+            source->m_next = nullptr;
+            return;
+        }
 }
 
 int32_t SoundEaxContext::Replay(SoundEnvironmentStore& store, SoundCore& core) const

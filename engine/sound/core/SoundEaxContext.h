@@ -10,6 +10,7 @@
 #include <cstdint>
 
 class SoundCore;
+class SoundEaxSource;
 
 struct SoundGuid
 {
@@ -86,6 +87,10 @@ public:
     const SoundListenerBlock& SlotReverb(uint32_t slot) const { return m_reverb[slot & 3]; }
     const SoundListenerBlock& Active() const { return m_active; }
     uint32_t PendingMask() const { return m_mask; }
+    // The sources heard through the context, newest first.
+    SoundEaxSource* FirstSource() const { return m_sources; }
+    void Join(SoundEaxSource* source);
+    void Leave(SoundEaxSource* source);
 
 private:
     // Reverb values, through their checks; clamp: bring a tolerant value into range instead of
@@ -117,4 +122,5 @@ private:
     int32_t m_lastError = kNoError;
     SoundListenerChange m_changes[kMaxChanges];
     uint32_t m_changeCount = 0;
+    SoundEaxSource* m_sources = nullptr;
 };

@@ -94,6 +94,21 @@ SoundEaxSource::SoundEaxSource(SoundEaxContext& context) : m_context(context)
     }
     m_active[0] = kSoundNullEffectId;
     m_active[1] = kSoundPrimarySlotId;
+    m_context.Join(this);
+}
+
+SoundEaxSource::~SoundEaxSource()
+{
+    m_context.Leave(this);
+}
+
+void SoundEaxSource::CommitFromContext(bool recompute)
+{
+    m_changeCount = 0;
+    if (!recompute)
+        return;
+    m_mask |= kEaxSourceRecompute;
+    Commit();
 }
 
 int32_t SoundEaxSource::SetSingle(uint32_t property, const void* value)
@@ -121,6 +136,7 @@ int32_t SoundEaxSource::SetSends(uint32_t property, const uint8_t* value, uint32
 {
     const uint32_t entry = property == kSoundSourceOcclusionSends ? sizeof(SoundSlotOcclusionSend)
                            : property == kSoundSourceSends        ? sizeof(SoundSlotSend)
+                           : property == kSoundSourceAllSends     ? sizeof(SoundSlotAllSends)
                                                                   : sizeof(SoundSlotExclusionSend);
     const uint32_t count = size / entry;
     // Every entry is checked before any is stored.
@@ -132,6 +148,14 @@ int32_t SoundEaxSource::SetSends(uint32_t property, const uint8_t* value, uint32
             SoundSlotSend s;
             std::memcpy(&s, value + i * entry, sizeof s);
             fits = s.Send >= -10000 && s.Send <= 0 && s.SendHF >= -10000 && s.SendHF <= 0;
+        } else if (fits && property == kSoundSourceAllSends) {
+            SoundSlotAllSends s;
+            std::memcpy(&s, value + i * entry, sizeof s);
+            fits = s.Send >= -10000 && s.Send <= 0 && s.SendHF >= -10000 && s.SendHF <= 0 && s.Occlusion >= -10000 &&
+                   s.Occlusion <= 0 && s.OcclusionLFRatio >= 0.0f && s.OcclusionLFRatio <= 1.0f &&
+                   s.OcclusionRoomRatio >= 0.0f && s.OcclusionRoomRatio <= 10.0f && s.OcclusionDirectRatio >= 0.0f &&
+                   s.OcclusionDirectRatio <= 10.0f && s.Exclusion >= -10000 && s.Exclusion <= 0 &&
+                   s.ExclusionLFRatio >= 0.0f && s.ExclusionLFRatio <= 1.0f;
         } else if (fits && property == kSoundSourceOcclusionSends) {
             SoundSlotOcclusionSend s;
             std::memcpy(&s, value + i * entry, sizeof s);
@@ -151,7 +175,14 @@ int32_t SoundEaxSource::SetSends(uint32_t property, const uint8_t* value, uint32
         SoundGuid id;
         std::memcpy(&id, value + i * entry, sizeof id);
         const int32_t slot = EaxSourceSlotIndex(id);
-        if (property == kSoundSourceSends)
+        if (property == kSoundSourceAllSends) {
+            SoundSlotAllSends s;
+            std::memcpy(&s, value + i * entry, sizeof s);
+            m_sends[slot] = SoundSlotSend{s.Slot, s.Send, s.SendHF};
+            m_occlusionSends[slot] = SoundSlotOcclusionSend{s.Slot, s.Occlusion, s.OcclusionLFRatio,
+                                                            s.OcclusionRoomRatio, s.OcclusionDirectRatio};
+            m_exclusionSends[slot] = SoundSlotExclusionSend{s.Slot, s.Exclusion, s.ExclusionLFRatio};
+        } else if (property == kSoundSourceSends)
             std::memcpy(&m_sends[slot], value + i * entry, entry);
         else if (property == kSoundSourceOcclusionSends)
             std::memcpy(&m_occlusionSends[slot], value + i * entry, entry);
@@ -182,9 +213,11 @@ int32_t SoundEaxSource::SetProperty(uint32_t property, const void* value, uint32
         need = 24;
     else if (property == kSoundSourceOcclusionSends)
         need = 32;
+    else if (property == kSoundSourceAllSends)
+        need = 48;
     else if (property == kSoundSourceActiveSlots)
         need = 16;
-    if (property > kSoundSourceActiveSlots || property == 24 || !value || size < need)
+    if (property > kSoundSourceActiveSlots || !value || size < need)
         return -3;
     int32_t result = 0;
     if (property >= kSoundSourceDirect && property <= kSoundSourceFlags) {
@@ -326,4 +359,77 @@ void SoundEaxSource::Commit()
                 m_changes[m_changeCount++] = SoundBufferChange{group + 2, m_heard};
     }
     m_mask = 0;
+}
+
+int32_t SoundEaxSource::GetProperty(uint32_t property, void* value, uint32_t size, uint32_t* length) const
+{
+    property &= ~uint32_t(kSoundPropertyDeferred);
+    if (length)
+        *length = 0;
+    if (property > kSoundSourceActiveSlots)
+        return -3;
+    if (property == 0)
+        return 0;
+    uint32_t need = 4;
+    if (property == kSoundSourceAll)
+        need = 72;
+    else if (property == kSoundSourceObstructionParameters || property == kSoundSourceExclusionParameters)
+        need = 8;
+    else if (property == kSoundSourceOcclusionParameters)
+        need = 16;
+    else if (property == kSoundSourceSends || property == kSoundSourceExclusionSends)
+        need = 24;
+    else if (property == kSoundSourceOcclusionSends)
+        need = 32;
+    else if (property == kSoundSourceAllSends)
+        need = 48;
+    else if (property == kSoundSourceActiveSlots)
+        need = 16;
+    if (!value || size < need) {
+        m_context.SetLastError(SoundEaxContext::kBadValue);
+        return -3;
+    }
+    auto* out = static_cast<uint8_t*>(value);
+    uint32_t written = need;
+    if (property <= kSoundSourceFlags) {
+        // Records and groups are runs of the source record: all from direct, obstruction pair from
+        // obstruction, occlusion quadruple from occlusion, exclusion pair from exclusion.
+        const uint32_t first = property == kSoundSourceAll                     ? 5u
+                               : property == kSoundSourceObstructionParameters ? 9u
+                               : property == kSoundSourceOcclusionParameters   ? 11u
+                               : property == kSoundSourceExclusionParameters   ? 15u
+                                                                               : property;
+        std::memcpy(out, reinterpret_cast<const uint8_t*>(&m_own) + 4 * (first - 5), need);
+    } else if (property == kSoundSourceActiveSlots) {
+        const uint32_t count = std::min(2u, size / need);
+        std::memcpy(out, m_active, count * need);
+        written = count * need;
+    } else {
+        const uint32_t count = std::min(4u, size / need);
+        for (uint32_t i = 0; i < count; ++i) {
+            uint8_t* at = out + i * need;
+            if (property == kSoundSourceSends)
+                std::memcpy(at, &m_sends[i], need);
+            else if (property == kSoundSourceOcclusionSends)
+                std::memcpy(at, &m_occlusionSends[i], need);
+            else if (property == kSoundSourceExclusionSends)
+                std::memcpy(at, &m_exclusionSends[i], need);
+            else {
+                const SoundSlotAllSends all{m_sends[i].Slot,
+                                            m_sends[i].Send,
+                                            m_sends[i].SendHF,
+                                            m_occlusionSends[i].Occlusion,
+                                            m_occlusionSends[i].LFRatio,
+                                            m_occlusionSends[i].RoomRatio,
+                                            m_occlusionSends[i].DirectRatio,
+                                            m_exclusionSends[i].Exclusion,
+                                            m_exclusionSends[i].LFRatio};
+                std::memcpy(at, &all, need);
+            }
+        }
+        written = count * need;
+    }
+    if (length)
+        *length = written;
+    return 0;
 }

@@ -1,9 +1,13 @@
 #include "engine/sound/core/SoundEnvironmentStore.h"
 
 #include "engine/sound/core/SoundCore.h"
+#include "engine/sound/core/SoundEaxContext.h"
+#include "engine/sound/core/SoundSource.h"
+#include "engine/sound/core/SoundSourceEnvironment.h"
 #include "engine/sound/support/SoundResult.h"
 
 #include <cstring>
+#include <new>
 
 namespace {
 struct EnvironmentPresetRow
@@ -117,6 +121,43 @@ bool SoundEnvironmentPreset(uint32_t index, SoundListenerBlock* out)
     b.Flags = 0;
     *out = b;
     return true;
+}
+
+SoundEnvironmentStore::SoundEnvironmentStore() : m_context(new (std::nothrow) SoundEaxContext) {}
+
+SoundEnvironmentStore::~SoundEnvironmentStore() = default;
+
+int32_t SoundEnvironmentStore::SetSlotProperty(SoundCore& core, uint32_t slot, uint32_t property, const void* value,
+                                               uint32_t size)
+{
+    if (!m_context)
+        return -1;
+    const int32_t code = m_context->SetSlotProperty(slot, property, value, size);
+    if (code != 0 || (property & kSoundPropertyDeferred))
+        return code;
+    const int32_t replayed = m_context->Replay(*this, core);
+    for (SoundEaxSource* source = m_context->FirstSource(); source; source = source->Next())
+        if (auto* environment = static_cast<SoundSourceEnvironment*>(source->Owner()))
+            environment->TakeChanges();
+    return replayed;
+}
+
+int32_t SoundEnvironmentStore::SourceSet(SoundSource& source, uint32_t property, const void* value, uint32_t size)
+{
+    if (!source.Environment)
+        return -4;
+    const int32_t code = source.Environment->Eax().SetProperty(property, value, size);
+    if (code == 0)
+        source.Environment->TakeChanges();
+    return code;
+}
+
+int32_t SoundEnvironmentStore::SourceGet(const SoundSource& source, uint32_t property, void* value, uint32_t size,
+                                         uint32_t* length) const
+{
+    if (!source.Environment)
+        return -4;
+    return source.Environment->Eax().GetProperty(property, value, size, length);
 }
 
 void SoundEnvironmentStore::Initialise()

@@ -7,8 +7,11 @@
 #include "engine/sound/core/SoundEnvironment.h"
 
 #include <cstdint>
+#include <memory>
 
 class SoundCore;
+class SoundEaxContext;
+struct SoundSource;
 
 // The listener properties, numbered as published.
 enum SoundListenerPropertyId : uint32_t
@@ -81,6 +84,11 @@ bool SoundEnvironmentPreset(uint32_t index, SoundListenerBlock* out);
 class SoundEnvironmentStore
 {
 public:
+    SoundEnvironmentStore();
+    ~SoundEnvironmentStore();
+    SoundEnvironmentStore(const SoundEnvironmentStore&) = delete;
+    SoundEnvironmentStore& operator=(const SoundEnvironmentStore&) = delete;
+
     // The generic preset with the room off.
     void Initialise();
     // A listener request: 0, or -8 for an unknown environment index or a value shorter than the
@@ -94,6 +102,18 @@ public:
     // Gives the listener environment back to the core.
     void Release(SoundCore& core);
 
+    // The effect-slot context in front of the store; none without memory.
+    SoundEaxContext* EaxContext() const { return m_context.get(); }
+    // A slot request through the context: what it changes of the reverb heard is applied here, and
+    // every source it makes recompute hands its new levels to its voice. The context's code (-1
+    // without a context), else the first refusal while applying.
+    int32_t SetSlotProperty(SoundCore& core, uint32_t slot, uint32_t property, const void* value, uint32_t size);
+    // A source's room-effect request: its changes reach the source's voice. -4 for a source
+    // without a room-effect record, else the request's code.
+    int32_t SourceSet(SoundSource& source, uint32_t property, const void* value, uint32_t size);
+    // A source's stored room-effect value and its length: -4 without a record, else as asked.
+    int32_t SourceGet(const SoundSource& source, uint32_t property, void* value, uint32_t size, uint32_t* length) const;
+
     SoundEnvironment* Environment() const { return m_environment; }
     const SoundListenerBlock& Block() const { return m_block; }
     const SoundEnvironmentRecord& Current() const { return m_current; }
@@ -105,4 +125,5 @@ private:
     SoundListenerBlock m_block{};
     SoundEnvironmentRecord m_current;
     SoundEnvironment* m_environment = nullptr;
+    std::unique_ptr<SoundEaxContext> m_context;
 };

@@ -1,6 +1,7 @@
 #include "engine/sound/core/SoundSource.h"
 
 #include "engine/sound/core/SoundCore.h"
+#include "engine/sound/core/SoundSourceEnvironment.h"
 #include "engine/sound/output/SoundDevice.h"
 #include "engine/sound/support/SoundMemory.h"
 #include "engine/sound/support/SoundResult.h"
@@ -49,6 +50,8 @@ uint32_t SoundSourceBufferFrames(const SoundSourceBuffer& buffer)
 
 bool SoundSource::Initialise(uint32_t flags)
 {
+    delete Environment;
+    Environment = nullptr;
     Flags = flags;
     State = 0;
     Dirty = 0xFFFFFFFFu;
@@ -83,8 +86,23 @@ bool SoundSource::Initialise(uint32_t flags)
     return true;
 }
 
+bool SoundSource::AttachEnvironment(SoundEaxContext& context)
+{
+    if (!(Flags & kSoundSourceHasEnvironment) || Environment)
+        return false;
+    Environment = new (std::nothrow) SoundSourceEnvironment(context, *this);
+    if (!Environment)
+        return false;
+    Voicing.DirectLevel = Environment->DirectLevel();
+    Voicing.RoomLevel = Environment->RoomLevel();
+    Dirty |= kSoundSourceDirtyRoomSend | kSoundSourceDirtyDirectLevels;
+    return true;
+}
+
 void SoundSource::Shutdown()
 {
+    delete Environment;
+    Environment = nullptr;
     StateCallback = nullptr;
     StateUser = nullptr;
     Queue.Callback = nullptr;

@@ -15,6 +15,8 @@
 
 class SoundCore;
 class SoundDevice;
+class SoundEaxContext;
+class SoundSourceEnvironment;
 struct SoundSource;
 
 enum SoundSourceState : uint32_t
@@ -38,14 +40,18 @@ enum SoundSourceDirty : uint32_t
     kSoundSourceDirtyVolume = 0x2,
     kSoundSourceDirtyPitch = 0x4,
     kSoundSourceDirtyPan = 0x200,
+    kSoundSourceDirtyRoomSend = 0x4000,
     kSoundSourceDirtyPosition = 0x8000,
     kSoundSourceDirtyVelocity = 0x10000,
     kSoundSourceDirtyDistances = 0x40000,
+    kSoundSourceDirtyDirectLevels = 0x400000,
     kSoundSourceDirty3D = 0x1FF8000, // every 3-D group
 };
 
 // Creation flag: the source takes pitch changes.
 constexpr uint32_t kSoundSourceTakesPitch = 0x2;
+// Creation flag: the source carries a room-effect record.
+constexpr uint32_t kSoundSourceHasEnvironment = 0x2000;
 
 // What a source plays: the bytes and shape of one sample buffer (the buffer itself is the
 // channel's; Owner names it for whoever handed it over).
@@ -146,10 +152,16 @@ struct SoundSource
     VoiceBufferFormat VoiceBuffer;
     SoundSourceStateCallback StateCallback = nullptr;
     void* StateUser = nullptr;
+    // The room-effect record (owned; only with kSoundSourceHasEnvironment once attached).
+    SoundSourceEnvironment* Environment = nullptr;
 
     // False refuses the flags.
     bool Initialise(uint32_t flags);
+    // Frees the room-effect record too.
     void Shutdown();
+    // Gives a source made with kSoundSourceHasEnvironment its room-effect record, heard through
+    // the context. False for a source made without the flag, one that has a record, or no memory.
+    bool AttachEnvironment(SoundEaxContext& context);
     // Recomputes the listener-relative values (direction, distance, distance and Doppler gains)
     // against the nearest listener of the core, for the source's changes and the mask of global ones.
     void Update3D(const SoundCore& core, uint32_t mask);

@@ -4,6 +4,7 @@
 #include "engine/sound/core/SoundEaxContext.h"
 #include "engine/sound/core/SoundCore.h"
 #include "engine/sound/output/SoundMixDevice.h"
+#include "engine/sound/support/SoundMemory.h"
 #include "engine/sound/support/SoundResult.h"
 
 #include "tests/engine/sound/core/BlockCaptureBackEnd.h"

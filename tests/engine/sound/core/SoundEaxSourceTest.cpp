@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -94,3 +95,92 @@ TEST(SoundEaxSource, RefusedRequestsStoreNothing)
     EXPECT_EQ(source.Heard().Direct, -100);
 }
 } // namespace
+
+TEST(SoundEaxSource, StoredValuesReadBackAsSet)
+{
+    SoundEaxContext context;
+    SoundEaxSource source(context);
+    const int32_t occlusion[4] = {-1500, 0, 0, 0};
+    float ratios[3] = {0.5f, 2.0f, 0.75f};
+    uint8_t group[16];
+    std::memcpy(group, occlusion, 4);
+    std::memcpy(group + 4, ratios, 12);
+    ASSERT_EQ(source.SetProperty(kSoundSourceOcclusionParameters, group, sizeof group), 0);
+    ASSERT_EQ(EaxSourceSet(source, kSoundSourceDirect, int32_t(-700)), 0);
+    ASSERT_EQ(EaxSourceSet(source, kSoundSourceFlags, uint32_t(3)), 0);
+
+    struct Case
+    {
+        uint32_t Property;
+        uint32_t Size;
+        uint32_t Length;
+    };
+    const Case cases[] = {{kSoundSourceAll, 72, 72},           {kSoundSourceOcclusionParameters, 16, 16},
+                          {kSoundSourceDirect, 4, 4},          {kSoundSourceFlags, 4, 4},
+                          {kSoundSourceSends, 24 * 3, 24 * 3}, {kSoundSourceAllSends, 48 * 9, 48 * 4},
+                          {kSoundSourceActiveSlots, 64, 32},   {0, 4, 0}};
+    for (const Case& c : cases) {
+        std::vector<uint8_t> out(c.Size, 0xAB);
+        uint32_t length = 99;
+        EXPECT_EQ(source.GetProperty(c.Property, out.data(), c.Size, &length), 0) << c.Property;
+        EXPECT_EQ(length, c.Length) << c.Property;
+    }
+    uint8_t back[16];
+    uint32_t length = 0;
+    ASSERT_EQ(source.GetProperty(kSoundSourceOcclusionParameters, back, sizeof back, &length), 0);
+    EXPECT_EQ(std::memcmp(back, group, sizeof group), 0);
+    SoundBufferProperties all{};
+    ASSERT_EQ(source.GetProperty(kSoundSourceAll, &all, sizeof all, &length), 0);
+    EXPECT_EQ(all.Direct, -700);
+    EXPECT_EQ(all.Occlusion, -1500);
+    EXPECT_EQ(all.Flags, 3u);
+    SoundGuid active[2];
+    ASSERT_EQ(source.GetProperty(kSoundSourceActiveSlots, active, sizeof active, &length), 0);
+    EXPECT_TRUE(active[1] == kSoundPrimarySlotId);
+
+    // Too small, no buffer, unknown number.
+    int32_t small = 0;
+    EXPECT_EQ(source.GetProperty(kSoundSourceAll, &small, sizeof small, &length), -3);
+    EXPECT_EQ(context.GetLastError(), SoundEaxContext::kBadValue);
+    EXPECT_EQ(source.GetProperty(kSoundSourceDirect, nullptr, 4, &length), -3);
+    EXPECT_EQ(source.GetProperty(28, &small, sizeof small, &length), -3);
+}
+
+TEST(SoundEaxSource, AllSendsAtOnceSetEachSlotsThreeSends)
+{
+    SoundEaxContext context;
+    SoundEaxSource source(context);
+    ASSERT_EQ(EaxSourceSet(source, kSoundSourceOcclusion, int32_t(-2000)), 0);
+    const SoundSlotAllSends entries[2] = {
+        {kSoundEffectSlotIds[0], -500, -100, -2000, 0.25f, 1.5f, 1.0f, -300, 0.5f},
+        {kSoundEffectSlotIds[2], -10000, 0, 0, 0.0f, 0.0f, 0.0f, 0, 1.0f},
+    };
+    ASSERT_EQ(source.SetProperty(kSoundSourceAllSends, entries, sizeof entries), 0);
+    // The primary slot's sends are heard at once.
+    EXPECT_EQ(source.Heard().Room, -500);
+    EXPECT_EQ(source.Heard().RoomHF, -100);
+    EXPECT_EQ(source.Heard().Occlusion, -4000);
+    EXPECT_EQ(source.Heard().Exclusion, -300);
+    EXPECT_FLOAT_EQ(source.Heard().ExclusionLFRatio, 0.5f);
+
+    SoundSlotAllSends back[4];
+    uint32_t length = 0;
+    ASSERT_EQ(source.GetProperty(kSoundSourceAllSends, back, sizeof back, &length), 0);
+    EXPECT_EQ(std::memcmp(&back[0], &entries[0], sizeof back[0]), 0);
+    EXPECT_EQ(std::memcmp(&back[2], &entries[1], sizeof back[2]), 0);
+    SoundSlotSend sends[4];
+    ASSERT_EQ(source.GetProperty(kSoundSourceSends, sends, sizeof sends, &length), 0);
+    EXPECT_EQ(sends[2].Send, -10000);
+
+    // One bad entry (a ratio above one, or an unknown slot) refuses the whole request.
+    SoundSlotAllSends bad[2] = {entries[0], entries[1]};
+    bad[0].Send = -100;
+    bad[1].OcclusionLFRatio = 1.5f;
+    EXPECT_EQ(source.SetProperty(kSoundSourceAllSends, bad, sizeof bad), -3);
+    bad[1] = entries[1];
+    bad[1].Slot = kSoundPrimarySlotId;
+    EXPECT_EQ(source.SetProperty(kSoundSourceAllSends, bad, sizeof bad), -3);
+    EXPECT_EQ(source.Heard().Room, -500);
+    // Shorter than one entry.
+    EXPECT_EQ(source.SetProperty(kSoundSourceAllSends, entries, 47), -3);
+}

@@ -1,0 +1,34 @@
+#pragma once
+// A source's room-effect record: the buffer properties it is heard with (as its room-effect
+// source last handed them out) and that source itself. What the record holds becomes the levels
+// the source's voice mixes: obstruction and occlusion lower the direct path, occlusion and
+// exclusion the reverb send, each by its low-frequency share (the mixer has no high-frequency
+// filter per voice).
+#include "engine/sound/core/SoundEaxSource.h"
+
+#include <cstdint>
+
+struct SoundSource;
+
+class SoundSourceEnvironment
+{
+public:
+    SoundSourceEnvironment(SoundEaxContext& context, SoundSource& source);
+
+    SoundEaxSource& Eax() { return m_eax; }
+    const SoundEaxSource& Eax() const { return m_eax; }
+    const SoundBufferProperties& Values() const { return m_values; }
+    SoundSource& Source() { return m_source; }
+
+    // Takes the changes the room-effect source handed out last and gives the source's voice the
+    // levels they make.
+    void TakeChanges();
+    // Millibels: the direct path (-10000..1000) and the reverb send (-10000..0).
+    int32_t DirectLevel() const;
+    int32_t RoomLevel() const;
+
+private:
+    SoundBufferProperties m_values;
+    SoundEaxSource m_eax;
+    SoundSource& m_source;
+};

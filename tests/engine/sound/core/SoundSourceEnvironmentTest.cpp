@@ -1,0 +1,188 @@
+// A source's room-effect values reach the voice the mixer plays it through: obstruction and
+// occlusion lower its direct path, occlusion and exclusion its reverb send, and changes of the
+// context's primary slot reach every source heard through it.
+#include "engine/sound/core/SoundSourceEnvironment.h"
+#include "engine/sound/core/SoundCore.h"
+#include "engine/sound/core/SoundEaxContext.h"
+#include "engine/sound/core/SoundEnvironmentStore.h"
+#include "engine/sound/output/SoundMixDevice.h"
+#include "engine/sound/support/SoundMemory.h"
+#include "engine/sound/support/SoundResult.h"
+
+#include "tests/engine/sound/core/BlockCaptureBackEnd.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+SoundDevice* SourceEnvironmentMakeDevice()
+{
+    return SoundDeviceNew<SoundMixDevice>(new BlockCaptureBackEnd);
+}
+
+constexpr uint32_t kSourceEnvironmentToneFrames = 1000;
+
+class SoundSourceEnvironmentTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        for (uint32_t i = 0; i < kSourceEnvironmentToneFrames; ++i)
+            m_tone[i] = int16_t(i % 2 ? 8000 : -8000);
+        BlockCaptureBackEnd::s_written.clear();
+        SoundDeviceInitParams params;
+        params.Software2DVoices = 1;
+        params.Software3DVoices = 2;
+        ASSERT_TRUE(m_core.Initialise(SoundPoolSizes{}, params, &SourceEnvironmentMakeDevice));
+        m_store.Initialise();
+        ASSERT_NE(m_store.EaxContext(), nullptr);
+        m_buffer = SoundSourceBuffer{reinterpret_cast<const uint8_t*>(m_tone), 1,      1, 44100,
+                                     kSourceEnvironmentToneFrames * 2,         nullptr};
+    }
+    void TearDown() override
+    {
+        m_store.Release(m_core);
+        m_core.Shutdown();
+        (void)SoundTakePendingResult();
+    }
+    SoundSource* NewPlayingSource()
+    {
+        SoundSource* source = m_core.NewSource3D(kSoundSourceHasEnvironment);
+        if (!source || !source->AttachEnvironment(*m_store.EaxContext()) || !source->SetBuffer(&m_buffer) ||
+            !source->Play(true))
+            return nullptr;
+        source->SetPosition(SoundVector{0.0f, 0.0f, 1.0f});
+        return source;
+    }
+    // The energy of every output channel over that many mixed blocks.
+    double Run(int32_t blocks)
+    {
+        BlockCaptureBackEnd::s_written.clear();
+        BlockCaptureBackEnd::s_budget = blocks;
+        m_core.RequestFullUpdate();
+        m_core.RunBlocks();
+        double energy = 0.0;
+        for (int16_t sample : BlockCaptureBackEnd::s_written)
+            energy += double(sample) * sample;
+        return energy;
+    }
+    template <class T> int32_t Set(SoundSource& source, uint32_t property, const T& value)
+    {
+        return m_store.SourceSet(source, property, &value, sizeof value);
+    }
+
+    SoundCore m_core;
+    SoundEnvironmentStore m_store;
+    alignas(16) int16_t m_tone[kSourceEnvironmentToneFrames];
+    SoundSourceBuffer m_buffer;
+};
+
+TEST_F(SoundSourceEnvironmentTest, ObstructionAndOcclusionLowerWhatTheVoiceMixes)
+{
+    SoundSource* source = NewPlayingSource();
+    ASSERT_NE(source, nullptr);
+    Run(2); // past the start
+    const double open = Run(4);
+    ASSERT_GT(open, 0.0);
+
+    // -2000 mB of occlusion at the default low-frequency share of a quarter: -500 mB direct.
+    ASSERT_EQ(Set(*source, kSoundSourceOcclusion, int32_t(-2000)), 0);
+    EXPECT_EQ(source->Voicing.DirectLevel, -500);
+    EXPECT_EQ(source->Voicing.RoomLevel, -500);
+    Run(8); // the voice ramps to the new level
+    const double occluded = Run(4);
+    // Energy goes with the square of the gain: 10^(-500/1000).
+    EXPECT_NEAR(occluded / open, std::pow(10.0, -0.5), 0.02);
+
+    // Obstruction adds its own share to the direct path only.
+    const int32_t obstruction[2] = {-1000, 0};
+    uint8_t pair[8];
+    std::memcpy(pair, &obstruction[0], 4);
+    const float lf = 0.5f;
+    std::memcpy(pair + 4, &lf, 4);
+    ASSERT_EQ(m_store.SourceSet(*source, kSoundSourceObstructionParameters, pair, sizeof pair), 0);
+    EXPECT_EQ(source->Voicing.DirectLevel, -1000);
+    EXPECT_EQ(source->Voicing.RoomLevel, -500);
+    Run(8);
+    EXPECT_NEAR(Run(4) / open, 0.1, 0.01);
+
+    // A refused value changes nothing the voice gets.
+    EXPECT_EQ(Set(*source, kSoundSourceOcclusion, int32_t(500)), -3);
+    EXPECT_EQ(source->Voicing.DirectLevel, -1000);
+}
+
+TEST_F(SoundSourceEnvironmentTest, LevelsFollowTheRecord)
+{
+    SoundSource* source = NewPlayingSource();
+    ASSERT_NE(source, nullptr);
+    struct Case
+    {
+        uint32_t Property;
+        int32_t Value;
+        int32_t Direct;
+        int32_t Room;
+    };
+    // Each row adds to what the rows before set.
+    const Case cases[] = {
+        {kSoundSourceDirect, -300, -300, 0},           {kSoundSourceRoom, -700, -300, -700},
+        {kSoundSourceExclusion, -1000, -300, -1700}, // exclusion's low share is whole by default
+        {kSoundSourceOcclusion, -10000, -2800, -4200}, {kSoundSourceRoom, -9000, -2800, -10000}, // held at silence
+        {kSoundSourceDirect, 1000, -1500, -10000},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(Set(*source, c.Property, c.Value), 0) << c.Property;
+        EXPECT_EQ(source->Voicing.DirectLevel, c.Direct) << c.Property << " " << c.Value;
+        EXPECT_EQ(source->Voicing.RoomLevel, c.Room) << c.Property << " " << c.Value;
+        EXPECT_NE(source->Dirty & kSoundSourceDirtyRoomSend, 0u);
+    }
+    // And what was set reads back.
+    int32_t room = 0;
+    uint32_t length = 0;
+    ASSERT_EQ(m_store.SourceGet(*source, kSoundSourceRoom, &room, sizeof room, &length), 0);
+    EXPECT_EQ(room, -9000);
+    EXPECT_EQ(length, 4u);
+}
+
+TEST_F(SoundSourceEnvironmentTest, ThePrimarySlotLeavingTheEnvironmentSilencesEverySourcesRoom)
+{
+    SoundSource* first = NewPlayingSource();
+    SoundSource* second = NewPlayingSource();
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    ASSERT_EQ(Set(*first, kSoundSourceRoom, int32_t(-200)), 0);
+    EXPECT_EQ(first->Voicing.RoomLevel, -200);
+
+    const uint32_t off = 0;
+    ASSERT_EQ(m_store.SetSlotProperty(m_core, 0, kSoundSlotFlags, &off, sizeof off), 0);
+    EXPECT_EQ(first->Voicing.RoomLevel, -10000);
+    EXPECT_EQ(second->Voicing.RoomLevel, -10000);
+    EXPECT_EQ(first->Environment->Values().Room, -10000);
+
+    const uint32_t on = 1;
+    ASSERT_EQ(m_store.SetSlotProperty(m_core, 0, kSoundSlotFlags, &on, sizeof on), 0);
+    EXPECT_EQ(first->Voicing.RoomLevel, -200);
+    EXPECT_EQ(second->Voicing.RoomLevel, 0);
+}
+
+TEST_F(SoundSourceEnvironmentTest, SourcesJoinAndLeaveTheirContext)
+{
+    SoundSource* plain = m_core.NewSource3D(0);
+    ASSERT_NE(plain, nullptr);
+    // Without the flag there is no record to attach, and requests are refused.
+    EXPECT_FALSE(plain->AttachEnvironment(*m_store.EaxContext()));
+    int32_t room = 0;
+    EXPECT_EQ(m_store.SourceSet(*plain, kSoundSourceRoom, &room, sizeof room), -4);
+    uint32_t length = 0;
+    EXPECT_EQ(m_store.SourceGet(*plain, kSoundSourceRoom, &room, sizeof room, &length), -4);
+
+    SoundSource* source = NewPlayingSource();
+    ASSERT_NE(source, nullptr);
+    EXPECT_FALSE(source->AttachEnvironment(*m_store.EaxContext())); // has one already
+    EXPECT_EQ(m_store.EaxContext()->FirstSource(), &source->Environment->Eax());
+    m_core.ReleaseSource3D(source);
+    EXPECT_EQ(m_store.EaxContext()->FirstSource(), nullptr);
+}
+} // namespace
