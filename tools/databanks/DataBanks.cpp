@@ -511,6 +511,24 @@ void AddManualCameraSwitch(InputMappingDetails* mapping)
     }
 }
 
+// Escape pauses the match (the flow opens the pause menu): in a turn, with a girder in hand,
+// while spectating and over a cut-scene. The menus' group keeps Escape for going back.
+void AddPauseKeys(InputMappingDetails* mapping)
+{
+    constexpr uint32_t kKeyEscape = 0x01;
+    // The groups' places in the control-group table: InGame, UtilityGirder, Spectator, EFMVMovie.
+    for (uint8_t group : {uint8_t(1), uint8_t(6), uint8_t(12), uint8_t(17)}) {
+        ZefPtr<InputEventMappingContainer> control = New<InputEventMappingContainer>();
+        control->m_Message = "App.Pause";
+        control->m_Group = group;
+        ZefPtr<InputDetailsContainer> key = New<InputDetailsContainer>();
+        key->m_Type = kIM_Keyboard;
+        key->m_Key = kKeyEscape;
+        (void)control->m_InputMappings.Append(key.Get());          // a fresh list always takes one
+        (void)mapping->m_InputEventMappings.Append(control.Get()); // likewise
+    }
+}
+
 // The weapon panel's controls: the right mouse button or Tab opens it in a turn and, in the menu
 // group that takes the input while it is open, closes it again; the arrows move its highlight
 // and Return chooses (the same keys move through and choose in the front end's menus).
@@ -613,10 +631,12 @@ void FillDefaultSave(Bank& bank)
     bank.AddNew<WeaponFactoryCollective>("DATA.Weapons");
     bank.AddNew<TeamDataColective>("DATA.TeamBarracks");
     // The pad's rumble is on until the player turns it off; the player's own key bindings start
-    // with the developer camera's switch and the menus' keys (the control set-up fills the rest).
+    // with the developer camera's switch, Escape's pause and the menus' keys (the control set-up fills
+    // the rest).
     bank.AddUnsigned("SAVE.Rumble", 1);
     InputMappingDetails* mapping = bank.AddNew<InputMappingDetails>("InputMapping");
     AddManualCameraSwitch(mapping);
+    AddPauseKeys(mapping);
     AddWeaponPanelControls(mapping);
     AddMenuKeys(mapping);
 }
@@ -876,6 +896,13 @@ const TextRow kGameTexts[] = {
     {"Lang.Grib", "Grib"}, // the default Grib names of a new team: "Grib 1" to "Grib 6"
     {"Text.Health", "Health"},
     {"FXTXT.Infinity", "--:--"}, // the clock of a turn without a time limit
+    // The pause menu and its quit question.
+    {"FETXT.Pause.Title", "Paused"},
+    {"Lang.Continue", "Continue"},
+    {"Lang.Quit", "Quit"},
+    {"FETXT.ConfirmQuit.Title", "Quit this match?"},
+    {"FETXT.ConfirmQuit.Yes", "Yes"},
+    {"FETXT.ConfirmQuit.No", "No"},
     // The hints' lists in a match: the blimp view's help and the drop hint.
     {"FETXT.HelpBlimp.Title", "Blimp view"},
     {"FETXT.HelpBlimp.Move", "Mouse: move over the land"},

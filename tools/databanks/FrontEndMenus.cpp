@@ -1,7 +1,8 @@
 // The first screens of the front end as menu descriptors: the language pop-up that a first run
 // shows over the main menu, the main menu with its quick match, its tips and its way out, and the
-// tips pop-up (a list of the loading screen's tips); and the lists the match's hints show (the
-// blimp view's help, how to drop a carried weapon). Items are placed in the menus' 640 x 480 screen
+// tips pop-up (a list of the loading screen's tips); and the match's own pop-ups: the pause menu
+// with its quit question, and the lists the hints show (the blimp view's help, how to drop a
+// carried weapon). Items are placed in the menus' 640 x 480 screen
 // space; the front end's labels are the front-end language bank's, the hints' the full bank's.
 #include "code/brantle/data/frontend/ZNFE_ControlItemDescs.h"
 #include "code/brantle/data/frontend/ZNFE_ListDescs.h"
@@ -166,8 +167,19 @@ void FillFrontEndMenus(Bank& bank)
         (void)language->m_ChildrenItems.Append(item.Get()); // as above
     bank.Note("ZNFEP.SelectLanguage", "asked on the first run, before the start menu");
 
-    // The pause list's stored row is the template its table copies for every entry: a framed text
-    // in the pop-up style. The developers' list of every menu is filled on request.
+    // The developers' list of every menu is filled on request.
+    bank.AddNew<ZNFE_ListBoxContents>("DEBUG.AllMenusList");
+
+    // What a text entry box hands the on-screen keyboard ("/KEY"): filled by the box each time.
+    bank.AddNew<ZNFE_SoftwareKeyBoardData>("ZNFE.KeyboardTemplate");
+}
+
+void FillInGameMenus(Bank& bank)
+{
+    // A match clears the front end's menu banks, so the match's pop-ups and the hints' lists live
+    // in the in-game bank.
+    // The pause menu: its list's stored row is the template its table copies for every entry, a
+    // framed text in the pop-up style. Escape, like continue, goes back to the match.
     ZNFE_ListBoxContents* pause = bank.AddNew<ZNFE_ListBoxContents>("ZNFEP.PauseList");
     ZefPtr<ZNFE_ListBoxRows> pauseRow(static_cast<ZNFE_ListBoxRows*>(ZNFE_ListBoxRows::sClass.CreateInstance()));
     pauseRow->m_RowHeight = 25.0f;
@@ -186,15 +198,47 @@ void FillFrontEndMenus(Bank& bank)
     (void)pauseRow->m_Columns.Append(pauseGap.Get());
     (void)pause->m_Rows.Append(pauseRow.Get()); // as above
     bank.Note("ZNFEP.PauseList", "the pause entries; the first row is the template of the others");
-    bank.AddNew<ZNFE_ListBoxContents>("DEBUG.AllMenusList");
+    ZNFE_MenuDescription* pauseMenu = bank.AddNew<ZNFE_MenuDescription>("ZNFEP.Pause");
+    pauseMenu->m_ItemName = XString("Pause");
+    pauseMenu->m_DefaultSelectedItem = XString("PauseList");
+    pauseMenu->m_BorderType = kMT_PaperNormalBorder;
+    pauseMenu->m_Scale = XVector3{180.0f, 100.0f, 1.0f};
+    SetMenuList(pauseMenu->m_Messages_CancelPressed, {"ZNMsg.KillPopUp", "App.Resume"});
+    const ZefPtr<ZNFE_BaseItemDesc> pauseItems[] = {
+        NewMenuTitle("FETXT.Pause.Title", 65.0f),
+        NewMenuList("PauseList", "ZNFEP.PauseList", -20.0f, XVector3{150.0f, 60.0f, 1.0f}, ""),
+    };
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : pauseItems)
+        (void)pauseMenu->m_ChildrenItems.Append(item.Get()); // a short list
+    bank.Note("ZNFEP.Pause", "the pause menu a match opens on Escape");
 
-    // What a text entry box hands the on-screen keyboard ("/KEY"): filled by the box each time.
-    bank.AddNew<ZNFE_SoftwareKeyBoardData>("ZNFE.KeyboardTemplate");
-}
+    // Quitting asks first, in a list as the pause menu does (the front end's button frames are not
+    // loaded in a match); yes leaves the match (the rules' end of game picks where to), no goes
+    // back to the pause menu, rebuilt as the flow builds it, and is what a slip of Return picks.
+    ZNFE_ListBoxContents* answers = bank.AddNew<ZNFE_ListBoxContents>("ZNFEP.ConfirmQuitList");
+    const std::initializer_list<const char*> backToPause = {"ZNMsg.KillPopUp", "FE.PopulateTable$Pause",
+                                                            "ZNMsg.CreatePopUp$ZNFEP.Pause"};
+    ZefPtr<ZNFE_ListBoxRows> no = NewTextRow("FETXT.ConfirmQuit.No", 25.0f, false);
+    SetMenuList(no->m_Messages_Selected, backToPause);
+    ZefPtr<ZNFE_ListBoxRows> yes = NewTextRow("FETXT.ConfirmQuit.Yes", 25.0f, false);
+    SetMenuList(yes->m_Messages_Selected, {"ZNMsg.KillPopUp", "App.Resume", "GameLogic.QuitGame"});
+    (void)answers->m_Rows.Append(no.Get()); // a short list
+    (void)answers->m_Rows.Append(yes.Get());
+    bank.Note("ZNFEP.ConfirmQuitList", "the answers to the quit question, no first");
+    ZNFE_MenuDescription* confirmQuit = bank.AddNew<ZNFE_MenuDescription>("ZNFEP.ConfirmQuit");
+    confirmQuit->m_ItemName = XString("ConfirmQuit");
+    confirmQuit->m_DefaultSelectedItem = XString("Answers");
+    confirmQuit->m_BorderType = kMT_PaperNormalBorder;
+    confirmQuit->m_Scale = XVector3{180.0f, 100.0f, 1.0f};
+    SetMenuList(confirmQuit->m_Messages_CancelPressed, backToPause);
+    const ZefPtr<ZNFE_BaseItemDesc> confirmItems[] = {
+        NewMenuTitle("FETXT.ConfirmQuit.Title", 65.0f),
+        NewMenuList("Answers", "ZNFEP.ConfirmQuitList", -20.0f, XVector3{150.0f, 60.0f, 1.0f}, ""),
+    };
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : confirmItems)
+        (void)confirmQuit->m_ChildrenItems.Append(item.Get()); // as above
+    bank.Note("ZNFEP.ConfirmQuit", "asks before the pause menu's quit leaves the match");
 
-void FillInGameMenus(Bank& bank)
-{
-    // A match clears the front end's menu banks, so the hints' lists live in the in-game bank.
     // The blimp view's help: how the mouse steers the view (its keys are the player's own).
     ZNFE_ListBoxContents* blimp = bank.AddNew<ZNFE_ListBoxContents>("ZND.HelpBlimp");
     for (const char* text :

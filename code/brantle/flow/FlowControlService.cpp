@@ -63,6 +63,7 @@ const char* const kInterestNames[] = {
     "Input.SomeInputFrom",
     "Input.MouseMoved",
     "GameLogic.GotoFrontEnd",
+    "GameLogic.QuitGame",
     "FCS.TitleScreenFinished",
     "GameLogic.StartGame",
     "FCS.QuitApp",
@@ -633,7 +634,12 @@ void FlowControlService::InitMainMenu()
         input->ClearAllOverrides();
     BroadcastInt("FE.EnablePopups", 1);
     AppData* data = GetAppData();
-    if (data->NoFrontEnd) {
+    const bool quitGame = m_QuitAfterGame;
+    m_QuitAfterGame = false;
+    if (data->NoFrontEnd && quitGame) {
+        // A match quit without a front end has no menu to go back to.
+        BroadcastPlain("FCS.QuitApp");
+    } else if (data->NoFrontEnd) {
         RequestState(kFlowInGame, true, true, true);
         BroadcastText("FE.Prepare", "QuickStart");
     }
@@ -883,6 +889,8 @@ void FlowControlService::HandleNamed(const char* name, TaskMessage* message)
         m_Transition &= uint8_t(~kMoviePlaying);
     } else if (n == "GameLogic.GotoFrontEnd") {
         RequestState(kFlowMainMenu, true, true, true);
+    } else if (n == "GameLogic.QuitGame") {
+        m_QuitAfterGame = m_State == kFlowInGame;
     } else if (n == "FCS.TitleScreenFinished") {
         RequestState(kFlowMainMenu, true, false, true);
     } else if (n == "GameLogic.StartGame") {

@@ -195,6 +195,8 @@ private:
     TaskId m_DeveloperParent = kNoTask;
     uint32_t m_AttractDeadline = 0;
     bool m_CloseChat = false;
+    // The match was quit: without a front end the main menu then quits the program.
+    bool m_QuitAfterGame = false;
     uint8_t m_Transition = 0;
     uint8_t m_Paused = 0;
     uint8_t m_Requests = 0;

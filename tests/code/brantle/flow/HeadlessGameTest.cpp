@@ -6,7 +6,8 @@
 // name, and so do the land pieces that weapons place; the weapons reach that Grib through the
 // Grib manager, a Grib that dies leaves a grave stone made by the rules, a bazooka fired by the
 // player's keys flies, explodes on the land and carves it, and when one side is left the script's
-// win ends the game through the rules' end of game and its game-over scene.
+// win ends the game through the rules' end of game and its game-over scene; Escape's pause menu
+// goes back to the match or quits it.
 #include "code/brantle/data/access/ZNDataBanks.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
@@ -267,6 +268,64 @@ TEST_F(HeadlessGame, TheMatchsHintsFindTheirListsAfterTheFrontEndsBanksAreCleare
     const char* text = nullptr;
     EXPECT_EQ(ZNGetDataString("FETXT.HelpBlimp.Title", &text), S_OK);
     EXPECT_EQ(ZNGetDataString("FETXT.HelpDrop.Drop", &text), S_OK);
+    EXPECT_EQ(errors.Text().find("Could not find resource"), std::string::npos) << errors.Text();
+}
+
+// The action strings of the row of the list that shows that text.
+std::vector<std::string> HeadlessRowActions(const char* list, const char* text)
+{
+    std::vector<std::string> actions;
+    XContainer* record = nullptr;
+    if (ZefFailed(ZNGetDataContainer(list, &record)) || record == nullptr ||
+        !record->GetClass()->IsDerivedFrom(&ZNFE_ListBoxContents::sClass))
+        return actions;
+    const auto* rows = static_cast<const ZNFE_ListBoxContents*>(record);
+    for (uint32_t i = 0; i < rows->m_Rows.GetCount(); ++i) {
+        const ZNFE_ListBoxRows* row = rows->m_Rows[i];
+        if (row->m_Columns.GetCount() == 0 ||
+            !row->m_Columns[0]->GetClass()->IsDerivedFrom(&ZNFE_StringTableColumns::sClass))
+            continue;
+        if (std::string(static_cast<const ZNFE_StringTableColumns*>(row->m_Columns[0])->m_Text.c_str()) == text)
+            for (uint32_t k = 0; k < row->m_Messages_Selected.GetCount(); ++k)
+                actions.emplace_back(row->m_Messages_Selected[k].c_str());
+    }
+    return actions;
+}
+
+TEST_F(HeadlessGame, ThePauseMenuAndItsQuitQuestionOutliveTheFrontEndsBanksAndTheQuitLeavesTheProgram)
+{
+    InfoLogCapture errors(kZefLogError);
+    ASSERT_TRUE(RunUntil([] { return GetActiveGrib() != nullptr; }, 400)) << "no turn started";
+    // The match cleared the front end's menu banks; Escape's menus, the list the pause table fills
+    // (its stored row the entries' template) and their texts stay.
+    XContainer* record = nullptr;
+    ASSERT_EQ(ZNGetDataContainer("ZNFEP.PauseList", &record), S_OK);
+    const auto* list = static_cast<const ZNFE_ListBoxContents*>(record);
+    ASSERT_GE(list->m_Rows.GetCount(), 1u);
+    EXPECT_GE(list->m_Rows[0]->m_Columns.GetCount(), 2u);
+    for (const char* name : {"ZNFEP.Pause", "ZNFEP.ConfirmQuit"})
+        EXPECT_EQ(ZNGetDataContainer(name, &record), S_OK) << name;
+    const char* text = nullptr;
+    for (const char* name : {"Lang.Continue", "Lang.Quit", "FETXT.Pause.Title", "FETXT.ConfirmQuit.Title",
+                             "FETXT.ConfirmQuit.Yes", "FETXT.ConfirmQuit.No"})
+        EXPECT_EQ(ZNGetDataString(name, &text), S_OK) << name;
+    // No goes back to the pause menu; yes resumes the match and quits it.
+    const std::vector<std::string> no = HeadlessRowActions("ZNFEP.ConfirmQuitList", "FETXT.ConfirmQuit.No");
+    EXPECT_NE(std::find(no.begin(), no.end(), "ZNMsg.CreatePopUp$ZNFEP.Pause"), no.end());
+    const std::vector<std::string> yes = HeadlessRowActions("ZNFEP.ConfirmQuitList", "FETXT.ConfirmQuit.Yes");
+    ASSERT_EQ(yes.size(), 3u);
+    EXPECT_EQ(yes[0], "ZNMsg.KillPopUp");
+
+    // Escape pauses the match; the answer yes, without a front end to go back to, quits the program.
+    const FlowControlService* flow = FlowControlService::GetInstance();
+    ASSERT_NE(flow, nullptr);
+    Broadcast("App.Pause");
+    RunFrames(3);
+    EXPECT_TRUE(flow->IsPausedByFlow());
+    for (size_t i = 1; i < yes.size(); ++i)
+        Broadcast(yes[i].c_str());
+    EXPECT_TRUE(RunUntil([] { return ZNIsAppQuitting(); }, 1000)) << "the program did not quit";
+    EXPECT_FALSE(flow->IsPausedByFlow());
     EXPECT_EQ(errors.Text().find("Could not find resource"), std::string::npos) << errors.Text();
 }
 
@@ -676,7 +735,7 @@ TEST_F(HeadlessGame, TheNextMatchStartsOnceTheLastHasLetGoOfItsTasksAndData)
     // The level's mines hold their weapon records (logic and graphic) while the match lasts.
     ASSERT_GT(ParabolicPayloadLogicEntity::sClass.GetLiveCount(), 0);
     ErrorReportCapture errors;
-    Broadcast("GameLogic.QuitGame");
+    Broadcast("GameLogic.DrawImmediately");
     const auto heading = [](int32_t state) {
         const FlowControlService* flow = FlowControlService::GetInstance();
         return flow != nullptr && (flow->GetState() == state || flow->GetNextState() == state);
