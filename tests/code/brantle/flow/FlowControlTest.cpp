@@ -493,10 +493,13 @@ TEST_F(FlowControlTest, ATextMessageInAnotherFormReadsAsItsTextOrNone)
     MessageNameHandle theme("FE.SetTheme");
     ASSERT_TRUE(ZNBroadcastMessage<TwoTextMessage>(theme, "wildwest", "ignored"));
     EXPECT_EQ(std::string(m_Flow->GetThemeName().c_str()), "WILDWEST");
-    // A number is no text (read as one, it would be an address); nor is a message without a value.
+    // A number is no text (read as one, it would be an address), nor is a message without a value:
+    // both read as the empty text.
     ASSERT_TRUE(ZNBroadcastMessage<IntMessage>(theme, 0x1234));
+    EXPECT_EQ(std::string(m_Flow->GetThemeName().c_str()), "");
+    ASSERT_TRUE(ZNBroadcastMessage<TwoTextMessage>(theme, "camelot", ""));
     ASSERT_TRUE(ZNBroadcastMessage<TaskMessage>(theme));
-    EXPECT_EQ(std::string(m_Flow->GetThemeName().c_str()), "WILDWEST"); // an empty theme keeps the current one
+    EXPECT_EQ(std::string(m_Flow->GetThemeName().c_str()), "");
 }
 
 TEST_F(FlowControlTest, AGameNeedsTheSectionsOfItsLandMaterialsReadOnce)
