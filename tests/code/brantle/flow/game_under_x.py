@@ -1,0 +1,94 @@
+"""The built game on a test's X server, driven with xdotool; shared by the tests that press keys in it.
+
+A test script's main calls run_under_x: outside the X server it starts itself again under
+xvfb-run -a; inside it runs the script's test case. Without xvfb-run or xdotool the test passes
+with a note, except under CI (CI=true), where it fails.
+"""
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+
+class Game:
+    """The game with its own user folders; its log in a file."""
+
+    def __init__(self, program, arguments, user):
+        env = dict(os.environ, ZEF_USER_DIR=user, XDG_RUNTIME_DIR=user, ASAN_OPTIONS="detect_leaks=0")
+        env.pop("SDL_VIDEODRIVER", None)
+        self.log = tempfile.TemporaryFile(mode="w+")
+        self.process = subprocess.Popen([program] + arguments, stdout=self.log, stderr=subprocess.STDOUT,
+                                        env=env)
+        self.window_id = None
+
+    def text(self):
+        self.log.seek(0)
+        return self.log.read()
+
+    def wait_for(self, line, seconds=120):
+        """Whether the log shows the line within the time (False at once when the game ended)."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if line in self.text():
+                return True
+            if self.process.poll() is not None:
+                return False
+            time.sleep(0.05)
+        return False
+
+    def window(self):
+        """The game's visible window, found once; None when xdotool finds none."""
+        if self.window_id is None:
+            found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(self.process.pid)],
+                                   capture_output=True, text=True, timeout=60)
+            if found.returncode == 0 and found.stdout.split():
+                self.window_id = found.stdout.split()[0]
+        return self.window_id
+
+    def keys(self, *keys, delay_ms=300):
+        """Presses the keys in the game's window, one after another."""
+        subprocess.run(["xdotool", "windowfocus", "--sync", self.window()], check=True, timeout=30)
+        subprocess.run(["xdotool", "key", "--delay", str(delay_ms)] + list(keys), check=True, timeout=60)
+
+    def wait_exit(self, seconds):
+        """The game's exit status once it ends by itself within the time; None while it runs."""
+        try:
+            return self.process.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def stop(self):
+        """Ends the game (an interrupt, as closing its window does) unless it has ended: (status, log)."""
+        status = self.process.poll()
+        if status is None:
+            self.process.send_signal(signal.SIGINT)
+            status = self.wait_exit(60)
+            if status is None:
+                self.process.kill()
+                status = self.process.wait()
+        text = self.text()
+        self.log.close()
+        return status, text
+
+
+def run_under_x(test_case, marker):
+    """The script's main: the program under test is the first argument."""
+    program = os.path.abspath(sys.argv[1])
+    if os.environ.get(marker) is None:
+        if None in (shutil.which("xvfb-run"), shutil.which("xdotool")):
+            if os.environ.get("CI") == "true":
+                print("xvfb-run and xdotool are needed under CI")
+                return 1
+            print("not run: xvfb-run or xdotool is not installed")
+            return 0
+        env = dict(os.environ, **{marker: "1"})
+        script = os.path.abspath(sys.modules["__main__"].__file__)
+        return subprocess.call(["xvfb-run", "-a", "-s", "-screen 0 800x600x24 -nolisten tcp", sys.executable,
+                                script, program], env=env)
+    test_case.program = program
+    result = unittest.main(argv=sys.argv[:1], exit=False).result
+    return 0 if result.wasSuccessful() else 1
