@@ -88,12 +88,10 @@ ZefResult ChooseGribArrowEntity::HandleMessage(TaskMessage* message)
     } else if (ZNIsInterestMessage(message, m_Delete)) {
         (void)RemoveTask(); // already going: nothing more to do
         return S_OK;
-    } else
-        for (const MessageInterestHolder& input : m_Inputs)
-            if (ZNIsInterestMessage(message, input)) {
-                Poke();
-                return S_OK;
-            }
+    } else if (HudIsGribArrowInput(message, m_Inputs)) {
+        Poke();
+        return S_OK;
+    }
     return Entity::HandleMessage(message);
 }
 
@@ -107,11 +105,7 @@ void ChooseGribArrowEntity::CreateGraphics()
 void ChooseGribArrowEntity::Initialise()
 {
     CreateGraphics();
-    const char* const inputs[6] = {"Input.FirePressed",     "Input.AimUpPressed",     "Input.AimDownPressed",
-                                   "Input.TurnLeftPressed", "Input.TurnRightPressed", "Input.FirstPersonPressed"};
-    for (size_t i = 0; i < m_Inputs.size(); ++i)
-        if (ZefFailed(ZNRegisterInterest(this, inputs[i], &m_Inputs[i])))
-            m_Inputs[i] = MessageInterestHolder(); // that input then leaves the arrow alone
+    HudRegisterGribArrowInputs(this, &m_Inputs);
     for (auto [name, holder] :
          {std::pair{"GameLogic.Turn.Started", &m_TurnStarted}, std::pair{"Hud.DeleteGribSelectArrow", &m_Delete},
           std::pair{"Hud.EnableGribSelectArrow", &m_Enable}, std::pair{"Hud.DisableGribSelectArrow", &m_Disable}})

@@ -33,7 +33,7 @@ private:
     void Place(const XVector3& point, float scale);
 
     HudBarPicture m_Arrow;
-    std::array<MessageInterestHolder, 6> m_Inputs;
+    HudGribArrowInputs m_Inputs;
     MessageInterestHolder m_TurnStarted, m_Delete, m_Enable, m_Disable;
     HudArrowPlace m_Place;
     Color4ub m_Colour{255, 255, 255, 255};

@@ -113,12 +113,10 @@ ZefResult HudActiveGribArrowEntity::HandleMessage(TaskMessage* message)
     } else if (ZNIsInterestMessage(message, m_TurnStarted)) {
         TurnStarted();
         return S_OK;
-    } else
-        for (const MessageInterestHolder& input : m_Inputs)
-            if (ZNIsInterestMessage(message, input)) {
-                Hide();
-                return S_OK;
-            }
+    } else if (HudIsGribArrowInput(message, m_Inputs)) {
+        Hide();
+        return S_OK;
+    }
     return Entity::HandleMessage(message);
 }
 
@@ -127,11 +125,7 @@ void HudActiveGribArrowEntity::Initialise()
     // Without a display the arrow keeps its state; data without the arrow's picture shows a bar.
     if (!m_Arrow.Create(kGribArrowBin, m_Colour, "HUD.LocatorArrow"))
         (void)m_Arrow.Create(kGribArrowBin, m_Colour);
-    const char* const inputs[6] = {"Input.FirePressed",     "Input.AimUpPressed",     "Input.AimDownPressed",
-                                   "Input.TurnLeftPressed", "Input.TurnRightPressed", "Input.FirstPersonPressed"};
-    for (size_t i = 0; i < m_Inputs.size(); ++i)
-        if (ZefFailed(ZNRegisterInterest(this, inputs[i], &m_Inputs[i])))
-            m_Inputs[i] = MessageInterestHolder(); // that input then leaves the arrow alone
+    HudRegisterGribArrowInputs(this, &m_Inputs);
     for (auto [name, holder] :
          {std::pair{"GameLogic.Turn.Started", &m_TurnStarted}, std::pair{"Hud.EnableGribSelectArrow", &m_Enable},
           std::pair{"Hud.DisableGribSelectArrow", &m_Disable}})

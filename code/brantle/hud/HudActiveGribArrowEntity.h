@@ -42,7 +42,7 @@ private:
     static uint32_t Now();
 
     HudBarPicture m_Arrow;
-    std::array<MessageInterestHolder, 6> m_Inputs;
+    HudGribArrowInputs m_Inputs;
     MessageInterestHolder m_TurnStarted, m_Enable, m_Disable;
     HudArrowPlace m_Place;
     Color4ub m_Colour{255, 255, 255, 255};

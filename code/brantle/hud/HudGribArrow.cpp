@@ -2,6 +2,7 @@
 
 #include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/shared/ZNMessages.h"
 #include "engine/scene/display/XCamera.h"
 
 #include <cmath>
@@ -61,4 +62,22 @@ void HudDrawGribArrow(HudBarPicture& arrow, const HudArrowPlace& place, float sc
     const float c = std::cos(place.turn), n = std::sin(place.turn);
     // The picture's centre half its height above the tip, turned with the arrow.
     arrow.Place(ax - n * h / 2.0f, ay + c * h / 2.0f, w, h, place.turn);
+}
+
+void HudRegisterGribArrowInputs(BaseTask* task, HudGribArrowInputs* inputs)
+{
+    static const char* const kNames[6] = {"Input.FirePressed",      "Input.AimUpPressed",
+                                          "Input.AimDownPressed",   "Input.TurnLeftPressed",
+                                          "Input.TurnRightPressed", "Input.FirstPersonPressed"};
+    for (size_t i = 0; i < inputs->size(); ++i)
+        if (ZefFailed(ZNRegisterInterest(task, kNames[i], &(*inputs)[i])))
+            (*inputs)[i] = MessageInterestHolder();
+}
+
+bool HudIsGribArrowInput(const TaskMessage* message, const HudGribArrowInputs& inputs)
+{
+    for (const MessageInterestHolder& input : inputs)
+        if (ZNIsInterestMessage(message, input))
+            return true;
+    return false;
 }

@@ -3,9 +3,21 @@
 // drawing of one arrow picture whose tip stands at a place of the arrows' space (480 units reach
 // the screen's edge) and which points down, turned with the place. Graphics only.
 #include "code/brantle/hud/HudBarPicture.h"
+#include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/runtime/math/XVector3.h"
 
+#include <array>
+
+class BaseTask;
 class GribDataContainer;
+
+// The player's inputs that make an arrow over the Grib give way: fire, aim, turn, first person.
+using HudGribArrowInputs = std::array<MessageInterestHolder, 6>;
+// Registers the task's interest in those inputs; one whose name is unknown stays empty (that
+// input then leaves the arrow alone).
+void HudRegisterGribArrowInputs(BaseTask* task, HudGribArrowInputs* inputs);
+// Whether the message is one of those inputs.
+bool HudIsGribArrowInput(const TaskMessage* message, const HudGribArrowInputs& inputs);
 
 // Where an arrow stands for a point the world camera sees at (x, y) with depth d: X and Y in
 // units of which 480 is the screen's edge, its turn, and whether the point is on screen.
