@@ -34,20 +34,29 @@ void BarracksCreateRow(ZNFE_ListBoxContents* list)
     TableAppendRow(list, create.Get());
 }
 
+// Opens the named list emptied, with the barracks whose teams fill it; null when either is missing
+// (the list's edit then ended).
+const TeamDataColective* BarracksOpenEmptied(const char* listName, DataResourceEdit* guard, ZNFE_ListBoxContents** list)
+{
+    *list = TableOpenList(listName, guard);
+    if (*list == nullptr)
+        return nullptr;
+    TableClearRows(*list);
+    const TeamDataColective* barracks = TableBarracks();
+    if (barracks == nullptr)
+        (void)guard->EndEdit();
+    return barracks;
+}
+
 // The tutorial's and the challenge's picker: the human teams, then a create row.
 void BarracksFillPicker(const char* title, const char* closing)
 {
     BarracksSetTitle(title);
     DataResourceEdit guard;
-    ZNFE_ListBoxContents* list = TableOpenList("ZNFEP.SelectTeamList", &guard);
-    if (list == nullptr)
+    ZNFE_ListBoxContents* list = nullptr;
+    const TeamDataColective* barracks = BarracksOpenEmptied("ZNFEP.SelectTeamList", &guard, &list);
+    if (barracks == nullptr)
         return;
-    TableClearRows(list);
-    const TeamDataColective* barracks = TableBarracks();
-    if (barracks == nullptr) {
-        (void)guard.EndEdit();
-        return;
-    }
     for (uint32_t i = 0; i < barracks->m_Teams.GetCount(); ++i) {
         const StoredTeamData* team = barracks->m_Teams[i];
         if (team == nullptr || team->m_Skill != 0)
@@ -70,15 +79,10 @@ void BarracksFillPicker(const char* title, const char* closing)
 void BarracksFillTeamList(bool forDelete)
 {
     DataResourceEdit guard;
-    ZNFE_ListBoxContents* list = TableOpenList("ZNFEP.TeamList", &guard);
-    if (list == nullptr)
+    ZNFE_ListBoxContents* list = nullptr;
+    const TeamDataColective* barracks = BarracksOpenEmptied("ZNFEP.TeamList", &guard, &list);
+    if (barracks == nullptr)
         return;
-    TableClearRows(list);
-    const TeamDataColective* barracks = TableBarracks();
-    if (barracks == nullptr) {
-        (void)guard.EndEdit();
-        return;
-    }
     uint32_t humans = 0;
     if (forDelete)
         (void)TeamControlService::CountBarracksTeams(nullptr, &humans);
@@ -126,15 +130,10 @@ void TablePopulationService::PopulateStoryTeam()
 {
     BarracksSetTitle("FETXT.SelectStoryTeam");
     DataResourceEdit guard;
-    ZNFE_ListBoxContents* list = TableOpenList("ZNFEP.SelectTeamList", &guard);
-    if (list == nullptr)
+    ZNFE_ListBoxContents* list = nullptr;
+    const TeamDataColective* barracks = BarracksOpenEmptied("ZNFEP.SelectTeamList", &guard, &list);
+    if (barracks == nullptr)
         return;
-    TableClearRows(list);
-    const TeamDataColective* barracks = TableBarracks();
-    if (barracks == nullptr) {
-        (void)guard.EndEdit();
-        return;
-    }
     for (uint32_t i = 0; i < barracks->m_Teams.GetCount(); ++i) {
         const StoredTeamData* team = barracks->m_Teams[i];
         if (team == nullptr || team->m_Skill != 0)
