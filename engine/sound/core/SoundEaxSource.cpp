@@ -81,6 +81,25 @@ float EaxSourceMerge(float a, float b)
 {
     return std::max(a * b, a + b - 1.0f);
 }
+// The bytes a value of the property takes: a whole record, a group or a list of sends; one
+// number otherwise.
+uint32_t SoundEaxSourceValueSize(uint32_t property)
+{
+    if (property == kSoundSourceAll)
+        return 72;
+    if (property == kSoundSourceObstructionParameters || property == kSoundSourceExclusionParameters)
+        return 8;
+    if (property == kSoundSourceOcclusionParameters || property == kSoundSourceActiveSlots)
+        return 16;
+    if (property == kSoundSourceSends || property == kSoundSourceExclusionSends)
+        return 24;
+    if (property == kSoundSourceOcclusionSends)
+        return 32;
+    if (property == kSoundSourceAllSends)
+        return 48;
+    return 4;
+}
+
 } // namespace
 
 SoundEaxSource::SoundEaxSource(SoundEaxContext& context) : m_context(context)
@@ -202,21 +221,7 @@ int32_t SoundEaxSource::SetProperty(uint32_t property, const void* value, uint32
     if (property == 0)
         return 0;
     const auto* bytes = static_cast<const uint8_t*>(value);
-    uint32_t need = 4;
-    if (property == kSoundSourceAll)
-        need = 72;
-    else if (property == kSoundSourceObstructionParameters || property == kSoundSourceExclusionParameters)
-        need = 8;
-    else if (property == kSoundSourceOcclusionParameters)
-        need = 16;
-    else if (property == kSoundSourceSends || property == kSoundSourceExclusionSends)
-        need = 24;
-    else if (property == kSoundSourceOcclusionSends)
-        need = 32;
-    else if (property == kSoundSourceAllSends)
-        need = 48;
-    else if (property == kSoundSourceActiveSlots)
-        need = 16;
+    const uint32_t need = SoundEaxSourceValueSize(property);
     if (property > kSoundSourceActiveSlots || !value || size < need)
         return -3;
     int32_t result = 0;
@@ -370,21 +375,7 @@ int32_t SoundEaxSource::GetProperty(uint32_t property, void* value, uint32_t siz
         return -3;
     if (property == 0)
         return 0;
-    uint32_t need = 4;
-    if (property == kSoundSourceAll)
-        need = 72;
-    else if (property == kSoundSourceObstructionParameters || property == kSoundSourceExclusionParameters)
-        need = 8;
-    else if (property == kSoundSourceOcclusionParameters)
-        need = 16;
-    else if (property == kSoundSourceSends || property == kSoundSourceExclusionSends)
-        need = 24;
-    else if (property == kSoundSourceOcclusionSends)
-        need = 32;
-    else if (property == kSoundSourceAllSends)
-        need = 48;
-    else if (property == kSoundSourceActiveSlots)
-        need = 16;
+    const uint32_t need = SoundEaxSourceValueSize(property);
     if (!value || size < need) {
         m_context.SetLastError(SoundEaxContext::kBadValue);
         return -3;
