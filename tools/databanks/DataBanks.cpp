@@ -587,6 +587,15 @@ void AddMenuKeys(InputMappingDetails* mapping)
     }
 }
 
+// The player's bindings as the game starts them; the controller set-up restores them as its defaults.
+void FillPlayerInputMapping(InputMappingDetails* mapping)
+{
+    AddManualCameraSwitch(mapping);
+    AddPauseKeys(mapping);
+    AddWeaponPanelControls(mapping);
+    AddMenuKeys(mapping);
+}
+
 void FillDefaultSave(Bank& bank)
 {
     // The settings kept in the save game: no language chosen yet (the menu asks), the window's
@@ -634,11 +643,10 @@ void FillDefaultSave(Bank& bank)
     // with the developer camera's switch, Escape's pause and the menus' keys (the control set-up fills
     // the rest).
     bank.AddUnsigned("SAVE.Rumble", 1);
-    InputMappingDetails* mapping = bank.AddNew<InputMappingDetails>("InputMapping");
-    AddManualCameraSwitch(mapping);
-    AddPauseKeys(mapping);
-    AddWeaponPanelControls(mapping);
-    AddMenuKeys(mapping);
+    // The camera's inversions, which the controller set-up writes when the player accepts.
+    for (const char* name : {"Camera.InvertX", "Camera.InvertY", "Camera.InvertYFP"})
+        bank.Add(name, int32_t(0));
+    FillPlayerInputMapping(bank.AddNew<InputMappingDetails>("InputMapping"));
 }
 
 // A front-end list of empty text cells, rows by columns, which the game fills.
@@ -713,6 +721,7 @@ void FillFrontEndState(Bank& bank)
     bank.Add("FCS.MainMenuTimeout", int32_t(60000));
     FillFrontEndSetUp(bank);
     FillSetupDataValues(bank);
+    FillPlayerInputMapping(bank.AddNew<InputMappingDetails>("DefInputMapping"));
     for (const char* name : {"FE.CurrentMenu", "ZND.StoryMovie", "ZNNET.ScopeBadge", "ZND.Level.Current",
                              "ZND.Level.TimeOfDay", "GameOver.AwardMovie"})
         bank.Add(name, "");

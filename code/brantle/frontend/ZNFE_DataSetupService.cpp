@@ -3,7 +3,6 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/frontend/ZNFE_AwardLists.h"
 #include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
-#include "code/brantle/data/player/InputMappingDetails.h"
 #include "code/brantle/data/setup/GameInitData.h"
 #include "code/brantle/data/setup/StoredTeamData.h"
 #include "code/brantle/data/shared/TwoTextMessage.h"
@@ -91,35 +90,6 @@ constexpr AccessoryRange kAccessoryRanges[] = {
     {"Graves", 332, 352}, {"WeaponParts", 353, 385}, {"Projectiles", 386, 446},
 };
 
-bool DataSetupBindingsDiffer(const InputEventMappingContainer* working, const InputEventMappingContainer* live)
-{
-    if (live == nullptr || working->m_InputMappings.GetCount() != live->m_InputMappings.GetCount())
-        return true;
-    for (uint32_t j = 0; j < working->m_InputMappings.GetCount(); ++j) {
-        const InputDetailsContainer* a = working->m_InputMappings[j];
-        const InputDetailsContainer* b = live->m_InputMappings[j];
-        if (a == nullptr || b == nullptr) {
-            if (a != b)
-                return true;
-            continue;
-        }
-        if (a->m_Type != b->m_Type || a->m_Key != b->m_Key || a->m_JoystickAxis != b->m_JoystickAxis)
-            return true;
-    }
-    return false;
-}
-
-const InputMappingDetails* DataSetupMapping(const ZefPtr<XDataResource>& value)
-{
-    if (!value)
-        return nullptr;
-    XContainer* record = value->GetContainer();
-    if (record == nullptr || record->GetClass() == nullptr ||
-        !record->GetClass()->IsDerivedFrom(&InputMappingDetails::sClass))
-        return nullptr;
-    return static_cast<const InputMappingDetails*>(record);
-}
-
 } // namespace
 
 ZNFE_DataSetupService::ZNFE_DataSetupService() = default;
@@ -152,8 +122,13 @@ ZefResult ZNFE_DataSetupService::HandleMessage(TaskMessage* message)
             Request(p1.c_str(), p2.c_str());
         return S_OK;
     }
-    if (ZNIsInterestMessage(message, m_ControllerSetup))
-        return S_OK; // the controller pages are heard here once they exist
+    if (ZNIsInterestMessage(message, m_ControllerSetup)) {
+        std::string p1;
+        std::string p2;
+        DataSetupTexts(message, &p1, &p2);
+        ControllerSetup(p1.c_str(), p2.c_str());
+        return S_OK;
+    }
     return Service::HandleMessage(message);
 }
 
@@ -162,15 +137,10 @@ void ZNFE_DataSetupService::Initialise()
     (void)ZNRegisterInterest(this, "ZNMsg.SetupData", &m_SetupData);
     (void)ZNRegisterInterest(this, "ZNMsg.ControllerSetup", &m_ControllerSetup);
     (void)ZNRegisterInterest(this, "ZNMsg.Request", &m_Request);
-    // A bank without the mappings leaves the holders empty: the controls then never count as changed.
-    (void)ZNGetDataResource("Q.InputMapping", &m_WorkingMapping);
-    (void)ZNGetDataResource("InputMapping", &m_LiveMapping);
 }
 
 void ZNFE_DataSetupService::CleanUp()
 {
-    m_WorkingMapping.Reset();
-    m_LiveMapping.Reset();
     ReleaseInstance();
 }
 
@@ -306,24 +276,6 @@ void ZNFE_DataSetupService::LandscapePopUp()
         copy = static_cast<const ZNFE_LevelDetails*>(record)->m_Frontend_Image.c_str();
     (void)ZNSetDataString("ZND.Level.Copy", copy.c_str());
     DataSetupPopUp(allowed ? "ZNFEP.SelectLandscape" : "ZNFEP.SelectLandscape2");
-}
-
-bool ZNFE_DataSetupService::HaveControlsChanged() const
-{
-    const InputMappingDetails* working = DataSetupMapping(m_WorkingMapping);
-    const InputMappingDetails* live = DataSetupMapping(m_LiveMapping);
-    if (working == nullptr || live == nullptr)
-        return false;
-    const uint32_t controls = live->m_InputEventMappings.GetCount();
-    for (uint32_t i = 0; i < controls; ++i) {
-        const InputEventMappingContainer* w =
-            i < working->m_InputEventMappings.GetCount() ? working->m_InputEventMappings[i] : nullptr;
-        if (w == nullptr || w->m_InputMappings.GetCount() == 0)
-            continue;
-        if (DataSetupBindingsDiffer(w, live->m_InputEventMappings[i]))
-            return true;
-    }
-    return false;
 }
 
 void ZNFE_DataSetupService::LeaveMenu(const std::string& menu)

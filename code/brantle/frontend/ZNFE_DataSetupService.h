@@ -51,6 +51,11 @@ public:
     void SetupData(const char* p1, const char* p2);
     // "ZNMsg.Request": "Menu", "RandomUint", "Leave", "Remove", "Credits", "Store", "Restore".
     void Request(const char* p1, const char* p2);
+    // "ZNMsg.ControllerSetup": the controller pages edit the working mapping "Q.InputMapping"
+    // ("Init", the page turns, capturing a binding, the option toggles, the defaults) and "Update"
+    // accepts it as the live "InputMapping". A missing or broken mapping is logged and left as it
+    // was, so accepting never replaces the live mapping with a damaged one.
+    void ControllerSetup(const char* p1, const char* p2);
 
     void SoundOptions(const char* verb);
     void UpdateCustomiseFlags();
@@ -60,8 +65,12 @@ public:
     // The accessory kind's sections ("Hats" 166 to 245 and so on); false for an unknown kind.
     static bool AccessorySections(const std::string& kind, uint32_t* first, uint32_t* last);
 
-    // True when the controller pages' working mapping differs from the live one.
-    bool HaveControlsChanged() const;
+    // The controller pages' change check: true when a binding of the working mapping differs
+    // from the live one, and, unless forced, no control of the working mapping is unbound. Paints
+    // the page strip's columns, marking the pages that hold an unbound control.
+    bool CheckControls(bool force) const;
+    // The leave confirmation's check: forced, so an unbound control does not hide a change.
+    bool HaveControlsChanged() const { return CheckControls(true); }
 
     bool GetCreditsReturnToOptions() const { return m_CreditsToOptions; }
     static const SoundSet& GetStoredSound() { return s_StoredSound; }
@@ -73,12 +82,16 @@ private:
     void CleanUp();
     void StoreReels();
     void RestoreReels();
+    void ShowControlPage(uint32_t from, uint32_t to);
+    void StartCapture(const std::string& request);
+    void TakeCapturedBinding();
+    void AcceptControls();
+    void ToggleControlOption(const char* label);
+    void StepSensitivity(const std::string& direction);
 
     MessageInterestHolder m_SetupData;
     MessageInterestHolder m_ControllerSetup;
     MessageInterestHolder m_Request;
-    ZefPtr<XDataResource> m_WorkingMapping;
-    ZefPtr<XDataResource> m_LiveMapping;
     std::array<std::string, 3> m_ReelNames;
     std::array<uint32_t, 3> m_Reels{};
     bool m_CreditsToOptions = true;
