@@ -400,6 +400,11 @@ bool FlowControlService::AreSectionsReady()
 
 bool FlowControlService::IsStateChangeReady()
 {
+    // A phase left in the middle of a frame (the fade's end) keeps its removed tasks, and the data
+    // records they hold, until the frame is over: the next phase clears those banks only then.
+    const TaskManager* tasks = ZefGetTaskManager();
+    if (tasks != nullptr && tasks->HasUnreleasedTasks())
+        return false;
     return (m_Transition & kChangePending) != 0 && (m_Transition & kUseFade) == 0 && !OwesLeave() &&
            m_State != m_NextState && AreSectionsReady();
 }

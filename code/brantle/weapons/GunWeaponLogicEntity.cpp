@@ -532,4 +532,5 @@ void GunWeaponLogicEntity::CleanUp()
     m_BulletSphere.Release();
     m_FireInterest.Reset();
     m_DeleteInterest.Reset();
+    m_Weapon.Reset(); // removed, it lives on until the frame's end: the bank of its record may go first
 }

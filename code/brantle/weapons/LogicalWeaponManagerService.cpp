@@ -194,6 +194,15 @@ ZefResult LogicalWeaponManagerService::HandleMessage(TaskMessage* message)
             gManager = nullptr;
         for (MessageInterestHolder& interest : m_Interests)
             interest.Reset();
+        // A match left without its end (a demonstration's time limit, a quit) sends no
+        // "Weapon.Delete": the weapon's entities, removed with this service, and the records they
+        // hold go now, before the next phase clears their banks.
+        for (ZefPtr<BaseTask>& entity : m_Entities)
+            entity.Reset();
+        m_Accessory.Reset();
+        m_GribPot.Reset();
+        m_CurrentId = m_SecondId = kWeaponUndefined;
+        m_bSecondWeapon = false;
         return Service::HandleMessage(message);
     }
     int which = 0;

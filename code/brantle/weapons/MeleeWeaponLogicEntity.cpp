@@ -129,6 +129,7 @@ void MeleeWeaponLogicEntity::CleanUp()
     m_DeleteInterest.Reset();
     m_FireInterest.Reset();
     m_FireReleasedInterest.Reset();
+    m_Weapon.Reset(); // removed, it lives on until the frame's end: the bank of its record may go first
 }
 
 int32_t MeleeWeaponLogicEntity::GribDamage(int32_t health, float magnitude, bool instantKill, bool percentage)

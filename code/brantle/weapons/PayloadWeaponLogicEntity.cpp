@@ -493,4 +493,7 @@ void PayloadWeaponLogicEntity::Cleanup()
     m_PostLaunchInterest.Reset();
     if (gLive == this)
         gLive = nullptr;
+    // A removed task lives on until the end of the frame, when the next phase may already clear
+    // the bank of its record.
+    m_Properties.Reset();
 }

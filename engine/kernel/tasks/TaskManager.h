@@ -53,6 +53,8 @@ public:
     void RemoveChildTasks(TaskId id);
     void RemoveAllTasks();
     void ReleaseRemovedTasks();
+    // Whether removed tasks still wait for the end of the pass to be released.
+    bool HasUnreleasedTasks() const { return !m_Removed.empty(); }
 
     // No reference is added.
     BaseTask* GetTask(TaskId id) const;

@@ -452,6 +452,8 @@ void PayloadGraphicEntity::CleanUp()
     m_AttachedMesh.Reset();
     m_LowMesh.Reset();
     m_Mesh.Reset();
+    // Removed, it lives on until the end of the frame: the bank of its record may go first.
+    m_Properties.Reset();
 }
 
 int32_t PayloadGraphicEntity::Update(uint32_t timeMs)

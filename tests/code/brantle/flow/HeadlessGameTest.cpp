@@ -753,4 +753,38 @@ TEST_F(HeadlessGame, TheNextMatchStartsOnceTheLastHasLetGoOfItsTasksAndData)
     EXPECT_FALSE(FlowControlService::GetInstance()->IsGameOver());
 }
 
+// A demonstration game's time limit takes the flow straight back to the front end: no end of game,
+// no "Weapon.Delete". The fade's end leaves the match in the middle of a frame; the front end's
+// phase clears the match's banks only once the frame has let go of the removed tasks, and the
+// weapon just chosen lets go of its record as it is removed.
+TEST_F(HeadlessGame, AMatchLeftWithoutItsEndLetsGoOfTheChosenWeaponBeforeItsBanksAreCleared)
+{
+    ASSERT_TRUE(RunUntil([] { return GetActiveGrib() != nullptr; }, 400)) << "no turn started";
+    ZefPtr<XDataResource> record;
+    ASSERT_EQ(ZNGetDataResource("kWeaponLandmine", &record), S_OK);
+    const int32_t unchosen = record->GetRefCount(); // the table, this test and the level's mines
+    Choose(kWeaponLandmine);
+    RunFrames(2);
+    ASSERT_NE(PayloadWeaponLogicEntity::GetLive(), nullptr) << "the landmine was not taken up";
+    ASSERT_GT(record->GetRefCount(), unchosen);
+    ErrorReportCapture errors;
+    FlowControlService* flow = FlowControlService::GetInstance();
+    ASSERT_NE(flow, nullptr);
+    flow->RequestState(kFlowMainMenu, true, true, true); // the demonstration's time limit
+    Broadcast("TransitionComplete");                     // the fade-down is over: the match is left
+    EXPECT_LE(record->GetRefCount(), unchosen) << "the chosen landmine still holds its record";
+    record.Reset();
+    // The flow's own update later in the same frame: the change waits for the frame's end.
+    (void)flow->Update(0);
+    EXPECT_FALSE(flow->IsStateChangeReady());
+    const auto heading = [](int32_t state) {
+        const FlowControlService* f = FlowControlService::GetInstance();
+        return f != nullptr && (f->GetState() == state || f->GetNextState() == state);
+    };
+    ASSERT_TRUE(
+        RunUntil([&] { return heading(kFlowInGame) && !heading(kFlowMainMenu) && GetActiveGrib() != nullptr; }, 2000))
+        << "no second match";
+    EXPECT_EQ(errors.Occurrences("still referenced"), 0) << errors.Text();
+}
+
 } // namespace
