@@ -131,6 +131,9 @@ ZefResult SoundAudioManager::LoadProject(const char* name, const char* folder)
     settings.BlocksPerStream = 16;
     settings.StreamBuffers = 16;
     settings.NoHardware = 1;
+    // The game's 3-D sounds carry a room-effect record, so the listener's room and the sounds'
+    // own room-effect properties are heard through the effect slots.
+    settings.SettingsByteB = 1;
     settings.Device = m_Device;
     if (!m_System->LoadProject(m_ProjectName.c_str(), settings))
         return E_FAIL;

@@ -1,6 +1,7 @@
 #include "engine/sound/SoundSystem.h"
 
 #include "engine/runtime/base/ZefReportError.h"
+#include "engine/sound/banks/SoundEffectRecord.h"
 #include "engine/sound/support/SoundBlockPools.h"
 #include "engine/sound/support/SoundResult.h"
 
@@ -381,6 +382,25 @@ int32_t SoundSystem::SetListenerProperty(uint32_t property, const void* value, u
         return kSoundDeviceFailed;
     int32_t code = m_environmentStore.SetListenerProperty(m_core, property, value, size);
     SoundCheckResult();
+    return code;
+}
+
+int32_t SoundSystem::SetEffectProperty(const ZefGuid& set, uint32_t property, SoundSource* source, const void* value,
+                                       uint32_t size)
+{
+    if (!m_running)
+        return kSoundDeviceFailed;
+    int32_t code;
+    if (set == kSoundEaxSourceSet || set == kSoundEaxBufferSet) {
+        // The software store has no later point at which one source's deferred writes would be
+        // committed, so every write is heard at once.
+        code = source ? m_environmentStore.SourceSet(*source, property & ~uint32_t(kSoundEffectDeferred), value, size)
+                      : -4;
+    } else {
+        code = m_environmentStore.SetListenerProperty(m_core, property & ~uint32_t(kSoundEffectDeferred), value, size);
+    }
+    if (code != 0)
+        SoundRecordError(code);
     return code;
 }
 

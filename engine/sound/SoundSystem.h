@@ -137,6 +137,11 @@ public:
     const SoundVolumeGroup* VolumeGroups() const { return m_groups; }
     uint32_t Default3DFlags() const override { return m_default3DFlags; }
     uint32_t Default2DFlags() const override { return m_default2DFlags; }
+    SoundEaxContext* EffectContext() override { return m_environmentStore.EaxContext(); }
+    // Requests of the source's set or the buffer set with a source go to that source's room-effect
+    // record (-4 without one), anything else to the listener; the code is recorded too.
+    int32_t SetEffectProperty(const ZefGuid& set, uint32_t property, SoundSource* source, const void* value,
+                              uint32_t size) override;
     uint64_t CounterFrequency() const { return m_frequency; }
     const SoundReverbZoneSet& ReverbZones() const { return m_zones; }
     int32_t SampleBankCount() const { return m_sampleBanks.Count(); }

@@ -89,6 +89,8 @@ public:
     bool Apply(void* source, bool all, SoundEffectWriter writer, void* user) const;
 
     uint32_t ChangeMask() const { return m_mask; }
+    // Once its changes have reached every source of the sound.
+    void ClearChanges() { m_mask = 0; }
     const SoundEaxBufferValues& Values() const { return m_values; }
     const SoundEaxSlotSend& SlotSend(int32_t slot) const { return m_sends[slot]; }
     const ZefGuid& ActiveSlot(int32_t index) const { return m_active[index]; }

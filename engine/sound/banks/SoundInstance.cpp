@@ -1,9 +1,11 @@
 #include "engine/sound/banks/SoundInstance.h"
 
+#include "engine/sound/banks/SoundEffectRecord.h"
 #include "engine/sound/banks/SoundObject.h"
 #include "engine/sound/banks/SoundSampleChannel.h"
 #include "engine/sound/banks/SoundSelector.h"
 #include "engine/sound/core/SoundCore.h"
+#include "engine/sound/support/SoundMemory.h"
 #include "engine/sound/support/SoundResult.h"
 #include "engine/sound/support/SoundTicks.h"
 
@@ -17,6 +19,45 @@ SoundInstance::~SoundInstance()
 {
     if (!m_reportAsObject)
         NotifyEvent(kSoundEventInstanceDestroyed);
+    SoundDelete(m_effects);
+}
+
+namespace {
+bool InstanceEffectWriter(const ZefGuid& set, uint32_t property, void* source, const void* value, uint32_t size,
+                          void* user)
+{
+    auto* context = static_cast<SoundPlayContext*>(user);
+    return context->SetEffectProperty(set, property, static_cast<SoundSource*>(source), value, size) == 0;
+}
+} // namespace
+
+bool SoundInstance::SetEffectProperty(const ZefGuid& set, uint32_t property, const void* value, uint32_t size)
+{
+    if (!m_has3D)
+        return false;
+    if (!m_effects) {
+        m_effects = SoundNew<SoundEffectRecord>(set == kSoundEaxSourceSet);
+        if (!m_effects) {
+            SoundRecordError(kSoundOutOfMemory);
+            return false;
+        }
+    }
+    m_effects->SetProperty(property, value, size);
+    if (m_effects->ChangeMask() != 0)
+        m_dirty |= kDirtyEffects;
+    return true;
+}
+
+bool SoundInstance::GetEffectProperty(const ZefGuid& set, uint32_t property, void* value, uint32_t size) const
+{
+    if (!m_has3D)
+        return false;
+    if (!m_effects) {
+        // Unwritten: the defaults of the kind the set names.
+        const SoundEffectRecord defaults(set == kSoundEaxSourceSet);
+        return defaults.GetProperty(property, value, size);
+    }
+    return m_effects->GetProperty(property, value, size);
 }
 
 SoundPlayContext& SoundInstance::Context() const
@@ -141,6 +182,8 @@ bool SoundInstance::Update()
     UpdateChannels();
     bool pushed = PushParameters();
     m_dirty = 0;
+    if (m_effects)
+        m_effects->ClearChanges();
     return started && pushed;
 }
 
@@ -259,6 +302,9 @@ void SoundInstance::ApplyAllParameters(SoundSampleChannel& channel)
     if (m_has3D) {
         channel.SetPosition(TotalPosition());
         channel.SetShape(*m_object->Params3D);
+        // A new source starts from the defaults: every effect property goes to it.
+        if (m_effects)
+            m_effects->Apply(channel.Source(), true, &InstanceEffectWriter, &Context());
     } else
         channel.SetPan(TotalPan());
 }
@@ -273,5 +319,8 @@ bool SoundInstance::PushChangedParameters(SoundSampleChannel& channel)
         channel.SetPan(TotalPan());
     if (m_dirty & kDirtyPosition)
         channel.SetPosition(TotalPosition());
-    return SoundCheckResult();
+    bool effects = true;
+    if ((m_dirty & kDirtyEffects) && m_effects)
+        effects = m_effects->Apply(channel.Source(), false, &InstanceEffectWriter, &Context());
+    return SoundCheckResult() && effects;
 }

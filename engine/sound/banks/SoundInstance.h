@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+class SoundEffectRecord;
 class SoundObject;
 class SoundSampleChannel;
 class SoundCompositeInstance;
@@ -95,6 +96,12 @@ public:
     const SoundVector& GetPosition() const { return m_position; }
     const SoundVector& GetVelocity() const { return m_velocity; }
 
+    // 3-D instances only (false otherwise): a write of the sound's room-effect properties, kept in
+    // its effect record (made on the first write: the large kind for the source set, else the
+    // small one) and handed to its sources; nothing is checked until a source takes it.
+    bool SetEffectProperty(const ZefGuid& set, uint32_t property, const void* value, uint32_t size);
+    bool GetEffectProperty(const ZefGuid& set, uint32_t property, void* value, uint32_t size) const;
+    const SoundEffectRecord* EffectRecord() const { return m_effects; }
     void SetCallback(SoundEventCallback callback, void* user, uint32_t mask);
     void NotifyEvent(uint32_t event) { NotifyEventAt(0, 0, event); }
     void NotifyEventAt(intptr_t a, intptr_t b, uint32_t event);
@@ -156,6 +163,7 @@ private:
         kDirtyVolume = 2,
         kDirtyPan = 4,
         kDirtyPosition = 8,
+        kDirtyEffects = 16,
     };
 
     float m_pitch;
@@ -177,4 +185,5 @@ private:
     void* m_callbackUser = nullptr;
     uint32_t m_callbackMask = 0;
     bool m_reportAsObject;
+    SoundEffectRecord* m_effects = nullptr; // owned
 };

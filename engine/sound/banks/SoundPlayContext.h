@@ -1,10 +1,15 @@
 #pragma once
 // What playing sound objects need of the system that loaded their bank: samples by bank id and
-// index, other objects, the core that hands out sources, the volume groups' levels and the
-// source creation flags for this output. The system object answers it.
+// index, other objects, the core that hands out sources, the volume groups' levels, the
+// source creation flags for this output and the room-effect side its sources are heard through.
+// The system object answers it.
+#include "engine/runtime/base/ZefTypes.h"
+
 #include <cstdint>
 
 class SoundCore;
+class SoundEaxContext;
+struct SoundSource;
 class SoundObject;
 class SoundSample;
 
@@ -19,6 +24,13 @@ public:
     virtual int32_t GroupVolume(int32_t group) const = 0;
     virtual uint32_t Default2DFlags() const = 0;
     virtual uint32_t Default3DFlags() const = 0;
+    // The effect-slot context a source made with the room-effect flag is heard through; none
+    // when there is none to give (no memory).
+    virtual SoundEaxContext* EffectContext() = 0;
+    // The runtime's effect-property entry: a write of a property set (bit 31 of the property:
+    // deferred) for a source, or for the listener without one. 0 or the refusal's code.
+    virtual int32_t SetEffectProperty(const ZefGuid& set, uint32_t property, SoundSource* source, const void* value,
+                                      uint32_t size) = 0;
 
 protected:
     ~SoundPlayContext() = default;

@@ -18,7 +18,15 @@ SoundSampleChannel* SoundSampleChannel::Create(SoundInstance* owner, bool is3D, 
     SoundCheckResult();
     if (!source)
         return nullptr;
-    auto* channel = SoundNew<SoundSampleChannel>();
+    // A source made with the room-effect flag is heard through the context's effect slots: its
+    // record goes with it from the start, so the listener's room and the sound's own properties
+    // reach its voice.
+    bool attached = true;
+    if (source->Flags & kSoundSourceHasEnvironment) {
+        SoundEaxContext* effects = context.EffectContext();
+        attached = effects && source->AttachEnvironment(*effects);
+    }
+    auto* channel = attached ? SoundNew<SoundSampleChannel>() : nullptr;
     if (!channel) {
         SoundRecordError(kSoundOutOfMemory);
         if (is3D)
