@@ -25,6 +25,7 @@ public:
     float TotalPitch() const override;
     float TotalPan() const override;
     SoundVector TotalPosition() const override;
+    const SoundEffectRecord* SharedEffects() const override { return m_parent->SharedEffects(); }
 
     SoundInstance* Parent() const { return m_parent; }
     const SoundChildOffsets& Offsets() const { return m_offsets; }

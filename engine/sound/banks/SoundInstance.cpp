@@ -303,8 +303,8 @@ void SoundInstance::ApplyAllParameters(SoundSampleChannel& channel)
         channel.SetPosition(TotalPosition());
         channel.SetShape(*m_object->Params3D);
         // A new source starts from the defaults: every effect property goes to it.
-        if (m_effects)
-            m_effects->Apply(channel.Source(), true, &InstanceEffectWriter, &Context());
+        if (const SoundEffectRecord* effects = SharedEffects())
+            effects->Apply(channel.Source(), true, &InstanceEffectWriter, &Context());
     } else
         channel.SetPan(TotalPan());
 }
@@ -320,7 +320,8 @@ bool SoundInstance::PushChangedParameters(SoundSampleChannel& channel)
     if (m_dirty & kDirtyPosition)
         channel.SetPosition(TotalPosition());
     bool effects = true;
-    if ((m_dirty & kDirtyEffects) && m_effects)
-        effects = m_effects->Apply(channel.Source(), false, &InstanceEffectWriter, &Context());
+    const SoundEffectRecord* shared = SharedEffects();
+    if ((m_dirty & kDirtyEffects) && shared)
+        effects = shared->Apply(channel.Source(), false, &InstanceEffectWriter, &Context());
     return SoundCheckResult() && effects;
 }

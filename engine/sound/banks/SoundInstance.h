@@ -102,6 +102,8 @@ public:
     bool SetEffectProperty(const ZefGuid& set, uint32_t property, const void* value, uint32_t size);
     bool GetEffectProperty(const ZefGuid& set, uint32_t property, void* value, uint32_t size) const;
     const SoundEffectRecord* EffectRecord() const { return m_effects; }
+    // The record the channels are heard with: a part of another instance shares its owner's.
+    virtual const SoundEffectRecord* SharedEffects() const { return m_effects; }
     void SetCallback(SoundEventCallback callback, void* user, uint32_t mask);
     void NotifyEvent(uint32_t event) { NotifyEventAt(0, 0, event); }
     void NotifyEventAt(intptr_t a, intptr_t b, uint32_t event);

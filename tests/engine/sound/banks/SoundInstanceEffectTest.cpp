@@ -65,13 +65,18 @@ protected:
         hum.Flags = 1; // 3-D
         hum.Entries = {{3, 0}};
         hum.Name = "hum";
-        objects.Objects = {hum};
+        SoundTestObject band; // an object group playing the hum as its one part
+        band.Flags = 1 | 0x08;
+        band.Entries = {{3, 0}};
+        band.Name = "band";
+        objects.Objects = {hum, band};
         m_files.Put("Audio/fx.sob", SoundWriteObjectBank(objects));
     }
 
     // Plays the sound in a fresh system; room: the listener's room level (-10000 turns the reverb
     // off); write: the sound's effect writes before it plays and while it plays.
-    InstanceEffectRun Render(uint8_t byteB, int32_t room, const std::function<bool(SoundInstance&)>& write)
+    InstanceEffectRun Render(uint8_t byteB, int32_t room, const std::function<bool(SoundInstance&)>& write,
+                             const char* name = "hum")
     {
         InstanceEffectRun run;
         SoundSystem system;
@@ -86,7 +91,7 @@ protected:
             return run;
         run.Flags3D = system.Default3DFlags();
         (void)system.SetListenerProperty(kSoundListenerRoom, &room, sizeof room);
-        SoundObject* object = system.FindSound("hum");
+        SoundObject* object = system.FindSound(name);
         SoundInstance* instance = object ? object->CreateInstance() : nullptr;
         if (!instance)
             return run;
@@ -161,6 +166,18 @@ TEST_F(SoundInstanceEffectTest, OcclusionLowersTheDirectPathAndBadValuesAreRefus
         EXPECT_NEAR(InstanceEffectEnergy(occluded.Output) / InstanceEffectEnergy(open.Output), std::pow(10.0, -0.5),
                     0.02);
     }
+
+    // A group's record is its parts': they are heard through it.
+    const InstanceEffectRun group = Render(1, -10000, nullptr, "band");
+    ASSERT_GT(InstanceEffectEnergy(group.Output), 0.0);
+    const InstanceEffectRun groupOccluded = Render(
+        1, -10000,
+        [](SoundInstance& i) {
+            return InstanceEffectSet(i, kSoundEaxSourceSet, kInstanceEffectOcclusion, int32_t(-2000));
+        },
+        "band");
+    EXPECT_NEAR(InstanceEffectEnergy(groupOccluded.Output) / InstanceEffectEnergy(group.Output), std::pow(10.0, -0.5),
+                0.02);
 
     // Values out of range are refused by the source (a failed update, an error recorded) and the
     // sound plays as it did.
