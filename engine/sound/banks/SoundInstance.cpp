@@ -82,6 +82,12 @@ int32_t SoundInstance::Prepare()
         m_position = SoundVector{p.Position[0], p.Position[1], p.Position[2]};
         m_positionSpread = SoundVector{p.PositionSpread[0], p.PositionSpread[1], p.PositionSpread[2]};
         m_velocity = SoundVector{p.Velocity[0], p.Velocity[1], p.Velocity[2]};
+        // The instance's own copy of what was written to its object.
+        if (m_object->Attachment && !m_effects) {
+            m_effects = SoundNew<SoundEffectRecord>(*m_object->Attachment);
+            if (!m_effects)
+                return kSoundOutOfMemory;
+        }
     }
     return 0;
 }

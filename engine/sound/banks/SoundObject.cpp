@@ -1,6 +1,7 @@
 #include "engine/sound/banks/SoundObject.h"
 
 #include "engine/sound/banks/SoundCompositeInstance.h"
+#include "engine/sound/banks/SoundEffectRecord.h"
 #include "engine/sound/banks/SoundLayeredInstance.h"
 #include "engine/sound/banks/SoundObjectBank.h"
 #include "engine/sound/banks/SoundSampleChoiceInstance.h"
@@ -40,6 +41,30 @@ SoundObject::~SoundObject()
     SoundFree(Entries);
     SoundFree(Envelope);
     SoundFree(Name);
+    SoundDelete(Attachment);
+}
+
+bool SoundObject::SetEffectProperty(const ZefGuid& set, uint32_t property, const void* value, uint32_t size)
+{
+    if (!Is3D() || !Params3D)
+        return false;
+    if (!Attachment) {
+        Attachment = SoundNew<SoundEffectRecord>(set == kSoundEaxSourceSet);
+        if (!Attachment) {
+            SoundRecordError(kSoundOutOfMemory);
+            return false;
+        }
+    }
+    return Attachment->SetProperty(property, value, size);
+}
+
+bool SoundObject::GetEffectProperty(const ZefGuid& set, uint32_t property, void* value, uint32_t size) const
+{
+    if (!Is3D() || !Params3D)
+        return false;
+    if (!Attachment)
+        return SoundEffectRecord(set == kSoundEaxSourceSet).GetProperty(property, value, size);
+    return Attachment->GetProperty(property, value, size);
 }
 
 SoundInstance* SoundObject::NewInstance(bool autoPlay)

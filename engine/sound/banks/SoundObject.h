@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+class SoundEffectRecord;
 class SoundObjectBank;
 class SoundSelector;
 
@@ -129,8 +130,16 @@ public:
     SoundEnvelopePoint* Envelope = nullptr;
     int32_t EnvelopeCount = 0;
     char* Name = nullptr; // none: the object is never found by name
+    // The room-effect properties written to the object (owned; 3-D objects only): every instance
+    // made after a write starts with a copy of them.
+    SoundEffectRecord* Attachment = nullptr;
 
     bool Is3D() const { return (Flags & kSoundObject3D) != 0; }
+    // 3-D objects only (false otherwise, or without memory): the attachment, made on the first
+    // write as the large kind for the source set and the small one for any other set, takes the
+    // write. Reads of an object never written give the kind's defaults.
+    bool SetEffectProperty(const ZefGuid& set, uint32_t property, const void* value, uint32_t size);
+    bool GetEffectProperty(const ZefGuid& set, uint32_t property, void* value, uint32_t size) const;
 
     // Set by the bank that reads the object.
     SoundObjectBank* Owner = nullptr;

@@ -76,7 +76,7 @@ protected:
     // Plays the sound in a fresh system; room: the listener's room level (-10000 turns the reverb
     // off); write: the sound's effect writes before it plays and while it plays.
     InstanceEffectRun Render(uint8_t byteB, int32_t room, const std::function<bool(SoundInstance&)>& write,
-                             const char* name = "hum")
+                             const char* name = "hum", const std::function<bool(SoundObject&)>& objectWrite = nullptr)
     {
         InstanceEffectRun run;
         SoundSystem system;
@@ -92,6 +92,8 @@ protected:
         run.Flags3D = system.Default3DFlags();
         (void)system.SetListenerProperty(kSoundListenerRoom, &room, sizeof room);
         SoundObject* object = system.FindSound(name);
+        if (object && objectWrite)
+            run.Written = objectWrite(*object);
         SoundInstance* instance = object ? object->CreateInstance() : nullptr;
         if (!instance)
             return run;
@@ -179,6 +181,15 @@ TEST_F(SoundInstanceEffectTest, OcclusionLowersTheDirectPathAndBadValuesAreRefus
     EXPECT_NEAR(InstanceEffectEnergy(groupOccluded.Output) / InstanceEffectEnergy(group.Output), std::pow(10.0, -0.5),
                 0.02);
 
+    // What is written to the object is what its instances start with.
+    const InstanceEffectRun objectOccluded = Render(1, -10000, nullptr, "hum", [](SoundObject& o) {
+        const int32_t occlusion = -2000;
+        return o.SetEffectProperty(kSoundEaxSourceSet, kInstanceEffectOcclusion, &occlusion, 4);
+    });
+    ASSERT_TRUE(objectOccluded.Written);
+    EXPECT_NEAR(InstanceEffectEnergy(objectOccluded.Output) / InstanceEffectEnergy(open.Output), std::pow(10.0, -0.5),
+                0.02);
+
     // Values out of range are refused by the source (a failed update, an error recorded) and the
     // sound plays as it did.
     const std::function<bool(SoundInstance&)> hostile[] = {
@@ -202,6 +213,12 @@ TEST_F(SoundInstanceEffectTest, OcclusionLowersTheDirectPathAndBadValuesAreRefus
 
 TEST_F(SoundInstanceEffectTest, OnlyThreeDimensionalSoundsTakeEffectWritesAndReadsGiveDefaults)
 {
+    SoundObject flat; // no 3-D values
+    int32_t value = -1;
+    EXPECT_FALSE(flat.SetEffectProperty(kSoundEaxSourceSet, kInstanceEffectOcclusion, &value, 4));
+    EXPECT_FALSE(flat.GetEffectProperty(kSoundEaxSourceSet, kInstanceEffectOcclusion, &value, 4));
+    EXPECT_EQ(flat.Attachment, nullptr);
+
     (void)Render(1, 0, [](SoundInstance& i) {
         int32_t occlusion = 1;
         EXPECT_TRUE(i.GetEffectProperty(kSoundEaxSourceSet, kInstanceEffectOcclusion, &occlusion, 4));
