@@ -430,6 +430,65 @@ void SoundSource::SetPitch(float ratio)
     Dirty |= kSoundSourceDirtyPitch;
 }
 
+namespace {
+bool SourceModTime(float t)
+{
+    return std::isfinite(t) && t >= 0.0f;
+}
+
+bool SourceModDepth(float d)
+{
+    return std::isfinite(d) && std::fabs(d) <= kSoundMaxModDepth;
+}
+
+// The record, or nothing; a refused one is recorded.
+template <class Record>
+bool SourceTakeModRecord(const Record* record, bool fits, const Record*& slot, uint32_t& dirty, uint32_t bit)
+{
+    if (record && !fits) {
+        SoundRecordError(kSoundBadParameter);
+        return false;
+    }
+    slot = record;
+    dirty |= bit;
+    return true;
+}
+} // namespace
+
+bool SoundSource::SetVolumeEnvelope(const VolumeEnvelope* r)
+{
+    const bool fits = r && SourceModTime(r->delay) && SourceModTime(r->attack) && SourceModTime(r->hold) &&
+                      SourceModTime(r->decay) && SourceModTime(r->release) && r->sustain >= 0.0f && r->sustain <= 1.0f;
+    return SourceTakeModRecord(r, fits, Voicing.VolumeEnv, Dirty, kSoundSourceDirtyVolumeEnvelope);
+}
+
+bool SoundSource::SetPitchEnvelope(const PitchEnvelope* r)
+{
+    const bool fits = r && SourceModTime(r->delay) && SourceModTime(r->attack) && SourceModTime(r->hold) &&
+                      SourceModTime(r->decay) && SourceModTime(r->release) && r->sustain >= 0.0f &&
+                      r->sustain <= 1.0f && SourceModDepth(r->pitchDepth) && SourceModDepth(r->filterDepth);
+    return SourceTakeModRecord(r, fits, Voicing.PitchEnv, Dirty, kSoundSourceDirtyPitchEnvelope);
+}
+
+bool SoundSource::SetVibrato(const VibratoLfo* r)
+{
+    const bool fits = r && SourceModTime(r->delay) && SourceModTime(r->rate) && SourceModDepth(r->depth);
+    return SourceTakeModRecord(r, fits, Voicing.Vibrato, Dirty, kSoundSourceDirtyVibrato);
+}
+
+bool SoundSource::SetTremolo(const TremoloLfo* r)
+{
+    const bool fits = r && SourceModTime(r->delay) && SourceModTime(r->rate) && SourceModDepth(r->pitchDepth) &&
+                      SourceModDepth(r->filterDepth) && r->volumeDepth >= -10000 && r->volumeDepth <= 10000;
+    return SourceTakeModRecord(r, fits, Voicing.Tremolo, Dirty, kSoundSourceDirtyTremolo);
+}
+
+void SoundSource::SetReleaseTime(uint64_t time)
+{
+    if (Voice && IsActive())
+        Voice->SetReleaseTime(time);
+}
+
 void SoundSource::SetPan(float pan)
 {
     if (pan == Pan)

@@ -39,6 +39,10 @@ enum SoundSourceDirty : uint32_t
     kSoundSourceDirtyPlayFlags = 0x1,
     kSoundSourceDirtyVolume = 0x2,
     kSoundSourceDirtyPitch = 0x4,
+    kSoundSourceDirtyVolumeEnvelope = 0x8,
+    kSoundSourceDirtyPitchEnvelope = 0x10,
+    kSoundSourceDirtyVibrato = 0x20,
+    kSoundSourceDirtyTremolo = 0x40,
     kSoundSourceDirtyPan = 0x200,
     kSoundSourceDirtyRoomSend = 0x4000,
     kSoundSourceDirtyPosition = 0x8000,
@@ -47,6 +51,9 @@ enum SoundSourceDirty : uint32_t
     kSoundSourceDirtyDirectLevels = 0x400000,
     kSoundSourceDirty3D = 0x1FF8000, // every 3-D group
 };
+
+// The deepest pitch or filter swing a modulator may ask for (octaves either way).
+constexpr float kSoundMaxModDepth = 10.0f;
 
 // Creation flag: the source takes pitch changes.
 constexpr uint32_t kSoundSourceTakesPitch = 0x2;
@@ -195,6 +202,18 @@ struct SoundSource
     void SetDistances(float minimum, float maximum, float reference);
     // The cone: orientation, inner and outer whole angles (degrees), outer level (millibels).
     void SetCone(const SoundVector& orientation, uint32_t inside, uint32_t outside, int32_t outsideLevel);
+    // Modulator records (not owned: the caller keeps them while the source plays), heard from
+    // the source's next start; none drops one. False, with kSoundBadParameter recorded and the
+    // source's record left as it was, for a time, rate or depth that is not a finite number, a
+    // negative time or rate, a sustain outside 0..1, a depth beyond kSoundMaxModDepth octaves or
+    // a tremolo volume depth beyond 10000 millibels.
+    bool SetVolumeEnvelope(const VolumeEnvelope* record);
+    bool SetPitchEnvelope(const PitchEnvelope* record);
+    bool SetVibrato(const VibratoLfo* record);
+    bool SetTremolo(const TremoloLfo* record);
+    // From that runtime time on (a playing source only) the envelopes fade out by their release
+    // times; a source without envelopes plays on.
+    void SetReleaseTime(uint64_t time);
     void SetHeadRelative(bool on);
     void SetMuteBeyondMax(bool on);
     // False without a buffer or a queued one (-7 recorded), or when the device lends voices but

@@ -27,6 +27,7 @@ enum SoundResultCode : int32_t
     kSoundPlayWithoutData = -7,  // a source asked to play with nothing to play
     kSoundBufferMismatch = -14,  // a buffer the source cannot take, or unlike its queue's first
     kSoundQueueFull = -15,       // every slot of a source's queue is taken
+    kSoundBadParameter = -16,    // a parameter record with a value no sound can take
     kSoundMissingFacility = -24, // the processor lacks what the mixer needs
 };
 

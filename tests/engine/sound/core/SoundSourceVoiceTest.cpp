@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -176,5 +178,87 @@ TEST_F(SoundSourceVoiceTest, AThreeDSourceIsHeardFromItsSideAndFainterFarAway)
         EXPECT_EQ(m_device->ActiveVoices(SoundMixDevice::kSoftware3D), 0) << c.Name;
     }
     m_core.ReleaseListenerRecord(listener);
+}
+} // namespace
+
+namespace {
+// A source with a volume envelope rises through its attack, holds, and fades out to silence once
+// its release time has come; without one it plays at a steady level.
+TEST_F(SoundSourceVoiceTest, AVolumeEnvelopeShapesTheLevelAndItsReleaseEndsTheSound)
+{
+    const VolumeEnvelope envelope{0.0f, 0.03f, 10.0f, 0.0f, 1.0f, 0.01f}; // ten blocks of attack
+    SoundSource* source = m_core.NewSource2D(0x10403);
+    ASSERT_NE(source, nullptr);
+    ASSERT_TRUE(source->SetBuffer(&m_buffer));
+    ASSERT_TRUE(source->SetVolumeEnvelope(&envelope));
+    ASSERT_TRUE(source->Play(true));
+    const double first = Run(1)[0];
+    double last = first;
+    for (int i = 0; i < 6; ++i) {
+        const double next = Run(1)[0];
+        EXPECT_GT(next, last) << "block " << i;
+        last = next;
+    }
+    (void)Run(8);
+    const double held = Run(2)[0];
+    EXPECT_GT(held, 20.0 * first);
+    EXPECT_NEAR(Run(2)[0], held, held * 1e-6);
+
+    // Released now: the level falls by 90 dB within three blocks and the sound ends.
+    source->SetReleaseTime(0);
+    (void)Run(6);
+    EXPECT_EQ(Run(2)[0], 0.0);
+    EXPECT_NE(source->PlayState(), kSoundSourcePlaying);
+
+    // The same sound without an envelope starts at its full level.
+    ASSERT_TRUE(source->SetVolumeEnvelope(nullptr));
+    source->Stop();
+    source->Reset();
+    ASSERT_TRUE(source->Play(true));
+    (void)Run(1);
+    EXPECT_NEAR(Run(2)[0], held, held * 0.01);
+}
+
+TEST_F(SoundSourceVoiceTest, ATremoloSwingsTheLevelAndRecordsNoSoundCanTakeAreRefused)
+{
+    const TremoloLfo tremolo{0.0f, 20.0f, 0.0f, 0.0f, 600}; // 6 dB either way, 20 times a second
+    SoundSource* source = m_core.NewSource2D(0x10403);
+    ASSERT_TRUE(source->SetBuffer(&m_buffer));
+    ASSERT_TRUE(source->SetTremolo(&tremolo));
+    ASSERT_TRUE(source->Play(true));
+    double low = 1e300;
+    double high = 0.0;
+    for (int i = 0; i < 24; ++i) {
+        const double e = Run(1)[0];
+        low = std::min(low, e);
+        high = std::max(high, e);
+    }
+    // The swing runs from a gain of about 0.5 to 2.0, the top held at full level: energies some
+    // four times apart.
+    EXPECT_GT(high / low, 3.5);
+
+    const float nan = std::nanf("");
+    const float inf = INFINITY;
+    const VolumeEnvelope badVolume[] = {
+        {nan, 0, 0, 0, 1, 0}, {0, -1.0f, 0, 0, 1, 0}, {0, 0, inf, 0, 1, 0}, {0, 0, 0, 0, 1.5f, 0}, {0, 0, 0, 0, nan, 0},
+    };
+    for (const VolumeEnvelope& r : badVolume) {
+        SoundClearErrorRing();
+        EXPECT_FALSE(source->SetVolumeEnvelope(&r));
+        ASSERT_EQ(SoundErrorRingCount(), 1);
+        EXPECT_EQ(SoundErrorRingEntry(0).Code, kSoundBadParameter);
+    }
+    const PitchEnvelope badPitch[] = {{0, 0, 0, 0, 0.5f, 0, 1e9f, 0}, {0, 0, 0, 0, 0.5f, 0, 0, -nan}};
+    for (const PitchEnvelope& r : badPitch)
+        EXPECT_FALSE(source->SetPitchEnvelope(&r));
+    const VibratoLfo badVibrato[] = {{0, inf, 1}, {0, -5, 1}, {0, 5, 11}};
+    for (const VibratoLfo& r : badVibrato)
+        EXPECT_FALSE(source->SetVibrato(&r));
+    const TremoloLfo badTremolo[] = {{0, 5, 0, 0, std::numeric_limits<int32_t>::min()}, {0, 5, 0, inf, 0}};
+    for (const TremoloLfo& r : badTremolo)
+        EXPECT_FALSE(source->SetTremolo(&r));
+    EXPECT_EQ(source->Voicing.Tremolo, &tremolo);
+    EXPECT_EQ(source->Voicing.VolumeEnv, nullptr);
+    SoundClearErrorRing();
 }
 } // namespace
