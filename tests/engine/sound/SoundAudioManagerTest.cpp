@@ -6,6 +6,7 @@
 #include "engine/sound/banks/SoundSampleBank.h"
 #include "engine/sound/banks/SoundSampleChannel.h"
 #include "engine/sound/banks/SoundSampleChoiceInstance.h"
+#include "engine/sound/core/SoundSourceEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -83,6 +84,16 @@ TEST_F(SoundAudioManagerTest, ANamedSoundReachesASourceWithItsSampleAndEndsByIts
     channel = FirstChannel(beep.Get());
     ASSERT_NE(channel, nullptr);
     EXPECT_EQ(channel->Source()->Buffer.Rate, 8000u);
+    // A 2-D sound has no room-effect record.
+    EXPECT_EQ(channel->Source()->Environment, nullptr);
+
+    // A 3-D sound's source is heard through its room-effect record.
+    ZefPtr<XSoundInstance> boom;
+    ASSERT_EQ(m_manager->CreateSound("boom", boom), S_OK);
+    ASSERT_EQ(boom->Play(), S_OK);
+    channel = FirstChannel(boom.Get());
+    ASSERT_NE(channel, nullptr);
+    EXPECT_NE(channel->Source()->Environment, nullptr);
 }
 
 TEST_F(SoundAudioManagerTest, PausedSoundsHoldTheirPlaceAndResume)
