@@ -154,10 +154,18 @@ ZefResult XSoundInstance::SetEventValue(int32_t value)
     return S_OK;
 }
 
-ZefResult XSoundInstance::SetPanTableEntry(float, uint32_t)
+ZefResult XSoundInstance::SetPanTableEntry(float value, uint32_t index)
 {
-    // The runtime's 2-D records carry no value table yet: nothing to set.
-    return E_FAIL;
+    if (!m_Instance)
+        return E_FAIL;
+    SoundInstanceHold hold(m_Manager);
+    // Only a 2-D sound whose object has per-entry values has a pan table.
+    if (m_Instance->Is3D() || m_Instance->TableValueCount() == 0)
+        return E_FAIL;
+    // An index past the table sets nothing.
+    if (index >= m_Instance->TableValueCount())
+        return S_OK;
+    return m_Instance->SetTableValue(index, value) ? S_OK : E_FAIL;
 }
 
 ZefResult XSoundInstance::SetVectorParam(int32_t kind, const XVector3& value)

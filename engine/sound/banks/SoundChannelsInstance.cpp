@@ -37,9 +37,10 @@ void SoundChannelsInstance::StopChannelsOfSample(int32_t sampleBankId)
     }
 }
 
-bool SoundChannelsInstance::StartChannel(int32_t sampleBankId, int32_t sampleIndex, float entryPitch, bool loop)
+bool SoundChannelsInstance::StartChannel(int32_t sampleBankId, int32_t sampleIndex, float entryPitch, bool loop,
+                                         int32_t entry)
 {
-    SoundSampleChannel* channel = NewChannel(sampleBankId, sampleIndex, entryPitch);
+    SoundSampleChannel* channel = NewChannel(sampleBankId, sampleIndex, entryPitch, entry);
     if (!channel)
         return false;
     if (!m_channels.Insert(channel)) {

@@ -20,7 +20,7 @@ protected:
     bool PushParameters() override;
     void PauseChannels(bool on) override;
     // Starts a new channel for the sample and keeps it; false when it could not start.
-    bool StartChannel(int32_t sampleBankId, int32_t sampleIndex, float entryPitch, bool loop);
+    bool StartChannel(int32_t sampleBankId, int32_t sampleIndex, float entryPitch, bool loop, int32_t entry = -1);
     void DestroyAllChannels();
 
 private:

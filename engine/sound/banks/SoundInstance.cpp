@@ -9,6 +9,9 @@
 #include "engine/sound/support/SoundResult.h"
 #include "engine/sound/support/SoundTicks.h"
 
+#include <cmath>
+#include <cstring>
+
 SoundInstance::SoundInstance(SoundObject* object, bool reportAsObject)
     : m_object(object), m_pitch(object->PitchRatio), m_volume(object->Volume), m_callback(object->Callback),
       m_callbackUser(object->CallbackUser), m_callbackMask(object->CallbackMask), m_reportAsObject(reportAsObject)
@@ -20,9 +23,39 @@ SoundInstance::~SoundInstance()
     if (!m_reportAsObject)
         NotifyEvent(kSoundEventInstanceDestroyed);
     SoundDelete(m_effects);
+    SoundFree(m_table);
+}
+
+bool SoundInstance::SetTableValue(uint32_t index, float value)
+{
+    if (index >= m_tableCount || !std::isfinite(value))
+        return false;
+    if (m_table[index] != value) {
+        m_table[index] = value;
+        m_dirty |= m_has3D ? kDirtyPosition : kDirtyPan;
+    }
+    return true;
+}
+
+float SoundInstance::EntryPan(int32_t entry) const
+{
+    return m_has3D ? 0.0f : TableValue(uint32_t(entry));
+}
+
+SoundVector SoundInstance::EntryOffset(int32_t entry) const
+{
+    if (!m_has3D || entry < 0)
+        return SoundVector{};
+    const uint32_t i = uint32_t(entry) * 3;
+    return SoundVector{TableValue(i), TableValue(i + 1), TableValue(i + 2)};
 }
 
 namespace {
+SoundVector InstanceOffsetBy(const SoundVector& a, const SoundVector& b)
+{
+    return SoundVector{a.X + b.X, a.Y + b.Y, a.Z + b.Z};
+}
+
 bool InstanceEffectWriter(const ZefGuid& set, uint32_t property, void* source, const void* value, uint32_t size,
                           void* user)
 {
@@ -88,6 +121,15 @@ int32_t SoundInstance::Prepare()
             if (!m_effects)
                 return kSoundOutOfMemory;
         }
+    }
+    // The instance's own copy of the object's per-entry values.
+    if (m_object->EntryTable && m_object->EntryCount > 0 && !m_table) {
+        const uint32_t count = uint32_t(m_object->EntryCount) * (m_has3D ? 3u : 1u);
+        m_table = static_cast<float*>(SoundAlloc(sizeof(float) * count));
+        if (!m_table)
+            return kSoundOutOfMemory;
+        std::memcpy(m_table, m_object->EntryTable, sizeof(float) * count);
+        m_tableCount = count;
     }
     return 0;
 }
@@ -277,7 +319,8 @@ void SoundInstance::MakeVariation(int32_t* volumeOffset, float* pitchFactor, flo
                       : SoundVector{};
 }
 
-SoundSampleChannel* SoundInstance::NewChannel(int32_t sampleBankId, int32_t sampleIndex, float entryPitch)
+SoundSampleChannel* SoundInstance::NewChannel(int32_t sampleBankId, int32_t sampleIndex, float entryPitch,
+                                              int32_t entry)
 {
     SoundSample* sample = Context().GetSampleHandle(sampleBankId, sampleIndex);
     if (!sample) {
@@ -297,6 +340,7 @@ SoundSampleChannel* SoundInstance::NewChannel(int32_t sampleBankId, int32_t samp
         SoundSampleChannel::Destroy(channel);
         return nullptr;
     }
+    channel->SetEntry(entry);
     ApplyAllParameters(*channel);
     return channel;
 }
@@ -306,13 +350,13 @@ void SoundInstance::ApplyAllParameters(SoundSampleChannel& channel)
     channel.SetVolume(TotalVolume());
     channel.SetPitchRatio(TotalPitch());
     if (m_has3D) {
-        channel.SetPosition(TotalPosition());
+        channel.SetPosition(InstanceOffsetBy(TotalPosition(), EntryOffset(channel.Entry())));
         channel.SetShape(*m_object->Params3D);
         // A new source starts from the defaults: every effect property goes to it.
         if (const SoundEffectRecord* effects = SharedEffects())
             effects->Apply(channel.Source(), true, &InstanceEffectWriter, &Context());
     } else
-        channel.SetPan(TotalPan());
+        channel.SetPan(TotalPan() + EntryPan(channel.Entry()));
 }
 
 bool SoundInstance::PushChangedParameters(SoundSampleChannel& channel)
@@ -322,9 +366,9 @@ bool SoundInstance::PushChangedParameters(SoundSampleChannel& channel)
     if (m_dirty & kDirtyPitch)
         channel.SetPitchRatio(TotalPitch());
     if (m_dirty & kDirtyPan)
-        channel.SetPan(TotalPan());
+        channel.SetPan(TotalPan() + EntryPan(channel.Entry()));
     if (m_dirty & kDirtyPosition)
-        channel.SetPosition(TotalPosition());
+        channel.SetPosition(InstanceOffsetBy(TotalPosition(), EntryOffset(channel.Entry())));
     bool effects = true;
     const SoundEffectRecord* shared = SharedEffects();
     if ((m_dirty & kDirtyEffects) && shared)

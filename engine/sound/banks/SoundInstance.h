@@ -102,6 +102,13 @@ public:
     bool SetEffectProperty(const ZefGuid& set, uint32_t property, const void* value, uint32_t size);
     bool GetEffectProperty(const ZefGuid& set, uint32_t property, void* value, uint32_t size) const;
     const SoundEffectRecord* EffectRecord() const { return m_effects; }
+    // The per-entry values of an object with an entry table (a sample group), copied for the
+    // instance: a pan offset per entry for a 2-D sound, an x, y, z position offset per entry for
+    // a 3-D one, added to what the entry's channel gets. False for an instance without a table,
+    // an index past it or a value that is not a finite number.
+    bool SetTableValue(uint32_t index, float value);
+    uint32_t TableValueCount() const { return m_tableCount; }
+    float TableValue(uint32_t index) const { return index < m_tableCount ? m_table[index] : 0.0f; }
     // The record the channels are heard with: a part of another instance shares its owner's.
     virtual const SoundEffectRecord* SharedEffects() const { return m_effects; }
     void SetCallback(SoundEventCallback callback, void* user, uint32_t mask);
@@ -144,7 +151,7 @@ protected:
     void MakeVariation(int32_t* volumeOffset, float* pitchFactor, float* panOffset, SoundVector* offset) const;
     // A new channel of this instance for a sample, with every parameter applied; none when it
     // cannot be made (the code recorded).
-    SoundSampleChannel* NewChannel(int32_t sampleBankId, int32_t sampleIndex, float entryPitch);
+    SoundSampleChannel* NewChannel(int32_t sampleBankId, int32_t sampleIndex, float entryPitch, int32_t entry = -1);
     void ApplyAllParameters(SoundSampleChannel& channel);
     bool PushChangedParameters(SoundSampleChannel& channel);
     bool HasChanges() const { return m_dirty != 0; }
@@ -188,4 +195,9 @@ private:
     uint32_t m_callbackMask = 0;
     bool m_reportAsObject;
     SoundEffectRecord* m_effects = nullptr; // owned
+    float* m_table = nullptr;               // owned
+    uint32_t m_tableCount = 0;
+
+    float EntryPan(int32_t entry) const;
+    SoundVector EntryOffset(int32_t entry) const;
 };

@@ -55,6 +55,9 @@ public:
     int32_t SampleIndex() const { return m_index; }
     int32_t VolumeOffset() const { return m_volumeOffset; }
     float PanOffset() const { return m_panOffset; }
+    // The entry of its object the channel plays (-1: none in particular).
+    int32_t Entry() const { return m_entry; }
+    void SetEntry(int32_t entry) { m_entry = entry; }
     const SoundVector& PositionOffset() const { return m_positionOffset; }
 
     SoundSampleChannel() = default;
@@ -87,6 +90,7 @@ private:
     int32_t m_volumeOffset = 0;
     float m_pitchFactor = 1.0f;
     float m_panOffset = 0.0f;
+    int32_t m_entry = -1;
     SoundVector m_positionOffset;
     State m_state = State::Idle;
     bool m_loop = false;

@@ -9,7 +9,7 @@ bool SoundSampleGroupInstance::StartPlayThrough()
     bool any = false;
     for (int32_t i = 0; i < m_object->EntryCount; ++i) {
         const SoundObjectEntry& e = m_object->Entries[i];
-        any = StartChannel(e.BankId, e.Index, 1.0f, loop) || any;
+        any = StartChannel(e.BankId, e.Index, 1.0f, loop, i) || any;
     }
     if (any)
         ReportPlayThrough();
