@@ -75,6 +75,9 @@ SoundInstance* SoundObject::NewInstance(bool autoPlay)
     }
     switch (Kind) {
     case SoundObjectKind::SampleChoice: {
+        // Nothing to choose from: an instance that plays nothing needs no selector.
+        if (EntryCount <= 0)
+            return SoundNew<SoundSampleChoiceInstance>(this, nullptr, false);
         if (!SharedSelector)
             SharedSelector = SoundSelector::Create(int32_t(Mode), EntryCount);
         if (!SharedSelector)

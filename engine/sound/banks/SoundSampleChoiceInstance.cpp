@@ -23,7 +23,10 @@ bool SoundSampleChoiceInstance::ReadyForPlayThrough() const
 bool SoundSampleChoiceInstance::StartPlayThrough()
 {
     BeginPlayThrough();
-    if (!m_selector || m_object->EntryCount <= 0)
+    // An object with nothing to choose from plays nothing, and that is not a failure.
+    if (m_object->EntryCount <= 0)
+        return true;
+    if (!m_selector)
         return false;
     int32_t entry = m_selector->Next();
     if (entry < 0 || entry >= m_object->EntryCount)
