@@ -79,11 +79,40 @@ bool SoundSource::Initialise(uint32_t flags)
     Voicing = VoiceSource{};
     Voicing.Flags = flags;
     Voicing.OutputKind = SoundSourceOutputKind(flags);
+    if (!Is3D && (flags & (kSoundSourceMillibelTable | kSoundSourceGainTable)))
+        BuildLevelTables();
     // A 2-D source that does not compute its own sends starts without any.
     Voicing.RoomLevel = Is3D || (flags & 0x80) ? 0 : -10000;
     VoiceBuffer = VoiceBufferFormat{};
     Queue = SoundSourceQueue{};
     return true;
+}
+
+void SoundSource::BuildLevelTables()
+{
+    uint32_t count = 0;
+    uint32_t mask = 0;
+    if (Device) {
+        const SoundDeviceCaps& caps = Device->Caps();
+        mask = caps.SpeakerMask;
+        count = uint32_t(std::clamp(caps.OutputChannels, 0, 8));
+    }
+    uint32_t filled = 0;
+    for (uint32_t bit = 0; bit < 32 && filled < count; ++bit) {
+        if (!(mask & (1u << bit)))
+            continue;
+        MillibelLevels[filled] = SpeakerLevel{1u << bit, 0.0f};
+        GainLevels[filled] = SpeakerLevel{1u << bit, 1.0f};
+        ++filled;
+    }
+    if (Flags & kSoundSourceMillibelTable) {
+        Voicing.TableA = MillibelLevels;
+        Voicing.CountA = filled;
+    }
+    if (Flags & kSoundSourceGainTable) {
+        Voicing.TableB = GainLevels;
+        Voicing.CountB = filled;
+    }
 }
 
 bool SoundSource::AttachEnvironment(SoundEaxContext& context)

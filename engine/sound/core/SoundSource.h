@@ -57,6 +57,11 @@ constexpr float kSoundMaxModDepth = 10.0f;
 
 // Creation flag: the source takes pitch changes.
 constexpr uint32_t kSoundSourceTakesPitch = 0x2;
+// Creation flags of a 2-D source: it has a level table of linear gains per speaker, or of
+// millibels per speaker, which then sets its speakers' levels instead of its pan.
+constexpr uint32_t kSoundSourceMillibelTable = 0x20000;
+constexpr uint32_t kSoundSourceGainTable = 0x40000;
+
 // Creation flag: the source carries a room-effect record.
 constexpr uint32_t kSoundSourceHasEnvironment = 0x2000;
 
@@ -159,6 +164,10 @@ struct SoundSource
     VoiceBufferFormat VoiceBuffer;
     SoundSourceStateCallback StateCallback = nullptr;
     void* StateUser = nullptr;
+    // The 2-D level tables (with their creation flags): one entry per output channel of the
+    // device, speaker bits in rising order, at full level.
+    SpeakerLevel MillibelLevels[8] = {};
+    SpeakerLevel GainLevels[8] = {};
     // The room-effect record (owned; only with kSoundSourceHasEnvironment once attached).
     SoundSourceEnvironment* Environment = nullptr;
 
@@ -234,6 +243,7 @@ struct SoundSource
     SoundSourceQueue Queue;
 
 private:
+    void BuildLevelTables();
     // Empties the queue: every buffer released, the callback told; frees the ring when asked.
     void ReleaseQueue(bool freeRing);
     // The oldest queued buffer has been played: it leaves the ring and the callback is told.

@@ -262,3 +262,36 @@ TEST_F(SoundSourceVoiceTest, ATremoloSwingsTheLevelAndRecordsNoSoundCanTakeAreRe
     SoundClearErrorRing();
 }
 } // namespace
+
+namespace {
+// A 2-D source made with level tables gets one full-level entry per output speaker, in the
+// order of the device's speaker bits, and sounds on every speaker.
+TEST_F(SoundSourceVoiceTest, LevelTablesHoldOneFullEntryPerSpeaker)
+{
+    SoundSource* source = m_core.NewSource2D(0x10403 | kSoundSourceMillibelTable | kSoundSourceGainTable);
+    ASSERT_NE(source, nullptr);
+    ASSERT_EQ(source->Voicing.CountA, uint32_t(m_channels));
+    ASSERT_EQ(source->Voicing.CountB, uint32_t(m_channels));
+    uint32_t previous = 0;
+    for (size_t i = 0; i < m_channels; ++i) {
+        EXPECT_GT(source->Voicing.TableA[i].speakerBit, previous);
+        EXPECT_NE(m_device->Caps().SpeakerMask & source->Voicing.TableA[i].speakerBit, 0u);
+        EXPECT_EQ(source->Voicing.TableA[i].level, 0.0f);
+        EXPECT_EQ(source->Voicing.TableB[i].speakerBit, source->Voicing.TableA[i].speakerBit);
+        EXPECT_EQ(source->Voicing.TableB[i].level, 1.0f);
+        previous = source->Voicing.TableA[i].speakerBit;
+    }
+    ASSERT_TRUE(source->SetBuffer(&m_buffer));
+    ASSERT_TRUE(source->Play(true));
+    (void)Run(1);
+    const std::vector<double> energy = Run(2);
+    EXPECT_GT(energy[0], 0.0);
+    EXPECT_DOUBLE_EQ(energy[0], energy[1]);
+
+    // Without the flags there are none.
+    SoundSource* plain = m_core.NewSource2D(0x10403);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->Voicing.TableA, nullptr);
+    EXPECT_EQ(plain->Voicing.CountB, 0u);
+}
+} // namespace
