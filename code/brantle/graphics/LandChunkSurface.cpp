@@ -325,7 +325,7 @@ const LandCornerTables& GetLandCornerTables()
     return tables;
 }
 
-bool AppendLandStripTriangle(LandStrip& strip, uint16_t a, uint16_t b, uint16_t c, uint8_t p)
+bool StripAppendTriangle(LandStrip& strip, uint16_t a, uint16_t b, uint16_t c, uint8_t p)
 {
     std::vector<uint16_t>& s = strip.Indices;
     if (s.size() + 6 > kLandStripLimit)
@@ -453,6 +453,6 @@ bool BuildLandChunkSurface(const LandFrame& f, const LandChunk& chunk, const XMa
             world.y = float(int32_t(world.y * 16.0f) & ~1) / 16.0f;
         p = world;
     }
-    TraceLandChunkStrips(*out, tables);
+    TraceChunkStrips(*out, tables);
     return true;
 }

@@ -57,7 +57,7 @@ struct LandStrip
 // p does not match), b, c; otherwise its last index again, a, a (a third a when p does not
 // match), b, c. The strip's parity becomes 1 - p. False (strip unchanged) when the strip would
 // pass kLandStripLimit.
-bool AppendLandStripTriangle(LandStrip& strip, uint16_t a, uint16_t b, uint16_t c, uint8_t p);
+bool StripAppendTriangle(LandStrip& strip, uint16_t a, uint16_t b, uint16_t c, uint8_t p);
 
 struct LandChunkSurface
 {
@@ -107,7 +107,7 @@ bool BuildLandChunkSurface(const LandFrame& frame, const LandChunk& chunk, const
 
 // The strip tracing of a built surface (LandStripTracing.cpp): walls along the outlines of every
 // level, floors and roofs swept along the direction with the longest runs.
-void TraceLandChunkStrips(LandChunkSurface& surface, const LandSurfaceTables& tables);
+void TraceChunkStrips(LandChunkSurface& surface, const LandSurfaceTables& tables);
 
 // Lookup tables of the corner codes.
 struct LandCornerTables

@@ -71,18 +71,34 @@ class StripTracer
 public:
     StripTracer(LandChunkSurface& s, const LandSurfaceTables& t) : m_S(s), m_T(t) {}
 
-    void Run()
+    void TraceChunkStrips()
     {
         for (uint32_t k = 0; k < m_S.YCells; ++k) {
-            TraceWalls(int(k));
-            TraceFlats(int(k), false);
-            TraceFlats(int(k), true);
+            const int level = int(k);
+            TraceWallContours(level);
+            if (FloorRunsFavourZ(level))
+                TraceFloorsAlongZ(level);
+            else
+                TraceFloorsAlongX(level);
+            if (RoofRunsFavourZ(level))
+                TraceRoofsAlongZ(level);
+            else
+                TraceRoofsAlongX(level);
         }
     }
 
 private:
+    void EmitFloorTriangle(uint16_t a, uint16_t b, uint16_t c, uint8_t parity, uint16_t run)
+    {
+        EmitTriangle(kTraceFloor, a, b, c, parity, run);
+    }
+    void EmitRoofTriangle(uint16_t a, uint16_t b, uint16_t c, uint8_t parity, uint16_t run)
+    {
+        EmitTriangle(kTraceRoof, a, b, c, parity, run);
+    }
+
     // Pass selection: not all at 254 goes to the first pass, any weight also to the second.
-    void Emit(TraceKind kind, uint16_t a, uint16_t b, uint16_t c, uint8_t parity, uint16_t run)
+    void EmitTriangle(TraceKind kind, uint16_t a, uint16_t b, uint16_t c, uint8_t parity, uint16_t run)
     {
         if (a == kLandNoVertex || b == kLandNoVertex || c == kLandNoVertex) {
             ++m_S.DroppedTriangles;
@@ -105,7 +121,7 @@ private:
     {
         if (shader >= strips.size())
             shader = 0;
-        if (!AppendLandStripTriangle(strips[shader], a, b, c, parity))
+        if (!StripAppendTriangle(strips[shader], a, b, c, parity))
             ++m_S.DroppedTriangles;
     }
 
@@ -131,7 +147,7 @@ private:
     // The point can start a contour leaving in d.
     bool CanStart(int x, int z, int d) { return InBounds(x, z, d) && !Visited(x, z, d); }
 
-    void EmitRecord(const TraceWallRecord& record, int x, int z, int k)
+    void EmitWallStep(const TraceWallRecord& record, int x, int z, int k)
     {
         const int key = 343 + 324 * z + 18 * x + k;
         uint8_t parity = 0;
@@ -144,56 +160,70 @@ private:
             // The voxel offset names (x - 1, z), (x, z - 1) or (x - 1, z - 1).
             const int vx = x - ((-t.Voxel) & 1), vz = z - ((-t.Voxel) >= 32 ? 1 : 0);
             const uint16_t run = vx >= -1 && vz >= -1 && vx < 7 && vz < 7 ? m_S.GetRun(vx, k, vz) : 0;
-            Emit(kTraceWall, wall(t.A), wall(t.B), wall(t.C), parity, run);
+            EmitTriangle(kTraceWall, wall(t.A), wall(t.B), wall(t.C), parity, run);
             parity = uint8_t(1 - parity);
         }
     }
 
-    void TraceWalls(int k)
+    // The next point from the scan position (sx, sz) that can start a contour of level k, and the
+    // direction it leaves in; false when none is left.
+    bool FindNextContourStart(int& sx, int& sz, int k, int& d)
+    {
+        const int X = int(m_S.XCells), Z = int(m_S.ZCells);
+        for (; sx <= X; ++sx, sz = 0)
+            for (; sz <= Z; ++sz) {
+                const uint8_t c = Case(sx, sz, k);
+                if (c == 0 || c == 15)
+                    continue;
+                d = kTraceStart[c];
+                if (CanStart(sx, sz, d))
+                    return true;
+                d = (d + 2) & 3;
+                if ((c == 6 || c == 9) && CanStart(sx, sz, d))
+                    return true;
+            }
+        return false;
+    }
+
+    // Back along the contour from (sx, sz) leaving in d to where it enters the chunk, or once round
+    // (a closed contour then starts at the point after the found one).
+    void WalkContourBack(int sx, int sz, int d, int k, int limit, int& firstX, int& firstZ, int& firstDir)
+    {
+        int px = sx, pz = sz, leave = d, steps = 0;
+        for (;;) {
+            const int arrive = (leave - kTraceTurn[Case(px, pz, k)] + 4) & 3;
+            const int qx = px - kTraceStepX[arrive], qz = pz - kTraceStepZ[arrive];
+            if (!InBounds(qx, qz, arrive)) {
+                firstX = px, firstZ = pz, firstDir = arrive;
+                return;
+            }
+            if ((qx == sx && qz == sz && arrive == d) || ++steps > limit) {
+                firstX = sx + kTraceStepX[d], firstZ = sz + kTraceStepZ[d], firstDir = d;
+                return;
+            }
+            px = qx, pz = qz, leave = arrive;
+        }
+    }
+
+    void TraceWallContours(int k)
     {
         const int X = int(m_S.XCells), Z = int(m_S.ZCells);
         std::memset(m_Visited, 0, sizeof m_Visited);
         // A contour can pass every point in two directions at most.
         const int limit = 2 * (X + 1) * (Z + 1) + 4;
-        for (int sx = 0; sx <= X; ++sx)
-            for (int sz = 0; sz <= Z; ++sz) {
-                for (;;) {
-                    const uint8_t c = Case(sx, sz, k);
-                    if (c == 0 || c == 15)
-                        break;
-                    int d = kTraceStart[c];
-                    if (!CanStart(sx, sz, d)) {
-                        const bool diagonal = c == 6 || c == 9;
-                        d = (d + 2) & 3;
-                        if (!diagonal || !CanStart(sx, sz, d))
-                            break;
-                    }
-                    // Back along the contour to where it enters the chunk, or once round.
-                    int px = sx, pz = sz, leave = d, steps = 0;
-                    int firstX = sx, firstZ = sz, firstDir = d;
-                    for (;;) {
-                        const int arrive = (leave - kTraceTurn[Case(px, pz, k)] + 4) & 3;
-                        const int qx = px - kTraceStepX[arrive], qz = pz - kTraceStepZ[arrive];
-                        if (!InBounds(qx, qz, arrive)) {
-                            firstX = px, firstZ = pz, firstDir = arrive;
-                            break;
-                        }
-                        if ((qx == sx && qz == sz && arrive == d) || ++steps > limit) {
-                            firstX = sx + kTraceStepX[d], firstZ = sz + kTraceStepZ[d], firstDir = d;
-                            break;
-                        }
-                        px = qx, pz = qz, leave = arrive;
-                    }
-                    TraceContour(firstX, firstZ, firstDir, k, limit);
-                }
-            }
+        int sx = 0, sz = 0, d = 0;
+        while (FindNextContourStart(sx, sz, k, d)) {
+            int firstX = sx, firstZ = sz, firstDir = d;
+            WalkContourBack(sx, sz, d, k, limit, firstX, firstZ, firstDir);
+            TraceContour(firstX, firstZ, firstDir, k, limit);
+        }
     }
 
     void TraceContour(int x, int z, int d, int k, int limit)
     {
         const int fx = x, fz = z, fd = d;
         int t = kTraceTurn[Case(x, z, k)];
-        EmitRecord(kTraceWalls[d][t + 1].Start, x, z, k);
+        EmitWallStep(kTraceWalls[d][t + 1].Start, x, z, k);
         d = (d + t + 4) & 3;
         Visited(x, z, d) = true;
         x += kTraceStepX[d], z += kTraceStepZ[d];
@@ -204,18 +234,18 @@ private:
             const int next = (d + t + 4) & 3;
             if (!InBounds(x, z, next))
                 break;
-            EmitRecord(kTraceWalls[d][t + 1].Continue, x, z, k);
+            EmitWallStep(kTraceWalls[d][t + 1].Continue, x, z, k);
             d = next;
             Visited(x, z, d) = true;
             x += kTraceStepX[d], z += kTraceStepZ[d];
         }
         if (!(x == fx && z == fz))
             Visited(x, z, d) = true;
-        EmitRecord(kTraceWalls[d][t + 1].End, x, z, k);
+        EmitWallStep(kTraceWalls[d][t + 1].End, x, z, k);
     }
 
-    // Floors (roof false) or roofs of level k.
-    void TraceFlats(int k, bool roof)
+    // Floor (roof false) or roof faces of level k are walked along z when that makes fewer runs.
+    bool RunsFavourZ(int k, bool roof) const
     {
         const int X = int(m_S.XCells), Z = int(m_S.ZCells);
         const int layer = roof ? k : k + 1;
@@ -230,19 +260,33 @@ private:
         for (int z = 0; z < Z; ++z)
             for (int x = 0; x < X; ++x)
                 runsX += isFace(x, z) && (x == 0 || !isFace(x - 1, z)) ? 1 : 0;
-        const bool alongZ = runsZ < runsX;
-        for (int sweep = 0; sweep < 2; ++sweep) {
-            if (alongZ) {
-                for (int x = 0; x < X; ++x)
-                    for (int z = 0; z < Z; ++z)
-                        FlatCell(x, z, k, roof, true, sweep);
-            } else {
-                for (int z = 0; z < Z; ++z)
-                    for (int x = X - 1; x >= 0; --x)
-                        FlatCell(x, z, k, roof, false, sweep);
-            }
-        }
+        return runsZ < runsX;
     }
+    bool FloorRunsFavourZ(int k) const { return RunsFavourZ(k, false); }
+    bool RoofRunsFavourZ(int k) const { return RunsFavourZ(k, true); }
+
+    // Two half-face sweeps over the level, in x columns (outer) along z.
+    void SweepAlongZ(int k, bool roof)
+    {
+        const int X = int(m_S.XCells), Z = int(m_S.ZCells);
+        for (int sweep = 0; sweep < 2; ++sweep)
+            for (int x = 0; x < X; ++x)
+                for (int z = 0; z < Z; ++z)
+                    FlatCell(x, z, k, roof, true, sweep);
+    }
+    // Two half-face sweeps over the level, in z rows (outer) along x from the far end.
+    void SweepAlongX(int k, bool roof)
+    {
+        const int X = int(m_S.XCells), Z = int(m_S.ZCells);
+        for (int sweep = 0; sweep < 2; ++sweep)
+            for (int z = 0; z < Z; ++z)
+                for (int x = X - 1; x >= 0; --x)
+                    FlatCell(x, z, k, roof, false, sweep);
+    }
+    void TraceFloorsAlongZ(int k) { SweepAlongZ(k, false); }
+    void TraceFloorsAlongX(int k) { SweepAlongX(k, false); }
+    void TraceRoofsAlongZ(int k) { SweepAlongZ(k, true); }
+    void TraceRoofsAlongX(int k) { SweepAlongX(k, true); }
 
     void FlatCell(int x, int z, int k, bool roof, bool alongZ, int sweep)
     {
@@ -259,11 +303,14 @@ private:
             P[p] = uint16_t(m_S.Slot[key + 9 * (p % 3) + 162 * (p / 3)] & 0xFFFF);
         auto has = [&](int p) { return P[p] != kLandNoVertex; };
         const uint16_t run = m_S.GetRun(x, k, z);
-        const TraceKind kind = roof ? kTraceRoof : kTraceFloor;
         const uint8_t flip = roof ? 1 : 0;
         auto tri = [&](int a, int b, int c, uint8_t parity, uint16_t value) {
-            if (has(a) && has(b) && has(c))
-                Emit(kind, P[a], P[b], P[c], uint8_t(parity ^ flip), value);
+            if (!(has(a) && has(b) && has(c)))
+                return;
+            if (roof)
+                EmitRoofTriangle(P[a], P[b], P[c], uint8_t(parity ^ flip), value);
+            else
+                EmitFloorTriangle(P[a], P[b], P[c], uint8_t(parity ^ flip), value);
         };
         if (isFace) {
             if (alongZ && sweep == 0) {
@@ -346,7 +393,7 @@ private:
 
 } // namespace
 
-void TraceLandChunkStrips(LandChunkSurface& surface, const LandSurfaceTables& tables)
+void TraceChunkStrips(LandChunkSurface& surface, const LandSurfaceTables& tables)
 {
-    StripTracer(surface, tables).Run();
+    StripTracer(surface, tables).TraceChunkStrips();
 }

@@ -180,7 +180,7 @@ TEST(LandStripTest, TrianglesJoinTheStripWithTheRepeatsTheirParityNeeds)
         LandStrip strip;
         strip.Indices = c.Before;
         strip.Parity = c.Parity;
-        AppendLandStripTriangle(strip, c.A, c.B, c.C, c.P);
+        StripAppendTriangle(strip, c.A, c.B, c.C, c.P);
         EXPECT_EQ(strip.Indices, c.After) << c.Name;
         EXPECT_EQ(strip.Parity, 1 - c.P) << c.Name;
         // The new triangle is drawn as given at parity 0 and with its first two corners swapped
