@@ -9,7 +9,10 @@
 #include "code/brantle/data/access/ZNDataBanks.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/access/ZNWeaponAvailability.h"
+#include "code/brantle/data/frontend/ZNFE_ControlItemDescs.h"
 #include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
+#include "code/brantle/data/frontend/ZNFE_MenuDescription.h"
+#include "code/brantle/data/frontend/ZNFE_TextItemDescs.h"
 #include "code/brantle/data/match/AIParametersContainer.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
@@ -607,6 +610,37 @@ TEST_F(BankContents, AFreshUserHasTheDefaultControlsInThePagesPlaces)
             EXPECT_EQ(m_Manager->GetString(XString(row.Label), &text), S_OK) << row.Label;
         }
     }
+}
+
+TEST_F(BankContents, TheControllerPagesShowTheControlsOfTheirPlaces)
+{
+    // The places of each page, as the set-up data service marks the pages with unbound controls.
+    const std::vector<std::vector<uint32_t>> places = {{0, 1, 2, 3, 4, 5, 6, 23},        {7, 8, 9, 10, 11, 12, 36, 38},
+                                                       {13, 14, 15, 16, 17, 18, 22, 35}, {19, 20, 27, 37},
+                                                       {39, 40, 41, 42, 43, 44},         {21, 32, 33, 34}};
+    const auto* mapping = static_cast<InputMappingDetails*>(Record("DefInputMapping"));
+    ASSERT_NE(mapping, nullptr);
+    for (uint32_t page = 0; page < places.size(); ++page) {
+        const std::string name = "ZNFE.ControlsPC" + std::to_string(page + 1);
+        const auto* holder = dynamic_cast<ZNFE_BaseItemDesc*>(Record(name));
+        ASSERT_NE(holder, nullptr) << name;
+        EXPECT_STREQ(holder->m_ItemName.c_str(), ("PC Controller Page" + std::to_string(page + 1)).c_str());
+        std::vector<std::string> shown;
+        for (uint32_t i = 0; i < holder->m_ChildrenItems.GetCount(); ++i) {
+            const auto* button = dynamic_cast<ZNFE_MenuButtonDesc*>(holder->m_ChildrenItems[i]);
+            const auto* value = dynamic_cast<ZNFE_TextBoxDesc*>(holder->m_ChildrenItems[i]);
+            if (value != nullptr)
+                shown.push_back(value->m_TextGameDataId.c_str());
+            if (button != nullptr) {
+                EXPECT_FALSE(Text(button->m_ResourceName.c_str()).empty()) << button->m_ResourceName.c_str();
+            }
+        }
+        std::vector<std::string> expected;
+        for (uint32_t place : places[page])
+            expected.push_back(mapping->m_InputEventMappings[place]->GetFEResourceID().GetText());
+        EXPECT_EQ(shown, expected) << name;
+    }
+    ExpectRecordOf<ZNFE_MenuDescription>("ZNFE.ControlsPC");
 }
 
 TEST_F(BankContents, EveryShownNameHasItsEnglishText)

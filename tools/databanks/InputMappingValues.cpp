@@ -268,6 +268,13 @@ void FillControlTexts(Bank& bank)
 
 void FillControlCaptions(Bank& bank)
 {
+    bank.Add("FETXT.MainMenu.Controls", "Controls");
+    bank.Add("FETXT.Controls.Title", "Controls");
+    bank.Add("FETXT.Controls.PreviousPage", "Previous page");
+    bank.Add("FETXT.Controls.NextPage", "Next page");
+    bank.Add("FETXT.Controls.Defaults", "Defaults");
+    bank.Add("FETXT.Controls.Accept", "Accept");
+
     for (const auto& row : kDefaultControlCaptions)
         bank.Add(std::string("FETXT.ControlCaption.") + row.Request, row.Caption);
 }

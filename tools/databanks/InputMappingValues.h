@@ -12,5 +12,5 @@ constexpr uint32_t kDefaultControlCount = 45;
 void FillPlayerInputMapping(InputMappingDetails* mapping);
 // The controls' binding-name values, the key, mouse and pad names (the full language bank).
 void FillControlTexts(Bank& bank);
-// The controller pages' captions (the front end's language bank).
+// The controls menu's words and the pages' captions (the front end's language bank).
 void FillControlCaptions(Bank& bank);
