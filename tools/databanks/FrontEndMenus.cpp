@@ -154,18 +154,19 @@ void FillControllerMenus(Bank& bank)
             const std::string caption = std::string("FETXT.ControlCaption.") + row.Request;
             const std::string action = row.Option ? std::string("ZNMsg.ControllerSetup^") + row.Request + "^"
                                                   : std::string("ZNMsg.ControllerSetup^GetInput^") + row.Request;
-            const std::string up = std::string("Control.") + kControllerPages[page][(r + rows - 1) % rows].Request;
-            const std::string down = std::string("Control.") + kControllerPages[page][(r + 1) % rows].Request;
+            // Rows are named by their place, so the keys reach the rows of whichever page shows.
+            const std::string item = "ControlRow" + std::to_string(r + 1);
+            const std::string up = r == 0 ? std::string("Back") : "ControlRow" + std::to_string(r);
+            const std::string down = r + 1 == rows ? std::string("NextPage") : "ControlRow" + std::to_string(r + 2);
             const float y = kTopRow - kRowStep * float(r);
             ZefPtr<ZNFE_BaseItemDesc> button =
-                NewMenuButton((std::string("Control.") + row.Request).c_str(), caption.c_str(), y, up.c_str(),
-                              down.c_str(), {action.c_str()});
+                NewMenuButton(item.c_str(), caption.c_str(), y, up.c_str(), down.c_str(), {action.c_str()});
             auto* input = static_cast<ZNFE_MenuButtonDesc*>(button.Get());
             input->m_Position.x = -115.0f;
             input->m_Scale = XVector3{105.0f, 12.0f, 1.0f};
             input->m_Navigate_Right = XString("Accept");
             ZefPtr<ZNFE_TextBoxDesc> value =
-                NewMenuItem<ZNFE_TextBoxDesc>((std::string("Binding.") + row.Request).c_str());
+                NewMenuItem<ZNFE_TextBoxDesc>(("ControlBinding" + std::to_string(r + 1)).c_str());
             value->m_TextGameDataId = XString(row.Label);
             value->m_Position = XVector3{115.0f, y, 0.0f};
             value->m_Scale = XVector3{100.0f, 11.0f, 1.0f};
@@ -177,7 +178,7 @@ void FillControllerMenus(Bank& bank)
 
     ZNFE_MenuDescription* menu = bank.AddNew<ZNFE_MenuDescription>("ZNFE.ControlsPC");
     menu->m_ItemName = XString("PC Controller Menu");
-    menu->m_DefaultSelectedItem = XString("Accept");
+    menu->m_DefaultSelectedItem = XString("NextPage");
     SetMenuList(menu->m_Messages_AfterMenuDisplayed, {"ZNMsg.ControllerSetup^Init^"});
     SetMenuList(menu->m_Messages_CancelPressed, {"FE.PreviousMenu"});
     ZefPtr<ZNFE_TextBoxDesc> counter = NewMenuItem<ZNFE_TextBoxDesc>("PageCounter");
@@ -187,15 +188,15 @@ void FillControllerMenus(Bank& bank)
     const ZefPtr<ZNFE_BaseItemDesc> items[] = {
         NewMenuTitle("FETXT.Controls.Title", 200.0f),
         ZefPtr<ZNFE_BaseItemDesc>(counter.Get()),
-        NewMenuButton("PrevPage", "FETXT.Controls.PreviousPage", -110.0f, "Accept", "Accept",
+        NewMenuButton("PrevPage", "FETXT.Controls.PreviousPage", -110.0f, "ControlRow1", "Accept",
                       {"ZNMsg.ControllerSetup^PrevPage^"}),
-        NewMenuButton("NextPage", "FETXT.Controls.NextPage", -110.0f, "Accept", "Accept",
+        NewMenuButton("NextPage", "FETXT.Controls.NextPage", -110.0f, "ControlRow1", "Accept",
                       {"ZNMsg.ControllerSetup^NextPage^"}),
         NewMenuButton("Defaults", "FETXT.Controls.Defaults", -155.0f, "NextPage", "Back",
                       {"ZNMsg.ControllerSetup^RestoreDefault^"}),
         NewMenuButton("Accept", "FETXT.Controls.Accept", -155.0f, "NextPage", "Back",
                       {"ZNMsg.ControllerSetup^Update^", "FE.PreviousMenu"}),
-        NewMenuButton("Back", "FETXT.Back", -200.0f, "Accept", "NextPage", {"FE.PreviousMenu"}),
+        NewMenuButton("Back", "FETXT.Back", -200.0f, "Accept", "ControlRow1", {"FE.PreviousMenu"}),
     };
     const struct
     {
