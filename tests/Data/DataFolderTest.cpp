@@ -9,7 +9,10 @@
 #include "code/brantle/data/access/ZNDataBanks.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/access/ZNWeaponAvailability.h"
+#include "code/brantle/data/frontend/ZNFE_ControlItemDescs.h"
 #include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
+#include "code/brantle/data/frontend/ZNFE_MenuDescription.h"
+#include "code/brantle/data/frontend/ZNFE_TextItemDescs.h"
 #include "code/brantle/data/match/AIParametersContainer.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
@@ -563,23 +566,81 @@ TEST_F(BankContents, EveryCameraRecordTheWeaponsNameIsOfTheKindItsCameraReads)
     }
 }
 
-TEST_F(BankContents, KeyMSwitchesTheDeveloperCameraInATurnWhileSpectatingAndFromTheCamera)
+TEST_F(BankContents, AFreshUserHasTheDefaultControlsInThePagesPlaces)
 {
-    ExpectRecordOf<InputMappingDetails>("InputMapping");
-    const auto* mapping = static_cast<InputMappingDetails*>(Record("InputMapping"));
-    ASSERT_NE(mapping, nullptr);
-    std::set<uint32_t> groups;
-    for (uint32_t c = 0; c < mapping->m_InputEventMappings.GetCount(); ++c) {
-        const InputEventMappingContainer* control = mapping->m_InputEventMappings[c];
-        if (control == nullptr || control->GetMessage() != XString("Input.ToggleManualCamera"))
-            continue;
-        ASSERT_EQ(control->m_InputMappings.GetCount(), 1u);
-        EXPECT_EQ(control->m_InputMappings[0]->GetType(), kIM_Keyboard);
-        EXPECT_EQ(control->m_InputMappings[0]->GetKey(), 0x32u); // M
-        groups.insert(control->GetGroup());
+    // The controller pages count the controls by place; a fresh user's bindings and the ones the
+    // pages restore are the same.
+    struct Row
+    {
+        uint32_t Place;
+        const char* Label;
+        const char* Message;
+        InputMappingTypeEnum Type;
+        uint32_t Key;
+    };
+    const Row rows[] = {
+        {0, "FETXT.Control.Forwards", "Input.MoveForward", kIM_Keyboard, 17},
+        {4, "FETXT.Control.Jump", "Input.Jump", kIM_Keyboard, 28},
+        {5, "FETXT.Control.RollLeft", "Fly.Roll.Left.", kIM_Keyboard, 16},
+        {11, "FETXT.Control.Fire", "Input.Fire", kIM_Keyboard, 57},
+        {17, "FETXT.Control.ZoomIn", "Camera.ZoomIn", kIM_MouseButton, 9},
+        {21, "FETXT.Control.Sensitivity", "", kIM_MouseSensitivity, 50},
+        {23, "FETXT.Control.Backflip", "", kIM_BackFlip, 0},
+        {24, "FETXT.Control.Vibration", "", kIM_Vibration, 1},
+        {27, "FETXT.Control.Inventory", "Input.OpenPanelPressed", kIM_MouseButton, 2},
+        {34, "FETXT.Control.InvertYFP", "", kIM_InvertYFP, 0},
+        {38, "FETXT.Control.Taunt", "Input.TauntPressed", kIM_Keyboard, 20},
+        {39, "FETXT.Control.MenuUp", "Input.Menu.Up", kIM_JoystickAxis, 1},
+        {44, "FETXT.Control.MenuCancel", "Input.Menu.Cancel", kIM_JoystickButton, 1},
+    };
+    for (const char* name : {"InputMapping", "DefInputMapping"}) {
+        ExpectRecordOf<InputMappingDetails>(name);
+        const auto* mapping = static_cast<InputMappingDetails*>(Record(name));
+        ASSERT_NE(mapping, nullptr);
+        ASSERT_EQ(mapping->m_InputEventMappings.GetCount(), 45u) << name;
+        for (const Row& row : rows) {
+            const InputEventMappingContainer* control = mapping->m_InputEventMappings[row.Place];
+            EXPECT_STREQ(control->GetFEResourceID().GetText(), row.Label) << name << " " << row.Place;
+            EXPECT_STREQ(control->GetMessage().GetText(), row.Message) << name << " " << row.Place;
+            ASSERT_NE(control->m_InputMappings.GetCount(), 0u) << row.Label;
+            EXPECT_EQ(control->m_InputMappings[0]->GetType(), row.Type) << row.Label;
+            EXPECT_EQ(control->m_InputMappings[0]->GetKey(), row.Key) << row.Label;
+            // Every label is a text the bindings' names are written to.
+            const char* text = nullptr;
+            EXPECT_EQ(m_Manager->GetString(XString(row.Label), &text), S_OK) << row.Label;
+        }
     }
-    // InGame, Spectator and ManualCam in the control-group table.
-    EXPECT_EQ(groups, (std::set<uint32_t>{1, 12, 16}));
+}
+
+TEST_F(BankContents, TheControllerPagesShowTheControlsOfTheirPlaces)
+{
+    // The places of each page, as the set-up data service marks the pages with unbound controls.
+    const std::vector<std::vector<uint32_t>> places = {{0, 1, 2, 3, 4, 5, 6, 23},        {7, 8, 9, 10, 11, 12, 36, 38},
+                                                       {13, 14, 15, 16, 17, 18, 22, 35}, {19, 20, 27, 37},
+                                                       {39, 40, 41, 42, 43, 44},         {21, 32, 33, 34}};
+    const auto* mapping = static_cast<InputMappingDetails*>(Record("DefInputMapping"));
+    ASSERT_NE(mapping, nullptr);
+    for (uint32_t page = 0; page < places.size(); ++page) {
+        const std::string name = "ZNFE.ControlsPC" + std::to_string(page + 1);
+        const auto* holder = dynamic_cast<ZNFE_BaseItemDesc*>(Record(name));
+        ASSERT_NE(holder, nullptr) << name;
+        EXPECT_STREQ(holder->m_ItemName.c_str(), ("PC Controller Page" + std::to_string(page + 1)).c_str());
+        std::vector<std::string> shown;
+        for (uint32_t i = 0; i < holder->m_ChildrenItems.GetCount(); ++i) {
+            const auto* button = dynamic_cast<ZNFE_MenuButtonDesc*>(holder->m_ChildrenItems[i]);
+            const auto* value = dynamic_cast<ZNFE_TextBoxDesc*>(holder->m_ChildrenItems[i]);
+            if (value != nullptr)
+                shown.push_back(value->m_TextGameDataId.c_str());
+            if (button != nullptr) {
+                EXPECT_FALSE(Text(button->m_ResourceName.c_str()).empty()) << button->m_ResourceName.c_str();
+            }
+        }
+        std::vector<std::string> expected;
+        for (uint32_t place : places[page])
+            expected.push_back(mapping->m_InputEventMappings[place]->GetFEResourceID().GetText());
+        EXPECT_EQ(shown, expected) << name;
+    }
+    ExpectRecordOf<ZNFE_MenuDescription>("ZNFE.ControlsPC");
 }
 
 TEST_F(BankContents, EveryShownNameHasItsEnglishText)

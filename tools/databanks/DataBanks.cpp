@@ -55,6 +55,7 @@
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/runtime/object/ZefPtr.h"
 #include "tools/databanks/DataBank.h"
+#include "tools/databanks/InputMappingValues.h"
 
 #include <cstdio>
 #include <string>
@@ -492,110 +493,6 @@ void SetUpStockScheme(SchemeData* scheme, const SchemeRow& row)
     }
 }
 
-// Key M switches the free developer camera on and off (a program started with "/MANUALCAMERA"
-// only): in a turn, while spectating, and in the camera's own group, which alone hears the keys
-// while it runs.
-void AddManualCameraSwitch(InputMappingDetails* mapping)
-{
-    constexpr uint32_t kKeyM = 0x32;
-    // The groups' places in the control-group table: InGame, Spectator, ManualCam.
-    for (uint8_t group : {uint8_t(1), uint8_t(12), uint8_t(16)}) {
-        ZefPtr<InputEventMappingContainer> control = New<InputEventMappingContainer>();
-        control->m_Message = "Input.ToggleManualCamera";
-        control->m_Group = group;
-        ZefPtr<InputDetailsContainer> key = New<InputDetailsContainer>();
-        key->m_Type = kIM_Keyboard;
-        key->m_Key = kKeyM;
-        (void)control->m_InputMappings.Append(key.Get());          // a fresh list always takes one
-        (void)mapping->m_InputEventMappings.Append(control.Get()); // likewise
-    }
-}
-
-// Escape pauses the match (the flow opens the pause menu): in a turn, with a girder in hand,
-// while spectating and over a cut-scene. The menus' group keeps Escape for going back.
-void AddPauseKeys(InputMappingDetails* mapping)
-{
-    constexpr uint32_t kKeyEscape = 0x01;
-    // The groups' places in the control-group table: InGame, UtilityGirder, Spectator, EFMVMovie.
-    for (uint8_t group : {uint8_t(1), uint8_t(6), uint8_t(12), uint8_t(17)}) {
-        ZefPtr<InputEventMappingContainer> control = New<InputEventMappingContainer>();
-        control->m_Message = "App.Pause";
-        control->m_Group = group;
-        ZefPtr<InputDetailsContainer> key = New<InputDetailsContainer>();
-        key->m_Type = kIM_Keyboard;
-        key->m_Key = kKeyEscape;
-        (void)control->m_InputMappings.Append(key.Get());          // a fresh list always takes one
-        (void)mapping->m_InputEventMappings.Append(control.Get()); // likewise
-    }
-}
-
-// The weapon panel's controls: the right mouse button or Tab opens it in a turn and, in the menu
-// group that takes the input while it is open, closes it again; the arrows move its highlight
-// and Return chooses (the same keys move through and choose in the front end's menus).
-void AddWeaponPanelControls(InputMappingDetails* mapping)
-{
-    struct PanelControl
-    {
-        const char* message;
-        uint8_t group; // InGame 1, Menu 0
-        InputMappingTypeEnum type;
-        uint32_t code;
-    };
-    static constexpr PanelControl kControls[] = {
-        {"Input.OpenPanelPressed", 1, kIM_MouseButton, 1}, {"Input.OpenPanelPressed", 1, kIM_Keyboard, 0x0f},
-        {"Input.OpenPanelPressed", 0, kIM_MouseButton, 1}, {"Input.OpenPanelPressed", 0, kIM_Keyboard, 0x0f},
-        {"Input.Menu.Left", 0, kIM_Keyboard, 0xcb},        {"Input.Menu.Right", 0, kIM_Keyboard, 0xcd},
-        {"Input.Menu.Up", 0, kIM_Keyboard, 0xc8},          {"Input.Menu.Down", 0, kIM_Keyboard, 0xd0},
-        {"Input.Menu.Select", 0, kIM_Keyboard, 0x1c},
-    };
-    for (const PanelControl& c : kControls) {
-        ZefPtr<InputEventMappingContainer> control = New<InputEventMappingContainer>();
-        control->m_Message = c.message;
-        control->m_Group = c.group;
-        ZefPtr<InputDetailsContainer> key = New<InputDetailsContainer>();
-        key->m_Type = c.type;
-        key->m_Key = c.code;
-        (void)control->m_InputMappings.Append(key.Get());          // a fresh list always takes one
-        (void)mapping->m_InputEventMappings.Append(control.Get()); // likewise
-    }
-}
-
-// The menus' own keys (the "Menu" group, first in the control-group table): Escape goes back and
-// the left mouse button presses what is under the pointer. The arrows and Return are bound once,
-// with the weapon panel's controls, since the panel reads its input through the same group.
-void AddMenuKeys(InputMappingDetails* mapping)
-{
-    struct MenuKey
-    {
-        const char* Message;
-        InputMappingTypeEnum Type;
-        uint32_t Key;
-    };
-    static const MenuKey kMenuKeys[] = {
-        {"Input.Menu.Cancel", kIM_Keyboard, 0x01},
-        {"Input.LeftMousePressed", kIM_MouseButton, 0},
-    };
-    for (const MenuKey& row : kMenuKeys) {
-        ZefPtr<InputEventMappingContainer> control = New<InputEventMappingContainer>();
-        control->m_Message = row.Message;
-        control->m_Group = 0;
-        ZefPtr<InputDetailsContainer> key = New<InputDetailsContainer>();
-        key->m_Type = row.Type;
-        key->m_Key = row.Key;
-        (void)control->m_InputMappings.Append(key.Get());          // a fresh list always takes one
-        (void)mapping->m_InputEventMappings.Append(control.Get()); // likewise
-    }
-}
-
-// The player's bindings as the game starts them; the controller set-up restores them as its defaults.
-void FillPlayerInputMapping(InputMappingDetails* mapping)
-{
-    AddManualCameraSwitch(mapping);
-    AddPauseKeys(mapping);
-    AddWeaponPanelControls(mapping);
-    AddMenuKeys(mapping);
-}
-
 void FillDefaultSave(Bank& bank)
 {
     // The settings kept in the save game: no language chosen yet (the menu asks), the window's
@@ -639,9 +536,8 @@ void FillDefaultSave(Bank& bank)
     (void)lockedWeapons->m_Weapons.Append(blaster.Get());
     bank.AddNew<WeaponFactoryCollective>("DATA.Weapons");
     bank.AddNew<TeamDataColective>("DATA.TeamBarracks");
-    // The pad's rumble is on until the player turns it off; the player's own key bindings start
-    // with the developer camera's switch, Escape's pause and the menus' keys (the control set-up fills
-    // the rest).
+    // The pad's rumble is on until the player turns it off; the player's key and pad bindings are
+    // the default controls.
     bank.AddUnsigned("SAVE.Rumble", 1);
     // The camera's inversions, which the controller set-up writes when the player accepts.
     for (const char* name : {"Camera.InvertX", "Camera.InvertY", "Camera.InvertYFP"})
@@ -878,7 +774,6 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.CreateScheme", "Create a new scheme"},
     {"FETXT.CustomWeaponBase", "Weapon"},
     {"FETXT.Factory.Blaster", "Blaster"},
-    {"FETXT.Control.Fire", "Fire"},
     // The first screens.
     {"FETXT.SelectLanguage.Title", "Choose your language"},
     {"FETXT.Language.English", "English"},
@@ -897,8 +792,6 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.SK.Full", "aAàÀáÁâÂäÄ:bB:cCçÇ:dD:eEèÈéÉêÊëË:fF:gG:hH:iIìÌíÍîÎïÏ:jJ:kK:lL:mM:nNñÑ:oOòÒóÓôÔöÖ:pP:qQ:rR:sS:tT:"
                       "uUùÙúÚûÛüÜ:vV:wW:xX:yY:zZ:00:11:22:33:44:55:66:77:88:99:  :--:..:!!:??:'':"},
     {"FETXT.SK.Numbers", "00:11:22:33:44:55:66:77:88:99:"},
-    // The key that opens the chat, typed into no chat line (one character; none here).
-    {"FETXT.Control.ToggleChat", ""},
 };
 
 const TextRow kGameTexts[] = {
@@ -1050,6 +943,7 @@ void FillEnglish(Bank& bank)
     for (const WeaponRow& row : kMysteries)
         bank.Add("Text." + std::string(row.Name), row.English);
     AddCommentaryTexts(bank);
+    FillControlTexts(bank);
 }
 
 void FillEnglishFrontEnd(Bank& bank)
@@ -1059,6 +953,7 @@ void FillEnglishFrontEnd(Bank& bank)
     for (size_t i = 0; i < sizeof kTips / sizeof kTips[0]; ++i)
         bank.Add("FETXT.Tip" + std::to_string(i + 1), kTips[i]);
     FillSetupDataTexts(bank);
+    FillControlCaptions(bank);
 }
 
 // The loading screen's word (the tips are front-end texts).

@@ -11,6 +11,7 @@
 #include "tools/databanks/DataBank.h"
 
 #include <initializer_list>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -85,6 +86,144 @@ ZefPtr<ZNFE_BaseItemDesc> NewMenuList(const char* name, const char* data, float 
     return ZefPtr<ZNFE_BaseItemDesc>(list.Get());
 }
 
+// The controller pages: one row per control, its caption a button that captures a new binding
+// (or toggles or steps an option) and the name of its binding beside it. The pages hold the
+// controls of the places the set-up data service counts for them.
+struct ControllerRow
+{
+    const char* Request; // the capture request, or the option's verb
+    const char* Label;   // the data value that shows the binding's name or the option's value
+    bool Option;
+};
+
+const ControllerRow kControllerPages[6][8] = {
+    {{"Up", "FETXT.Control.Forwards", false},
+     {"Down", "FETXT.Control.Backwards", false},
+     {"Left", "FETXT.Control.Left", false},
+     {"Right", "FETXT.Control.Right", false},
+     {"Jump", "FETXT.Control.Jump", false},
+     {"RollLeft", "FETXT.Control.RollLeft", false},
+     {"RollRight", "FETXT.Control.RollRight", false},
+     {"Backflip", "FETXT.Control.Backflip", true}},
+    {{"AimUp", "FETXT.Control.AimUp", false},
+     {"AimDown", "FETXT.Control.AimDown", false},
+     {"AimLeft", "FETXT.Control.AimLeft", false},
+     {"AimRight", "FETXT.Control.AimRight", false},
+     {"Fire", "FETXT.Control.Fire", false},
+     {"Fire2", "FETXT.Control.Secondry", false},
+     {"Fuse", "FETXT.Control.Fuse", false},
+     {"Taunt", "FETXT.Control.Taunt", false}},
+    {{"LookLeft", "FETXT.Control.LookLeft", false},
+     {"LookRight", "FETXT.Control.LookRight", false},
+     {"LookUp", "FETXT.Control.LookUp", false},
+     {"LookDown", "FETXT.Control.LookDown", false},
+     {"ZoomIn", "FETXT.Control.ZoomIn", false},
+     {"ZoomOut", "FETXT.Control.ZoomOut", false},
+     {"LocalCam", "FETXT.Control.LocalCam", false},
+     {"CenterGrib", "FETXT.Control.CenterGrib", false}},
+    {{"1stPerson", "FETXT.Control.1stPerson", false},
+     {"Blimp", "FETXT.Control.Blimp", false},
+     {"Inventory", "FETXT.Control.Inventory", false},
+     {"GribSelect", "FETXT.Control.GribSelect", false}},
+    {{"MenuUp", "FETXT.Control.MenuUp", false},
+     {"MenuDown", "FETXT.Control.MenuDown", false},
+     {"MenuLeft", "FETXT.Control.MenuLeft", false},
+     {"MenuRight", "FETXT.Control.MenuRight", false},
+     {"MenuSelect", "FETXT.Control.MenuSelect", false},
+     {"MenuCancel", "FETXT.Control.MenuCancel", false}},
+    {{"Sensitivity", "FETXT.Control.Sensitivity", true},
+     {"InvertX", "FETXT.Control.InvertX", true},
+     {"InvertY", "FETXT.Control.InvertY", true},
+     {"InvertYFP", "FETXT.Control.InvertYFP", true}},
+};
+
+void FillControllerMenus(Bank& bank)
+{
+    constexpr float kTopRow = 150.0f;
+    constexpr float kRowStep = 30.0f;
+    for (uint32_t page = 0; page < 6; ++page) {
+        const std::string name = "ZNFE.ControlsPC" + std::to_string(page + 1);
+        ZNFE_TitleControlDesc* holder = bank.AddNew<ZNFE_TitleControlDesc>(name);
+        holder->m_ItemName = XString(("PC Controller Page" + std::to_string(page + 1)).c_str());
+        holder->m_TextAnim = kTA_None;
+        uint32_t rows = 0;
+        while (rows < 8 && kControllerPages[page][rows].Request != nullptr)
+            ++rows;
+        for (uint32_t r = 0; r < rows; ++r) {
+            const ControllerRow& row = kControllerPages[page][r];
+            const std::string caption = std::string("FETXT.ControlCaption.") + row.Request;
+            const std::string action = row.Option ? std::string("ZNMsg.ControllerSetup^") + row.Request + "^"
+                                                  : std::string("ZNMsg.ControllerSetup^GetInput^") + row.Request;
+            // Rows are named by their place, so the keys reach the rows of whichever page shows.
+            const std::string item = "ControlRow" + std::to_string(r + 1);
+            const std::string up = r == 0 ? std::string("Back") : "ControlRow" + std::to_string(r);
+            const std::string down = r + 1 == rows ? std::string("NextPage") : "ControlRow" + std::to_string(r + 2);
+            const float y = kTopRow - kRowStep * float(r);
+            ZefPtr<ZNFE_BaseItemDesc> button =
+                NewMenuButton(item.c_str(), caption.c_str(), y, up.c_str(), down.c_str(), {action.c_str()});
+            auto* input = static_cast<ZNFE_MenuButtonDesc*>(button.Get());
+            input->m_Position.x = -115.0f;
+            input->m_Scale = XVector3{105.0f, 12.0f, 1.0f};
+            input->m_Navigate_Right = XString("Accept");
+            ZefPtr<ZNFE_TextBoxDesc> value =
+                NewMenuItem<ZNFE_TextBoxDesc>(("ControlBinding" + std::to_string(r + 1)).c_str());
+            value->m_TextGameDataId = XString(row.Label);
+            value->m_Position = XVector3{115.0f, y, 0.0f};
+            value->m_Scale = XVector3{100.0f, 11.0f, 1.0f};
+            (void)holder->m_ChildrenItems.Append(button.Get()); // at most eight rows
+            (void)holder->m_ChildrenItems.Append(value.Get());
+        }
+        bank.Note(name, "a page of the controller set-up, added to the controls menu by the set-up data service");
+    }
+
+    ZNFE_MenuDescription* menu = bank.AddNew<ZNFE_MenuDescription>("ZNFE.ControlsPC");
+    menu->m_ItemName = XString("PC Controller Menu");
+    menu->m_DefaultSelectedItem = XString("NextPage");
+    SetMenuList(menu->m_Messages_AfterMenuDisplayed, {"ZNMsg.ControllerSetup^Init^"});
+    SetMenuList(menu->m_Messages_CancelPressed, {"FE.PreviousMenu"});
+    ZefPtr<ZNFE_TextBoxDesc> counter = NewMenuItem<ZNFE_TextBoxDesc>("PageCounter");
+    counter->m_TextGameDataId = XString("ZNFE.MissionPage");
+    counter->m_Position = XVector3{0.0f, -110.0f, 0.0f};
+    counter->m_Scale = XVector3{45.0f, 12.0f, 1.0f};
+    const ZefPtr<ZNFE_BaseItemDesc> items[] = {
+        NewMenuTitle("FETXT.Controls.Title", 200.0f),
+        ZefPtr<ZNFE_BaseItemDesc>(counter.Get()),
+        NewMenuButton("PrevPage", "FETXT.Controls.PreviousPage", -110.0f, "ControlRow1", "Accept",
+                      {"ZNMsg.ControllerSetup^PrevPage^"}),
+        NewMenuButton("NextPage", "FETXT.Controls.NextPage", -110.0f, "ControlRow1", "Accept",
+                      {"ZNMsg.ControllerSetup^NextPage^"}),
+        NewMenuButton("Defaults", "FETXT.Controls.Defaults", -155.0f, "NextPage", "Back",
+                      {"ZNMsg.ControllerSetup^RestoreDefault^"}),
+        NewMenuButton("Accept", "FETXT.Controls.Accept", -155.0f, "NextPage", "Back",
+                      {"ZNMsg.ControllerSetup^Update^", "FE.PreviousMenu"}),
+        NewMenuButton("Back", "FETXT.Back", -200.0f, "Accept", "ControlRow1", {"FE.PreviousMenu"}),
+    };
+    const struct
+    {
+        uint32_t Item;
+        float X;
+        const char* Left;
+        const char* Right;
+        const char* Enable;
+    } sides[] = {{2, -170.0f, "NextPage", "NextPage", "ZNFE.Controller.EnablePrev"},
+                 {3, 170.0f, "PrevPage", "PrevPage", "ZNFE.Controller.EnableNext"},
+                 {4, -120.0f, "Accept", "Accept", ""},
+                 {5, 120.0f, "Defaults", "Defaults", "Q.Changed"}};
+    for (const auto& side : sides) {
+        auto* input = static_cast<ZNFE_BaseInputItemDesc*>(items[side.Item].Get());
+        input->m_Position.x = side.X;
+        input->m_Navigate_Left = XString(side.Left);
+        input->m_Navigate_Right = XString(side.Right);
+        input->m_EnableId = XString(side.Enable);
+    }
+    // The menu's buttons smaller than the main menu's, below the rows.
+    for (uint32_t item = 2; item < std::size(items); ++item)
+        static_cast<ZNFE_BaseGfxItemDesc*>(items[item].Get())->m_Scale = XVector3{90.0f, 16.0f, 1.0f};
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : items)
+        (void)menu->m_ChildrenItems.Append(item.Get()); // a short list
+    bank.Note("ZNFE.ControlsPC", "the controls menu: six pages of bindings, the defaults, accept or back");
+}
+
 } // namespace
 
 void FillFrontEndMenus(Bank& bank)
@@ -99,12 +238,15 @@ void FillFrontEndMenus(Bank& bank)
                       {"ZNMsg.SetDataResource^GameOver.GameType^QuickStart", "ZNMsg.StartGame$NOW"}),
         NewMenuButton("Schemes", "FETXT.MainMenu.Schemes", 0.0f, "QuickMatch", "Tips",
                       {"FE.LoadScheme$", "ZNMsg.Scheme^SetUpPage^", "FE.ChangeMenu$ZNFE.SchemeBuilderBase"}),
-        NewMenuButton("Tips", "FETXT.MainMenu.Tips", -60.0f, "Schemes", "Quit", {"ZNMsg.CreatePopUp$ZNFEP.Tips"}),
-        NewMenuButton("Quit", "FETXT.MainMenu.Quit", -120.0f, "Tips", "QuickMatch", {"FCS.QuitApp"}),
+        NewMenuButton("Tips", "FETXT.MainMenu.Tips", -60.0f, "Schemes", "Controls", {"ZNMsg.CreatePopUp$ZNFEP.Tips"}),
+        NewMenuButton("Controls", "FETXT.MainMenu.Controls", -120.0f, "Tips", "Quit",
+                      {"FE.ChangeMenu$ZNFE.ControlsPC"}),
+        NewMenuButton("Quit", "FETXT.MainMenu.Quit", -180.0f, "Controls", "QuickMatch", {"FCS.QuitApp"}),
     };
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : mainItems)
         (void)main->m_ChildrenItems.Append(item.Get()); // a short list
-    bank.Note("ZNFE.MainMenu", "the start menu: a quick match, the scheme editor, the tips or quit");
+    bank.Note("ZNFE.MainMenu", "the start menu: a quick match, the scheme editor, the tips, the controls or quit");
+    FillControllerMenus(bank);
 
     // The scheme editor: the settings list the scheme control service fills one page at a time. Left
     // and right on a row step its value; the buttons below turn the pages and pick the weapon setting.

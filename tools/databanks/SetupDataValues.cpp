@@ -16,8 +16,8 @@ void FillSetupDataValues(Bank& bank)
         bank.Add(name, int32_t(0));
     bank.AddNew<InputMappingDetails>("Q.InputMapping");
     // The controller pages: the capture slot (one binding for the pop-up to write), the page
-    // shown, the page strip (a row of a title cell and the six pages' cells) and the options'
-    // display values.
+    // shown and the page strip (a row of a title cell and the six pages' cells); the controls'
+    // display values are texts of the language bank.
     InputEventMappingContainer* slot = bank.AddNew<InputEventMappingContainer>("Q.ControllerInput");
     ZefPtr<InputDetailsContainer> binding(
         static_cast<InputDetailsContainer*>(InputDetailsContainer::sClass.CreateInstance()));
@@ -32,9 +32,6 @@ void FillSetupDataValues(Bank& bank)
         (void)row->m_Columns.Append(cell.Get()); // a fresh row always takes a cell
     }
     (void)strip->m_Rows.Append(row.Get()); // likewise
-    for (const char* name : {"FETXT.Control.Sensitivity", "FETXT.Control.InvertX", "FETXT.Control.InvertY",
-                             "FETXT.Control.InvertYFP", "FETXT.Control.Vibration", "FETXT.Control.Backflip"})
-        bank.Add(name, "");
 }
 
 void FillSetupDataTexts(Bank& bank)

@@ -5,6 +5,7 @@
 #include "code/brantle/data/access/ZNDataBanks.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/flow/FlowHelpers.h"
+#include "code/brantle/flow/InputMappingCheck.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
 #include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/platform/fs/PlatPaths.h"
@@ -178,6 +179,7 @@ void AppDataService::LoadSaveGameAndSettings()
     if (language > kLanguageChinese)
         language = ZNUserLocaleLanguage();
     SetLanguage(language);
+    (void)ZNKeepValidInputMapping(); // broken bindings are reported and replaced by the defaults
     if (ZNGetFlowHooks().ReloadInputMappings != nullptr)
         ZNGetFlowHooks().ReloadInputMappings();
 }

@@ -570,7 +570,7 @@ void FlowControlService::InitialiseGameServices()
     m_DrawLog.clear();
     ZNBeginGameServices();
     Draw("InitialiseGameServices");
-    InputTranslationService::RefreshControlHelpTexts();
+    InputTranslationService::PublishControlNames();
     (void)ZNLoadingScreenStep(); // a step while no screen is up draws nothing
     // Each draw is labelled with the service created after it.
     static const char* const kDrawBefore[] = {"GraphicalSpawningService",

@@ -234,7 +234,7 @@ void FrontEndService::Initialise()
         StartMusic();
     }
     m_MenuRequested = false;
-    InputTranslationService::RefreshControlHelpTexts();
+    InputTranslationService::PublishControlNames();
     RequestNewMenu();
 }
 

@@ -8,6 +8,7 @@
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/AppDataService.h"
+#include "code/brantle/flow/ControlGroupBuilders.h"
 #include "code/brantle/flow/FlowHelpers.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
 #include "code/brantle/net/ChatService.h"
@@ -63,42 +64,6 @@ uint16_t ControlCharacter(int32_t key)
         return 13;
     default:
         return 0;
-    }
-}
-
-// The player's bindings of the group (controls of "InputMapping" whose group is its index).
-void BuildFromBindings(InputTranslationService*, ControlGroup* group, uint32_t index)
-{
-    XContainer* record = nullptr;
-    if (ZefFailed(ZNGetDataContainer("InputMapping", &record)) || record == nullptr ||
-        !record->GetClass()->IsDerivedFrom(&InputMappingDetails::sClass))
-        return;
-    const auto* details = static_cast<InputMappingDetails*>(record);
-    for (uint32_t c = 0; c < details->m_InputEventMappings.GetCount(); ++c) {
-        const InputEventMappingContainer* control = details->m_InputEventMappings[c];
-        if (control == nullptr || control->GetGroup() != index || control->GetMessage()[0] == '\0')
-            continue;
-        for (uint32_t b = 0; b < control->m_InputMappings.GetCount(); ++b) {
-            const InputDetailsContainer* binding = control->m_InputMappings[b];
-            if (binding == nullptr)
-                continue;
-            switch (binding->GetType()) {
-            case kIM_Keyboard:
-                group->Add(control->GetMessage(), kCMK_Key).Code = binding->GetKey();
-                break;
-            case kIM_MouseButton:
-                group->Add(control->GetMessage(), kCMK_MouseButton).Code = binding->GetKey();
-                break;
-            case kIM_JoystickButton:
-                group->Add(control->GetMessage(), kCMK_JoystickButton).Code = binding->GetKey();
-                break;
-            case kIM_JoystickAxis:
-                group->Add(control->GetMessage(), kCMK_JoystickAxis).Code = binding->GetJoystickAxis();
-                break;
-            default:
-                break;
-            }
-        }
     }
 }
 
@@ -162,12 +127,6 @@ bool InputTranslationService::IsPauseMenuShown()
 uint16_t InputTranslationService::KeyToCharacter(int32_t keyCode)
 {
     return ControlCharacter(keyCode);
-}
-
-void InputTranslationService::RefreshControlHelpTexts()
-{
-    // The control help texts belong to the control set-up, which rewrites them through its
-    // builder when the bindings change; nothing here until it exists.
 }
 
 void InputTranslationService::UpdateDispatchMode()
@@ -641,14 +600,17 @@ void InputTranslationService::SetMousePosition(float x, float y)
 
 void InputTranslationService::BuildGroups()
 {
+    // A loaded save game replaces the value: the builders read the one there is now.
+    m_MappingData = nullptr;
+    (void)ZNGetDataResource("InputMapping", &m_MappingData); // none: only the fixed mappings
     m_Table = std::make_unique<ControlGroupTable>();
     for (uint32_t g = 0; g < ControlGroupTable::kGroupCount; ++g) {
         const char* name = ControlGroupTable::kGroupNames[g];
         if (std::strcmp(name, "ControllerRemoved") == 0 || std::strcmp(name, "XboxSignIn") == 0)
             continue;
-        (s_GroupBuilder != nullptr ? s_GroupBuilder : &BuildFromBindings)(this, &m_Table->Group(g), g);
+        (s_GroupBuilder != nullptr ? s_GroupBuilder : &ZNBuildControlGroup)(this, &m_Table->Group(g), g);
     }
-    RefreshControlHelpTexts();
+    PublishControlNames();
     m_Sensitivity = 1.0f;
     XContainer* record = nullptr;
     if (ZefSucceeded(ZNGetDataContainer("InputMapping", &record)) && record != nullptr &&
@@ -679,7 +641,6 @@ ZefResult InputTranslationService::HandleMessage(TaskMessage* message)
         InputService* input = InputService::Get();
         if (input != nullptr && ZefFailed(input->AddListener(this, &m_Link, 0, &OnListenerRecord, 0)))
             *ZefGetLog() << "InputTranslationService: the input service refused its listener\n";
-        (void)ZNGetDataResource("InputMapping", &m_MappingData); // none: no bindings, no groups
         BuildGroups();
         // without the registry (a test) or the name there is nothing to hear
         (void)ZNRegisterInterest(this, "Input.EnableGroup", &m_EnableInterest);

@@ -31,8 +31,8 @@ class InputJoystickAxisMessage;
 class InputMouseMessage;
 class InputTranslationService;
 
-// Appends a group's mappings (its defaults and the player's bindings); installed by the control
-// set-up, else the bindings of "InputMapping" whose group is the group's index are used.
+// Appends a group's mappings (its fixed keys and the player's bindings); the game's builders
+// (ControlGroupBuilders.cpp) unless a test installs its own.
 using ZNControlGroupBuilder = void (*)(InputTranslationService* service, ControlGroup* group, uint32_t index);
 
 class InputTranslationService : public Service, public ZNSingleInstance<InputTranslationService>
@@ -74,7 +74,14 @@ public:
     ControlGroup* FindGroup(const char* name);
     void SetMousePosition(float x, float y);
     void ReloadMappings();
-    static void RefreshControlHelpTexts();
+    // Appends to the group the mappings of the control of "InputMapping" that the names select
+    // (the control name, else the press message before its "Pressed", else the one message): for
+    // each binding the press message on press, then the release message on release; either may
+    // be null. E_FAIL, and nothing appended, when no control has that name.
+    ZefResult AddControlMappings(ControlGroup* group, const char* press, const char* release, const char* control);
+    // Writes the display names of the bindings into the controls' text values (and the joined
+    // help texts built from them).
+    static void PublishControlNames();
     // The network game's switch of all local input.
     void EnableAllInput(bool enable) { m_AllInput = enable; }
     void SetMouseCaptured(bool captured) { m_MouseCaptured = captured; }
