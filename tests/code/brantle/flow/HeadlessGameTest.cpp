@@ -206,6 +206,35 @@ TEST_F(HeadlessGame, GreenhillHostsAMatchOfGribsWithEveryClipAndLocatorOfTheirMo
     for (const char* node : kGribNodes)
         EXPECT_NE(XSearchAction::FindNode(model->GetGeometryGraph(), node), nullptr) << node;
 
+    // The HUD's meshes from the same table: the arrow holder with the clips the HUD plays and the
+    // locator its arrow hangs on, and the energy lines' waving flag.
+    struct HudMesh
+    {
+        const char* Name;
+        std::vector<const char*> Clips;
+        std::vector<const char*> Nodes;
+    };
+    const HudMesh hudMeshes[] = {
+        {"HUD.GribSelect",
+         {"Rotation_Intro", "Rotation_Loop", "Rotation_Outro", "Select_Intro", "Select_Loop", "Select_Outro",
+          "Select_Reset"},
+         {"Locator1"}},
+        {"HUD.Flag", {"Go"}, {}},
+    };
+    for (const HudMesh& hud : hudMeshes) {
+        auto* mesh =
+            static_cast<XMeshDescriptor*>(static_cast<XBaseResourceDescriptor*>(resources->FindResource(hud.Name)));
+        ASSERT_NE(mesh, nullptr) << "the mesh table has no " << hud.Name;
+        ASSERT_NE(mesh->GetGeometryGraph(), nullptr) << hud.Name << " is not loaded in a match";
+        for (const char* clip : hud.Clips) {
+            float seconds = 0.0f;
+            EXPECT_EQ(mesh->GetAnimLength(clip, &seconds), S_OK) << hud.Name << " " << clip;
+            EXPECT_GT(seconds, 0.0f) << hud.Name << " " << clip;
+        }
+        for (const char* node : hud.Nodes)
+            EXPECT_NE(XSearchAction::FindNode(mesh->GetGeometryGraph(), node), nullptr) << hud.Name << " " << node;
+    }
+
     // The land pieces that weapons place are loaded from the same table, each with its frame.
     uint32_t pieces = 0;
     const ZefMeshFileResourceRow* rows = GetLandPieceRows(&pieces);
