@@ -798,11 +798,16 @@ const TextRow kGameTexts[] = {
     {"Lang.Grib", "Grib"}, // the default Grib names of a new team: "Grib 1" to "Grib 6"
     {"Text.Health", "Health"},
     {"FXTXT.Infinity", "--:--"}, // the clock of a turn without a time limit
-    // The pause menu and its quit question.
+    // The pause menu, its questions and its mission briefing.
     {"FETXT.Pause.Title", "Paused"},
     {"Lang.Continue", "Continue"},
     {"Lang.Quit", "Quit"},
+    {"Lang.DrawRound", "Draw round"},
+    {"FETXT.Restart", "Restart"},
+    {"FETXT.MissionBriefing", "Mission briefing"},
     {"FETXT.ConfirmQuit.Title", "Quit this match?"},
+    {"FETXT.ConfirmDraw.Title", "Draw this round?"},
+    {"FETXT.ConfirmRestart.Title", "Restart this match?"},
     {"FETXT.ConfirmQuit.Yes", "Yes"},
     {"FETXT.ConfirmQuit.No", "No"},
     // The hints' lists in a match: the blimp view's help and the drop hint.

@@ -1,9 +1,9 @@
 // The first screens of the front end as menu descriptors: the language pop-up that a first run
 // shows over the main menu, the main menu with its quick match, its tips and its way out, and the
 // tips pop-up (a list of the loading screen's tips); and the match's own pop-ups: the pause menu
-// with its quit question, and the lists the hints show (the blimp view's help, how to drop a
-// carried weapon). Items are placed in the menus' 640 x 480 screen
-// space; the front end's labels are the front-end language bank's, the hints' the full bank's.
+// with its questions (quit, draw, restart) and its mission briefing, and the lists the hints show
+// (the blimp view's help, how to drop a carried weapon). Items are placed in the menus' 640 x 480
+// screen space; the front end's labels are the front-end language bank's, the hints' the full bank's.
 #include "code/brantle/data/frontend/ZNFE_ControlItemDescs.h"
 #include "code/brantle/data/frontend/ZNFE_ListDescs.h"
 #include "code/brantle/data/frontend/ZNFE_MenuDescription.h"
@@ -224,6 +224,39 @@ void FillControllerMenus(Bank& bank)
     bank.Note("ZNFE.ControlsPC", "the controls menu: six pages of bindings, the defaults, accept or back");
 }
 
+// Back from one of the pause menu's questions to the pause menu, rebuilt as the flow builds it.
+const std::initializer_list<const char*> kInGameBackToPause = {"ZNMsg.KillPopUp", "FE.PopulateTable$Pause",
+                                                               "ZNMsg.CreatePopUp$ZNFEP.Pause"};
+
+// A yes-or-no question of the pause menu: "ZNFEP.<name>" over the list "ZNFEP.<name>List", no first;
+// yes resumes the match and posts the ending.
+void AddInGameQuestion(Bank& bank, const std::string& name, const char* title, const char* ending, const char* note)
+{
+    const std::string menuName = "ZNFEP." + name;
+    const std::string listName = menuName + "List";
+    ZNFE_ListBoxContents* answers = bank.AddNew<ZNFE_ListBoxContents>(listName.c_str());
+    ZefPtr<ZNFE_ListBoxRows> no = NewTextRow("FETXT.ConfirmQuit.No", 25.0f, false);
+    SetMenuList(no->m_Messages_Selected, kInGameBackToPause);
+    ZefPtr<ZNFE_ListBoxRows> yes = NewTextRow("FETXT.ConfirmQuit.Yes", 25.0f, false);
+    SetMenuList(yes->m_Messages_Selected, {"ZNMsg.KillPopUp", "App.Resume", ending});
+    (void)answers->m_Rows.Append(no.Get()); // a short list
+    (void)answers->m_Rows.Append(yes.Get());
+    bank.Note(listName.c_str(), "the answers to the question, no first");
+    ZNFE_MenuDescription* question = bank.AddNew<ZNFE_MenuDescription>(menuName.c_str());
+    question->m_ItemName = XString(name.c_str());
+    question->m_DefaultSelectedItem = XString("Answers");
+    question->m_BorderType = kMT_PaperNormalBorder;
+    question->m_Scale = XVector3{180.0f, 100.0f, 1.0f};
+    SetMenuList(question->m_Messages_CancelPressed, kInGameBackToPause);
+    const ZefPtr<ZNFE_BaseItemDesc> items[] = {
+        NewMenuTitle(title, 65.0f),
+        NewMenuList("Answers", listName.c_str(), -20.0f, XVector3{150.0f, 60.0f, 1.0f}, ""),
+    };
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : items)
+        (void)question->m_ChildrenItems.Append(item.Get()); // a short list
+    bank.Note(menuName.c_str(), note);
+}
+
 } // namespace
 
 void FillFrontEndMenus(Bank& bank)
@@ -354,32 +387,43 @@ void FillInGameMenus(Bank& bank)
         (void)pauseMenu->m_ChildrenItems.Append(item.Get()); // a short list
     bank.Note("ZNFEP.Pause", "the pause menu a match opens on Escape");
 
-    // Quitting asks first, in a list as the pause menu does (the front end's button frames are not
-    // loaded in a match); yes leaves the match (the rules' end of game picks where to), no goes
-    // back to the pause menu, rebuilt as the flow builds it, and is what a slip of Return picks.
-    ZNFE_ListBoxContents* answers = bank.AddNew<ZNFE_ListBoxContents>("ZNFEP.ConfirmQuitList");
-    const std::initializer_list<const char*> backToPause = {"ZNMsg.KillPopUp", "FE.PopulateTable$Pause",
-                                                            "ZNMsg.CreatePopUp$ZNFEP.Pause"};
-    ZefPtr<ZNFE_ListBoxRows> no = NewTextRow("FETXT.ConfirmQuit.No", 25.0f, false);
-    SetMenuList(no->m_Messages_Selected, backToPause);
-    ZefPtr<ZNFE_ListBoxRows> yes = NewTextRow("FETXT.ConfirmQuit.Yes", 25.0f, false);
-    SetMenuList(yes->m_Messages_Selected, {"ZNMsg.KillPopUp", "App.Resume", "GameLogic.QuitGame"});
-    (void)answers->m_Rows.Append(no.Get()); // a short list
-    (void)answers->m_Rows.Append(yes.Get());
-    bank.Note("ZNFEP.ConfirmQuitList", "the answers to the quit question, no first");
-    ZNFE_MenuDescription* confirmQuit = bank.AddNew<ZNFE_MenuDescription>("ZNFEP.ConfirmQuit");
-    confirmQuit->m_ItemName = XString("ConfirmQuit");
-    confirmQuit->m_DefaultSelectedItem = XString("Answers");
-    confirmQuit->m_BorderType = kMT_PaperNormalBorder;
-    confirmQuit->m_Scale = XVector3{180.0f, 100.0f, 1.0f};
-    SetMenuList(confirmQuit->m_Messages_CancelPressed, backToPause);
-    const ZefPtr<ZNFE_BaseItemDesc> confirmItems[] = {
-        NewMenuTitle("FETXT.ConfirmQuit.Title", 65.0f),
-        NewMenuList("Answers", "ZNFEP.ConfirmQuitList", -20.0f, XVector3{150.0f, 60.0f, 1.0f}, ""),
+    // Quitting, calling the round a draw and restarting ask first, each in a list as the pause menu
+    // does (the front end's button frames are not loaded in a match); yes resumes the match and
+    // ends it the rules' way (they pick where to go), no goes back to the pause menu, rebuilt as
+    // the flow builds it, and is what a slip of Return picks.
+    AddInGameQuestion(bank, "ConfirmQuit", "FETXT.ConfirmQuit.Title", "GameLogic.QuitGame",
+                      "asks before the pause menu's quit leaves the match");
+    AddInGameQuestion(bank, "ConfirmDraw", "FETXT.ConfirmDraw.Title", "GameLogic.DrawImmediately",
+                      "asks before the pause menu's draw ends the round with no winner");
+    AddInGameQuestion(bank, "ConfirmRestart", "FETXT.ConfirmRestart.Title", "GameLogic.RestartGame",
+                      "asks before the pause menu's restart plays the match again from its start");
+
+    // The mission briefing: the level's three objectives, which the briefing table fills as the
+    // pop-up opens, and the way back to the pause menu.
+    for (const char* name : {"ZND.Mission.Obj1", "ZND.Mission.Obj2", "ZND.Mission.Obj3", "ZND.Mission.Obj1_Icon",
+                             "ZND.Mission.Obj2_Icon", "ZND.Mission.Obj3_Icon"})
+        bank.Add(name, "");
+    ZNFE_ListBoxContents* objectives = bank.AddNew<ZNFE_ListBoxContents>("ZNFEP.MissionBriefingList");
+    for (const char* text : {"ZND.Mission.Obj1", "ZND.Mission.Obj2", "ZND.Mission.Obj3"})
+        (void)objectives->m_Rows.Append(NewTextRow(text, 25.0f, true).Get()); // a short list
+    ZefPtr<ZNFE_ListBoxRows> back = NewTextRow("Lang.Continue", 25.0f, false);
+    SetMenuList(back->m_Messages_Selected, kInGameBackToPause);
+    (void)objectives->m_Rows.Append(back.Get());
+    bank.Note("ZNFEP.MissionBriefingList", "the objectives of the level, then the way back to the pause menu");
+    ZNFE_MenuDescription* briefing = bank.AddNew<ZNFE_MenuDescription>("ZNFEP.MissionBriefing");
+    briefing->m_ItemName = XString("MissionBriefing");
+    briefing->m_DefaultSelectedItem = XString("Objectives");
+    briefing->m_BorderType = kMT_PaperNormalBorder;
+    briefing->m_Scale = XVector3{260.0f, 120.0f, 1.0f};
+    SetMenuList(briefing->m_Messages_BeforeMenuDisplayed, {"FE.PopulateTable$Briefing"});
+    SetMenuList(briefing->m_Messages_CancelPressed, kInGameBackToPause);
+    const ZefPtr<ZNFE_BaseItemDesc> briefingItems[] = {
+        NewMenuTitle("FETXT.MissionBriefing", 85.0f),
+        NewMenuList("Objectives", "ZNFEP.MissionBriefingList", -20.0f, XVector3{230.0f, 90.0f, 1.0f}, ""),
     };
-    for (const ZefPtr<ZNFE_BaseItemDesc>& item : confirmItems)
-        (void)confirmQuit->m_ChildrenItems.Append(item.Get()); // as above
-    bank.Note("ZNFEP.ConfirmQuit", "asks before the pause menu's quit leaves the match");
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : briefingItems)
+        (void)briefing->m_ChildrenItems.Append(item.Get()); // as above
+    bank.Note("ZNFEP.MissionBriefing", "the pause menu's mission briefing: the level's objectives");
 
     // The blimp view's help: how the mouse steers the view (its keys are the player's own).
     ZNFE_ListBoxContents* blimp = bank.AddNew<ZNFE_ListBoxContents>("ZND.HelpBlimp");

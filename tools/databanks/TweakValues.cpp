@@ -736,6 +736,8 @@ const Value kHud[] = {
     F("HUD.Energy.TextScale", 13.0f),
     F("HUD.Energy.TextXOffset", 34.0f),
     F("HUD.Energy.BarXOffset", 40.0f),
+    F("HUD.Energy.FlagXScale", 8.0f),
+    F("HUD.Energy.FlagYScale", 8.0f),
     F("TargetingCursor.Scale", 12.0f),
     I("EFMV.BorderOnTime", 1000),
     I("EFMV.BorderOffTime", 600),

@@ -1,6 +1,7 @@
 #include "code/brantle/frontend/TablePopulationService.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
 #include "code/brantle/data/frontend/ZNFE_ListDescs.h"
 #include "code/brantle/data/frontend/ZNFE_MenuDescription.h"
 #include "code/brantle/data/shared/ZNMessages.h"
@@ -32,6 +33,7 @@ enum class TableHandler : uint8_t
     StoryTeam,
     EditTeam,
     DeleteTeam,
+    Briefing,
     // Known tables whose sources this build does not fill yet.
     Unfilled,
 };
@@ -75,7 +77,7 @@ constexpr TableRow kTablePopulationRows[] = {
     {"ChatMessages", TableHandler::Unfilled}, {"TeamsNetwork", TableHandler::Unfilled},
     {"ZNNET.List.Scheme", TableHandler::Unfilled}, {"ZNNET.List.Host.Scheme", TableHandler::Unfilled},
     {"ZNNET.List.Opti.Scheme", TableHandler::Unfilled}, {"ZNNETP.SelectTeam", TableHandler::Unfilled},
-    {"Briefing", TableHandler::Unfilled}, {"ZNNET.GamePassword", TableHandler::Unfilled},
+    {"Briefing", TableHandler::Briefing}, {"ZNNET.GamePassword", TableHandler::Unfilled},
 };
 // clang-format on
 
@@ -134,6 +136,9 @@ bool TablePopulationService::Populate(const char* table)
             break;
         case TableHandler::DeleteTeam:
             PopulateDeleteTeam();
+            break;
+        case TableHandler::Briefing:
+            PopulateBriefing();
             break;
         case TableHandler::Unfilled:
             if (m_Reported.find("|" + name + "|") == std::string::npos) {
@@ -248,4 +253,39 @@ void TablePopulationService::PopulatePause()
         (void)list->m_Rows.Append(row);
     }
     (void)guard.EndEdit();
+}
+
+void TablePopulationService::PopulateBriefing()
+{
+    // The objectives' text names are the level's prefix with ".A", ".B" and ".C".
+    std::string objectives;
+    const char* level = nullptr;
+    if (ZNGetDataString("ZND.Level.Current", &level) == S_OK && level != nullptr && level[0] != '\0') {
+        ZefPtr<XDataResource> value;
+        DataResourceEdit levelGuard;
+        XContainer* record =
+            ZNGetDataResource(level, &value) == S_OK && value != nullptr ? value->BeginEdit(&levelGuard) : nullptr;
+        if (record != nullptr && record->GetClass()->IsDerivedFrom(&ZNFE_LevelDetails::sClass))
+            objectives = static_cast<const ZNFE_LevelDetails*>(record)->m_Objectives.c_str();
+        (void)levelGuard.EndEdit(); // no record: nothing was opened
+    }
+    // The pop-up's record is opened and closed unchanged: its update hooks show the new texts.
+    ZefPtr<XDataResource> popUp;
+    DataResourceEdit popUpGuard;
+    if (ZNGetDataResource("ZNFEP.MissionBriefing", &popUp) == S_OK && popUp != nullptr)
+        (void)popUp->BeginEdit(&popUpGuard);
+    static const char kLetters[] = {'A', 'B', 'C'};
+    for (int d = 1; d <= 3; ++d) {
+        std::string text;
+        if (!objectives.empty()) {
+            const std::string name = objectives + "." + kLetters[d - 1];
+            const char* found = nullptr;
+            if (ZNGetDataString(name.c_str(), &found) == S_OK && found != nullptr)
+                text = found;
+        }
+        const std::string value = "ZND.Mission.Obj" + std::to_string(d);
+        (void)ZNSetDataString(value.c_str(), text.c_str()); // absent: the pop-up shows none
+        (void)ZNSetDataString((value + "_Icon").c_str(), text.empty() ? "" : "ZNFE.HandicapAllies:7");
+    }
+    (void)popUpGuard.EndEdit();
 }

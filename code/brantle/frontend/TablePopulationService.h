@@ -24,6 +24,8 @@ public:
     // The tables filled here.
     static void PopulateMenus();
     static void PopulatePause();
+    // The mission briefing pop-up's three objectives ("ZND.Mission.Obj1" to 3 and their icons).
+    static void PopulateBriefing();
     // The set-up's team page (TablePopulationSetUp.cpp).
     static void PopulateCreateAGame();
     static void PopulateAllTeamAvailable();

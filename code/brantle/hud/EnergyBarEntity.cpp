@@ -11,6 +11,7 @@
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/resources/descriptors/XBitmapDescriptor.h"
 #include "engine/resources/instances/XBitmapInstance.h"
+#include "engine/resources/instances/XMeshInstance.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 
 #include <cmath>
@@ -86,6 +87,7 @@ ZefResult EnergyBarEntity::HandleMessage(TaskMessage* message)
     if (id == kMsgCleanUp) {
         for (ZefPtr<XGraphicalInstanceCore>& piece : m_Pieces)
             piece.Reset();
+        m_Flag.Reset();
         m_Name.Release();
     }
     return Entity::HandleMessage(message);
@@ -110,6 +112,15 @@ void EnergyBarEntity::Initialise()
         bitmap != nullptr && bitmap->GetFrameCount() != kFrames && ZefSucceeded(bitmap->SetFrameCount(kFrames)))
         for (uint32_t frame = 0; frame < kFrames; ++frame)
             EnergyBarWriteFrame(bitmap, frame, kEnergyBarFrames[frame]);
+    if (XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager()) {
+        ZefPtr<XGraphicalInstanceCore> flag;
+        if (ZefSucceeded(resources->CreateInstance("HUD.Flag", flag.Put(), kDefaultSceneBin, false)) && flag &&
+            flag->GetKind() == kResourceKindMesh) {
+            m_Flag = flag; // data without the flag model shows the line without it
+            (void)m_Flag->SetScale(HudPositiveFloat("HUD.Energy.FlagXScale", 8.0f, 60.0f),
+                                   HudPositiveFloat("HUD.Energy.FlagYScale", 8.0f, 60.0f), 1.0f, false);
+        }
+    }
     const uint8_t frames[kPieces] = {0, 0, 5, 6, 7, 0};
     for (int32_t piece = 0; piece < kPieces; ++piece)
         if (m_Pieces[size_t(piece)] && piece != kDestructIcon)
@@ -186,8 +197,18 @@ std::string EnergyBarEntity::FlagFile(int32_t team)
 
 void EnergyBarEntity::SetFlag(int32_t team)
 {
-    // The flag is only named here: the data has no flag model to wave it on yet.
+    // The flag model has no texture coordinates for the team's picture: the picture is only named.
     m_FlagFile = FlagFile(team);
+    // Each team's flag waves a little out of step with the others'.
+    static const float kSpeeds[kTeams] = {1.05f, 1.0f, 1.1f, 1.02f};
+    static const float kDelays[kTeams] = {0.2f, 0.0f, 0.1f, 0.3f};
+    if (!m_Flag || team < 0 || team >= kTeams)
+        return;
+    auto* flag = static_cast<XMeshInstance*>(m_Flag.Get());
+    (void)flag->StopAnim(-1);
+    int32_t handle = -1;
+    if (ZefSucceeded(flag->PlayAnim("Go", &handle, 1.0f / kSpeeds[team], kDelays[team], 0.0f, true, false)))
+        (void)flag->SetAnimLooping(handle, true);
 }
 
 bool EnergyBarEntity::StepEnergy()
@@ -266,6 +287,8 @@ void EnergyBarEntity::Layout()
     PlacePiece(kRightShadow, bar + m - w + 2.0f, y + h / 2.0f - k - 1.5f);
     PlacePiece(kEndMarker, bar + length, y);
     PlacePiece(kDestructIcon, bar + length, y);
+    if (m_Flag)
+        (void)m_Flag->SetPosition(x, y, 0.0f, false);
     // Names wider than the limit are narrowed across, never lowered.
     const float textScale = HudPositiveFloat("HUD.Energy.TextScale", 13.0f, 60.0f);
     const float width = HudTextLine::MeasureText(m_Name.GetText().c_str());
@@ -277,6 +300,8 @@ void EnergyBarEntity::Layout()
     for (int32_t piece = 0; piece < kPieces; ++piece)
         if (m_Pieces[size_t(piece)])
             (void)m_Pieces[size_t(piece)]->SetVisible(shown && (piece != kFill || (m_FillVisible && length > 0.0f)));
+    if (m_Flag)
+        (void)m_Flag->SetVisible(shown);
 }
 
 int32_t EnergyBarEntity::Update(uint32_t timeMs)

@@ -53,6 +53,7 @@ public:
     bool IsFlashing() const { return m_Flashing; }
     bool IsDestruction() const { return m_Destruction; }
     const std::string& GetFlagFile() const { return m_FlagFile; }
+    XGraphicalInstanceCore* GetFlagMesh() const { return m_Flag.Get(); }
     const HudPanelPriority& GetPanel() const { return m_Panel; }
     const HudTextLine& GetNameText() const { return m_Name; }
     const Color4ub& GetNameColour() const { return m_NameColour; }
@@ -77,6 +78,7 @@ private:
 
     HudPanelPriority m_Panel;
     std::array<ZefPtr<XGraphicalInstanceCore>, kPieces> m_Pieces;
+    ZefPtr<XGraphicalInstanceCore> m_Flag; // the waving flag mesh; none without a display
     HudTextLine m_Name;
     std::string m_Bitmap = "HUD.HealthBar";
     std::string m_FlagFile;

@@ -8,6 +8,8 @@
 #include "code/brantle/weapons/graphics/GraphicalSpawningService.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/resources/instances/XMeshInstance.h"
+#include "engine/resources/manager/XGraphicalResourceManager.h"
 
 #include <cmath>
 
@@ -68,6 +70,7 @@ ZefResult GribSelectGraphicEntity::HandleMessage(TaskMessage* message)
         if (gGribSelectGraphicLive == this)
             gGribSelectGraphicLive = nullptr;
         m_Arrow.Release();
+        m_Holder.Reset();
     }
     return Entity::HandleMessage(message);
 }
@@ -77,6 +80,17 @@ void GribSelectGraphicEntity::Initialise()
     // Without a display the arrow keeps its state; data without the arrow's picture shows a bar.
     if (!m_Arrow.Create(kGribSelectArrowBin, {255, 255, 255, 255}, "HUD.SelectGribArrow"))
         (void)m_Arrow.Create(kGribSelectArrowBin, {255, 255, 255, 255});
+    // The holder's clips spin the arrow's locator: in, then the spin looping after it.
+    ZefPtr<XGraphicalInstanceCore> holder;
+    if (XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+        resources != nullptr &&
+        ZefSucceeded(resources->CreateInstance("HUD.GribSelect", holder.Put(), kDefaultSceneBin, false)) && holder &&
+        holder->GetKind() == kResourceKindMesh) {
+        m_Holder = holder;
+        (void)m_Holder->SetScale(5.0f, 5.0f, 5.0f, false);
+        PlayHolderClip("Rotation_Intro", 0.0f, false);
+        PlayHolderClip("Rotation_Loop", float(kIntroMs) / 1000.0f, true);
+    }
     const TaskManager* tasks = ZefGetTaskManager();
     m_Start = tasks != nullptr ? tasks->GetCurrentTime() : 0u;
     m_OutroStart = kNotStarted;
@@ -96,9 +110,13 @@ int32_t GribSelectGraphicEntity::Update(uint32_t timeMs)
             m_Place = ProjectAbove(q.x, q.y, q.z);
     }
     if (GribSelectLogicEntity::GetCurrent() == nullptr) {
-        if (m_OutroStart == kNotStarted)
+        if (m_OutroStart == kNotStarted) {
             m_OutroStart = timeMs;
-        else if (timeMs - m_OutroStart >= kOutroMs) {
+            if (m_Holder) {
+                (void)static_cast<XMeshInstance*>(m_Holder.Get())->StopAnim(-1);
+                PlayHolderClip("Rotation_Outro", 0.0f, false);
+            }
+        } else if (timeMs - m_OutroStart >= kOutroMs) {
             m_Arrow.SetVisible(false);
             (void)RemoveTask(); // already going: nothing more to do
             return 0;
@@ -113,5 +131,15 @@ int32_t GribSelectGraphicEntity::Update(uint32_t timeMs)
     const float w = 24.0f * 0.8f * std::fmax(0.1f, std::fabs(spin)) * size, h = 48.0f * 0.8f * size;
     m_Arrow.Place(m_Place.x * 320.0f / 500.0f, m_Place.y * 240.0f / 500.0f + h / 2.0f, w, h);
     m_Arrow.SetVisible(m_Place.on && size > 0.0f);
+    if (m_Holder)
+        (void)m_Holder->SetPosition(m_Place.x * 320.0f / 500.0f, m_Place.y * 240.0f / 500.0f, 0.0f, false);
     return 0;
+}
+
+void GribSelectGraphicEntity::PlayHolderClip(const char* name, float delay, bool looping)
+{
+    int32_t handle = -1;
+    auto* holder = static_cast<XMeshInstance*>(m_Holder.Get());
+    if (ZefSucceeded(holder->PlayAnim(name, &handle, 1.0f, delay, 0.0f, looping, false)) && looping)
+        (void)holder->SetAnimLooping(handle, true);
 }

@@ -5,6 +5,7 @@
 // only reads the Grib records and whether the utility exists.
 #include "code/brantle/hud/HudGribArrow.h"
 #include "engine/kernel/tasks/Entity.h"
+#include "engine/resources/instances/XGraphicalInstanceCore.h"
 
 class GribSelectGraphicEntity : public Entity
 {
@@ -25,12 +26,16 @@ public:
     bool IsGoingOut() const { return m_OutroStart != kNotStarted; }
     const HudBarPicture& GetArrow() const { return m_Arrow; }
     const HudArrowPlace& GetPlace() const { return m_Place; }
+    // The arrow's holder, "HUD.GribSelect", whose clips spin it; none without a display.
+    XGraphicalInstanceCore* GetHolder() const { return m_Holder.Get(); }
 
 private:
     static constexpr uint32_t kNotStarted = 0xFFFFFFFFu;
 
     void Initialise();
+    void PlayHolderClip(const char* name, float delay, bool looping);
 
+    ZefPtr<XGraphicalInstanceCore> m_Holder;
     HudBarPicture m_Arrow;
     HudArrowPlace m_Place;
     uint32_t m_Start = 0;

@@ -13,6 +13,7 @@
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
 #include "code/brantle/data/frontend/ZNFE_ListDescs.h"
+#include "code/brantle/data/frontend/ZNFE_MenuDescription.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/shared/ActiveObjectRegistration.h"
@@ -205,6 +206,35 @@ TEST_F(HeadlessGame, GreenhillHostsAMatchOfGribsWithEveryClipAndLocatorOfTheirMo
     for (const char* node : kGribNodes)
         EXPECT_NE(XSearchAction::FindNode(model->GetGeometryGraph(), node), nullptr) << node;
 
+    // The HUD's meshes from the same table: the arrow holder with the clips the HUD plays and the
+    // locator its arrow hangs on, and the energy lines' waving flag.
+    struct HudMesh
+    {
+        const char* Name;
+        std::vector<const char*> Clips;
+        std::vector<const char*> Nodes;
+    };
+    const HudMesh hudMeshes[] = {
+        {"HUD.GribSelect",
+         {"Rotation_Intro", "Rotation_Loop", "Rotation_Outro", "Select_Intro", "Select_Loop", "Select_Outro",
+          "Select_Reset"},
+         {"Locator1"}},
+        {"HUD.Flag", {"Go"}, {}},
+    };
+    for (const HudMesh& hud : hudMeshes) {
+        auto* mesh =
+            static_cast<XMeshDescriptor*>(static_cast<XBaseResourceDescriptor*>(resources->FindResource(hud.Name)));
+        ASSERT_NE(mesh, nullptr) << "the mesh table has no " << hud.Name;
+        ASSERT_NE(mesh->GetGeometryGraph(), nullptr) << hud.Name << " is not loaded in a match";
+        for (const char* clip : hud.Clips) {
+            float seconds = 0.0f;
+            EXPECT_EQ(mesh->GetAnimLength(clip, &seconds), S_OK) << hud.Name << " " << clip;
+            EXPECT_GT(seconds, 0.0f) << hud.Name << " " << clip;
+        }
+        for (const char* node : hud.Nodes)
+            EXPECT_NE(XSearchAction::FindNode(mesh->GetGeometryGraph(), node), nullptr) << hud.Name << " " << node;
+    }
+
     // The land pieces that weapons place are loaded from the same table, each with its frame.
     uint32_t pieces = 0;
     const ZefMeshFileResourceRow* rows = GetLandPieceRows(&pieces);
@@ -327,6 +357,73 @@ TEST_F(HeadlessGame, ThePauseMenuAndItsQuitQuestionOutliveTheFrontEndsBanksAndTh
     EXPECT_TRUE(RunUntil([] { return ZNIsAppQuitting(); }, 1000)) << "the program did not quit";
     EXPECT_FALSE(flow->IsPausedByFlow());
     EXPECT_EQ(errors.Text().find("Could not find resource"), std::string::npos) << errors.Text();
+}
+
+// The pause menu's other entries (which the pause table picks by the game type): a story's restart
+// and briefing, a multiplayer game's draw. Each question's yes resumes the match and posts its ending; the restart
+// plays the match again from its start, the draw ends the round and, without a front end, the next one starts.
+TEST_F(HeadlessGame, ThePauseMenusRestartBriefingAndDrawDoWhatTheySay)
+{
+    ASSERT_TRUE(RunUntil([] { return GetActiveGrib() != nullptr; }, 400)) << "no turn started";
+    XContainer* record = nullptr;
+    for (const char* name :
+         {"ZNFEP.ConfirmDraw", "ZNFEP.ConfirmRestart", "ZNFEP.MissionBriefing", "ZNFEP.MissionBriefingList"})
+        EXPECT_EQ(ZNGetDataContainer(name, &record), S_OK) << name;
+    const char* text = nullptr;
+    for (const char* name : {"Lang.DrawRound", "FETXT.Restart", "FETXT.MissionBriefing", "FETXT.ConfirmDraw.Title",
+                             "FETXT.ConfirmRestart.Title"})
+        EXPECT_EQ(ZNGetDataString(name, &text), S_OK) << name;
+    const std::vector<std::string> draw = HeadlessRowActions("ZNFEP.ConfirmDrawList", "FETXT.ConfirmQuit.Yes");
+    EXPECT_EQ(draw, (std::vector<std::string>{"ZNMsg.KillPopUp", "App.Resume", "GameLogic.DrawImmediately"}));
+    const std::vector<std::string> restart = HeadlessRowActions("ZNFEP.ConfirmRestartList", "FETXT.ConfirmQuit.Yes");
+    EXPECT_EQ(restart, (std::vector<std::string>{"ZNMsg.KillPopUp", "App.Resume", "GameLogic.RestartGame"}));
+    for (const char* list : {"ZNFEP.ConfirmDrawList", "ZNFEP.ConfirmRestartList"}) {
+        const std::vector<std::string> no = HeadlessRowActions(list, "FETXT.ConfirmQuit.No");
+        EXPECT_NE(std::find(no.begin(), no.end(), "ZNMsg.CreatePopUp$ZNFEP.Pause"), no.end()) << list;
+    }
+    const std::vector<std::string> back = HeadlessRowActions("ZNFEP.MissionBriefingList", "Lang.Continue");
+    EXPECT_NE(std::find(back.begin(), back.end(), "ZNMsg.CreatePopUp$ZNFEP.Pause"), back.end());
+
+    // A story's pause; its briefing pop-up has the briefing table fill the objectives as it opens.
+    ASSERT_EQ(ZNSetDataString("GameOver.GameType", "Story"), S_OK);
+    FlowControlService* flow = FlowControlService::GetInstance();
+    ASSERT_NE(flow, nullptr);
+    Broadcast("App.Pause");
+    RunFrames(3);
+    ASSERT_TRUE(flow->IsPausedByFlow());
+    ASSERT_EQ(ZNGetDataContainer("ZNFEP.MissionBriefing", &record), S_OK);
+    const auto* briefing = static_cast<const ZNFE_MenuDescription*>(record);
+    ASSERT_EQ(briefing->m_Messages_BeforeMenuDisplayed.GetCount(), 1u);
+    EXPECT_STREQ(briefing->m_Messages_BeforeMenuDisplayed[0].c_str(), "FE.PopulateTable$Briefing");
+
+    // Restart: the match is left and played again from its start.
+    const size_t phases = flow->GetPhaseLog().size();
+    for (size_t i = 1; i < restart.size(); ++i)
+        Broadcast(restart[i].c_str());
+    EXPECT_FALSE(flow->IsPausedByFlow());
+    ASSERT_TRUE(RunUntil(
+        [&] {
+            const std::vector<int32_t>& log = flow->GetPhaseLog();
+            return std::find(log.begin() + std::ptrdiff_t(phases), log.end(), kFlowGameStart) != log.end() &&
+                   flow->GetState() == kFlowInGame && GetActiveGrib() != nullptr;
+        },
+        2000))
+        << "the match did not start again";
+    EXPECT_FALSE(flow->IsGameOver());
+    EXPECT_FALSE(ZNIsAppQuitting());
+
+    // A multiplayer game's draw counts the round and the next one starts.
+    ASSERT_EQ(ZNSetDataString("GameOver.GameType", "Multiplayer"), S_OK);
+    Broadcast("App.Pause");
+    RunFrames(3);
+    const int32_t round = ZNDataIntOr("GameOver.RoundNumber", 0);
+    for (size_t i = 1; i < draw.size(); ++i)
+        Broadcast(draw[i].c_str());
+    EXPECT_EQ(ZNDataIntOr("GameOver.RoundNumber", 0), round + 1);
+    ASSERT_TRUE(RunUntil([&] { return flow->GetState() == kFlowMainMenu; }, 1000)) << "the round did not end";
+    EXPECT_TRUE(RunUntil([&] { return flow->GetState() == kFlowInGame && GetActiveGrib() != nullptr; }, 2000))
+        << "no next round";
+    EXPECT_FALSE(ZNIsAppQuitting());
 }
 
 TEST_F(HeadlessGame, TheGribSelectHandsTheTurnOnAndTheSkipGoEndsIt)

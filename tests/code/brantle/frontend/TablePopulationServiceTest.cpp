@@ -1,9 +1,11 @@
 // Table population: a request names its table whole and case-sensitive, known names that fill
 // nothing stay quiet, a missing list is reported once and left alone, the menus table lists every
-// menu description, and the pause table builds its entries from its stored template row.
+// menu description, the pause table builds its entries from its stored template row, and the
+// briefing table publishes the current level's objectives.
 #include "tests/code/brantle/flow/FlowTestSupport.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
 #include "code/brantle/data/frontend/ZNFE_ListDescs.h"
 #include "code/brantle/data/frontend/ZNFE_MenuDescription.h"
 #include "code/brantle/frontend/TablePopulationService.h"
@@ -108,6 +110,46 @@ TEST_F(TablePopulationTest, ThePauseTableFollowsTheGameType)
             texts.push_back(CellText(made, 1));
         }
         EXPECT_EQ(texts, c.Texts) << c.Type;
+    }
+}
+
+TEST_F(TablePopulationTest, TheBriefingTablePublishesTheLevelsObjectives)
+{
+    ZefPtr<ZNFE_LevelDetails> level = TableTestRecord<ZNFE_LevelDetails>();
+    level->m_Objectives = XString("OBJ.Fort");
+    AddValue<XContainer*>("ZNFE.L.Fort", level.Get());
+    AddValue<XContainer*>("ZNFE.L.Plain", TableTestRecord<ZNFE_LevelDetails>().Get());
+    AddValue("ZND.Level.Current", "");
+    AddValue("OBJ.Fort.A", "Take the tower");
+    AddValue("OBJ.Fort.B", "Keep a Grib alive");
+    for (const char* name : {"ZND.Mission.Obj1", "ZND.Mission.Obj2", "ZND.Mission.Obj3", "ZND.Mission.Obj1_Icon",
+                             "ZND.Mission.Obj2_Icon", "ZND.Mission.Obj3_Icon"})
+        AddValue(name, "stale");
+    struct BriefingCase
+    {
+        const char* Level;
+        std::vector<std::string> Objectives;
+    };
+    // A level without objectives, a level record that is not one, and no level clear them all.
+    const BriefingCase cases[] = {
+        {"ZNFE.L.Fort", {"Take the tower", "Keep a Grib alive", ""}},
+        {"ZNFE.L.Plain", {"", "", ""}},
+        {"OBJ.Fort.A", {"", "", ""}},
+        {"ZNFE.L.Missing", {"", "", ""}},
+        {"", {"", "", ""}},
+    };
+    for (const BriefingCase& c : cases) {
+        ASSERT_EQ(ZNSetDataString("ZND.Level.Current", c.Level), S_OK);
+        ASSERT_TRUE(m_Service.Populate("Briefing"));
+        for (int d = 1; d <= 3; ++d) {
+            const std::string name = "ZND.Mission.Obj" + std::to_string(d);
+            const char* text = nullptr;
+            ASSERT_EQ(ZNGetDataString(name.c_str(), &text), S_OK);
+            EXPECT_EQ(std::string(text), c.Objectives[size_t(d - 1)]) << c.Level << " " << d;
+            ASSERT_EQ(ZNGetDataString((name + "_Icon").c_str(), &text), S_OK);
+            EXPECT_EQ(std::string(text), c.Objectives[size_t(d - 1)].empty() ? "" : "ZNFE.HandicapAllies:7")
+                << c.Level << " " << d;
+        }
     }
 }
 
