@@ -10,6 +10,7 @@
 #include "engine/runtime/files/ZefObjectFileLimits.h"
 #include "engine/runtime/io/XMemoryStream.h"
 #include "engine/runtime/io/XStream.h"
+#include "engine/runtime/memory/ZefHeap.h"
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/runtime/object/ZefInstanceBatch.h"
 #include "engine/runtime/object/ZefPtr.h"
@@ -36,6 +37,8 @@ constexpr uint64_t kMaxPiece = uint64_t(1) << 30;
 // straight from the stream to their destination.
 constexpr size_t kReadAheadBytes = 64 * 1024;
 constexpr size_t kDirectReadBytes = 1024;
+// Files that make this many objects or more make them from the heap's free space in address order.
+constexpr uint64_t kGiveBackCacheObjects = 256;
 } // namespace
 
 XBinaryObjectIn* XBinaryObjectIn::Create()
@@ -557,6 +560,12 @@ ZefResult XBinaryObjectIn::CreateObjects()
         classes[k] = cls;
     }
     m_objects.assign(size_t(m_objectCount) + 1, nullptr);
+    // A file of many objects makes more than the thread's cache of large blocks holds: the
+    // cached ones go back first, so the objects are carved in address order from the heap's
+    // free space instead of lying where earlier objects were freed, and the record reads and
+    // the walk over them go through memory in order.
+    if (m_objectCount >= kGiveBackCacheObjects)
+        ZefHeapGiveBackCachedLarge();
     size_t next = 1;
     for (size_t k = 0; k < m_types.size(); ++k) {
         const TypeRecord& t = m_types[k];

@@ -145,6 +145,8 @@ ZefHeapStatistics ZefHeapStats()
     return s;
 }
 
+void ZefHeapGiveBackCachedLarge() {}
+
 void ZefHeapRollFrame()
 {
     std::lock_guard<std::mutex> guard(g_countLock);
@@ -217,6 +219,10 @@ ZefHeapStatistics ZefHeapStats()
 void ZefHeapRollFrame()
 {
     ZefGetEngineHeap().RollFrame();
+}
+void ZefHeapGiveBackCachedLarge()
+{
+    t_cache.GiveBackLargeBlocks();
 }
 
 #endif

@@ -42,6 +42,10 @@ struct ZefHeapStatistics
 ZefHeapStatistics ZefHeapStats();
 // Once per frame: folds the running counters into the live count and the last-frame counters.
 void ZefHeapRollFrame();
+// Gives the large blocks the calling thread keeps for reuse back to the heap, so that a long run
+// of large allocations that follows is carved from the heap's free space in address order, not
+// taken from the cache in the order its blocks were freed.
+void ZefHeapGiveBackCachedLarge();
 // Size of the largest block in the highest non-empty bin (0 when every bin is empty).
 size_t ZefHeapLargestFreeBlock();
 // Size of the top block, the free space at the high end of the region.

@@ -75,6 +75,12 @@ public:
     }
     // Gives every cached block back to the heap.
     void Flush();
+    // Gives the cached large blocks back to the heap (the small ones stay).
+    void GiveBackLargeBlocks()
+    {
+        if (m_state == kBound)
+            GiveBackLarge();
+    }
     // Flushes, hands the counts to the heap and stops caching: later calls go to the heap.
     void Detach();
 

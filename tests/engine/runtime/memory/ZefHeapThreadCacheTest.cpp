@@ -124,6 +124,30 @@ TEST_F(ZefHeapThreadCacheTest, LargeBlocksComeBackBySizeWithinTheirBudget)
     EXPECT_EQ(m_heap.Verify(), S_OK);
 }
 
+// A long run of large allocations can ask for the large blocks to go back first: they leave
+// the cache, the small slots stay, and the heap hands its own blocks out again.
+TEST_F(ZefHeapThreadCacheTest, LargeBlocksGoBackOnRequestAndSmallSlotsStay)
+{
+    Cache cache(m_heap);
+    void* small = cache.Alloc(32);
+    void* large = cache.Alloc(1000);
+    cache.Free(small);
+    cache.Free(large);
+    const int poolClass = ZefEngineHeap::PoolClassOf(32);
+    const int slots = cache.CachedSlots(poolClass);
+    ASSERT_EQ(cache.CachedLargeBytes(), 1008u);
+    cache.GiveBackLargeBlocks();
+    EXPECT_EQ(cache.CachedLargeBytes(), 0u);
+    EXPECT_EQ(cache.CachedSlots(poolClass), slots);
+    EXPECT_EQ(m_heap.Verify(), S_OK) << "the block given back is free in the heap, unmarked";
+    EXPECT_EQ(cache.Alloc(32), small) << "small slots still come from the cache";
+    cache.GiveBackLargeBlocks(); // nothing cached: no change
+    EXPECT_EQ(cache.CachedLargeBytes(), 0u);
+    cache.Detach();
+    cache.GiveBackLargeBlocks(); // a detached cache holds nothing
+    EXPECT_EQ(m_heap.Verify(), S_OK);
+}
+
 // Realloc may shrink a large block in place to any size, below what a large request can ask
 // for: such a block has no bin of its own and goes back to the heap, never into a bin of
 // another size. Blocks Realloc grew or kept come back by their new size.
