@@ -41,7 +41,10 @@ protected:
             AddValue(name, XString(""));
         AddValue("Q.Changed", int32_t(0));
         AddValue("Q.Hot", int32_t(0));
-        AddValue("ZNFE.Shop.Balance", uint32_t(10));
+        if (m_SignedBalance)
+            AddValue("ZNFE.Shop.Balance", int32_t(-5));
+        else
+            AddValue("ZNFE.Shop.Balance", uint32_t(10));
         s_GribpotSaves = 0;
         ZNSetSaveGameWriter(&GribpotTestSaveWriter);
     }
@@ -90,8 +93,38 @@ protected:
     }
     static int32_t Int(const char* name) { return ZNDataWholeOr(name, -999); }
 
+    // The first seed whose spin lands three equal modes; false when none below the bound does.
+    bool SpinToAWin()
+    {
+        for (uint32_t seed = 1; seed < 4000; ++seed) {
+            Pot pot;
+            Start(pot);
+            ZefGraphicsRandomSeed(seed);
+            Press(pot, "Handle");
+            Settle(pot);
+            if (pot.GetChosenMode(0) == pot.GetChosenMode(1) && pot.GetChosenMode(1) == pot.GetChosenMode(2))
+                return true;
+            EXPECT_EQ(m_Noter->Count("ZNMsg.CreatePopUp"), 0u);
+            Press(pot, "Reset");
+            Settle(pot);
+        }
+        return false;
+    }
+
     MessageNoter* m_Noter = nullptr;
     uint32_t m_Now = 5000;
+    bool m_SignedBalance = false;
+};
+
+// A hostile save keeps the balance as a signed, negative count.
+class GribpotSignedBalanceTest : public GribpotControlTest
+{
+protected:
+    void SetUp() override
+    {
+        m_SignedBalance = true;
+        GribpotControlTest::SetUp();
+    }
 };
 
 TEST(GribpotTables, ReelsFacesButtonsAndTheShorterWay)
@@ -221,27 +254,18 @@ TEST_F(GribpotControlTest, SpinsAreTimedByTheSeedAndStopReelByReel)
 
 TEST_F(GribpotControlTest, ThreeEqualModesPayFiftyCoinsAndWriteTheSave)
 {
-    // The first seed whose spin lands three equal modes.
-    bool won = false;
-    for (uint32_t seed = 1; seed < 4000 && !won; ++seed) {
-        Pot pot;
-        Start(pot);
-        ZefGraphicsRandomSeed(seed);
-        Press(pot, "Handle");
-        Settle(pot);
-        won = pot.GetChosenMode(0) == pot.GetChosenMode(1) && pot.GetChosenMode(1) == pot.GetChosenMode(2);
-        if (!won) {
-            EXPECT_EQ(m_Noter->Count("ZNMsg.CreatePopUp"), 0u);
-            Press(pot, "Reset");
-            Settle(pot);
-        }
-    }
-    ASSERT_TRUE(won);
+    ASSERT_TRUE(SpinToAWin());
     EXPECT_EQ(m_Noter->Count("ZNMsg.CreatePopUp"), 1u);
     uint32_t balance = 0;
     ASSERT_EQ(ZNGetDataBool("ZNFE.Shop.Balance", &balance), S_OK);
     EXPECT_EQ(balance, 60u);
     EXPECT_EQ(s_GribpotSaves, 1u);
+}
+
+TEST_F(GribpotSignedBalanceTest, ANegativeSavedBalanceCountsFromNothing)
+{
+    ASSERT_TRUE(SpinToAWin());
+    EXPECT_EQ(Int("ZNFE.Shop.Balance"), 50);
 }
 
 TEST_F(GribpotControlTest, WrittenModesTurnTheReelsAndModesOffTheReelShowNothing)
