@@ -690,6 +690,20 @@ void FillFrontEndSetUp(Bank& bank)
                              "GS.Default.MaxPlayers",     "FE.Land.Time",
                              "BACKUP.FE.Land.Time"})
         bank.Add(name, "");
+    // The accessory editor's state: what is edited, the preview Grib's three slots, the nine edit
+    // values and their restore points, and its two lists.
+    for (const char* name : {"ZND.TempAttach", "ZND.TempAttachName", "ZND.TempHat", "ZND.TempGlasses", "ZND.TempTash"})
+        bank.Add(name, "");
+    for (const char* name : {"ZND.TempOffsetNo", "ZND.TempEnableXYZ", "ZND.TempLoadEnable"})
+        bank.Add(name, int32_t(0));
+    for (const char* part : {"Position", "Scale", "Orien"})
+        for (const char* axis : {"X", "Y", "Z"}) {
+            const std::string name = std::string("ZND.Temp") + part + "." + axis;
+            bank.Add(name, 0.0f);
+            bank.Add(name + "B", 0.0f);
+        }
+    bank.AddNew<ZNFE_ListBoxContents>("ZNFED.AttachList");
+    bank.AddNew<ZNFE_ListBoxContents>("ZNFED.NoOfOffsets");
     bank.Add("Lang.QuickHuman", "Player");
     bank.Add("Lang.QuickCPU", "Computer");
     for (const char* name : {"FE.Land.Ind", "BACKUP.FE.Land.Ind", "FE.Land.RealSeed", "BACKUP.FE.Land.RealSeed",
