@@ -6,6 +6,7 @@
 #include "code/brantle/frontend/PopUpService.h"
 #include "code/brantle/frontend/ZNFE_ButtonEntity.h"
 #include "code/brantle/frontend/ZNFE_DetailButtonEntity.h"
+#include "code/brantle/frontend/ZNFE_GetControllerInputEntity.h"
 #include "code/brantle/frontend/ZNFE_GribpotControlEntity.h"
 #include "code/brantle/frontend/ZNFE_InputEntity.h"
 #include "code/brantle/frontend/ZNFE_ListControlEntity.h"
@@ -123,6 +124,8 @@ ZNFE_BaseItem* ZNFE_MenuTask::CreateItem(ZNFE_BaseItemDesc* descriptor, const ch
         item = std::make_unique<ZNFE_DetailButtonEntity>();
     else if (std::strcmp(entityClass, "ZNFE_TextScrollerEntity") == 0)
         item = std::make_unique<ZNFE_TextScrollerEntity>();
+    else if (std::strcmp(entityClass, "ZNFE_GetControllerInputEntity") == 0)
+        item = std::make_unique<ZNFE_GetControllerInputEntity>();
     else if (std::strcmp(entityClass, "ZNFE_GribpotControlEntity") == 0)
         item = std::make_unique<ZNFE_GribpotControlEntity>();
     else if (std::strcmp(entityClass, "ZNFE_ListControlEntity") == 0)
@@ -176,7 +179,8 @@ void ZNFE_MenuTask::Build(ZNFE_BaseItem* item)
         } else if (auto* pot = dynamic_cast<ZNFE_GribpotControlEntity*>(next)) {
             pot->Initialise(ZNFE_MenuTaskTime());
             ListenToGribpot();
-        }
+        } else if (auto* capture = dynamic_cast<ZNFE_GetControllerInputEntity*>(next))
+            capture->Initialise();
         const size_t first = m_Items.size();
         (void)next->CreateChildren(*this);
         for (size_t i = first; i < m_Items.size(); ++i)
@@ -246,6 +250,8 @@ ZefResult ZNFE_MenuTask::HandleMessage(TaskMessage* message)
                 scroller->Shutdown();
             if (auto* pot = dynamic_cast<ZNFE_GribpotControlEntity*>(item.get()))
                 pot->Shutdown();
+            if (auto* capture = dynamic_cast<ZNFE_GetControllerInputEntity*>(item.get()))
+                capture->Shutdown();
         }
         m_Interests.clear();
         m_ListInterest = MessageInterestHolder();
