@@ -118,6 +118,9 @@ ZNFE_MenuDescription* NewGribpotPopUp(Bank& bank, const char* name, const char* 
         text->m_Position = XVector3{0.0f, 5.0f, 0.0f};
         text->m_Scale = XVector3{220.0f, 40.0f, 1.0f};
         text->m_FontSizeOverride = 14.0f;
+        text->m_Border_Normal = kMT_NoBorder; // the text sits on the pop-up's paper
+        text->m_Border_Disabled = kMT_NoBorder;
+        text->m_Border_Highlight = kMT_NoBorder;
         (void)popUp->m_ChildrenItems.Append(text.Get()); // as above
     }
     (void)popUp->m_ChildrenItems.Append(NewMenuButton("OK", label, -70.0f, "", "", actions).Get()); // as above
