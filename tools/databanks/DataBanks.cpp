@@ -579,12 +579,27 @@ void FillFrontEndSetUp(Bank& bank)
                              "ZND.MultiGameName",         "ZNFE.EasterEgg.Coins",
                              "ZNFE.EasterEgg.Name",       "ZNFE.Gribpot.Name1",
                              "ZNFE.Gribpot.Name2",        "ZNFE.Gribpot.Name3",
+                             "ZNFE.Gribpot.Title",        "ZNFE.Gribpot.Info",
                              "ZNFE.MissionBriefing",      "ZNFE.MissionCompletedImage",
                              "ZNFE.MissionImage",         "ZNFE.MissionTitle",
                              "ZNFE.MissionBonusTime",     "ZNNET.Display.SubGameType",
                              "GS.Default.MaxPlayers",     "FE.Land.Time",
                              "BACKUP.FE.Land.Time"})
         bank.Add(name, "");
+    // The accessory editor's state: what is edited, the preview Grib's three slots, the nine edit
+    // values and their restore points, and its two lists.
+    for (const char* name : {"ZND.TempAttach", "ZND.TempAttachName", "ZND.TempHat", "ZND.TempGlasses", "ZND.TempTash"})
+        bank.Add(name, "");
+    for (const char* name : {"ZND.TempOffsetNo", "ZND.TempEnableXYZ", "ZND.TempLoadEnable"})
+        bank.Add(name, int32_t(0));
+    for (const char* part : {"Position", "Scale", "Orien"})
+        for (const char* axis : {"X", "Y", "Z"}) {
+            const std::string name = std::string("ZND.Temp") + part + "." + axis;
+            bank.Add(name, 0.0f);
+            bank.Add(name + "B", 0.0f);
+        }
+    bank.AddNew<ZNFE_ListBoxContents>("ZNFED.AttachList");
+    bank.AddNew<ZNFE_ListBoxContents>("ZNFED.NoOfOffsets");
     bank.Add("Lang.QuickHuman", "Player");
     bank.Add("Lang.QuickCPU", "Computer");
     for (const char* name : {"FE.Land.Ind", "BACKUP.FE.Land.Ind", "FE.Land.RealSeed", "BACKUP.FE.Land.RealSeed",
@@ -766,6 +781,54 @@ const char* const kTips[] = {
 };
 static_assert(sizeof kTips / sizeof kTips[0] == kFrontEndTipCount);
 
+// The Gribpot's modes as the slot machine names and explains them ("FETXT.GPotName.*" and
+// "FETXT.GPotHelp.*").
+struct GribpotTextRow
+{
+    const char* Key;
+    const char* Name;
+    const char* Help;
+};
+const GribpotTextRow kGribpotTexts[] = {
+    {"Empty", "Nothing", "No change to the rules."},
+    {"SuperExplos", "Super explosives", "Explosive weapons do more damage over a wider area."},
+    {"SuperCluster", "Super clusters", "Cluster weapons split into more, stronger bomblets."},
+    {"SuperAnimals", "Super animals", "Animal weapons hit harder."},
+    {"SuperFirearms", "Super firearms", "Guns do more damage."},
+    {"SuperMelee", "Super hand", "Close combat hits much harder."},
+    {"GribsDrown", "Gribs only drown", "Gribs lose no energy; only water kills them."},
+    {"Goliath", "David and Goliath", "One Grib of each team takes the energy of the others."},
+    {"MaxFall", "Falling hurts more", "Falls do much more damage."},
+    {"DoubleDamage", "Double damage", "Every weapon does twice the damage."},
+    {"CrateShower", "Lots of crates", "Many more crates fall."},
+    {"Specialist", "Specialist Gribs", "Each Grib of a team carries its own weapons."},
+    {"NoCowards", "No retreat time", "The turn ends as soon as a weapon is used."},
+    {"Max Health", "Double health crates", "Health crates give twice the energy."},
+    {"WindAll", "Wind affects more", "The wind pushes more weapons."},
+    {"Energy", "Energy or enemy", "Damage dealt is taken from the enemy and given to you."},
+    {"CrateDrops", "Crates only", "Weapons come only from crates."},
+    {"Sticky", "Sticky mode", "Gribs and weapons stick where they land."},
+    {"Slippy", "Slippy mode", "The land is slippery."},
+    {"Lowgravity", "Permanent low gravity", "Low gravity all match long."},
+    {"NoJumping", "Disable flips", "Gribs cannot flip."},
+    {"TugOGribs", "Roping artillery Gribs", "Gribs may use the rope after firing."},
+    {"WindGuns", "Wind affects guns", "Bullets drift with the wind."},
+    {"QuickWalk", "Permanent quick walk", "Gribs always walk fast."},
+    {"BlimpView", "Disable blimp", "No blimp view."},
+    {"MineRespawn", "Mine every turn", "A new mine appears every turn."},
+    {"MUltiGirder", "Girders don't end turn", "Placing a girder does not end the turn."},
+    {"DimMak", "Death touch", "A touch is deadly."},
+    {"NoBombing", "No parachute drops", "Nothing drops by parachute."},
+    {"Vampire", "Vampire mode", "Damage dealt heals the attacker."},
+    {"VitalGrib", "Vital Grib", "Lose one chosen Grib and the team is out."},
+    {"SecretWeap", "Secret super weapons", "The super weapons are hidden in crates."},
+    {"DonorCard", "Donor card", "A fallen Grib leaves its weapons behind."},
+    {"GirdersOnly", "Girders only", "Only girders can be used."},
+    {"WindGribs", "Wind affects Gribs", "The wind pushes the Gribs."},
+    {"JumpingOnly", "Gribs jump only", "Gribs move by jumping only."},
+    {"OneShot", "One shot one kill", "Every hit kills."},
+};
+
 const TextRow kFrontEndTexts[] = {
     {"FETXT.Scheme.QuickGame", "Quick Game"},
     {"FETXT.No", "No"},
@@ -781,6 +844,15 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.MainMenu.QuickMatch", "Quick match"},
     {"FETXT.MainMenu.Quit", "Quit"},
     {"FETXT.MainMenu.Tips", "Tips"},
+    {"FETXT.MainMenu.Gribpot", "Gribpot"},
+    {"FETXT.Gribpot.Title", "Gribpot"},
+    {"FETXT.Gribpot.Up", "Up"},
+    {"FETXT.Gribpot.Down", "Down"},
+    {"FETXT.Gribpot.Info", "What is it?"},
+    {"FETXT.Gribpot.Handle", "Spin"},
+    {"FETXT.Gribpot.Reset", "Reset"},
+    {"FETXT.Gribpot.Win", "Jackpot! 50 coins"},
+    {"FETXT.Gribpot.Collect", "Collect"},
     {"FETXT.MainMenu.Schemes", "Schemes"},
     {"FETXT.Schemes.Title", "Scheme editor"},
     {"FETXT.Schemes.NextPage", "Next page"},
@@ -957,6 +1029,10 @@ void FillEnglishFrontEnd(Bank& bank)
         bank.Add(row.Name, row.Text);
     for (size_t i = 0; i < sizeof kTips / sizeof kTips[0]; ++i)
         bank.Add("FETXT.Tip" + std::to_string(i + 1), kTips[i]);
+    for (const GribpotTextRow& row : kGribpotTexts) {
+        bank.Add("FETXT.GPotName." + std::string(row.Key), row.Name);
+        bank.Add("FETXT.GPotHelp." + std::string(row.Key), row.Help);
+    }
     FillSetupDataTexts(bank);
     FillControlCaptions(bank);
 }

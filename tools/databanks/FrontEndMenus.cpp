@@ -257,6 +257,107 @@ void AddInGameQuestion(Bank& bank, const std::string& name, const char* title, c
     bank.Note(menuName.c_str(), note);
 }
 
+// A small button of the Gribpot screen: highlighting it shows which of the machine's buttons it
+// is, choosing it presses that button.
+ZefPtr<ZNFE_BaseItemDesc> NewGribpotButton(const char* name, const char* label, float x, float y)
+{
+    ZefPtr<ZNFE_MenuButtonDesc> button = NewMenuItem<ZNFE_MenuButtonDesc>(name);
+    button->m_ResourceName = XString(label);
+    button->m_Position = XVector3{x, y, 0.0f};
+    button->m_Scale = XVector3{80.0f, 16.0f, 1.0f};
+    button->m_SquareButton = true;
+    button->m_Audio_Activated = kAUDIO_Click;
+    const std::string over = std::string("ZNMsg.Gribpot$Over_") + name;
+    SetMenuList(button->m_Messages_Highlighted, {over.c_str()});
+    SetMenuList(button->m_Messages_Selected, {over.c_str(), "ZNMsg.Gribpot$Selected_"});
+    return ZefPtr<ZNFE_BaseItemDesc>(button.Get());
+}
+
+// A pop-up of a title, an optional text box showing a data value and one button.
+ZNFE_MenuDescription* NewGribpotPopUp(Bank& bank, const char* name, const char* title, const char* info,
+                                      const char* label, std::initializer_list<const char*> actions)
+{
+    ZNFE_MenuDescription* popUp = bank.AddNew<ZNFE_MenuDescription>(name);
+    popUp->m_ItemName = XString(name);
+    popUp->m_DefaultSelectedItem = XString("OK");
+    popUp->m_BorderType = kMT_PaperNormalBorder;
+    popUp->m_Scale = XVector3{240.0f, 110.0f, 1.0f};
+    SetMenuList(popUp->m_Messages_CancelPressed, {"ZNMsg.KillPopUp"});
+    (void)popUp->m_ChildrenItems.Append(NewMenuTitle(title, 70.0f).Get()); // a short list
+    if (info != nullptr) {
+        ZefPtr<ZNFE_TextBoxDesc> text = NewMenuItem<ZNFE_TextBoxDesc>("Info");
+        text->m_TextGameDataId = XString(info);
+        text->m_Position = XVector3{0.0f, 5.0f, 0.0f};
+        text->m_Scale = XVector3{220.0f, 40.0f, 1.0f};
+        text->m_FontSizeOverride = 14.0f;
+        text->m_Border_Normal = kMT_NoBorder; // the text sits on the pop-up's paper
+        text->m_Border_Disabled = kMT_NoBorder;
+        text->m_Border_Highlight = kMT_NoBorder;
+        (void)popUp->m_ChildrenItems.Append(text.Get()); // as above
+    }
+    (void)popUp->m_ChildrenItems.Append(NewMenuButton("OK", label, -70.0f, "", "", actions).Get()); // as above
+    return popUp;
+}
+
+// The Gribpot screen: the slot machine, its eleven buttons as a grid of small buttons (a column
+// per reel: up, info, down; then the handle and the reset), the way back and the machine's pop-ups.
+void FillGribpotMenus(Bank& bank)
+{
+    ZNFE_MenuDescription* menu = bank.AddNew<ZNFE_MenuDescription>("ZNFE.Gribpot");
+    menu->m_ItemName = XString("Gribpot");
+    menu->m_DefaultSelectedItem = XString("Handle");
+    SetMenuList(menu->m_Messages_CancelPressed, {"ZNMsg.Request^Store^Gribpot", "ZNMsg.Request^Leave^ZNFE.Gribpot"});
+    (void)menu->m_ChildrenItems.Append(NewMenuTitle("FETXT.Gribpot.Title", 210.0f).Get()); // a short list
+
+    ZefPtr<ZNFE_MeshObjectDesc> body = NewMenuItem<ZNFE_MeshObjectDesc>("Body");
+    body->m_MeshName = XString("FE.Gribpot");
+    body->m_Anim_In_Mesh = XString("Intro");
+    ZefPtr<ZNFE_GribPotControlDesc> pot = NewMenuItem<ZNFE_GribPotControlDesc>("SlotMachine");
+    pot->m_Position = XVector3{0.0f, 85.0f, 0.0f};
+    pot->m_Scale = XVector3{270.0f, 95.0f, 1.0f};
+    pot->m_Mesh.Set(body.Get());
+    (void)menu->m_ChildrenItems.Append(pot.Get()); // as above
+
+    // The grid: columns x = -180, 0, 180 (reels 1 to 3), rows up, info, down.
+    static const char* const kRows[3][3] = {{"NudgeUp1", "NudgeUp2", "NudgeUp3"},
+                                            {"InfoButton1", "InfoButton2", "InfoButton3"},
+                                            {"NudgeDown1", "NudgeDown2", "NudgeDown3"}};
+    static const char* const kLabels[3] = {"FETXT.Gribpot.Up", "FETXT.Gribpot.Info", "FETXT.Gribpot.Down"};
+    for (int row = 0; row < 3; ++row)
+        for (int reel = 0; reel < 3; ++reel) {
+            ZefPtr<ZNFE_BaseItemDesc> item = NewGribpotButton(
+                kRows[row][reel], kLabels[row], -180.0f + 180.0f * float(reel), -35.0f - 40.0f * float(row));
+            auto* button = static_cast<ZNFE_BaseInputItemDesc*>(item.Get());
+            button->m_Navigate_Left = XString(kRows[row][(reel + 2) % 3]);
+            button->m_Navigate_Right = XString(kRows[row][(reel + 1) % 3]);
+            button->m_Navigate_Up = XString(row == 0 ? "Back" : kRows[row - 1][reel]);
+            button->m_Navigate_Down = XString(row == 2 ? (reel == 2 ? "Reset" : "Handle") : kRows[row + 1][reel]);
+            (void)menu->m_ChildrenItems.Append(item.Get()); // as above
+        }
+    ZefPtr<ZNFE_BaseItemDesc> handle = NewGribpotButton("Handle", "FETXT.Gribpot.Handle", -90.0f, -155.0f);
+    ZefPtr<ZNFE_BaseItemDesc> reset = NewGribpotButton("Reset", "FETXT.Gribpot.Reset", 90.0f, -155.0f);
+    for (auto* button :
+         {static_cast<ZNFE_BaseInputItemDesc*>(handle.Get()), static_cast<ZNFE_BaseInputItemDesc*>(reset.Get())}) {
+        button->m_Navigate_Up = XString(button == handle.Get() ? "NudgeDown1" : "NudgeDown3");
+        button->m_Navigate_Down = XString("Back");
+        button->m_Navigate_Left = XString(button == handle.Get() ? "Reset" : "Handle");
+        button->m_Navigate_Right = button->m_Navigate_Left;
+        (void)menu->m_ChildrenItems.Append(button); // as above
+    }
+    (void)menu->m_ChildrenItems.Append(
+        NewMenuButton("Back", "FETXT.Back", -205.0f, "Handle", "NudgeUp2",
+                      {"ZNMsg.Request^Store^Gribpot", "ZNMsg.Request^Leave^ZNFE.Gribpot"})
+            .Get()); // as above
+    bank.Note("ZNFE.Gribpot", "the Gribpot slot machine, opened from the start menu");
+
+    (void)NewGribpotPopUp(bank, "ZNFEP.GribpotInfo", "ZNFE.Gribpot.Title", "ZNFE.Gribpot.Info", "FETXT.Back",
+                          {"ZNMsg.KillPopUp"});
+    bank.Note("ZNFEP.GribpotInfo", "the description of the mode on a reel of the Gribpot");
+    (void)NewGribpotPopUp(bank, "ZNFEP.GribpotWin", "FETXT.Gribpot.Win", nullptr, "FETXT.Gribpot.Collect",
+                          {"ZNMsg.KillPopUp"});
+    bank.Note("ZNFEP.GribpotWin", "shown when a spin of the Gribpot lands three equal modes");
+}
+
 } // namespace
 
 void FillFrontEndMenus(Bank& bank)
@@ -272,14 +373,18 @@ void FillFrontEndMenus(Bank& bank)
         NewMenuButton("Schemes", "FETXT.MainMenu.Schemes", 0.0f, "QuickMatch", "Tips",
                       {"FE.LoadScheme$", "ZNMsg.Scheme^SetUpPage^", "FE.ChangeMenu$ZNFE.SchemeBuilderBase"}),
         NewMenuButton("Tips", "FETXT.MainMenu.Tips", -60.0f, "Schemes", "Controls", {"ZNMsg.CreatePopUp$ZNFEP.Tips"}),
-        NewMenuButton("Controls", "FETXT.MainMenu.Controls", -120.0f, "Tips", "Quit",
+        NewMenuButton("Controls", "FETXT.MainMenu.Controls", -120.0f, "Tips", "Gribpot",
                       {"FE.ChangeMenu$ZNFE.ControlsPC"}),
-        NewMenuButton("Quit", "FETXT.MainMenu.Quit", -180.0f, "Controls", "QuickMatch", {"FCS.QuitApp"}),
+        NewMenuButton("Gribpot", "FETXT.MainMenu.Gribpot", -180.0f, "Controls", "Quit",
+                      {"ZNMsg.Request^Store^Gribpot", "FE.ChangeMenu$ZNFE.Gribpot"}),
+        NewMenuButton("Quit", "FETXT.MainMenu.Quit", -240.0f, "Gribpot", "QuickMatch", {"FCS.QuitApp"}),
     };
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : mainItems)
         (void)main->m_ChildrenItems.Append(item.Get()); // a short list
-    bank.Note("ZNFE.MainMenu", "the start menu: a quick match, the scheme editor, the tips, the controls or quit");
+    bank.Note("ZNFE.MainMenu",
+              "the start menu: a quick match, the scheme editor, the tips, the controls, the Gribpot or quit");
     FillControllerMenus(bank);
+    FillGribpotMenus(bank);
 
     // The scheme editor: the settings list the scheme control service fills one page at a time. Left
     // and right on a row step its value; the buttons below turn the pages and pick the weapon setting.

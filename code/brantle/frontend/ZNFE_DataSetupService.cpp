@@ -184,6 +184,8 @@ void ZNFE_DataSetupService::Request(const char* p1, const char* p2)
             (void)ZNSetDataInt(argument.c_str(), int32_t(value));
         return;
     }
+    if (AccessoryRequest(verb, argument))
+        return;
     if (argument.empty())
         return;
     if (verb == "Menu") {

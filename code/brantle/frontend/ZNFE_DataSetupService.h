@@ -5,7 +5,7 @@
 // (volumes and mono or stereo, stored on entry and reverted on a cancelled leave), the enable
 // flags of the customise menu, the award lists, leaving an editor menu (a confirmation pop-up when
 // something changed), the landscape pop-up, unloading accessory sections, the credits loop and the
-// slot-machine reels kept across a spin.
+// slot-machine reels kept across a spin, and the accessory editor.
 //
 // Requests never fail towards the sender: an unknown verb does nothing, a missing value read as a
 // test counts as 0 and a write to a missing value is lost (the bank lacks it). One instance while
@@ -56,6 +56,10 @@ public:
     // accepts it as the live "InputMapping". A missing or broken mapping is logged and left as it
     // was, so accepting never replaces the live mapping with a damaged one.
     void ControllerSetup(const char* p1, const char* p2);
+    // The accessory editor's verbs of "ZNMsg.Request" ("AttachList", "AttachSelected", "AttachOffset",
+    // the nine adjust verbs, "AttachmentLoad", "AttachmentSave", "OffsetAdd", "OffsetDelete"); false
+    // for any other verb.
+    bool AccessoryRequest(const std::string& verb, const std::string& argument);
 
     void SoundOptions(const char* verb);
     void UpdateCustomiseFlags();
@@ -88,6 +92,14 @@ private:
     void AcceptControls();
     void ToggleControlOption(const char* label);
     void StepSensitivity(const std::string& direction);
+    void StartAccessoryEditor();
+    void BuildAccessoryList();
+    void BuildOffsetList();
+    void SelectAccessory(const std::string& name);
+    void SelectOffset(uint32_t n);
+    void AdjustEditValue(uint32_t index, const std::string& code);
+    void ApplyEditValues();
+    void ChangeOffsets(bool add);
 
     MessageInterestHolder m_SetupData;
     MessageInterestHolder m_ControllerSetup;

@@ -5,11 +5,13 @@
 #include "code/brantle/frontend/ZNFE_ButtonEntity.h"
 #include "code/brantle/frontend/ZNFE_DetailButtonEntity.h"
 #include "code/brantle/frontend/ZNFE_GfxTables.h"
+#include "code/brantle/frontend/ZNFE_GribpotControlEntity.h"
 #include "code/brantle/frontend/ZNFE_ListControlEntity.h"
 #include "code/brantle/frontend/ZNFE_SoftwareKeyboardEntity.h"
 #include "code/brantle/frontend/ZNFE_TextBoxEntity.h"
 #include "code/brantle/frontend/ZNFE_TextScrollerEntity.h"
 #include "code/brantle/frontend/ZNFE_TitleControlEntity.h"
+#include "code/brantle/rules/GribpotService.h"
 #include "engine/resources/descriptors/XTextDescriptor.h"
 #include "engine/resources/instances/XTextInstance.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
@@ -83,6 +85,7 @@ struct ZNFE_MenuGraphic::Picture
         Detail,
         Keyboard,
         Scroller,
+        Gribpot,
     };
     ZNFE_BaseItem* Item = nullptr;
     Kind What = Kind::Button;
@@ -159,6 +162,8 @@ void ZNFE_MenuGraphic::Add(ZNFE_BaseItem* item)
         p->What = Picture::Kind::Keyboard;
     else if (dynamic_cast<ZNFE_TextScrollerEntity*>(item) != nullptr)
         p->What = Picture::Kind::Scroller;
+    else if (dynamic_cast<ZNFE_GribpotControlEntity*>(item) != nullptr)
+        p->What = Picture::Kind::Gribpot;
     else
         return;
     m_Pictures.push_back(std::move(p));
@@ -228,6 +233,9 @@ void ZNFE_MenuGraphic::Refresh()
             break;
         case Picture::Kind::Scroller:
             RefreshScroller(*p);
+            break;
+        case Picture::Kind::Gribpot:
+            RefreshGribpot(*p);
             break;
         }
     }
@@ -547,5 +555,38 @@ void ZNFE_MenuGraphic::RefreshScroller(Picture& p)
     else
         for (int which = 0; which < 3; ++which)
             draw(scroller->GetPiece(which), size);
+    MenuGraphicHideFrom(p.Texts, used);
+}
+
+// The slot machine stands in for its model: a frame for the body, the five faces of each reel as
+// their modes' names (the middle one, the reel's mode, bright), and the focused button's name.
+void ZNFE_MenuGraphic::RefreshGribpot(Picture& p)
+{
+    auto* pot = static_cast<ZNFE_GribpotControlEntity*>(p.Item);
+    const XVector3 at = MenuGraphicPlace(pot);
+    const XVector3 scale = MenuGraphicScale(pot);
+    const int32_t depth = pot->GetDepth();
+    ShowFrame(p, kMT_OrangeListBorder, scale.x, scale.y, 0.0f, true, MenuGraphicBin(depth + 30));
+    size_t used = 0;
+    const float column = 2.0f * scale.x / float(ZNFE_GribpotControlEntity::kReels);
+    const float row = 2.0f * scale.y / float(ZNFE_GribpotControlEntity::kFacesShown + 1);
+    for (uint32_t reel = 0; reel < ZNFE_GribpotControlEntity::kReels; ++reel) {
+        const float x = at.x - scale.x + column * (float(reel) + 0.5f);
+        for (uint32_t face = 0; face < ZNFE_GribpotControlEntity::kFacesShown; ++face) {
+            const char* name = GribpotService::GetModeDisplayName(pot->GetFace(reel, face));
+            const std::string shown = name != nullptr ? name : "";
+            const bool middle = face == ZNFE_GribpotControlEntity::kFacesShown / 2;
+            const float size = std::min(middle ? 15.0f : 11.0f,
+                                        ZNFE_FitFontSize(m_Font->GetTextWidth(shown.c_str()), column * 0.9f, 15.0f));
+            PoolText(p, &used, depth + 31, shown, x, at.y + scale.y - row * (float(face) + 1.0f), size, size,
+                     middle ? kGC_Solid_White : kGC_TextBox_Yellow, 0);
+        }
+    }
+    static const char* const kButtonNames[] = {"",           "Nudge up 1",   "Info 1",       "Nudge down 1",
+                                               "Nudge up 2", "Info 2",       "Nudge down 2", "Nudge up 3",
+                                               "Info 3",     "Nudge down 3", "Handle",       "Reset"};
+    const uint32_t kind = pot->GetFocusedKind();
+    const std::string button = kind < std::size(kButtonNames) ? kButtonNames[kind] : "";
+    PoolText(p, &used, depth + 31, button, at.x, at.y - scale.y + row * 0.5f, 12.0f, 12.0f, kGC_Gribpot_Orange, 0);
     MenuGraphicHideFrom(p.Texts, used);
 }

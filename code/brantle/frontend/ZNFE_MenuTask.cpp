@@ -2,9 +2,12 @@
 
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/FlowControlService.h"
+#include "code/brantle/flow/GameSetUpValues.h"
 #include "code/brantle/frontend/PopUpService.h"
 #include "code/brantle/frontend/ZNFE_ButtonEntity.h"
 #include "code/brantle/frontend/ZNFE_DetailButtonEntity.h"
+#include "code/brantle/frontend/ZNFE_GetControllerInputEntity.h"
+#include "code/brantle/frontend/ZNFE_GribpotControlEntity.h"
 #include "code/brantle/frontend/ZNFE_InputEntity.h"
 #include "code/brantle/frontend/ZNFE_ListControlEntity.h"
 #include "code/brantle/frontend/ZNFE_SoftwareKeyboardEntity.h"
@@ -12,6 +15,7 @@
 #include "code/brantle/frontend/ZNFE_TextEditBoxEntity.h"
 #include "code/brantle/frontend/ZNFE_TextScrollerEntity.h"
 #include "code/brantle/frontend/ZNFE_TitleControlEntity.h"
+#include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/system/ZefTimer.h"
 
@@ -47,6 +51,13 @@ struct MenuTaskInstaller
     MenuTaskInstaller() { ZNFE_MenuTask::Install(true); }
 };
 const MenuTaskInstaller s_MenuTaskInstaller;
+
+// The task manager's time, which the slot machine's spins are timed by (0 without one).
+uint32_t ZNFE_MenuTaskTime()
+{
+    const TaskManager* tasks = ZefGetTaskManager();
+    return tasks != nullptr ? tasks->GetCurrentTime() : 0;
+}
 
 // Key repeat in edit boxes is for the game's own menus only.
 bool MenuTaskInGame()
@@ -113,6 +124,10 @@ ZNFE_BaseItem* ZNFE_MenuTask::CreateItem(ZNFE_BaseItemDesc* descriptor, const ch
         item = std::make_unique<ZNFE_DetailButtonEntity>();
     else if (std::strcmp(entityClass, "ZNFE_TextScrollerEntity") == 0)
         item = std::make_unique<ZNFE_TextScrollerEntity>();
+    else if (std::strcmp(entityClass, "ZNFE_GetControllerInputEntity") == 0)
+        item = std::make_unique<ZNFE_GetControllerInputEntity>();
+    else if (std::strcmp(entityClass, "ZNFE_GribpotControlEntity") == 0)
+        item = std::make_unique<ZNFE_GribpotControlEntity>();
     else if (std::strcmp(entityClass, "ZNFE_ListControlEntity") == 0)
         item = std::make_unique<ZNFE_ListControlEntity>();
     else if (std::strcmp(entityClass, "ZNFE_MenuEntity") == 0)
@@ -161,7 +176,11 @@ void ZNFE_MenuTask::Build(ZNFE_BaseItem* item)
             if (m_Graphic != nullptr && m_Graphic->GetMeasure() != nullptr)
                 scroller->SetMeasure(m_Graphic->GetMeasure());
             scroller->Initialise(now);
-        }
+        } else if (auto* pot = dynamic_cast<ZNFE_GribpotControlEntity*>(next)) {
+            pot->Initialise(ZNFE_MenuTaskTime());
+            ListenToGribpot();
+        } else if (auto* capture = dynamic_cast<ZNFE_GetControllerInputEntity*>(next))
+            capture->Initialise();
         const size_t first = m_Items.size();
         (void)next->CreateChildren(*this);
         for (size_t i = first; i < m_Items.size(); ++i)
@@ -181,6 +200,15 @@ void ZNFE_MenuTask::ListenToLists()
         return;
     m_ListenToLists = true;
     (void)ZNRegisterInterest(this, ZNFE_MenuMessageName(ZNFE_MenuMessage::HighlightListItem), &m_ListInterest);
+}
+
+// The slot machine hears its buttons' messages through the menu task, as the lists do.
+void ZNFE_MenuTask::ListenToGribpot()
+{
+    if (m_ListenToGribpot)
+        return;
+    m_ListenToGribpot = true;
+    (void)ZNRegisterInterest(this, "ZNMsg.Gribpot", &m_GribpotInterest);
 }
 
 ZefResult ZNFE_MenuTask::HandleMessage(TaskMessage* message)
@@ -220,9 +248,14 @@ ZefResult ZNFE_MenuTask::HandleMessage(TaskMessage* message)
                 detail->Shutdown();
             if (auto* scroller = dynamic_cast<ZNFE_TextScrollerEntity*>(item.get()))
                 scroller->Shutdown();
+            if (auto* pot = dynamic_cast<ZNFE_GribpotControlEntity*>(item.get()))
+                pot->Shutdown();
+            if (auto* capture = dynamic_cast<ZNFE_GetControllerInputEntity*>(item.get()))
+                capture->Shutdown();
         }
         m_Interests.clear();
         m_ListInterest = MessageInterestHolder();
+        m_GribpotInterest = MessageInterestHolder();
         m_Graphic.reset();
         return Entity::HandleMessage(message);
     }
@@ -230,6 +263,13 @@ ZefResult ZNFE_MenuTask::HandleMessage(TaskMessage* message)
         for (auto& item : m_Items)
             if (auto* list = dynamic_cast<ZNFE_ListControlEntity*>(item.get()); list != nullptr && !list->IsClosing())
                 list->OnHighlightListItem(message);
+        return Entity::HandleMessage(message);
+    }
+    if (m_ListenToGribpot && ZNIsInterestMessage(message, m_GribpotInterest)) {
+        const char* text = SetUpMessageText(message);
+        for (auto& item : m_Items)
+            if (auto* pot = dynamic_cast<ZNFE_GribpotControlEntity*>(item.get()); pot != nullptr && !pot->IsClosing())
+                pot->OnGribpotMessage(text);
         return Entity::HandleMessage(message);
     }
     for (const MessageInterestHolder& interest : m_Interests)

@@ -40,6 +40,7 @@ private:
     ZNFE_BaseItem* CreateItem(ZNFE_BaseItemDesc* descriptor, const char* entityClass) override;
     void Build(ZNFE_BaseItem* item);
     void ListenToLists();
+    void ListenToGribpot();
 
     class Menu;
     std::unique_ptr<Menu> m_Menu;
@@ -49,6 +50,8 @@ private:
     std::vector<ZNFE_BaseItem*> m_PendingBuilds;
     MessageInterestHolder m_ListInterest;
     bool m_ListenToLists = false;
+    MessageInterestHolder m_GribpotInterest;
+    bool m_ListenToGribpot = false;
     bool m_Built = false;
     bool m_Building = false;
     uint32_t m_SceneBin = 0;
