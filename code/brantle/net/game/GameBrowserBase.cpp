@@ -459,7 +459,16 @@ void GameBrowserBase::Initialise()
     m_CompletedMenu = SetUpText("GameOver.GameCompletedMenu");
     SetUpBroadcastText("FE.GameTypes", "Network");
     SetUpBroadcastInt("FE.SetAutoLoop", 0);
-    m_Games = ZefPtr<GSNetworkGameList>(static_cast<GSNetworkGameList*>(GSNetworkGameList::sClass.CreateInstance()));
+    // The known games are the list the front end shows ("GS.GameList"); a bank without it leaves
+    // the browser a list of its own.
+    XContainer* gameList = nullptr;
+    if (ZNGetDataContainer("GS.GameList", &gameList) == S_OK && gameList != nullptr &&
+        gameList->GetClass()->IsDerivedFrom(&GSNetworkGameList::sClass))
+        m_Games = ZefPtr<GSNetworkGameList>(static_cast<GSNetworkGameList*>(gameList));
+    else
+        m_Games =
+            ZefPtr<GSNetworkGameList>(static_cast<GSNetworkGameList*>(GSNetworkGameList::sClass.CreateInstance()));
+    m_Games->Clear();
     m_PreviewIndex = 0;
     m_LobbyState = 0;
     m_IsHost = m_Sharing = m_GameBegun = m_Joined = m_WaitingForHost = m_DigestRequested = false;
