@@ -897,6 +897,7 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.Lobby.Leave", "Leave"},
     {"FETXT.Lobby.HostMark", "(host)"},
     {"FETXT.Lobby.ReadyMark", "ready"},
+    {"FETXT.Lobby.NewTeam", "Make a team of your own"},
     {"FETXT.Schemes.Title", "Scheme editor"},
     {"FETXT.Schemes.NextPage", "Next page"},
     {"FETXT.Schemes.PreviousPage", "Previous page"},

@@ -117,15 +117,15 @@ void FillNetworkMenus(Bank& bank)
 
     ZNFE_MenuDescription* lobby = bank.AddNew<ZNFE_MenuDescription>("ZNNET.GameLobby");
     lobby->m_ItemName = XString("GameLobby");
-    lobby->m_DefaultSelectedItem = XString("MyTeams");
+    lobby->m_DefaultSelectedItem = XString("Slots");
     SetMenuList(lobby->m_Messages_CancelPressed, {"GS.LeaveGame"});
     SetMenuList(lobby->m_Messages_BeforeMenuDisplayed, {"FE.PopulateTable$BarracksNetwork"});
     const ZefPtr<ZNFE_BaseItemDesc> lobbyItems[] = {
         NewMenuTitle("FETXT.Lobby.Title", 215.0f),
         NewMenuList("Players", "ZNNET.PlayerList", 140.0f, XVector3{280.0f, 35.0f, 1.0f}, "Teams"),
-        NewMenuList("Teams", "ZNNET.TeamList", 55.0f, XVector3{280.0f, 35.0f, 1.0f}, "MyTeams"),
-        NewMenuList("MyTeams", "ZNNET.BarracksList", -30.0f, XVector3{280.0f, 35.0f, 1.0f}, "Ready"),
-        NewMenuButton("Ready", "FETXT.Lobby.Ready", -100.0f, "MyTeams", "Start", {"GS.RequestReadyChange#1"}),
+        NewMenuList("Teams", "ZNNET.TeamList", 55.0f, XVector3{280.0f, 35.0f, 1.0f}, "Slots"),
+        NewMenuList("Slots", "ZNNET.BarracksList", -30.0f, XVector3{280.0f, 35.0f, 1.0f}, "Ready"),
+        NewMenuButton("Ready", "FETXT.Lobby.Ready", -100.0f, "Slots", "Start", {"GS.RequestReadyChange#1"}),
         NewMenuButton("Start", "FETXT.Lobby.Start", -155.0f, "Ready", "Leave", {"Net.BeginGame"}),
         NewMenuButton("Leave", "FETXT.Lobby.Leave", -210.0f, "Start", "Players", {"GS.LeaveGame"}),
     };

@@ -8,6 +8,7 @@
 #include "code/brantle/data/setup/GameInitData.h"
 #include "code/brantle/data/setup/StoredTeamData.h"
 #include "code/brantle/flow/teams/TeamControlService.h"
+#include "code/brantle/flow/teams/TeamNameRules.h"
 #include "code/brantle/frontend/TablePopulationRows.h"
 #include "code/brantle/net/records/NetworkGame.h"
 #include "code/brantle/net/records/Player.h"
@@ -136,13 +137,24 @@ void TablePopulationService::PopulateBarracksNetwork()
         return;
     TableClearRows(list);
     if (const TeamDataColective* barracks = TableBarracks()) {
+        uint32_t human = 0;
         for (uint32_t i = 0; i < barracks->m_Teams.GetCount(); ++i) {
             const StoredTeamData* team = barracks->m_Teams[i];
             if (team == nullptr || team->m_Skill != 0)
                 continue;
+            ++human;
             const std::string name = team->m_TeamName.c_str();
             NetworkListAddRow(list, NetworkListShown(name.c_str()), {"GS.AddTeam$" + name});
         }
+        // A player without a team of their own gets one named after them.
+        const char* nick = nullptr;
+        const std::string teamName =
+            ZNGetDataString("GS.Login.Nick", &nick) == S_OK && nick != nullptr ? std::string(nick) + " team" : "";
+        if (human == 0 && !teamName.empty() && !TeamNameRules::HasReservedCharacter(teamName) &&
+            TeamControlService::IsRoomInBarracks())
+            NetworkListAddRow(list, TableTextOf("FETXT.Lobby.NewTeam"),
+                              {"ZNMsg.SetDataResource^User.HumanTeamName^" + teamName,
+                               "FE.CreateTeam$User.HumanTeamName", "FE.PopulateTable$BarracksNetwork"});
     }
     (void)guard.EndEdit();
 }
