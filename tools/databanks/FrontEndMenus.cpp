@@ -358,6 +358,58 @@ void FillGribpotMenus(Bank& bank)
     bank.Note("ZNFEP.GribpotWin", "shown when a spin of the Gribpot lands three equal modes");
 }
 
+// The LAN game's screens. The LAN screen lists the games other machines host (choosing one joins
+// it) and hosts one under the player's nick; the game's lobby shows its players and teams, the
+// player's own teams to bring, and the host's start. The lists are filled by the front end's
+// tables as the lobby reports changes.
+void FillNetworkMenus(Bank& bank)
+{
+    for (const char* list : {"ZNNET.GameList", "ZNNET.PlayerList", "ZNNET.TeamList", "ZNNET.BarracksList"})
+        bank.AddNew<ZNFE_ListBoxContents>(list);
+    bank.Note("ZNNET.GameList", "the LAN games found, filled by the table Games");
+    bank.Note("ZNNET.PlayerList", "the players of the game's lobby, filled by the table Players");
+    bank.Note("ZNNET.TeamList", "the teams in the network game, filled by the table TeamsNetwork");
+    bank.Note("ZNNET.BarracksList", "the player's own teams to bring, filled by the table BarracksNetwork");
+
+    ZNFE_MenuDescription* lan = bank.AddNew<ZNFE_MenuDescription>("ZNNET.MainMenu");
+    lan->m_ItemName = XString("LanMenu");
+    lan->m_DefaultSelectedItem = XString("Host");
+    SetMenuList(lan->m_Messages_CancelPressed, {"GS.LeaveBrowser", "FE.ChangeMenu$ZNFE.MainMenu"});
+    const ZefPtr<ZNFE_BaseItemDesc> lanItems[] = {
+        NewMenuTitle("FETXT.Lan.Title", 210.0f),
+        NewMenuList("Games", "ZNNET.GameList", 60.0f, XVector3{280.0f, 110.0f, 1.0f}, "Host"),
+        NewMenuButton("Host", "FETXT.Lan.Host", -90.0f, "Games", "Refresh", {"GS.HostGame"}),
+        NewMenuButton("Refresh", "FETXT.Lan.Refresh", -145.0f, "Host", "Back", {"GS.RefreshGames"}),
+        NewMenuButton("Back", "FETXT.Back", -200.0f, "Refresh", "Games",
+                      {"GS.LeaveBrowser", "FE.ChangeMenu$ZNFE.MainMenu"}),
+    };
+    static_cast<ZNFE_BaseInputItemDesc*>(lanItems[1].Get())->m_Navigate_Up = XString("Back");
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : lanItems)
+        (void)lan->m_ChildrenItems.Append(item.Get()); // a short list
+    bank.Note("ZNNET.MainMenu", "the LAN screen: the games found, host, refresh or back to the start menu");
+
+    ZNFE_MenuDescription* lobby = bank.AddNew<ZNFE_MenuDescription>("ZNNET.GameLobby");
+    lobby->m_ItemName = XString("GameLobby");
+    lobby->m_DefaultSelectedItem = XString("Slots");
+    SetMenuList(lobby->m_Messages_CancelPressed, {"GS.LeaveGame"});
+    SetMenuList(lobby->m_Messages_BeforeMenuDisplayed, {"FE.PopulateTable$BarracksNetwork"});
+    const ZefPtr<ZNFE_BaseItemDesc> lobbyItems[] = {
+        NewMenuTitle("FETXT.Lobby.Title", 215.0f),
+        NewMenuList("Players", "ZNNET.PlayerList", 140.0f, XVector3{280.0f, 35.0f, 1.0f}, "Teams"),
+        NewMenuList("Teams", "ZNNET.TeamList", 55.0f, XVector3{280.0f, 35.0f, 1.0f}, "Slots"),
+        NewMenuList("Slots", "ZNNET.BarracksList", -30.0f, XVector3{280.0f, 35.0f, 1.0f}, "Ready"),
+        NewMenuButton("Ready", "FETXT.Lobby.Ready", -100.0f, "Slots", "Start", {"GS.RequestReadyChange#1"}),
+        NewMenuButton("Start", "FETXT.Lobby.Start", -155.0f, "Ready", "Leave", {"Net.BeginGame"}),
+        NewMenuButton("Leave", "FETXT.Lobby.Leave", -210.0f, "Start", "Players", {"GS.LeaveGame"}),
+    };
+    static_cast<ZNFE_BaseInputItemDesc*>(lobbyItems[1].Get())->m_Navigate_Up = XString("Leave");
+    static_cast<ZNFE_BaseInputItemDesc*>(lobbyItems[2].Get())->m_Navigate_Up = XString("Players");
+    static_cast<ZNFE_BaseInputItemDesc*>(lobbyItems[3].Get())->m_Navigate_Up = XString("Teams");
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : lobbyItems)
+        (void)lobby->m_ChildrenItems.Append(item.Get()); // as above
+    bank.Note("ZNNET.GameLobby", "a LAN game's lobby: players, teams, the own teams to bring, ready, start, leave");
+}
+
 } // namespace
 
 void FillFrontEndMenus(Bank& bank)
@@ -367,22 +419,25 @@ void FillFrontEndMenus(Bank& bank)
     main->m_ItemName = XString("MainMenu");
     main->m_DefaultSelectedItem = XString("QuickMatch");
     const ZefPtr<ZNFE_BaseItemDesc> mainItems[] = {
-        NewMenuTitle("FETXT.MainMenu.Title", 150.0f),
-        NewMenuButton("QuickMatch", "FETXT.MainMenu.QuickMatch", 60.0f, "Quit", "Schemes",
+        NewMenuTitle("FETXT.MainMenu.Title", 180.0f),
+        NewMenuButton("QuickMatch", "FETXT.MainMenu.QuickMatch", 110.0f, "Quit", "Lan",
                       {"ZNMsg.SetDataResource^GameOver.GameType^QuickStart", "ZNMsg.StartGame$NOW"}),
-        NewMenuButton("Schemes", "FETXT.MainMenu.Schemes", 0.0f, "QuickMatch", "Tips",
+        // A LAN game: the lobby opens the LAN screen once the nick has passed the other machines.
+        NewMenuButton("Lan", "FETXT.MainMenu.Lan", 60.0f, "QuickMatch", "Schemes",
+                      {"GameLogic.SetGameScope#1", "GS.Logon"}),
+        NewMenuButton("Schemes", "FETXT.MainMenu.Schemes", 10.0f, "Lan", "Tips",
                       {"FE.LoadScheme$", "ZNMsg.Scheme^SetUpPage^", "FE.ChangeMenu$ZNFE.SchemeBuilderBase"}),
-        NewMenuButton("Tips", "FETXT.MainMenu.Tips", -60.0f, "Schemes", "Controls", {"ZNMsg.CreatePopUp$ZNFEP.Tips"}),
-        NewMenuButton("Controls", "FETXT.MainMenu.Controls", -120.0f, "Tips", "Gribpot",
+        NewMenuButton("Tips", "FETXT.MainMenu.Tips", -40.0f, "Schemes", "Controls", {"ZNMsg.CreatePopUp$ZNFEP.Tips"}),
+        NewMenuButton("Controls", "FETXT.MainMenu.Controls", -90.0f, "Tips", "Gribpot",
                       {"FE.ChangeMenu$ZNFE.ControlsPC"}),
-        NewMenuButton("Gribpot", "FETXT.MainMenu.Gribpot", -180.0f, "Controls", "Quit",
+        NewMenuButton("Gribpot", "FETXT.MainMenu.Gribpot", -140.0f, "Controls", "Quit",
                       {"ZNMsg.Request^Store^Gribpot", "FE.ChangeMenu$ZNFE.Gribpot"}),
-        NewMenuButton("Quit", "FETXT.MainMenu.Quit", -240.0f, "Gribpot", "QuickMatch", {"FCS.QuitApp"}),
+        NewMenuButton("Quit", "FETXT.MainMenu.Quit", -190.0f, "Gribpot", "QuickMatch", {"FCS.QuitApp"}),
     };
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : mainItems)
         (void)main->m_ChildrenItems.Append(item.Get()); // a short list
-    bank.Note("ZNFE.MainMenu",
-              "the start menu: a quick match, the scheme editor, the tips, the controls, the Gribpot or quit");
+    bank.Note("ZNFE.MainMenu", "the start menu: a quick match, a LAN game, the scheme editor, the tips, the controls, "
+                               "the Gribpot or quit");
     FillControllerMenus(bank);
     FillGribpotMenus(bank);
 
@@ -446,6 +501,8 @@ void FillFrontEndMenus(Bank& bank)
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : languageItems)
         (void)language->m_ChildrenItems.Append(item.Get()); // as above
     bank.Note("ZNFEP.SelectLanguage", "asked on the first run, before the start menu");
+
+    FillNetworkMenus(bank);
 
     // The developers' list of every menu is filled on request.
     bank.AddNew<ZNFE_ListBoxContents>("DEBUG.AllMenusList");

@@ -464,6 +464,9 @@ void FrontEndService::PopMenu()
 void FrontEndService::ShowMessageBox(const char* textName, const char* popUp)
 {
     SetUpSetText("FE.ErrorMessage", SetUpDisplayText(textName).c_str());
+    // The log says what the player was told.
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+        << "FrontEndService: " << popUp << " " << (textName != nullptr ? textName : "") << "\n";
     SetUpBroadcastText("ZNMsg.CreatePopUp", popUp);
 }
 

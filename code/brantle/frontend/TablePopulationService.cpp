@@ -34,6 +34,10 @@ enum class TableHandler : uint8_t
     EditTeam,
     DeleteTeam,
     Briefing,
+    Games,
+    Players,
+    TeamsNetwork,
+    BarracksNetwork,
     // Known tables whose sources this build does not fill yet.
     Unfilled,
 };
@@ -70,11 +74,11 @@ constexpr TableRow kTablePopulationRows[] = {
     {"ZNLandscapesNet", TableHandler::Unfilled}, {"ZNFlags", TableHandler::Unfilled},
     {"ZNGraves", TableHandler::Unfilled}, {"ZNEditTeam", TableHandler::EditTeam},
     {"ZNDeleteTeam", TableHandler::DeleteTeam}, {"ZNStoryTeam", TableHandler::StoryTeam},
-    {"ZNPreRound", TableHandler::Unfilled}, {"BarracksNetwork", TableHandler::Inert},
-    {"ChatPlayers", TableHandler::Unfilled}, {"Games", TableHandler::Unfilled},
-    {"Players", TableHandler::Unfilled}, {"Rooms", TableHandler::Inert}, {"RoomsTitle", TableHandler::Inert},
+    {"ZNPreRound", TableHandler::Unfilled}, {"BarracksNetwork", TableHandler::BarracksNetwork},
+    {"ChatPlayers", TableHandler::Unfilled}, {"Games", TableHandler::Games},
+    {"Players", TableHandler::Players}, {"Rooms", TableHandler::Inert}, {"RoomsTitle", TableHandler::Inert},
     {"MeetlineProfiles", TableHandler::Inert}, {"MaxPlayers", TableHandler::Inert},
-    {"ChatMessages", TableHandler::Unfilled}, {"TeamsNetwork", TableHandler::Unfilled},
+    {"ChatMessages", TableHandler::Unfilled}, {"TeamsNetwork", TableHandler::TeamsNetwork},
     {"ZNNET.List.Scheme", TableHandler::Unfilled}, {"ZNNET.List.Host.Scheme", TableHandler::Unfilled},
     {"ZNNET.List.Opti.Scheme", TableHandler::Unfilled}, {"ZNNETP.SelectTeam", TableHandler::Unfilled},
     {"Briefing", TableHandler::Briefing}, {"ZNNET.GamePassword", TableHandler::Unfilled},
@@ -139,6 +143,18 @@ bool TablePopulationService::Populate(const char* table)
             break;
         case TableHandler::Briefing:
             PopulateBriefing();
+            break;
+        case TableHandler::Games:
+            PopulateGames();
+            break;
+        case TableHandler::Players:
+            PopulatePlayers();
+            break;
+        case TableHandler::TeamsNetwork:
+            PopulateTeamsNetwork();
+            break;
+        case TableHandler::BarracksNetwork:
+            PopulateBarracksNetwork();
             break;
         case TableHandler::Unfilled:
             if (m_Reported.find("|" + name + "|") == std::string::npos) {

@@ -36,6 +36,11 @@ public:
     static void PopulateStoryTeam();
     static void PopulateEditTeam();
     static void PopulateDeleteTeam();
+    // The LAN game's lists (TablePopulationNetwork.cpp).
+    static void PopulateGames();
+    static void PopulatePlayers();
+    static void PopulateTeamsNetwork();
+    static void PopulateBarracksNetwork();
 
 private:
     MessageInterestHolder m_Interest;

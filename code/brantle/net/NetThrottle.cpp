@@ -48,8 +48,11 @@ int32_t NetThrottle::Update(uint32_t now)
     }
     NetService* net = NetService::GetInstance();
     Player* player = net != nullptr ? net->GetCurrentTeamPlayer() : nullptr;
-    if (player == nullptr)
+    // Before the first turn nobody leads: the game must run on to start it.
+    if (player == nullptr) {
+        SetStalled(false);
         return 0;
+    }
     if (player->m_Local) {
         SetStalled(false);
         return 0;

@@ -7,7 +7,9 @@
 //
 // A lost sync only makes the follower stall sooner; the next one lets it go on. Lead time -1
 // means no lead is known (a turn ends, a round is replayed), -2 that the game has ended: both
-// run at 1.0 unstalled. The network game service owns it as a child task.
+// run at 1.0 unstalled. So does a game whose current team has no player yet: a loaded game
+// waits for nobody before its first turn, which only the running game can begin. The network game service owns it as a
+// child task.
 #include "engine/kernel/tasks/Service.h"
 
 #include <cstdint>

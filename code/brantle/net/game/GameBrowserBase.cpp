@@ -290,43 +290,6 @@ ZefResult GameBrowserBase::JoinGame(const char*)
     return S_OK;
 }
 
-ZefResult GameBrowserBase::RemovePlayer(const char* nick)
-{
-    PlayerList* players = GetPlayerList();
-    uint32_t index = 0;
-    if (players == nullptr || nick == nullptr || players->IndexOfNick(nick, &index) != S_OK)
-        return S_FALSE;
-    (void)players->m_Players.Remove(index, 1);
-    if (m_LobbyState == 2) {
-        // The teams the player brought leave with the player.
-        if (const TeamControlService* teams = TeamControlService::GetInstance()) {
-            const std::string team = teams->TeamNameOfPlayer(nick);
-            if (!team.empty())
-                (void)RemoveTeamLocally(team.c_str());
-        }
-        DropTeamEntriesOf(nick);
-        (void)RebuildSetup();
-    }
-    return S_OK;
-}
-
-ZefResult GameBrowserBase::AddPlayer(Player* player)
-{
-    PlayerList* players = GetPlayerList();
-    if (player == nullptr || players == nullptr || player->m_Nick.GetText()[0] == '\0' ||
-        players->FindByNick(player->m_Nick.GetText()) != nullptr)
-        return S_FALSE;
-    if (ZefFailed(players->InsertByNick(player)))
-        return E_FAIL;
-    if (m_LocalNick == player->m_Nick.GetText()) {
-        player->m_Local = true;
-        m_LocalPlayer = ZefPtr<Player>(player);
-    }
-    if (m_LobbyState == 2)
-        (void)RebuildSetup();
-    return S_OK;
-}
-
 ZefResult GameBrowserBase::RemoveGameByName(const char* title)
 {
     NetworkGame* game = m_Games && title != nullptr ? m_Games->FindByKey("hostname", title) : nullptr;
@@ -376,11 +339,6 @@ ZefResult GameBrowserBase::PrepareNextRound()
 {
     (void)RequestReadyChange(false);
     (void)SetSharing(true);
-    return S_OK;
-}
-
-ZefResult GameBrowserBase::PreviewGame(NetworkGame*)
-{
     return S_OK;
 }
 
@@ -501,7 +459,16 @@ void GameBrowserBase::Initialise()
     m_CompletedMenu = SetUpText("GameOver.GameCompletedMenu");
     SetUpBroadcastText("FE.GameTypes", "Network");
     SetUpBroadcastInt("FE.SetAutoLoop", 0);
-    m_Games = ZefPtr<GSNetworkGameList>(static_cast<GSNetworkGameList*>(GSNetworkGameList::sClass.CreateInstance()));
+    // The known games are the list the front end shows ("GS.GameList"); a bank without it leaves
+    // the browser a list of its own.
+    XContainer* gameList = nullptr;
+    if (ZNGetDataContainer("GS.GameList", &gameList) == S_OK && gameList != nullptr &&
+        gameList->GetClass()->IsDerivedFrom(&GSNetworkGameList::sClass))
+        m_Games = ZefPtr<GSNetworkGameList>(static_cast<GSNetworkGameList*>(gameList));
+    else
+        m_Games =
+            ZefPtr<GSNetworkGameList>(static_cast<GSNetworkGameList*>(GSNetworkGameList::sClass.CreateInstance()));
+    m_Games->Clear();
     m_PreviewIndex = 0;
     m_LobbyState = 0;
     m_IsHost = m_Sharing = m_GameBegun = m_Joined = m_WaitingForHost = m_DigestRequested = false;

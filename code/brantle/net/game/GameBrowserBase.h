@@ -91,6 +91,13 @@ public:
     virtual ZefResult AddPlayer(Player* player);
     // The listed game of that "hostname" leaves the list; S_FALSE when none has it.
     virtual ZefResult RemoveGameByName(const char* title);
+    // A game another machine announced joins the list as a copy of this browser's own, once per
+    // title; a host lists none. Always S_FALSE.
+    virtual ZefResult AddGame(NetworkGame* game);
+    // That very game (not an equal copy) leaves the list; S_FALSE when it is not listed.
+    virtual ZefResult RemoveGame(NetworkGame* game);
+    // The game's keys shown in the front end's display values.
+    void ShowGameDetails(const NetworkGame* game);
     virtual ZefResult OnClientShutdownComplete();
     virtual ZefResult GameJoined();
     virtual ZefResult StopAcceptingPlayers();

@@ -1,5 +1,6 @@
 #include "code/brantle/net/game/GameBrowserService.h"
 
+#include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/setup/GameInitData.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
@@ -84,6 +85,19 @@ GameBrowserService::GameBrowserService() = default;
 
 GameBrowserService::~GameBrowserService() = default;
 
+void GameBrowserService::EnsureLoginNick()
+{
+    // A nick given on the command line ("/NAME") is the login nick; without any the player is
+    // known by the computer's name, lower-cased.
+    if (SetUpText("GS.Login.Nick").empty()) {
+        std::string name = ZefGetHostName();
+        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        if (const AppData* app = ZNPeekAppData(); app != nullptr && !app->LoginNick.IsEmpty())
+            name = app->LoginNick.GetText();
+        SetUpSetText("GS.Login.Nick", name.c_str());
+    }
+}
+
 void GameBrowserService::Initialise()
 {
     m_DetectionTask = kNoTask;
@@ -91,12 +105,7 @@ void GameBrowserService::Initialise()
     for (size_t i = 0; i < kServiceInterestCount; ++i)
         (void)ZNRegisterInterest(this, kServiceInterestNames[i], &m_Interests[i]); // unknown names are logged
     EnableBrowserInterests(false);
-    // Without a nick of its own the player is known by the computer's name, lower-cased.
-    if (SetUpText("GS.Login.Nick").empty()) {
-        std::string name = ZefGetHostName();
-        std::transform(name.begin(), name.end(), name.begin(), [](unsigned char c) { return char(std::tolower(c)); });
-        SetUpSetText("GS.Login.Nick", name.c_str());
-    }
+    EnsureLoginNick();
     m_StartPending = false;
 }
 
@@ -277,6 +286,8 @@ ZefResult GameBrowserService::StartBrowser(int32_t kind)
     if (!m_Browser)
         return E_OUTOFMEMORY;
     m_BrowserKind = kind;
+    // The banks of the front end may have been loaded anew since start-up.
+    EnsureLoginNick();
     m_Browser->SetLocalNick(SetUpText("GS.Login.Nick").c_str());
     if (ZNAddChildEntity(this, m_Browser.Get()) == kNoTask) {
         m_Browser.Reset();

@@ -55,6 +55,8 @@ public:
 
 private:
     void Initialise();
+    // "GS.Login.Nick" when nothing set it: the "/NAME" nick, else the computer's name.
+    static void EnsureLoginNick();
     void EnableBrowserInterests(bool on) { m_BrowserInterestsOn = on; }
     size_t WhichInterest(const TaskMessage* message) const;
 

@@ -271,19 +271,14 @@ ZefResult LanBrowser::RequestEntry()
 
 ZefResult LanBrowser::AddPlayer(Player* player)
 {
-    PlayerList* players = GetPlayerList();
-    if (player == nullptr || players == nullptr || !m_AcceptingPlayers)
+    if (player == nullptr || !m_AcceptingPlayers)
         return S_FALSE;
-    if (players->FindByNick(player->m_Nick.GetText()) != nullptr)
-        return S_FALSE;
-    if (ZefFailed(players->InsertByNick(player)))
-        return E_FAIL;
-    if (m_LocalNick == player->m_Nick.GetText())
-        m_LocalPlayer = ZefPtr<Player>(player);
-    SetUpBroadcastText("FE.PopulateTable", "Players");
-    if (m_LobbyState != kInGameLobby)
-        return S_OK;
-    if (players->FindHost() != nullptr && m_LocalPlayer)
+    ZefPtr<Player> held(player);
+    const ZefResult added = GameBrowserBase::AddPlayer(player);
+    if (added != S_OK || m_LobbyState != kInGameLobby)
+        return added;
+    const PlayerList* players = GetPlayerList();
+    if (players != nullptr && players->FindHost() != nullptr && m_LocalPlayer)
         (void)GameJoined();
     if (m_IsHost && player != m_LocalPlayer.Get())
         (void)PushGameKeys(player);
@@ -486,6 +481,7 @@ ZefResult LanBrowser::HandleMessage(TaskMessage* message)
             LanLog("Entry to game accepted.\r\n");
             (void)ResetPlayers();
             (void)GameBrowserBase::WaitForHost(); // busy until the host's welcome
+            (void)EnterGameLobby();
         }
         break;
     case 1: // validation passed

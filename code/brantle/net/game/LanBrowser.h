@@ -53,7 +53,7 @@ public:
     void EnterLobby();
     ZefResult ApplyGameKeys(NetworkGame* game);
     static void ApplyKey(const GSPropertyPair* pair);
-    ZefResult AddGame(NetworkGame* game);
+    ZefResult AddGame(NetworkGame* game) override;
     ZefResult AddPlayer(Player* player) override;
 
     bool IsEchoOn() const { return m_EchoOn; }

@@ -1,4 +1,6 @@
 #include "code/brantle/net/game/ZNNetGameService.h"
+
+#include "code/brantle/data/shared/ZNServicePumps.h"
 #include "code/brantle/net/messages/LobbyNetMessages.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
@@ -169,10 +171,16 @@ ZefResult ZNNetGameService::HandleMessage(TaskMessage* message)
     if (message->GetId() == kMsgInitialise) {
         if (ZefFailed(Service::HandleMessage(message)))
             return E_FAIL;
-        return Initialise();
+        const ZefResult result = Initialise();
+        // The link keeps running through long loads and pauses, when no task is updated.
+        if (ZefSucceeded(result))
+            ZNSetNetworkPump(&ZNPumpNetwork);
+        return result;
     }
-    if (message->GetId() == kMsgCleanUp)
+    if (message->GetId() == kMsgCleanUp) {
+        ZNSetNetworkPump(nullptr);
         return Service::HandleMessage(message);
+    }
     if (ProcessMessage(message))
         return S_OK;
     return Service::HandleMessage(message);

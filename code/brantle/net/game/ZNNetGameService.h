@@ -82,6 +82,8 @@ public:
     NetThrottle* GetThrottle() const { return m_Throttle.Get(); }
     const char* GetStateName() const;
     bool IsGameRunning() const { return m_GameRunning; }
+    // The game was aborted (it then only shuts down).
+    bool IsAborted() const { return m_AbortDone; }
     bool HasMoreThanOneAlliance() const { return m_MoreThanOneAlliance; }
     size_t GetValidationCount() const { return m_Validations.size(); }
     static const char* GetVersionLine();

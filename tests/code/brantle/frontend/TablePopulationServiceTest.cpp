@@ -9,6 +9,8 @@
 #include "code/brantle/data/frontend/ZNFE_ListDescs.h"
 #include "code/brantle/data/frontend/ZNFE_MenuDescription.h"
 #include "code/brantle/frontend/TablePopulationService.h"
+#include "code/brantle/net/records/NetworkGame.h"
+#include "code/brantle/net/records/Player.h"
 
 #include <gtest/gtest.h>
 
@@ -154,3 +156,42 @@ TEST_F(TablePopulationTest, TheBriefingTablePublishesTheLevelsObjectives)
 }
 
 } // namespace
+
+TEST_F(TablePopulationTest, TheLanTablesShowPeersTextsWithoutActingOnThem)
+{
+    for (const char* list : {"ZNNET.GameList", "ZNNET.PlayerList"})
+        AddValue<XContainer*>(list, TableTestRecord<ZNFE_ListBoxContents>().Get());
+    ZefPtr<GSNetworkGameList> games = TableTestRecord<GSNetworkGameList>();
+    const std::string longTitle(300, 'x');
+    for (const std::string& title : {std::string("Castle"), std::string("a$b^c#1\x01\n"), longTitle}) {
+        ZefPtr<NetworkGame> game = TableTestRecord<NetworkGame>();
+        ASSERT_EQ(game->AddKey("hostname", title.c_str()), S_OK);
+        ASSERT_EQ(game->AddKey("numplayers", "1"), S_OK);
+        ASSERT_EQ(game->AddKey("maxplayers", "4"), S_OK);
+        ZefObjectBase* item = game.Get();
+        ASSERT_EQ(MField::InsertRefs(games->m_Games.GetSlot(), &item, games->GetCount(), 1), S_OK);
+    }
+    AddValue<XContainer*>("GS.GameList", games.Get());
+    ZefPtr<PlayerList> players = TableTestRecord<PlayerList>();
+    ZefPtr<Player> host = TableTestRecord<Player>();
+    host->m_Nick = XString("anna");
+    host->m_Host = true;
+    ASSERT_EQ(players->InsertByNick(host.Get()), S_OK);
+    AddValue<XContainer*>("GS.PlayerList", players.Get());
+
+    ASSERT_TRUE(m_Service.Populate("Games"));
+    const ZNFE_ListBoxContents* list = List("ZNNET.GameList");
+    ASSERT_EQ(list->m_Rows.GetCount(), 3u);
+    EXPECT_EQ(CellText(list->m_Rows[0], 0), "Castle  (1/4)");
+    EXPECT_STREQ(list->m_Rows[0]->m_Messages_Selected[0].GetText(), "GS.JoinGame$Castle");
+    // Control bytes show as blanks; the action carries the title whole after its one separator.
+    EXPECT_EQ(CellText(list->m_Rows[1], 0), "a$b^c#1    (1/4)");
+    EXPECT_STREQ(list->m_Rows[1]->m_Messages_Selected[0].GetText(), "GS.JoinGame$a$b^c#1\x01\n");
+    EXPECT_EQ(CellText(list->m_Rows[2], 0), std::string(48, 'x') + "  (1/4)");
+
+    ASSERT_TRUE(m_Service.Populate("Players"));
+    const ZNFE_ListBoxContents* nicks = List("ZNNET.PlayerList");
+    ASSERT_EQ(nicks->m_Rows.GetCount(), 1u);
+    EXPECT_EQ(CellText(nicks->m_Rows[0], 0).rfind("anna  ", 0), 0u);
+    EXPECT_EQ(nicks->m_Rows[0]->m_Messages_Selected.GetCount(), 0u);
+}

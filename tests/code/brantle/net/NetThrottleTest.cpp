@@ -132,12 +132,13 @@ TEST(NetThrottleTest, OnlyChangesPauseAndNothingRunsWhileInactive)
     throttle.SetActive(true);
     (void)throttle.Update(0);
     EXPECT_FLOAT_EQ(app.m_Scale, 1.0f);
-    // Without a network game service there is no current player: speed 1, stall unchanged.
+    // Without a current team's player nobody leads (a game that has loaded but not begun its
+    // first turn, which only the running game can begin): speed 1 and the game runs on.
     throttle.SetStalled(true);
     throttle.SetLeadTime(50000);
     app.m_Scale = 2.0f;
     (void)throttle.Update(0);
-    EXPECT_TRUE(throttle.IsStalled());
+    EXPECT_FALSE(throttle.IsStalled());
     EXPECT_FLOAT_EQ(app.m_Scale, 1.0f);
 }
 

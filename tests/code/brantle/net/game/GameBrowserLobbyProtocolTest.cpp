@@ -434,3 +434,149 @@ TEST_F(GameBrowserLobbyProtocolTest, TheBegunGameStopsTakingPlayersAndSurvivesAn
 }
 
 } // namespace
+
+namespace {
+
+ZefPtr<NetworkGame> LobbyTestGame(std::initializer_list<std::pair<const char*, const char*>> keys)
+{
+    ZefPtr<NetworkGame> game = LobbyTestNew<NetworkGame>();
+    for (const auto& [key, value] : keys)
+        EXPECT_EQ(game->AddKey(key, value), S_OK);
+    return game;
+}
+
+ZefPtr<Player> LobbyTestPlayer(const char* nick, uint32_t timeout = 0)
+{
+    ZefPtr<Player> player = LobbyTestNew<Player>();
+    player->m_Nick = XString(nick);
+    player->m_Timeout = timeout;
+    return player;
+}
+
+std::vector<std::string> LobbyTestNicks(const PlayerList* players)
+{
+    std::vector<std::string> nicks;
+    for (uint32_t i = 0; i < players->GetCount(); ++i)
+        nicks.emplace_back(players->m_Players[i]->m_Nick.GetText());
+    return nicks;
+}
+
+} // namespace
+
+TEST_F(GameBrowserLobbyProtocolTest, PlayersJoinOncePerNickInNickOrderAndTheHostCountsThem)
+{
+    SetNumber("ZNNET.Value.MaxPlayers", 3);
+    m_Browser->EnterLobbyAs(true, "host");
+    for (const char* nick : {"host", "zed", "Bob"})
+        EXPECT_EQ(m_Browser->AddPlayer(LobbyTestPlayer(nick).Get()), S_OK) << nick;
+    // Upper-case letters sort before lower-case ones.
+    EXPECT_EQ(LobbyTestNicks(m_Players), (std::vector<std::string>{"Bob", "host", "zed"}));
+    EXPECT_TRUE(m_Players->FindByNick("host")->m_Local);
+    EXPECT_TRUE(m_Players->FindByNick("host")->m_Host);
+    EXPECT_FALSE(m_Players->FindByNick("zed")->m_Local);
+    EXPECT_EQ(Number("Game.NumPlayers"), 3);
+    EXPECT_EQ(m_Noter->Count("GS.PublishGame"), 1u); // full at the third
+    // A known nick only refreshes its time-out; an empty nick or no player adds nothing.
+    EXPECT_EQ(m_Browser->AddPlayer(LobbyTestPlayer("zed", 777).Get()), S_FALSE);
+    EXPECT_EQ(m_Players->FindByNick("zed")->m_Timeout, 777u);
+    EXPECT_EQ(m_Browser->AddPlayer(LobbyTestPlayer("").Get()), S_FALSE);
+    EXPECT_EQ(m_Browser->AddPlayer(nullptr), S_FALSE);
+    EXPECT_EQ(m_Players->GetCount(), 3u);
+
+    EXPECT_EQ(m_Browser->RemovePlayer("zed"), S_OK);
+    EXPECT_EQ(m_Browser->RemovePlayer("zed"), S_FALSE);
+    EXPECT_EQ(m_Browser->RemovePlayer(nullptr), S_FALSE);
+    EXPECT_EQ(LobbyTestNicks(m_Players), (std::vector<std::string>{"Bob", "host"}));
+    EXPECT_EQ(Number("Game.NumPlayers"), 2);
+    EXPECT_EQ(m_Noter->Count("GS.PublishGame"), 2u); // open again
+}
+
+TEST_F(GameBrowserLobbyProtocolTest, OutsideAGamesLobbyPlayersAreAppended)
+{
+    m_Browser->SetLocalNick("anna");
+    for (const char* nick : {"zed", "anna", "Bob"})
+        EXPECT_EQ(m_Browser->AddPlayer(LobbyTestPlayer(nick).Get()), S_OK) << nick;
+    EXPECT_EQ(LobbyTestNicks(m_Players), (std::vector<std::string>{"zed", "anna", "Bob"}));
+    EXPECT_TRUE(m_Players->FindByNick("anna")->m_Local);
+    EXPECT_FALSE(m_Players->FindByNick("anna")->m_Host);
+    EXPECT_EQ(Number("Game.NumPlayers"), 0);
+}
+
+TEST_F(GameBrowserLobbyProtocolTest, GamesAreListedOncePerTitleAndRemovedOnlyAsThemselves)
+{
+    MessageNoter* tables = Noter({"FE.PopulateTable"});
+    ZefPtr<NetworkGame> first = LobbyTestGame({{"hostname", "Castle"}});
+    EXPECT_EQ(m_Browser->AddGame(first.Get()), S_FALSE);
+    EXPECT_EQ(m_Browser->AddGame(LobbyTestGame({{"hostname", "Castle"}, {"seed", "9"}}).Get()), S_FALSE);
+    EXPECT_EQ(m_Browser->AddGame(LobbyTestGame({{"hostname", ""}}).Get()), S_FALSE);
+    EXPECT_EQ(m_Browser->AddGame(LobbyTestGame({}).Get()), S_FALSE);
+    EXPECT_EQ(m_Browser->AddGame(nullptr), S_FALSE);
+    ASSERT_EQ(m_Browser->GetGames()->GetCount(), 1u);
+    NetworkGame* listed = m_Browser->GetGames()->m_Games[0];
+    EXPECT_NE(listed, first.Get()); // the list keeps its own copy
+    EXPECT_EQ(tables->Count("FE.PopulateTable"), 2u);
+    EXPECT_EQ(m_Browser->RemoveGame(first.Get()), S_FALSE);
+    EXPECT_EQ(m_Browser->RemoveGame(nullptr), S_FALSE);
+    EXPECT_EQ(m_Browser->RemoveGame(listed), S_OK);
+    EXPECT_EQ(m_Browser->GetGames()->GetCount(), 0u);
+    // A host lists no games.
+    m_Browser->EnterLobbyAs(true, "host");
+    EXPECT_EQ(m_Browser->AddGame(first.Get()), S_FALSE);
+    EXPECT_EQ(m_Browser->GetGames()->GetCount(), 0u);
+}
+
+TEST_F(GameBrowserLobbyProtocolTest, ThePreviewShowsTheGamesKeysOnlyInTheLanScreen)
+{
+    for (const char* name : {"ZNNET.Display.MaxPlayers", "ZNNET.Display.Password", "ZND.Level.Copy", "Schemes.Mine"})
+        AddValue(name, "");
+    for (const char* name : {"ZND.Level.Seed", "ZNNET.JoinGameEnabled"})
+        AddValue(name, int32_t(0));
+    SetText("Schemes.Mine", "My scheme");
+    MessageNoter* items = Noter({"ZNMsg.AddItem"});
+    for (const char* title : {"Castle", "Moat"})
+        EXPECT_EQ(m_Browser->AddGame(LobbyTestGame({{"hostname", title},
+                                                    {"scheme", "Schemes.Mine"},
+                                                    {"maxplayers", "3"},
+                                                    {"seed", "42"},
+                                                    {"subgametype", "Statue"},
+                                                    {"password", ""}})
+                                         .Get()),
+                  S_FALSE);
+    NetworkGame* moat = m_Browser->GetGames()->m_Games[1];
+    // Away from the LAN screen only the preview index moves.
+    EXPECT_EQ(m_Browser->PreviewGame(moat), S_FALSE);
+    EXPECT_EQ(m_Browser->GetPreviewIndex(), 1);
+    EXPECT_EQ(Text("ZNNET.Display.GameName"), "");
+    SetText("FE.CurrentMenu", "ZNNET.MainMenu");
+    EXPECT_EQ(m_Browser->PreviewGame(moat), S_OK);
+    EXPECT_EQ(Text("ZNNET.Display.GameName"), "Moat");
+    EXPECT_EQ(Text("ZNNET.Display.Scheme"), "My scheme");
+    EXPECT_EQ(Text("ZNNET.Display.MaxPlayers"), "3");
+    EXPECT_EQ(Number("ZNNET.Value.MaxPlayers"), 3);
+    EXPECT_EQ(Number("ZND.Level.Seed"), 42);
+    EXPECT_EQ(Text("ZNNET.Display.SubGameType"), "FETXT.StatueDefend");
+    EXPECT_EQ(Text("ZNNET.Display.Password"), "FETXT.No");
+    EXPECT_EQ(Number("ZNNET.JoinGameEnabled"), 1);
+    EXPECT_EQ(items->Count("ZNMsg.AddItem"), 1u);
+    // The next game wraps to the first; no game shows the empty preview.
+    EXPECT_EQ(m_Browser->PreviewNextGame(), S_OK);
+    EXPECT_EQ(m_Browser->GetPreviewIndex(), 0);
+    EXPECT_EQ(Text("ZNNET.Display.GameName"), "Castle");
+    EXPECT_EQ(m_Browser->PreviewGame(nullptr), S_OK);
+    EXPECT_EQ(items->Count("ZNMsg.AddItem"), 4u);
+
+    // The kind of match and the password as a peer may send them.
+    const std::pair<const char*, const char*> kinds[] = {{"Fort", "FETXT.ClassicForts"},
+                                                         {"Multiplayer", "FETXT.Deathmatch"},
+                                                         {"", "FETXT.Deathmatch"},
+                                                         {"fort", "fort"},
+                                                         {"Survivor", "FETXT.Survivor"}};
+    for (const auto& [kind, shown] : kinds) {
+        ZefPtr<NetworkGame> game =
+            LobbyTestGame({{"hostname", "X"}, {"subgametype", kind}, {"password", "secret"}, {"scheme", "No.Such"}});
+        m_Browser->ShowGameDetails(game.Get());
+        EXPECT_EQ(Text("ZNNET.Display.SubGameType"), shown) << kind;
+        EXPECT_EQ(Text("ZNNET.Display.Password"), "FETXT.Yes");
+        EXPECT_EQ(Text("ZNNET.Display.Scheme"), "No.Such");
+    }
+}
