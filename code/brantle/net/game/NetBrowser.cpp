@@ -104,6 +104,68 @@ void NetPeerConnected(MatchPeer*, int success, int failureCode, void* param)
     NetBrowserOf(param)->OnConnected(success != 0, failureCode);
 }
 
+void NetPeerUtm(MatchPeer*, const char16_t* nick, const char16_t* command, const char16_t* parameters, void* param)
+{
+    const std::string sender = NetBrowserText(nick);
+    (void)NetBrowserOf(param)->OnUTM(NetBrowserText(command).c_str(), NetBrowserText(parameters).c_str(),
+                                     sender.c_str());
+}
+
+void NetPeerStringOr(const char16_t* text, std::string* out, const std::string** pointer)
+{
+    *out = NetBrowserText(text);
+    *pointer = text != nullptr ? out : nullptr;
+}
+
+MatchPeerCallbacks NetPeerCallbacks(NetBrowser* browser)
+{
+    MatchPeerCallbacks c;
+    c.Disconnected = &NetPeerDisconnected;
+    c.RoomMessage = &NetPeerRoomMessage;
+    c.PrivateMessage = &NetPeerPrivateMessage;
+    c.RoomUTM = [](MatchPeer* peer, int, const char16_t* nick, const char16_t* command, const char16_t* parameters, int,
+                   void* param) { NetPeerUtm(peer, nick, command, parameters, param); };
+    c.PlayerUTM = [](MatchPeer* peer, const char16_t* nick, const char16_t* command, const char16_t* parameters, int,
+                     void* param) { NetPeerUtm(peer, nick, command, parameters, param); };
+    c.PlayerJoined = [](MatchPeer*, int room, const char16_t* nick, void* param) {
+        NetBrowserOf(param)->OnPlayerJoined(room, NetBrowserText(nick));
+    };
+    c.PlayerLeft = [](MatchPeer*, int room, const char16_t* nick, const char16_t*, void* param) {
+        NetBrowserOf(param)->OnPlayerLeft(room, NetBrowserText(nick));
+    };
+    c.Kicked = [](MatchPeer*, int room, const char16_t*, const char16_t* reason, void* param) {
+        NetBrowserOf(param)->OnKicked(room, NetBrowserText(reason));
+    };
+    c.PlayerFlagsChanged = [](MatchPeer*, int room, const char16_t* nick, int, int flags, void* param) {
+        NetBrowserOf(param)->OnPlayerFlagsChanged(room, NetBrowserText(nick), flags);
+    };
+    c.RoomKeyChanged = [](MatchPeer*, int room, const char16_t* nick, const char16_t* key, const char16_t* value,
+                          void* param) {
+        std::string text;
+        const std::string* pointer = nullptr;
+        NetPeerStringOr(value, &text, &pointer);
+        NetBrowserOf(param)->OnRoomKeyChanged(room, NetBrowserText(nick), NetBrowserText(key), pointer);
+    };
+    c.ReportServerKey = [](MatchPeer*, int key, QRBuffer* out, void* param) {
+        NetBrowserOf(param)->ReportServerKey(key, out);
+    };
+    c.ReportPlayerKey = [](MatchPeer*, int key, int, QRBuffer* out, void* param) {
+        NetBrowserOf(param)->ReportPlayerKey(key, out);
+    };
+    c.ReportTeamKey = [](MatchPeer*, int key, int, QRBuffer* out, void* param) {
+        NetBrowserOf(param)->ReportTeamKey(key, out);
+    };
+    c.ReportKeyList = [](MatchPeer*, int kind, QRKeyBuffer* keys, void* param) {
+        NetBrowserOf(param)->ReportKeyList(kind, keys);
+    };
+    c.ReportCount = [](MatchPeer*, int kind, void* param) { return NetBrowserOf(param)->ReportCount(kind); };
+    c.ReportAddError = [](MatchPeer*, int code, const char16_t*, void* param) {
+        NetBrowserOf(param)->ReportAddError(code);
+    };
+    c.Param = browser;
+    return c;
+}
+
 void NetPeerNickError(MatchPeer*, int kind, const char16_t*, int, const char16_t* const*, void* param)
 {
     NetBrowserOf(param)->OnNickError(kind);
@@ -298,11 +360,7 @@ ZefResult NetBrowser::OnClientShutdownComplete()
 
 void NetBrowser::InitialisePeer()
 {
-    MatchPeerCallbacks callbacks;
-    callbacks.Disconnected = &NetPeerDisconnected;
-    callbacks.RoomMessage = &NetPeerRoomMessage;
-    callbacks.PrivateMessage = &NetPeerPrivateMessage;
-    callbacks.Param = this;
+    const MatchPeerCallbacks callbacks = NetPeerCallbacks(this);
     // A second start replaces the first module.
     if (m_Peer != nullptr)
         MatchPeer::Shutdown(m_Peer);
@@ -423,6 +481,8 @@ void NetBrowser::OnJoined(bool success, int result, int roomKind)
             EnterTitleRoom();
         else if (roomKind == kGroupRoom)
             EnterGroupRoom();
+        else if (roomKind == kStagingRoom)
+            EnterStagingRoom();
         return;
     }
     const char* text = NetJoinResultText(result);

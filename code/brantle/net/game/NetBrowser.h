@@ -23,6 +23,8 @@
 
 class GSRoom;
 class MatchPeer;
+struct QRBuffer;
+struct QRKeyBuffer;
 class ServerRecord;
 
 struct NetBrowserSettings
@@ -85,6 +87,56 @@ public:
     ZefResult JoinRoom(const char* room) override;
     ZefResult RefreshGames() override;
     ZefResult RemoveGameByName(const char* title) override;
+    ZefResult JoinGame(const char* gameName) override;
+    ZefResult CreateGame() override;
+    ZefResult LeaveGame() override;
+    ZefResult GameJoined() override;
+    ZefResult StopAcceptingPlayers() override;
+    ZefResult KickPlayer(const char* nick, const char* reason) override;
+    // 0 when sent to the staging room, 1 outside it (nothing sent).
+    ZefResult BroadcastUTM(const char* command, const char* parameters, bool flag) override;
+    ZefResult SendUTM(const char* command, const char* parameters, const char* nick) override;
+    // The handshake's commands ("APE", "JGR", "JGS", "JGF", whole); 1 for any other.
+    ZefResult OnUTM(const char* command, const char* parameters, const char* sender) override;
+
+    // Hosting and joining. 1 when the game cannot be joined (none, full, another time stamp).
+    int32_t JoinStagingRoom(NetworkGame* game);
+    ZefResult ApplyGameKeys(NetworkGame* game);
+    void SendJoinRequest();
+    // The handshake; the parameters are the peer key/value text of the sender.
+    void HandleJoinRequest(const std::string& parameters, const std::string& nick);
+    void HandleJoinSuccess(const std::string& parameters);
+    void HandleJoinFailure(const std::string& parameters);
+    // 1 when the sender is not listed afterwards, else 0.
+    int32_t HandlePlayerEntry(const std::string& parameters, const std::string& nick);
+    // The address to reach the player at: its private one behind the same public address as
+    // ours, else its public one. 1 (out untouched) when an address is missing.
+    int32_t ChooseAddress(std::string* out, const Player* player) const;
+    // 1 for a nick not listed.
+    int32_t PlayerKeyChanged(const std::string& key, const std::string* value, const std::string& nick);
+    void RequestPlayerDetails(const char* nick, Player* player);
+    void RequestRoomKeys(int32_t kind, const std::string& nick);
+    void FillLocalAddresses(Player* player);
+
+    // The module's room events.
+    void OnPlayerJoined(int roomKind, const std::string& nick);
+    void OnGlobalKeys(bool success, const std::string& nick, const std::vector<std::string>& keys,
+                      const std::vector<std::string>& values);
+    void OnRoomKeys(bool success, const std::string& nick, const std::vector<std::string>& keys,
+                    const std::vector<std::string>& values);
+    void OnPlayerLeft(int roomKind, const std::string& nick);
+    void OnKicked(int roomKind, const std::string& reason);
+    void OnPlayerFlagsChanged(int roomKind, const std::string& nick, int flags);
+    void OnRoomKeyChanged(int roomKind, const std::string& nick, const std::string& key, const std::string* value);
+    void EnterStagingRoom();
+
+    // The reporting answers for the master server while this client's game is reported.
+    void ReportServerKey(int key, QRBuffer* out);
+    void ReportPlayerKey(int key, QRBuffer* out);
+    void ReportTeamKey(int key, QRBuffer* out);
+    void ReportKeyList(int kind, QRKeyBuffer* keys);
+    int ReportCount(int kind);
+    void ReportAddError(int kind);
 
     ZefResult BeginConnect();
     void ConnectPeer();
@@ -151,6 +203,8 @@ private:
     void SetMaxPlayersKey();
     void ForgetChatLine();
     void DropListedServers();
+    Player* FindListedPlayer(const std::string& nick) const;
+    std::string LocalKey(int32_t kind, const char* key) const;
     static void MarkAutoJoinStarted();
 
     MatchPeer* m_Peer = nullptr;

@@ -109,21 +109,3 @@ void NetBrowser::ListRoomPlayers(bool clear)
         return;
     m_Peer->EnumPlayers(m_LobbyState, &RoomsEnumerated, this);
 }
-
-ZefResult NetBrowser::AddRoomPlayer(const char* nick, int32_t flags, bool host)
-{
-    if (nick == nullptr || nick[0] == '\0')
-        return E_INVALIDARG;
-    if (!m_AcceptingPlayers) {
-        if (m_Peer != nullptr)
-            m_Peer->KickPlayer(kStagingRoom, ChatTextToUtf16(nick).c_str(), u"Game Begun");
-        return S_FALSE;
-    }
-    ZefPtr<GSPlayer> player(static_cast<GSPlayer*>(GSPlayer::sClass.CreateInstance()));
-    if (!player)
-        return E_FAIL;
-    player->m_Nick = nick;
-    player->m_Ready = (flags & kMatchFlagReady) != 0;
-    player->m_Host = host;
-    return AddPlayer(player.Get());
-}

@@ -8,12 +8,17 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/GameSetUpValues.h"
+#include "code/brantle/net/NetVersion.h"
 #include "code/brantle/net/game/NetBrowser.h"
+#include "code/brantle/net/lobby/LobbyKeyValues.h"
 #include "code/brantle/net/lobby/PlayerDetectionMessage.h"
 #include "code/brantle/net/matchmaking/AvailabilityProbe.h"
 #include "code/brantle/net/matchmaking/MatchPeer.h"
 #include "code/brantle/net/matchmaking/Pinger.h"
+#include "code/brantle/net/matchmaking/QRBuffer.h"
+#include "code/brantle/net/matchmaking/QRKeyBuffer.h"
 #include "code/brantle/net/matchmaking/QRKeyNames.h"
+#include "code/brantle/net/matchmaking/QueryReporter.h"
 #include "code/brantle/net/matchmaking/ServerList.h"
 #include "code/brantle/net/matchmaking/ServerRecord.h"
 #include "code/brantle/net/records/GSRoom.h"
@@ -509,4 +514,257 @@ TEST_F(NetBrowserTest, ALostConnectionOutsideAGameLeavesTheBrowser)
     for (int i = 0; i < 3 && m_Noter->Count("GS.LeaveBrowser") == 0; ++i)
         (void)m_Browser->Update(0);
     EXPECT_EQ(m_Noter->Count("GS.LeaveBrowser"), 1u);
+}
+
+namespace {
+
+std::string NetPairs(const std::vector<std::pair<std::string, std::string>>& pairs)
+{
+    std::string text;
+    for (const auto& [key, value] : pairs)
+        AppendKeyValue(&text, key, value);
+    return text;
+}
+
+// The browser as a guest in the staging room of the listed game "Duel" (hosted by "host").
+class NetBrowserStagingTest : public NetBrowserTest
+{
+protected:
+    void SetUp() override
+    {
+        NetBrowserTest::SetUp();
+        AddValue("GS.BarracksEnabled", int32_t(1));
+        m_Hand = Noter({"Net.ConnectToServer", "Net.CreateServer", "Net.AddPlayer", "ZNMsg.CreatePopUp"});
+    }
+    void TearDown() override
+    {
+        for (ServerRecord* server : m_Servers)
+            ServerRecord::Destroy(server);
+        QueryReporterDefaultSettings(&QueryReporterSharedSettings());
+        NetBrowserTest::TearDown();
+    }
+    void ListGame(const char* title, const char* password, const char* players = "1")
+    {
+        ServerRecord* server = NetTestServer({{"hostname", title},
+                                              {"landscape", "Valley"},
+                                              {"password", password},
+                                              {"numplayers", players},
+                                              {"maxplayers", "4"}});
+        m_Servers.push_back(server);
+        m_Browser->OnListing(1, title, server, 1, kMatchListAdd, 100);
+    }
+    void EnterAsGuest()
+    {
+        Connect();
+        ListGame("Duel", "0");
+        ASSERT_EQ(m_Browser->JoinGame("Duel"), S_OK);
+        EXPECT_EQ(m_Browser->GetProgress(), NetBrowser::kJoiningStaging);
+        const std::string channel = JoinedChannel();
+        ASSERT_EQ(channel.rfind("#GSP!qorbix!", 0), 0u) << channel;
+        m_Channel = channel;
+        AnswerJoin(channel, "@host al_ice");
+        ASSERT_EQ(m_Browser->GetLobbyState(), NetBrowser::kStagingRoom);
+    }
+    // The handshake commands the browser sent to the room since the last call.
+    std::vector<std::string> SentUtms()
+    {
+        Peer()->Think();
+        std::vector<std::string> all;
+        for (const std::string& line : m_Server.TakeStartingWith("UTM"))
+            all.push_back(line.substr(line.find(" :") + 2));
+        return all;
+    }
+    void Utm(const std::string& nick, const std::string& command, const std::string& parameters)
+    {
+        m_Server.Send(":" + nick + "!u@h UTM " + m_Channel + " :" + command + " " + parameters + "\r\n");
+        Peer()->Think();
+    }
+    Player* Listed(const char* nick)
+    {
+        XContainer* record = nullptr;
+        EXPECT_EQ(ZNGetDataContainer("GS.PlayerList", &record), S_OK);
+        return static_cast<PlayerList*>(record)->FindByNick(nick);
+    }
+
+    MessageNoter* m_Hand = nullptr;
+    std::string m_Channel;
+    std::vector<ServerRecord*> m_Servers;
+};
+
+} // namespace
+
+TEST_F(NetBrowserStagingTest, AGuestAsksToJoinAndTheHostsAnswerHandsOverToTheNetworkGame)
+{
+    EnterAsGuest();
+    const std::vector<std::string> sent = SentUtms();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0], "JGR " + NetPairs({{"nick", "al_ice"}, {"privateip", "192.168.1.5"}, {"publicip", "1.2.3.4"}}));
+
+    // Another guest's answer lists that guest but hands nothing over here.
+    Utm("host", "JGS",
+        NetPairs({{"nick", "bob"},
+                  {"privateip", "10.1.1.1"},
+                  {"publicip", "1.2.3.4"},
+                  {"hostprvip", "10.0.0.2"},
+                  {"hostpubip", "5.6.7.8"},
+                  {"host", "host"}}));
+    ASSERT_NE(Listed("bob"), nullptr);
+    EXPECT_STREQ(Listed("bob")->m_IpAddress.GetText(), "10.1.1.1"); // behind our router: its own address
+    EXPECT_EQ(m_Hand->Count("Net.ConnectToServer"), 0u);
+    EXPECT_EQ(m_Hand->Count("Net.AddPlayer"), 1u);
+
+    Utm("host", "JGS",
+        NetPairs({{"nick", "al_ice"},
+                  {"privateip", "192.168.1.5"},
+                  {"publicip", "1.2.3.4"},
+                  {"hostprvip", "10.0.0.2"},
+                  {"hostpubip", "5.6.7.8"},
+                  {"host", "host"}}));
+    const Player* host = Listed("host");
+    ASSERT_NE(host, nullptr);
+    EXPECT_TRUE(host->m_Host);
+    EXPECT_STREQ(host->m_IpAddress.GetText(), "5.6.7.8"); // another router: its public address
+    EXPECT_EQ(m_Hand->Count("Net.ConnectToServer"), 1u);
+    EXPECT_TRUE(m_Browser->IsJoined());
+}
+
+TEST_F(NetBrowserStagingTest, OnlyWholeCommandsCountAndAGuestIgnoresJoinRequests)
+{
+    EnterAsGuest();
+    (void)SentUtms();
+    EXPECT_EQ(m_Browser->OnUTM("JGRX", "", "bob"), S_FALSE);
+    EXPECT_EQ(m_Browser->OnUTM("JG", "", "bob"), S_FALSE);
+    EXPECT_EQ(m_Browser->OnUTM(nullptr, "", "bob"), S_FALSE);
+    Utm("bob", "JGR", NetPairs({{"nick", "bob"}, {"privateip", "1.1.1.1"}, {"publicip", "2.2.2.2"}}));
+    EXPECT_TRUE(SentUtms().empty());
+    // Hostile parameters: no pairs, stray marks, a nick of nothing.
+    for (const std::string& parameters : {std::string(), std::string("\x01\x02\x01"), std::string("\x01nick\x02")}) {
+        EXPECT_EQ(m_Browser->OnUTM("JGS", parameters.c_str(), "host"), S_OK);
+        EXPECT_EQ(m_Browser->OnUTM("APE", parameters.c_str(), ""), S_OK);
+        EXPECT_EQ(m_Browser->OnUTM("JGF", parameters.c_str(), "host"), S_OK);
+    }
+    EXPECT_EQ(m_Hand->Count("Net.ConnectToServer"), 0u);
+    // A failure answering our own request makes the guest leave.
+    Utm("host", "JGF", NetPairs({{"nick", "al_ice"}}));
+    // The kick's progress is overwritten by the guest's leaving, which goes back to the title room.
+    EXPECT_EQ(m_Browser->GetProgress(), NetBrowser::kLeftAsGuest);
+    EXPECT_EQ(JoinedChannel(), "#GSP!qorbix");
+}
+
+TEST_F(NetBrowserStagingTest, APasswordIsAskedForOnlyWhenTheGameHasOne)
+{
+    Connect();
+    ListGame("Locked", "1");
+    ListGame("Full", "0", "4");
+    EXPECT_EQ(m_Browser->JoinGame("Locked"), S_OK);
+    EXPECT_EQ(m_Hand->Count("ZNMsg.CreatePopUp"), 1u);
+    EXPECT_NE(m_Browser->GetProgress(), NetBrowser::kJoiningStaging);
+    EXPECT_EQ(m_Browser->JoinGame("Full"), S_FALSE);
+    EXPECT_EQ(m_Browser->JoinGame("Nowhere"), E_FAIL);
+    // Outside a staging room nothing is broadcast.
+    EXPECT_EQ(m_Browser->BroadcastUTM("JGR", "", false), S_FALSE);
+}
+
+TEST_F(NetBrowserStagingTest, TheHostAnswersJoinRequestsUntilTheGameIsFull)
+{
+    // The game is reported from a port the system hands out, to loopback.
+    MatchPeerSharedSettings().FirstStagingPort = 0;
+    QueryReporterSettings& report = QueryReporterSharedSettings();
+    QueryReporterDefaultSettings(&report);
+    report.MasterHostOverride = "127.0.0.1";
+    report.LocalAddressOverride = "127.0.0.1";
+    Connect();
+    SetUpSetText("Game.hostname", "My Game");
+    SetUpSetInt("ZNNET.Value.MaxPlayers", 2);
+    ASSERT_EQ(m_Browser->CreateGame(), S_OK);
+    EXPECT_TRUE(m_Browser->IsPublishing());
+    m_Channel = JoinedChannel();
+    ASSERT_EQ(m_Channel.rfind("#GSP!qorbix!", 0), 0u) << m_Channel;
+    AnswerJoin(m_Channel, "@al_ice");
+    ASSERT_EQ(m_Browser->GetLobbyState(), NetBrowser::kStagingRoom);
+    ASSERT_TRUE(m_Browser->IsHost());
+    (void)SentUtms();
+
+    const std::string request = NetPairs({{"nick", "bob"}, {"privateip", "10.9.9.9"}, {"publicip", "9.9.9.9"}});
+    Utm("bob", "JGR", request);
+    EXPECT_EQ(SentUtms(), std::vector<std::string>{
+                              "JGS " + request +
+                              NetPairs({{"hostprvip", "192.168.1.5"}, {"hostpubip", "1.2.3.4"}, {"host", "al_ice"}})});
+    for (const char* nick : {"al_ice", "bob"}) {
+        ZefPtr<GSPlayer> player(static_cast<GSPlayer*>(GSPlayer::sClass.CreateInstance()));
+        player->m_Nick = nick;
+        (void)m_Browser->AddPlayer(player.Get());
+    }
+    const std::string third = NetPairs({{"nick", "carol"}, {"privateip", "10.8.8.8"}, {"publicip", "8.8.8.8"}});
+    Utm("carol", "JGR", third);
+    EXPECT_EQ(SentUtms(), std::vector<std::string>{"JGF " + third});
+
+    // A newcomer of another build is kicked; one without a version is not.
+    m_Server.Send(":bob!u@h JOIN " + m_Channel + "\r\n");
+    Peer()->Think();
+    const std::vector<std::string> names = {"b_gamever"};
+    (void)m_Server.Take();
+    m_Browser->OnGlobalKeys(true, "bob", names, {std::to_string(g_uBuildVersion + 1)});
+    Peer()->Think();
+    EXPECT_EQ(m_Server.TakeStartingWith("KICK").size(), 1u);
+    ASSERT_NE(Listed("bob"), nullptr);
+    Listed("bob")->m_Version = 0;
+    m_Browser->OnGlobalKeys(true, "bob", {}, {});
+    Peer()->Think();
+    EXPECT_TRUE(m_Server.TakeStartingWith("KICK").empty());
+
+    // The game begins: the reporting ends and latecomers are turned away.
+    ASSERT_EQ(m_Browser->StopAcceptingPlayers(), S_OK);
+    EXPECT_FALSE(m_Browser->IsPublishing());
+    EXPECT_EQ(Key(GameBrowserKeys::kGameKeys, "gamemode"), "closedplaying");
+    Utm("dave", "JGR", NetPairs({{"nick", "dave"}}));
+    const std::vector<std::string> last = SentUtms();
+    ASSERT_FALSE(last.empty());
+    EXPECT_EQ(last.front(), "GML "); // the start, which ends the reporting
+    EXPECT_EQ(last.back(), "JGF " + NetPairs({{"nick", "dave"}}));
+}
+
+TEST_F(NetBrowserStagingTest, ChooseAddressNeedsBothAddressesOfBothPlayers)
+{
+    Connect();
+    struct Case
+    {
+        const char* Public;
+        const char* Private;
+        int32_t Result;
+        const char* Chosen;
+    } cases[] = {
+        {"1.2.3.4", "10.0.0.7", 0, "10.0.0.7"},
+        {"5.6.7.8", "10.0.0.7", 0, "5.6.7.8"},
+        {"", "10.0.0.7", 1, "kept"},
+        {"5.6.7.8", "", 1, "kept"},
+        {"1.2.3.04x", "10.0.0.7", 0, "1.2.3.04x"},
+        {"1.2.3.4.5", "10.0.0.7", 0, "1.2.3.4.5"},
+    };
+    for (const Case& c : cases) {
+        ZefPtr<GSPlayer> player(static_cast<GSPlayer*>(GSPlayer::sClass.CreateInstance()));
+        player->m_PublicIp = c.Public;
+        player->m_PrivateIp = c.Private;
+        std::string chosen = "kept";
+        EXPECT_EQ(m_Browser->ChooseAddress(&chosen, player.Get()), c.Result) << c.Public;
+        EXPECT_EQ(chosen, c.Chosen) << c.Public;
+    }
+}
+
+TEST_F(NetBrowserStagingTest, TheReportingAnswersFromTheGameKeys)
+{
+    Start();
+    QRKeyBuffer keys;
+    m_Browser->ReportKeyList(0, &keys);
+    EXPECT_EQ(keys.Count, m_Browser->GetReportKeyIds().size());
+    QRKeyBuffer none;
+    m_Browser->ReportKeyList(1, &none);
+    EXPECT_EQ(none.Count, 0u);
+    ASSERT_EQ(m_Browser->SetIntKey(GameBrowserKeys::kGameKeys, "numplayers", 3), S_OK);
+    EXPECT_EQ(m_Browser->ReportCount(1), 3);
+    EXPECT_EQ(m_Browser->ReportCount(0), 0);
+    QRBuffer out;
+    m_Browser->ReportServerKey(1, &out); // "hostname"
+    EXPECT_GT(out.Length, 0u);
+    m_Browser->ReportServerKey(200, nullptr);
 }
