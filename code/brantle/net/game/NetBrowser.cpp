@@ -12,6 +12,7 @@
 #include "code/brantle/net/matchmaking/AvailabilityProbe.h"
 #include "code/brantle/net/matchmaking/ChatText.h"
 #include "code/brantle/net/matchmaking/MatchPeer.h"
+#include "code/brantle/net/matchmaking/PresenceConnection.h"
 #include "code/brantle/net/matchmaking/QRKeyNames.h"
 #include "code/brantle/net/matchmaking/ServerRecord.h"
 #include "code/brantle/net/records/GSRoom.h"
@@ -238,7 +239,19 @@ void NetBrowser::Initialise()
     ForgetChatLine();
     SetUpSetInt("Game.Scope", 2);
     SetUpSetText("ZNNET.ScopeBadge", "FE.I.Meetline");
-    // The presence connection is not part of this build: the lobby goes on without it.
+    SetBusy(true);
+    if (PresenceConnection::Initialise(&m_Presence, kPresenceProductId) != kPresenceNoError) {
+        // The lobby goes on without presence.
+        SetBusy(false);
+        FrontEndService::QueueUserError("GS.Error.Connection");
+    }
+    (void)PresenceConnection::SetCallback(
+        m_Presence, 0,
+        [](PresenceConnection*, const void* argument, void* param) {
+            const auto* report = static_cast<const PresenceErrorReport*>(argument);
+            NetBrowserOf(param)->OnPresenceError(report != nullptr ? report->ErrorCode : 0);
+        },
+        this);
     SetUpSetText("GS.RoomsPropertyFilter", "");
     m_PeerStarted = false;
     m_ReportKeyIds.clear();
@@ -266,6 +279,8 @@ void NetBrowser::CleanUp()
         MatchPeer::Shutdown(m_Peer);
     m_Peer = nullptr;
     m_PeerStarted = false;
+    // Writes the profile cache.
+    PresenceConnection::Destroy(&m_Presence);
     m_ReportKeyIds.clear();
     m_ReportKeyNames.clear();
     ClearReportKeys();
@@ -311,6 +326,8 @@ ZefResult NetBrowser::HandleMessage(TaskMessage* message)
 int32_t NetBrowser::Update(uint32_t timeMs)
 {
     (void)GameBrowserBase::Update(timeMs);
+    if (m_Presence != nullptr)
+        (void)PresenceConnection::Process(m_Presence);
     if (m_Peer != nullptr) {
         // A callback may close the lobby (and shut the module down) while the module thinks.
         MatchPeer* peer = m_Peer;

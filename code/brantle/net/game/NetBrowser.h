@@ -23,6 +23,7 @@
 
 class GSRoom;
 class MatchPeer;
+class PresenceConnection;
 struct QRBuffer;
 struct QRKeyBuffer;
 class ServerRecord;
@@ -62,6 +63,7 @@ public:
     };
     static constexpr const char* kGameName = "qorbix";
     static constexpr int32_t kMaxUpdates = 10;
+    static constexpr int32_t kPresenceProductId = 722;
     static constexpr uint8_t kFirstReportKeyId = 50;
     static constexpr uint8_t kLastReportKeyId = 254;
     static constexpr uint32_t kRefreshMs = 300000;
@@ -179,6 +181,7 @@ public:
     void OnPresenceError(int errorCode);
 
     MatchPeer* GetPeer() const { return m_Peer; }
+    PresenceConnection* GetPresence() const { return m_Presence; }
     int32_t GetProgress() const { return m_Progress; }
     int32_t GetAvailability() const { return m_Availability; }
     bool IsPeerStarted() const { return m_PeerStarted; }
@@ -208,6 +211,7 @@ private:
     static void MarkAutoJoinStarted();
 
     MatchPeer* m_Peer = nullptr;
+    PresenceConnection* m_Presence = nullptr;
     int32_t m_GroupId = 0;
     uint8_t m_NextReportKeyId = kFirstReportKeyId;
     int32_t m_Progress = 0;

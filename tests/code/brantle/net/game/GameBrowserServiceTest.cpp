@@ -12,6 +12,7 @@
 #include "code/brantle/net/game/NetBrowser.h"
 #include "code/brantle/net/matchmaking/AvailabilityProbe.h"
 #include "code/brantle/net/matchmaking/MatchPeer.h"
+#include "code/brantle/net/matchmaking/PresenceConnection.h"
 #include "code/brantle/net/records/NetworkGame.h"
 #include "code/brantle/net/records/Player.h"
 #include "engine/kernel/tasks/XMessageRelayService.h"
@@ -115,6 +116,7 @@ TEST_F(GameBrowserServiceTest, AnInternetLogOnStartsTheInternetLobby)
     // A service host that cannot be named (the probe ends at once) and a scripted chat server:
     // nothing leaves the machine.
     AvailabilityProbeSharedSettings().HostOverride = "999.1.1.1";
+    PresenceSharedSettings().CacheFile = Path("gp.info");
     MatchScriptedSettings();
     MatchPeerSharedSettings().ChatHost = "127.0.0.1";
     MatchPeerSharedSettings().PingPort = 0;
@@ -146,6 +148,7 @@ TEST_F(GameBrowserServiceTest, AnInternetLogOnStartsTheInternetLobby)
     AvailabilityProbe::Reset();
     AvailabilityProbeDefaultSettings(&AvailabilityProbeSharedSettings());
     MatchPeerDefaultSettings(&MatchPeerSharedSettings());
+    PresenceDefaultSettings(&PresenceSharedSettings());
     MatchDefaultSettings();
 }
 

@@ -15,6 +15,7 @@
 #include "code/brantle/net/matchmaking/AvailabilityProbe.h"
 #include "code/brantle/net/matchmaking/MatchPeer.h"
 #include "code/brantle/net/matchmaking/Pinger.h"
+#include "code/brantle/net/matchmaking/PresenceConnection.h"
 #include "code/brantle/net/matchmaking/QRBuffer.h"
 #include "code/brantle/net/matchmaking/QRKeyBuffer.h"
 #include "code/brantle/net/matchmaking/QRKeyNames.h"
@@ -91,6 +92,7 @@ protected:
         ServerListSharedSettings().ConnectionClass = MatchTestConnection::kClassGuid;
         ServerListSharedSettings().MasterHostOverride = "127.0.0.1";
         NetBrowserSharedSettings().Clock = [] { return gNetBrowserNow; };
+        PresenceSharedSettings().CacheFile = Path("gp.info");
         NetBrowser::ResetAutoJoinStarted();
         AvailabilityProbe::Reset();
         // A host that cannot be named ends the probe "available" at its first poll.
@@ -106,6 +108,7 @@ protected:
         AvailabilityProbe::Reset();
         AvailabilityProbeDefaultSettings(&AvailabilityProbeSharedSettings());
         NetBrowserDefaultSettings(&NetBrowserSharedSettings());
+        PresenceDefaultSettings(&PresenceSharedSettings());
         MatchPeerDefaultSettings(&MatchPeerSharedSettings());
         PingerDefaultSettings(&PingerSharedSettings());
         ServerListDefaultSettings(&ServerListSharedSettings());
@@ -767,4 +770,25 @@ TEST_F(NetBrowserStagingTest, TheReportingAnswersFromTheGameKeys)
     m_Browser->ReportServerKey(1, &out); // "hostname"
     EXPECT_GT(out.Length, 0u);
     m_Browser->ReportServerKey(200, nullptr);
+}
+
+TEST_F(NetBrowserTest, ThePresenceConnectionLivesWithTheLobbyAndKeepsItsCache)
+{
+    WriteFile("gp.info", "2\n[4]\nvalid=1\nnick=kept\n\n[5]\nuserid=9\n\n");
+    Start();
+    ASSERT_NE(m_Browser->GetPresence(), nullptr);
+    EXPECT_EQ(m_Browser->GetPresence()->ProductId(), NetBrowser::kPresenceProductId);
+    // A presence error reaches the front end from the next update.
+    const size_t errors = m_Noter->Count("FE.ShowError");
+    m_Browser->GetPresence()->SetError(5, "gone");
+    m_Browser->GetPresence()->ReportError(kPresenceNetworkError, false);
+    (void)m_Browser->Update(0);
+    EXPECT_EQ(m_Noter->Count("FE.ShowError"), errors + 1);
+    m_Tasks->RemoveTask(m_Browser->GetTaskId());
+    m_Tasks->ReleaseRemovedTasks();
+    EXPECT_EQ(m_Browser->GetPresence(), nullptr);
+    EXPECT_EQ(ReadFile("gp.info"), "2\n[4]\nvalid=1\nnick=kept\nemail=\nfirstname=\nlastname=\nhomepage=\nicquin=0\n"
+                                   "zipcode=\ncountrycode=\nbirthday=0\nbirthmonth=0\nbirthyear=0\nsex=Pat\n"
+                                   "publicmask=0\naimname=\npic=0\noccupationid=0\nindustryid=0\nincomeid=0\n"
+                                   "marriedid=0\nchildcount=0\ninterests1=0\nownership1=0\nconntypeid=0\n\n");
 }
