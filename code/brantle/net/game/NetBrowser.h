@@ -207,6 +207,8 @@ private:
     void ForgetChatLine();
     void DropListedServers();
     Player* FindListedPlayer(const std::string& nick) const;
+    // The module counts the nick as the staging room's host.
+    bool IsStagingHost(const std::string& nick) const;
     std::string LocalKey(int32_t kind, const char* key) const;
     static void MarkAutoJoinStarted();
 

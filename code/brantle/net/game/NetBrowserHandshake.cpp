@@ -154,16 +154,24 @@ ZefResult NetBrowser::OnUTM(const char* command, const char* parameters, const c
     const std::string text = parameters != nullptr ? parameters : "";
     const std::string nick = sender != nullptr ? sender : "";
     // The whole command is compared, its end included: "JGRX" is no join request.
-    if (std::strcmp(command, "APE") == 0)
-        (void)HandlePlayerEntry(text, nick);
-    else if (std::strcmp(command, "JGR") == 0)
-        HandleJoinRequest(text, nick);
-    else if (std::strcmp(command, "JGS") == 0)
-        HandleJoinSuccess(text);
-    else if (std::strcmp(command, "JGF") == 0)
-        HandleJoinFailure(text);
-    else
+    const bool answer = std::strcmp(command, "JGS") == 0 || std::strcmp(command, "JGF") == 0;
+    if (std::strcmp(command, "APE") != 0 && std::strcmp(command, "JGR") != 0 && !answer)
         return S_FALSE;
+    // Any player of the room can send any command: an answer counts only from the room's host
+    // (who names itself in a success), a request only for the sender itself, so nobody can send a
+    // guest to another address or turn another player away.
+    if (answer && (!IsStagingHost(nick) || (command[2] == 'S' && HandshakeValue(text, "host") != nick))) {
+        NetBrowserLog("Ignoring " + std::string(command) + " from " + nick + ", who does not host\r\n");
+        return S_OK;
+    }
+    if (command[0] == 'A')
+        (void)HandlePlayerEntry(text, nick);
+    else if (command[2] == 'R' && HandshakeValue(text, "nick") == nick)
+        HandleJoinRequest(text, nick);
+    else if (command[2] == 'S')
+        HandleJoinSuccess(text);
+    else if (command[2] == 'F')
+        HandleJoinFailure(text);
     return S_OK;
 }
 
@@ -252,9 +260,17 @@ void NetBrowser::HandleJoinFailure(const std::string& parameters)
         (void)KickPlayer(m_LocalNick.c_str(), "Join game failed");
 }
 
+bool NetBrowser::IsStagingHost(const std::string& nick) const
+{
+    return m_Peer != nullptr && !nick.empty() && m_Peer->IsPlayerHost(ChatTextToUtf16(nick).c_str(), kStagingRoom);
+}
+
 int32_t NetBrowser::HandlePlayerEntry(const std::string& parameters, const std::string& nick)
 {
-    const std::string hosting = HandshakeValue(parameters, "hosting");
+    // In a staging room only its host may say it hosts.
+    std::string hosting = HandshakeValue(parameters, "hosting");
+    if (hosting == "1" && m_LobbyState == kStagingRoom && !IsStagingHost(nick))
+        hosting = "0";
     const PlayerList* players = GetPlayerList();
     const int32_t count = players != nullptr ? int32_t(players->GetCount()) : 0;
     if (m_LobbyState == kTitleRoom || m_LobbyState == kGroupRoom ||

@@ -565,14 +565,29 @@ protected:
         const std::string channel = JoinedChannel();
         ASSERT_EQ(channel.rfind("#GSP!qorbix!", 0), 0u) << channel;
         m_Channel = channel;
-        AnswerJoin(channel, "@host al_ice");
+        AnswerJoin(channel, "@host al_ice bob");
         ASSERT_EQ(m_Browser->GetLobbyState(), NetBrowser::kStagingRoom);
+        // The room's keys: "host" hosts (its flags hold 'h'), "bob" is a guest.
+        std::string id;
+        for (const std::string& line : m_Server.Take()) {
+            if (line.rfind("GETCKEY " + channel + " * ", 0) == 0)
+                id = line.substr(channel.size() + 11, 3);
+            if (line.rfind("UTM", 0) == 0)
+                m_Early.push_back(line.substr(line.find(" :") + 2));
+        }
+        ASSERT_EQ(id.size(), 3u);
+        m_Server.Send(":s 702 al_ice " + channel + " host " + id + " :\\sh\\\r\n:s 702 al_ice " + channel + " bob " +
+                      id + " :\\s\\\r\n:s 703 al_ice " + channel + " " + id + " :End\r\n");
+        Peer()->Think();
+        Peer()->Think();
+        ASSERT_TRUE(Peer()->IsPlayerHost(u"host", kMatchStagingRoom));
     }
     // The handshake commands the browser sent to the room since the last call.
     std::vector<std::string> SentUtms()
     {
         Peer()->Think();
         std::vector<std::string> all;
+        all.swap(m_Early);
         for (const std::string& line : m_Server.TakeStartingWith("UTM"))
             all.push_back(line.substr(line.find(" :") + 2));
         return all;
@@ -591,6 +606,7 @@ protected:
 
     MessageNoter* m_Hand = nullptr;
     std::string m_Channel;
+    std::vector<std::string> m_Early;
     std::vector<ServerRecord*> m_Servers;
 };
 
@@ -603,6 +619,23 @@ TEST_F(NetBrowserStagingTest, AGuestAsksToJoinAndTheHostsAnswerHandsOverToTheNet
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0], "JGR " + NetPairs({{"nick", "al_ice"}, {"privateip", "192.168.1.5"}, {"publicip", "1.2.3.4"}}));
 
+    // An answer from anyone but the host changes nothing, nor one whose host is not its sender.
+    const std::string forged = NetPairs({{"nick", "al_ice"},
+                                         {"privateip", "192.168.1.5"},
+                                         {"publicip", "1.2.3.4"},
+                                         {"hostprvip", "6.6.6.6"},
+                                         {"hostpubip", "6.6.6.6"},
+                                         {"host", "bob"}});
+    Utm("bob", "JGS", forged);
+    Utm("host", "JGS", forged);
+    Utm("bob", "JGF", NetPairs({{"nick", "al_ice"}}));
+    Utm("bob", "APE", NetPairs({{"privateip", "6.6.6.6"}, {"publicip", "6.6.6.6"}, {"hosting", "1"}}));
+    EXPECT_EQ(m_Hand->Count("Net.ConnectToServer"), 0u);
+    EXPECT_FALSE(m_Browser->IsJoined());
+    EXPECT_EQ(m_Browser->GetProgress(), NetBrowser::kJoiningStaging);
+    EXPECT_TRUE(Listed("bob") == nullptr || !Listed("bob")->m_Host);
+    const size_t added = m_Hand->Count("Net.AddPlayer");
+
     // Another guest's answer lists that guest but hands nothing over here.
     Utm("host", "JGS",
         NetPairs({{"nick", "bob"},
@@ -614,7 +647,7 @@ TEST_F(NetBrowserStagingTest, AGuestAsksToJoinAndTheHostsAnswerHandsOverToTheNet
     ASSERT_NE(Listed("bob"), nullptr);
     EXPECT_STREQ(Listed("bob")->m_IpAddress.GetText(), "10.1.1.1"); // behind our router: its own address
     EXPECT_EQ(m_Hand->Count("Net.ConnectToServer"), 0u);
-    EXPECT_EQ(m_Hand->Count("Net.AddPlayer"), 1u);
+    EXPECT_EQ(m_Hand->Count("Net.AddPlayer"), added + 1);
 
     Utm("host", "JGS",
         NetPairs({{"nick", "al_ice"},
@@ -698,6 +731,9 @@ TEST_F(NetBrowserStagingTest, TheHostAnswersJoinRequestsUntilTheGameIsFull)
         player->m_Nick = nick;
         (void)m_Browser->AddPlayer(player.Get());
     }
+    // A request on behalf of another nick is not answered.
+    Utm("bob", "JGR", NetPairs({{"nick", "carol"}}));
+    EXPECT_TRUE(SentUtms().empty());
     const std::string third = NetPairs({{"nick", "carol"}, {"privateip", "10.8.8.8"}, {"publicip", "8.8.8.8"}});
     Utm("carol", "JGR", third);
     EXPECT_EQ(SentUtms(), std::vector<std::string>{"JGF " + third});
