@@ -8,7 +8,9 @@
 #include "code/brantle/flow/FlowControlService.h"
 #include "code/brantle/flow/GameSetUpValues.h"
 #include "code/brantle/net/game/LanBrowser.h"
+#include "code/brantle/net/game/NetBrowser.h"
 #include "code/brantle/net/game/PlayerDetectionService.h"
+#include "code/brantle/net/lobby/PlayerDetectionMessage.h"
 #include "code/brantle/net/records/Player.h"
 #include "engine/kernel/net/XTcpConnection.h"
 #include "engine/kernel/tasks/TaskManager.h"
@@ -150,8 +152,14 @@ ZefResult GameBrowserService::HandleMessage(TaskMessage* message)
 
 int32_t GameBrowserService::HandleChat(TaskMessage* message)
 {
-    // The internet lobby's chat goes through its browser; no such browser is built here.
-    return WhichInterest(message) == kServiceSendChat ? 0 : 1;
+    if (WhichInterest(message) != kServiceSendChat)
+        return 1;
+    // The internet lobby's chat goes out through its browser.
+    auto* browser = dynamic_cast<NetBrowser*>(m_Browser.Get());
+    const auto* line = dynamic_cast<const PlayerDetectionMessage*>(message);
+    if (browser != nullptr && m_BrowserKind == kInternetBrowser && line != nullptr)
+        (void)browser->SendChat(line->Number, line->Texts[1], line->Texts[2]);
+    return 0;
 }
 
 int32_t GameBrowserService::HandleStartGame(TaskMessage* message)
@@ -277,12 +285,8 @@ ZefResult GameBrowserService::StartBrowser(int32_t kind)
         if (detection)
             m_DetectionTask = tasks->AddTask(detection.Get(), GetTaskId());
     }
-    // The internet lobby has no browser in this build: only the LAN one is made.
-    if (kind != kLanBrowser) {
-        GameBrowserBase::SetBusy(false);
-        return E_NOTIMPL;
-    }
-    m_Browser = ZefPtr<GameBrowserBase>(static_cast<GameBrowserBase*>(LanBrowser::sClass.CreateInstance()));
+    m_Browser = ZefPtr<GameBrowserBase>(static_cast<GameBrowserBase*>(
+        kind == kLanBrowser ? LanBrowser::sClass.CreateInstance() : NetBrowser::sClass.CreateInstance()));
     if (!m_Browser)
         return E_OUTOFMEMORY;
     m_BrowserKind = kind;

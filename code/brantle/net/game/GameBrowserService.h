@@ -2,7 +2,7 @@
 // The permanent service behind both lobbies of network play. It keeps the login details
 // ("GS.Login.Nick", "GS.Login.Password", "GS.LoginEnabled"), starts a lobby when the front end
 // logs on ("GS.Logon", started at the next update) and stops it on "GS.LeaveBrowser": it owns
-// the current game browser (a LanBrowser, or the internet lobby's browser when one is built)
+// the current game browser (a LanBrowser, or the internet lobby's NetBrowser for "Game.Scope" 2)
 // and the LAN player detection, both as its children. It also runs the once-a-second count-down
 // the front end shows while a connection to a game is made ("Net.ConnectionTimer"), and marks
 // the set-up's local teams when a network game starts.

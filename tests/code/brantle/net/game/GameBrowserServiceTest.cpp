@@ -9,11 +9,16 @@
 #include "code/brantle/flow/GameSetUpValues.h"
 #include "code/brantle/net/game/GameBrowserService.h"
 #include "code/brantle/net/game/LanBrowser.h"
+#include "code/brantle/net/game/NetBrowser.h"
+#include "code/brantle/net/matchmaking/AvailabilityProbe.h"
+#include "code/brantle/net/matchmaking/MatchPeer.h"
+#include "code/brantle/net/matchmaking/PresenceConnection.h"
 #include "code/brantle/net/records/NetworkGame.h"
 #include "code/brantle/net/records/Player.h"
 #include "engine/kernel/tasks/XMessageRelayService.h"
 
 #include "tests/code/brantle/net/game/LoopbackTestPorts.h"
+#include "tests/code/brantle/net/matchmaking/MatchTestConnection.h"
 
 #include <gtest/gtest.h>
 
@@ -104,6 +109,47 @@ TEST_F(GameBrowserServiceTest, ALogOnStartsTheLanLobbyAtTheNextUpdateAndLeavingS
     EXPECT_EQ(GameBrowser::GetInstance(), nullptr);
     EXPECT_EQ(SetUpInt("Game.Scope"), 0);
     EXPECT_EQ(m_Noter->Count("FCS.QuitApp"), 0u);
+}
+
+TEST_F(GameBrowserServiceTest, AnInternetLogOnStartsTheInternetLobby)
+{
+    // A service host that cannot be named (the probe ends at once) and a scripted chat server:
+    // nothing leaves the machine.
+    AvailabilityProbeSharedSettings().HostOverride = "999.1.1.1";
+    PresenceSharedSettings().CacheFile = Path("gp.info");
+    MatchScriptedSettings();
+    MatchPeerSharedSettings().ChatHost = "127.0.0.1";
+    MatchPeerSharedSettings().PingPort = 0;
+    SetUpSetText("GS.Login.Nick", "anna");
+    SetUpSetInt("Game.Scope", 2);
+    EXPECT_TRUE(Broadcast("GS.Logon"));
+    Pass(100);
+    ASSERT_NE(m_Service->GetBrowser(), nullptr);
+    EXPECT_TRUE(m_Service->GetBrowser()->GetClass()->IsDerivedFrom(&NetBrowser::sClass));
+    EXPECT_EQ(m_Service->GetBrowserKind(), GameBrowserService::kInternetBrowser);
+    EXPECT_EQ(SetUpInt("Game.Scope"), 2);
+    EXPECT_TRUE(Broadcast("GS.LeaveBrowser"));
+    m_Tasks->ReleaseRemovedTasks();
+    EXPECT_EQ(m_Service->GetBrowser(), nullptr);
+
+    // Again; now the chat server refuses the nick: the refusal, delivered while the module thinks,
+    // closes the lobby from inside its callback, and the module is freed once the callback is done.
+    SetUpSetInt("Game.Scope", 2);
+    EXPECT_TRUE(Broadcast("GS.Logon"));
+    Pass(300);
+    ASSERT_NE(m_Service->GetBrowser(), nullptr);
+    MatchTestConnection* server = MatchTestConnection::sLast;
+    ASSERT_NE(server, nullptr);
+    server->Feed(":s 433 * anna :Nickname is already in use\r\n");
+    for (uint32_t time = 400; time < 1000 && m_Service->GetBrowser() != nullptr; time += 100)
+        Pass(time);
+    m_Tasks->ReleaseRemovedTasks();
+    EXPECT_EQ(m_Service->GetBrowser(), nullptr);
+    AvailabilityProbe::Reset();
+    AvailabilityProbeDefaultSettings(&AvailabilityProbeSharedSettings());
+    MatchPeerDefaultSettings(&MatchPeerSharedSettings());
+    PresenceDefaultSettings(&PresenceSharedSettings());
+    MatchDefaultSettings();
 }
 
 TEST_F(GameBrowserServiceTest, BrowserOnlyMessagesWaitForABrowser)
