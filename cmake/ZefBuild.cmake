@@ -119,6 +119,11 @@ function(zef_test_framework_header)
   target_link_libraries(zef_test_framework_header PRIVATE GTest::gtest)
   zef_test_compile_settings(zef_test_framework_header)
   target_precompile_headers(zef_test_framework_header PRIVATE <gtest/gtest.h>)
+  # Clang stamps the header with the time it was made unless told not to, and the compiler cache
+  # then misses every test source after the header is made again (a new clone, a clean build).
+  if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    target_compile_options(zef_test_framework_header PRIVATE "SHELL:-Xclang -fno-pch-timestamp")
+  endif()
 endfunction()
 
 # zef_test(<target> SOURCES ... [DEPS ...] [GL] [X11])

@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
   cmake ninja-build g++ lld pkg-config ccache clang-format-14
+  # The test build and the fuzz programs are compiled by clang, with its sanitizer and fuzzer runtimes.
+  clang libclang-rt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev liblua5.1-0-dev lua5.1 libexpat1-dev zlib1g-dev
   libgl-dev libgl1-mesa-dri

@@ -19,7 +19,7 @@ class ZNFE_BaseItem;
 class XTextDescriptor;
 
 // The front end's font measured by its text resource.
-class ZNFE_FontMeasure : public ZNFE_TextMeasure
+class ZNFE_FontMeasure final : public ZNFE_TextMeasure
 {
 public:
     explicit ZNFE_FontMeasure(XTextDescriptor* font) : m_Font(font) {}

@@ -38,7 +38,7 @@ class XTextureStage;
 // Materials 0 to 127; entry m + 128 of a table is material m's variant.
 constexpr uint32_t kLandMeshMaterials = 128;
 
-class LandSceneMeshBuilder : public LandMeshBuilder
+class LandSceneMeshBuilder final : public LandMeshBuilder
 {
 public:
     struct Entry

@@ -3,12 +3,13 @@
 #include "engine/kernel/debug/XRootPublisher.h"
 #include "engine/kernel/debug/ZefStackTrace.h"
 #include "engine/runtime/ZefStartup.h"
+#include "engine/runtime/memory/ZefAddressSanitizer.h"
 
 namespace {
 
 void InstallCrashReport()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if ZEF_ADDRESS_SANITIZER
     // The sanitizer's own report of a fault says more than a backtrace: leave it in charge.
 #else
     // Without the report a crash still stops the program; the filter says why it is missing.

@@ -87,7 +87,7 @@ public:
     float m_Value; // radians, -1 when centred
 };
 
-class InputMouseMessage : public TaskMessage
+class InputMouseMessage final : public TaskMessage
 {
 public:
     InputMouseMessage() : TaskMessage(kMsgInputMouse) {}

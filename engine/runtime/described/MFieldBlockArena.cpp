@@ -16,14 +16,14 @@ constexpr size_t kChunkHeadBytes =
 
 void PoisonArenaBytes([[maybe_unused]] void* bytes, [[maybe_unused]] size_t size)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if ZEF_ADDRESS_SANITIZER
     ASAN_POISON_MEMORY_REGION(bytes, size);
 #endif
 }
 
 void FreeArenaChunk(MFieldBlockChunk* chunk)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if ZEF_ADDRESS_SANITIZER
     ASAN_UNPOISON_MEMORY_REGION(chunk, chunk->Bytes);
 #endif
     chunk->~MFieldBlockChunk();

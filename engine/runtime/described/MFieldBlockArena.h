@@ -19,11 +19,13 @@
 // A load larger than a core's own caches fills its larger blocks past the caches
 // (ZefStreamingCopy): nobody reads them soon, and the objects of the load stay cached while it
 // links them. The arena's end orders those stores before anything the reader does next.
+#include "engine/runtime/memory/ZefAddressSanitizer.h"
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if ZEF_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
 #endif
 
@@ -103,7 +105,7 @@ private:
     // A chunk's unused and freed bytes are poisoned for the address sanitizer, as the heap's are.
     static void MarkCarved([[maybe_unused]] void* storage, [[maybe_unused]] size_t bytes)
     {
-#if defined(__SANITIZE_ADDRESS__)
+#if ZEF_ADDRESS_SANITIZER
         ASAN_UNPOISON_MEMORY_REGION(storage, bytes);
 #endif
     }

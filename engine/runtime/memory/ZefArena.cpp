@@ -1,10 +1,11 @@
 #include "engine/runtime/memory/ZefArena.h"
 
 #include "engine/platform/memory/PlatAddressSpace.h"
+#include "engine/runtime/memory/ZefAddressSanitizer.h"
 
 #include <cstring>
 
-#if defined(__SANITIZE_ADDRESS__)
+#if ZEF_ADDRESS_SANITIZER
 #include <sanitizer/asan_interface.h>
 #define ZEF_ARENA_POISON(p, n) ASAN_POISON_MEMORY_REGION(p, n)
 #define ZEF_ARENA_UNPOISON(p, n) ASAN_UNPOISON_MEMORY_REGION(p, n)

@@ -66,9 +66,9 @@ inline ZefPtr<XMultiTexFont> TestFont()
     std::copy(map.begin(), map.end(), font->m_CharacterMap.Edit(uint32_t(map.size())));
     uint16_t* ascii = font->m_AsciiMap.Edit(256);
     std::fill(ascii, ascii + 256, uint16_t(0x0003));
-    ascii['A'] = 0x0000;
-    ascii['B'] = 0x0001;
-    ascii['C'] = 0x0002;
+    ascii[uint8_t('A')] = 0x0000;
+    ascii[uint8_t('B')] = 0x0001;
+    ascii[uint8_t('C')] = 0x0002;
     return font;
 }
 

@@ -10,7 +10,7 @@
 
 #include <cstdint>
 
-class DamageImpulseMessage : public TaskMessage
+class DamageImpulseMessage final : public TaskMessage
 {
 public:
     DamageImpulseMessage(uint16_t id, int32_t damage, const XVector3& direction, float magnitude,

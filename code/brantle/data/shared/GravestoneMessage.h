@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-class GravestoneMessage : public TaskMessage
+class GravestoneMessage final : public TaskMessage
 {
 public:
     GravestoneMessage(uint16_t id, const XVector3& position, const XVector3& orientation, uint8_t style, int32_t value)

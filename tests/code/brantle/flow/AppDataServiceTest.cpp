@@ -360,6 +360,9 @@ TEST_F(AppDataServiceTest, EachFrameTheSkyFollowsTheWorldCameraAndThePhaseMayCha
     EXPECT_TRUE(ZefSucceeded(world->SetTarget(XVector3{31.0f, 11.0f, -38.0f})));
     data->NetRestart = true;
     PacedApp app;
+    // The first frame's rest starts the pace; a loaded machine may take any time from there to the
+    // next frame, which then rests only for what is left of its 16 ms.
+    const uint64_t start = PlatMonotonicMicroseconds();
     service->UpdateScene(0);
     EXPECT_EQ(s_Entered, 0);
     EXPECT_TRUE(data->NetRestart);
@@ -375,7 +378,6 @@ TEST_F(AppDataServiceTest, EachFrameTheSkyFollowsTheWorldCameraAndThePhaseMayCha
     s_Ready = true;
     // The frame cap: the next frame rests in the shell until 16 ms have passed since the last.
     app.NextFrame();
-    const uint64_t start = PlatMonotonicMicroseconds();
     service->UpdateScene(0);
     EXPECT_GE(PlatMonotonicMicroseconds() - start, (AppDataService::kFrameMs - 1) * 1000u);
     EXPECT_EQ(app.RestFrame(AppDataService::kFrameMs), 0u) << "one rest a frame";

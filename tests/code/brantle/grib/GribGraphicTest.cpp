@@ -183,7 +183,7 @@ TEST_F(GribGraphic, AHatSitsOnTheHatLocatorAtItsOffsetAndHidesWithTheGrib)
     EXPECT_EQ(hat->GetParent(), model);
     // Placed at offset entry 1 below the model's hat locator.
     const float* p = hat->GetPosition();
-    EXPECT_EQ(XVector3(p[0], p[1], p[2]), XVector3(0.0f, 2.0f, 0.5f));
+    EXPECT_EQ((XVector3{p[0], p[1], p[2]}), (XVector3{0.0f, 2.0f, 0.5f}));
     EXPECT_FLOAT_EQ(hat->GetScale()[0], 1.5f);
     EXPECT_FLOAT_EQ(hat->GetRotation()[1], 0.25f);
     Frame(graphic);
@@ -476,8 +476,8 @@ TEST_F(GribGraphic, TheLightAboveASickGribTakesTheSickColour)
     const XPointLight* light = graphic->GetLight();
     ASSERT_NE(light, nullptr);
     Frame(graphic);
-    EXPECT_EQ(light->m_Position, Grib(2)->GetPosition() + XVector3(0.0f, 10.0f, 0.0f));
-    EXPECT_EQ(light->m_DiffuseColor, XVector3(0.8f, 0.8f, 0.75f)); // the global light untinted
+    EXPECT_EQ(light->m_Position, Grib(2)->GetPosition() + (XVector3{0.0f, 10.0f, 0.0f}));
+    EXPECT_EQ(light->m_DiffuseColor, (XVector3{0.8f, 0.8f, 0.75f})); // the global light untinted
     {
         GameDataWriteHandle handle;
         ZNGetGribDataForWrite(2, &handle)->SetPoisonRate(5);

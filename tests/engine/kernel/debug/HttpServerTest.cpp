@@ -271,9 +271,10 @@ TEST(HttpServerWebRoot, ARootTooLongServesNoFiles)
     std::ofstream(parent + "/page.html") << "parent folder";
     std::ofstream(root + "page.html") << "inner folder";
 
+    // The pages outlive the server, which lets go of them as it goes.
+    HelloPages pages;
     ZefPtr<XHttpServer> server;
     server = XHttpServer::Create();
-    HelloPages pages;
     EXPECT_EQ(server->SetPageProvider(&pages), S_OK);
     ErrorReportCapture errors;
     ASSERT_EQ(server->StartAt(0x0100007Fu, 0, root.c_str()), S_OK);

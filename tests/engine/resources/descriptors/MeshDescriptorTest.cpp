@@ -407,11 +407,11 @@ TEST_F(MeshResourceTest, AStaticMeshIsFlattenedAndKeepsItsNamedNodes)
     ASSERT_NE(body, nullptr);
     EXPECT_EQ(loaded->GetChild(1), static_cast<XNode*>(body)) << "the moved group was baked and dissolved";
     const auto* coords = static_cast<XCoord3fSet*>(static_cast<XGeoSet*>(body->m_Geometry)->m_CoordSet);
-    EXPECT_EQ(coords->m_Coord[1], XVector3(1, 0, 2));
+    EXPECT_EQ(coords->m_Coord[1], (XVector3{1, 0, 2}));
     auto* kept = static_cast<XGroup*>(XSearchAction::FindNode(loaded, "locator1"));
     ASSERT_NE(kept, nullptr);
     ASSERT_NE(kept->GetCore(), nullptr);
-    EXPECT_EQ(static_cast<XMatrix*>(kept->GetCore())->m_Matrix.T, XVector3(0, 3, 0));
+    EXPECT_EQ(static_cast<XMatrix*>(kept->GetCore())->m_Matrix.T, (XVector3{0, 3, 0}));
 }
 
 } // namespace

@@ -299,7 +299,8 @@ TEST_F(ZefObjectBaseTest, ZefPtrCountsLikeAHolder)
         EXPECT_EQ(raw->GetRefCount(), 1);
         ZefPtr<ZefObjectBase> second = first;
         EXPECT_EQ(raw->GetRefCount(), 2);
-        second = second; // self-assignment keeps the count
+        const ZefPtr<ZefObjectBase>& same = second;
+        second = same; // self-assignment keeps the count
         second = raw;
         EXPECT_EQ(raw->GetRefCount(), 2);
         ZefPtr<ZefObjectBase> moved = std::move(second);

@@ -113,7 +113,8 @@ TEST(XString, ConstructorsAndAssignments)
     EXPECT_STREQ(s, "ab");
     EXPECT_EQ(s.AssignLeft(XString("xy"), 10), S_OK);
     EXPECT_STREQ(s, "xy");
-    s = s; // self-assignment keeps the text
+    const XString& same = s;
+    s = same; // self-assignment keeps the text
     EXPECT_STREQ(s, "xy");
     EXPECT_EQ(s.Format("%s-%04d", "id", 7), S_OK);
     EXPECT_STREQ(s, "id-0007");

@@ -24,7 +24,7 @@ protected:
     {
         root = MakeScene<XGroup>();
         core = MakeScene<XTransform>();
-        core->SetTranslate(XVector3(1, 2, 3));
+        core->SetTranslate(XVector3{1, 2, 3});
         root->SetCore(core.Get());
         left = MakeScene<XInteriorNode>();
         right = MakeScene<XInteriorNode>();
@@ -90,7 +90,7 @@ TEST_F(CloneActionTest, NodeModeCopiesNodesAndCoresAndKeepsTheSharedShapeShared)
     ASSERT_NE(copy, root.Get());
     EXPECT_NE(copy->GetCore(), core.Get());
     EXPECT_EQ(copy->GetCore()->GetClass(), &XTransform::sClass);
-    EXPECT_EQ(static_cast<XTransform*>(copy->GetCore())->GetTranslate(), XVector3(1, 2, 3));
+    EXPECT_EQ(static_cast<XTransform*>(copy->GetCore())->GetTranslate(), (XVector3{1, 2, 3}));
     EXPECT_NE(copy->GetChild(0), left.Get());
     EXPECT_NE(copy->GetChild(1), right.Get());
     EXPECT_EQ(ShapeUnder(copy, 0), shape.Get());

@@ -36,9 +36,9 @@ template <class TGeoSet> ZefPtr<TGeoSet> FloatSet()
 {
     ZefPtr<TGeoSet> set = MakeScene<TGeoSet>();
     ZefPtr<XCoord3fSet> coords = MakeScene<XCoord3fSet>();
-    Fill(coords.Get(), XVector3(1, 2, 3));
+    Fill(coords.Get(), XVector3{1, 2, 3});
     ZefPtr<XNormal3fSet> normals = MakeScene<XNormal3fSet>();
-    Fill(normals.Get(), XVector3(0.5f, -0.99f, 1.0f));
+    Fill(normals.Get(), XVector3{0.5f, -0.99f, 1.0f});
     set->SetCoordSet(coords.Get());
     set->SetNormalSet(normals.Get());
     set->SetTexCoordSet(Uvs(0.25f, -1.5f).Get());
@@ -108,7 +108,7 @@ TEST(CustomizeGeometryActionTest, MultiTextureSetsPackEachLayerAndValuesClampToT
     EXPECT_EQ(layers->m_TexCoordSets.Append(Uvs(0.5f, 0.5f).Get()), S_OK);
     set->SetTexCoordSet(layers.Get());
     ZefPtr<XNormal3fSet> normals = MakeScene<XNormal3fSet>();
-    Fill(normals.Get(), XVector3(3.0f, -3.0f, 0.0f));
+    Fill(normals.Get(), XVector3{3.0f, -3.0f, 0.0f});
     set->SetNormalSet(normals.Get());
     ASSERT_EQ(Customize(set.Get(), 3), S_OK);
 

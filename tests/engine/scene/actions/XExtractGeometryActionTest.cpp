@@ -227,7 +227,7 @@ TEST(ExtractGeometryActionTest, UnsupportedSetsEndTheExtraction)
 TEST(UpdateActionTest, BringsTransformsUpToDateAndVisitsNothing)
 {
     ZefPtr<XTransform> transform = MakeScene<XTransform>();
-    transform->SetTranslate(XVector3(4, 5, 6));
+    transform->SetTranslate(XVector3{4, 5, 6});
     ZefPtr<XGroup> group = MakeScene<XGroup>();
     group->SetCore(transform.Get());
     ZefPtr<XTransform> below = MakeScene<XTransform>();
@@ -240,6 +240,6 @@ TEST(UpdateActionTest, BringsTransformsUpToDateAndVisitsNothing)
     EXPECT_TRUE(ZefIsModified(transform.Get()));
     EXPECT_EQ(update->Apply(transform.Get()), S_OK);
     EXPECT_FALSE(ZefIsModified(transform.Get()));
-    EXPECT_EQ(transform->m_Matrix.T, XVector3(4, 5, 6));
+    EXPECT_EQ(transform->m_Matrix.T, (XVector3{4, 5, 6}));
     EXPECT_TRUE(ZefIsModified(below.Get()));
 }

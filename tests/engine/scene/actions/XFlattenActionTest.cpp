@@ -45,12 +45,12 @@ ZefPtr<XShape> Triangle(const char* name)
     ZefPtr<XTriangleSet> set = MakeScene<XTriangleSet>();
     ZefPtr<XCoord3fSet> coords = MakeScene<XCoord3fSet>();
     XVector3* c = coords->m_Coord.Edit(3);
-    c[0] = XVector3(0, 0, 0);
-    c[1] = XVector3(1, 0, 0);
-    c[2] = XVector3(0, 1, 0);
+    c[0] = XVector3{0, 0, 0};
+    c[1] = XVector3{1, 0, 0};
+    c[2] = XVector3{0, 1, 0};
     ZefPtr<XNormal3fSet> normals = MakeScene<XNormal3fSet>();
     XVector3* n = normals->m_Normal.Edit(3);
-    n[0] = n[1] = n[2] = XVector3(0, 0, 1);
+    n[0] = n[1] = n[2] = XVector3{0, 0, 1};
     set->SetCoordSet(coords.Get());
     set->SetNormalSet(normals.Get());
     set->m_PrimitiveCount = 1;
@@ -167,7 +167,7 @@ std::vector<std::string> Snapshot(XNode* root)
 ZefPtr<XPointLight> LightAt(float x, float y, float z)
 {
     ZefPtr<XPointLight> light = MakeScene<XPointLight>();
-    light->m_Position = XVector3(x, y, z);
+    light->m_Position = XVector3{x, y, z};
     return light;
 }
 
@@ -207,14 +207,14 @@ TEST_F(FlattenActionTest, BakingMovesCoordinatesDropsTheCoreAndSparesSharedSourc
     EXPECT_EQ(baked->GetCore(), nullptr);
     XCoord3fSet* coords = CoordsOf(baked->GetChild(0));
     ASSERT_NE(coords, source);
-    EXPECT_EQ(coords->m_Coord[0], XVector3(1, 2, 3));
-    EXPECT_EQ(coords->m_Coord[1], XVector3(2, 2, 3));
-    EXPECT_EQ(coords->m_Coord[2], XVector3(1, 3, 3));
+    EXPECT_EQ(coords->m_Coord[0], (XVector3{1, 2, 3}));
+    EXPECT_EQ(coords->m_Coord[1], (XVector3{2, 2, 3}));
+    EXPECT_EQ(coords->m_Coord[2], (XVector3{1, 3, 3}));
     // The shared source is as it was.
     EXPECT_EQ(other->GetChild(0), moved.Get());
     EXPECT_NE(moved->GetCore(), nullptr);
     EXPECT_EQ(moved->GetChild(0), shape.Get());
-    EXPECT_EQ(source->m_Coord[1], XVector3(1, 0, 0));
+    EXPECT_EQ(source->m_Coord[1], (XVector3{1, 0, 0}));
 }
 
 TEST_F(FlattenActionTest, NormalsFollowTheInverseTranspose)
@@ -225,7 +225,7 @@ TEST_F(FlattenActionTest, NormalsFollowTheInverseTranspose)
     EXPECT_EQ(root->AddChild(Triangle("tri").Get()), S_OK);
     ASSERT_EQ(Flatten(root.Get(), XFlattenAction::kBakeMatrices), S_OK);
     auto* set = static_cast<XGeoSet*>(static_cast<XShape*>(root->GetChild(0))->m_Geometry);
-    EXPECT_EQ(static_cast<XNormal3fSet*>(set->m_NormalSet)->m_Normal[0], XVector3(0, 0, 2));
+    EXPECT_EQ(static_cast<XNormal3fSet*>(set->m_NormalSet)->m_Normal[0], (XVector3{0, 0, 2}));
 }
 
 TEST_F(FlattenActionTest, KeptCoreStaysAndRestartsTheAccumulation)
@@ -244,7 +244,7 @@ TEST_F(FlattenActionTest, KeptCoreStaysAndRestartsTheAccumulation)
     EXPECT_EQ(keptGroup->GetCore(), kept.Get());
     auto* bakedInner = static_cast<XGroup*>(keptGroup->GetChild(0));
     EXPECT_EQ(bakedInner->GetCore(), nullptr);
-    EXPECT_EQ(CoordsOf(bakedInner->GetChild(0))->m_Coord[0], XVector3(1, 0, 0));
+    EXPECT_EQ(CoordsOf(bakedInner->GetChild(0))->m_Coord[0], (XVector3{1, 0, 0}));
 }
 
 TEST_F(FlattenActionTest, IdentityCoreBakesNothingButIsRemoved)
@@ -295,8 +295,8 @@ TEST_F(FlattenActionTest, RootIsChangedInPlaceWithBothModes)
     EXPECT_EQ(flatten->GetFlattenMode(), XFlattenAction::kBakeMatrices | XFlattenAction::kDissolveNodes);
     EXPECT_EQ(root->GetCore(), nullptr);
     ASSERT_EQ(ChildNames(root.Get()), (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(CoordsOf(root->GetChild(0))->m_Coord[0], XVector3(0, 0, 7));
-    EXPECT_EQ(CoordsOf(root->GetChild(1))->m_Coord[0], XVector3(0, 0, 7));
+    EXPECT_EQ(CoordsOf(root->GetChild(0))->m_Coord[0], (XVector3{0, 0, 7}));
+    EXPECT_EQ(CoordsOf(root->GetChild(1))->m_Coord[0], (XVector3{0, 0, 7}));
 }
 
 // Coordinates of another kind cannot be baked: the core above them stays, and the rest is
@@ -455,7 +455,7 @@ TEST_F(FlattenActionTest, AFailurePartWayLeavesTheRootAsItWas)
     ErrorReportCapture errors;
     EXPECT_EQ(Flatten(root.Get(), XFlattenAction::kBakeMatrices | XFlattenAction::kDissolveNodes), E_FAIL);
     EXPECT_EQ(Snapshot(root.Get()), snapshot);
-    EXPECT_EQ(CoordsOf(moved->GetChild(0))->m_Coord[1], XVector3(1, 0, 0));
+    EXPECT_EQ(CoordsOf(moved->GetChild(0))->m_Coord[1], (XVector3{1, 0, 0}));
     EXPECT_EQ(loop->m_Children.Remove(0), S_OK);
 }
 

@@ -26,7 +26,7 @@ TEST(GatherSceneActionTest, RecordsCamerasLightsAndProxiesWithTheirPaths)
     ZefPtr<XMatrix> outer = MakeScene<XMatrix>();
     outer->m_Matrix.SetTranslation(1, 0, 0);
     ZefPtr<XTransform> inner = MakeScene<XTransform>();
-    inner->SetTranslate(XVector3(0, 2, 0));
+    inner->SetTranslate(XVector3{0, 2, 0});
     ZefPtr<XGroup> root = Moved(outer.Get());
     ZefPtr<XGroup> child = Moved(inner.Get());
     ZefPtr<XPointLight> light = MakeScene<XPointLight>();
@@ -51,9 +51,9 @@ TEST(GatherSceneActionTest, RecordsCamerasLightsAndProxiesWithTheirPaths)
     EXPECT_EQ(scene->GetCount(XScene::kProxies), 1u);
     const XMatrix43* world = nullptr;
     ASSERT_EQ(scene->GetWorldMatrix(XScene::kLights, light.Get(), rootValue, &world), S_OK);
-    EXPECT_EQ(world->T, XVector3(1, 2, 0));
+    EXPECT_EQ(world->T, (XVector3{1, 2, 0}));
     ASSERT_EQ(scene->GetWorldMatrix(XScene::kCameras, camera.Get(), rootValue, &world), S_OK);
-    EXPECT_EQ(world->T, XVector3(1, 0, 0));
+    EXPECT_EQ(world->T, (XVector3{1, 0, 0}));
 
     // Another root gathers under a value of its own.
     ZefPtr<XGroup> other = MakeScene<XGroup>();

@@ -15,7 +15,7 @@
 #include <vector>
 
 namespace {
-const XVector3 A(1, 0, 0), B(0, 1, 0), C(0, 0, 1), D(5, 5, 5);
+const XVector3 A{1, 0, 0}, B{0, 1, 0}, C{0, 0, 1}, D{5, 5, 5};
 
 ZefPtr<XIndexedTriangleSet> SetWith(const std::vector<XVector3>& positions, const std::vector<uint16_t>& indices)
 {
@@ -70,9 +70,9 @@ TEST(MultiIndexSetActionTest, DuplicatePositionsBecomeOneAndIndicesFollow)
 
 TEST(MultiIndexSetActionTest, UnusedValuesAreDroppedAndNegativeZeroEqualsZero)
 {
-    ZefPtr<XIndexedTriangleSet> set = SetWith({D, A, XVector3(-0.0f, 1, 0), B}, {1, 2, 3});
+    ZefPtr<XIndexedTriangleSet> set = SetWith({D, A, XVector3{-0.0f, 1, 0}, B}, {1, 2, 3});
     ASSERT_EQ(Convert(set.Get()), S_OK);
-    EXPECT_EQ(Positions(set.Get()), (std::vector<XVector3>{A, XVector3(-0.0f, 1, 0)}));
+    EXPECT_EQ(Positions(set.Get()), (std::vector<XVector3>{A, (XVector3{-0.0f, 1, 0})}));
     const auto& indices =
         static_cast<XIndexSet8*>(static_cast<XMultiIndexSet*>(set->m_IndexSet)->m_PositionIndices)->m_Index;
     EXPECT_EQ(std::vector<uint8_t>(indices.GetData(), indices.GetData() + 3), (std::vector<uint8_t>{0, 1, 1}));
@@ -99,7 +99,7 @@ TEST(MultiIndexSetActionTest, MoreThan255ValuesKeepSixteenBitIndices)
     std::vector<XVector3> positions;
     std::vector<uint16_t> indices;
     for (uint16_t i = 0; i < 300; ++i) {
-        positions.emplace_back(float(i), 0.0f, 0.0f);
+        positions.push_back(XVector3{float(i), 0.0f, 0.0f});
         indices.push_back(i);
     }
     ZefPtr<XIndexedTriangleSet> set = SetWith(positions, indices);

@@ -249,7 +249,7 @@ TEST(WeaponInventory, TextListsEveryAmountInTheCheckedOrder)
     inventory->SetAmount(kWeaponBazooka, 255);
     inventory->SetAmount(kWeaponGrenade, 12);
     inventory->SetPipe(3);
-    inventory->SetBubbleTrouble(200);
+    inventory->SetBubbleTrouble(int8_t(200)); // the byte 200
     XString text("Team:");
     inventory->ToString(&text);
     // Bazooka, Grenade, 37 zeros (SuperAirstrike last of them), Pipe, BubbleTrouble.
