@@ -43,6 +43,7 @@
 #include "code/brantle/data/weapons/WeaponInventory.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "code/brantle/data/world/GribPotContainer.h"
+#include "code/brantle/net/records/GSRoom.h"
 #include "code/brantle/net/records/NetworkGame.h"
 #include "code/brantle/net/records/Player.h"
 #include "engine/kernel/dataresources/XDataResourceManager.h"
@@ -705,6 +706,8 @@ void FillNetworkPlay(Bank& bank)
     bank.AddUnsigned("Net.ServerPort", 25900);
     bank.AddNew<PlayerList>("GS.PlayerList");
     bank.AddNew<GSNetworkGameList>("GS.GameList");
+    bank.Note("GS.RoomList", "the internet lobby's group rooms");
+    bank.AddNew<GSRoomList>("GS.RoomList");
 }
 
 // The tunables of a match, and the values of the application that no other bank holds: the
