@@ -300,14 +300,16 @@ int32_t NetBrowser::HandlePlayerEntry(const std::string& parameters, const std::
 
 int32_t NetBrowser::ChooseAddress(std::string* out, const Player* player) const
 {
-    const Player* local = m_LocalPlayer.Get();
-    if (out == nullptr || player == nullptr || local == nullptr || local->m_PublicIp.GetText()[0] == '\0' ||
-        local->m_PrivateIp.GetText()[0] == '\0' || player->m_PublicIp.GetText()[0] == '\0' ||
-        player->m_PrivateIp.GetText()[0] == '\0')
+    // Our own addresses are the local player keys the connection set (the ones our own player
+    // entry is filled from), so the choice does not wait for that entry to be listed.
+    const std::string localPublic = LocalKey(kLocalPlayerKeys, "publicip");
+    const std::string localPrivate = LocalKey(kLocalPlayerKeys, "privateip");
+    if (out == nullptr || player == nullptr || localPublic.empty() || localPrivate.empty() ||
+        player->m_PublicIp.GetText()[0] == '\0' || player->m_PrivateIp.GetText()[0] == '\0')
         return 1;
     uint32_t ours = 0;
     uint32_t theirs = 0;
-    const bool same = HandshakeParseAddress(local->m_PublicIp.GetText(), &ours) &&
+    const bool same = HandshakeParseAddress(localPublic.c_str(), &ours) &&
                       HandshakeParseAddress(player->m_PublicIp.GetText(), &theirs) && ours == theirs;
     // Behind the same router the private address reaches the player.
     *out = same ? player->m_PrivateIp.GetText() : player->m_PublicIp.GetText();

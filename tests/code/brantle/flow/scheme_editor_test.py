@@ -30,10 +30,10 @@ class SchemeEditorTest(unittest.TestCase):
             try:
                 self.assertTrue(game.wait_for(MENU_READY))
                 self.assertIsNotNone(game.window())
-                # The first run asks for the language; then down to the schemes and in.
+                # The first run asks for the language; then down past the LAN game to the schemes and in.
                 game.keys("Return")
                 time.sleep(1)
-                game.keys("Down", "Return")
+                game.keys("Down", "Down", "Return")
                 self.assertTrue(game.wait_for(EDITOR_OPEN, 60))
                 # Steps a setting, turns a page and back, then leaves.
                 game.keys("Right", "Down", "Left", "Escape")
