@@ -1,7 +1,7 @@
 // The controller pages of the set-up service: a table of requests and what each leaves in the
 // working mapping, "Q.Changed" and the display texts; the wheel pairing and the duplicates of a
-// captured binding; the page turns; accepting; and missing or broken mappings, which are logged
-// and leave every mapping as it was.
+// captured binding; a whole capture through the pop-up's item; the page turns; accepting; and
+// missing or broken mappings, which are logged and leave every mapping as it was.
 #include "tests/code/brantle/flow/FlowTestSupport.h"
 #include "tests/support/InfoLogCapture.h"
 
