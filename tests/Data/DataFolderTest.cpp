@@ -643,6 +643,94 @@ TEST_F(BankContents, TheControllerPagesShowTheControlsOfTheirPlaces)
     ExpectRecordOf<ZNFE_MenuDescription>("ZNFE.ControlsPC");
 }
 
+// The pop-ups the front end opens by name: the capture of a new binding holds the item that
+// listens for it; the error and the note show the text the front end leaves for them and close
+// with OK or Escape, the error asking for the next one queued. Every error the network screens
+// name has its English text.
+TEST_F(BankContents, TheFrontEndsPopUpsHoldTheirItemsAndActions)
+{
+    const auto* capture = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFEP.GetControllerInput"));
+    ASSERT_NE(capture, nullptr);
+    int listeners = 0;
+    for (uint32_t i = 0; i < capture->m_ChildrenItems.GetCount(); ++i) {
+        listeners += dynamic_cast<ZNFE_GetControllerInputDesc*>(capture->m_ChildrenItems[i]) != nullptr ? 1 : 0;
+        if (const auto* title = dynamic_cast<ZNFE_TitleControlDesc*>(capture->m_ChildrenItems[i]))
+            EXPECT_FALSE(Text(title->m_TextResourceID.c_str()).empty()) << title->m_TextResourceID.c_str();
+    }
+    EXPECT_EQ(listeners, 1);
+    EXPECT_EQ(capture->m_Messages_CancelPressed.GetCount(), 0u) << "Escape is the capture item's to take";
+    // Each row of the controls pages asks for a capture or steps an option.
+    const auto* page = dynamic_cast<ZNFE_BaseItemDesc*>(Record("ZNFE.ControlsPC1"));
+    ASSERT_NE(page, nullptr);
+    const auto* row = dynamic_cast<ZNFE_MenuButtonDesc*>(page->m_ChildrenItems[0]);
+    ASSERT_NE(row, nullptr);
+    ASSERT_EQ(row->m_Messages_Selected.GetCount(), 1u);
+    EXPECT_STREQ(row->m_Messages_Selected[0].c_str(), "ZNMsg.ControllerSetup^GetInput^Up");
+
+    const struct
+    {
+        const char* Name;
+        std::vector<std::string> Closing;
+    } boxes[] = {{"ZNFEP.DisplayError", {"ZNMsg.KillPopUp", "FE.HideError"}},
+                 {"ZNFEP.DisplayInfo", {"ZNMsg.KillPopUp"}}};
+    const auto list = [](const MFieldArray<XString>& actions) {
+        std::vector<std::string> out;
+        for (uint32_t i = 0; i < actions.GetCount(); ++i)
+            out.push_back(actions[i].c_str());
+        return out;
+    };
+    for (const auto& box : boxes) {
+        const auto* menu = dynamic_cast<ZNFE_MenuDescription*>(Record(box.Name));
+        ASSERT_NE(menu, nullptr) << box.Name;
+        EXPECT_EQ(list(menu->m_Messages_CancelPressed), box.Closing) << box.Name;
+        std::vector<std::string> shown;
+        const ZNFE_MenuButtonDesc* ok = nullptr;
+        for (uint32_t i = 0; i < menu->m_ChildrenItems.GetCount(); ++i) {
+            if (const auto* text = dynamic_cast<ZNFE_TextBoxDesc*>(menu->m_ChildrenItems[i]))
+                shown.push_back(text->m_TextGameDataId.c_str());
+            if (const auto* button = dynamic_cast<ZNFE_MenuButtonDesc*>(menu->m_ChildrenItems[i]))
+                ok = button;
+        }
+        EXPECT_EQ(shown, std::vector<std::string>{"FE.ErrorMessage"}) << box.Name;
+        ASSERT_NE(ok, nullptr) << box.Name;
+        EXPECT_STREQ(menu->m_DefaultSelectedItem.c_str(), ok->m_ItemName.c_str()) << box.Name;
+        EXPECT_FALSE(Text(ok->m_ResourceName.c_str()).empty()) << box.Name;
+        EXPECT_EQ(list(ok->m_Messages_Selected), box.Closing) << box.Name;
+    }
+    for (const char* name : {"GS.Error.AddTeamTimeout",
+                             "GS.Error.AlreadyInRoom",
+                             "GS.Error.BannedFromRoom",
+                             "GS.Error.Connection",
+                             "GS.Error.DuplicateNick",
+                             "GS.Error.DuplicateTeam",
+                             "GS.Error.DuplicateTitle",
+                             "GS.Error.FullGame",
+                             "GS.Error.FullRoom",
+                             "GS.Error.HostTimeOut",
+                             "GS.Error.InvalidGameTitle",
+                             "GS.Error.InvalidLogin",
+                             "GS.Error.InvalidNick",
+                             "GS.Error.InvalidUniqueNick",
+                             "GS.Error.InviteOnlyRoom",
+                             "GS.Error.JoinFailed",
+                             "GS.Error.KickedFromGame",
+                             "GS.Error.NoConnection",
+                             "GS.Error.NoTitleSet",
+                             "GS.Error.NoUniqueNick",
+                             "GS.Error.Password",
+                             "GS.Error.RemoveTeamTimeout",
+                             "GS.Error.RequestTeamsTimeout",
+                             "GS.Error.SetTitleFail",
+                             "GS.Error.Unknown",
+                             "GS.Error.Upgrade",
+                             "GS.Tip.Hosting",
+                             "GS.Tip.Joining",
+                             "Text.GS.CreatingGame",
+                             "Text.GS.FindingGame"}) {
+        EXPECT_FALSE(Text(name).empty()) << "no English text named " << name;
+    }
+}
+
 TEST_F(BankContents, EveryShownNameHasItsEnglishText)
 {
     std::vector<std::string> names;

@@ -274,8 +274,8 @@ ZefPtr<ZNFE_BaseItemDesc> NewGribpotButton(const char* name, const char* label, 
 }
 
 // A pop-up of a title, an optional text box showing a data value and one button.
-ZNFE_MenuDescription* NewGribpotPopUp(Bank& bank, const char* name, const char* title, const char* info,
-                                      const char* label, std::initializer_list<const char*> actions)
+ZNFE_MenuDescription* NewOneButtonPopUp(Bank& bank, const char* name, const char* title, const char* info,
+                                        const char* label, std::initializer_list<const char*> actions)
 {
     ZNFE_MenuDescription* popUp = bank.AddNew<ZNFE_MenuDescription>(name);
     popUp->m_ItemName = XString(name);
@@ -297,6 +297,54 @@ ZNFE_MenuDescription* NewGribpotPopUp(Bank& bank, const char* name, const char* 
     }
     (void)popUp->m_ChildrenItems.Append(NewMenuButton("OK", label, -70.0f, "", "", actions).Get()); // as above
     return popUp;
+}
+
+// A pop-up telling the player something: its title, the text the front end service leaves in
+// "FE.ErrorMessage" and an OK button; Escape does what OK does.
+void AddMessagePopUp(Bank& bank, const char* name, const char* title, std::initializer_list<const char*> actions,
+                     const char* note)
+{
+    ZNFE_MenuDescription* popUp = NewOneButtonPopUp(bank, name, title, "FE.ErrorMessage", "FETXT.OK", actions);
+    popUp->m_ItemName = XString(name + 6); // past "ZNFEP."
+    SetMenuList(popUp->m_Messages_CancelPressed, actions);
+    bank.Note(name, note);
+}
+
+// The pop-ups the front end opens over whichever menu shows: the errors and notes it tells the
+// player, and the capture of a new binding for the controls menu's rows.
+void FillMessagePopUps(Bank& bank)
+{
+    // Closing an error drops it from the queue of errors and shows the next one queued.
+    AddMessagePopUp(bank, "ZNFEP.DisplayError", "FETXT.DisplayError.Title", {"ZNMsg.KillPopUp", "FE.HideError"},
+                    "an error the front end tells the player (\"FE.ShowError\"); OK shows the next one queued");
+    AddMessagePopUp(bank, "ZNFEP.DisplayInfo", "FETXT.DisplayInfo.Title", {"ZNMsg.KillPopUp"},
+                    "a note the front end tells the player (\"FE.ShowInfo\")");
+
+    // The capture item takes the next key, button or stick push itself and closes the pop-up, so
+    // the pop-up has nothing to choose and no cancel of its own (Escape reaches the item).
+    ZNFE_MenuDescription* capture = bank.AddNew<ZNFE_MenuDescription>("ZNFEP.GetControllerInput");
+    capture->m_ItemName = XString("GetControllerInput");
+    capture->m_BorderType = kMT_PaperNormalBorder;
+    capture->m_Scale = XVector3{200.0f, 70.0f, 1.0f};
+    ZefPtr<ZNFE_TextBoxDesc> hint = NewMenuItem<ZNFE_TextBoxDesc>("Hint");
+    hint->m_TextGameDataId = XString("FETXT.GetInput.Hint");
+    hint->m_Position = XVector3{0.0f, -25.0f, 0.0f};
+    hint->m_Scale = XVector3{180.0f, 14.0f, 1.0f};
+    hint->m_FontSizeOverride = 14.0f;
+    hint->m_Border_Normal = kMT_NoBorder; // the text sits on the pop-up's paper
+    hint->m_Border_Disabled = kMT_NoBorder;
+    hint->m_Border_Highlight = kMT_NoBorder;
+    ZefPtr<ZNFE_GetControllerInputDesc> listener = NewMenuItem<ZNFE_GetControllerInputDesc>("Capture");
+    listener->m_Scale = XVector3{1.0f, 1.0f, 1.0f};
+    const ZefPtr<ZNFE_BaseItemDesc> items[] = {
+        NewMenuTitle("FETXT.GetInput.Title", 25.0f),
+        ZefPtr<ZNFE_BaseItemDesc>(hint.Get()),
+        ZefPtr<ZNFE_BaseItemDesc>(listener.Get()),
+    };
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : items)
+        (void)capture->m_ChildrenItems.Append(item.Get()); // a short list
+    bank.Note("ZNFEP.GetControllerInput", "opened by a row of the controls menu: the next key, button or stick push "
+                                          "becomes the row's binding, Escape keeps the old one");
 }
 
 // The Gribpot screen: the slot machine, its eleven buttons as a grid of small buttons (a column
@@ -350,11 +398,11 @@ void FillGribpotMenus(Bank& bank)
             .Get()); // as above
     bank.Note("ZNFE.Gribpot", "the Gribpot slot machine, opened from the start menu");
 
-    (void)NewGribpotPopUp(bank, "ZNFEP.GribpotInfo", "ZNFE.Gribpot.Title", "ZNFE.Gribpot.Info", "FETXT.Back",
-                          {"ZNMsg.KillPopUp"});
+    (void)NewOneButtonPopUp(bank, "ZNFEP.GribpotInfo", "ZNFE.Gribpot.Title", "ZNFE.Gribpot.Info", "FETXT.Back",
+                            {"ZNMsg.KillPopUp"});
     bank.Note("ZNFEP.GribpotInfo", "the description of the mode on a reel of the Gribpot");
-    (void)NewGribpotPopUp(bank, "ZNFEP.GribpotWin", "FETXT.Gribpot.Win", nullptr, "FETXT.Gribpot.Collect",
-                          {"ZNMsg.KillPopUp"});
+    (void)NewOneButtonPopUp(bank, "ZNFEP.GribpotWin", "FETXT.Gribpot.Win", nullptr, "FETXT.Gribpot.Collect",
+                            {"ZNMsg.KillPopUp"});
     bank.Note("ZNFEP.GribpotWin", "shown when a spin of the Gribpot lands three equal modes");
 }
 
@@ -440,6 +488,7 @@ void FillFrontEndMenus(Bank& bank)
                                "the Gribpot or quit");
     FillControllerMenus(bank);
     FillGribpotMenus(bank);
+    FillMessagePopUps(bank);
 
     // The scheme editor: the settings list the scheme control service fills one page at a time. Left
     // and right on a row step its value; the buttons below turn the pages and pick the weapon setting.

@@ -1,7 +1,7 @@
 // The controller pages of the set-up service: a table of requests and what each leaves in the
 // working mapping, "Q.Changed" and the display texts; the wheel pairing and the duplicates of a
-// captured binding; the page turns; accepting; and missing or broken mappings, which are logged
-// and leave every mapping as it was.
+// captured binding; a whole capture through the pop-up's item; the page turns; accepting; and
+// missing or broken mappings, which are logged and leave every mapping as it was.
 #include "tests/code/brantle/flow/FlowTestSupport.h"
 #include "tests/support/InfoLogCapture.h"
 
@@ -15,6 +15,8 @@
 #include "code/brantle/flow/InputConversionService.h"
 #include "code/brantle/frontend/ZNFE_ActionMessage.h"
 #include "code/brantle/frontend/ZNFE_DataSetupService.h"
+#include "code/brantle/frontend/ZNFE_GetControllerInputEntity.h"
+#include "engine/kernel/input/InputMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -307,6 +309,41 @@ TEST_F(DataSetupControlsTest, TheWheelBindsBothZoomsAndAKeyFreesTheOther)
         EXPECT_EQ(out->m_Key, step.OutKey) << step.Request << step.Key;
         EXPECT_EQ(SetUpText("FETXT.Control.ZoomOut"), ControlsBindingName(step.OutType, step.OutKey));
     }
+}
+
+// The whole capture: a row's request opens the pop-up, whose item takes the next key and tells
+// the pages three frames later; the row then shows the new key. Escape keeps the old binding.
+TEST_F(DataSetupControlsTest, TheCapturePopUpsKeyBecomesTheRowsBindingAndEscapeKeepsIt)
+{
+    Post("Init");
+    Take();
+    const struct
+    {
+        const char* Request;
+        const char* Label;
+        int32_t Pressed;
+        uint32_t Bound; // the key the control holds afterwards
+        int32_t Changed;
+    } steps[] = {{"Fire", "FETXT.Control.Fire", 29, 29, 1}, {"Left", "FETXT.Control.Left", 1, 30, 1}};
+    for (const auto& step : steps) {
+        Post(std::string("GetInput^") + step.Request);
+        EXPECT_EQ(Take(), (ControlsHeard{"PopUp:ZNFEP.GetControllerInput"})) << step.Request;
+        ZNFE_GetControllerInputEntity capture;
+        capture.Initialise();
+        const InputKeyMessage press(step.Pressed, 1);
+        capture.OnRawInput(&press);
+        for (uint32_t frame = 0; frame < 3; ++frame)
+            capture.Update(frame);
+        capture.Shutdown();
+        const InputDetailsContainer* binding = ControlsBinding("Q.InputMapping", step.Label);
+        ASSERT_NE(binding, nullptr) << step.Request;
+        EXPECT_EQ(binding->m_Type, kIM_Keyboard) << step.Request;
+        EXPECT_EQ(binding->m_Key, step.Bound) << step.Request;
+        EXPECT_EQ(SetUpText(step.Label), ControlsBindingName(kIM_Keyboard, step.Bound)) << step.Request;
+        EXPECT_EQ(Int("Q.Changed"), step.Changed) << step.Request;
+    }
+    // Only the working copy changed.
+    EXPECT_EQ(ControlsBinding("InputMapping", "FETXT.Control.Fire")->m_Key, 57u);
 }
 
 TEST_F(DataSetupControlsTest, AKeyTakenInTheSameGroupUnbindsTheOtherAndBlocksAccepting)
