@@ -19,8 +19,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 namespace {
 class AudioServiceTest : public ::testing::Test
@@ -156,8 +158,17 @@ TEST_P(AudioServiceListener, ASoundOnTheRightOfTheViewIsHeardOnTheRight)
     ASSERT_EQ(AudioService::CreateSound("Gong", sound), S_OK);
     ASSERT_EQ(sound->SetVectorParam(4, c.Sound), S_OK);
     ASSERT_EQ(sound->Play(), S_OK);
-    ASSERT_EQ(m_manager->Update(20), S_OK);
     const SoundSource* source = sound->GetRuntimeInstance()->AsSampleChoice()->ChannelAt(0)->Source();
+    // The sources are placed when the output asks for its next block, which a loaded machine may
+    // delay past the first update: update until the source has its distance (every case's sound
+    // stands away from the listener).
+    auto placed = [&] { return source->Voicing.Distance > 1.0f; };
+    for (int update = 0; update < 400 && !placed(); ++update) {
+        ASSERT_EQ(m_manager->Update(20), S_OK);
+        if (!placed())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(placed());
     ASSERT_TRUE(source->IsActive());
     if (c.Right)
         EXPECT_GT(source->Voicing.Direction[0], 0.5f);
