@@ -52,15 +52,22 @@ bool HandshakeParseAddress(const std::string& text, uint32_t* address)
     return true;
 }
 
+// A key callback's keys and values as texts (at most 256 of them).
+void HandshakeKeyTexts(int count, const char16_t* const* keys, const char16_t* const* values,
+                       std::vector<std::string>* names, std::vector<std::string>* texts)
+{
+    for (int i = 0; keys != nullptr && i < count && i < 256; ++i) {
+        names->push_back(NetBrowserText(keys[i]));
+        texts->push_back(values != nullptr ? NetBrowserText(values[i]) : std::string());
+    }
+}
+
 void HandshakeGlobalKeys(MatchPeer*, int success, const char16_t* nick, int count, const char16_t* const* keys,
                          const char16_t* const* values, void* param)
 {
     std::vector<std::string> names;
     std::vector<std::string> texts;
-    for (int i = 0; keys != nullptr && i < count && i < 256; ++i) {
-        names.push_back(NetBrowserText(keys[i]));
-        texts.push_back(values != nullptr ? NetBrowserText(values[i]) : std::string());
-    }
+    HandshakeKeyTexts(count, keys, values, &names, &texts);
     static_cast<NetBrowser*>(param)->OnGlobalKeys(success != 0, NetBrowserText(nick), names, texts);
 }
 
@@ -69,10 +76,7 @@ void HandshakeRoomKeys(MatchPeer*, int success, int, const char16_t* nick, int c
 {
     std::vector<std::string> names;
     std::vector<std::string> texts;
-    for (int i = 0; keys != nullptr && i < count && i < 256; ++i) {
-        names.push_back(NetBrowserText(keys[i]));
-        texts.push_back(values != nullptr ? NetBrowserText(values[i]) : std::string());
-    }
+    HandshakeKeyTexts(count, keys, values, &names, &texts);
     static_cast<NetBrowser*>(param)->OnRoomKeys(success != 0, NetBrowserText(nick), names, texts);
 }
 

@@ -41,10 +41,6 @@ namespace {
 int64_t gNetBrowserNow = 1000000;
 
 // Bytes a.b.c.d as the peer module keeps an address (a first in memory).
-uint32_t NetTestAddress(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
-{
-    return a | b << 8 | c << 16 | d << 24;
-}
 
 class NetBrowserTest : public FlowTest
 {
@@ -78,19 +74,7 @@ protected:
                          "FE.PopulateTable", "FE.PopMenu", "ZNMsg.KillAllPopUp"});
 
         MatchScriptedSettings();
-        MatchPeerSettings& settings = MatchPeerSharedSettings();
-        MatchPeerDefaultSettings(&settings);
-        settings.ChatHost = "127.0.0.1";
-        settings.Clock = [] { return gMatchTestNow; };
-        settings.Sleep = [](uint32_t ms) { gMatchTestNow += ms; };
-        settings.UniqueId = "abcd-EFGH-1234-wxyz";
-        settings.OverridePrivateAddress = true;
-        settings.PrivateAddress = NetTestAddress(192, 168, 1, 5);
-        settings.PingPort = 0;
-        PingerSharedSettings().Clock = [] { return gMatchTestNow; };
-        ServerListDefaultSettings(&ServerListSharedSettings());
-        ServerListSharedSettings().ConnectionClass = MatchTestConnection::kClassGuid;
-        ServerListSharedSettings().MasterHostOverride = "127.0.0.1";
+        MatchPeerScriptedSettings();
         NetBrowserSharedSettings().Clock = [] { return gNetBrowserNow; };
         PresenceSharedSettings().CacheFile = Path("gp.info");
         NetBrowser::ResetAutoJoinStarted();
@@ -210,8 +194,8 @@ ZEF_IMPLEMENT_CLASS(NetChatLines, Service)
 
 ServerRecord* NetTestServer(const std::vector<std::pair<const char*, const char*>>& keys)
 {
-    ServerRecord* server = ServerRecord::Create(NetTestAddress(5, 6, 7, 8), htons(6500));
-    server->SetPrivateAddress(NetTestAddress(10, 0, 0, 2), htons(6501));
+    ServerRecord* server = ServerRecord::Create(MatchTestAddress(5, 6, 7, 8), htons(6500));
+    server->SetPrivateAddress(MatchTestAddress(10, 0, 0, 2), htons(6501));
     for (const auto& [key, value] : keys)
         server->AddKeyValue(key, value);
     return server;
@@ -448,8 +432,8 @@ TEST_F(NetBrowserTest, ListedServersBecomeGamesOnlyWithALandscape)
     EXPECT_EQ(NetBrowser::ServerUniqueId(whole, &unique), 0);
     ASSERT_EQ(game->GetKey("uniqueId", &value), S_OK);
     EXPECT_EQ(value.GetText(), unique);
-    EXPECT_EQ(unique, std::to_string(NetTestAddress(5, 6, 7, 8)) + "6500" +
-                          std::to_string(NetTestAddress(10, 0, 0, 2)) + "6501");
+    EXPECT_EQ(unique, std::to_string(MatchTestAddress(5, 6, 7, 8)) + "6500" +
+                          std::to_string(MatchTestAddress(10, 0, 0, 2)) + "6501");
     EXPECT_NE(m_Browser->GetListedServer("Duel"), nullptr);
 
     // An update replaces the game; a removal drops it and its record; a clear empties the list.

@@ -105,12 +105,6 @@ MatchPeerCallbacks PeerSeenCallbacks()
     return c;
 }
 
-// Bytes a.b.c.d as the peer keeps an address (a first in memory).
-uint32_t PeerAddress(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
-{
-    return a | b << 8 | c << 16 | d << 24;
-}
-
 class MatchPeerTest : public ::testing::Test
 {
 protected:
@@ -120,19 +114,7 @@ protected:
         MatchServiceAvailable();
         gPeerSeen.clear();
         gPeerShutdownInside = nullptr;
-        MatchPeerSettings& settings = MatchPeerSharedSettings();
-        MatchPeerDefaultSettings(&settings);
-        settings.ChatHost = "127.0.0.1";
-        settings.Clock = [] { return gMatchTestNow; };
-        settings.Sleep = [](uint32_t ms) { gMatchTestNow += ms; };
-        settings.UniqueId = "abcd-EFGH-1234-wxyz";
-        settings.OverridePrivateAddress = true;
-        settings.PrivateAddress = PeerAddress(192, 168, 1, 5);
-        settings.PingPort = 0;
-        PingerSharedSettings().Clock = [] { return gMatchTestNow; };
-        ServerListDefaultSettings(&ServerListSharedSettings());
-        ServerListSharedSettings().ConnectionClass = MatchTestConnection::kClassGuid;
-        ServerListSharedSettings().MasterHostOverride = "127.0.0.1";
+        MatchPeerScriptedSettings();
         Peer = MatchPeer::Initialise(PeerSeenCallbacks());
         ASSERT_NE(Peer, nullptr);
         ASSERT_TRUE(Peer->SetTitle(Title()));
@@ -215,7 +197,7 @@ TEST_F(MatchPeerTest, ConnectAnswersTheUserNameWithTheAddressAndTakesTheConfirme
     EXPECT_EQ(gPeerSeen, std::vector<std::string>{"connect 1 0"});
     EXPECT_TRUE(Peer->IsConnected());
     EXPECT_EQ(PeerText(Peer->GetNick()), "me_2");
-    EXPECT_EQ(Peer->GetPublicIP(), PeerAddress(1, 2, 3, 4));
+    EXPECT_EQ(Peer->GetPublicIP(), MatchTestAddress(1, 2, 3, 4));
     const std::vector<std::string> sent = Server.TakeStartingWith("USER");
     ASSERT_EQ(sent.size(), 1u);
     // The user name carries the address and profile; the real name is the machine id's digest.
@@ -223,7 +205,7 @@ TEST_F(MatchPeerTest, ConnectAnswersTheUserNameWithTheAddressAndTakesTheConfirme
     int32_t profile = 0;
     const std::string userName = sent[0].substr(5, sent[0].find(' ', 5) - 5);
     ASSERT_TRUE(PeerReadUserName(userName, &address, &profile)) << sent[0];
-    EXPECT_EQ(address, PeerAddress(1, 2, 3, 4));
+    EXPECT_EQ(address, MatchTestAddress(1, 2, 3, 4));
     EXPECT_EQ(profile, 42);
     EXPECT_EQ(sent[0].substr(sent[0].size() - 33),
               ":" + std::string(32, '0').replace(0, 32, sent[0].substr(sent[0].size() - 32)));
@@ -303,12 +285,12 @@ TEST_F(MatchPeerTest, JoiningTheTitleRoomTakesItsPlayersAndAsksTheirKeys)
 
     // Each user's answer: flags from the letters, the address from the user name; then the end.
     gPeerSeen.clear();
-    const std::string bobName = PeerWriteUserName(PeerAddress(5, 6, 7, 8), 9);
+    const std::string bobName = PeerWriteUserName(MatchTestAddress(5, 6, 7, 8), 9);
     Server.Send(":s 702 me #GSP!brantle bob " + id + " :\\ra\\" + bobName + "\r\n:s 702 me #GSP!brantle carol " + id +
                 " :\\\\garbage\r\n:s 703 me #GSP!brantle " + id + " :End\r\n");
     Peer->Think();
     EXPECT_EQ(gPeerSeen, (std::vector<std::string>{"flags 0 bob 64>74", "key 0 bob b_flags=ra",
-                                                   "info 0 bob " + std::to_string(PeerAddress(5, 6, 7, 8)) + " 9",
+                                                   "info 0 bob " + std::to_string(MatchTestAddress(5, 6, 7, 8)) + " 9",
                                                    "key 0 carol b_flags=", "info 0 carol 0 0",
                                                    "key 0 (END) b_flags=(none)", "info 0 (none) 0 0"}));
     EXPECT_TRUE(Peer->FindPlayer("bob")->AddressKnown);
@@ -346,14 +328,14 @@ TEST_F(MatchPeerTest, RoomRefusalsMapToJoinResults)
 TEST_F(MatchPeerTest, LeavingAStagingRoomWhileJoiningDropsTheHostAndTheResult)
 {
     Connect();
-    ServerRecord* host = ServerRecord::Create(PeerAddress(9, 8, 7, 6), 0x3412);
-    host->SetPrivateAddress(PeerAddress(10, 0, 0, 2), 0x6419);
+    ServerRecord* host = ServerRecord::Create(MatchTestAddress(9, 8, 7, 6), 0x3412);
+    host->SetPrivateAddress(MatchTestAddress(10, 0, 0, 2), 0x6419);
     host->SetConnectionFlags(ServerRecord::kPrivateAddress);
     Peer->JoinStagingRoom(host, nullptr, &PeerSeenJoin, nullptr, false);
     ServerRecord::Destroy(host);
     const std::string channel = Peer->RoomName(kMatchStagingRoom);
-    EXPECT_EQ(channel,
-              MatchPeer::StagingRoomName("brantle", PeerAddress(9, 8, 7, 6), PeerAddress(10, 0, 0, 2), 0x1964));
+    EXPECT_EQ(channel, MatchPeer::StagingRoomName("brantle", MatchTestAddress(9, 8, 7, 6),
+                                                  MatchTestAddress(10, 0, 0, 2), 0x1964));
     EXPECT_NE(Peer->HostRecord(), nullptr);
     Peer->LeaveRoom(kMatchStagingRoom, u"bye");
     EXPECT_EQ(Peer->HostRecord(), nullptr);
@@ -387,7 +369,7 @@ TEST_F(MatchPeerTest, RoomEventsReachTheLobby)
     EnterTitleRoom("@me bob");
     (void)Server.Take();
     gPeerSeen.clear();
-    Server.Send(":carol!" + PeerWriteUserName(PeerAddress(4, 4, 4, 4), 3) +
+    Server.Send(":carol!" + PeerWriteUserName(MatchTestAddress(4, 4, 4, 4), 3) +
                 "@h JOIN #GSP!brantle\r\n"
                 ":bob!u@h PRIVMSG #GSP!brantle :hello\r\n"
                 ":bob!u@h NICK bobby\r\n"
@@ -410,7 +392,7 @@ TEST_F(MatchPeerTest, RoomEventsReachTheLobby)
 TEST_F(MatchPeerTest, GameStartCountsOnlyFromTheStagingRoomsOperator)
 {
     Connect();
-    ServerRecord* host = ServerRecord::Create(PeerAddress(9, 8, 7, 6), 0x3412);
+    ServerRecord* host = ServerRecord::Create(MatchTestAddress(9, 8, 7, 6), 0x3412);
     Peer->JoinStagingRoom(host, nullptr, &PeerSeenJoin, nullptr, false);
     ServerRecord::Destroy(host);
     AnswerJoin(Peer->RoomName(kMatchStagingRoom), "@host guest me");
@@ -479,8 +461,8 @@ TEST_F(MatchPeerTest, HostCreatesAStagingRoomReportsItAndStopsOnLeaving)
 TEST_F(MatchPeerTest, CrossPingsNeedASharedRoomAndAKnownSubject)
 {
     Connect();
-    const std::string bob = PeerWriteUserName(PeerAddress(5, 5, 5, 5), 1);
-    const std::string carol = PeerWriteUserName(PeerAddress(6, 6, 6, 6), 2);
+    const std::string bob = PeerWriteUserName(MatchTestAddress(5, 5, 5, 5), 1);
+    const std::string carol = PeerWriteUserName(MatchTestAddress(6, 6, 6, 6), 2);
     Server.Send(":me!u@h JOIN #GSP!brantle\r\n:s 366 me #GSP!brantle :End\r\n");
     Peer->JoinTitleRoom(nullptr, &PeerSeenJoin, nullptr, false);
     Peer->Think();
@@ -489,9 +471,9 @@ TEST_F(MatchPeerTest, CrossPingsNeedASharedRoomAndAKnownSubject)
     ASSERT_TRUE(Peer->FindPlayer("carol") != nullptr && Peer->FindPlayer("carol")->AddressKnown);
     gPeerSeen.clear();
     const std::string code =
-        "X" + PeerEncodeAddress(PeerAddressNumber(PeerAddress(6, 6, 6, 6)), kPeerAlphabetPlayer) + "X";
+        "X" + PeerEncodeAddress(PeerAddressNumber(MatchTestAddress(6, 6, 6, 6)), kPeerAlphabetPlayer) + "X";
     const std::string self =
-        "X" + PeerEncodeAddress(PeerAddressNumber(PeerAddress(5, 5, 5, 5)), kPeerAlphabetPlayer) + "X";
+        "X" + PeerEncodeAddress(PeerAddressNumber(MatchTestAddress(5, 5, 5, 5)), kPeerAlphabetPlayer) + "X";
     Server.Send(":bob!u@h UTM #GSP!brantle :PNG " + code +
                 " 87\r\n" // counts
                 ":bob!u@h UTM #GSP!brantle :PNG " +
@@ -526,7 +508,7 @@ TEST_F(MatchPeerTest, PingsMeasureKnownPlayersAndShareTheAverage)
     ASSERT_TRUE(Peer->SetTitle(Title()));
     Connect();
     EnterTitleRoom("me");
-    const std::string bob = PeerWriteUserName(PeerAddress(127, 0, 0, 1), 1);
+    const std::string bob = PeerWriteUserName(MatchTestAddress(127, 0, 0, 1), 1);
     Server.Send(":bob!" + bob + "@h JOIN #GSP!brantle\r\n");
     Peer->Think();
     MatchPlayer* player = Peer->FindPlayer("bob");
@@ -553,7 +535,7 @@ TEST_F(MatchPeerTest, PingsMeasureKnownPlayersAndShareTheAverage)
     Peer->Think();
     Peer->Think();
     const std::string code =
-        "X" + PeerEncodeAddress(PeerAddressNumber(PeerAddress(127, 0, 0, 1)), kPeerAlphabetPlayer) + "X";
+        "X" + PeerEncodeAddress(PeerAddressNumber(MatchTestAddress(127, 0, 0, 1)), kPeerAlphabetPlayer) + "X";
     EXPECT_EQ(Server.TakeStartingWith("UTM"), std::vector<std::string>{"UTM #GSP!brantle :PNG " + code + " " +
                                                                        std::to_string(player->Ping.AveragePing)});
 }
@@ -562,7 +544,7 @@ TEST_F(MatchPeerTest, APingThatCannotBeSentCountsAsATimeOut)
 {
     Connect();
     EnterTitleRoom("me");
-    Server.Send(":bob!" + PeerWriteUserName(PeerAddress(127, 0, 0, 1), 1) + "@h JOIN #GSP!brantle\r\n");
+    Server.Send(":bob!" + PeerWriteUserName(MatchTestAddress(127, 0, 0, 1), 1) + "@h JOIN #GSP!brantle\r\n");
     Peer->Think();
     MatchPlayer* player = Peer->FindPlayer("bob");
     ASSERT_NE(player, nullptr);
@@ -621,7 +603,7 @@ TEST_F(MatchPeerTest, ListingAsksForTheGroupsGamesAndReportsThemInOrder)
     EXPECT_EQ(gPeerSeen[0].substr(0, 17), "list 1 0 Popular ");
     EXPECT_EQ(gPeerSeen[1].substr(0, 18), "list 1 0 Own game ");
     EXPECT_EQ(gPeerSeen[2], "list 1 4 100");
-    EXPECT_EQ(Peer->GetPublicIP(), PeerAddress(1, 2, 3, 4));
+    EXPECT_EQ(Peer->GetPublicIP(), MatchTestAddress(1, 2, 3, 4));
 
     // Stopping drops what is still queued for the listing.
     Peer->StartListingGames(nullptr, 0, nullptr, &PeerSeenListing, nullptr);
@@ -710,8 +692,8 @@ TEST_F(MatchPeerTest, KeyAndProfileQueriesAnswerThroughTheQueue)
     Peer->GetPlayerProfileID(u"carol", seenProfile, nullptr, false);
     Peer->Think();
     EXPECT_EQ(Server.TakeStartingWith("WHO"), std::vector<std::string>{"WHO carol"});
-    Server.Send(":s 352 me * " + PeerWriteUserName(PeerAddress(7, 7, 7, 7), 7) + " h s carol H :0 real\r\n:s 315 me " +
-                "carol :End\r\n");
+    Server.Send(":s 352 me * " + PeerWriteUserName(MatchTestAddress(7, 7, 7, 7), 7) +
+                " h s carol H :0 real\r\n:s 315 me " + "carol :End\r\n");
     Peer->GetPlayerProfileID(u"zed", seenProfile, nullptr, false);
     Peer->Think();
     Server.Send(":s 315 me zed :End\r\n");

@@ -1,6 +1,9 @@
 #include "tests/code/brantle/net/matchmaking/MatchTestConnection.h"
 
 #include "code/brantle/net/matchmaking/ChatConnection.h"
+#include "code/brantle/net/matchmaking/MatchPeer.h"
+#include "code/brantle/net/matchmaking/Pinger.h"
+#include "code/brantle/net/matchmaking/ServerList.h"
 #include "engine/runtime/object/ZefClass.h"
 
 #include <algorithm>
@@ -78,6 +81,23 @@ void MatchScriptedSettings()
     ChatConnectionDefaultSettings(&settings);
     settings.ConnectionClass = MatchTestConnection::kClassGuid;
     settings.Clock = [] { return gMatchTestNow; };
+}
+
+void MatchPeerScriptedSettings()
+{
+    MatchPeerSettings& settings = MatchPeerSharedSettings();
+    MatchPeerDefaultSettings(&settings);
+    settings.ChatHost = "127.0.0.1";
+    settings.Clock = [] { return gMatchTestNow; };
+    settings.Sleep = [](uint32_t ms) { gMatchTestNow += ms; };
+    settings.UniqueId = "abcd-EFGH-1234-wxyz";
+    settings.OverridePrivateAddress = true;
+    settings.PrivateAddress = MatchTestAddress(192, 168, 1, 5);
+    settings.PingPort = 0;
+    PingerSharedSettings().Clock = [] { return gMatchTestNow; };
+    ServerListDefaultSettings(&ServerListSharedSettings());
+    ServerListSharedSettings().ConnectionClass = MatchTestConnection::kClassGuid;
+    ServerListSharedSettings().MasterHostOverride = "127.0.0.1";
 }
 
 void MatchDefaultSettings()

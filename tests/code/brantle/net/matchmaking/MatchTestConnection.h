@@ -43,6 +43,16 @@ void MatchScriptedSettings();
 void MatchDefaultSettings();
 extern int64_t gMatchTestNow;
 
+// Bytes a.b.c.d as the peer keeps an address (a first in memory).
+inline uint32_t MatchTestAddress(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+{
+    return a | b << 8 | c << 16 | d << 24;
+}
+
+// The peer module's settings for a scripted service on loopback: the test clock, a fixed unique id,
+// the private address 192.168.1.5, no ping port, and the server list over the scripted connection.
+void MatchPeerScriptedSettings();
+
 // Lets the service count as available: a probe whose host cannot be named ends "available".
 inline void MatchServiceAvailable()
 {
