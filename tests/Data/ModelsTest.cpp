@@ -17,6 +17,7 @@
 #include "engine/runtime/io/XFileStorage.h"
 #include "engine/runtime/io/ZefStorage.h"
 #include "engine/scene/actions/XSearchAction.h"
+#include "engine/scene/data/vertex/XConstColorSet.h"
 #include "tools/zefmodel/ModelManifest.h"
 
 #include <gtest/gtest.h>
@@ -188,8 +189,9 @@ protected:
         m_Storage = ZefPtr<XFileStorage>(XFileStorage::Create(((kModelsBuilt / "Objects").string() + "/").c_str()));
         ZefPublishDefaultStorage(m_Storage.Get());
         for (const ModelSpec& model : m_Models)
-            m_Rows.push_back({model.Name.c_str(), SectionId(model.Section), SceneBinIndex(model.Bin),
-                              model.File.c_str(), XMeshResource::kFlagLit, nullptr});
+            m_Rows.push_back(
+                {model.Name.c_str(), SectionId(model.Section), SceneBinIndex(model.Bin), model.File.c_str(),
+                 uint16_t(XMeshResource::kFlagLit | (model.Tinted ? XMeshResource::kFlagInstanceColour : 0)), nullptr});
         ASSERT_EQ(Grm->RegisterMeshFileResources(m_Rows.data(), uint32_t(m_Rows.size())), S_OK);
         std::set<uint32_t> sections;
         for (const ModelSpec& model : m_Models)
@@ -244,6 +246,29 @@ TEST_F(Models, EveryModelLoadsWithItsClipsAndNodes)
         for (const ModelNode& node : model.Nodes)
             EXPECT_TRUE(HasNode(model.Name, node.Name)) << model.Name << " " << node.Name;
     }
+}
+
+TEST_F(Models, TheHudsTintedModelsTakeTheColourTheGameGivesEachInstance)
+{
+    for (const char* name : {"HUD.Flag", "HUD.GribSelect"}) {
+        const ModelSpec* model = Find(m_Models, name);
+        ASSERT_NE(model, nullptr) << name;
+        EXPECT_TRUE(model->Tinted && model->Overlay) << name;
+        EXPECT_FALSE(model->Parts.empty()) << name << " shows nothing";
+        grmtest::InstancePtr first = Create(name), second = Create(name);
+        ASSERT_TRUE(first != nullptr && second != nullptr) << name;
+        auto* a = static_cast<XMeshInstance*>(first.Get());
+        auto* b = static_cast<XMeshInstance*>(second.Get());
+        ASSERT_EQ(a->SetConstantColor(1.0f, 0.0f, 0.0f, 1.0f), S_OK) << name;
+        ASSERT_EQ(b->SetConstantColor(0.0f, 0.0f, 1.0f, 1.0f), S_OK) << name;
+        ASSERT_TRUE(a->GetConstantColourSet() != nullptr && b->GetConstantColourSet() != nullptr) << name;
+        EXPECT_EQ(a->GetConstantColourSet()->m_Color.r, 1.0f) << name; // each line keeps its own
+        EXPECT_EQ(b->GetConstantColourSet()->m_Color.b, 1.0f) << name;
+    }
+    // Untinted models keep their parts' colours.
+    grmtest::InstancePtr armour = Create("HUD.Armour");
+    ASSERT_NE(armour, nullptr);
+    EXPECT_EQ(static_cast<XMeshInstance*>(armour.Get())->SetConstantColor(1.0f, 0.0f, 0.0f, 1.0f), E_FAIL);
 }
 
 TEST_F(Models, TheGribHasEveryClipLocatorAndTheBlendNodeTheGameLooksUp)

@@ -6,7 +6,9 @@
 #include "engine/scene/animation/XAnimClipLibrary.h"
 #include "engine/scene/animation/XAttributeMap.h"
 #include "engine/scene/animation/ZefHalfFloat.h"
+#include "engine/scene/data/attributes/XDepthTest.h"
 #include "engine/scene/data/attributes/XMaterial.h"
+#include "engine/scene/data/attributes/XZBufferWriteEnable.h"
 #include "engine/scene/data/geometry/XIndexedGeoSet.h"
 #include "engine/scene/data/refs/XGraphSet.h"
 #include "engine/scene/data/shaders/XSimpleShader.h"
@@ -115,7 +117,7 @@ Colour ColourOf(const ModelPart& part)
 class ColourShaders
 {
 public:
-    explicit ColourShaders(std::string model) : m_Model(std::move(model)) {}
+    ColourShaders(std::string model, bool overlay) : m_Model(std::move(model)), m_Overlay(overlay) {}
 
     XSimpleShader* For(const Colour& colour)
     {
@@ -132,12 +134,24 @@ public:
         material->SetDiffuse(c);
         material->SetAmbient(c);
         (void)shader->SetAttribute(material.Get()); // a new shader has no material to replace
+        if (m_Overlay) {
+            // Over the screen: the depth already drawn neither hides the model nor is changed by it.
+            ZefPtr<XDepthTest> depth = New<XDepthTest>();
+            ZefPtr<XZBufferWriteEnable> writes = New<XZBufferWriteEnable>();
+            if (!depth || !writes)
+                return nullptr;
+            depth->SetCompareFunction(kCompareFunctionAlways);
+            writes->SetEnable(false);
+            (void)shader->SetAttribute(depth.Get());
+            (void)shader->SetAttribute(writes.Get());
+        }
         m_Shaders.emplace(colour, shader);
         return shader.Get();
     }
 
 private:
     std::string m_Model;
+    bool m_Overlay;
     std::map<Colour, ZefPtr<XSimpleShader>> m_Shaders;
 };
 
@@ -205,7 +219,7 @@ ZefPtr<XGraphSet> BuildModel(const ModelSpec& model)
     if (!set || !root || !builder)
         return nullptr;
     root->m_Name = (model.Name + ".Root").c_str();
-    ColourShaders shaders(model.Name);
+    ColourShaders shaders(model.Name, model.Overlay);
 
     std::map<std::string, XGroup*> groups;
     groups[""] = root.Get();

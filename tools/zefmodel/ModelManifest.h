@@ -4,14 +4,18 @@
 // lengths that move, turn or scale a node. Lines (words separated by blanks, "#" starts a
 // comment):
 //
-//   model <resource name> <file> section <n> bin <n>     starts a model
+//   model <resource name> <file> section <n> bin <n> [tinted] [overlay]   starts a model
 //   node  <name> <parent or -> <x> <y> <z> [scale <x> <y> <z>]
 //   part  <node or -> box|ball <x> <y> <z> <width> <height> <depth> <red> <green> <blue>
 //   clip  <name> <seconds> [<node> move|turn|scale x|y|z <from> <to>]
 //   end                                                    ends the model
 //
 // Nodes are groups with a transform; a "locator" is a node without parts. A clip without a
-// motion still has its length. Colours are 0 to 1; turns are in radians.
+// motion still has its length. Colours are 0 to 1; turns are in radians. Models are drawn
+// unlit in their parts' colours; a "tinted" model is drawn in one colour per instance that the
+// game sets (the mesh table's instance-colour flag), as the HUD's team flags are. An "overlay"
+// model is drawn over whatever is already on the screen, without depth test or depth writes, as
+// the HUD's pieces are over the world.
 //
 // The reader checks everything: known words, counts of words, numbers that are finite and in
 // range, names that are unique within their model, parents and nodes that exist, at most
@@ -62,6 +66,8 @@ struct ModelSpec
     std::string File;
     uint32_t Section = 0;
     uint32_t Bin = 0;
+    bool Tinted = false;  // one colour per instance, set by the game
+    bool Overlay = false; // drawn over the screen's depth
     std::vector<ModelNode> Nodes;
     std::vector<ModelPart> Parts;
     std::vector<ModelClip> Clips;

@@ -85,7 +85,8 @@ int WriteRows(const std::vector<ModelSpec>& models, const std::string& path)
     std::string rows = "// Made by zefmodel --rows from the model manifest; do not edit.\n";
     for (const ModelSpec& model : models)
         rows += "{" + Literal(model.Name) + ", " + std::to_string(model.Section) + ", " + std::to_string(model.Bin) +
-                ", " + Literal(model.File) + ", 0, nullptr},\n";
+                ", " + Literal(model.File) + ", " + (model.Tinted ? "XMeshResource::kFlagInstanceColour" : "0") +
+                ", nullptr},\n";
     std::ifstream old(path, std::ios::binary);
     const std::string previous((std::istreambuf_iterator<char>(old)), std::istreambuf_iterator<char>());
     if (old && previous == rows)

@@ -32,6 +32,8 @@ constexpr float kEnergyBarFrames[EnergyBarEntity::kFrames][4] = {
 constexpr float kEnergyBarGroupRows[4] = {104, 53, 206, 155};
 constexpr uint8_t kEnergyBarBins[] = {32, 31, kDefaultSceneBin, kDefaultSceneBin, 33, 34};
 constexpr uint8_t kEnergyBarNameBin = 31;
+// The flag model's width right of its pole, in its own units (the cloth's far edge).
+constexpr float kEnergyBarFlagWidth = 1.45f;
 
 XBitmapDescriptor* EnergyBarBitmap(const char* name)
 {
@@ -166,6 +168,12 @@ void EnergyBarEntity::SetTeam(int32_t team)
     m_TeamSlot = team;
     RestoreColours();
     m_FillVisible = true;
+    // The flag is modelled white and tinted per line: the HUD has no lights to colour it by.
+    Color4ub colour{255, 255, 255, 255};
+    (void)ZNGetTeamAllianceColour(&colour, team); // none: the flag stays white
+    if (m_Flag)
+        (void)static_cast<XMeshInstance*>(m_Flag.Get())
+            ->SetConstantColor(colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f, 1.0f);
     Layout();
 }
 
@@ -287,14 +295,19 @@ void EnergyBarEntity::Layout()
     PlacePiece(kRightShadow, bar + m - w + 2.0f, y + h / 2.0f - k - 1.5f);
     PlacePiece(kEndMarker, bar + length, y);
     PlacePiece(kDestructIcon, bar + length, y);
-    if (m_Flag)
-        (void)m_Flag->SetPosition(x, y, 0.0f, false);
+    // The flag stands just before the bar and the name ends before the flag, so that neither
+    // covers the other whatever the name's length.
+    float nameEnd = x + HudClampedFloat("HUD.Energy.TextXOffset", 34.0f, -320.0f, 320.0f);
+    if (m_Flag) {
+        const float flagX = bar - kEnergyBarFlagWidth * HudPositiveFloat("HUD.Energy.FlagXScale", 8.0f, 60.0f) - 1.0f;
+        (void)m_Flag->SetPosition(flagX, y, 0.0f, false);
+        nameEnd = std::fmin(nameEnd, flagX - 3.0f);
+    }
     // Names wider than the limit are narrowed across, never lowered.
     const float textScale = HudPositiveFloat("HUD.Energy.TextScale", 13.0f, 60.0f);
     const float width = HudTextLine::MeasureText(m_Name.GetText().c_str());
     const float across = width > 0.0f ? std::fmin(textScale, kNameWidth / width) : textScale;
-    m_Name.PlaceSqueezed(x + HudClampedFloat("HUD.Energy.TextXOffset", 34.0f, -320.0f, 320.0f), y + h / 2.0f, across,
-                         textScale);
+    m_Name.PlaceSqueezed(nameEnd, y + h / 2.0f, across, textScale);
     const bool shown = m_Panel.IsVisible();
     m_Name.SetVisible(shown);
     for (int32_t piece = 0; piece < kPieces; ++piece)

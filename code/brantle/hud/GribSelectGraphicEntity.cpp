@@ -103,8 +103,13 @@ int32_t GribSelectGraphicEntity::Update(uint32_t timeMs)
     const GribDataContainer* d = g >= 0 && g < 16 ? ZNGetGribData(g) : nullptr;
     if (d != nullptr) {
         Color4ub colour{255, 255, 255, 255};
-        if (ZefSucceeded(ZNGetGribAllianceColour(&colour, g)))
+        if (ZefSucceeded(ZNGetGribAllianceColour(&colour, g))) {
             m_Arrow.SetColour(colour);
+            // The holder's coin spins in the same colour as the arrow.
+            if (m_Holder)
+                (void)static_cast<XMeshInstance*>(m_Holder.Get())
+                    ->SetConstantColor(colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f, 1.0f);
+        }
         XVector3 q;
         if (HudGribArrowProject(d->GetPosition(), kGribSelectArrowLift, &q))
             m_Place = ProjectAbove(q.x, q.y, q.z);

@@ -8,7 +8,9 @@
 #include "engine/runtime/files/ZefObjectFile.h"
 #include "engine/scene/actions/XSearchAction.h"
 #include "engine/scene/animation/XAnimClipLibrary.h"
+#include "engine/scene/data/attributes/XDepthTest.h"
 #include "engine/scene/data/attributes/XMaterial.h"
+#include "engine/scene/data/attributes/XZBufferWriteEnable.h"
 #include "engine/scene/data/refs/XGraphSet.h"
 #include "engine/scene/data/shaders/XSimpleShader.h"
 #include "engine/scene/graph/XGroup.h"
@@ -42,7 +44,10 @@ const char* const kManifest = "# two models\n"
                               "clip Still 0.25\r\n"
                               "end\n"
                               "\n"
-                              "model Test.Dot dot.zef section 0 bin 255\n"
+                              "model Test.Dot dot.zef section 0 bin 255 tinted\n"
+                              "end\n"
+                              "model Test.Badge badge.zef section 47 bin 33 overlay tinted\n"
+                              "part - box 0 0 0 1 1 1 1 1 1\n"
                               "end\n";
 
 TEST(ModelManifest, ReadsModelsNodesPartsAndClips)
@@ -50,7 +55,7 @@ TEST(ModelManifest, ReadsModelsNodesPartsAndClips)
     std::vector<ModelSpec> models;
     std::string error;
     ASSERT_TRUE(ReadModelManifest(kManifest, &models, &error)) << error;
-    ASSERT_EQ(models.size(), 2u);
+    ASSERT_EQ(models.size(), 3u);
     const ModelSpec& pole = models[0];
     EXPECT_EQ(pole.Name, "Test.Pole");
     EXPECT_EQ(pole.File, "pole.zef");
@@ -68,6 +73,9 @@ TEST(ModelManifest, ReadsModelsNodesPartsAndClips)
     EXPECT_EQ(pole.Clips[1].Motion, ClipMotion::None);
     EXPECT_EQ(pole.Clips[1].Seconds, 0.25f);
     EXPECT_TRUE(models[1].Parts.empty());
+    EXPECT_FALSE(pole.Tinted || pole.Overlay);
+    EXPECT_TRUE(models[1].Tinted && !models[1].Overlay);
+    EXPECT_TRUE(models[2].Tinted && models[2].Overlay); // options in either order
 }
 
 struct Broken
@@ -109,6 +117,8 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"SecondModel", kHead + "end\nmodel M n.zef section 1 bin 1\nend\n", "a second model"},
         Broken{"SecondFile", kHead + "end\nmodel N m.zef section 1 bin 1\nend\n", "a second model writes"},
         Broken{"SecondClip", kHead + "clip C 1\nclip C 2\nend\n", "a second clip"},
+        Broken{"UnknownModelOption", "model M m.zef section 1 bin 1 shiny\nend\n", "no model option"},
+        Broken{"RepeatedModelOption", "model M m.zef section 1 bin 1 tinted tinted\nend\n", "twice"},
         Broken{"FileWithAFolder", "model M ../m.zef section 1 bin 1\nend\n", "no plain name"},
         Broken{"FileNotZef", "model M m.txt section 1 bin 1\nend\n", "no plain name"},
         Broken{"SectionTooLarge", "model M m.zef section 455 bin 1\nend\n", "no number"},
@@ -207,6 +217,22 @@ TEST_F(ZefModelTool, WritesEachModelAsAMeshFileTheEngineLoads)
     ASSERT_NE(pole, nullptr);
     EXPECT_NE(pole->m_Shader, knob->m_Shader) << "a grey pole and a red knob";
 
+    // An overlay model's shaders neither test nor write the depth already drawn.
+    ASSERT_EQ(ZefLoadObject(At("out/badge.zef").c_str(), &loaded), S_OK);
+    ZefPtr<XGraphSet> badgeSet(static_cast<XGraphSet*>(loaded));
+    loaded->Release();
+    ASSERT_EQ(badgeSet->FindByTypeAndName(XMeshDescriptor::kGeometryGraphType, "geometry", &geometry), S_OK);
+    ZefPtr<XNode> badgeRoot(static_cast<XNode*>(geometry));
+    geometry->Release();
+    auto* badge = static_cast<XShape*>(XSearchAction::FindNode(badgeRoot.Get(), "Test.Badge.Shape0"));
+    ASSERT_TRUE(badge != nullptr && badge->m_Shader != nullptr);
+    const auto& looks = static_cast<XSimpleShader*>(badge->m_Shader)->m_Attributes;
+    ASSERT_EQ(looks.GetCount(), 3u);
+    ASSERT_TRUE(looks[1]->GetClass()->IsDerivedFrom(&XDepthTest::sClass));
+    EXPECT_EQ(static_cast<XDepthTest*>(looks[1])->m_CompareFunction, uint32_t(kCompareFunctionAlways));
+    ASSERT_TRUE(looks[2]->GetClass()->IsDerivedFrom(&XZBufferWriteEnable::sClass));
+    EXPECT_FALSE(static_cast<XZBufferWriteEnable*>(looks[2])->m_Enable);
+
     ZefObjectBase* clips = nullptr;
     ASSERT_EQ(set->FindByTypeAndName(XMeshDescriptor::kClipLibraryType, "clips", &clips), S_OK);
     ZefPtr<XAnimClipLibrary> library(static_cast<XAnimClipLibrary*>(clips));
@@ -229,7 +255,10 @@ TEST_F(ZefModelTool, WritesTheMeshTableRowsOnlyWhenTheyChange)
     std::ifstream in(At("rows.inc"), std::ios::binary);
     const std::string rows((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(rows.find("{\"Test.Pole\", 47, 8, \"pole.zef\", 0, nullptr},\n"), std::string::npos) << rows;
-    EXPECT_NE(rows.find("{\"Test.Dot\", 0, 255, \"dot.zef\", 0, nullptr},\n"), std::string::npos) << rows;
+    // A tinted model's instances each take the colour the game gives them.
+    EXPECT_NE(rows.find("{\"Test.Dot\", 0, 255, \"dot.zef\", XMeshResource::kFlagInstanceColour, nullptr},\n"),
+              std::string::npos)
+        << rows;
     // The same rows again leave the file as it was (the game is not rebuilt for nothing).
     const auto written = fs::last_write_time(At("rows.inc"));
     fs::last_write_time(At("rows.inc"), written - std::chrono::hours(1));

@@ -59,6 +59,9 @@
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/runtime/object/ZefStaticRegistration.h"
 #include "engine/scene/actions/XSearchAction.h"
+#include "engine/scene/data/attributes/XDepthTest.h"
+#include "engine/scene/data/shaders/XSimpleShader.h"
+#include "engine/scene/graph/XShape.h"
 #include "tests/Data/GribModelNames.h"
 #include "tests/support/ErrorReportCapture.h"
 #include "tests/support/InfoLogCapture.h"
@@ -213,13 +216,15 @@ TEST_F(HeadlessGame, GreenhillHostsAMatchOfGribsWithEveryClipAndLocatorOfTheirMo
         const char* Name;
         std::vector<const char*> Clips;
         std::vector<const char*> Nodes;
+        const char* Shape; // a part that shows
     };
     const HudMesh hudMeshes[] = {
         {"HUD.GribSelect",
          {"Rotation_Intro", "Rotation_Loop", "Rotation_Outro", "Select_Intro", "Select_Loop", "Select_Outro",
           "Select_Reset"},
-         {"Locator1"}},
-        {"HUD.Flag", {"Go"}, {}},
+         {"Locator1"},
+         "Locator1.Shape0"},
+        {"HUD.Flag", {"Go"}, {}, "Cloth.Shape0"},
     };
     for (const HudMesh& hud : hudMeshes) {
         auto* mesh =
@@ -233,6 +238,22 @@ TEST_F(HeadlessGame, GreenhillHostsAMatchOfGribsWithEveryClipAndLocatorOfTheirMo
         }
         for (const char* node : hud.Nodes)
             EXPECT_NE(XSearchAction::FindNode(mesh->GetGeometryGraph(), node), nullptr) << hud.Name << " " << node;
+        // The HUD has no lights: its meshes are unlit, in one colour per instance that the game
+        // sets, and drawn over the world whatever its depth.
+        EXPECT_EQ(mesh->GetMeshFlags() & (XMeshResource::kFlagLit | XMeshResource::kFlagInstanceColour),
+                  XMeshResource::kFlagInstanceColour)
+            << hud.Name;
+        XNode* part = XSearchAction::FindNode(mesh->GetGeometryGraph(), hud.Shape);
+        ASSERT_NE(part, nullptr) << hud.Name << " has no part that shows";
+        ASSERT_TRUE(part->GetClass()->IsDerivedFrom(&XShape::sClass)) << hud.Name;
+        auto* shader = static_cast<XShape*>(part)->m_Shader;
+        ASSERT_TRUE(shader != nullptr && shader->GetClass()->IsDerivedFrom(&XSimpleShader::sClass)) << hud.Name;
+        const auto& attributes = static_cast<XSimpleShader*>(shader)->m_Attributes;
+        bool overDepth = false;
+        for (uint32_t i = 0; i < attributes.GetCount(); ++i)
+            if (attributes[i] != nullptr && attributes[i]->GetClass()->IsDerivedFrom(&XDepthTest::sClass))
+                overDepth = static_cast<XDepthTest*>(attributes[i])->m_CompareFunction == kCompareFunctionAlways;
+        EXPECT_TRUE(overDepth) << hud.Name << " is hidden by the world's depth";
     }
 
     // The land pieces that weapons place are loaded from the same table, each with its frame.
