@@ -60,6 +60,8 @@ public:
     int32_t GetCurrentFaceClip() const { return m_Face; }
     float GetHeadScale() const { return m_HeadScale; }
     float GetEyeScale() const { return m_EyeScale; }
+    float GetExpressionBlend() const { return m_ExpressionBlend; }
+    float GetLookBlend() const { return m_LookBlend; }
     void SetLipSync(std::vector<LipSyncEntry> table, float rate);
     void SetSpeechClock(float clock) { m_SpeechClock = clock; }
     XNode* GetBlendNode() const { return m_BlendNode; }

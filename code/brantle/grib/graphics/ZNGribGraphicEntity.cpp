@@ -12,6 +12,7 @@
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/grib/GribLogicHelpers.h"
+#include "code/brantle/grib/GribMovementTweaks.h"
 #include "code/brantle/grib/graphics/GribLabel.h"
 #include "code/brantle/grib/graphics/ZNSceneManagerService.h"
 #include "code/brantle/land/LandCollisionQuery.h"
@@ -402,6 +403,15 @@ void ZNGribGraphicEntity::SetUpModel(const GribDataContainer* d)
 {
     const float heading = d != nullptr ? d->GetOrientation().y : 0.0f;
     m_Heading = m_TailHeading = heading;
+    CreateModel(heading);
+    SetUpLight();
+    PutOnAttachments(d);
+    LookUpAnimations();
+}
+
+void ZNGribGraphicEntity::CreateModel(float heading)
+{
+    m_Model.Reset();
     XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
     ZefPtr<XGraphicalInstanceCore> model;
     if (resources != nullptr && ZefSucceeded(resources->CreateInstance("KQ.Grib", model.Put(), 255, false)) && model &&
@@ -410,9 +420,6 @@ void ZNGribGraphicEntity::SetUpModel(const GribDataContainer* d)
         (void)m_Model->SetRotateOrder(2); // the model's own order stays when it refuses
         (void)m_Model->SetRotation(0.0f, heading, 0.0f, false);
     }
-    SetUpLight();
-    PutOnAttachments(d);
-    LookUpAnimations();
 }
 
 void ZNGribGraphicEntity::PutOnAttachments(const GribDataContainer* d)
@@ -760,12 +767,14 @@ void ZNGribGraphicEntity::SetAnimation(const char* name, float time, float weigh
         (void)m_Model->SetAnimTimeAndWeight(name, time, weight); // a missing clip poses nothing
 }
 
+const char* ZNGribGraphicEntity::GetAirAnimName() const
+{
+    return m_AirAnim >= 0 && m_AirAnim < kAnimCount ? kAnimNames[m_AirAnim] : "";
+}
+
 const char* ZNGribGraphicEntity::GetFlightAnimName() const
 {
-    for (int i = 0; i < kAnimCount; ++i)
-        if (m_FlightAnim == i)
-            return kAnimNames[i];
-    return "";
+    return m_FlightAnim >= 0 && m_FlightAnim < kAnimCount ? kAnimNames[m_FlightAnim] : "";
 }
 
 const char* ZNGribGraphicEntity::GetRecoverAnimName() const
@@ -984,7 +993,7 @@ void ZNGribGraphicEntity::HandleEvent(const GribDataContainer* d, int32_t id, fl
         ClearIdle();
         if (id == 13)
             StopActorScene();
-        if (id == 13 && d != nullptr && d->GetVelocity().y > 0.1f)
+        if (d != nullptr && d->GetVelocity().y > 0.1f)
             Trigger(kActingBlasted, m_ActorSlot);
         AnimationsOff();
         m_FlightTime = m_OrientationX = m_OrientationZ = 0.0f;
@@ -1205,27 +1214,29 @@ int32_t ZNGribGraphicEntity::Update(uint32_t timeMs)
     UpdateLandingLook();
     UpdateScreenPresence(d);
     UpdateWadeRipples(d);
-    ReloadModel(d);
+    ReloadModel();
     UpdateCameraProximity(d);
     return 0;
 }
 
-void ZNGribGraphicEntity::ReloadModel(const GribDataContainer* d)
+void ZNGribGraphicEntity::ReloadModel()
 {
     const GribActor* actor = Actor();
     if (m_ModelSwapped || actor == nullptr || !actor->Has(kActorAbducted))
         return;
-    // Let go by an abduction: the Grib comes back as a fresh model with a fresh rig.
+    // Let go by an abduction: the Grib comes back as a fresh model with a fresh rig, bare of
+    // what it wore (hat, glasses, moustache and gloves stay with the abductors).
     m_ModelSwapped = true;
     m_Hat.Reset();
     m_Moustache.Reset();
     m_Glasses.Reset();
     m_Rig.reset();
-    m_Model.Reset();
-    SetUpModel(d);
+    CreateModel(m_Heading);
+    if (m_Model && m_Light && m_Model->IsLit() == S_OK && ZefFailed(m_Model->AddLight(m_Light.Get())))
+        m_Light.Reset(); // the fresh model goes without the tint
+    LookUpAnimations();
     if (m_Model && m_HideFlags != 0)
         (void)m_Model->SetVisible(false); // the new model keeps the hiding reasons
-    ShowAttachmentsByCounts();            // and the new attachments the counts
     m_Rig = std::make_unique<GribRig>();
     m_Rig->Bind(m_ActorSlot, m_Model.Get());
     m_Rig->SetEyebrows(m_HatShowsEyebrows);
@@ -1389,8 +1400,10 @@ void ZNGribGraphicEntity::UpdateWalk(const GribDataContainer* d)
     bool retreating = false;
     if (const GribActor* actor = Actor())
         retreating = actor->ActingEvent == kActingRetreat && actor->SceneSlot >= 0;
+    // A walking Grib keeps its face still; a standing one shows expressions unless its weapon
+    // pose asks for the held pose.
     const bool moving = speed != 0.0f && !retreating;
-    UpdateRig(d, 1, moving ? 1 : m_WeaponPose);
+    UpdateRig(d, moving ? 1 : m_WeaponPose, m_RigWeaponPose);
     m_OrientationX = m_OrientationZ = 0.0f;
 }
 
@@ -1716,6 +1729,15 @@ bool GetActiveGribLocatorTransform(XGraphicalInstanceCore* instance, const char*
     return true;
 }
 
+uint32_t CreateParticleEffectAtActiveGrib(const char* effect, const char* locator, TaskId owner)
+{
+    ZNGribGraphicEntity* g = ZNGribGraphicEntity::GetActive();
+    ZNParticleEffects* effects = ZNGetParticleEffects();
+    if (g == nullptr || g->GetModel() == nullptr || effects == nullptr || effect == nullptr)
+        return 0;
+    return effects->CreateParticleEffectAt(g->GetModel(), locator != nullptr ? locator : "", effect, owner);
+}
+
 XVector3 GetActiveGribNodePosition(const char* node)
 {
     ZNGribGraphicEntity* g = ZNGribGraphicEntity::GetActive();
@@ -1756,7 +1778,22 @@ void ShowActiveGribAccessories(bool hat, bool face)
 
 bool GribShouldNotSlipOnLand(const XVector3& normal, uint32_t surfaceKind)
 {
-    return normal.y > (surfaceKind == 1 ? 0.97f : 0.6f);
+    // The slopes come from the movement table the Grib's physics walks by.
+    return GribShouldNotSlipOnLand(normal.y, uint8_t(surfaceKind == 1 ? 1 : 0));
+}
+
+PayloadWatchPoint& GetPayloadWatchPoint()
+{
+    static PayloadWatchPoint watch;
+    return watch;
+}
+
+void SetWatchPoint(const XVector3& position)
+{
+    PayloadWatchPoint& watch = GetPayloadWatchPoint();
+    watch.Position = position;
+    watch.Set = true;
+    watch.Reported = false;
 }
 
 void BlendVectorTowards(XVector3* v, const XVector3& target, float weight)

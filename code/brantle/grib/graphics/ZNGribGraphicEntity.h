@@ -111,7 +111,8 @@ public:
     bool HatHides() const { return m_HatHides; }
     bool HatHidesWithFace() const { return m_HatHidesWithFace; }
     uint8_t HatShowsEyebrows() const { return m_HatShowsEyebrows; }
-    // The clip names of the current flight and recovery (empty when none).
+    // The clip names of the current jump or fall, flight and recovery (empty when none).
+    const char* GetAirAnimName() const;
     const char* GetFlightAnimName() const;
     const char* GetRecoverAnimName() const;
     int32_t GetFlightMode() const { return m_FlightMode; }
@@ -121,6 +122,7 @@ public:
     int8_t GetTurnInput() const { return m_TurnInput; }
     float GetHeading() const { return m_Heading; }
     float GetTargetHeading() const { return m_TargetHeading; }
+    float GetTailHeading() const { return m_TailHeading; }
     uint8_t GetWeaponPose() const { return m_WeaponPose; }
     uint8_t GetRigWeaponPose() const { return m_RigWeaponPose; }
     int32_t GetIdleTimer() const { return m_IdleTimer; }
@@ -193,6 +195,7 @@ private:
     void InitialiseGraphic();
     void ReleaseGraphic();
     void SetUpModel(const GribDataContainer* d);
+    void CreateModel(float heading);
     void PutOnAttachments(const GribDataContainer* d);
     void PutOnGloves(const ZNFE_GribAttachments* gloves);
     void LookUpAnimations();
@@ -237,7 +240,7 @@ private:
     void UpdateSickAndAbducted(const GribDataContainer* d);
     void UpdateScreenPresence(const GribDataContainer* d);
     void UpdateCameraProximity(const GribDataContainer* d);
-    void ReloadModel(const GribDataContainer* d);
+    void ReloadModel();
     void UpdateRig(const GribDataContainer* d, uint8_t mode, uint8_t weaponPose);
     void ChangeVisibility(bool show);
     void ShowAttachmentsByCounts();
@@ -323,6 +326,8 @@ void SetActiveGribRigWeaponBlend(uint8_t pose);
 // Attaches the instance under the named node of the Grib's model (sharing its lights when lit).
 bool GetActiveGribLocatorTransform(XGraphicalInstanceCore* instance, const char* node);
 void ShareActiveGribLights(XGraphicalInstanceCore* instance);
+// Starts the effect at the named locator of the Grib's model (its origin for none); 0 when none.
+uint32_t CreateParticleEffectAtActiveGrib(const char* effect, const char* locator, TaskId owner);
 XVector3 GetActiveGribNodePosition(const char* node);
 void SetActiveGribFirstPersonPose(const XVector3& v);
 XNode* GetActiveGribBlendNode();
@@ -334,3 +339,14 @@ bool GribShouldNotSlipOnLand(const XVector3& normal, uint32_t surfaceKind);
 void BlendVectorTowards(XVector3* v, const XVector3& target, float weight);
 uint32_t MatrixChecksum(const float (&matrix)[16]);
 float SnapToOddSixteenth(float x);
+
+// Where the payloads compare their flight with; armed by SetWatchPoint, marked reported by the
+// payload that has told of it. Main thread only.
+struct PayloadWatchPoint
+{
+    XVector3 Position{0.0f, 0.0f, 0.0f};
+    bool Set = false;
+    bool Reported = false;
+};
+PayloadWatchPoint& GetPayloadWatchPoint();
+void SetWatchPoint(const XVector3& position);

@@ -707,4 +707,317 @@ TEST_F(GribGraphic, WithoutPresentationHooksAGribPlaysOnUndrawn)
     EXPECT_EQ(GetGribActorSlot(2), 255);
 }
 
+TEST_F(GribGraphic, EachPostedEventLeadsToItsAnimationState)
+{
+    struct Case
+    {
+        std::vector<std::pair<int32_t, float>> Events;
+        int32_t State; // after the frame that runs them
+        const char* Air;
+        const char* Heard; // one "Acting.Trigger" or none
+    };
+    const Case cases[] = {
+        {{{1, 0.0f}}, kGribAnimWalk, "", nullptr},
+        {{{2, 0.0f}}, kGribAnimAir, "Jump_Start", nullptr},
+        {{{3, 0.0f}}, kGribAnimAir, "Jump", nullptr},
+        {{{4, 0.0f}}, kGribAnimAir, "Backflip", nullptr},
+        {{{5, 0.0f}}, kGribAnimAir, "Fwdflip", nullptr},
+        {{{6, 0.0f}}, kGribAnimAir, "Jump", nullptr},
+        {{{7, 0.0f}}, kGribAnimAir, "Fall", nullptr},
+        {{{2, 0.0f}, {8, 0.1f}}, kGribAnimWalk, "Jump_Start", nullptr},
+        {{{9, 0.0f}}, kGribAnimWalk, "", nullptr},
+        {{{13, 0.0f}}, kGribAnimFlying, "", nullptr}, // 4 for its first update only
+        {{{14, 0.0f}}, kGribAnimFlying, "", nullptr},
+        {{{22, 0.0f}}, kGribAnimFlying, "", nullptr},
+        {{{17, 0.0f}}, kGribAnimSlide, "", nullptr},
+        {{{18, 0.0f}}, kGribAnimSteered, "", nullptr},
+        {{{18, 0.0f}, {8, 0.0f}}, kGribAnimWalk, "", nullptr},
+        {{{19, 0.0f}}, kGribAnimDead, "", "Acting.Trigger 14"},
+        {{{21, 0.0f}}, kGribAnimDrown, "", nullptr},
+        {{{21, 0.0f}, {19, 0.0f}}, kGribAnimDrown, "", nullptr}, // a drowning Grib dies drowning
+        {{{16, 0.0f}, {20, 0.0f}, {99, 0.0f}, {-4, 0.0f}}, kGribAnimWalk, "", nullptr},
+    };
+    ZNGribGraphicEntity* graphic = Graphic(0);
+    for (const Case& c : cases) {
+        // A hop's landing brings any state back to walking.
+        graphic->PostAnimEvent(8, 0.0f);
+        Frame(graphic);
+        ASSERT_EQ(graphic->GetAnimState(), kGribAnimWalk);
+        m_Heard.clear();
+        for (const auto& [id, value] : c.Events)
+            graphic->PostAnimEvent(id, value);
+        Frame(graphic);
+        const std::string named = std::to_string(c.Events.front().first);
+        EXPECT_EQ(graphic->GetAnimState(), c.State) << named;
+        if (c.Air[0] != '\0')
+            EXPECT_STREQ(graphic->GetAirAnimName(), c.Air) << named;
+        int triggers = 0;
+        for (const std::string& heard : m_Heard)
+            triggers += heard.rfind("Acting.Trigger", 0) == 0;
+        EXPECT_EQ(triggers, c.Heard != nullptr ? 1 : 0) << named;
+        if (c.Heard != nullptr)
+            EXPECT_EQ(Count(c.Heard), 1) << named;
+    }
+}
+
+TEST_F(GribGraphic, AGribBlastedUpwardsTellsTheScenesWhicheverWayItFlies)
+{
+    ZNGribGraphicEntity* graphic = Graphic(0);
+    for (int32_t id : {13, 14}) {
+        for (float up : {0.2f, 0.05f}) {
+            {
+                GameDataWriteHandle handle;
+                ZNGetGribDataForWrite(0, &handle)->SetVelocity({0.1f, up, 0.0f});
+            }
+            graphic->PostAnimEvent(8, 0.0f);
+            Frame(graphic);
+            m_Heard.clear();
+            graphic->PostAnimEvent(id, 0.0f);
+            Frame(graphic);
+            EXPECT_EQ(Count("Acting.Trigger 26"), up > 0.1f ? 1 : 0) << id << " " << up;
+        }
+    }
+}
+
+TEST_F(GribGraphic, OneShotsExpireAfterTheirClipAndFreeTheirSlots)
+{
+    ZNGribGraphicEntity* graphic = Graphic(0, true);
+    // Lengths 1.0, 0.3, 0.6, 1.0 and 1.0 s.
+    for (const char* clip : {"TelepadAppear", "JetpackBump", "FlyRedBull", "Nailed", "TelepadVanish"})
+        PlayActiveGribAnimation(clip);
+    PlayActiveGribAnimation("FlyStarburst");
+    EXPECT_FALSE(graphic->IsOneShotPlaying("FlyStarburst")); // all five slots busy
+    const struct
+    {
+        int Frames; // since the start
+        const char* Clip;
+        bool Playing;
+    } checks[] = {
+        {12, "JetpackBump", true}, {20, "JetpackBump", false},  {25, "FlyRedBull", true},
+        {35, "FlyRedBull", false}, {45, "TelepadAppear", true}, {55, "TelepadAppear", false},
+    };
+    int frames = 0;
+    for (const auto& check : checks) {
+        for (; frames < check.Frames; ++frames)
+            Frame(graphic);
+        EXPECT_EQ(graphic->IsOneShotPlaying(check.Clip), check.Playing) << check.Clip << " " << check.Frames;
+    }
+    // The freed slots take new clips; stopping one frees it at once.
+    PlayActiveGribAnimation("FlyStarburst");
+    EXPECT_TRUE(graphic->IsOneShotPlaying("FlyStarburst"));
+    StopActiveGribAnimation("FlyStarburst");
+    EXPECT_FALSE(graphic->IsOneShotPlaying("FlyStarburst"));
+    graphic->StopAllOneShotAnimations();
+    EXPECT_FALSE(graphic->IsOneShotPlaying("Nailed"));
+}
+
+TEST_F(GribGraphic, HatAndFaceHideCountsRiseAndFallWithEachRequest)
+{
+    (void)AttachmentCaseRecord(m_Data, "Att.TopHat", "JetpackHat", kAttachmentHat, false, true);
+    (void)AttachmentCaseRecord(m_Data, "Att.Tash", "JetpackHat", kAttachmentMustache, true, true);
+    {
+        GameDataWriteHandle handle;
+        ZNGetGribDataForWrite(0, &handle)->SetATT_Hat("Att.TopHat");
+        ZNGetGribDataForWrite(0, &handle)->SetATT_Tash("Att.Tash");
+    }
+    ZNGribGraphicEntity* graphic = Graphic(0, true);
+    ASSERT_NE(graphic->GetHat(), nullptr);
+    ASSERT_NE(graphic->GetMoustache(), nullptr);
+    ASSERT_TRUE(graphic->HatHides() && graphic->HatHidesWithFace());
+    enum Step
+    {
+        kHideHat,
+        kHideFace,
+        kShowHat,
+        kShowFace,
+        kHideGrib,
+        kShowGrib
+    };
+    const struct
+    {
+        Step Do;
+        int32_t Hat, Face;
+    } steps[] = {
+        {kHideHat, 1, 0},  {kHideFace, 2, 1}, {kShowHat, 1, 1}, {kHideGrib, 3, 2},
+        {kShowFace, 2, 1}, {kShowGrib, 0, 0}, {kShowHat, 0, 0}, // never below nothing
+        {kHideFace, 1, 1}, {kShowFace, 0, 0},
+    };
+    int i = 0;
+    for (const auto& step : steps) {
+        switch (step.Do) {
+        case kHideHat:
+            HideActiveGribAccessories(true, false);
+            break;
+        case kHideFace:
+            HideActiveGribAccessories(false, true);
+            break;
+        case kShowHat:
+            ShowActiveGribAccessories(true, false);
+            break;
+        case kShowFace:
+            ShowActiveGribAccessories(false, true);
+            break;
+        case kHideGrib:
+            graphic->SetHideFlags(kGribHidePayload);
+            break;
+        case kShowGrib:
+            graphic->SetHideFlags(~kGribHidePayload);
+            break;
+        }
+        EXPECT_EQ(graphic->GetHatHideCount(), step.Hat) << "step " << i;
+        EXPECT_EQ(graphic->GetFaceHideCount(), step.Face) << "step " << i;
+        EXPECT_EQ(graphic->GetHat()->IsVisible(), step.Hat == 0 && graphic->IsModelShown()) << "step " << i;
+        EXPECT_EQ(graphic->GetMoustache()->IsVisible(), step.Face == 0 && graphic->IsModelShown()) << "step " << i;
+        ++i;
+    }
+    // Without an active Grib the requests reach nobody.
+    graphic->SetActiveGraphic(false);
+    HideActiveGribAccessories(true, true);
+    EXPECT_EQ(graphic->GetHatHideCount(), 0);
+}
+
+TEST_F(GribGraphic, TheHeadingFollowsTheGribWithinAFifthTurnAndTheTailFollowsTheHeading)
+{
+    ZNGribGraphicEntity* graphic = Graphic(0, true);
+    Frame(graphic);
+    {
+        GameDataWriteHandle handle;
+        ZNGetGribDataForWrite(0, &handle)->SetOrientation({0.0f, 1.0f, 0.0f});
+    }
+    Frame(graphic);
+    EXPECT_FLOAT_EQ(graphic->GetTargetHeading(), 1.0f);
+    // Clamped to a fifth of a half turn behind, then 0.08 closer at each of the update's two steps.
+    EXPECT_NEAR(graphic->GetHeading(), 1.0f - 0.62831855f + 0.16f, 1e-4f);
+    float last = graphic->GetHeading();
+    for (int i = 0; i < 30; ++i) {
+        Frame(graphic);
+        const float heading = graphic->GetHeading();
+        EXPECT_GE(heading, last - 1e-6f);
+        EXPECT_LE(heading - last, 0.16f + 1e-5f);
+        EXPECT_LE(std::fabs(heading - graphic->GetTailHeading()), 1.5707964f + 1e-5f);
+        last = heading;
+    }
+    EXPECT_NEAR(graphic->GetHeading(), 1.0f, 1e-3f);
+    EXPECT_NEAR(graphic->GetTailHeading(), 1.0f, 1e-3f);
+    // Across the half turn the short way round.
+    {
+        GameDataWriteHandle handle;
+        ZNGetGribDataForWrite(0, &handle)->SetOrientation({0.0f, 1.0f + 6.2831853f, 0.0f});
+    }
+    Frame(graphic);
+    EXPECT_NEAR(graphic->GetHeading(), 1.0f + 6.2831853f, 1e-3f);
+}
+
+TEST_F(GribGraphic, AStandingGribThatWantsToLookBehindItHopsAQuarterTurnAtATime)
+{
+    ZNGribGraphicEntity* graphic = Graphic(0);
+    Frame(graphic);
+    ASSERT_FLOAT_EQ(graphic->GetTargetHeading(), 0.0f);
+    GribActor* actor = m_Scenes->GetActor(graphic->GetActorSlot());
+    GribActor* target = m_Scenes->GetActor(graphic->GetTargetActorSlot());
+    ASSERT_NE(actor, nullptr);
+    ASSERT_NE(target, nullptr);
+    // Straight behind (the Grib faces +z): a quarter turn left brings it beside, no further.
+    target->Position = Grib(0)->GetPosition() + XVector3{0.0f, 9.0f, -200.0f};
+    actor->SetLookAtTarget(int8_t(graphic->GetTargetActorSlot()));
+    for (int i = 0; i < 5; ++i)
+        Frame(graphic);
+    EXPECT_NEAR(graphic->GetTargetHeading(), 1.5707964f, 1e-5f);
+    // Behind and to the right of the new heading: a quarter turn back.
+    target->Position = Grib(0)->GetPosition() + XVector3{-200.0f, 9.0f, 10.0f};
+    actor->SetLookAtTarget(int8_t(graphic->GetTargetActorSlot()));
+    for (int i = 0; i < 5; ++i)
+        Frame(graphic);
+    EXPECT_NEAR(graphic->GetTargetHeading(), 0.0f, 1e-5f);
+    for (int i = 0; i < 30; ++i)
+        Frame(graphic);
+    EXPECT_NEAR(graphic->GetHeading(), 0.0f, 1e-3f);
+}
+
+TEST_F(GribGraphic, AStandingGribShowsExpressionsUnlessItHoldsAWeaponPose)
+{
+    ZNGribGraphicEntity* graphic = Graphic(0, true);
+    ASSERT_TRUE(graphic->GetRig()->IsBound());
+    struct Case
+    {
+        float Speed;
+        uint8_t WeaponPose, RigWeaponPose;
+        bool Expressions, Looks;
+    };
+    const Case cases[] = {
+        {0.0f, 0, 0, true, true},
+        {0.0f, 1, 0, false, true},
+        {0.05f, 0, 0, false, true}, // walking
+        {0.0f, 0, 1, true, false},
+    };
+    for (const Case& c : cases) {
+        {
+            GameDataWriteHandle handle;
+            ZNGetGribDataForWrite(0, &handle)->SetVelocity({c.Speed, 0.0f, 0.0f});
+        }
+        SetActiveGribWeaponPose(c.WeaponPose);
+        SetActiveGribRigWeaponBlend(c.RigWeaponPose);
+        for (int i = 0; i < 20; ++i)
+            Frame(graphic);
+        EXPECT_NEAR(graphic->GetRig()->GetExpressionBlend(), c.Expressions ? 1.0f : 0.0f, 1e-3f) << c.Speed;
+        EXPECT_NEAR(graphic->GetRig()->GetLookBlend(), c.Looks ? 1.0f : 0.0f, 1e-3f) << c.Speed;
+    }
+}
+
+TEST_F(GribGraphic, AGribLetGoByAnAbductionComesBackBareButLit)
+{
+    (void)AttachmentCaseRecord(m_Data, "Att.TopHat", "JetpackHat", kAttachmentHat, false, true);
+    {
+        GameDataWriteHandle handle;
+        ZNGetGribDataForWrite(0, &handle)->SetATT_Hat("Att.TopHat");
+    }
+    ZNGribGraphicEntity* graphic = Graphic(0);
+    ASSERT_NE(graphic->GetHat(), nullptr);
+    ASSERT_NE(graphic->GetLight(), nullptr);
+    Frame(graphic);
+    m_Scenes->GetActor(graphic->GetActorSlot())->Set(kActorAbducted, true);
+    Frame(graphic);
+    ASSERT_TRUE(graphic->WasModelReloaded());
+    EXPECT_EQ(graphic->GetHat(), nullptr);
+    EXPECT_NE(graphic->GetLight(), nullptr);
+    EXPECT_TRUE(graphic->GetModel()->IsVisible());
+    // It goes on taking events.
+    graphic->PostAnimEvent(7, 0.0f);
+    Frame(graphic);
+    EXPECT_STREQ(graphic->GetAirAnimName(), "Fall");
+}
+
+TEST_F(GribGraphic, EffectsStartAtTheActiveGribsLocatorsOnlyWhileAGribIsActive)
+{
+    Graphic(1, false);
+    EXPECT_EQ(CreateParticleEffectAtActiveGrib("ZNP_Sparks", "WeaponLocator", kNoTask), 0u);
+    ZNGribGraphicEntity* graphic = Graphic(0, true);
+    m_Particles.Made.clear();
+    EXPECT_NE(CreateParticleEffectAtActiveGrib("ZNP_Sparks", "WeaponLocator", graphic->GetTaskId()), 0u);
+    EXPECT_EQ(m_Particles.Made, std::vector<std::string>{"ZNP_Sparks"});
+}
+
+TEST_F(GribGraphic, SlipperinessWatchPointAndSnapHelpers)
+{
+    const struct
+    {
+        float NormalY;
+        uint32_t Kind;
+        bool Holds;
+    } slopes[] = {{0.7f, 0, true}, {0.7f, 1, false}, {0.98f, 1, true}, {0.5f, 0, false}, {0.7f, 9, true}};
+    for (const auto& s : slopes)
+        EXPECT_EQ(GribShouldNotSlipOnLand(XVector3{0.0f, s.NormalY, 0.0f}, s.Kind), s.Holds)
+            << s.NormalY << " " << s.Kind;
+    GetPayloadWatchPoint().Reported = true;
+    SetWatchPoint({1.0f, 2.0f, 3.0f});
+    EXPECT_EQ(GetPayloadWatchPoint().Position, (XVector3{1.0f, 2.0f, 3.0f}));
+    EXPECT_TRUE(GetPayloadWatchPoint().Set);
+    EXPECT_FALSE(GetPayloadWatchPoint().Reported);
+    EXPECT_EQ(SnapToOddSixteenth(2.0f), 2.0625f);
+    EXPECT_EQ(SnapToOddSixteenth(2.07f), 2.0625f);
+    XVector3 v{0.0f, 3.0f, 6.0f};
+    BlendVectorTowards(&v, {3.0f, 3.0f, 0.0f}, 2.0f);
+    EXPECT_EQ(v, (XVector3{1.0f, 3.0f, 4.0f}));
+}
+
 } // namespace
