@@ -1020,4 +1020,19 @@ TEST_F(GribGraphic, SlipperinessWatchPointAndSnapHelpers)
     EXPECT_EQ(v, (XVector3{1.0f, 3.0f, 4.0f}));
 }
 
+TEST_F(GribGraphic, TheFirstUpdateCountsOneStepAndLaysTheTailAtOnce)
+{
+    BuildGround();
+    ZNGribGraphicEntity* graphic = Graphic(0);
+    // However long since the Grib was made, its first frame is one 20 ms step.
+    m_Time += 1000;
+    graphic->Update(m_Time);
+    EXPECT_EQ(graphic->GetIdleTimer(), 20);
+    // The sweep from 7 up meets the ground at its sixth step: atan(-1 / 6) over a quarter turn.
+    EXPECT_NEAR(graphic->GetTailAngle(), -0.1051f, 0.002f);
+    m_Time += 100;
+    graphic->Update(m_Time);
+    EXPECT_EQ(graphic->GetIdleTimer(), 120);
+}
+
 } // namespace
