@@ -5,6 +5,7 @@
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
+#include "code/brantle/devtools/DebugService.h"
 #include "code/brantle/devtools/GrmTelnetService.h"
 #include "code/brantle/flow/AppRootService.h"
 #include "code/brantle/flow/FlowHelpers.h"
@@ -176,10 +177,12 @@ ZefResult AppDataService::HandleMessage(TaskMessage* message)
         if (ZefFailed(InitScene()))
             ZefReportError("AppDataService: the scene was not set up whole\n");
         ZNSetSaveGameWriter(&WriteSaveGame);
+        DebugService::SetScreenshotHook([] { (void)TakeScreenshot(nullptr, nullptr); });
         return S_OK;
     }
     if (message->GetId() == kMsgCleanUp) {
         ZNSetSaveGameWriter(nullptr);
+        DebugService::SetScreenshotHook(nullptr);
         Shutdown();
     }
     return Service::HandleMessage(message);

@@ -8,15 +8,6 @@
 
 namespace {
 
-class FakeDebugService final : public DebugService
-{
-public:
-    void AddDot(const XVector3&, float, float) override { ++m_Dots; }
-    void SetAutoScreenshot(bool on) override { m_Auto = on; }
-    int m_Dots = 0;
-    bool m_Auto = false;
-};
-
 class FakeSelfTestService final : public SelfTestService
 {
 public:
@@ -41,12 +32,12 @@ TEST(DeveloperServicesTest, NoneRunsUntilOneIsMadeAndNoneAfterItGoes)
     EXPECT_EQ(SelfTestService::GetInstance(), nullptr);
     EXPECT_EQ(EditorInterfaceService::GetInstance(), nullptr);
     {
-        FakeDebugService debug;
+        ZefPtr<DebugService> debug(static_cast<DebugService*>(DebugService::sClass.CreateInstance()));
         FakeSelfTestService selfTest;
-        EXPECT_EQ(DebugService::GetInstance(), &debug);
+        EXPECT_EQ(DebugService::GetInstance(), debug.Get());
         EXPECT_EQ(SelfTestService::GetInstance(), &selfTest);
         DebugService::GetInstance()->AddDot(XVector3{1, 2, 3}, 3.0f, 3.0f);
-        EXPECT_EQ(debug.m_Dots, 1);
+        EXPECT_EQ(debug->GetNextDot(), 1u);
         EXPECT_EQ(SelfTestService::GetInstance()->GetWeaponWeight(1), 2.0f);
     }
     EXPECT_EQ(DebugService::GetInstance(), nullptr);
