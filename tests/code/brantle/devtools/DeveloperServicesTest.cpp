@@ -8,15 +8,6 @@
 
 namespace {
 
-class FakeSelfTestService final : public SelfTestService
-{
-public:
-    void SetUpLevelData() override {}
-    float GetWeaponWeight(uint32_t) override { return 2.0f; }
-    void RecordWeaponUse(uint32_t) override {}
-    int32_t Update(uint32_t) override { return 20; }
-};
-
 class FakeEditorService final : public EditorInterfaceService
 {
 public:
@@ -33,12 +24,12 @@ TEST(DeveloperServicesTest, NoneRunsUntilOneIsMadeAndNoneAfterItGoes)
     EXPECT_EQ(EditorInterfaceService::GetInstance(), nullptr);
     {
         ZefPtr<DebugService> debug(static_cast<DebugService*>(DebugService::sClass.CreateInstance()));
-        FakeSelfTestService selfTest;
+        ZefPtr<SelfTestService> selfTest(static_cast<SelfTestService*>(SelfTestService::sClass.CreateInstance()));
         EXPECT_EQ(DebugService::GetInstance(), debug.Get());
-        EXPECT_EQ(SelfTestService::GetInstance(), &selfTest);
+        EXPECT_EQ(SelfTestService::GetInstance(), selfTest.Get());
         DebugService::GetInstance()->AddDot(XVector3{1, 2, 3}, 3.0f, 3.0f);
         EXPECT_EQ(debug->GetNextDot(), 1u);
-        EXPECT_EQ(SelfTestService::GetInstance()->GetWeaponWeight(1), 2.0f);
+        EXPECT_EQ(SelfTestService::GetInstance()->GetWeaponWeight(1), 1.0f) << "no weapon used yet";
     }
     EXPECT_EQ(DebugService::GetInstance(), nullptr);
     EXPECT_EQ(SelfTestService::GetInstance(), nullptr);
