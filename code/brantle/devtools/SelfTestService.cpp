@@ -1,6 +1,7 @@
 #include "code/brantle/devtools/SelfTestService.h"
 
 #include "code/brantle/data/access/AppData.h"
+#include "code/brantle/data/shared/ZNServicePumps.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "engine/kernel/app/Zef3dAppBase.h"
 #include "engine/kernel/net/XIp4Address.h"
@@ -56,10 +57,16 @@ SelfTestService::SelfTestService()
     gSelfTestSetUps = 0;
     gSelfTestLastStopCheck = 0;
     gSelfTestNextLevel = gSelfTestLevelCount > 0 ? uint32_t(uint64_t(ZefGetTimeMs()) % gSelfTestLevelCount) : 0;
+    // Long loads keep the heartbeat going through the loading screen's pump.
+    ZNSetSelfTestPump([](uint32_t nowMs) {
+        if (SelfTestService* selfTest = SelfTestService::GetInstance())
+            (void)selfTest->Update(nowMs);
+    });
 }
 
 SelfTestService::~SelfTestService()
 {
+    ZNSetSelfTestPump(nullptr);
     ReleaseInstance();
     m_HeartbeatPort.Reset();
 }

@@ -1,6 +1,7 @@
 // The self-test service: the level list and its turn, the log it writes and reads back (weapon
 // counts, the stop request), the heartbeat datagram and the switch into unattended play.
 #include "code/brantle/data/access/AppData.h"
+#include "code/brantle/data/shared/ZNServicePumps.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "code/brantle/devtools/SelfTestService.h"
 #include "tests/code/brantle/data/DataTestSupport.h"
@@ -132,9 +133,10 @@ TEST_F(SelfTestServiceTest, AStopRequestIsAcknowledgedAndEndsTheLogging)
 TEST_F(SelfTestServiceTest, HeartbeatsAndTheSwitchIntoUnattendedPlay)
 {
     Start();
+    ASSERT_NE(ZNGetSelfTestPump(), nullptr) << "long loads keep it running";
     EXPECT_EQ(m_Service->MakeHeartbeat(""), std::string("ZNSELFTEST:\n\r") + '\0');
     EXPECT_EQ(m_Service->GetState(), SelfTestService::kEnterUnattendedPlay);
-    EXPECT_EQ(m_Service->Update(1000), SelfTestService::kUpdateMs);
+    ZNGetSelfTestPump()(1000);
     EXPECT_EQ(m_Service->GetState(), SelfTestService::kRunning);
     EXPECT_TRUE(GetAppData()->NoFrontEnd);
     EXPECT_TRUE(ZNGetComputerPlayerOptions().AllComputerPlayers);
@@ -147,6 +149,10 @@ TEST_F(SelfTestServiceTest, HeartbeatsAndTheSwitchIntoUnattendedPlay)
     EXPECT_EQ(ReadLog().find("STOP ACKNOWLEDGED"), std::string::npos);
     m_Service->Update(5000);
     EXPECT_NE(ReadLog().find("STOP\r\nSTOP ACKNOWLEDGED\r\n"), std::string::npos);
+    EXPECT_EQ(m_Service->Update(5020), SelfTestService::kUpdateMs);
+    m_Kernel.m_Manager->RemoveAllTasks();
+    m_Service.Reset();
+    EXPECT_EQ(ZNGetSelfTestPump(), nullptr);
 }
 
 } // namespace
