@@ -13,6 +13,7 @@
 #include "engine/runtime/math/ZefRandom.h"
 #include "engine/runtime/system/ZefTimer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -121,17 +122,7 @@ void SelfTestService::Initialise()
     std::string log;
     if (!PlatReadRegularFile(kLogFile, kMaxLogBytes, log))
         return;
-    for (uint32_t id = 0; id < kWeaponCount; ++id) {
-        const char* name = ZnWeaponName(id);
-        if (name == nullptr || *name == 0)
-            continue;
-        int32_t count = 0;
-        for (size_t at = log.find(name); at != std::string::npos; at = log.find(name, at + 1))
-            ++count;
-        m_WeaponUseCounts[id] = count;
-        if (count > m_MaxWeaponUseCount)
-            m_MaxWeaponUseCount = count;
-    }
+    m_MaxWeaponUseCount = CountWeaponUses(log, m_WeaponUseCounts);
     PlatCalendarTime now{};
     if (!PlatLocalCalendarTime(&now))
         return;
@@ -239,11 +230,30 @@ void SelfTestService::AppendLog(const char* text, bool checkStop)
     (void)file.Close();
 }
 
+int32_t SelfTestService::CountWeaponUses(const std::string& log, int32_t (&counts)[kWeaponCount])
+{
+    int32_t highest = 0;
+    for (uint32_t id = 0; id < kWeaponCount; ++id) {
+        counts[id] = 0;
+        const char* name = ZnWeaponName(id);
+        if (name == nullptr || *name == 0)
+            continue;
+        for (size_t at = log.find(name); at != std::string::npos; at = log.find(name, at + 1))
+            ++counts[id];
+        highest = std::max(highest, counts[id]);
+    }
+    return highest;
+}
+
+bool SelfTestService::EndsWithStopRequest(const std::string& log)
+{
+    return log.size() >= 6 && log.compare(log.size() - 6, 6, "STOP\r\n") == 0;
+}
+
 bool SelfTestService::CheckStop()
 {
     std::string log;
-    if (!PlatReadRegularFile(kLogFile, kMaxLogBytes, log) || log.size() < 6 ||
-        log.compare(log.size() - 6, 6, "STOP\r\n") != 0)
+    if (!PlatReadRegularFile(kLogFile, kMaxLogBytes, log) || !EndsWithStopRequest(log))
         return false;
     AppendLog("STOP ACKNOWLEDGED", false);
     if (Zef3dAppBase* app = ZefGetApp()) {

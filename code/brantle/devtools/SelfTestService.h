@@ -68,6 +68,10 @@ public:
     static const char* GetLevel(uint32_t index);
     static uint32_t GetNextLevelIndex();
     static void SetNextLevelIndex(uint32_t index);
+    // What the log says: the uses of every weapon (its name anywhere in the text, overlapping
+    // finds included) into counts, answering the highest; and whether it ends with a stop request.
+    static int32_t CountWeaponUses(const std::string& log, int32_t (&counts)[kWeaponCount]);
+    static bool EndsWithStopRequest(const std::string& log);
     // The datagram a heartbeat with the text sends (with its terminating zero).
     std::string MakeHeartbeat(const char* text) const;
 

@@ -155,4 +155,29 @@ TEST_F(SelfTestServiceTest, HeartbeatsAndTheSwitchIntoUnattendedPlay)
     EXPECT_EQ(ZNGetSelfTestPump(), nullptr);
 }
 
+TEST(SelfTestLog, ReadsWhateverTheFileHolds)
+{
+    const std::string name = ZnWeaponName(1);
+    struct Case
+    {
+        std::string Log;
+        int32_t Count;
+        bool Stop;
+    };
+    const Case cases[] = {
+        {"", 0, false},
+        {std::string("\0\xff", 2) + name + std::string("\0", 1) + name, 2, false},
+        {name.substr(0, name.size() - 1), 0, false}, // a name cut short
+        {name + "\r\nSTOP\r\n", 1, true},
+        {"STOP\r", 0, false},
+        {"STOP\r\n\r\n", 0, false},
+    };
+    for (const Case& c : cases) {
+        int32_t counts[SelfTestService::kWeaponCount];
+        EXPECT_EQ(SelfTestService::CountWeaponUses(c.Log, counts), c.Count);
+        EXPECT_EQ(counts[1], c.Count);
+        EXPECT_EQ(SelfTestService::EndsWithStopRequest(c.Log), c.Stop);
+    }
+}
+
 } // namespace
