@@ -32,10 +32,11 @@ const char* const kDataIntroduction[] = {
     "Press any key to continue...                                                   ",
 };
 // The options line: keys in bright white between the rest in the reset colour.
-const char* const kDataOptions[] = {"Options: ", "N", "ext page, ", "P",  "revious page, ", "?", "Help, Add ",
-                                    "F",         "ilter, ", "R", "efresh, ", "S", "ave, ", "L", "oad"};
+const char* const kDataOptions[] = {"Options: ", "N", "ext page, ", "P", "revious page, ", "?", "Help, Add ", "F",
+                                    "ilter, ",   "R", "efresh, ",   "S", "ave, ",          "L", "oad"};
 constexpr const char* kDataHeader = "Name                 | Flags | Type         | Value                            ";
-constexpr const char* kDataSeparator = "---------------------|-------|--------------|----------------------------------";
+constexpr const char* kDataSeparator =
+    "---------------------|-------|--------------|----------------------------------";
 constexpr const char* kDataEmptyRow = "                     |       |              |                                  ";
 constexpr const char* kDataNotImplemented = "Not implemented yet - press any key...";
 constexpr int kDataFirstRow = 2;

@@ -27,13 +27,13 @@ const char* const kGrmIntroduction[] = {
     "Press any key to continue...                                                   ",
 };
 // The options line: keys in bright white between the rest in normal white.
-const char* const kGrmOptions[] = {"Options: ", "N", "ext, ", "P", "revious, <", "?", ">Help, ", "R",
-                                   "efresh, ",  "T", "oggle in use, ", "S", "ection, T", "y", "pe"};
+const char* const kGrmOptions[] = {"Options: ", "N", "ext, ",          "P", "revious, <", "?", ">Help, ", "R",
+                                   "efresh, ",  "T", "oggle in use, ", "S", "ection, T",  "y", "pe"};
 constexpr const char* kGrmHeader = "Key | Name                         | Type         | #       | Section | Loaded ";
 constexpr const char* kGrmSeparator = "----|------------------------------|--------------|---------|---------|--------";
 constexpr const char* kGrmEmptyRow = "    |                              |              |         |         |        ";
-const char* const kGrmDetailLabels[] = {"Name             :", "Type             :", "Num Instances    :",
-                                        "Current Instance :", "Stack Details    :"};
+const char* const kGrmDetailLabels[] = {
+    "Name             :", "Type             :", "Num Instances    :", "Current Instance :", "Stack Details    :"};
 constexpr const char* kGrmDetailOptions =
     "Options: <N>ext resource, <P>revious resource, <R>eturn to main menu           ";
 constexpr const char* kGrmNotImplemented = "Not implemented yet - press any key...";

@@ -1,8 +1,8 @@
 // The debug service: dots in sprite sets of a thousand, made as the counter reaches them and
 // recycled after the last; the automatic screenshots; its telnet screen.
+#include "code/brantle/devtools/DebugService.h"
 #include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
-#include "code/brantle/devtools/DebugService.h"
 #include "engine/kernel/dataresources/XDataResourceManager.h"
 #include "engine/kernel/debug/TelnetConsole.h"
 #include "engine/render/resources/XResourceManager.h"

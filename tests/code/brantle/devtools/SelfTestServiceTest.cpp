@@ -1,9 +1,9 @@
 // The self-test service: the level list and its turn, the log it writes and reads back (weapon
 // counts, the stop request), the heartbeat datagram and the switch into unattended play.
+#include "code/brantle/devtools/SelfTestService.h"
 #include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/shared/ZNServicePumps.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
-#include "code/brantle/devtools/SelfTestService.h"
 #include "tests/code/brantle/data/DataTestSupport.h"
 
 #include <gtest/gtest.h>

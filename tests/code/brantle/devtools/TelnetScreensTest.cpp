@@ -238,8 +238,7 @@ protected:
             m_Rows.push_back({m_Names.back().c_str(), section, 8});
         }
         // The manager keeps the names: the rows' texts live as long as the test.
-        ASSERT_EQ(m_Grm->RegisterNullResources(m_Rows.data() + (m_Rows.size() - size_t(count)), uint32_t(count)),
-                  S_OK);
+        ASSERT_EQ(m_Grm->RegisterNullResources(m_Rows.data() + (m_Rows.size() - size_t(count)), uint32_t(count)), S_OK);
         for (int i = 0; i < used; ++i) {
             ZefPtr<XGraphicalInstanceCore> instance;
             ASSERT_EQ(m_Grm->CreateInstance(m_Rows[m_Rows.size() - size_t(count) + size_t(i)].Name, instance.Put(),
@@ -299,8 +298,7 @@ TEST_F(GrmScreenTest, PagesTurnOnlyWhileMoreResourcesFollow)
         int Count;
         int32_t PageAfterN;
     };
-    for (const Case& c : {Case{19, 0}, Case{20, 1}})
-    {
+    for (const Case& c : {Case{19, 0}, Case{20, 1}}) {
         SCOPED_TRACE(c.Count);
         TearDown();
         m_Names.clear();
@@ -476,12 +474,9 @@ TEST(DataTelnetRows, EachKindHasItsValueForm)
         const char* Value;
     };
     const Case cases[] = {
-        {kDRK_Int32, "Int32", "00000005"},
-        {kDRK_Uint32, "Uint32", "4294967295"},
-        {kDRK_Float32, "Float32", "1.500000"},
-        {kDRK_Vector, "Vector", "(1.000000,-2.000000,0.250000)"},
-        {kDRK_String, "String", "a\tb"},
-        {kDRK_Color, "Unknown", ""},
+        {kDRK_Int32, "Int32", "00000005"},     {kDRK_Uint32, "Uint32", "4294967295"},
+        {kDRK_Float32, "Float32", "1.500000"}, {kDRK_Vector, "Vector", "(1.000000,-2.000000,0.250000)"},
+        {kDRK_String, "String", "a\tb"},       {kDRK_Color, "Unknown", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Type);
@@ -522,7 +517,8 @@ TEST_F(DataScreenTest, LoadPageSwitchesTheFormatAndRecoversFromAnUnknownOne)
     EXPECT_EQ(m_Screen->GetScreenState(), DataTelnetService::kLoad);
     EXPECT_EQ(m_Terminal.Row(0), "Load Data Table : Please select the data bank you wish to Load...");
     // Two columns of fifteen banks keep the page on the console's 25 rows.
-    EXPECT_EQ(m_Terminal.RawRow(2).substr(0, 39), ZNTelnetFitColumn((std::string("1. ") + ZNGetDataBankName(0)).c_str(), 39));
+    EXPECT_EQ(m_Terminal.RawRow(2).substr(0, 39),
+              ZNTelnetFitColumn((std::string("1. ") + ZNGetDataBankName(0)).c_str(), 39));
     EXPECT_EQ(m_Terminal.Row(16).substr(40), std::string("U. ") + ZNGetDataBankName(29));
     EXPECT_EQ(m_Terminal.Row(17), "");
     EXPECT_EQ(m_Terminal.Row(23), "Press escape to cancel, space to load everything, enter to switch load format.");
