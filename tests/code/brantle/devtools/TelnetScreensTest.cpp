@@ -389,6 +389,22 @@ TEST_F(GrmScreenTest, RowKeysOpenOnlyListedResourcesWithInstances)
     EXPECT_EQ(m_Terminal.Row(0).substr(0, 3), "Key");
 }
 
+// The test's working folder while it lives; the one before again afterwards, whatever happened.
+class WorkingFolder
+{
+public:
+    explicit WorkingFolder(const std::string& folder) : m_Home(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    ~WorkingFolder() { std::filesystem::current_path(m_Home); }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+private:
+    std::filesystem::path m_Home;
+};
+
 // ---- The data values screen ---------------------------------------------------------------
 
 class DataScreenTest : public TelnetScreenFixture<DataTelnetService>
@@ -554,12 +570,11 @@ TEST_F(DataScreenTest, LoadPageSwitchesTheFormatAndRecoversFromAnUnknownOne)
 
 TEST_F(DataScreenTest, SavingWritesBothFormsAndSkipsTheLocalAndLanguageBanks)
 {
-    const std::filesystem::path home = std::filesystem::current_path();
     BankFolder folder;
     ASSERT_TRUE(folder.WasMade());
     std::filesystem::create_directories(folder.Path("Data"));
     ASSERT_EQ(ZNAddDataInt("Tweak.Value", 3, kDB_Tweak, kADR_Overwrite), S_OK);
-    std::filesystem::current_path(folder.Path(""));
+    const WorkingFolder inFolder(folder.Path(""));
     Attach();
     Press("xS");
     EXPECT_EQ(m_Terminal.Row(0), "Save Data Table : Please select the data bank you wish to save...");
@@ -583,7 +598,6 @@ TEST_F(DataScreenTest, SavingWritesBothFormsAndSkipsTheLocalAndLanguageBanks)
     files.clear();
     for (const auto& entry : std::filesystem::directory_iterator("Data"))
         files.push_back(entry.path().filename().string());
-    std::filesystem::current_path(home);
     EXPECT_EQ(m_Screen->GetScreenState(), DataTelnetService::kList);
     for (uint32_t bank = 0; bank < 30; ++bank) {
         const std::string name = ZNGetDataBankName(bank);
