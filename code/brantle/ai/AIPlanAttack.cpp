@@ -12,11 +12,13 @@
 #include "code/brantle/ai/AITargetList.h"
 #include "code/brantle/ai/AIThinkMachine.h"
 #include "code/brantle/ai/AIThinkingGrib.h"
+#include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/AIParametersContainer.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
+#include "code/brantle/devtools/SelfTestService.h"
 #include "code/brantle/rules/GribpotService.h"
 #include "code/brantle/weapons/ArmourLogicEntity.h"
 #include "engine/runtime/math/ZefDetMath.h"
@@ -218,6 +220,10 @@ void CAIPlanAttack::ApplyPreferences()
     const float c = memory != nullptr ? memory->WeaponUseCount(*this) : 0.0f;
     if (c > 0.0f)
         score *= std::max(0.0f, 1.0f - c * AIThinkingParams().m_WeightingPreferVariety);
+    // The soak test steers towards the weapons it has used least.
+    if (GetAppData()->SelfTest)
+        if (SelfTestService* selfTest = SelfTestService::GetInstance())
+            score *= selfTest->GetWeaponWeight(uint32_t(weapon));
 }
 
 bool CAIPlanAttack::ConsiderBestMiss(bool solved)
@@ -318,6 +324,9 @@ void CAIPlanAttack::QueueShot(float shotError, int32_t power)
     }
     if (WeaponsDontEndTurn())
         QueueRethink();
+    if (GetAppData()->SelfTest)
+        if (SelfTestService* selfTest = SelfTestService::GetInstance())
+            selfTest->RecordWeaponUse(uint32_t(weapon));
 }
 
 bool CAIPlanAttackWithMoveAndRetreat::Refine()

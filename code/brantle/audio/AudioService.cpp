@@ -3,6 +3,7 @@
 #include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/devtools/DebugService.h"
 #include "code/brantle/flow/FlowControlService.h"
 #include "code/brantle/weapons/WeaponWorld.h"
 #include "engine/kernel/app/XAudioManager.h"
@@ -13,6 +14,7 @@
 #include "engine/runtime/io/ZefStorage.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/ZefRandom.h"
+#include "engine/scene/display/XCamera.h"
 #include "engine/sound/SoundAudioManager.h"
 
 #include <cstring>
@@ -178,6 +180,19 @@ bool AudioService::StartSound()
     return true;
 }
 
+ZefPtr<XSoundInstance> AudioService::sDebugSound;
+
+void AudioService::PlayDebugSound(const char* name)
+{
+    sDebugSound.Reset();
+    if (ZefFailed(CreateSound(name, sDebugSound)) || !sDebugSound)
+        return;
+    if (XUnknown* held = GetWorldCamera())
+        (void)sDebugSound->SetVectorParam(kXSoundPosition,
+                                          static_cast<XCamera*>(static_cast<ZefObjectBase*>(held))->GetPosition());
+    (void)sDebugSound->Play();
+}
+
 ZefResult AudioService::HandleMessage(TaskMessage* message)
 {
     if (message == nullptr)
@@ -186,9 +201,12 @@ ZefResult AudioService::HandleMessage(TaskMessage* message)
         if (ZefFailed(Service::HandleMessage(message)))
             return E_FAIL;
         (void)StartSound(); // without sound the game runs on silent
+        DebugService::SetSoundHook(&AudioService::PlayDebugSound);
         return S_OK;
     }
     if (message->GetId() == kMsgCleanUp) {
+        DebugService::SetSoundHook(nullptr);
+        sDebugSound.Reset();
         if (m_Music)
             (void)m_Music->Stop();
         if (m_Ambience)

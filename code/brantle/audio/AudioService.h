@@ -53,6 +53,9 @@ public:
     static bool IsSoundOff();
     static ZefResult CreateSound(const char* name, ZefPtr<XSoundInstance>& holder);
     static ZefResult PlaySoundAt(const char* name, const XVector3& position);
+    // "Debug.PlaySfx" of the debug service: the named sound at the world camera; the last one
+    // is held until the next or until the service ends.
+    static void PlayDebugSound(const char* name);
     // The audio manager's listener; none with sound off or without the manager.
     static XListener* GetAudioListener();
 
@@ -117,4 +120,5 @@ private:
     LipSyncTable m_LipSync[kLipSyncTables];
     std::map<uint32_t, ZefPtr<XSoundInstance>> m_Sounds;
     uint32_t m_NextHandle = 1;
+    static ZefPtr<XSoundInstance> sDebugSound;
 };

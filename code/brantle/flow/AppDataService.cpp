@@ -5,6 +5,8 @@
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
+#include "code/brantle/devtools/DebugService.h"
+#include "code/brantle/devtools/GrmTelnetService.h"
 #include "code/brantle/flow/AppRootService.h"
 #include "code/brantle/flow/FlowHelpers.h"
 #include "code/brantle/flow/LoadingScreen.h"
@@ -175,10 +177,12 @@ ZefResult AppDataService::HandleMessage(TaskMessage* message)
         if (ZefFailed(InitScene()))
             ZefReportError("AppDataService: the scene was not set up whole\n");
         ZNSetSaveGameWriter(&WriteSaveGame);
+        DebugService::SetScreenshotHook([] { (void)TakeScreenshot(nullptr, nullptr); });
         return S_OK;
     }
     if (message->GetId() == kMsgCleanUp) {
         ZNSetSaveGameWriter(nullptr);
+        DebugService::SetScreenshotHook(nullptr);
         Shutdown();
     }
     return Service::HandleMessage(message);
@@ -340,9 +344,15 @@ ZefResult AppDataService::InitScene()
             ZefReportError("AppDataService: the permanent section could not be loaded whole\n");
     FlowLogInformation("\tDONE\n");
 
-    if (data->Telnet)
+    if (data->Telnet) {
         if (auto* app = dynamic_cast<ZefTaskAppBase*>(ZefGetApp()))
             app->StartTelnet(data->TelnetPort.IsEmpty() ? nullptr : data->TelnetPort.c_str());
+        // The developer screens of the graphical resources and the data values on the console.
+        ZNCreateTaskByClassName("GrmTelnetService", AppRootService::GetRootTaskId(), "AppDataService::InitScene");
+        if (GrmTelnetService* grm = GrmTelnetService::GetInstance())
+            grm->SetSectionLimit(int32_t(kSectionCount));
+        ZNCreateTaskByClassName("DataTelnetService", AppRootService::GetRootTaskId(), "AppDataService::InitScene");
+    }
 
     if (TaskManager* tasks = ZefGetTaskManager()) {
         ZefPtr<BaseTask> startup(static_cast<BaseTask*>(MainServiceStartupLogicEntity::sClass.CreateInstance()));

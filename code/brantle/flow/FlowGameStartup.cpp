@@ -15,6 +15,7 @@
 #include "code/brantle/data/setup/GameInitData.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNMessageCatalogue.h"
+#include "code/brantle/devtools/SelfTestService.h"
 #include "code/brantle/flow/AppDataService.h"
 #include "code/brantle/flow/GameResourceTables.h"
 #include "code/brantle/flow/InputTranslationService.h"
@@ -226,6 +227,9 @@ bool FlowControlService::ZNSetUpLevelData()
     AppData* data = GetAppData();
     if (data->IsEditorStartup())
         return false;
+    if (data->SelfTest)
+        if (SelfTestService* selfTest = SelfTestService::GetInstance())
+            selfTest->SetUpLevelData(); // the soak test's next level comes through the overrides below
     bool found = false;
     const std::string level = DataText("ZND.Level.Current", &found);
     if (!found)

@@ -7,6 +7,7 @@
 #include "code/brantle/data/player/InputMappingDetails.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/devtools/DebugService.h"
 #include "code/brantle/flow/AppDataService.h"
 #include "code/brantle/flow/ControlGroupBuilders.h"
 #include "code/brantle/flow/FlowHelpers.h"
@@ -289,7 +290,12 @@ void InputTranslationService::HandleKeyMessage(const InputKeyMessage& record)
 {
     const bool pressed = record.m_Pressed != 0;
     if (pressed && record.m_KeyCode == kPrintScreenKey) {
-        (void)TakeScreenshot(nullptr, nullptr); // refused unless screenshots are allowed
+        // With an interval the key starts and stops the debug service's timed screenshots.
+        DebugService* debug = DebugService::GetInstance();
+        if (debug != nullptr && GetAppData()->AutoScreenshotInterval > 0)
+            debug->SetAutoScreenshot(!debug->IsAutoScreenshotOn());
+        else
+            (void)TakeScreenshot(nullptr, nullptr); // refused unless screenshots are allowed
         return;
     }
     if (pressed) {

@@ -8,24 +8,6 @@
 
 namespace {
 
-class FakeDebugService final : public DebugService
-{
-public:
-    void AddDot(const XVector3&, float, float) override { ++m_Dots; }
-    void SetAutoScreenshot(bool on) override { m_Auto = on; }
-    int m_Dots = 0;
-    bool m_Auto = false;
-};
-
-class FakeSelfTestService final : public SelfTestService
-{
-public:
-    void SetUpLevelData() override {}
-    float GetWeaponWeight(uint32_t) override { return 2.0f; }
-    void RecordWeaponUse(uint32_t) override {}
-    int32_t Update(uint32_t) override { return 20; }
-};
-
 class FakeEditorService final : public EditorInterfaceService
 {
 public:
@@ -41,13 +23,13 @@ TEST(DeveloperServicesTest, NoneRunsUntilOneIsMadeAndNoneAfterItGoes)
     EXPECT_EQ(SelfTestService::GetInstance(), nullptr);
     EXPECT_EQ(EditorInterfaceService::GetInstance(), nullptr);
     {
-        FakeDebugService debug;
-        FakeSelfTestService selfTest;
-        EXPECT_EQ(DebugService::GetInstance(), &debug);
-        EXPECT_EQ(SelfTestService::GetInstance(), &selfTest);
+        ZefPtr<DebugService> debug(static_cast<DebugService*>(DebugService::sClass.CreateInstance()));
+        ZefPtr<SelfTestService> selfTest(static_cast<SelfTestService*>(SelfTestService::sClass.CreateInstance()));
+        EXPECT_EQ(DebugService::GetInstance(), debug.Get());
+        EXPECT_EQ(SelfTestService::GetInstance(), selfTest.Get());
         DebugService::GetInstance()->AddDot(XVector3{1, 2, 3}, 3.0f, 3.0f);
-        EXPECT_EQ(debug.m_Dots, 1);
-        EXPECT_EQ(SelfTestService::GetInstance()->GetWeaponWeight(1), 2.0f);
+        EXPECT_EQ(debug->GetNextDot(), 1u);
+        EXPECT_EQ(SelfTestService::GetInstance()->GetWeaponWeight(1), 1.0f) << "no weapon used yet";
     }
     EXPECT_EQ(DebugService::GetInstance(), nullptr);
     EXPECT_EQ(SelfTestService::GetInstance(), nullptr);

@@ -1,0 +1,346 @@
+#include "code/brantle/devtools/SelfTestService.h"
+
+#include "code/brantle/data/access/AppData.h"
+#include "code/brantle/data/shared/ZNServicePumps.h"
+#include "code/brantle/data/weapons/WeaponNameEnum.h"
+#include "engine/kernel/app/Zef3dAppBase.h"
+#include "engine/kernel/net/XIp4Address.h"
+#include "engine/kernel/net/XUdpPacketPort.h"
+#include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/platform/fs/PlatFile.h"
+#include "engine/platform/time/PlatClock.h"
+#include "engine/runtime/log/ZefLog.h"
+#include "engine/runtime/math/ZefRandom.h"
+#include "engine/runtime/system/ZefTimer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+ZEF_IMPLEMENT_CLASS(SelfTestService, Service)
+
+namespace {
+const char* const kSelfTestLevels[] = {
+    "BuildingSiteSaboteurs",
+    "CarpetCapers",
+    "ChallengeAccuracy",
+    "ChallengeCrate",
+    "ChallengeJetpack",
+    "ChallengeNavigation",
+    "ChallengeRedBull",
+    "ChallengeSheep",
+    "ChallengeShotgun",
+    "ChallengeSniper",
+    "ChuteToVictory",
+    "Deathmatch1",
+    "Deathmatch10",
+    "Deathmatch2",
+    "Deathmatch3",
+    "Deathmatch4",
+    "Deathmatch5",
+    "Deathmatch6",
+    "Deathmatch7",
+    "Deathmatch8",
+    "Deathmatch9",
+    "DestructAndServe",
+    "DinerMight",
+    "DoomCanyon",
+    "EscapeFromTreeRex",
+    "FastFoodDino",
+    "GhostHillGraveyard",
+    "GibbonTake",
+    "HighNoonHiJinx",
+    "JoustAboutIt",
+    "MineAllMine",
+    "Multi_BuildingSiteSaboteurs",
+    "Multi_CarpetCapers",
+    "Multi_DestructAndServe",
+    "Multi_DinerMight",
+    "Multi_EscapeFromTreeRex",
+    "Multi_GhostHillGraveyard",
+    "Multi_HighNoonHiJinx",
+    "Multi_JoustAboutIt",
+    "Multi_MineAllMine",
+    "Multi_NiceToSiegeYou",
+    "Multi_NoRoomForError",
+    "Multi_pegasus",
+    "Multi_RobInTheHood",
+    "Multi_TheWindyWizard",
+    "Multi_TinCanWally",
+    "Multi_TraitorousWaters",
+    "Multi_Tutorial1",
+    "Multi_Tutorial3",
+    "Multi_ValleyOfTheDino",
+    "NiceToSiegeYou",
+    "NoRoomForError",
+    "RiverBoatHarbour",
+    "RobInTheHood",
+    "SneakyBridgeThieves",
+    "StatueDefend",
+    "StormTheCastle",
+    "TheCrateEscape",
+    "TheLandThatGribsForgot",
+    "TheWindyWizard",
+    "ThisGameDoesDragon",
+    "TinCanWally",
+    "TraitorousWaters",
+    "TurkishDeLights",
+    "Tutorial1",
+    "Tutorial2",
+    "Tutorial3",
+    "ValleyOfTheDino",
+    "GribwigsBigRigJig",
+    nullptr,
+};
+const char* const kSelfTestTimesOfDay[] = {"EVENING", "NIGHT", "DAY"};
+constexpr uint32_t kSelfTestMaxLevels = 1000;
+
+uint32_t CountSelfTestLevels()
+{
+    uint32_t n = 0;
+    while (n < kSelfTestMaxLevels && n < sizeof(kSelfTestLevels) / sizeof(kSelfTestLevels[0]) &&
+           kSelfTestLevels[n] != nullptr)
+        ++n;
+    return n;
+}
+
+const uint32_t gSelfTestLevelCount = CountSelfTestLevels();
+uint32_t gSelfTestNextLevel = 0;
+uint32_t gSelfTestSetUps = 0;
+uint32_t gSelfTestLastStopCheck = 0;
+} // namespace
+
+SelfTestService::SelfTestService()
+{
+    gSelfTestSetUps = 0;
+    gSelfTestLastStopCheck = 0;
+    gSelfTestNextLevel = gSelfTestLevelCount > 0 ? uint32_t(uint64_t(ZefGetTimeMs()) % gSelfTestLevelCount) : 0;
+    // Long loads keep the heartbeat going through the loading screen's pump.
+    ZNSetSelfTestPump([](uint32_t nowMs) {
+        if (SelfTestService* selfTest = SelfTestService::GetInstance())
+            (void)selfTest->Update(nowMs);
+    });
+}
+
+SelfTestService::~SelfTestService()
+{
+    ZNSetSelfTestPump(nullptr);
+    ReleaseInstance();
+    m_HeartbeatPort.Reset();
+}
+
+uint32_t SelfTestService::GetLevelCount()
+{
+    return gSelfTestLevelCount;
+}
+
+const char* SelfTestService::GetLevel(uint32_t index)
+{
+    return index < gSelfTestLevelCount ? kSelfTestLevels[index] : nullptr;
+}
+
+uint32_t SelfTestService::GetNextLevelIndex()
+{
+    return gSelfTestNextLevel;
+}
+
+void SelfTestService::SetNextLevelIndex(uint32_t index)
+{
+    gSelfTestNextLevel = index < gSelfTestLevelCount ? index : 0;
+}
+
+int32_t SelfTestService::GetWeaponUseCount(uint32_t inventoryId) const
+{
+    return inventoryId < kWeaponCount ? m_WeaponUseCounts[inventoryId] : 0;
+}
+
+ZefResult SelfTestService::HandleMessage(TaskMessage* message)
+{
+    if (message != nullptr && message->GetId() == kMsgInitialise) {
+        if (ZefFailed(Service::HandleMessage(message)))
+            return E_FAIL;
+        Initialise();
+        return S_OK;
+    }
+    return Service::HandleMessage(message);
+}
+
+void SelfTestService::Initialise()
+{
+    for (int32_t& count : m_WeaponUseCounts)
+        count = 0;
+    m_MaxWeaponUseCount = 0;
+    m_TimeOfDayIndex = int32_t(ZefLogicRandom() % 3);
+    m_HeartbeatPort.Reset();
+    m_HeartbeatPort = XUdpPacketPort::Create();
+    SendHeartbeat("");
+
+    // The weapons used in earlier runs, counted from their names in the log.
+    std::string log;
+    if (!PlatReadRegularFile(kLogFile, kMaxLogBytes, log))
+        return;
+    m_MaxWeaponUseCount = CountWeaponUses(log, m_WeaponUseCounts);
+    PlatCalendarTime now{};
+    if (!PlatLocalCalendarTime(&now))
+        return;
+    char line[80];
+    std::snprintf(line, sizeof(line), "Self-test at %.2d:%.2d:%.2d on %.2d/%.2d/%.4d", now.Hour, now.Minute, now.Second,
+                  now.Day, now.Month, now.Year);
+    if (!CheckStop())
+        AppendLog("", false);
+    AppendLog(line, false);
+}
+
+void SelfTestService::ChangeState()
+{
+    m_State = State(m_State + 1);
+    m_StepIndex = 0;
+}
+
+int32_t SelfTestService::Update(uint32_t timeMs)
+{
+    if (timeMs >= m_NextHeartbeatTime) {
+        m_NextHeartbeatTime = timeMs + kHeartbeatMs;
+        SendHeartbeat("");
+    }
+    if (m_State == kEnterUnattendedPlay) {
+        SetSelfTestStart(); // as "/NOFRONTEND" and "/ALLAIPLAYERS"
+        ChangeState();
+    } else if (m_State == kRunning && timeMs - gSelfTestLastStopCheck >= kStopCheckMs) {
+        gSelfTestLastStopCheck = timeMs;
+        (void)CheckStop();
+    }
+    return kUpdateMs;
+}
+
+void SelfTestService::SetUpLevelData()
+{
+    AppData* data = GetAppData();
+    if (!m_Seeded) {
+        ZefLogicRandomSeed(data->LogicSeed);
+        m_Seeded = true;
+    }
+    if (gSelfTestLevelCount == 0)
+        return;
+    if (gSelfTestNextLevel >= gSelfTestLevelCount)
+        gSelfTestNextLevel = 0;
+    const char* level = kSelfTestLevels[gSelfTestNextLevel++];
+    const char* timeOfDay = kSelfTestTimesOfDay[m_TimeOfDayIndex % 3];
+    m_TimeOfDayIndex = (m_TimeOfDayIndex + 1) % 3;
+    data->LevelName = level;
+    data->ScriptName = kScript;
+    data->TimeOfDayName = timeOfDay;
+    data->LevelGiven = true;
+
+    const uint32_t n = ++gSelfTestSetUps;
+    char line[192];
+    std::snprintf(line, sizeof(line), "SetUpLevelData(%i): LEVEL = %s, SCRIPT = %s, TIMEOFDAY = %s", int(n), level,
+                  kScript, timeOfDay);
+    AppendLog(line, true);
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << line << "\n";
+    if (n >= 3)
+        m_Progressed = true;
+    m_NextHeartbeatTime = 0;
+
+    uint32_t seed = data->LogicSeed;
+    if (seed == 0) {
+        PlatCalendarTime now{};
+        if (PlatLocalCalendarTime(&now))
+            seed = uint32_t(now.Hour * 3600 + now.Minute * 60 + now.Second);
+    } else if (n >= 3) {
+        data->LogicSeed = 0; // used this once more, then the clock's
+    }
+    seed %= 100000;
+    ZefLogicRandomSeed(seed);
+    ZefGraphicsRandomSeed(seed);
+    std::snprintf(line, sizeof(line), "LOGICSEED = %u", unsigned(seed));
+    AppendLog(line, true);
+}
+
+float SelfTestService::GetWeaponWeight(uint32_t inventoryId)
+{
+    const int32_t behind = m_MaxWeaponUseCount - GetWeaponUseCount(inventoryId);
+    return behind < 1 ? 1.0f : float(behind) * 10000.0f;
+}
+
+void SelfTestService::RecordWeaponUse(uint32_t inventoryId)
+{
+    if (inventoryId >= kWeaponCount)
+        return;
+    if (++m_WeaponUseCounts[inventoryId] > m_MaxWeaponUseCount)
+        m_MaxWeaponUseCount = m_WeaponUseCounts[inventoryId];
+    const char* name = ZnWeaponName(inventoryId);
+    AppendLog(name != nullptr ? name : "", true);
+}
+
+void SelfTestService::AppendLog(const char* text, bool checkStop)
+{
+    if (checkStop && CheckStop())
+        return;
+    // Opened and closed for every line, so that the supervisor may read and append between lines;
+    // a line that cannot be written is lost.
+    PlatFile file;
+    if (!file.OpenForAppend(kLogFile, true))
+        return;
+    const std::string line = std::string(text != nullptr ? text : "") + "\r\n";
+    (void)file.WriteAll(line.data(), line.size());
+    (void)file.Close();
+}
+
+int32_t SelfTestService::CountWeaponUses(const std::string& log, int32_t (&counts)[kWeaponCount])
+{
+    int32_t highest = 0;
+    for (uint32_t id = 0; id < kWeaponCount; ++id) {
+        counts[id] = 0;
+        const char* name = ZnWeaponName(id);
+        if (name == nullptr || *name == 0)
+            continue;
+        for (size_t at = log.find(name); at != std::string::npos; at = log.find(name, at + 1))
+            ++counts[id];
+        highest = std::max(highest, counts[id]);
+    }
+    return highest;
+}
+
+bool SelfTestService::EndsWithStopRequest(const std::string& log)
+{
+    return log.size() >= 6 && log.compare(log.size() - 6, 6, "STOP\r\n") == 0;
+}
+
+bool SelfTestService::CheckStop()
+{
+    std::string log;
+    if (!PlatReadRegularFile(kLogFile, kMaxLogBytes, log) || !EndsWithStopRequest(log))
+        return false;
+    AppendLog("STOP ACKNOWLEDGED", false);
+    if (Zef3dAppBase* app = ZefGetApp()) {
+        TaskMessage stop(kStopMessage);
+        (void)app->HandleAppMessage(&stop);
+    }
+    return true;
+}
+
+std::string SelfTestService::MakeHeartbeat(const char* text) const
+{
+    std::string datagram = "ZNSELFTEST:";
+    if (m_Progressed)
+        datagram += "V";
+    datagram += text != nullptr ? text : "";
+    datagram += "\n\r";
+    datagram += '\0';
+    return datagram;
+}
+
+void SelfTestService::SendHeartbeat(const char* text)
+{
+    if (!m_HeartbeatPort)
+        return;
+    char where[32];
+    std::snprintf(where, sizeof(where), "%s:%d", "127.0.0.1", int(kHeartbeatPort));
+    ZefPtr<XIp4Address> address;
+    address = XIp4Address::Create();
+    if (!address || ZefFailed(address->SetString(where)))
+        return;
+    const std::string datagram = MakeHeartbeat(text);
+    (void)m_HeartbeatPort->Send(datagram.data(), uint32_t(datagram.size()), address.Get()); // nobody answers
+}
