@@ -722,7 +722,7 @@ const Value kHud[] = {
     I("EFMV.BordersActive", 0),
     I("HUD.Clock.DisplayRoundTime", 1),
     I("HUD.Clock.DisplayTenths", 0),
-    F("HUD.Wind.SpeedScale", 9.0f),
+    F("HUD.Wind.SpeedScale", 10.0f),
     // The wind meter: the pointer's and the backing's sizes, the pointer's tilt towards the
     // viewer and its place, and where the figure starts, from the meter's place.
     F("HUD.Wind.Scale", 12.0f),

@@ -29,8 +29,9 @@
 //       The weapon's plain crosshair, 32 x 32: a white ring with four ticks and a centre dot, each
 //       with a dark rim.
 //   zefscreens hudfont <out.tga>
-//       The HUD's figures "HUD.Font", 512 x 64: sixteen 32 x 64 frames side by side, white with a
-//       dark rim: the digits 0 to 9 as segments, then a star, a blank, a per-cent sign and blanks.
+//       The HUD's figures "HUD.Font", 128 x 256: sixteen 32 x 64 frames, four to a row from the
+//       top left, white with a dark rim: the digits 0 to 9 as segments, then a star, a blank, a
+//       per-cent sign and blanks.
 //       Each glyph fills its frame's width; the HUD scales a frame by the glyph's own width.
 //   zefscreens corner tl|tr|bl|br <out.tga>
 //       A corner of the homing lock-on square, 16 x 16: a white L with a dark rim in that corner.
@@ -421,14 +422,15 @@ int BuildCorner(const std::string& which, const char* output)
 int BuildHudFont(const char* output)
 {
     constexpr uint32_t kFrameW = 32, kFrameH = 64, kFrames = 16;
-    Picture p(kFrameW * kFrames, kFrameH);
+    constexpr uint32_t kAcross = 4;
+    Picture p(kFrameW * kAcross, kFrameH * (kFrames / kAcross));
     for (const auto& [width, grey] : {std::pair{0.075f, uint8_t(30)}, std::pair{0.045f, uint8_t(255)}})
         for (uint32_t g = 0; g < kFrames; ++g)
             for (uint32_t y = 0; y < kFrameH; ++y)
                 for (uint32_t x = 0; x < kFrameW; ++x) {
                     const float u = (float(x) + 0.5f) / kFrameW, v = (float(y) + 0.5f) / kFrameH;
                     if (HudFontStroke(g, u, v, width))
-                        p.Put(g * kFrameW + x, y, grey, 1.0f);
+                        p.Put((g % kAcross) * kFrameW + x, (g / kAcross) * kFrameH + y, grey, 1.0f);
                 }
     return WriteTga(p, output);
 }

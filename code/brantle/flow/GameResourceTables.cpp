@@ -55,9 +55,9 @@ const ZefBitmapResourceRow kBitmaps[] = {
     {"HUD.Homing.Cursor.TR", kSectionObjects, 32, "HUD_HomingCornerTR.tga", 1, 1, kBitmapFrameCounts},
     {"HUD.Homing.Cursor.BL", kSectionObjects, 32, "HUD_HomingCornerBL.tga", 1, 1, kBitmapFrameCounts},
     {"HUD.Homing.Cursor.BR", kSectionObjects, 32, "HUD_HomingCornerBR.tga", 1, 1, kBitmapFrameCounts},
-    // The HUD's figures: sixteen frames across, the digits 0 to 9, a star, a blank, a per-cent sign
+    // The HUD's figures: sixteen frames, four to a row, the digits 0 to 9, a star, a blank, a per-cent sign
     // and blanks; the glyph widths are the HUD service's.
-    {"HUD.Font", kSectionObjects, 30, "HUD_Font.tga", 16, 1, kBitmapFrameCounts},
+    {"HUD.Font", kSectionObjects, 30, "HUD_Font.tga", 4, 4, kBitmapFrameCounts},
     // The sun's lens flare, in the game's section (5) and the front end's (2); the flare sets its
     // own frames.
     {"Lens.Flares", 5, 19, "LensFlares.tga", 1, 1, kBitmapFrameCounts | kBitmapSpriteSet},
