@@ -2,6 +2,7 @@
 
 #include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNGameSounds.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/hud/HudTweakValues.h"
 #include "engine/kernel/tasks/TaskMessage.h"
@@ -63,6 +64,9 @@ ZefResult WindMeterEntity::HandleMessage(TaskMessage* message)
         return S_OK;
     }
     if (message->GetId() == kMsgCleanUp) {
+        if (ZNGameSounds* sounds = ZNGetGameSounds(); sounds != nullptr && m_Sound != 0)
+            sounds->ReleaseSound(m_Sound);
+        m_Sound = 0;
         m_ClockHide.Reset();
         m_ClockDisplay.Reset();
         for (ZefPtr<XGraphicalInstanceCore>& digit : m_DigitPictures)
@@ -90,6 +94,12 @@ void WindMeterEntity::Initialise()
     for (auto [name, holder] : {std::pair{"Clock.Hide", &m_ClockHide}, std::pair{"Clock.Display", &m_ClockDisplay}})
         if (ZefFailed(ZNRegisterInterest(this, name, holder)))
             *holder = MessageInterestHolder();
+    // The wind's sound loops quietly from the start and swells with the wind.
+    if (ZNGameSounds* sounds = ZNGetGameSounds()) { // none with sound off
+        m_Sound = sounds->PlaySound("Wind");
+        if (m_Sound != 0)
+            sounds->SetVolume(m_Sound, m_SoundVolume);
+    }
     CreateDigits();
     RefreshStrength();
     PrintFigure();
@@ -182,6 +192,9 @@ int32_t WindMeterEntity::Update(uint32_t)
         (void)m_Pointer->SetPosition(arrow.x, arrow.y, arrow.z, false);
     if (m_Backing)
         (void)m_Backing->SetPosition(m_Place.x, m_Place.y, m_Place.z, false);
+    m_SoundVolume = 0.95f * m_SoundVolume + 0.05f * m_Strength * m_Strength;
+    if (ZNGameSounds* sounds = ZNGetGameSounds(); sounds != nullptr && m_Sound != 0)
+        sounds->SetVolume(m_Sound, m_SoundVolume);
     PrintFigure();
     Show(m_Panel.IsVisible());
     return 0;

@@ -27,6 +27,8 @@ public:
     const std::array<WindDigit, 3>& GetDigits() const { return m_Digits; }
     bool IsShown() const { return m_Shown; }
     bool HasPointer() const { return static_cast<bool>(m_Pointer); }
+    // The wind sound's volume: it eases towards the strength squared, 5 % a frame.
+    float GetSoundVolume() const { return m_SoundVolume; }
 
 private:
     void Initialise();
@@ -46,5 +48,7 @@ private:
     float m_Strength = 0.0f;
     float m_PointerTurn = 0.0f;
     float m_TextScale = 10.0f;
+    float m_SoundVolume = 0.0f;
+    uint32_t m_Sound = 0; // the looping wind sound; 0 with sound off
     bool m_Shown = false;
 };

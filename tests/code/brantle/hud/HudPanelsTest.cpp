@@ -122,6 +122,16 @@ TEST_F(HudPanelsFixture, TheWindMeterShowsTheStrengthAndStaysWithTheWeaponPanelO
         EXPECT_LE(wind->GetStrength(), 1.0f);
     }
 
+    // The sound's volume eases towards the strength squared.
+    SetFloat("Wind.Speed", 0.001f);
+    SetFloat("Wind.MaxSpeed", 0.002f);
+    float volume = wind->GetSoundVolume();
+    for (int frame = 0; frame < 3; ++frame) {
+        (void)wind->Update(t += 20);
+        volume = 0.95f * volume + 0.05f * 0.25f;
+        EXPECT_NEAR(wind->GetSoundVolume(), volume, 1e-6f);
+    }
+
     Set("FCS.GameOver", 1); // the end of the game slides it out
     (void)wind->Update(t += 20);
     EXPECT_EQ(wind->GetPanel().GetLevel(), kHPL_AnimateOut);
