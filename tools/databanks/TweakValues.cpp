@@ -722,7 +722,14 @@ const Value kHud[] = {
     I("EFMV.BordersActive", 0),
     I("HUD.Clock.DisplayRoundTime", 1),
     I("HUD.Clock.DisplayTenths", 0),
-    F("HUD.Wind.SpeedScale", 18.0f),
+    F("HUD.Wind.SpeedScale", 10.0f),
+    // The wind meter: the pointer's and the backing's sizes, the pointer's tilt towards the
+    // viewer and its place, and where the figure starts, from the meter's place.
+    F("HUD.Wind.Scale", 12.0f),
+    F("HUD.Wind.BackScale", 14.0f),
+    V("HUD.Wind.ArrowOrien", 0.9f, 0.0f, 0.0f),
+    V("HUD.Wind.ArrowOffset", 0.0f, 0.0f, 0.0f),
+    V("HUD.Wind.TextOffset", -46.0f, -4.0f, 0.0f),
     V("HUD.Clock.Position", -265.0f, -195.0f, 0.0f),
     V("HUD.Clock.Scale", 60.0f, 60.0f, 1.0f),
     V("HUD.Wind.OnScreenPos", 265.0f, -205.0f, 0.0f),

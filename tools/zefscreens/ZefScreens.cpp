@@ -28,6 +28,13 @@
 //   zefscreens crosshair <out.tga>
 //       The weapon's plain crosshair, 32 x 32: a white ring with four ticks and a centre dot, each
 //       with a dark rim.
+//   zefscreens hudfont <out.tga>
+//       The HUD's figures "HUD.Font", 128 x 256: sixteen 32 x 64 frames, four to a row from the
+//       top left, white with a dark rim: the digits 0 to 9 as segments, then a star, a blank, a
+//       per-cent sign and blanks.
+//       Each glyph fills its frame's width; the HUD scales a frame by the glyph's own width.
+//   zefscreens corner tl|tr|bl|br <out.tga>
+//       A corner of the homing lock-on square, 16 x 16: a white L with a dark rim in that corner.
 //   zefscreens splash <out.tga>
 //       A rain drop's splash on the ground, 32 x 32: a soft white ring round a faint middle.
 //   zefscreens flares <out.tga>
@@ -355,6 +362,76 @@ int BuildCrosshair(const char* output)
                 if (ring < width * 0.5f || tick || std::hypot(dx, dy) < width * 0.6f)
                     p.Put(x, y, grey, 1.0f);
             }
+    return WriteTga(p, output);
+}
+
+// Whether a point of a 32 x 64 frame (u 0 to 1 across, v 0 to 1 down) lies on glyph g's strokes,
+// w being the strokes' half width in the frame's height.
+bool HudFontStroke(uint32_t g, float u, float v, float w)
+{
+    const float wu = 2.0f * w; // the frame is half as wide as it is tall
+    auto across = [w, wu](float v0, float u, float v, float from, float to) {
+        return std::fabs(v - v0) < w && u > from - wu && u < to + wu;
+    };
+    auto down = [w, wu](float u0, float u, float v, float from, float to) {
+        return std::fabs(u - u0) < wu && v > from - w && v < to + w;
+    };
+    if (g < 10) {
+        // Segments a (top) b c (right) d (bottom) e f (left) g (middle), bit 0 = a.
+        static const uint8_t kSegments[10] = {0x3f, 0x06, 0x5b, 0x4f, 0x66, 0x6d, 0x7d, 0x07, 0x7f, 0x6f};
+        const uint8_t s = kSegments[g];
+        const float l = 0.22f, r = 0.78f, t = 0.1f, m = 0.5f, b = 0.9f;
+        return ((s & 0x01) && across(t, u, v, l, r)) || ((s & 0x02) && down(r, u, v, t, m)) ||
+               ((s & 0x04) && down(r, u, v, m, b)) || ((s & 0x08) && across(b, u, v, l, r)) ||
+               ((s & 0x10) && down(l, u, v, m, b)) || ((s & 0x20) && down(l, u, v, t, m)) ||
+               ((s & 0x40) && across(m, u, v, l, r));
+    }
+    const float x = (u - 0.5f) * 0.5f, y = v - 0.5f; // in the frame's height about its middle
+    if (g == 10)                                     // a star: three strokes crossing in the middle
+        for (float a : {0.0f, 1.0472f, 2.0944f}) {
+            const float along = x * std::cos(a) + y * std::sin(a), off = -x * std::sin(a) + y * std::cos(a);
+            if (std::fabs(off) < w && std::fabs(along) < 0.22f)
+                return true;
+        }
+    if (g == 12) { // per cent: a slash between two small rings
+        const bool rings = std::fabs(std::hypot(x + 0.12f, y + 0.25f) - 0.07f) < w * 0.7f ||
+                           std::fabs(std::hypot(x - 0.12f, y - 0.25f) - 0.07f) < w * 0.7f;
+        const bool slash = std::fabs(x * 0.94f + y * 0.35f) < w * 0.7f && std::fabs(y) < 0.4f;
+        return rings || slash;
+    }
+    return false;
+}
+
+int BuildCorner(const std::string& which, const char* output)
+{
+    if (which != "tl" && which != "tr" && which != "bl" && which != "br")
+        return 1;
+    Picture p(16, 16);
+    const bool right = which[1] == 'r', bottom = which[0] == 'b'; // rows from the top
+    for (const auto& [width, grey] : {std::pair{5.0f, uint8_t(30)}, std::pair{3.0f, uint8_t(255)}})
+        for (uint32_t y = 0; y < p.Height; ++y)
+            for (uint32_t x = 0; x < p.Width; ++x) {
+                const float dx = right ? 15.5f - float(x) : float(x) + 0.5f;
+                const float dy = bottom ? 15.5f - float(y) : float(y) + 0.5f;
+                if ((dx < width && dy < 15.0f) || (dy < width && dx < 15.0f))
+                    p.Put(x, y, grey, 1.0f);
+            }
+    return WriteTga(p, output);
+}
+
+int BuildHudFont(const char* output)
+{
+    constexpr uint32_t kFrameW = 32, kFrameH = 64, kFrames = 16;
+    constexpr uint32_t kAcross = 4;
+    Picture p(kFrameW * kAcross, kFrameH * (kFrames / kAcross));
+    for (const auto& [width, grey] : {std::pair{0.075f, uint8_t(30)}, std::pair{0.045f, uint8_t(255)}})
+        for (uint32_t g = 0; g < kFrames; ++g)
+            for (uint32_t y = 0; y < kFrameH; ++y)
+                for (uint32_t x = 0; x < kFrameW; ++x) {
+                    const float u = (float(x) + 0.5f) / kFrameW, v = (float(y) + 0.5f) / kFrameH;
+                    if (HudFontStroke(g, u, v, width))
+                        p.Put((g % kAcross) * kFrameW + x, (g / kAcross) * kFrameH + y, grey, 1.0f);
+                }
     return WriteTga(p, output);
 }
 
@@ -770,6 +847,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "zefscreens: unknown frame '%s'\n", argv[2]);
         return status;
     }
+    if (argc == 4 && std::string(argv[1]) == "corner") {
+        const int status = BuildCorner(argv[2], argv[3]);
+        if (status == 1)
+            std::fprintf(stderr, "zefscreens: unknown corner '%s'\n", argv[2]);
+        return status;
+    }
     if (argc == 4 && (std::string(argv[1]) == "landtex" || std::string(argv[1]) == "gradient")) {
         const int status = std::string(argv[1]) == "landtex" ? BuildLandTexture(argv[2], argv[3])
                                                              : BuildLandGradient(argv[2], argv[3]);
@@ -778,22 +861,24 @@ int main(int argc, char** argv)
         return status;
     }
     if (argc != 3) {
-        std::fprintf(stderr,
-                     "usage: zefscreens "
-                     "wipe|loading|spinner|sasbomb|bar|healthbar|locatorarrow|selectgribarrow|crosshair|splash|flares "
-                     "<out>, landtex <kind> <out>, "
-                     "gradient <name> <out>\n");
+        std::fprintf(
+            stderr,
+            "usage: zefscreens "
+            "wipe|loading|spinner|sasbomb|bar|healthbar|locatorarrow|selectgribarrow|crosshair|splash|flares|hudfont "
+            "<out>, landtex <kind> <out>, "
+            "gradient <name> <out>\n");
         return 1;
     }
     const std::string kind = argv[1];
     if (kind != "wipe" && kind != "loading" && kind != "spinner" && kind != "sasbomb" && kind != "bar" &&
         kind != "healthbar" && kind != "locatorarrow" && kind != "selectgribarrow" && kind != "crosshair" &&
-        kind != "splash" && kind != "flares") {
-        std::fprintf(stderr,
-                     "usage: zefscreens "
-                     "wipe|loading|spinner|sasbomb|bar|healthbar|locatorarrow|selectgribarrow|crosshair|splash|flares "
-                     "<out>, landtex <kind> <out>, "
-                     "gradient <name> <out>\n");
+        kind != "splash" && kind != "flares" && kind != "hudfont") {
+        std::fprintf(
+            stderr,
+            "usage: zefscreens "
+            "wipe|loading|spinner|sasbomb|bar|healthbar|locatorarrow|selectgribarrow|crosshair|splash|flares|hudfont "
+            "<out>, landtex <kind> <out>, "
+            "gradient <name> <out>\n");
         return 1;
     }
     ZefSetErrorReportHook([](const char* text, void*) { std::fprintf(stderr, "zefscreens: %s", text); }, nullptr);
@@ -811,6 +896,7 @@ int main(int argc, char** argv)
                        : kind == "selectgribarrow" ? BuildArrow(true, argv[2])
                        : kind == "crosshair"       ? BuildCrosshair(argv[2])
                        : kind == "splash"          ? BuildSplash(argv[2])
+                       : kind == "hudfont"         ? BuildHudFont(argv[2])
                                                    : BuildBombIcon(argv[2]);
     ZefStopActionSystem();
     // Shut-down: the screens' status is the answer.

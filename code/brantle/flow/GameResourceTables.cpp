@@ -45,6 +45,19 @@ const ZefBitmapResourceRow kBitmaps[] = {
     {"HUD.SelectGribArrow", kSectionObjects, 32, "HUD_SelectGribArrow.tga", 1, 1, kBitmapFrameCounts},
     // The weapon's plain crosshair in the middle of the screen.
     {"HUD.TargetingCursor", kSectionObjects, 32, "HUD_TargetingCursor.tga", 1, 1, kBitmapFrameCounts},
+    // The target cursors' pictures, hung on the cursor models' nodes: the crosshairs and the
+    // shadow, the air strike's dots, and the four corners of the homing weapons' lock-on square.
+    {"Targeting.Cursor.Bitmap", kSectionObjects, 32, "HUD_TargetingCursor.tga", 1, 1, kBitmapFrameCounts},
+    {"Targeting.Cursor.Shadow", kSectionObjects, 32, "HUD_TargetingCursor.tga", 1, 1, kBitmapFrameCounts},
+    {"Airstrike.Cursor.Bitmap", kSectionObjects, 32, "HUD_TargetingCursor.tga", 1, 1, kBitmapFrameCounts},
+    {"Airstrike.Cursor.Dot", kSectionObjects, 32, "RainSplash.tga", 1, 1, kBitmapFrameCounts},
+    {"HUD.Homing.Cursor.TL", kSectionObjects, 32, "HUD_HomingCornerTL.tga", 1, 1, kBitmapFrameCounts},
+    {"HUD.Homing.Cursor.TR", kSectionObjects, 32, "HUD_HomingCornerTR.tga", 1, 1, kBitmapFrameCounts},
+    {"HUD.Homing.Cursor.BL", kSectionObjects, 32, "HUD_HomingCornerBL.tga", 1, 1, kBitmapFrameCounts},
+    {"HUD.Homing.Cursor.BR", kSectionObjects, 32, "HUD_HomingCornerBR.tga", 1, 1, kBitmapFrameCounts},
+    // The HUD's figures: sixteen frames, four to a row, the digits 0 to 9, a star, a blank, a per-cent sign
+    // and blanks; the glyph widths are the HUD service's.
+    {"HUD.Font", kSectionObjects, 30, "HUD_Font.tga", 4, 4, kBitmapFrameCounts},
     // The sun's lens flare, in the game's section (5) and the front end's (2); the flare sets its
     // own frames.
     {"Lens.Flares", 5, 19, "LensFlares.tga", 1, 1, kBitmapFrameCounts | kBitmapSpriteSet},

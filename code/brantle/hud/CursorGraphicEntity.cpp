@@ -1,28 +1,33 @@
 #include "code/brantle/hud/CursorGraphicEntity.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNGameSounds.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/net/NetService.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/resources/instances/XBitmapInstance.h"
+#include "engine/resources/instances/XMeshInstance.h"
+#include "engine/resources/manager/XGraphicalResourceManager.h"
+
+#include <cmath>
 
 ZEF_IMPLEMENT_CLASS(CursorGraphicEntity, Entity)
 
 namespace {
 
-constexpr uint8_t kCursorBin = 32;
-constexpr uint32_t kCursorDenyTime = 600; // how long the refusal flash lasts
+// The clips a cursor keeps account of: a loop restarted by many refusals replaces older ones.
+constexpr size_t kCursorPlayedClips = 16;
 
 MessageNameHandle gCursorAirstrikeInfo("Airstrike.UpdateInfo", MessageNameHandle::kStatic);
 MessageNameHandle gCursorNinjaInfo("NinjaRope.UpdateTargettingInfo", MessageNameHandle::kStatic);
 MessageNameHandle gCursorTeleportInfo("Teleport.UpdateTargettingInfo", MessageNameHandle::kStatic);
 
-int32_t CursorCameraKind()
+XMeshInstance* CursorMesh(const ZefPtr<XGraphicalInstanceCore>& mesh)
 {
-    ZNCameraDirector* director = ZNGetCameraDirector();
-    return director != nullptr ? director->GetCurrentCameraKind() : -1;
+    return mesh && mesh->GetKind() == kResourceKindMesh ? static_cast<XMeshInstance*>(mesh.Get()) : nullptr;
 }
 
 } // namespace
@@ -32,6 +37,12 @@ Color4ub CursorGraphicEntity::TargetColour(bool hasTarget, bool onWater)
     if (!hasTarget)
         return {215, 32, 0, 255};
     return onWater ? Color4ub{98, 168, 255, 255} : Color4ub{255, 255, 255, 255};
+}
+
+int32_t CursorGraphicEntity::CurrentCameraKind()
+{
+    ZNCameraDirector* director = ZNGetCameraDirector();
+    return director != nullptr ? director->GetCurrentCameraKind() : -1;
 }
 
 ZefResult CursorGraphicEntity::HandleMessage(TaskMessage* message)
@@ -46,17 +57,23 @@ ZefResult CursorGraphicEntity::HandleMessage(TaskMessage* message)
     if (id == kMsgCleanUp) {
         for (MessageInterestHolder* holder : {&m_NotClear, &m_ModeChanged, &m_Delete, &m_Selected})
             holder->Reset();
-        for (HudBarPicture& bar : m_Bars)
-            bar.Release();
+        if (ZNGameSounds* sounds = ZNGetGameSounds(); sounds != nullptr && m_Gong != 0)
+            sounds->ReleaseSound(m_Gong);
+        m_Gong = 0;
         return Entity::HandleMessage(message);
     }
     if (ZNIsInterestMessage(message, m_NotClear)) {
-        if (CanDeny() && ShouldShow(CursorCameraKind()))
-            m_DenyPending = true; // flashes from the next frame
+        OnNotClearToFire();
         return S_OK;
     }
-    if (ZNIsInterestMessage(message, m_ModeChanged))
-        return S_OK; // the crosshair has no clips to restart
+    if (ZNIsInterestMessage(message, m_ModeChanged)) {
+        const auto* mode = dynamic_cast<const IntMessage*>(message); // a record without a value: no mode
+        if (mode != nullptr && mode->GetValue() == 1 && IsCursorCameraSelected()) {
+            StopClips();
+            PlayIntro();
+        }
+        return S_OK;
+    }
     if (ZNIsInterestMessage(message, m_Delete)) {
         (void)RemoveTask();
         return S_OK;
@@ -77,18 +94,116 @@ void CursorGraphicEntity::Initialise()
           std::pair{"Weapon.DeleteCursor", &m_Delete}, std::pair{"HUD.Target.Selected", &m_Selected}})
         if (ZefFailed(ZNRegisterInterest(this, name, holder)))
             *holder = MessageInterestHolder(); // the cursor then misses that moment
-    for (HudBarPicture& bar : m_Bars)
-        (void)bar.Create(kCursorBin, m_Colour); // without a display the cursor keeps its state
+    CreateGraphics();
+    if (IsCursorCameraSelected())
+        PlayIntro();
 }
 
-bool CursorGraphicEntity::RefreshTarget()
+void CursorGraphicEntity::SetupGraphics(const char* mesh, const char* part, const char* node, const char* intro,
+                                        const char* loop, const char* deny)
 {
-    return true; // a kind that does not ask shows white
+    m_Mesh.Reset();
+    m_Part.Reset();
+    XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+    ZefPtr<XGraphicalInstanceCore> made;
+    if (resources != nullptr && ZefSucceeded(resources->CreateInstance(mesh, made.Put(), kDefaultSceneBin, false)) &&
+        made && made->GetKind() == kResourceKindMesh)
+        m_Mesh = made; // without a display or the mesh the cursor keeps its state only
+    if (m_Mesh) {
+        (void)m_Mesh->SetPosition(0.0f, 0.0f, 0.0f, false);
+        if (part != nullptr)
+            m_Part = HangPicture(part, node);
+    }
+    m_MeshName = mesh;
+    m_IntroClip = intro;
+    m_LoopClip = loop;
+    m_DenyClip = deny;
+    m_IntroLength = GetClipLength(intro);
 }
 
-void CursorGraphicEntity::OnTargetSelected(const XVector3& point)
+ZefPtr<XGraphicalInstanceCore> CursorGraphicEntity::HangPicture(const char* picture, const char* node)
 {
-    m_Target = point;
+    ZefPtr<XGraphicalInstanceCore> made;
+    XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+    if (!m_Mesh || resources == nullptr ||
+        ZefFailed(resources->CreateInstance(picture, made.Put(), kDefaultSceneBin, false)) || !made)
+        return {};
+    if (ZefFailed(m_Mesh->AttachChild(made.Get(), node)))
+        return {}; // a mesh without the node shows without that picture
+    return made;
+}
+
+void CursorGraphicEntity::Show()
+{
+    m_Shown = true;
+    for (XGraphicalInstanceCore* piece : {m_Mesh.Get(), m_Part.Get()})
+        if (piece != nullptr)
+            (void)piece->SetVisible(true);
+}
+
+void CursorGraphicEntity::Hide()
+{
+    m_Shown = false;
+    for (XGraphicalInstanceCore* piece : {m_Part.Get(), m_Mesh.Get()})
+        if (piece != nullptr)
+            (void)piece->SetVisible(false);
+}
+
+int32_t CursorGraphicEntity::PlayClip(const std::string& clip, float start, bool looping)
+{
+    if (m_Played.size() >= kCursorPlayedClips)
+        m_Played.erase(m_Played.begin());
+    m_Played.push_back({clip, start, looping});
+    XMeshInstance* mesh = CursorMesh(m_Mesh);
+    int32_t handle = -1;
+    if (mesh == nullptr || ZefFailed(mesh->PlayAnim(clip.c_str(), &handle, 1.0f, start, 0.0f, looping, false)))
+        return -1; // a missing clip plays nothing
+    if (looping)
+        (void)mesh->SetAnimLooping(handle, true);
+    return handle;
+}
+
+void CursorGraphicEntity::PlayIntro()
+{
+    (void)PlayClip(m_IntroClip, 0.0f, false);
+    if (!m_LoopClip.empty())
+        m_LoopHandle = PlayClip(m_LoopClip, m_IntroLength, true); // once the intro is over
+}
+
+void CursorGraphicEntity::StopClips()
+{
+    m_Played.clear();
+    m_LoopHandle = -1;
+    if (XMeshInstance* mesh = CursorMesh(m_Mesh))
+        (void)mesh->StopAnim(-1);
+}
+
+bool CursorGraphicEntity::IsCursorCameraSelected() const
+{
+    const int32_t kind = CurrentCameraKind();
+    return kind == 1 || kind == 3;
+}
+
+void CursorGraphicEntity::OnNotClearToFire()
+{
+    if (ZNGameSounds* sounds = ZNGetGameSounds()) { // none with sound off
+        if (m_Gong != 0)
+            sounds->ReleaseSound(m_Gong);
+        m_Gong = sounds->PlaySound("Gong");
+    }
+    if (!IsCursorCameraSelected() || m_DenyClip.empty())
+        return;
+    if (XMeshInstance* mesh = CursorMesh(m_Mesh); mesh != nullptr && m_LoopHandle >= 0)
+        (void)mesh->StopAnim(m_LoopHandle);
+    (void)PlayClip(m_DenyClip, 0.0f, false);
+    m_LoopHandle = PlayClip(m_LoopClip, GetClipLength(m_DenyClip.c_str()), true);
+}
+
+void CursorGraphicEntity::ApplyTargetColour(XGraphicalInstanceCore* picture, bool hasTarget)
+{
+    m_Colour = TargetColour(hasTarget, ZNDataIntOr("Airstrike.WaterTarget", 0) != 0);
+    if (picture != nullptr && picture->GetKind() == kResourceKindBitmap)
+        (void)static_cast<XBitmapInstance*>(picture)->SetColor({m_Colour.r, m_Colour.g, m_Colour.b, m_Colour.a});
 }
 
 bool CursorGraphicEntity::SendUpdateInfo(bool ninja, bool teleport)
@@ -100,37 +215,24 @@ bool CursorGraphicEntity::SendUpdateInfo(bool ninja, bool teleport)
     return hasTarget != 0;
 }
 
-int32_t CursorGraphicEntity::Update(uint32_t timeMs)
+float CursorGraphicEntity::GetClipLength(const char* clip) const
 {
-    const TaskManager* tasks = ZefGetTaskManager();
-    const bool paused = tasks != nullptr && tasks->IsPaused() && !ZNIsNetworkStalled();
-    m_Shown = ShouldShow(CursorCameraKind()) && !paused;
-    m_Colour = TargetColour(RefreshTarget(), ZNDataIntOr("Airstrike.WaterTarget", 0) != 0);
-    if (m_DenyPending) {
-        m_DenyPending = false;
-        m_DenyUntil = timeMs + kCursorDenyTime;
-        if (m_DenyUntil == 0)
-            m_DenyUntil = 1;
-    }
-    if (m_DenyUntil != 0 && int32_t(timeMs - m_DenyUntil) >= 0)
-        m_DenyUntil = 0;
-    Draw(m_Shown, timeMs);
-    return 0;
+    XMeshInstance* mesh = CursorMesh(m_Mesh);
+    if (mesh == nullptr || clip == nullptr || *clip == '\0')
+        return 0.0f;
+    const float length = mesh->GetAnimLength(clip);
+    return std::isfinite(length) && length > 0.0f ? length : 0.0f;
 }
 
-void CursorGraphicEntity::Draw(bool shown, uint32_t timeMs)
+int32_t CursorGraphicEntity::Update(uint32_t)
 {
-    // Four strokes around the middle of the screen; a refusal spreads them and blinks them red.
-    const bool deny = m_DenyUntil != 0;
-    const float gap = deny ? 14.0f : 8.0f, length = 12.0f, width = 2.5f;
-    const Color4ub colour = deny && (timeMs / 100u) % 2u == 0u ? Color4ub{215, 32, 0, 255} : m_Colour;
-    const float along = gap + length / 2.0f;
-    m_Bars[0].Place(-along, 0.0f, length, width);
-    m_Bars[1].Place(along, 0.0f, length, width);
-    m_Bars[2].Place(0.0f, along, width, length);
-    m_Bars[3].Place(0.0f, -along, width, length);
-    for (HudBarPicture& bar : m_Bars) {
-        bar.SetColour(colour);
-        bar.SetVisible(shown);
-    }
+    const TaskManager* tasks = ZefGetTaskManager();
+    bool shown = ShouldShow(CurrentCameraKind());
+    if (tasks != nullptr && tasks->IsPaused() && !ZNIsNetworkStalled())
+        shown = false;
+    if (shown)
+        Show();
+    else
+        Hide();
+    return 0;
 }

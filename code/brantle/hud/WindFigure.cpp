@@ -1,5 +1,7 @@
 #include "code/brantle/hud/WindFigure.h"
 
+#include "code/brantle/hud/HudService.h"
+
 #include <cmath>
 
 WindFigure WindFigureFor(float speed, float maxSpeed)
@@ -15,22 +17,32 @@ WindFigure WindFigureFor(float speed, float maxSpeed)
     return w;
 }
 
-float WindScreenSide(float direction, float rightX, float rightZ)
+std::array<WindDigit, 3> WindDigitsFor(const WindFigure& figure, float s, const XVector3& origin)
 {
-    const float across = std::cos(direction) * rightX + std::sin(direction) * rightZ;
-    const float length = std::sqrt(rightX * rightX + rightZ * rightZ);
-    if (!std::isfinite(across) || !std::isfinite(length) || length <= 0.0f)
-        return 0.0f;
-    return std::fmax(-1.0f, std::fmin(1.0f, across / length));
+    const auto width = [s](int32_t frame) { return HudService::GetGlyphWidth(uint32_t(frame)) * s; };
+    std::array<WindDigit, 3> d;
+    d[0].frame = figure.tens;
+    d[1].frame = figure.units;
+    d[2].frame = figure.sign;
+    XVector3 o = origin;
+    d[0].position = o;
+    d[0].scale = {width(figure.tens), s, s};
+    o.x += width(figure.tens) + 0.6f * width(figure.units);
+    d[1].position = o;
+    d[1].scale = {width(figure.units), s, s};
+    o.x += width(figure.units) + 0.6f * 0.8f * width(figure.sign);
+    o.y -= 0.3f * s;
+    d[2].position = o;
+    d[2].scale = {0.8f * width(figure.sign), 0.8f * s, s};
+    return d;
 }
 
-const char* WindArrowText(float strength, float side)
+float WindPointerTurn(float direction, float rightX, float rightZ, float panelX)
 {
-    static const char* const kRight[] = {"", ">", ">>", ">>>", ">>>>", ">>>>>"};
-    static const char* const kLeft[] = {"", "<", "<<", "<<<", "<<<<", "<<<<<"};
-    if (!std::isfinite(strength) || !std::isfinite(side))
-        return "";
-    const float s = std::fmax(0.0f, std::fmin(1.0f, strength * std::fabs(side)));
-    const int32_t n = int32_t(5.0f * s + 0.5f); // 0 to 5
-    return side < 0.0f ? kLeft[n] : kRight[n];
+    constexpr float kPi = 3.14159265f;
+    const float d = std::isfinite(direction) ? direction : 0.0f;
+    const bool camera = std::isfinite(rightX) && std::isfinite(rightZ);
+    const float c = camera ? std::atan2(rightZ, rightX) : 0.0f;
+    const float p = std::isfinite(panelX) ? panelX : 0.0f;
+    return c + kPi - std::sin(p / 640.0f) + std::atan2(std::cos(d), std::sin(d));
 }

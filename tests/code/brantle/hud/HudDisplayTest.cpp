@@ -105,22 +105,50 @@ TEST(WindFigureTest, StrengthShowsInTenthsAndHostileWindReadsAsNoneOrFull)
     }
 }
 
-TEST(WindFigureTest, TheArrowPointsTheWayTheWindBlowsAcrossTheScreen)
+TEST(WindFigureTest, TheDigitsStandSideBySideByTheirGlyphWidthsWithTheSignSmallerAndLower)
 {
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    // A camera whose right is +x: wind along +x blows right, along -x left, along z not across.
-    EXPECT_NEAR(WindScreenSide(0.0f, 1.0f, 0.0f), 1.0f, 1e-6f);
-    EXPECT_NEAR(WindScreenSide(3.14159265f, 1.0f, 0.0f), -1.0f, 1e-6f);
-    EXPECT_NEAR(WindScreenSide(1.5707964f, 1.0f, 0.0f), 0.0f, 1e-6f);
-    EXPECT_NEAR(WindScreenSide(1.5707964f, 0.0f, -2.0f), -1.0f, 1e-6f);
-    EXPECT_EQ(WindScreenSide(nan, 1.0f, 0.0f), 0.0f);
-    EXPECT_EQ(WindScreenSide(0.0f, 0.0f, 0.0f), 0.0f);
-    EXPECT_EQ(WindScreenSide(0.0f, nan, 0.0f), 0.0f);
-    EXPECT_STREQ(WindArrowText(1.0f, 1.0f), ">>>>>");
-    EXPECT_STREQ(WindArrowText(0.5f, -1.0f), "<<<");
-    EXPECT_STREQ(WindArrowText(0.05f, 1.0f), "");
-    EXPECT_STREQ(WindArrowText(nan, 1.0f), "");
-    EXPECT_STREQ(WindArrowText(1e30f, -1e30f), "<<<<<");
+    const float w0 = 39 / 62.0f, w1 = 25 / 62.0f, w12 = 42 / 62.0f, s = 10.0f;
+    const std::array<WindDigit, 3> d = WindDigitsFor(WindFigureFor(1.0f, 1.0f), s, {5.0f, 7.0f, 0.0f});
+    EXPECT_EQ(d[0].frame, 1);
+    EXPECT_EQ(d[1].frame, 0);
+    EXPECT_EQ(d[2].frame, 12);
+    EXPECT_FLOAT_EQ(d[0].position.x, 5.0f);
+    EXPECT_FLOAT_EQ(d[0].scale.x, w1 * s);
+    EXPECT_FLOAT_EQ(d[1].position.x, 5.0f + w1 * s + 0.6f * w0 * s);
+    EXPECT_FLOAT_EQ(d[1].position.y, 7.0f);
+    EXPECT_FLOAT_EQ(d[1].scale.x, w0 * s);
+    EXPECT_FLOAT_EQ(d[2].position.x, d[1].position.x + w0 * s + 0.48f * w12 * s);
+    EXPECT_FLOAT_EQ(d[2].position.y, 7.0f - 3.0f);
+    EXPECT_FLOAT_EQ(d[2].scale.x, 0.8f * w12 * s);
+    EXPECT_FLOAT_EQ(d[2].scale.y, 8.0f);
+    EXPECT_FLOAT_EQ(d[2].scale.z, s);
+}
+
+TEST(WindFigureTest, ThePointerTurnsWithTheWindAndAgainstTheCamerasYaw)
+{
+    constexpr float kPi = 3.14159265f;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+    struct Case
+    {
+        float direction, rightX, rightZ, panelX, turn;
+    };
+    // turn = yaw + pi - sin(panelX / 640) + atan2(cos d, sin d).
+    const Case cases[] = {
+        {0.0f, 1.0f, 0.0f, 0.0f, kPi + kPi / 2.0f},                               // along +x, camera right +x
+        {kPi / 2.0f, 1.0f, 0.0f, 0.0f, kPi},                                      // along +z
+        {kPi, 1.0f, 0.0f, 0.0f, kPi - kPi / 2.0f},                                // along -x
+        {0.0f, 0.0f, 1.0f, 0.0f, kPi / 2.0f + kPi + kPi / 2.0f},                  // the camera turned a quarter
+        {kPi / 2.0f, 0.0f, 1.0f, 0.0f, kPi / 2.0f + kPi},                         // wind and camera turned alike
+        {0.0f, 1.0f, 0.0f, 265.0f, kPi - std::sin(265.0f / 640.0f) + kPi / 2.0f}, // off the middle
+        {nan, 1.0f, 0.0f, 0.0f, kPi + kPi / 2.0f},                                // not a number: no turn
+        {0.0f, nan, 0.0f, inf, kPi + kPi / 2.0f},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(WindPointerTurn(c.direction, c.rightX, c.rightZ, c.panelX), c.turn, 1e-5f)
+            << c.direction << " " << c.rightX << " " << c.rightZ << " " << c.panelX;
+    // The wind and the camera turning alike leave the pointer where it was.
+    EXPECT_NEAR(WindPointerTurn(0.3f, std::cos(0.3f), std::sin(0.3f), 0.0f), WindPointerTurn(0.0f, 1.0f, 0.0f, 0.0f),
+                1e-5f);
 }
 
 TEST(HudServiceTest, GlyphWidthsFollowTheFontTableAndAreZeroPastIt)

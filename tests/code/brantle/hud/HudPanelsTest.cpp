@@ -85,33 +85,57 @@ TEST_F(HudPanelsFixture, TheClockCountsUpWithoutARoundLength)
 TEST_F(HudPanelsFixture, TheWindMeterShowsTheStrengthAndStaysWithTheWeaponPanelOpen)
 {
     WindMeterEntity* wind = Make<WindMeterEntity>();
+    constexpr float kPi = 3.14159265f;
+    const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
     SetFloat("Wind.MaxSpeed", 0.002f);
-    SetFloat("Wind.Speed", 0.001f);
-    SetFloat("Wind.Direction", 0.0f);
     Set("WeaponPanel.Open", 1);
-    (void)wind->Update(20);
-    EXPECT_EQ(wind->GetPanel().GetStatus(), kHPS_Shown);
-    EXPECT_EQ(wind->GetFigureText().GetText(), "05");
-    EXPECT_EQ(wind->GetArrowText().GetText(), ">>>"); // no world camera: +x is the screen's right
-    EXPECT_TRUE(wind->GetFigureText().IsVisible());
+    struct Case
+    {
+        float speed, max, direction;
+        int32_t tens, units;
+        float turn; // no world camera: its right is +x; the meter stands at x 265
+    };
+    const float side = kPi - std::sin(265.0f / 640.0f);
+    const Case cases[] = {
+        {0.0f, 0.002f, 0.0f, 0, 0, side + kPi / 2.0f},   // calm
+        {0.001f, 0.002f, 0.0f, 0, 5, side + kPi / 2.0f}, // half
+        {0.002f, 0.002f, kPi, 1, 0, side - kPi / 2.0f},  // full, blowing the other way
+        {1.0f, 0.002f, kPi / 2.0f, 1, 0, side},          // far past its maximum: full
+        {-0.5f, 0.002f, 0.0f, 0, 0, side + kPi / 2.0f},  // backwards: none
+        {nan, 0.002f, nan, 0, 0, side + kPi / 2.0f},     // not numbers
+        {0.001f, 0.0f, 0.0f, 0, 0, side + kPi / 2.0f},   // no maximum
+        {inf, -inf, 0.0f, 0, 0, side + kPi / 2.0f},
+    };
+    uint32_t t = 20;
+    for (const Case& c : cases) {
+        SetFloat("Wind.Speed", c.speed);
+        SetFloat("Wind.MaxSpeed", c.max);
+        SetFloat("Wind.Direction", c.direction);
+        (void)wind->Update(t += 20);
+        EXPECT_EQ(wind->GetPanel().GetStatus(), kHPS_Shown);
+        EXPECT_TRUE(wind->IsShown());
+        EXPECT_EQ(wind->GetDigits()[0].frame, c.tens) << c.speed << "/" << c.max;
+        EXPECT_EQ(wind->GetDigits()[1].frame, c.units) << c.speed << "/" << c.max;
+        EXPECT_EQ(wind->GetDigits()[2].frame, 12);
+        EXPECT_NEAR(wind->GetPointerTurn(), c.turn, 1e-5f) << c.direction;
+        EXPECT_GE(wind->GetStrength(), 0.0f);
+        EXPECT_LE(wind->GetStrength(), 1.0f);
+    }
 
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    SetFloat("Wind.Speed", nan);
-    SetFloat("Wind.Direction", nan);
-    (void)wind->Update(40);
-    EXPECT_EQ(wind->GetFigureText().GetText(), "00");
-    EXPECT_EQ(wind->GetArrowText().GetText(), "");
-
-    SetFloat("Wind.Speed", 1.0f); // far past its maximum
-    SetFloat("Wind.Direction", 3.14159265f);
-    (void)wind->Update(60);
-    EXPECT_EQ(wind->GetFigureText().GetText(), "10");
-    EXPECT_EQ(wind->GetArrowText().GetText(), "<<<<<");
+    // The sound's volume eases towards the strength squared.
+    SetFloat("Wind.Speed", 0.001f);
+    SetFloat("Wind.MaxSpeed", 0.002f);
+    float volume = wind->GetSoundVolume();
+    for (int frame = 0; frame < 3; ++frame) {
+        (void)wind->Update(t += 20);
+        volume = 0.95f * volume + 0.05f * 0.25f;
+        EXPECT_NEAR(wind->GetSoundVolume(), volume, 1e-6f);
+    }
 
     Set("FCS.GameOver", 1); // the end of the game slides it out
-    (void)wind->Update(80);
+    (void)wind->Update(t += 20);
     EXPECT_EQ(wind->GetPanel().GetLevel(), kHPL_AnimateOut);
-    EXPECT_FALSE(wind->GetFigureText().IsVisible());
+    EXPECT_FALSE(wind->IsShown());
 }
 
 } // namespace
