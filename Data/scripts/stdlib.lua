@@ -221,6 +221,18 @@ function lib_ApplyDamage()
     end
 end
 
+-- The match is over: the team slot wins, or with none (-1) it is a draw. A level script with
+-- rules of its own may end the match this way from TurnEnded; no further turn starts.
+function lib_EndGame(team)
+    lib_state = "over"
+    SendMessage("Timer.EndGame")
+    if team >= 0 and team < 4 then
+        SendIntMessage("GameLogic.Win", team)
+    else
+        SendMessage("GameLogic.Draw")
+    end
+end
+
 -- The side still standing, if only one is: it wins; none: a draw.
 function lib_GameIsDecided()
     SendMessage("GribManager.GetActiveAlliances")
@@ -228,20 +240,18 @@ function lib_GameIsDecided()
     if sides > 1 then
         return false
     end
-    lib_state = "over"
-    SendMessage("Timer.EndGame")
     if sides == 1 then
         SendMessage("GribManager.GetSurvivingTeam")
-        SendIntMessage("GameLogic.Win", GetData("SurvivingTeamIndex"))
+        lib_EndGame(GetData("SurvivingTeamIndex"))
     else
-        SendMessage("GameLogic.Draw")
+        lib_EndGame(-1)
     end
     return true
 end
 
 function lib_FinishTurn()
     lib_Call("TurnEnded", TurnEnded)
-    if lib_GameIsDecided() then
+    if lib_state == "over" or lib_GameIsDecided() then
         return
     end
     lib_Call("DoOncePerTurnFunctions", DoOncePerTurnFunctions)

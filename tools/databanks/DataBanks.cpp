@@ -566,25 +566,43 @@ void AddTextList(Bank& bank, const std::string& name, uint32_t rows, uint32_t co
 // of the standard size.
 void FillFrontEndSetUp(Bank& bank)
 {
-    for (const char* name : {"FE.AlliedNumber",           "FE.BriefText",
-                             "FE.ErrorMessage",           "FE.GribsInTeam",
-                             "FE.LastSchemeUserSelected", "FE.LevelToUse",
-                             "BACKUP.FE.LevelToUse",      "FE.ToolTip",
-                             "ZND.Level.LastPlayed",      "ZND.Level.LastPlayed.Fort",
-                             "ZND.Level.LastPlayed.Dest", "ZND.Level.LastPlayed.Stat",
-                             "ZND.Level.LastPlayed.Surv", "ZND.Level.LastTheme.Fort",
-                             "ZND.Level.LastTheme.Dest",  "ZND.Level.LastTheme.Stat",
-                             "ZND.Level.LastTimeOfDay",   "ZND.Level.Script",
-                             "ZND.Level.Theme",           "ZND.MissionBriefing",
-                             "ZND.MissionImage",          "ZND.MissionTitle",
-                             "ZND.MultiGameName",         "ZNFE.EasterEgg.Coins",
-                             "ZNFE.EasterEgg.Name",       "ZNFE.Gribpot.Name1",
-                             "ZNFE.Gribpot.Name2",        "ZNFE.Gribpot.Name3",
-                             "ZNFE.Gribpot.Title",        "ZNFE.Gribpot.Info",
-                             "ZNFE.MissionBriefing",      "ZNFE.MissionCompletedImage",
-                             "ZNFE.MissionImage",         "ZNFE.MissionTitle",
-                             "ZNFE.MissionBonusTime",     "ZNNET.Display.SubGameType",
-                             "GS.Default.MaxPlayers",     "FE.Land.Time",
+    for (const char* name : {"FE.AlliedNumber",
+                             "FE.BriefText",
+                             "FE.ErrorMessage",
+                             "FE.GribsInTeam",
+                             "FE.LastSchemeUserSelected",
+                             "FE.LevelToUse",
+                             "BACKUP.FE.LevelToUse",
+                             "FE.ToolTip",
+                             "ZND.Level.LastPlayed",
+                             "ZND.Level.LastPlayed.Fort",
+                             "ZND.Level.LastPlayed.Stat",
+                             "ZND.Level.LastPlayed.Surv",
+                             "ZND.Level.LastTheme.Fort",
+                             "ZND.Level.LastTheme.Dest",
+                             "ZND.Level.LastTheme.Stat",
+                             "ZND.Level.LastTimeOfDay",
+                             "ZND.Level.Script",
+                             "ZND.Level.Theme",
+                             "ZND.MissionBriefing",
+                             "ZND.MissionImage",
+                             "ZND.MissionTitle",
+                             "ZND.MultiGameName",
+                             "ZNFE.EasterEgg.Coins",
+                             "ZNFE.EasterEgg.Name",
+                             "ZNFE.Gribpot.Name1",
+                             "ZNFE.Gribpot.Name2",
+                             "ZNFE.Gribpot.Name3",
+                             "ZNFE.Gribpot.Title",
+                             "ZNFE.Gribpot.Info",
+                             "ZNFE.MissionBriefing",
+                             "ZNFE.MissionCompletedImage",
+                             "ZNFE.MissionImage",
+                             "ZNFE.MissionTitle",
+                             "ZNFE.MissionBonusTime",
+                             "ZNNET.Display.SubGameType",
+                             "GS.Default.MaxPlayers",
+                             "FE.Land.Time",
                              "BACKUP.FE.Land.Time"})
         bank.Add(name, "");
     // The accessory editor's state: what is edited, the preview Grib's three slots, the nine edit
@@ -659,6 +677,14 @@ void FillFrontEndState(Bank& bank)
     // land of that theme with the standard script; "/LEVEL" names the land file itself.
     ZNFE_LevelDetails* test = bank.AddNew<ZNFE_LevelDetails>("Test");
     test->m_Level_ScriptName = "stdvs";
+    // The destruction game's level until one is played: its own land, whose teams' keeps its
+    // script counts.
+    ZNFE_LevelDetails* destruction = bank.AddNew<ZNFE_LevelDetails>("Dest.Strongholds");
+    destruction->m_Level_ScriptName = "destruct";
+    destruction->m_Level_FileName = "Strongholds";
+    destruction->m_Level_Type = kLT_MultiplayerDestruction;
+    bank.Note("Dest.Strongholds", "the destruction game's level: four bases, each with its team's keep");
+    bank.Add("ZND.Level.LastPlayed.Dest", "Dest.Strongholds");
     // The demonstration games the main menu plays when left alone, one level after the other: a
     // random land of each theme with the standard script until the levels have lands of their own.
     const struct
@@ -845,6 +871,7 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.Language.English", "English"},
     {"FETXT.MainMenu.Title", "Brantle"},
     {"FETXT.MainMenu.QuickMatch", "Quick match"},
+    {"FETXT.MainMenu.Destruction", "Destruction"},
     {"FETXT.MainMenu.Quit", "Quit"},
     {"FETXT.MainMenu.Tips", "Tips"},
     {"FETXT.MainMenu.Gribpot", "Gribpot"},
@@ -1112,6 +1139,17 @@ void FillGreenhill(Bank& bank)
     bank.Note("Databank.MaterialFile", "the land's textures, one row per voxel material");
 }
 
+// The destruction game's level: the castle look on Greenhill's materials (its keeps are rock).
+void FillStrongholds(Bank& bank)
+{
+    bank.Add("Databank.Theme", "CAMELOT");
+    bank.Note("Databank.Theme", "the sky, water and light set: the keeps under a castle sky");
+    bank.Add("Databank.TimeOfDay", "DAY");
+    bank.Note("Databank.TimeOfDay", "DAY, EVENING or NIGHT (RANDOM picks one)");
+    bank.Add("Databank.MaterialFile", "Maps/Greenhill.mat");
+    bank.Note("Databank.MaterialFile", "the land's textures: the keeps are rock (0), the hills soil (2) under grass");
+}
+
 // The random castle landscapes ("RANDOMCAMELOT", and a random level of the castle theme): the
 // castle look, and Greenhill's materials, which the castle piece sets use.
 void FillRandomCamelot(Bank& bank)
@@ -1245,6 +1283,7 @@ const BankRow kBanks[] = {
     {"Tweak", "MenuTwkXPCCommon", kDB_MenuTwkXPCCommon, &FillTeamMenus},
     {"Tweak", "MenuTwkXPCEuro", kDB_MenuTwkXPCEuro, &FillNothing},
     {"databanks", "Greenhill", kLevelBankSection, &FillGreenhill},
+    {"databanks", "Strongholds", kLevelBankSection, &FillStrongholds},
     {"databanks", "RandomCamelot", kLevelBankSection, &FillRandomCamelot},
     {"databanks", "RandomPrehistoric", kLevelBankSection, &FillRandomPrehistoric},
     {"databanks", "RandomArabian", kLevelBankSection, &FillRandomArabian},

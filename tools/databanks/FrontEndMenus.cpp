@@ -462,7 +462,9 @@ void FillNetworkMenus(Bank& bank)
 
 void FillFrontEndMenus(Bank& bank)
 {
-    // The main menu: a quick match (the default teams on a random land) or the way out.
+    // The main menu: a quick match (the default teams on a random land), beside it the destruction
+    // game (two persons' teams at this machine, each with a keep to defend on the destruction
+    // level), or the way out.
     ZNFE_MenuDescription* main = bank.AddNew<ZNFE_MenuDescription>("ZNFE.MainMenu");
     main->m_ItemName = XString("MainMenu");
     main->m_DefaultSelectedItem = XString("QuickMatch");
@@ -470,6 +472,9 @@ void FillFrontEndMenus(Bank& bank)
         NewMenuTitle("FETXT.MainMenu.Title", 180.0f),
         NewMenuButton("QuickMatch", "FETXT.MainMenu.QuickMatch", 110.0f, "Quit", "Lan",
                       {"ZNMsg.SetDataResource^GameOver.GameType^QuickStart", "ZNMsg.StartGame$NOW"}),
+        NewMenuButton("Destruction", "FETXT.MainMenu.Destruction", 110.0f, "Quit", "Lan",
+                      {"ZNMsg.SetDataResource^GameOver.GameType^Multiplayer", "ZNMsg.SetUpGame$Destruction",
+                       "FE.Prepare$TwoLocalSides", "FE.SetLevel$Dest.Strongholds", "ZNMsg.StartGame$NOW"}),
         // A LAN game: the lobby opens the LAN screen once the nick has passed the other machines.
         NewMenuButton("Lan", "FETXT.MainMenu.Lan", 60.0f, "QuickMatch", "Schemes",
                       {"GameLogic.SetGameScope#1", "GS.Logon"}),
@@ -482,10 +487,17 @@ void FillFrontEndMenus(Bank& bank)
                       {"ZNMsg.Request^Store^Gribpot", "FE.ChangeMenu$ZNFE.Gribpot"}),
         NewMenuButton("Quit", "FETXT.MainMenu.Quit", -190.0f, "Gribpot", "QuickMatch", {"FCS.QuitApp"}),
     };
+    // The two games side by side, left and right between them.
+    ZNFE_BaseInputItemDesc* quick = static_cast<ZNFE_BaseInputItemDesc*>(mainItems[1].Get());
+    quick->m_Position.x = -140.0f;
+    quick->m_Navigate_Right = XString("Destruction");
+    ZNFE_BaseInputItemDesc* destruction = static_cast<ZNFE_BaseInputItemDesc*>(mainItems[2].Get());
+    destruction->m_Position.x = 140.0f;
+    destruction->m_Navigate_Left = XString("QuickMatch");
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : mainItems)
         (void)main->m_ChildrenItems.Append(item.Get()); // a short list
-    bank.Note("ZNFE.MainMenu", "the start menu: a quick match, a LAN game, the scheme editor, the tips, the controls, "
-                               "the Gribpot or quit");
+    bank.Note("ZNFE.MainMenu", "the start menu: a quick match or the destruction game, a LAN game, the scheme "
+                               "editor, the tips, the controls, the Gribpot or quit");
     FillControllerMenus(bank);
     FillGribpotMenus(bank);
     FillMessagePopUps(bank);

@@ -175,12 +175,11 @@ void SetUpCommandPerson(GameInitData* init, uint32_t slot, const SetUpCommandTea
     *team.Flag = spec.Flag;
 }
 
-// The persons-only and person-against-computer quick starts of two teams.
-bool SetUpCommandTwoTeams(MissionService* missions, const char* argument, bool computer)
+// The two teams of the two-team quick starts: a person's against a computer's or another
+// person's, both at this machine.
+bool SetUpCommandTwoSides(bool computer)
 {
     const char* speech = SpeechBankFolder();
-    SetUpBroadcastText("FE.LoadScheme", "FETXT.Scheme.QuickGame");
-    SetUpCommandWeatherAndLand();
     {
         GameInitEdit init("GM.GameInitData");
         if (!init)
@@ -208,6 +207,16 @@ bool SetUpCommandTwoTeams(MissionService* missions, const char* argument, bool c
         *t2.Hat = SetUpCommandOtherHat(&firstHat, 1).c_str();
         SetUpCommandGribNames(init.Get(), 2, true);
     }
+    return true;
+}
+
+// The persons-only and person-against-computer quick starts of two teams.
+bool SetUpCommandTwoTeams(MissionService* missions, const char* argument, bool computer)
+{
+    SetUpBroadcastText("FE.LoadScheme", "FETXT.Scheme.QuickGame");
+    SetUpCommandWeatherAndLand();
+    if (!SetUpCommandTwoSides(computer))
+        return false;
     SetUpCommandGribpot();
     SetUpCommandLevelChoice(missions, argument);
     return true;
@@ -467,6 +476,10 @@ void MissionService::RunCommand(const std::string& command, const char* argument
         (void)SetUpCommandBasicScheme(); // a missing record is logged there
     } else if (ZNEqualsNoCase(c, "QuickStartHvC") || ZNEqualsNoCase(c, "QuickStartHvH")) {
         (void)SetUpCommandTwoTeams(self, argument, ZNEqualsNoCase(c, "QuickStartHvC")); // as above
+    } else if (ZNEqualsNoCase(c, "TwoLocalSides")) {
+        // The sides of a game whose set-up chose its level and scheme already (the destruction
+        // game from the main menu): two persons' teams at this machine.
+        (void)SetUpCommandTwoSides(false); // as above
     } else if (ZNEqualsNoCase(c, "QuickStartHvHvH")) {
         RunCommand("QuickStartHvH", nullptr);
         SetUpCommandExtraTeam(3, {"FETXT.TeamGreen", 0, 2, 2, "Flag.Cool"});

@@ -9,6 +9,7 @@
 #include "engine/kernel/tasks/TaskMessage.h"
 
 #include <cmath>
+#include <cstring>
 
 ZEF_IMPLEMENT_CLASS(EnergyBarManagerEntity, Entity)
 
@@ -22,6 +23,20 @@ float EnergyBarMaxLength()
 {
     const float v = ZNDataFloatOr("HUD.Energy.MaxLength", 150.0f);
     return std::isfinite(v) && v > 0.0f ? std::fmin(v, 600.0f) : 150.0f;
+}
+
+bool EnergyBarDestructionGame()
+{
+    const char* sub = nullptr;
+    return ZefSucceeded(ZNGetDataString("GameOver.SubGameType", &sub)) && sub != nullptr &&
+           std::strcmp(sub, "Destruction") == 0;
+}
+
+const char* EnergyBarCounterName(int32_t team)
+{
+    static const char* const kCounters[EnergyBarManagerEntity::kTeams] = {"HUD.Counter.Team00", "HUD.Counter.Team01",
+                                                                          "HUD.Counter.Team02", "HUD.Counter.Team03"};
+    return kCounters[team];
 }
 
 int32_t EnergyBarActiveTeam()
@@ -65,13 +80,23 @@ void EnergyBarManagerEntity::RemoveBars()
     }
 }
 
-std::array<int32_t, EnergyBarManagerEntity::kTeams> EnergyBarManagerEntity::TeamTotals(bool arranging)
+int32_t EnergyBarManagerEntity::CounterTotal(int32_t counter)
+{
+    counter = counter < 0 ? 0 : counter > 100 ? 100 : counter;
+    return counter == 99 ? 100 : counter == 0 ? 1 : counter;
+}
+
+std::array<int32_t, EnergyBarManagerEntity::kTeams> EnergyBarManagerEntity::TeamTotals(bool arranging, bool counters)
 {
     std::array<int32_t, kTeams> totals{};
     for (int32_t slot = 0; slot < kEnergyBarGribSlots; ++slot) {
         const GribDataContainer* d = ZNGetGribData(slot);
         if (d == nullptr || !d->GetActive() || d->GetTeamIndex() >= kTeams)
             continue; // a Grib of a team past the four lines counts nowhere
+        if (counters) {
+            totals[d->GetTeamIndex()] = CounterTotal(ZNDataIntOr(EnergyBarCounterName(d->GetTeamIndex()), 0));
+            continue;
+        }
         const int32_t energy = d->GetEnergy();
         const int32_t pending = d->GetDamagePending();
         if (arranging)
@@ -109,6 +134,8 @@ ZefResult EnergyBarManagerEntity::HandleMessage(TaskMessage* message)
     if (id == kMsgCleanUp) {
         m_Initialised = false;
         RemoveBars();
+        for (ZefPtr<DataUpdateHook>& hook : m_CounterHooks)
+            hook.Reset();
     }
     if (ZNIsInterestMessage(message, m_Reinitialise)) {
         Arrange();
@@ -131,8 +158,21 @@ ZefResult EnergyBarManagerEntity::HandleMessage(TaskMessage* message)
     return Entity::HandleMessage(message);
 }
 
+int32_t EnergyBarManagerEntity::OnCounterChanged(XDataResource*, uintptr_t context)
+{
+    auto* self = reinterpret_cast<EnergyBarManagerEntity*>(context);
+    if (self != nullptr && self->m_Initialised)
+        self->ShowBars(); // as at the end of a turn
+    return 0;
+}
+
 void EnergyBarManagerEntity::Initialise()
 {
+    m_CounterMode = EnergyBarDestructionGame();
+    for (int32_t team = 0; team < kTeams && m_CounterMode; ++team)
+        if (ZefFailed(ZNRegisterDataUpdateHook(EnergyBarCounterName(team), &EnergyBarManagerEntity::OnCounterChanged,
+                                               reinterpret_cast<uintptr_t>(this), &m_CounterHooks[size_t(team)])))
+            m_CounterHooks[size_t(team)].Reset(); // banks without the counter: its line shows at turn ends only
     TaskManager* tasks = ZefGetTaskManager();
     for (int32_t team = 0; team < kTeams && tasks != nullptr; ++team) {
         ZefPtr<EnergyBarEntity> bar(static_cast<EnergyBarEntity*>(EnergyBarEntity::sClass.CreateInstance()));
@@ -171,14 +211,14 @@ void EnergyBarManagerEntity::Arrange()
 {
     if (m_Waiting)
         return;
-    const std::array<int32_t, kTeams> totals = TeamTotals(true);
+    const std::array<int32_t, kTeams> totals = Totals(true);
     int32_t largest = 0;
     for (int32_t total : totals)
         largest = total > largest ? total : largest;
     m_LargestTotal = float(largest);
     const float scale = EnergyBarMaxLength() / (largest < 1 ? 100.0f : float(largest));
     std::array<int32_t, kTeams> places{};
-    const std::array<int32_t, kTeams> order = Standing(TeamTotals(false));
+    const std::array<int32_t, kTeams> order = Standing(Totals(false));
     for (int32_t place = 0; place < kTeams; ++place)
         places[size_t(order[size_t(place)])] = place;
     for (int32_t place = 0; place < kTeams; ++place) {
@@ -188,7 +228,7 @@ void EnergyBarManagerEntity::Arrange()
     }
     const int32_t active = EnergyBarActiveTeam();
     int32_t living = 0;
-    for (int32_t total : TeamTotals(false))
+    for (int32_t total : Totals(false))
         living += total > 0 ? 1 : 0;
     for (int32_t team = 0; team < kTeams; ++team) {
         EnergyBarEntity* bar = GetBar(team);
@@ -227,9 +267,9 @@ bool EnergyBarManagerEntity::AllBarsIn(HudPanelStatus status) const
 void EnergyBarManagerEntity::ShowBars()
 {
     if (AllBarsIn(kHPS_Hidden))
-        SetRows(TeamTotals(false)); // rows change only while every line is off screen
+        SetRows(Totals(false)); // rows change only while every line is off screen
     if (!m_Waiting) {
-        const std::array<int32_t, kTeams> targets = TeamTotals(false);
+        const std::array<int32_t, kTeams> targets = Totals(false);
         for (int32_t team = 0; team < kTeams; ++team)
             if (EnergyBarEntity* bar = GetBar(team))
                 bar->SetTarget(float(targets[size_t(team)]));

@@ -4,8 +4,11 @@
 // lines after damage and at the end of a turn, lets the bars run down once they are all on screen,
 // keeps one length scale for all bars and makes the active team's name blink. The four lines are
 // its child tasks (EnergyBarEntity), reached by their task ids. It only reads the match's records.
+// In the "Destruction" game a team's line shows its counter ("HUD.Counter.Team00" to "...03",
+// written by the level script) instead of its energy, and a counter's change shows the lines.
 #include "code/brantle/hud/EnergyBarEntity.h"
 #include "code/brantle/hud/HudPanelPriority.h"
+#include "engine/kernel/dataresources/DataUpdateHook.h"
 #include "engine/kernel/tasks/Entity.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 
@@ -26,8 +29,12 @@ public:
     ZefResult HandleMessage(TaskMessage* message) override;
 
     // Each team's total over its active Gribs: energy less pending damage for targets, energy
-    // alone for arranging; surrendered teams total 0 unless arranging.
-    static std::array<int32_t, kTeams> TeamTotals(bool arranging);
+    // alone for arranging; with counters, the team's counter (CounterTotal) for a team with an
+    // active Grib; surrendered teams total 0 unless arranging.
+    static std::array<int32_t, kTeams> TeamTotals(bool arranging, bool counters = false);
+    // A counter as a total: a share of 0 to 100 (anything else is held to that), 99 read as 100
+    // and 0 as 1, so a team with nothing left still has its line.
+    static int32_t CounterTotal(int32_t counter);
     // The team slots by standing, largest total first, equal totals lower slot first.
     static std::array<int32_t, kTeams> Standing(const std::array<int32_t, kTeams>& totals);
 
@@ -35,6 +42,7 @@ public:
     EnergyBarEntity* GetBar(int32_t team) const;
     bool AreBarsUp() const { return m_BarsUp; }
     bool AllBarsIn(HudPanelStatus status) const;
+    bool IsCounterMode() const { return m_CounterMode; }
 
 private:
     void Initialise();
@@ -44,11 +52,15 @@ private:
     void SetRows(const std::array<int32_t, kTeams>& totals);
 
     void RemoveBars();
+    std::array<int32_t, kTeams> Totals(bool arranging) const { return TeamTotals(arranging, m_CounterMode); }
+    static int32_t OnCounterChanged(XDataResource* resource, uintptr_t context);
 
+    std::array<ZefPtr<DataUpdateHook>, kTeams> m_CounterHooks;
     std::array<TaskId, kTeams> m_Bars{};
     MessageInterestHolder m_Reinitialise, m_TurnStarted, m_EndTurn, m_ApplyDamage, m_Damaged;
     float m_LargestTotal = 0.0f;
     bool m_BarsUp = false;
     bool m_Waiting = true;
     bool m_Initialised = false;
+    bool m_CounterMode = false;
 };

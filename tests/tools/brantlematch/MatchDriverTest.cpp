@@ -6,6 +6,10 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/grib/ZNGribLogicEntity.h"
 #include "code/brantle/grib/ZNGribManagerService.h"
+#include "code/brantle/land/ExplosionMessage.h"
+#include "code/brantle/land/LandFramePseudoEntity.h"
+#include "code/brantle/land/LandKeywords.h"
+#include "code/brantle/land/LandscapeState.h"
 #include "code/brantle/weapons/ParabolicPayloadLogicEntity.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/TaskMessage.h"
@@ -131,6 +135,31 @@ class MatchHostileScripts : public MatchDriverTest
 };
 class MatchState : public MatchDriverTest
 {
+};
+class MatchDestruction : public MatchDriverTest
+{
+protected:
+    // A blast at the middle of the team's keep (the land coded "TM0<team>") reaching the given
+    // share of the keep's bounding radius; it hurts and pushes no Grib.
+    static void BlastKeep(int32_t team, float reach)
+    {
+        const std::string code = "TM0" + std::to_string(team);
+        uint32_t key = 0;
+        ASSERT_TRUE(ReadTextKey(code.c_str(), 0, &key));
+        const LandscapeState& land = GetLandscapeState();
+        for (const LandFramePseudoEntity* frame : land.Frames) {
+            const uint16_t index = frame != nullptr ? frame->GetCodeIndex() : 0;
+            if (index == 0 || index > land.CodeCount || land.CodeKeys[index] != key || frame->GetFrame() == nullptr)
+                continue;
+            const XBoundSphere& bounds = frame->GetFrame()->m_Bounds;
+            const XVector3 centre = bounds.Centre - land.LandOffset;
+            ExplosionMessage blast(centre, centre, XVector3{}, 0.0f, 0.0f, 0.0f, bounds.Radius * reach, 0.0f, 1000, 0,
+                                   0);
+            EXPECT_TRUE(ZefSucceeded(MessageRegistrationService::SendMessage(&blast)));
+            return;
+        }
+        ADD_FAILURE() << "the level has no keep " << code;
+    }
 };
 
 TEST_F(MatchTurns, TwoSidesOfTwoGribsTakeTurnsUntilOneSideWins)
@@ -399,3 +428,45 @@ TEST_F(MatchHostileInput, InputNamingNoMessageOfTheGameStopsTheRun)
 }
 
 } // namespace
+
+// The destruction game's level and script: every keep starts whole; a blast that takes part of a
+// keep lowers its team's counter, and when a keep is gone the turn's end decides the match for the
+// team with the most of its keep left.
+TEST_F(MatchDestruction, TheCountersFollowTheKeepsAndTheFirstKeepLostEndsTheMatch)
+{
+    UseInput(kWalkOnly);
+    m_Options.Level = "Strongholds";
+    m_Options.Script = "destruct";
+    m_Options.MaxTurns = 6;
+    std::map<int32_t, std::vector<int32_t>> countersAtStart;
+    bool partial = false, gone = false;
+    int32_t afterPartial = -1, lostKeep = -1;
+    m_Options.BeforeFrame = [&](int32_t turn, uint32_t ms) {
+        if (gone && lostKeep != 0)
+            lostKeep = DataInt("HUD.Counter.Team01"); // once 0 it stays, whatever the end of game clears
+        if (turn > 0 && countersAtStart.count(turn) == 0)
+            for (const char* counter :
+                 {"HUD.Counter.Team00", "HUD.Counter.Team01", "HUD.Counter.Team02", "HUD.Counter.Team03"})
+                countersAtStart[turn].push_back(DataInt(counter));
+        if (turn == 1 && ms >= 2000 && !partial) {
+            partial = true;
+            BlastKeep(0, 0.5f);
+        } else if (turn == 1 && ms >= 3000 && afterPartial < 0) {
+            afterPartial = DataInt("HUD.Counter.Team00");
+        } else if (turn == 2 && ms >= 2000 && !gone) {
+            gone = true;
+            BlastKeep(1, 1.5f);
+        }
+    };
+    const MatchResult result = Play();
+    ASSERT_TRUE(partial && gone) << result.Outcome;
+    EXPECT_EQ(countersAtStart[1], (std::vector<int32_t>{100, 100, 100, 100}));
+    EXPECT_GT(afterPartial, 0);
+    EXPECT_LT(afterPartial, 100);
+    EXPECT_EQ(countersAtStart[2], (std::vector<int32_t>{afterPartial, 100, 100, 100}));
+    EXPECT_EQ(lostKeep, 0);
+    EXPECT_EQ(result.Turns, 2);
+    EXPECT_EQ(result.Outcome, "win 0");
+    EXPECT_TRUE(result.GameEnded);
+    EXPECT_EQ(result.Commentaries, 0u);
+}

@@ -212,6 +212,35 @@ TEST_F(FrontEndServiceTest, TheFortSetUpPicksTheMatchesTimeOfDayAndAsksForTwoTab
     EXPECT_EQ(Text("GameOver.SubGameType"), "Fort");
 }
 
+TEST_F(FrontEndServiceTest, TheDestructionSetUpPlaysItsLastLevelWithItsSchemeAndCountersAndClearGameUndoesIt)
+{
+    AddValue("ZND.Level.LastPlayed.Dest", "Dest.Strongholds");
+    AddValue("ZND.Level.LastTheme.Dest", "CAMELOT");
+    Start();
+    m_Init->m_NumberOfTeams = 2;
+    ASSERT_EQ(ZNSetDataString("GameOver.SubGameType", "Fort"), S_OK);
+    Send("ZNMsg.SetUpGame", "Destruction");
+    EXPECT_EQ(m_Init->m_NumberOfTeams, 0u); // the teams are chosen afresh
+    EXPECT_EQ(Text("ZND.Level.Current"), "Dest.Strongholds");
+    EXPECT_EQ(Text("ZND.Level.Theme"), "CAMELOT");
+    EXPECT_EQ(Text("ZND.Level.TimeOfDay"), "RANDOM");
+    EXPECT_EQ(Text("GameOver.SubGameType"), "Destruction");
+    EXPECT_EQ(Int("ZNNET.IsDestruction"), 1);
+    EXPECT_EQ(Text("ZND.MultiGameName"), "FETXTH.Destruction");
+    EXPECT_EQ(m_Noter->Texts("FE.PopulateTable"),
+              (std::vector<std::string>{"ZNCreateAGame", "ZNLandscapesDestruction"}));
+    // The standard scheme of the clearing first, then the game's own.
+    EXPECT_EQ(m_Noter->Texts("FE.LoadScheme"),
+              (std::vector<std::string>{"FE.Scheme.Standard", "FETXT.Scheme.MultiDestruction"}));
+    EXPECT_FALSE(GameTypeAllows("CPU"));
+    EXPECT_FALSE(GameTypeAllows("Landscape"));
+    EXPECT_TRUE(GameTypeAllows("Destruction"));
+
+    Send("ZNMsg.SetUpGame", "ClearGame");
+    EXPECT_EQ(Int("ZNNET.IsDestruction"), 0);
+    EXPECT_EQ(Text("GameOver.SubGameType"), "");
+}
+
 TEST_F(FrontEndServiceTest, AMultiplayerSeedIsDrawnOnceAndKept)
 {
     Start();

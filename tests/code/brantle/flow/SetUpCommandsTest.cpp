@@ -86,6 +86,26 @@ TEST_F(SetUpCommandsTest, AQuickStartWithoutLevelsSetsUpTwoTeamsAndChoosesNoLeve
     EXPECT_EQ(std::string(m_Init->m_T4_Flag.c_str()), "Flag.Axe");
 }
 
+// The destruction game from the main menu chose its level and scheme already: the two local
+// sides of persons take nothing else.
+TEST_F(SetUpCommandsTest, TwoLocalSidesArePersonsTeamsAndLeaveTheLevelAndSchemeAlone)
+{
+    Start();
+    ASSERT_EQ(ZNSetDataString("ZND.Level.Current", "Dest.Strongholds"), S_OK);
+    Prepare("TwoLocalSides");
+    EXPECT_EQ(m_Init->m_NumberOfTeams, 2u);
+    EXPECT_EQ(m_Init->m_T1_Skill, 0);
+    EXPECT_EQ(m_Init->m_T2_Skill, 0);
+    EXPECT_TRUE(m_Init->m_T1_IsLocal);
+    EXPECT_TRUE(m_Init->m_T2_IsLocal);
+    EXPECT_EQ(m_Init->m_T1_NumOfGribs, 4u);
+    EXPECT_EQ(m_Init->m_T2_AlliedGroup, 1u);
+    EXPECT_EQ(std::string(m_Init->m_T2_Flag.c_str()), "Flag.Crown");
+    EXPECT_EQ(m_Noter->Count("FE.SetLevel"), 0u);
+    EXPECT_EQ(m_Noter->Count("FE.LoadScheme"), 0u);
+    EXPECT_EQ(Text("ZND.Level.Current"), "Dest.Strongholds");
+}
+
 // A quick start before any menu ("/NOFRONTEND"): the team control service does not run yet, but
 // the flow's team control still draws new names for each team and loads the real Blaster.
 TEST_F(SetUpCommandsTest, AQuickStartBeforeTheMenusTakesFreshNamesAndTheRealBlaster)
@@ -332,10 +352,10 @@ TEST_F(SetUpWithoutRecordsTest, EverySetUpAndCommandRunsWithoutTheRecords)
                               "Network", "Fort", "Destruction", "Statue", "Survivor", "Tutorial", "Challenges", ""})
         FlowControlService::SetUpGame(setUp, true);
     for (const char* command :
-         {"Story",          "MultiPlayer",      "SinglePlayer",    "ResetNetwork",     "Network", "QuickStart",
-          "NetQuickStart",  "AttractGame",      "QuickDebug",      "TeamAdjust",       "Gribpot", "Locks",
-          "ControllerSave", "ControllerCancel", "ForceCancel",     "ZNFE_TEST",        "Scheme",  "BasicScheme",
-          "QuickStartHvC",  "QuickStartHvH",    "QuickStartHvHvH", "QuickStartHvHvHvH"})
+         {"Story",          "MultiPlayer",      "SinglePlayer",    "ResetNetwork",      "Network",      "QuickStart",
+          "NetQuickStart",  "AttractGame",      "QuickDebug",      "TeamAdjust",        "Gribpot",      "Locks",
+          "ControllerSave", "ControllerCancel", "ForceCancel",     "ZNFE_TEST",         "Scheme",       "BasicScheme",
+          "QuickStartHvC",  "QuickStartHvH",    "QuickStartHvHvH", "QuickStartHvHvHvH", "TwoLocalSides"})
         missions->RunSetUpCommand(command, nullptr);
     missions->TutorialCommand("SetUp");
     missions->ChallengeCommand("Next");

@@ -12,6 +12,7 @@
 #include "code/brantle/hud/EnergyBarManagerEntity.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace {
 
@@ -266,3 +267,69 @@ TEST_F(EnergyBarsFixture, AHiddenTeamNeverShowsAndAlliedTeamsShareTheirGroupsCol
 }
 
 } // namespace
+
+TEST_F(EnergyBarsFixture, InTheDestructionGameTheLinesShowTheTeamsCountersAndACounterChangeShowsThem)
+{
+    struct Case
+    {
+        int32_t counter, total;
+    };
+    // A share left: 99 reads as 100 and 0 as 1 (the line stays); a script's value out of range is held.
+    for (const Case& c : {Case{0, 1}, Case{1, 1}, Case{50, 50}, Case{99, 100}, Case{100, 100}, Case{-7, 1},
+                          Case{250, 100}, Case{INT32_MIN, 1}})
+        EXPECT_EQ(EnergyBarManagerEntity::CounterTotal(c.counter), c.total) << c.counter;
+
+    EXPECT_EQ(m_Manager->AddResource(XString("GameOver.SubGameType"), "Destruction", kMatchSection, 0), S_OK);
+    SetInt("HUD.Counter.Team00", 99);
+    SetInt("HUD.Counter.Team01", 40);
+    SetInt("HUD.Counter.Team02", 70); // no active Grib: no line
+    SetGrib(0, 0, 10);
+    SetGrib(1, 1, 200);
+    SetGrib(2, 1, 200);
+    // Assigned once per team, not added per Grib; energy plays no part.
+    EXPECT_EQ(EnergyBarManagerEntity::TeamTotals(false, true), (std::array<int32_t, 4>{100, 40, 0, 0}));
+    EXPECT_EQ(EnergyBarManagerEntity::TeamTotals(false, false), (std::array<int32_t, 4>{10, 400, 0, 0}));
+
+    for (const char* place : {"PodiumPosition.Team0", "PodiumPosition.Team1"})
+        SetInt(place, 4); // as the banks hold them
+    EnergyBarManagerEntity* bars = Make();
+    EXPECT_TRUE(bars->IsCounterMode());
+    EnergyBarEntity *bar0 = bars->GetBar(0), *bar1 = bars->GetBar(1);
+    ASSERT_NE(bar0, nullptr);
+    ASSERT_NE(bar1, nullptr);
+    EXPECT_TRUE(bar0->IsDestruction());
+    Send("GameLogic.Turn.Started");
+    EXPECT_FALSE(bars->AreBarsUp());
+    EXPECT_FLOAT_EQ(bar0->GetDisplayed(), 100.0f);
+    EXPECT_FLOAT_EQ(bar1->GetDisplayed(), 40.0f);
+    EXPECT_EQ(ZNDataIntOr("PodiumPosition.Team0", -1), 0); // the counters stand, not the energy
+    EXPECT_EQ(ZNDataIntOr("PodiumPosition.Team1", -1), 1);
+
+    // The level script writes a counter: the lines show with it as their target.
+    EXPECT_EQ(ZNSetDataInt("HUD.Counter.Team00", 0), S_OK);
+    EXPECT_TRUE(bars->AreBarsUp());
+    EXPECT_FLOAT_EQ(bar0->GetTarget(), 1.0f);
+    EXPECT_FLOAT_EQ(bar1->GetTarget(), 40.0f);
+
+    // Once cleaned up a change does nothing more.
+    Send("GameLogic.Turn.Started");
+    EXPECT_FALSE(bars->AreBarsUp());
+    (void)bars->RemoveTask();
+    m_Tasks->Pass(m_Time += 20);
+    m_Tasks->Pass(m_Time += 20);
+    EXPECT_EQ(ZNSetDataInt("HUD.Counter.Team01", 10), S_OK);
+    EXPECT_EQ(EnergyBarManagerEntity::GetInstance(), nullptr);
+}
+
+TEST_F(EnergyBarsFixture, OutsideTheDestructionGameCountersAreNotRead)
+{
+    EXPECT_EQ(m_Manager->AddResource(XString("GameOver.SubGameType"), "Fort", kMatchSection, 0), S_OK);
+    SetInt("HUD.Counter.Team00", 30);
+    SetGrib(0, 0, 80);
+    EnergyBarManagerEntity* bars = Make();
+    EXPECT_FALSE(bars->IsCounterMode());
+    Send("GameLogic.Turn.Started");
+    EXPECT_EQ(ZNSetDataInt("HUD.Counter.Team00", 5), S_OK);
+    EXPECT_FALSE(bars->AreBarsUp());
+    EXPECT_FLOAT_EQ(bars->GetBar(0)->GetDisplayed(), 80.0f);
+}
