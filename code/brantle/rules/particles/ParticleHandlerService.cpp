@@ -235,8 +235,12 @@ bool ParticleHandlerService::AddEmitter(const char* name, bool weatherAllowed, u
         guid = &kSnowEmitterGuid;
     else if (data->m_ParticleCollisionFreq != 0)
         guid = &kLogicEmitterGuid;
+    // A program without a display registers no drawn emitter: look the class up first, so its
+    // absence is not reported as a failure to create one.
+    ZefCore* core = ZefGetCore();
+    const bool registered = core != nullptr && core->FindClass(*guid) != nullptr;
     // A new object starts unowned: the holder takes the first reference.
-    ZefPtr<ZefObjectBase> object(ZefCreateInstance(*guid));
+    ZefPtr<ZefObjectBase> object(registered ? ZefCreateInstance(*guid) : nullptr);
     auto* task = dynamic_cast<BaseTask*>(object.Get());
     auto* emitter = dynamic_cast<ParticleEmitter*>(object.Get());
     if (task == nullptr || emitter == nullptr) {
