@@ -9,6 +9,7 @@
 #include "code/brantle/frontend/ZNFE_GetControllerInputEntity.h"
 #include "code/brantle/frontend/ZNFE_GribpotControlEntity.h"
 #include "code/brantle/frontend/ZNFE_InputEntity.h"
+#include "code/brantle/frontend/ZNFE_LandscapeEntity.h"
 #include "code/brantle/frontend/ZNFE_ListControlEntity.h"
 #include "code/brantle/frontend/ZNFE_SoftwareKeyboardEntity.h"
 #include "code/brantle/frontend/ZNFE_TextBoxEntity.h"
@@ -130,6 +131,8 @@ ZNFE_BaseItem* ZNFE_MenuTask::CreateItem(ZNFE_BaseItemDesc* descriptor, const ch
         item = std::make_unique<ZNFE_GribpotControlEntity>();
     else if (std::strcmp(entityClass, "ZNFE_ListControlEntity") == 0)
         item = std::make_unique<ZNFE_ListControlEntity>();
+    else if (std::strcmp(entityClass, "ZNFE_LandscapeEntity") == 0)
+        item = std::make_unique<ZNFE_LandscapeEntity>();
     else if (std::strcmp(entityClass, "ZNFE_MenuEntity") == 0)
         item = std::make_unique<ZNFE_MenuEntity>();
     else
@@ -181,6 +184,8 @@ void ZNFE_MenuTask::Build(ZNFE_BaseItem* item)
             ListenToGribpot();
         } else if (auto* capture = dynamic_cast<ZNFE_GetControllerInputEntity*>(next))
             capture->Initialise();
+        else if (auto* landscape = dynamic_cast<ZNFE_LandscapeEntity*>(next))
+            landscape->Initialise(now);
         const size_t first = m_Items.size();
         (void)next->CreateChildren(*this);
         for (size_t i = first; i < m_Items.size(); ++i)
@@ -252,6 +257,8 @@ ZefResult ZNFE_MenuTask::HandleMessage(TaskMessage* message)
                 pot->Shutdown();
             if (auto* capture = dynamic_cast<ZNFE_GetControllerInputEntity*>(item.get()))
                 capture->Shutdown();
+            if (auto* landscape = dynamic_cast<ZNFE_LandscapeEntity*>(item.get()))
+                landscape->Shutdown();
         }
         m_Interests.clear();
         m_ListInterest = MessageInterestHolder();
