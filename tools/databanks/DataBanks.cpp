@@ -585,7 +585,10 @@ void FillFrontEndSetUp(Bank& bank)
                              "ZNFE.MissionImage",         "ZNFE.MissionTitle",
                              "ZNFE.MissionBonusTime",     "ZNNET.Display.SubGameType",
                              "GS.Default.MaxPlayers",     "FE.Land.Time",
-                             "BACKUP.FE.Land.Time"})
+                             "BACKUP.FE.Land.Time",       "FE.ToolTip1"})
+        bank.Add(name, "");
+    // What the front-end Grib wears, by name, for the menus' texts.
+    for (const char* name : {"ZNFE.HatName", "ZNFE.GlassesName", "ZNFE.GlovesName", "ZNFE.TashName"})
         bank.Add(name, "");
     // The accessory editor's state: what is edited, the preview Grib's three slots, the nine edit
     // values and their restore points, and its two lists.
