@@ -876,6 +876,12 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.Schemes.PreviousPage", "Previous page"},
     {"FETXT.Tips.Title", "Tips"},
     {"FETXT.Back", "Back"},
+    // The landscape box's tooltip (the code holds one unsigned number, the seed) and the name of
+    // an empty accessory slot.
+    {"FETIP.LandscapeCode", "Landscape code %u."},
+    {"FETIP.Landscape2", "Select to change the landscape."},
+    {"FETIP.LandscapeRand", "A random landscape, new with every code."},
+    {"FETXT.None", "None"},
     // The pop-ups that tell the player something, and the capture of a new binding.
     {"FETXT.OK", "OK"},
     {"FETXT.DisplayError.Title", "Sorry"},
