@@ -603,7 +603,11 @@ void FillFrontEndSetUp(Bank& bank)
                              "ZNNET.Display.SubGameType",
                              "GS.Default.MaxPlayers",
                              "FE.Land.Time",
-                             "BACKUP.FE.Land.Time"})
+                             "BACKUP.FE.Land.Time",
+                             "FE.ToolTip1"})
+        bank.Add(name, "");
+    // What the front-end Grib wears, by name, for the menus' texts.
+    for (const char* name : {"ZNFE.HatName", "ZNFE.GlassesName", "ZNFE.GlovesName", "ZNFE.TashName"})
         bank.Add(name, "");
     // The accessory editor's state: what is edited, the preview Grib's three slots, the nine edit
     // values and their restore points, and its two lists.
@@ -900,6 +904,12 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.Schemes.PreviousPage", "Previous page"},
     {"FETXT.Tips.Title", "Tips"},
     {"FETXT.Back", "Back"},
+    // The landscape box's tooltip (the code holds one unsigned number, the seed) and the name of
+    // an empty accessory slot.
+    {"FETIP.LandscapeCode", "Landscape code %u."},
+    {"FETIP.Landscape2", "Select to change the landscape."},
+    {"FETIP.LandscapeRand", "A random landscape, new with every code."},
+    {"FETXT.None", "None"},
     // The pop-ups that tell the player something, and the capture of a new binding.
     {"FETXT.OK", "OK"},
     {"FETXT.DisplayError.Title", "Sorry"},

@@ -1,9 +1,11 @@
 #include "code/brantle/frontend/ZNFE_ListCell.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/frontend/ZNFE_GribDescs.h"
 #include "code/brantle/data/setup/SchemeData.h"
 #include "code/brantle/frontend/ZNFE_GfxTables.h"
 #include "code/brantle/frontend/ZNFE_TextWrap.h"
+#include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/ZefRandom.h"
 
 #include <algorithm>
@@ -20,6 +22,11 @@ constexpr float kListCellMarkUnits[] = {8.0f, 8.0f, 8.0f, 8.0f, 36.0f, 24.0f, 8.
 constexpr float kListCellFiveBarGap = 4.0f;
 // Messages a cell carries of its own, at most.
 constexpr uint32_t kListCellMostMessages = 10;
+
+void ListCellLogError(const char* name, const char* what)
+{
+    *ZefGetLogStream(kZefLogGameSet, kZefLogError) << "ERROR: Data resource '" << name << "'" << what << "\n";
+}
 
 const ZNFE_TextMeasure& ListCellMeasure(const ZNFE_CellRowState& row)
 {
@@ -295,7 +302,15 @@ bool ListCellMakeTally(ZNFE_TallyColumns* tally, const ZNFE_CellRowState& row, Z
                     ? int32_t(weapon->m_Crate) / 10
                     : (tally->m_TallyNumber == 2 ? int32_t(weapon->m_Delay) : int32_t(weapon->m_Ammo));
         } else {
+            const int32_t own = n;
             n = ListCellCount(name, n, &found);
+            DataResourceKind kind = kDRK_Undefined;
+            if (!found)
+                ListCellLogError(name, " does not exist");
+            else if (ZNGetDataType(name, &kind) == S_OK && kind != kDRK_Int32 && kind != kDRK_Uint32) {
+                ListCellLogError(name, " is not an int or uint");
+                n = own;
+            }
         }
     }
     if (n < -1 || n > 10)
@@ -342,14 +357,22 @@ bool ListCellMakePower(ZNFE_PowerColumns* power, const ZNFE_CellRowState& row, Z
         const char* name = power->m_PowerResource.GetText();
         XContainer* record = nullptr;
         DataResourceKind kind = kDRK_Undefined;
-        if (ZNGetDataContainer(name, &record) == S_OK && record != nullptr &&
-            record->GetClass()->IsDerivedFrom(&WeaponSettingsData::sClass))
+        if (ZNGetDataType(name, &kind) != S_OK)
+            ListCellLogError(name, " does not exist");
+        else if (ZNGetDataContainer(name, &record) == S_OK && record != nullptr &&
+                 record->GetClass()->IsDerivedFrom(&WeaponSettingsData::sClass))
             v = float(static_cast<const WeaponSettingsData*>(record)->m_Crate) / 100.0f;
-        else if (ZNGetDataType(name, &kind) == S_OK && (kind == kDRK_Int32 || kind == kDRK_Uint32)) {
+        else if (kind == kDRK_Int32 || kind == kDRK_Uint32) {
             bool found = false;
             v = float(ListCellCount(name, 0, &found)) / 100.0f;
         } else if (kind == kDRK_Float32)
             (void)ZNGetDataFloat(name, &v);
+        else
+            ListCellLogError(name, " is not an float");
+        if (!(v >= 0.0f && v <= 1.0f)) {
+            ListCellLogError(name, " value is <0.0f or >1.0f");
+            v = 0.0f;
+        }
     }
     if (!(v >= 0.0f && v <= 1.0f))
         v = 0.0f;
@@ -376,22 +399,51 @@ bool ListCellMakeMesh(ZNFE_MeshColumns* mesh, const ZNFE_CellRowState& row, ZNFE
     cell->Kind = ZNFE_ListCellKind::Mesh;
     std::string name = mesh->m_MeshId.GetText();
     if (ListCellAs<ZNFE_MeshAttachmentColumns>(mesh) != nullptr) {
-        // The mesh of an accessory record named by MeshId; the record kind is the flow's.
+        // MeshId names an accessory record; its front-end mesh is shown, else its own.
         XContainer* record = nullptr;
-        if (name.empty() || ZNGetDataContainer(name.c_str(), &record) != S_OK || record == nullptr)
+        if (name.empty() || ZNGetDataContainer(name.c_str(), &record) != S_OK || record == nullptr ||
+            !record->GetClass()->IsDerivedFrom(&ZNFE_GribAttachments::sClass))
             return false;
-        name.clear();
-        return false;
+        const auto* accessory = static_cast<const ZNFE_GribAttachments*>(record);
+        name = accessory->m_FrontEndMeshID.IsEmpty() ? accessory->m_MeshID.GetText()
+                                                     : accessory->m_FrontEndMeshID.GetText();
     }
     if (name.empty() || !(mesh->m_Width <= row.Remaining) || !(mesh->m_Width >= 0.0f))
         return false;
     ListCellPlaceFixed(row, mesh->m_Width, cell);
     cell->Picture = name;
+    // An entry clip plays once, then the normal clip loops; without one the normal clip loops.
+    if (!mesh->m_AnimIncomming.IsEmpty()) {
+        cell->Anim = mesh->m_AnimIncomming.GetText();
+        cell->AnimLooping = false;
+        cell->AnimNext = mesh->m_AnimNormal.GetText();
+    } else {
+        cell->Anim = mesh->m_AnimNormal.GetText();
+        cell->AnimLooping = !cell->Anim.empty();
+    }
     cell->HasGraphic = true;
     return true;
 }
 
 } // namespace
+
+void ZNFE_ListCell::AnimFinished()
+{
+    if (AnimLooping || AnimNext.empty())
+        return;
+    Anim = AnimNext;
+    AnimNext.clear();
+    AnimLooping = true;
+}
+
+Color4ub ZNFE_PowerSegmentColour(int32_t segment, bool lit)
+{
+    static constexpr uint8_t kLit[10][3] = {{0, 129, 157}, {0, 168, 147}, {0, 183, 88},  {0, 199, 29}, {127, 224, 15},
+                                            {255, 249, 0}, {255, 200, 0}, {255, 150, 0}, {242, 81, 0}, {229, 12, 0}};
+    if (!lit || segment < 0 || segment > 9)
+        return Color4ub{72, 104, 121, 200};
+    return Color4ub{kLit[segment][0], kLit[segment][1], kLit[segment][2], 255};
+}
 
 void ZNFE_ListCell::Update(uint32_t elapsedMs)
 {

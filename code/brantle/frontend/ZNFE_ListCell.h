@@ -75,6 +75,10 @@ struct ZNFE_ListCell
     float HalfWidth = 0.0f;
     float HalfHeight = 0.0f;
     Color4ub Colour{255, 255, 255, 255};
+    // Meshes: the clip running, whether it loops, and the clip that loops once it has played.
+    std::string Anim;
+    bool AnimLooping = false;
+    std::string AnimNext;
     // Tallies: the marks' kinds (0-3 single, 4 five-bar, 5 minus one, 6 zero). Power: the lit
     // segment count of ten.
     std::vector<uint8_t> Marks;
@@ -90,6 +94,8 @@ struct ZNFE_ListCell
 
     // Blinks a flashing text.
     void Update(uint32_t elapsedMs);
+    // A mesh's clip that plays once has ended: the kept clip starts looping.
+    void AnimFinished();
 };
 
 // Makes the cell of a column in the row's first pass; false when the column makes no cell (an
@@ -102,3 +108,5 @@ bool ZNFE_SettleTextCell(const ZNFE_CellRowState& row, float share, ZNFE_ListCel
 // The text a data-value cell shows for a value name: int "%i", uint "%u", float "%0.03f", a
 // string as it is, ">name<" for a missing value, "" for other kinds.
 std::string ZNFE_FormatCellValue(const char* name);
+// The colour of segment 0..9 of a power bar: green to red when lit, a dim blue-grey otherwise.
+Color4ub ZNFE_PowerSegmentColour(int32_t segment, bool lit);

@@ -141,6 +141,12 @@ void ZNFE_ListRow::BindValues(const ZNFE_ListBoxRows* row)
             name = static_cast<const ZNFE_PowerColumns*>(column)->m_PowerResource.GetText();
         } else if (column->GetClass()->IsDerivedFrom(&ZNFE_TallyColumns::sClass)) {
             name = static_cast<const ZNFE_TallyColumns*>(column)->m_TallyResource.GetText();
+        } else if (column->GetClass()->IsDerivedFrom(&ZNFE_IconColumns::sClass)) {
+            // An icon named by a text value changes with it.
+            name = static_cast<const ZNFE_IconColumns*>(column)->m_IconName.GetText();
+            DataResourceKind kind = kDRK_Undefined;
+            if (name[0] == '\0' || ZNGetDataType(name, &kind) != S_OK || kind != kDRK_String)
+                name = nullptr;
         }
         if (name == nullptr || name[0] == '\0')
             continue;

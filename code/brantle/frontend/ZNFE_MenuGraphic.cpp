@@ -6,6 +6,7 @@
 #include "code/brantle/frontend/ZNFE_DetailButtonEntity.h"
 #include "code/brantle/frontend/ZNFE_GfxTables.h"
 #include "code/brantle/frontend/ZNFE_GribpotControlEntity.h"
+#include "code/brantle/frontend/ZNFE_LandscapeEntity.h"
 #include "code/brantle/frontend/ZNFE_ListControlEntity.h"
 #include "code/brantle/frontend/ZNFE_SoftwareKeyboardEntity.h"
 #include "code/brantle/frontend/ZNFE_TextBoxEntity.h"
@@ -86,6 +87,7 @@ struct ZNFE_MenuGraphic::Picture
         Keyboard,
         Scroller,
         Gribpot,
+        Landscape,
     };
     ZNFE_BaseItem* Item = nullptr;
     Kind What = Kind::Button;
@@ -101,6 +103,9 @@ struct ZNFE_MenuGraphic::Picture
     std::unique_ptr<ZNFE_GfxHandle> RowFrame;
     uint32_t RowFrameType = 0;
     float RowFrameKey[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    // Landscape boxes: the picture shown and its name.
+    GraphicalInstanceHolder Image;
+    std::string ShownImage;
 };
 
 size_t ZNFE_FontMeasure::FitText(const char* text, size_t length, float scale, float width) const
@@ -164,6 +169,8 @@ void ZNFE_MenuGraphic::Add(ZNFE_BaseItem* item)
         p->What = Picture::Kind::Scroller;
     else if (dynamic_cast<ZNFE_GribpotControlEntity*>(item) != nullptr)
         p->What = Picture::Kind::Gribpot;
+    else if (dynamic_cast<ZNFE_LandscapeEntity*>(item) != nullptr)
+        p->What = Picture::Kind::Landscape;
     else
         return;
     m_Pictures.push_back(std::move(p));
@@ -205,6 +212,8 @@ void ZNFE_MenuGraphic::Refresh()
             for (GraphicalInstanceHolder& text : p->Texts)
                 if (text)
                     (void)text->SetVisible(false); // a live instance takes it
+            if (p->Image)
+                (void)p->Image->SetVisible(false); // as above
         }
         p->Hidden = hide;
         if (hide)
@@ -236,6 +245,9 @@ void ZNFE_MenuGraphic::Refresh()
             break;
         case Picture::Kind::Gribpot:
             RefreshGribpot(*p);
+            break;
+        case Picture::Kind::Landscape:
+            RefreshLandscape(*p);
             break;
         }
     }
@@ -589,4 +601,32 @@ void ZNFE_MenuGraphic::RefreshGribpot(Picture& p)
     const std::string button = kind < std::size(kButtonNames) ? kButtonNames[kind] : "";
     PoolText(p, &used, depth + 31, button, at.x, at.y - scale.y + row * 0.5f, 12.0f, 12.0f, kGC_Gribpot_Orange, 0);
     MenuGraphicHideFrom(p.Texts, used);
+}
+
+// A landscape box: the frame of its state and, in picture mode, the level's picture inside it.
+// A picture that cannot be made is reported to the box once.
+void ZNFE_MenuGraphic::RefreshLandscape(Picture& p)
+{
+    auto* box = static_cast<ZNFE_LandscapeEntity*>(p.Item);
+    const XVector3 scale = MenuGraphicScale(box);
+    ShowFrame(p, box->GetShownFrame(), scale.x, scale.y, 0.0f, true, MenuGraphicBin(box->GetDepth() + 33));
+    const std::string& image = box->GetImage();
+    const std::string wanted = image.empty() ? std::string() : (box->IsTgaImage() ? "FE.TempMission" : image);
+    if (wanted == p.ShownImage)
+        return;
+    p.ShownImage = wanted;
+    p.Image = nullptr;
+    if (wanted.empty())
+        return;
+    if (box->IsTgaImage() ||
+        ZefFailed(ZNSetGraphicalInstance(wanted.c_str(), &p.Image, MenuGraphicBin(box->GetDepth() + 32),
+                                         kResourceKindBitmap))) {
+        // Level pictures from files are not loaded into the front end's bitmap yet.
+        box->ImageFailed();
+        p.ShownImage.clear();
+        return;
+    }
+    const XVector3 at = MenuGraphicPlace(box);
+    (void)p.Image->SetScale(box->GetImageWidth(), box->GetImageHeight(), 1.0f, false); // looks only
+    (void)p.Image->SetPosition(at.x, at.y, at.z, false);                               // as above
 }

@@ -60,6 +60,7 @@ private:
     void RefreshKeyboard(Picture& p);
     void RefreshScroller(Picture& p);
     void RefreshGribpot(Picture& p);
+    void RefreshLandscape(Picture& p);
     void RefreshRows(Picture& p, const class ZNFE_ListBoxElementsEntity* elements, const XVector3& at, int32_t depth,
                      size_t* used);
     void PoolText(Picture& p, size_t* used, int32_t bin, const std::string& shown, float x, float y, float sx, float sy,

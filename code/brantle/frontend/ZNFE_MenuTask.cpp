@@ -7,8 +7,10 @@
 #include "code/brantle/frontend/ZNFE_ButtonEntity.h"
 #include "code/brantle/frontend/ZNFE_DetailButtonEntity.h"
 #include "code/brantle/frontend/ZNFE_GetControllerInputEntity.h"
+#include "code/brantle/frontend/ZNFE_GribEntity.h"
 #include "code/brantle/frontend/ZNFE_GribpotControlEntity.h"
 #include "code/brantle/frontend/ZNFE_InputEntity.h"
+#include "code/brantle/frontend/ZNFE_LandscapeEntity.h"
 #include "code/brantle/frontend/ZNFE_ListControlEntity.h"
 #include "code/brantle/frontend/ZNFE_SoftwareKeyboardEntity.h"
 #include "code/brantle/frontend/ZNFE_TextBoxEntity.h"
@@ -130,6 +132,10 @@ ZNFE_BaseItem* ZNFE_MenuTask::CreateItem(ZNFE_BaseItemDesc* descriptor, const ch
         item = std::make_unique<ZNFE_GribpotControlEntity>();
     else if (std::strcmp(entityClass, "ZNFE_ListControlEntity") == 0)
         item = std::make_unique<ZNFE_ListControlEntity>();
+    else if (std::strcmp(entityClass, "ZNFE_LandscapeEntity") == 0)
+        item = std::make_unique<ZNFE_LandscapeEntity>();
+    else if (std::strcmp(entityClass, "ZNFE_GribEntity") == 0)
+        item = std::make_unique<ZNFE_GribEntity>();
     else if (std::strcmp(entityClass, "ZNFE_MenuEntity") == 0)
         item = std::make_unique<ZNFE_MenuEntity>();
     else
@@ -181,6 +187,12 @@ void ZNFE_MenuTask::Build(ZNFE_BaseItem* item)
             ListenToGribpot();
         } else if (auto* capture = dynamic_cast<ZNFE_GetControllerInputEntity*>(next))
             capture->Initialise();
+        else if (auto* landscape = dynamic_cast<ZNFE_LandscapeEntity*>(next))
+            landscape->Initialise(now);
+        else if (auto* grib = dynamic_cast<ZNFE_GribEntity*>(next)) {
+            grib->Initialise();
+            ListenToGribControl();
+        }
         const size_t first = m_Items.size();
         (void)next->CreateChildren(*this);
         for (size_t i = first; i < m_Items.size(); ++i)
@@ -200,6 +212,15 @@ void ZNFE_MenuTask::ListenToLists()
         return;
     m_ListenToLists = true;
     (void)ZNRegisterInterest(this, ZNFE_MenuMessageName(ZNFE_MenuMessage::HighlightListItem), &m_ListInterest);
+}
+
+// Front-end Gribs hear "ZNMsg.GribControl" (their accessories are ready) through the menu task.
+void ZNFE_MenuTask::ListenToGribControl()
+{
+    if (m_ListenToGribControl)
+        return;
+    m_ListenToGribControl = true;
+    (void)ZNRegisterInterest(this, "ZNMsg.GribControl", &m_GribControlInterest);
 }
 
 // The slot machine hears its buttons' messages through the menu task, as the lists do.
@@ -252,10 +273,15 @@ ZefResult ZNFE_MenuTask::HandleMessage(TaskMessage* message)
                 pot->Shutdown();
             if (auto* capture = dynamic_cast<ZNFE_GetControllerInputEntity*>(item.get()))
                 capture->Shutdown();
+            if (auto* landscape = dynamic_cast<ZNFE_LandscapeEntity*>(item.get()))
+                landscape->Shutdown();
+            if (auto* grib = dynamic_cast<ZNFE_GribEntity*>(item.get()))
+                grib->Shutdown();
         }
         m_Interests.clear();
         m_ListInterest = MessageInterestHolder();
         m_GribpotInterest = MessageInterestHolder();
+        m_GribControlInterest = MessageInterestHolder();
         m_Graphic.reset();
         return Entity::HandleMessage(message);
     }
@@ -263,6 +289,13 @@ ZefResult ZNFE_MenuTask::HandleMessage(TaskMessage* message)
         for (auto& item : m_Items)
             if (auto* list = dynamic_cast<ZNFE_ListControlEntity*>(item.get()); list != nullptr && !list->IsClosing())
                 list->OnHighlightListItem(message);
+        return Entity::HandleMessage(message);
+    }
+    if (m_ListenToGribControl && ZNIsInterestMessage(message, m_GribControlInterest)) {
+        const char* text = SetUpMessageText(message);
+        for (auto& item : m_Items)
+            if (auto* grib = dynamic_cast<ZNFE_GribEntity*>(item.get()); grib != nullptr && !grib->IsClosing())
+                grib->OnGribControl(text);
         return Entity::HandleMessage(message);
     }
     if (m_ListenToGribpot && ZNIsInterestMessage(message, m_GribpotInterest)) {

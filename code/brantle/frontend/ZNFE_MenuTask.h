@@ -41,6 +41,7 @@ private:
     void Build(ZNFE_BaseItem* item);
     void ListenToLists();
     void ListenToGribpot();
+    void ListenToGribControl();
 
     class Menu;
     std::unique_ptr<Menu> m_Menu;
@@ -52,6 +53,8 @@ private:
     bool m_ListenToLists = false;
     MessageInterestHolder m_GribpotInterest;
     bool m_ListenToGribpot = false;
+    MessageInterestHolder m_GribControlInterest;
+    bool m_ListenToGribControl = false;
     bool m_Built = false;
     bool m_Building = false;
     uint32_t m_SceneBin = 0;

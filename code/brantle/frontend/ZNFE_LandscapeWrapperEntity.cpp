@@ -1,0 +1,196 @@
+#include "code/brantle/frontend/ZNFE_LandscapeWrapperEntity.h"
+
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/land/generators/RandomLandGeneratorService.h"
+#include "code/brantle/land/generators/RandomLandGenerators.h"
+#include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/runtime/log/ZefLog.h"
+
+ZEF_IMPLEMENT_CLASS(ZNFE_LandscapeWrapperEntity, Entity)
+
+namespace {
+
+// The data bank the theme's textures are published in, kept over menu changes.
+constexpr uint8_t kWrapperTextureBank = 18;
+constexpr uint32_t kWrapperTextureFlags = 1;
+
+struct WrapperTheme
+{
+    const char* Name;
+    const char* Base;
+    const char* Second;
+};
+constexpr WrapperTheme kWrapperThemes[] = {
+    {"CAMELOT", "C01", "C02"},  {"ARABIAN", "A01", "A02"},     {"WILDWEST", "W01", "W02"},
+    {"BUILDING", "B01", "B02"}, {"PREHISTORIC", "P01", "P02"},
+};
+
+ZNFE_LandscapeWrapperEntity::GeneratorFactory s_WrapperFactory = &CreateThemeLandGenerator;
+
+const WrapperTheme* WrapperFindTheme(const std::string& name)
+{
+    for (const WrapperTheme& theme : kWrapperThemes)
+        if (name == theme.Name)
+            return &theme;
+    return nullptr;
+}
+
+} // namespace
+
+ZNFE_LandscapeWrapperEntity::ZNFE_LandscapeWrapperEntity() = default;
+
+ZNFE_LandscapeWrapperEntity::~ZNFE_LandscapeWrapperEntity() = default;
+
+void ZNFE_LandscapeWrapperEntity::SetGeneratorFactory(GeneratorFactory factory)
+{
+    s_WrapperFactory = factory != nullptr ? factory : &CreateThemeLandGenerator;
+}
+
+ZefResult ZNFE_LandscapeWrapperEntity::HandleMessage(TaskMessage* message)
+{
+    if (message == nullptr)
+        return E_POINTER;
+    if (message->GetId() == kMsgInitialise) {
+        if (ZefFailed(Entity::HandleMessage(message)))
+            return E_FAIL;
+        (void)ZNRegisterInterest(this, "GameLogic.StartGame", &m_StartGameInterest); // no vocabulary: no game
+        CreatePreviewRoot();
+        return S_OK;
+    }
+    if (message->GetId() == kMsgCleanUp) {
+        ReleasePreviewRoot();
+        m_StartGameInterest = MessageInterestHolder();
+        RemovePreviewTasks();
+        return Entity::HandleMessage(message);
+    }
+    if (ZNIsInterestMessage(message, m_StartGameInterest))
+        PrepareGameLandscape();
+    return Entity::HandleMessage(message);
+}
+
+void ZNFE_LandscapeWrapperEntity::CreatePreviewRoot()
+{
+    m_RootMade = 1;
+    m_RootX = m_Shown != 0 ? 0.0f : kParkedX;
+}
+
+void ZNFE_LandscapeWrapperEntity::ReleasePreviewRoot()
+{
+    m_RootMade = 0;
+    m_Holder = nullptr;
+}
+
+void ZNFE_LandscapeWrapperEntity::ShowPreview(bool on)
+{
+    if ((m_Shown != 0) == on)
+        return;
+    m_Shown = on ? 1 : 0;
+    if (m_RootMade == 0)
+        CreatePreviewRoot();
+    m_RootX = on ? 0.0f : kHiddenX;
+}
+
+void ZNFE_LandscapeWrapperEntity::AttachPreviewTo(const void* holder)
+{
+    if (m_RootMade == 0)
+        CreatePreviewRoot();
+    m_Holder = holder;
+}
+
+void ZNFE_LandscapeWrapperEntity::SetPreviewSeed(uint32_t seed, bool regenerate)
+{
+    m_Seed = seed;
+    if (regenerate)
+        RegeneratePreview(true);
+}
+
+void ZNFE_LandscapeWrapperEntity::SetPreviewTheme(const char* theme, bool regenerate, bool force)
+{
+    const std::string name = theme != nullptr ? theme : "";
+    if (name != m_CurrentTheme || force)
+        m_RequestedTheme = name;
+    if (regenerate)
+        RegeneratePreview(force);
+}
+
+void ZNFE_LandscapeWrapperEntity::RemovePreviewTasks()
+{
+    m_Generator.reset();
+}
+
+void ZNFE_LandscapeWrapperEntity::RegeneratePreview(bool force)
+{
+    if (m_RootMade == 0)
+        CreatePreviewRoot();
+    const auto takeRequested = [this] {
+        if (!m_RequestedTheme.empty())
+            m_CurrentTheme = m_RequestedTheme;
+    };
+    if (force || m_Rebuild != 0) {
+        RemovePreviewTasks();
+        takeRequested();
+        SetThemeTextures();
+        CreateThemeGenerator();
+        m_RequestedTheme.clear();
+    } else if (m_Generator == nullptr) {
+        takeRequested();
+        m_RequestedTheme.clear();
+        SetThemeTextures();
+        CreateThemeGenerator();
+    } else if (!m_RequestedTheme.empty()) {
+        if (m_RequestedTheme != m_CurrentTheme) {
+            RemovePreviewTasks();
+            m_CurrentTheme = m_RequestedTheme;
+            SetThemeTextures();
+            CreateThemeGenerator();
+        }
+        m_RequestedTheme.clear();
+    }
+    m_Rebuild = 0;
+    if (m_Generator == nullptr)
+        return;
+    m_Generator->Seed(m_Seed);
+    // An abort asked of the last run (a change during it) is not one of this run.
+    m_Generator->SetAbort(false);
+    // The land generates with the generator that is current, which the one made last is.
+    if (GetCurrentLandscapeGenerator() != m_Generator.get()) {
+        *ZefGetLogStream(kZefLogGameSet, kZefLogWarning)
+            << "ZNFE_LandscapeWrapperEntity: another landscape generator is running; no preview\n";
+        return;
+    }
+    GenerateCurrentLandscape();
+}
+
+void ZNFE_LandscapeWrapperEntity::SetThemeTextures()
+{
+    const WrapperTheme* theme = WrapperFindTheme(m_CurrentTheme);
+    if (theme == nullptr)
+        return;
+    (void)ZNAddDataResource("Heightmap.BaseTexture", theme->Base, kWrapperTextureBank, kWrapperTextureFlags);
+    (void)ZNAddDataResource("Heightmap.SecondTexture", theme->Second, kWrapperTextureBank, kWrapperTextureFlags);
+}
+
+void ZNFE_LandscapeWrapperEntity::CreateThemeGenerator()
+{
+    if (WrapperFindTheme(m_CurrentTheme) == nullptr)
+        return;
+    m_Generator = s_WrapperFactory(m_CurrentTheme.c_str());
+    if (m_Generator == nullptr)
+        return;
+    ++m_GeneratorsMade;
+    if (!m_Generator->LoadPieceSets())
+        m_Generator->Fail("a piece set did not load");
+}
+
+void ZNFE_LandscapeWrapperEntity::PrepareGameLandscape()
+{
+    ReleasePreviewRoot();
+    // The match builds its landscape itself (from a file, or generated from the match's own
+    // random numbers so that every machine builds the same one): the preview only goes.
+    if (m_Generator != nullptr)
+        m_Generator->ReleasePieceSets();
+    RemovePreviewTasks();
+    m_Rebuild = 1;
+    m_CurrentTheme.clear();
+}

@@ -1,0 +1,233 @@
+// The front-end Grib's accessories: references resolve through one text value and an offset set
+// number, a hat can forbid glasses and moustache, a mesh is made again only when what is worn
+// changes, wrong kinds are logged and leave the slot alone, a gloves change makes the Grib look
+// at its hands, and every Grib gets its own actor name.
+#include "tests/code/brantle/flow/FlowTestSupport.h"
+#include "tests/support/InfoLogCapture.h"
+
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/frontend/ZNFE_GribDescs.h"
+#include "code/brantle/frontend/ZNFE_GribEntity.h"
+#include "engine/kernel/tasks/TaskMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+template <class Record> ZefPtr<Record> GribTestRecord()
+{
+    return ZefPtr<Record>(static_cast<Record*>(Record::sClass.CreateInstance()));
+}
+
+class FrontEndGribTest : public FlowTest
+{
+protected:
+    void SetUp() override
+    {
+        FlowTest::SetUp();
+        RegisterVocabulary();
+        for (const char* name : {"ZNFE.HatName", "ZNFE.GlassesName", "ZNFE.GlovesName", "ZNFE.TashName", "ZND.TempHat"})
+            AddValue(name, "");
+        AddValue("FETXT.None", "None");
+        AddValue("FETXT.TopHat", "Top hat");
+        AddAccessory("Hat.Top", kAttachmentHat, "M.TopHat", 4, true, true, true, "FETXT.TopHat");
+        AddAccessory("Hat.Helmet", kAttachmentPartialHat, "M.Helmet", 1, false, false, false, "");
+        AddAccessory("Glasses.Round", kAttachmentGlasses, "M.Round", 1, true, true, true, "");
+        AddAccessory("Tash.Walrus", kAttachmentMustache, "M.Walrus", 1, true, true, true, "");
+        AddAccessory("Gloves.Red", kAttachmentGloves, "M.RedGloves", 0, true, true, true, "");
+        AddAccessory("Gloves.Blue", kAttachmentGloves, "M.BlueGloves", 0, true, true, true, "");
+        m_Grib = GribTestRecord<ZNFE_GribDesc>();
+    }
+    void AddAccessory(const char* name, AttachmentTypeEnum type, const char* mesh, uint32_t sets, bool glasses,
+                      bool tash, bool eyebrow, const char* text)
+    {
+        ZefPtr<ZNFE_GribAttachments> record = GribTestRecord<ZNFE_GribAttachments>();
+        record->m_Type = type;
+        record->m_MeshID = XString(mesh);
+        record->m_MeshTextNameID = XString(text);
+        record->m_Glasses = glasses;
+        record->m_Tash = tash;
+        record->m_Eyebrow = eyebrow;
+        for (uint32_t i = 0; i < sets; ++i) {
+            ZefPtr<ZNFE_AttachmentOffsets> offsets = GribTestRecord<ZNFE_AttachmentOffsets>();
+            offsets->m_PositionOffset = XVector3{float(i), 0.0f, 0.0f};
+            (void)record->m_Offsets.Append(offsets.Get());
+        }
+        m_Records.push_back(record);
+        AddValue<XContainer*>(name, record.Get());
+    }
+    ZNFE_GribEntity& Make()
+    {
+        m_Entities.push_back(std::make_unique<ZNFE_GribEntity>());
+        m_Entities.back()->SetDescription(m_Grib.Get());
+        m_Entities.back()->Initialise();
+        return *m_Entities.back();
+    }
+    std::string Text(const char* name)
+    {
+        const char* text = nullptr;
+        EXPECT_EQ(ZNGetDataString(name, &text), S_OK);
+        return text != nullptr ? text : "";
+    }
+
+    ZefPtr<ZNFE_GribDesc> m_Grib;
+    std::vector<ZefPtr<ZNFE_GribAttachments>> m_Records;
+    std::vector<std::unique_ptr<ZNFE_GribEntity>> m_Entities;
+};
+
+TEST_F(FrontEndGribTest, ReferencesResolveThroughOneTextValue)
+{
+    AddValue("Ref.Plain", "Hat.Top");
+    AddValue("Ref.Numbered", "Hat.Top:2");
+    AddValue("Ref.Twice", "Ref.Plain");
+    struct RefCase
+    {
+        const char* Reference;
+        bool Accepted;
+        const char* Name;
+        int32_t Set;
+    };
+    const RefCase cases[] = {
+        {"", true, "", 0},
+        {"Hat.Top", true, "Hat.Top", 0},
+        {"Hat.Top:3", true, "Hat.Top", 3},
+        {"Ref.Plain", true, "Hat.Top", 0},
+        {"Ref.Plain:1", true, "Hat.Top", 1},    // the value has no number: the reference's stays
+        {"Ref.Numbered:1", true, "Hat.Top", 2}, // the number found last wins
+        {"Ref.Twice", false, "Ref.Plain", 0},   // one level of indirection only
+        {"Hat.Top:-4", true, "Hat.Top", 0},
+        {"FETXT.None", false, "None", 0},
+        {"No.Such", false, "No.Such", 0},
+    };
+    for (const RefCase& c : cases) {
+        std::string name;
+        int32_t set = -1;
+        EXPECT_EQ(ZNFE_GribEntity::ResolveAttachment(c.Reference, &name, &set), c.Accepted) << c.Reference;
+        EXPECT_EQ(name, c.Name) << c.Reference;
+        EXPECT_EQ(set, c.Set) << c.Reference;
+    }
+}
+
+TEST_F(FrontEndGribTest, AHatDecidesWhatElseIsWornAndMeshesAreMadeOnlyOnChange)
+{
+    m_Grib->m_Hat = XString("ZND.TempHat");
+    m_Grib->m_Glasses = XString("Glasses.Round");
+    m_Grib->m_Tash = XString("Tash.Walrus");
+    ASSERT_EQ(ZNSetDataString("ZND.TempHat", "Hat.Top:2"), S_OK);
+    ZNFE_GribEntity& grib = Make();
+    EXPECT_EQ(grib.GetHat().Mesh, "M.TopHat");
+    EXPECT_FLOAT_EQ(grib.GetHat().Position.x, 2.0f);
+    EXPECT_EQ(grib.GetGlasses().Mesh, "M.Round");
+    EXPECT_EQ(grib.GetTash().Mesh, "M.Walrus");
+    EXPECT_EQ(Text("ZNFE.HatName"), "Top hat");
+    EXPECT_EQ(Text("ZNFE.GlassesName"), "None");
+    EXPECT_FLOAT_EQ(grib.GetEyebrowWeight(), 0.0f);
+    // Ready twice with nothing changed: nothing is made again.
+    grib.OnGribControl("AttachmentsReady");
+    EXPECT_EQ(grib.GetHat().Made, 1u);
+    EXPECT_EQ(grib.GetGlasses().Made, 1u);
+    // Only the offset set changes: the hat is made again.
+    ASSERT_EQ(ZNSetDataString("ZND.TempHat", "Hat.Top:3"), S_OK);
+    grib.OnGribControl("AttachmentsReady");
+    EXPECT_EQ(grib.GetHat().Made, 2u);
+    EXPECT_FLOAT_EQ(grib.GetHat().Position.x, 3.0f);
+    // A set the record lacks falls back to no offsets.
+    ASSERT_EQ(ZNSetDataString("ZND.TempHat", "Hat.Top:9"), S_OK);
+    grib.OnGribControl("AttachmentsReady");
+    EXPECT_EQ(grib.GetHat().Made, 3u);
+    EXPECT_FLOAT_EQ(grib.GetHat().Position.x, 0.0f);
+    // A helmet forbids glasses, moustache and eyebrows; a hat that allows them puts them back.
+    ASSERT_EQ(ZNSetDataString("ZND.TempHat", "Hat.Helmet"), S_OK);
+    grib.OnGribControl("AttachmentsReady");
+    EXPECT_EQ(grib.GetGlasses().Mesh, "");
+    EXPECT_EQ(grib.GetTash().Mesh, "");
+    EXPECT_FLOAT_EQ(grib.GetEyebrowWeight(), 1.0f);
+    ASSERT_EQ(ZNSetDataString("ZND.TempHat", "Hat.Top"), S_OK);
+    grib.OnGribControl("AttachmentsReady");
+    EXPECT_EQ(grib.GetGlasses().Mesh, "M.Round");
+    EXPECT_EQ(grib.GetTash().Mesh, "M.Walrus");
+    // Other texts change nothing; nothing resolved takes the hat off.
+    ASSERT_EQ(ZNSetDataString("ZND.TempHat", ""), S_OK);
+    grib.OnGribControl("SomethingElse");
+    EXPECT_EQ(grib.GetHat().Mesh, "M.TopHat");
+    grib.OnGribControl("AttachmentsReady");
+    EXPECT_EQ(grib.GetHat().Mesh, "");
+    EXPECT_EQ(Text("ZNFE.HatName"), "None");
+}
+
+TEST_F(FrontEndGribTest, AccessoriesOfTheWrongKindAreLoggedAndLeaveTheSlotAlone)
+{
+    m_Grib->m_Hat = XString("Hat.Top");
+    m_Grib->m_Glasses = XString("Glasses.Round");
+    ZNFE_GribEntity& grib = Make();
+    struct KindCase
+    {
+        const char* Slot;
+        const char* Reference;
+        const char* Log;
+    };
+    const KindCase cases[] = {{"Hat", "Glasses.Round", "Error: 'Glasses.Round' is not a hat\n"},
+                              {"Glasses", "Tash.Walrus", "Error: 'Tash.Walrus' is not glasses \n"},
+                              {"Tash", "Hat.Top", "Error: 'Hat.Top' is not a Tash \n"},
+                              {"Gloves", "Hat.Top", "Error: 'Hat.Top' is not Gloves \n"}};
+    for (const KindCase& c : cases) {
+        std::string slot = c.Slot;
+        XString* field = slot == "Hat" ? &m_Grib->m_Hat
+                                       : (slot == "Glasses" ? &m_Grib->m_Glasses
+                                                            : (slot == "Tash" ? &m_Grib->m_Tash : &m_Grib->m_Gloves));
+        const XString kept = *field;
+        *field = XString(c.Reference);
+        InfoLogCapture errors(kZefLogError);
+        grib.OnGribControl("AttachmentsReady");
+        EXPECT_EQ(errors.Text(), c.Log) << c.Slot;
+        *field = kept;
+    }
+    EXPECT_EQ(grib.GetHat().Mesh, "M.TopHat");
+    EXPECT_EQ(grib.GetHat().Made, 1u);
+    EXPECT_EQ(grib.GetGlasses().Made, 1u);
+}
+
+TEST_F(FrontEndGribTest, AGlovesChangeMakesTheGribLookAtItsHandsWhenIdle)
+{
+    m_Grib->m_Gloves = XString("Gloves.Red");
+    ZNFE_GribEntity& grib = Make();
+    EXPECT_EQ(grib.GetGloves(), "M.RedGloves");
+    EXPECT_EQ(grib.GetActorAnim(), "InspectHands");
+    EXPECT_EQ(grib.GetHandInspections(), 1u);
+    // Unchanged gloves: no look.
+    grib.OnGribControl("AttachmentsReady");
+    EXPECT_EQ(grib.GetHandInspections(), 1u);
+    // While an animation plays the change is made without the look.
+    m_Grib->m_Gloves = XString("Gloves.Blue");
+    grib.SetAnimPlaying(true);
+    grib.OnGribControl("AttachmentsReady");
+    EXPECT_EQ(grib.GetGloves(), "M.BlueGloves");
+    EXPECT_EQ(grib.GetHandInspections(), 1u);
+    // Bare hands again, idle: a look.
+    m_Grib->m_Gloves = XString("");
+    grib.SetAnimPlaying(false);
+    grib.OnGribControl("AttachmentsReady");
+    EXPECT_EQ(grib.GetGloves(), "");
+    EXPECT_EQ(grib.GetHandInspections(), 2u);
+}
+
+TEST_F(FrontEndGribTest, TwoGribsGetDistinctActorNamesAndOnlyAModelIsHit)
+{
+    ZNFE_GribEntity& first = Make();
+    ZNFE_GribEntity& second = Make();
+    EXPECT_NE(first.GetActorName(), second.GetActorName());
+    EXPECT_EQ(first.GetActorName().rfind("FrontendGrib", 0), 0u);
+    m_Grib->m_Scale = XVector3{5.0f, 40.0f, 1.0f};
+    EXPECT_TRUE(first.HitTest(19.0f, 39.0f)); // at least 20 wide
+    EXPECT_FALSE(first.HitTest(21.0f, 0.0f));
+    first.Shutdown();
+    EXPECT_FALSE(first.HitTest(0.0f, 0.0f));
+    EXPECT_TRUE(first.IsA("ZNFE_GribEntity"));
+    TaskMessage message{uint16_t(0)};
+    EXPECT_EQ(second.HandleInput(&message), 1);
+}
+
+} // namespace

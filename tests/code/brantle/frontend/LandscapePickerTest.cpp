@@ -1,0 +1,376 @@
+// The landscape picker: the box chooses a picture or a generated landscape from the level its
+// data value names, asks the preview wrapper for the theme and seed, fills in a seed of 0 without
+// rebuilding for its own write, rebuilds once more for a change that arrives while it rebuilds,
+// frames every rebuild of a network game with the two lobby messages, pulses the preview between
+// its two sizes, and shows the seed as a landscape code. The wrapper regenerates only when asked
+// to and rebuilds from scratch after a game start.
+#include "tests/code/brantle/flow/FlowTestSupport.h"
+#include "tests/support/InfoLogCapture.h"
+
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/frontend/ZNFE_ControlItemDescs.h"
+#include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
+#include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/frontend/ZNFE_LandscapeEntity.h"
+#include "code/brantle/frontend/ZNFE_LandscapeWrapperEntity.h"
+#include "code/brantle/frontend/ZNFE_MenuMessages.h"
+#include "code/brantle/land/generators/RandomLandGeneratorService.h"
+#include "engine/kernel/tasks/TaskMessage.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A generator that notes its theme and the seed of every generation.
+struct PickerGenerations
+{
+    std::vector<std::string> Themes;
+    std::vector<uint32_t> Seeds;
+    std::function<void()> During;
+};
+PickerGenerations* s_Generations = nullptr;
+
+class PickerGenerator final : public RandomLandGeneratorService
+{
+public:
+    explicit PickerGenerator(const char* theme) { s_Generations->Themes.emplace_back(theme); }
+    void Generate() override
+    {
+        s_Generations->Seeds.push_back(m_State);
+        if (s_Generations->During) {
+            std::function<void()> once = std::move(s_Generations->During);
+            s_Generations->During = nullptr;
+            once();
+        }
+    }
+};
+
+std::unique_ptr<RandomLandGeneratorService> PickerMakeGenerator(const char* theme)
+{
+    return std::make_unique<PickerGenerator>(theme);
+}
+
+template <class Record> ZefPtr<Record> PickerRecord()
+{
+    return ZefPtr<Record>(static_cast<Record*>(Record::sClass.CreateInstance()));
+}
+
+class LandscapePickerTest : public FlowTest
+{
+protected:
+    void SetUp() override
+    {
+        FlowTest::SetUp();
+        RegisterVocabulary();
+        m_Noter = Noter({"GS.UpdateClientLandscape", "GS.RequestReadyChange", "ZNMsg.CreatePopUp"});
+        s_Generations = &m_Generations;
+        ZNFE_LandscapeWrapperEntity::SetGeneratorFactory(&PickerMakeGenerator);
+        m_Wrapper = PickerRecord<ZNFE_LandscapeWrapperEntity>();
+        AddValue("Game.Scope", int32_t(0));
+        AddValue("ZND.PreviewScene", int32_t(0));
+        AddValue("ZND.Level.Theme", "");
+        AddValue("FE.ToolTip", "");
+        AddValue("FE.ToolTip1", "");
+        AddValue("FETIP.LandscapeCode", "Code %u.");
+        AddValue("FETIP.Landscape2", "Press to change");
+        AddValue("FETIP.LandscapeRand", "Random");
+        AddValue("Test.Seed", uint32_t(77));
+        AddValue("Test.Level", "");
+        m_Box = PickerRecord<ZNFE_LandscapeBoxDesc>();
+        m_Box->m_ItemName = XString("Landscape");
+        m_Box->m_ResourceId = XString("Test.Level");
+        m_Box->m_SeedId = XString("Test.Seed");
+        m_Box->m_Scale = XVector3{100.0f, 80.0f, 1.0f};
+    }
+    void TearDown() override
+    {
+        m_Item.reset();
+        m_Wrapper = nullptr;
+        ZNFE_LandscapeWrapperEntity::SetGeneratorFactory(nullptr);
+        s_Generations = nullptr;
+        FlowTest::TearDown();
+    }
+    void AddLevel(const char* name, ZNFE_LevelPreviewEnum preview, ZNFE_LevelThemeTypeEnum theme, const char* image)
+    {
+        ZefPtr<ZNFE_LevelDetails> level = PickerRecord<ZNFE_LevelDetails>();
+        level->m_Preview_Type = preview;
+        level->m_Theme_Type = theme;
+        level->m_Frontend_Image = XString(image);
+        m_Levels.push_back(level);
+        AddValue<XContainer*>(name, level.Get());
+    }
+    ZNFE_LandscapeEntity& Make()
+    {
+        m_Item = std::make_unique<ZNFE_LandscapeEntity>();
+        m_Item->SetDescription(m_Box.Get());
+        m_Item->Initialise(0);
+        return *m_Item;
+    }
+    std::string Text(const char* name)
+    {
+        const char* text = nullptr;
+        EXPECT_EQ(ZNGetDataString(name, &text), S_OK) << name;
+        return text != nullptr ? text : "";
+    }
+    size_t Heard(const char* name)
+    {
+        Pass(0);
+        return m_Noter->Count(name);
+    }
+
+    PickerGenerations m_Generations;
+    MessageNoter* m_Noter = nullptr;
+    ZefPtr<ZNFE_LandscapeWrapperEntity> m_Wrapper;
+    ZefPtr<ZNFE_LandscapeBoxDesc> m_Box;
+    std::vector<ZefPtr<ZNFE_LevelDetails>> m_Levels;
+    std::unique_ptr<ZNFE_LandscapeEntity> m_Item;
+};
+
+TEST_F(LandscapePickerTest, ThemeIndicesNameTheWrappersThemes)
+{
+    struct ThemeCase
+    {
+        int32_t Index;
+        const char* Chosen; // "ZND.Level.Theme"
+        const char* Name;
+    };
+    const ThemeCase cases[] = {{0, "", "ARABIAN"},     {1, "", "WILDWEST"},        {2, "", "CAMELOT"},
+                               {3, "", "PREHISTORIC"}, {4, "", "BUILDING"},        {5, "WILDWEST", "WILDWEST"},
+                               {5, "", "CAMELOT"},     {6, "WILDWEST", "CAMELOT"}, {-1, "", "CAMELOT"}};
+    for (const ThemeCase& c : cases) {
+        ASSERT_EQ(ZNSetDataString("ZND.Level.Theme", c.Chosen), S_OK);
+        EXPECT_EQ(ZNFE_LandscapeEntity::ThemeName(c.Index), c.Name) << c.Index << " " << c.Chosen;
+    }
+}
+
+TEST_F(LandscapePickerTest, TheLandscapeCodeTakesTheSeedWithoutFormattingData)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"Code %u", "Code 4294967295"},  {"%08u!", "4294967295!"}, {"%s %u %u", "%s 4294967295 %u"},
+        {"100%% %i", "100% 4294967295"}, {"no code", "no code"},   {"%n%", "%n%"},
+    };
+    for (const auto& [text, shown] : cases)
+        EXPECT_EQ(ZNFE_LandscapeEntity::FormatLandscapeCode(text, 4294967295u), shown) << text;
+}
+
+TEST_F(LandscapePickerTest, TheLevelChoosesAPictureOrAGeneratedLandscape)
+{
+    AddLevel("Level.Tga", kPT_ImagePreview, kTT_Camelot, "Maps/Shot.tga");
+    AddLevel("Level.Picture", kPT_ImagePreview, kTT_Camelot, "FE.Shot");
+    AddLevel("Level.Short", kPT_ImagePreview, kTT_Camelot, ".tga");
+    AddLevel("Level.Generated", kPT_GeneratePreview, kTT_Prehistoric, "");
+    AddLevel("Level.Chosen", kPT_GeneratePreview, kTT_PreSelectedTheme, "");
+    struct LevelCase
+    {
+        const char* Level;
+        const char* Chosen; // "ZND.Level.Theme"
+        bool Generated;
+        const char* Image;
+        bool Tga;
+        const char* Theme; // the wrapper's theme after the refresh
+        const char* Error;
+    };
+    const LevelCase cases[] = {
+        {"Level.Tga", "", false, "Maps/Shot.tga", true, "", ""},
+        {"Level.Picture", "", false, "FE.Shot", false, "", ""},
+        {"Level.Short", "", false, ".tga", false, "", ""},
+        {"Level.Generated", "", true, "", false, "PREHISTORIC", ""},
+        {"Level.Chosen", "WILDWEST", true, "", false, "WILDWEST", ""},
+        {"Level.Chosen", "", true, "", false, "CAMELOT", ""},
+        {"", "ARABIAN", true, "", false, "ARABIAN", ""},
+        {"No.Such.Level", "", false, "", false, "", "ERROR: Could not get game data 'No.Such.Level'"},
+    };
+    for (const LevelCase& c : cases) {
+        SCOPED_TRACE(c.Level);
+        m_Item.reset();
+        ASSERT_EQ(ZNSetDataString("ZND.Level.Theme", c.Chosen), S_OK);
+        ASSERT_EQ(ZNSetDataString("Test.Level", c.Level), S_OK);
+        m_Wrapper->PrepareGameLandscape(); // forget the theme of the case before
+        ZNFE_LandscapeEntity& box = Make();
+        EXPECT_EQ(box.IsGenerated(), c.Generated);
+        EXPECT_EQ(box.GetImage(), c.Image);
+        EXPECT_EQ(box.IsTgaImage(), c.Tga);
+        EXPECT_EQ(m_Wrapper->GetCurrentTheme(), c.Theme);
+        EXPECT_EQ(box.GetErrorText(), c.Error);
+        EXPECT_EQ(m_Wrapper->IsShown(), c.Generated);
+        if (c.Image[0] != '\0') {
+            EXPECT_FLOAT_EQ(box.GetImageWidth(), 100.0f * ZNFE_LandscapeEntity::kImageShare);
+            EXPECT_FLOAT_EQ(box.GetImageHeight(), 80.0f * ZNFE_LandscapeEntity::kImageShare);
+        }
+    }
+}
+
+TEST_F(LandscapePickerTest, ASeedOfZeroIsFilledInWithoutASecondRebuild)
+{
+    ASSERT_EQ(ZNSetDataInt("Test.Seed", 0), S_OK);
+    ZNFE_LandscapeEntity& box = Make();
+    const uint32_t seed = ZNDataUintOr("Test.Seed", 0);
+    EXPECT_NE(seed, 0u);
+    EXPECT_EQ(box.GetSeed(), seed);
+    EXPECT_EQ(m_Wrapper->GetSeed(), seed);
+    EXPECT_EQ(m_Generations.Seeds, std::vector<uint32_t>{seed});
+    // A seed the player types is taken at once, and only once.
+    ASSERT_EQ(ZNSetDataInt("Test.Seed", 1234), S_OK);
+    EXPECT_EQ(m_Generations.Seeds, (std::vector<uint32_t>{seed, 1234u}));
+    EXPECT_FALSE(ZNFE_LandscapeEntity::IsProcessing());
+}
+
+TEST_F(LandscapePickerTest, AChangeDuringARebuildIsRebuiltAfterItAndLanGamesAreTold)
+{
+    for (int32_t scope : {0, 1}) {
+        SCOPED_TRACE(scope);
+        ASSERT_EQ(ZNSetDataInt("Game.Scope", scope), S_OK);
+        m_Noter->m_Heard.clear();
+        m_Generations.Seeds.clear();
+        Make();
+        m_Generations.Seeds.clear();
+        // The generation itself changes the seed (as another box's write would).
+        m_Generations.During = [] { ASSERT_EQ(ZNSetDataInt("Test.Seed", 99), S_OK); };
+        ASSERT_EQ(ZNSetDataInt("Test.Seed", 50), S_OK);
+        EXPECT_EQ(m_Generations.Seeds, (std::vector<uint32_t>{50u, 99u}));
+        const size_t told = scope == 0 ? 0u : 2u;
+        EXPECT_EQ(Heard("GS.UpdateClientLandscape"), told);
+        EXPECT_EQ(Heard("GS.RequestReadyChange"), told);
+        ASSERT_EQ(ZNSetDataInt("Test.Seed", 77), S_OK);
+    }
+}
+
+TEST_F(LandscapePickerTest, TheWrapperRegeneratesOnlyWhenAskedAndAfreshAfterAGameStart)
+{
+    ZNFE_LandscapeWrapperEntity& wrapper = *m_Wrapper;
+    wrapper.SetPreviewSeed(5, false);
+    wrapper.SetPreviewTheme("CAMELOT", true, false);
+    EXPECT_EQ(wrapper.GetGeneratorsMade(), 1u);
+    EXPECT_EQ(Text("Heightmap.BaseTexture"), "C01");
+    EXPECT_EQ(Text("Heightmap.SecondTexture"), "C02");
+    // The current theme without regenerate or force: nothing.
+    wrapper.SetPreviewTheme("CAMELOT", false, false);
+    EXPECT_EQ(wrapper.GetRequestedTheme(), "");
+    EXPECT_EQ(m_Generations.Seeds.size(), 1u);
+    // The current theme regenerated: the same generator again.
+    wrapper.SetPreviewTheme("CAMELOT", true, false);
+    EXPECT_EQ(wrapper.GetGeneratorsMade(), 1u);
+    EXPECT_EQ(m_Generations.Seeds.size(), 2u);
+    // A seed with regenerate rebuilds from scratch even with the theme unchanged.
+    wrapper.SetPreviewSeed(6, true);
+    EXPECT_EQ(wrapper.GetGeneratorsMade(), 2u);
+    EXPECT_EQ(m_Generations.Seeds.back(), 6u);
+    // Another theme: a new generator and its textures.
+    wrapper.SetPreviewTheme("ARABIAN", true, false);
+    EXPECT_EQ(wrapper.GetGeneratorsMade(), 3u);
+    EXPECT_EQ(Text("Heightmap.BaseTexture"), "A01");
+    // A game start drops the preview; the next regeneration, not forced, starts from scratch.
+    wrapper.PrepareGameLandscape();
+    EXPECT_EQ(wrapper.GetGenerator(), nullptr);
+    EXPECT_TRUE(wrapper.IsRebuildPending());
+    EXPECT_EQ(wrapper.GetCurrentTheme(), "");
+    wrapper.SetPreviewTheme("ARABIAN", true, false);
+    EXPECT_EQ(wrapper.GetGeneratorsMade(), 4u);
+    EXPECT_FALSE(wrapper.IsRebuildPending());
+    // A theme outside the five makes no generator.
+    wrapper.SetPreviewTheme("MARS", true, true);
+    EXPECT_EQ(wrapper.GetGenerator(), nullptr);
+    EXPECT_EQ(wrapper.GetGeneratorsMade(), 4u);
+    // Shown and hidden: the root moves in and out of view.
+    wrapper.ShowPreview(true);
+    EXPECT_FLOAT_EQ(wrapper.GetPreviewRootX(), 0.0f);
+    wrapper.ShowPreview(false);
+    EXPECT_FLOAT_EQ(wrapper.GetPreviewRootX(), ZNFE_LandscapeWrapperEntity::kHiddenX);
+}
+
+TEST_F(LandscapePickerTest, AGeneratedPreviewPulsesBetweenItsSizes)
+{
+    ZNFE_LandscapeEntity& box = Make();
+    ASSERT_TRUE(box.IsGenerated());
+    EXPECT_EQ(m_Wrapper->GetPreviewHolder(), box.GetHolder());
+    EXPECT_FLOAT_EQ(box.GetHolderScale(), 0.3f);
+    // A second of pause in 20 ms steps (a long frame counts 100 ms at most), then the growth.
+    uint32_t now = 0;
+    for (int i = 0; i < 10; ++i)
+        box.Step(now += 100);
+    EXPECT_EQ(box.GetPauseMs(), 0u);
+    EXPECT_FLOAT_EQ(box.GetHolderScale(), 0.3f);
+    box.Step(now += 1000);
+    EXPECT_NEAR(box.GetHolderScale(), 0.3125f, 1e-5f);
+    // 200 steps reach the large size; the target turns and the pause starts again.
+    for (int i = 0; i < 40; ++i)
+        box.Step(now += 100);
+    EXPECT_FLOAT_EQ(box.GetHolderScale(), 0.8f);
+    EXPECT_FLOAT_EQ(box.GetHolderTarget(), 0.3f);
+    EXPECT_GT(box.GetPauseMs(), 900u);
+    // Another box takes the preview; this one takes it back at its next step.
+    m_Wrapper->AttachPreviewTo(nullptr);
+    box.Step(now += 20);
+    EXPECT_EQ(m_Wrapper->GetPreviewHolder(), box.GetHolder());
+}
+
+TEST_F(LandscapePickerTest, TheTooltipShowsTheLandscapeCodeWhileHighlighted)
+{
+    ZNFE_LandscapeEntity& box = Make();
+    EXPECT_EQ(Text("FE.ToolTip1"), "");
+    ASSERT_TRUE(box.SetHighlighted(true));
+    EXPECT_EQ(Text("FE.ToolTip"), "Code 77. Press to change");
+    EXPECT_EQ(Text("FE.ToolTip1"), "Random");
+    ASSERT_TRUE(box.SetHighlighted(false));
+    EXPECT_EQ(Text("FE.ToolTip1"), "");
+    // A picture has no code.
+    AddLevel("Level.Picture", kPT_ImagePreview, kTT_Camelot, "FE.Shot");
+    ASSERT_EQ(ZNSetDataString("Test.Level", "Level.Picture"), S_OK);
+    ASSERT_TRUE(box.SetHighlighted(true));
+    EXPECT_EQ(Text("FE.ToolTip"), "Press to change");
+    EXPECT_EQ(Text("FE.ToolTip1"), "");
+}
+
+TEST_F(LandscapePickerTest, SelectAndRightClickPostTheirListsAndTheFrameFollowsTheState)
+{
+    m_Box->m_Border_Normal = kMT_NoBorder;
+    m_Box->m_Border_Highlight = kMT_TextCharcoalBorder;
+    m_Box->m_Border_Disabled = kMT_BlueListBorder;
+    XString* actions = m_Box->m_Messages_Selected.Edit(1);
+    actions[0] = XString("ZNMsg.CreatePopUp$Pick");
+    ZNFE_LandscapeEntity& box = Make();
+    EXPECT_EQ(box.GetShownFrame(), uint32_t(kMT_NoBorder));
+    (void)box.SetHighlighted(true);
+    EXPECT_EQ(box.GetShownFrame(), uint32_t(kMT_TextCharcoalBorder));
+    struct InputCase
+    {
+        const char* Input;
+        int32_t Answer;
+        size_t Posted;
+    };
+    const InputCase cases[] = {{"Input.Menu.Select", 0, 1},
+                               {"Input.LeftMousePressed", 0, 1},
+                               {"Input.Menu.AltSelect", 0, 0},
+                               {"Input.RightMousePressed", 0, 0},
+                               {"Input.Menu.Up", 1, 0}};
+    for (const InputCase& c : cases) {
+        m_Noter->m_Heard.clear();
+        TaskMessage message{uint16_t(ZNFindMessageId(c.Input))};
+        EXPECT_EQ(box.HandleInput(&message), c.Answer) << c.Input;
+        EXPECT_EQ(Heard("ZNMsg.CreatePopUp"), c.Posted) << c.Input;
+    }
+    box.SetEnabled(false);
+    EXPECT_EQ(box.GetShownFrame(), uint32_t(kMT_BlueListBorder));
+    EXPECT_TRUE(box.HitTest(99.0f, -79.0f));
+    EXPECT_FALSE(box.HitTest(101.0f, 0.0f));
+}
+
+TEST_F(LandscapePickerTest, MistypedValuesAreLoggedAndLeaveNoPreview)
+{
+    AddValue("Test.SignedSeed", int32_t(4));
+    m_Box->m_SeedId = XString("Test.SignedSeed");
+    m_Box->m_ResourceId = XString("Game.Scope");
+    InfoLogCapture errors(kZefLogError);
+    ZNFE_LandscapeEntity& box = Make();
+    EXPECT_EQ(errors.Text(), "ERROR: Data resource was not a uint32 'Test.SignedSeed'\n"
+                             "Failed to create data resource : Game.Scope\n");
+    EXPECT_EQ(box.GetErrorText(), "ERROR: Could not get game data 'Game.Scope'");
+    EXPECT_FALSE(box.IsPreviewShown());
+    EXPECT_EQ(m_Generations.Seeds.size(), 0u);
+}
+
+} // namespace
