@@ -137,7 +137,8 @@ FakeUpnpGateway::~FakeUpnpGateway()
 
 std::string FakeUpnpGateway::StandardSearchAnswer() const
 {
-    return "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=120\r\nST: urn:schemas-upnp-org:device:InternetGatewayDevice:1\r\n"
+    return "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=120\r\nST: "
+           "urn:schemas-upnp-org:device:InternetGatewayDevice:1\r\n"
            "USN: uuid:fake::urn:schemas-upnp-org:device:InternetGatewayDevice:1\r\nLOCATION: " +
            m_Http.Url("/desc.xml") + "\r\n\r\n";
 }
@@ -153,8 +154,9 @@ std::string FakeUpnpGateway::Description(const std::string& controlUrl)
            "<deviceType>urn:schemas-upnp-org:device:WANConnectionDevice:1</deviceType><serviceList><service>\n"
            "<serviceType>urn:schemas-upnp-org:service:WANIPConnection:1</serviceType>\n"
            "<serviceId>urn:upnp-org:serviceId:WANIPConn1</serviceId>\n<controlURL>" +
-           controlUrl + "</controlURL>\n<SCPDURL>/WANIPCn.xml</SCPDURL>\n</service></serviceList></device></deviceList>"
-                        "</device></deviceList>\n</device>\n</root>\n";
+           controlUrl +
+           "</controlURL>\n<SCPDURL>/WANIPCn.xml</SCPDURL>\n</service></serviceList></device></deviceList>"
+           "</device></deviceList>\n</device>\n</root>\n";
 }
 
 void FakeUpnpGateway::Pump()

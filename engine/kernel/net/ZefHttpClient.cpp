@@ -355,8 +355,8 @@ ZefHttpOutcome ZefHttpClient::Think()
     }
     m_Response = std::move(response);
     const int status = m_Response.Status;
-    Finish(status >= 200 && status < 300       ? ZefHttpOutcome::Ok
-           : status == 404 || status == 410    ? ZefHttpOutcome::NotFound
-                                               : ZefHttpOutcome::Failed);
+    Finish(status >= 200 && status < 300    ? ZefHttpOutcome::Ok
+           : status == 404 || status == 410 ? ZefHttpOutcome::NotFound
+                                            : ZefHttpOutcome::Failed);
     return m_Outcome;
 }

@@ -190,7 +190,8 @@ bool ZefParseUpnpSearchAnswer(const char* bytes, size_t size, std::string* locat
         if (name.size() == 8 && UpnpStartsWithNoCase(name, "LOCATION"))
             found = value;
         else if (name.size() == 2 && UpnpStartsWithNoCase(name, "ST"))
-            gateway = value.find(":device:InternetGatewayDevice:") != std::string::npos || UpnpIsConnectionService(value);
+            gateway =
+                value.find(":device:InternetGatewayDevice:") != std::string::npos || UpnpIsConnectionService(value);
     }
     ZefHttpUrl url;
     if (!gateway || found.empty() || found.size() > 512 || !ZefParseHttpUrl(found, &url))
@@ -345,7 +346,8 @@ bool ZefUpnpGateway::Discover()
     const std::string& where = m_Settings.SearchAddress;
     // The search address is a dotted address (a setting), never a name to resolve.
     if (!m_Port || !any || !target || where.empty() || where[0] < '0' || where[0] > '9' ||
-        where.find(':') != std::string::npos || ZefFailed(target->SetString(m_Settings.SearchAddress.c_str())) || ZefFailed(m_Port->Listen(any.Get()))) {
+        where.find(':') != std::string::npos || ZefFailed(target->SetString(m_Settings.SearchAddress.c_str())) ||
+        ZefFailed(m_Port->Listen(any.Get()))) {
         Fail("the search could not start");
         return false;
     }

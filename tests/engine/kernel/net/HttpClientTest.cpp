@@ -29,7 +29,8 @@ struct UrlCase
 };
 
 class HttpUrlParse : public testing::TestWithParam<UrlCase>
-{};
+{
+};
 
 TEST_P(HttpUrlParse, ReadsPlainHttpAddressesOnly)
 {
@@ -43,21 +44,20 @@ TEST_P(HttpUrlParse, ReadsPlainHttpAddressesOnly)
     EXPECT_EQ(url.Path, c.Path);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, HttpUrlParse,
-    testing::Values(UrlCase{"HostAndPath", "http://www.example.org/meetline/motd/english.html", true,
-                            "www.example.org", 80, "/meetline/motd/english.html"},
-                    UrlCase{"PortNoPath", "HTTP://10.0.0.1:5000", true, "10.0.0.1", 5000, "/"},
-                    UrlCase{"FragmentDropped", "http://a/b?c=1#frag", true, "a", 80, "/b?c=1"},
-                    UrlCase{"OtherScheme", "https://a/b", false, "", 0, ""},
-                    UrlCase{"UserDetails", "http://user@a/b", false, "", 0, ""},
-                    UrlCase{"PortZero", "http://a:0/", false, "", 0, ""},
-                    UrlCase{"PortTooLarge", "http://a:65536/", false, "", 0, ""},
-                    UrlCase{"PortNotNumber", "http://a:8x/", false, "", 0, ""},
-                    UrlCase{"Blank", "http://a/b c", false, "", 0, ""},
-                    UrlCase{"LineBreak", "http://a/b\r\nX: y", false, "", 0, ""},
-                    UrlCase{"NoHost", "http:///b", false, "", 0, ""}),
-    [](const testing::TestParamInfo<UrlCase>& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Cases, HttpUrlParse,
+                         testing::Values(UrlCase{"HostAndPath", "http://www.example.org/meetline/motd/english.html",
+                                                 true, "www.example.org", 80, "/meetline/motd/english.html"},
+                                         UrlCase{"PortNoPath", "HTTP://10.0.0.1:5000", true, "10.0.0.1", 5000, "/"},
+                                         UrlCase{"FragmentDropped", "http://a/b?c=1#frag", true, "a", 80, "/b?c=1"},
+                                         UrlCase{"OtherScheme", "https://a/b", false, "", 0, ""},
+                                         UrlCase{"UserDetails", "http://user@a/b", false, "", 0, ""},
+                                         UrlCase{"PortZero", "http://a:0/", false, "", 0, ""},
+                                         UrlCase{"PortTooLarge", "http://a:65536/", false, "", 0, ""},
+                                         UrlCase{"PortNotNumber", "http://a:8x/", false, "", 0, ""},
+                                         UrlCase{"Blank", "http://a/b c", false, "", 0, ""},
+                                         UrlCase{"LineBreak", "http://a/b\r\nX: y", false, "", 0, ""},
+                                         UrlCase{"NoHost", "http:///b", false, "", 0, ""}),
+                         [](const testing::TestParamInfo<UrlCase>& info) { return std::string(info.param.Name); });
 
 struct ResponseCase
 {
@@ -70,7 +70,8 @@ struct ResponseCase
 };
 
 class HttpResponseParse : public testing::TestWithParam<ResponseCase>
-{};
+{
+};
 
 TEST_P(HttpResponseParse, ReadsStatusAndBodyWithinTheCaps)
 {
@@ -93,26 +94,24 @@ INSTANTIATE_TEST_SUITE_P(
                      ZefHttpParse::Incomplete, 0, ""},
         ResponseCase{"LengthShortAtClose", "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\nhel", true,
                      ZefHttpParse::Malformed, 0, ""},
-        ResponseCase{"UntilClose", "HTTP/1.0 404 Not Found\r\nServer: x\r\n\r\ngone", true, ZefHttpParse::Complete,
-                     404, "gone"},
+        ResponseCase{"UntilClose", "HTTP/1.0 404 Not Found\r\nServer: x\r\n\r\ngone", true, ZefHttpParse::Complete, 404,
+                     "gone"},
         ResponseCase{"UntilCloseOpen", "HTTP/1.0 200 OK\r\n\r\nab", false, ZefHttpParse::Incomplete, 0, ""},
         ResponseCase{"BareLineEnds", "HTTP/1.0 200 OK\nContent-Length: 2\n\nok", false, ZefHttpParse::Complete, 200,
                      "ok"},
         ResponseCase{"HeadShortAtClose", "HTTP/1.0 200 OK\r\nContent-Le", true, ZefHttpParse::Malformed, 0, ""},
         ResponseCase{"NotHttp", "SSH-2.0-OpenSSH\r\n\r\n", true, ZefHttpParse::Malformed, 0, ""},
         ResponseCase{"StatusNotNumber", "HTTP/1.0 2x0 OK\r\n\r\n", true, ZefHttpParse::Malformed, 0, ""},
-        ResponseCase{"LengthNotNumber", "HTTP/1.0 200 OK\r\nContent-Length: -1\r\n\r\n", true,
-                     ZefHttpParse::Malformed, 0, ""},
+        ResponseCase{"LengthNotNumber", "HTTP/1.0 200 OK\r\nContent-Length: -1\r\n\r\n", true, ZefHttpParse::Malformed,
+                     0, ""},
         ResponseCase{"LengthsDisagree", "HTTP/1.0 200 OK\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\nab", true,
                      ZefHttpParse::Malformed, 0, ""},
         ResponseCase{"Chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n2\r\nok\r\n0\r\n\r\n", true,
                      ZefHttpParse::Malformed, 0, ""},
-        ResponseCase{"HeaderWithoutColon", "HTTP/1.0 200 OK\r\nnonsense\r\n\r\n", true, ZefHttpParse::Malformed, 0,
+        ResponseCase{"HeaderWithoutColon", "HTTP/1.0 200 OK\r\nnonsense\r\n\r\n", true, ZefHttpParse::Malformed, 0, ""},
+        ResponseCase{"LengthOverCap", "HTTP/1.0 200 OK\r\nContent-Length: 17\r\n\r\n", false, ZefHttpParse::TooLarge, 0,
                      ""},
-        ResponseCase{"LengthOverCap", "HTTP/1.0 200 OK\r\nContent-Length: 17\r\n\r\n", false, ZefHttpParse::TooLarge,
-                     0, ""},
-        ResponseCase{"BodyOverCap", "HTTP/1.0 200 OK\r\n\r\n0123456789abcdefg", false, ZefHttpParse::TooLarge, 0,
-                     ""}),
+        ResponseCase{"BodyOverCap", "HTTP/1.0 200 OK\r\n\r\n0123456789abcdefg", false, ZefHttpParse::TooLarge, 0, ""}),
     [](const testing::TestParamInfo<ResponseCase>& info) { return std::string(info.param.Name); });
 
 TEST(HttpResponseParse, AHeadThatNeverEndsIsTooLarge)

@@ -38,7 +38,8 @@ struct SearchCase
 };
 
 class UpnpSearchAnswer : public testing::TestWithParam<SearchCase>
-{};
+{
+};
 
 TEST_P(UpnpSearchAnswer, TakesOnlyGatewayAnswersWithAnHttpLocation)
 {
@@ -52,29 +53,29 @@ TEST_P(UpnpSearchAnswer, TakesOnlyGatewayAnswersWithAnHttpLocation)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UpnpSearchAnswer,
-    testing::Values(
-        SearchCase{"Gateway",
-                   "HTTP/1.1 200 OK\r\nST: urn:schemas-upnp-org:device:InternetGatewayDevice:1\r\n"
-                   "Location: http://192.168.1.1:5000/rootDesc.xml\r\n\r\n",
-                   true},
-        SearchCase{"ConnectionService",
-                   "HTTP/1.1 200 OK\r\nst:urn:schemas-upnp-org:service:WANPPPConnection:1\r\n"
-                   "LOCATION:  http://192.168.1.1:5000/rootDesc.xml \r\n\r\n",
-                   true},
-        SearchCase{"Printer",
-                   "HTTP/1.1 200 OK\r\nST: urn:schemas-upnp-org:device:Printer:1\r\n"
-                   "LOCATION: http://192.168.1.1:5000/rootDesc.xml\r\n\r\n",
-                   false},
-        SearchCase{"NoLocation", "HTTP/1.1 200 OK\r\nST: urn:schemas-upnp-org:device:InternetGatewayDevice:1\r\n\r\n",
-                   false},
-        SearchCase{"OtherScheme",
-                   "HTTP/1.1 200 OK\r\nST: urn:schemas-upnp-org:device:InternetGatewayDevice:1\r\n"
-                   "LOCATION: file:///etc/passwd\r\n\r\n",
-                   false},
-        SearchCase{"ASearchNotAnAnswer",
-                   "M-SEARCH * HTTP/1.1\r\nST: urn:schemas-upnp-org:device:InternetGatewayDevice:1\r\n"
-                   "LOCATION: http://192.168.1.1:5000/rootDesc.xml\r\n\r\n",
-                   false}),
+    testing::Values(SearchCase{"Gateway",
+                               "HTTP/1.1 200 OK\r\nST: urn:schemas-upnp-org:device:InternetGatewayDevice:1\r\n"
+                               "Location: http://192.168.1.1:5000/rootDesc.xml\r\n\r\n",
+                               true},
+                    SearchCase{"ConnectionService",
+                               "HTTP/1.1 200 OK\r\nst:urn:schemas-upnp-org:service:WANPPPConnection:1\r\n"
+                               "LOCATION:  http://192.168.1.1:5000/rootDesc.xml \r\n\r\n",
+                               true},
+                    SearchCase{"Printer",
+                               "HTTP/1.1 200 OK\r\nST: urn:schemas-upnp-org:device:Printer:1\r\n"
+                               "LOCATION: http://192.168.1.1:5000/rootDesc.xml\r\n\r\n",
+                               false},
+                    SearchCase{"NoLocation",
+                               "HTTP/1.1 200 OK\r\nST: urn:schemas-upnp-org:device:InternetGatewayDevice:1\r\n\r\n",
+                               false},
+                    SearchCase{"OtherScheme",
+                               "HTTP/1.1 200 OK\r\nST: urn:schemas-upnp-org:device:InternetGatewayDevice:1\r\n"
+                               "LOCATION: file:///etc/passwd\r\n\r\n",
+                               false},
+                    SearchCase{"ASearchNotAnAnswer",
+                               "M-SEARCH * HTTP/1.1\r\nST: urn:schemas-upnp-org:device:InternetGatewayDevice:1\r\n"
+                               "LOCATION: http://192.168.1.1:5000/rootDesc.xml\r\n\r\n",
+                               false}),
     [](const testing::TestParamInfo<SearchCase>& info) { return std::string(info.param.Name); });
 
 TEST(UpnpDescription, FindsTheConnectionServiceAndMakesItsAddressAbsolute)
@@ -117,15 +118,15 @@ TEST(UpnpDescription, RefusesBrokenOrUselessDescriptions)
         deep += "<a>";
     const std::string cases[] = {
         "",
-        good.substr(0, good.size() / 2),                                   // cut short
-        "<root><service><serviceType>x</serviceType></root>",              // tags do not match
+        good.substr(0, good.size() / 2),                      // cut short
+        "<root><service><serviceType>x</serviceType></root>", // tags do not match
         "<root><service><serviceType>urn:schemas-upnp-org:service:Layer3Forwarding:1</serviceType>"
-        "<controlURL>/x</controlURL></service></root>",                   // no connection service
+        "<controlURL>/x</controlURL></service></root>", // no connection service
         "<root><service><serviceType>urn:schemas-upnp-org:service:WANIPConnection:1</serviceType>"
-        "<controlURL>ftp://x/</controlURL></service></root>",             // not an HTTP address
+        "<controlURL>ftp://x/</controlURL></service></root>", // not an HTTP address
         "<root><service><serviceType>urn:schemas-upnp-org:service:WANIPConnection:1</serviceType>"
-        "<controlURL>/a&bogus;</controlURL></service></root>",            // unknown entity
-        deep + "x",                                                        // too deep
+        "<controlURL>/a&bogus;</controlURL></service></root>", // unknown entity
+        deep + "x",                                            // too deep
         nested,
         std::string("<root>\0</root>", 14),
     };
@@ -162,7 +163,8 @@ TEST(UpnpGateway, FindsTheRouterAndAddsAndDeletesAMapping)
 
     // The router refuses the next one.
     router.Http().SetPage(FakeUpnpGateway::kControlPath, {500, "<s:Fault/>", {}});
-    ASSERT_TRUE(gateway.SendAction("DeletePortMapping", ZefUpnpDeleteMappingBody(gateway.GetServiceType(), 5911, "TCP")));
+    ASSERT_TRUE(
+        gateway.SendAction("DeletePortMapping", ZefUpnpDeleteMappingBody(gateway.GetServiceType(), 5911, "TCP")));
     ASSERT_EQ(RunUntilSettled(&gateway, &router), ZefUpnpGateway::State::Ready);
     EXPECT_EQ(gateway.GetActionOutcome(), ZefHttpOutcome::Failed);
     EXPECT_EQ(gateway.GetActionStatus(), 500);
