@@ -645,7 +645,8 @@ TEST_F(BankContents, TheControllerPagesShowTheControlsOfTheirPlaces)
 
 // The pop-ups the front end opens by name: the capture of a new binding holds the item that
 // listens for it; the error and the note show the text the front end leaves for them and close
-// with OK or Escape, the error asking for the next one queued. Every error the network screens
+// with OK or Escape, the error asking for the next one queued; the lobbies' pop-ups (a nick in
+// use, the message of the day) show their text the same way. Every error the network screens
 // name has its English text.
 TEST_F(BankContents, TheFrontEndsPopUpsHoldTheirItemsAndActions)
 {
@@ -671,8 +672,11 @@ TEST_F(BankContents, TheFrontEndsPopUpsHoldTheirItemsAndActions)
     {
         const char* Name;
         std::vector<std::string> Closing;
-    } boxes[] = {{"ZNFEP.DisplayError", {"ZNMsg.KillPopUp", "FE.HideError"}},
-                 {"ZNFEP.DisplayInfo", {"ZNMsg.KillPopUp"}}};
+        const char* Shown;
+    } boxes[] = {{"ZNFEP.DisplayError", {"ZNMsg.KillPopUp", "FE.HideError"}, "FE.ErrorMessage"},
+                 {"ZNFEP.DisplayInfo", {"ZNMsg.KillPopUp"}, "FE.ErrorMessage"},
+                 {"ZNNETP.DuplicateNick", {"ZNMsg.KillPopUp"}, "GS.Error.DuplicateNick"},
+                 {"ZNNETP.DisplayMotd", {"ZNMsg.KillPopUp"}, "ZNNET.Display.Motd"}};
     const auto list = [](const MFieldArray<XString>& actions) {
         std::vector<std::string> out;
         for (uint32_t i = 0; i < actions.GetCount(); ++i)
@@ -691,7 +695,10 @@ TEST_F(BankContents, TheFrontEndsPopUpsHoldTheirItemsAndActions)
             if (const auto* button = dynamic_cast<ZNFE_MenuButtonDesc*>(menu->m_ChildrenItems[i]))
                 ok = button;
         }
-        EXPECT_EQ(shown, std::vector<std::string>{"FE.ErrorMessage"}) << box.Name;
+        EXPECT_EQ(shown, std::vector<std::string>{box.Shown}) << box.Name;
+        // What it shows is a value of the banks.
+        ZefPtr<XDataResource> value;
+        EXPECT_TRUE(ZefSucceeded(m_Manager->GetResource(XString(box.Shown), &value)) && value) << box.Shown;
         ASSERT_NE(ok, nullptr) << box.Name;
         EXPECT_STREQ(menu->m_DefaultSelectedItem.c_str(), ok->m_ItemName.c_str()) << box.Name;
         EXPECT_FALSE(Text(ok->m_ResourceName.c_str()).empty()) << box.Name;

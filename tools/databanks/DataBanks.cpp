@@ -726,6 +726,8 @@ void FillNetworkPlay(Bank& bank)
     for (const char* name :
          {"GS.Login.Nick", "GS.CurrentRoomName", "Game.hostname", "ZNNET.Value.Scheme", "ZNNET.Value.Password"})
         bank.Add(name, "");
+    // The internet lobby's message of the day, as the maker's web server sent it.
+    bank.Add("ZNNET.Display.Motd", "");
     // The password as the lobby shows it: the front end's "No" while there is none.
     bank.Add("ZNNET.Display.Password", "No");
     // Set when this player quit a network game, so its abort shows no reason.
@@ -914,6 +916,7 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.OK", "OK"},
     {"FETXT.DisplayError.Title", "Sorry"},
     {"FETXT.DisplayInfo.Title", "Please note"},
+    {"FETXT.Motd.Title", "Message of the day"},
     {"FETXT.GetInput.Title", "Press the new key"},
     {"FETXT.GetInput.Hint", "Escape keeps the old one"},
     // What the network screens tell the player ("FE.ShowError" and "FE.ShowInfo" name these).

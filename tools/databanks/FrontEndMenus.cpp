@@ -456,6 +456,21 @@ void FillNetworkMenus(Bank& bank)
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : lobbyItems)
         (void)lobby->m_ChildrenItems.Append(item.Get()); // as above
     bank.Note("ZNNET.GameLobby", "a LAN game's lobby: players, teams, the own teams to bring, ready, start, leave");
+
+    // The lobbies' own pop-ups. A nick another machine already uses closes the LAN lobby, so OK
+    // only closes the pop-up; the message of the day gets room for a few lines.
+    ZNFE_MenuDescription* duplicate = NewOneButtonPopUp(bank, "ZNNETP.DuplicateNick", "FETXT.DisplayError.Title",
+                                                        "GS.Error.DuplicateNick", "FETXT.OK", {"ZNMsg.KillPopUp"});
+    duplicate->m_ItemName = XString("DuplicateNick");
+    bank.Note("ZNNETP.DuplicateNick", "shown when another machine of the LAN already plays under the player's nick");
+    ZNFE_MenuDescription* motd = NewOneButtonPopUp(bank, "ZNNETP.DisplayMotd", "FETXT.Motd.Title", "ZNNET.Display.Motd",
+                                                   "FETXT.OK", {"ZNMsg.KillPopUp"});
+    motd->m_ItemName = XString("DisplayMotd");
+    motd->m_Scale = XVector3{300.0f, 130.0f, 1.0f};
+    for (uint32_t i = 0; i < motd->m_ChildrenItems.GetCount(); ++i)
+        if (auto* text = dynamic_cast<ZNFE_TextBoxDesc*>(motd->m_ChildrenItems[i]))
+            text->m_Scale = XVector3{280.0f, 80.0f, 1.0f};
+    bank.Note("ZNNETP.DisplayMotd", "the internet lobby's message of the day from the maker's web server");
 }
 
 } // namespace

@@ -176,6 +176,17 @@ uint16_t PlatSocketLocalPort(PlatSocketHandle s)
     return ntohs(a.sin_port);
 }
 
+bool PlatSocketLocalAddress(PlatSocketHandle s, uint32_t* address)
+{
+    sockaddr_in a{};
+    socklen_t length = sizeof(a);
+    if (address == nullptr || ::getsockname(s, reinterpret_cast<sockaddr*>(&a), &length) != 0 ||
+        a.sin_family != AF_INET)
+        return false;
+    std::memcpy(address, &a.sin_addr.s_addr, 4); // the bytes' memory order, as every address here
+    return true;
+}
+
 PlatSocketHandle PlatSocketAccept(PlatSocketHandle s, uint32_t* address, uint16_t* port)
 {
     sockaddr_in a{};

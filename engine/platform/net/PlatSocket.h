@@ -54,6 +54,8 @@ bool PlatSocketBind(PlatSocketHandle s, uint32_t address, uint16_t port);
 bool PlatSocketListen(PlatSocketHandle s, int backlog);
 // The local port a socket is bound to (0 when unknown).
 uint16_t PlatSocketLocalPort(PlatSocketHandle s);
+// The local address a socket is bound or connected from (false when unknown).
+bool PlatSocketLocalAddress(PlatSocketHandle s, uint32_t* address);
 // kPlatNoSocket when none is waiting or on failure (see PlatSocketLastError).
 PlatSocketHandle PlatSocketAccept(PlatSocketHandle s, uint32_t* address, uint16_t* port);
 // True when connected or under way (kPlatSockWouldBlock / kPlatSockInProgress as last error).

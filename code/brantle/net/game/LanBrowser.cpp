@@ -186,7 +186,14 @@ ZefResult LanBrowser::AddGame(NetworkGame* game)
     if (uint32_t(LanGameInt(game, "gamever")) != g_uBuildVersion)
         return S_FALSE;
     const std::string title = LanGameKey(game, "hostname");
-    if (m_Games->FindByKey("hostname", title.c_str()) == nullptr) {
+    if (NetworkGame* listed = m_Games->FindByKey("hostname", title.c_str())) {
+        // A game announced again brings its current player count.
+        for (const char* key : {"numplayers", "maxplayers"}) {
+            XString value;
+            if (game->GetKey(key, &value) == S_OK)
+                (void)listed->SetKey(key, value.GetText()); // a listed game holds both keys
+        }
+    } else {
         ZefObjectBase* item = game;
         if (ZefFailed(MField::InsertRefs(m_Games->m_Games.GetSlot(), &item, m_Games->GetCount(), 1)))
             return E_FAIL;
@@ -277,6 +284,7 @@ ZefResult LanBrowser::AddPlayer(Player* player)
     const ZefResult added = GameBrowserBase::AddPlayer(player);
     if (added != S_OK || m_LobbyState != kInGameLobby)
         return added;
+    RepublishPlayerCount();
     const PlayerList* players = GetPlayerList();
     if (players != nullptr && players->FindHost() != nullptr && m_LocalPlayer)
         (void)GameJoined();
@@ -286,6 +294,23 @@ ZefResult LanBrowser::AddPlayer(Player* player)
     if (m_LocalPlayer)
         (void)RequestReadyChange(m_LocalPlayer->m_Ready);
     return S_OK;
+}
+
+ZefResult LanBrowser::RemovePlayer(const char* nick)
+{
+    const ZefResult removed = GameBrowserBase::RemovePlayer(nick);
+    if (removed == S_OK && m_LobbyState == kInGameLobby)
+        RepublishPlayerCount();
+    return removed;
+}
+
+void LanBrowser::RepublishPlayerCount()
+{
+    // The first announcement goes out before the host has counted itself, and a game once listed
+    // keeps the count it was found with unless it is told again.
+    if (!m_IsHost || !m_AcceptingPlayers)
+        return;
+    SetUpBroadcastInt("GS.PublishGame", SetUpInt("Game.NumPlayers") < SetUpInt("ZNNET.Value.MaxPlayers") ? 1 : 0);
 }
 
 ZefResult LanBrowser::GameJoined()

@@ -55,11 +55,14 @@ public:
     static void ApplyKey(const GSPropertyPair* pair);
     ZefResult AddGame(NetworkGame* game) override;
     ZefResult AddPlayer(Player* player) override;
+    ZefResult RemovePlayer(const char* nick) override;
 
     bool IsEchoOn() const { return m_EchoOn; }
     bool IsNickCheckPending() const { return m_NickDeadlinePending; }
 
 private:
+    // A host tells the other machines its game's new player count (or withdraws a full game).
+    void RepublishPlayerCount();
     void Initialise();
     void SetEcho(bool on);
     void EndNickCheck();

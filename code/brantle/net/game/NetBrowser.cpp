@@ -1,5 +1,6 @@
 #include "code/brantle/net/game/NetBrowser.h"
 
+#include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/devtools/NetworkDebugLog.h"
@@ -8,6 +9,7 @@
 #include "code/brantle/flow/GameSetUpValues.h"
 #include "code/brantle/net/NetVersion.h"
 #include "code/brantle/net/game/NetBrowserSupport.h"
+#include "code/brantle/net/game/UPnPPortMapper.h"
 #include "code/brantle/net/lobby/PlayerDetectionMessage.h"
 #include "code/brantle/net/matchmaking/AvailabilityProbe.h"
 #include "code/brantle/net/matchmaking/ChatText.h"
@@ -179,6 +181,8 @@ void NetBrowserDefaultSettings(NetBrowserSettings* settings)
     *settings = NetBrowserSettings{};
     if (const char* key = ZefGetSettingText("Matchmaking.SecretKey"))
         settings->SecretKey = key;
+    if (const char* address = ZefGetSettingText("Matchmaking.MotdAddress"))
+        settings->MotdAddress = address;
 }
 
 NetBrowserSettings& NetBrowserSharedSettings()
@@ -267,6 +271,31 @@ void NetBrowser::Initialise()
     AvailabilityProbe::Start(ChatTextToUtf16(kGameName).c_str());
     m_Availability = kAvailabilityUnknown;
     RegisterReportKeys();
+    m_Http = std::make_unique<ZefHttpClient>(NetBrowserSharedSettings().Clock);
+    OpenPortMapping();
+}
+
+void NetBrowser::OpenPortMapping()
+{
+    const AppData* app = ZNPeekAppData();
+    const NetBrowserSettings& settings = NetBrowserSharedSettings();
+    if (!settings.ForcePortForwarding && (app == nullptr || !app->PortForwarding))
+        return;
+    m_PortMapper = std::make_unique<UPnPPortMapper>(settings.PortMapping);
+    if (m_PortMapper->Open() != S_OK || m_PortMapper->AddMapping(kPortMappingName, UPnPPortMapper::kProtocolTcp,
+                                                                 kForwardedPort, kForwardedPort) != S_OK) {
+        NetBrowserLog("UPnP: no port mapping, play goes on without one\r\n");
+        m_PortMapper.reset();
+    }
+}
+
+void NetBrowser::ClosePortMapping()
+{
+    if (!m_PortMapper)
+        return;
+    (void)m_PortMapper->RemoveMapping(UPnPPortMapper::kProtocolTcp, kForwardedPort); // S_FALSE: never mapped
+    m_PortMapper->Close();
+    m_PortMapper.reset();
 }
 
 void NetBrowser::CleanUp()
@@ -275,6 +304,7 @@ void NetBrowser::CleanUp()
         return;
     m_NetCleanedUp = true;
     SetBusy(true);
+    ClosePortMapping();
     if (m_Peer != nullptr)
         MatchPeer::Shutdown(m_Peer);
     m_Peer = nullptr;
@@ -286,6 +316,7 @@ void NetBrowser::CleanUp()
     ClearReportKeys();
     DropListedServers();
     m_NetInterests.clear();
+    m_Http.reset();
     SetBusy(false);
 }
 
@@ -337,6 +368,11 @@ int32_t NetBrowser::Update(uint32_t timeMs)
     }
     if (m_NetCleanedUp)
         return kUpdateMs;
+    ThinkHttp();
+    if (m_PortMapper && !m_PortMapper->Think()) {
+        NetBrowserLog("UPnP: no port mapping, play goes on without one\r\n");
+        m_PortMapper.reset();
+    }
     if (!m_PeerStarted) {
         if (m_Availability == kAvailabilityUnknown) {
             m_Availability = AvailabilityProbe::Poll();
@@ -463,6 +499,7 @@ void NetBrowser::OnConnected(bool success, int failureCode)
     ShowTip();
     if (m_Peer != nullptr)
         m_Peer->JoinTitleRoom(nullptr, &NetBrowser::JoinedCallback, this, false);
+    RequestMotd();
 }
 
 void NetBrowser::OnNickError(int kind)

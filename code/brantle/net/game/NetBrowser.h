@@ -14,6 +14,7 @@
 // send is checked before it changes anything. Main thread only.
 #include "code/brantle/net/game/GameBrowserBase.h"
 #include "code/brantle/net/lobby/NetListedGame.h"
+#include "engine/kernel/net/ZefUpnpGateway.h"
 
 #include <cstdint>
 #include <map>
@@ -27,6 +28,8 @@ class PresenceConnection;
 struct QRBuffer;
 struct QRKeyBuffer;
 class ServerRecord;
+class UPnPPortMapper;
+class ZefHttpClient;
 
 struct NetBrowserSettings
 {
@@ -34,6 +37,16 @@ struct NetBrowserSettings
     std::string SecretKey = "Qm71Zt";
     // Tests: a clock of their own (milliseconds); null is the system's.
     int64_t (*Clock)() = nullptr;
+    // The message of the day's folder on the maker's web server ("http://host/.../meetline/vorple/motd/");
+    // "Matchmaking.MotdAddress" in the settings table sets it. Empty: no message is asked for.
+    std::string MotdAddress;
+    // How long a message of the day may take, and its largest size.
+    uint32_t MotdTimeoutMs = 15000;
+    size_t MotdMaxBytes = 16384;
+    // Where the router search of "/ENABLEPORTFORWARDING" goes (tests: a router on the loopback).
+    ZefUpnpSettings PortMapping;
+    // Tests: port forwarding on without the command line.
+    bool ForcePortForwarding = false;
 };
 
 NetBrowserSettings& NetBrowserSharedSettings();
@@ -75,6 +88,9 @@ public:
     static constexpr int32_t kChatAnonymous = 3;
     static constexpr int32_t kChatAction = 4;
     static constexpr char kAnonymousMark = 0x7F;
+    // The port a hosted game is reached on, mapped on the router when port forwarding is on.
+    static constexpr uint16_t kForwardedPort = 5911;
+    static constexpr const char* kPortMappingName = "Vorple";
 
     NetBrowser();
     ~NetBrowser() override;
@@ -139,6 +155,17 @@ public:
     void ReportKeyList(int kind, QRKeyBuffer* keys);
     int ReportCount(int kind);
     void ReportAddError(int kind);
+
+    // Asks the maker's web server for the message of the day (by build and language, with the
+    // fallbacks a missing page steps through); nothing without an address.
+    void RequestMotd();
+    // The page RequestMotd asks for now (empty without an address).
+    std::string MotdAddress() const;
+    // The HTTP client's completion: the message shown, or the next fallback asked for.
+    void OnMotdDone(ZefHttpOutcome outcome, const std::string& body);
+    bool GetMotdNoVersion() const { return m_MotdNoVersion; }
+    bool GetMotdEnglish() const { return m_MotdEnglish; }
+    UPnPPortMapper* GetPortMapper() const { return m_PortMapper.get(); }
 
     ZefResult BeginConnect();
     void ConnectPeer();
@@ -211,6 +238,9 @@ private:
     bool IsStagingHost(const std::string& nick) const;
     std::string LocalKey(int32_t kind, const char* key) const;
     static void MarkAutoJoinStarted();
+    void OpenPortMapping();
+    void ClosePortMapping();
+    void ThinkHttp();
 
     MatchPeer* m_Peer = nullptr;
     PresenceConnection* m_Presence = nullptr;
@@ -231,6 +261,8 @@ private:
     bool m_MotdNoVersion = false;
     bool m_MotdEnglish = false;
     bool m_NetCleanedUp = true;
+    std::unique_ptr<ZefHttpClient> m_Http;
+    std::unique_ptr<UPnPPortMapper> m_PortMapper;
     // Each listed game's own copy of its server record, by its "hostname".
     struct ServerRecordDeleter
     {

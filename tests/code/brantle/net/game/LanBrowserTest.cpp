@@ -47,6 +47,38 @@ ZefPtr<NetworkGame> LanGame(const char* title, const std::vector<std::pair<const
     return game;
 }
 
+// The values the browser publishes its game with ("GS.PublishGame": 1 listed, 0 withdrawn).
+class LanPublications : public Service
+{
+    ZEF_DECLARE_CLASS(LanPublications, Service, "{9a4be1f2-5c73-4f0e-8d26-1b7e3c95a0d8}")
+public:
+    void Listen() { (void)ZNRegisterInterest(this, "GS.PublishGame", &m_Interest); }
+    ZefResult HandleMessage(TaskMessage* message) override
+    {
+        if (ZNIsInterestMessage(message, m_Interest)) {
+            const auto* number = dynamic_cast<const IntMessage*>(message);
+            Published.push_back(std::to_string(number != nullptr ? number->GetValue() : -1) + " at " +
+                                std::to_string(SetUpInt("Game.NumPlayers")));
+        }
+        return Service::HandleMessage(message);
+    }
+    int32_t Update(uint32_t) override { return kTaskNoMoreUpdates; }
+    std::vector<std::string> Published;
+
+private:
+    MessageInterestHolder m_Interest;
+};
+ZEF_IMPLEMENT_CLASS(LanPublications, Service)
+
+ZefPtr<Player> LanPlayer(const char* nick, bool host)
+{
+    ZefPtr<Player> player(static_cast<Player*>(Player::sClass.CreateInstance()));
+    player->m_Nick = XString(nick);
+    player->m_IpAddress = XString("127.0.0.1");
+    player->m_Host = host;
+    return player;
+}
+
 class LanBrowserTest : public FlowTest
 {
 protected:
@@ -229,3 +261,42 @@ TEST_F(LanBrowserTest, AGuestInALobbyIgnoresNewGamesAndTakesTheHostsKeys)
 }
 
 } // namespace
+
+TEST_F(LanBrowserTest, AHostsGameIsPublishedAgainWithEachNewPlayerCount)
+{
+    AddValue("Game.NumPlayers", uint32_t(0));
+    AddValue("ZNNET.Value.MaxPlayers", uint32_t(2));
+    ZefPtr<LanPublications> published(static_cast<LanPublications*>(LanPublications::sClass.CreateInstance()));
+    ASSERT_NE(m_Tasks->AddTask(published.Get()), kNoTask);
+    published->Listen();
+    PassNickCheck();
+    ASSERT_EQ(ZNSetDataString("Game.hostname", "Harbour"), S_OK);
+    ASSERT_EQ(m_Browser->CreateGame(), S_OK);
+    // Hosting publishes the game before the host's own entry has come back and counted it.
+    EXPECT_EQ(published->Published, std::vector<std::string>{"1 at 0"});
+    LanReport("GS.NewPlayerFound", LanPlayer("alice", true).Get());
+    EXPECT_EQ(SetUpInt("Game.NumPlayers"), 1);
+    EXPECT_EQ(published->Published.back(), "1 at 1") << "the other machines see 1/2";
+    // The second player fills the game: withdrawn; one leaving lists it again.
+    LanReport("GS.NewPlayerFound", LanPlayer("bob", false).Get());
+    EXPECT_EQ(published->Published.back(), "0 at 2");
+    LanReport("GS.ExistingPlayerLeft", LanPlayer("bob", false).Get());
+    EXPECT_EQ(published->Published.back(), "1 at 1");
+}
+
+TEST_F(LanBrowserTest, AListedGameAnnouncedAgainShowsItsNewPlayerCount)
+{
+    PassNickCheck();
+    const std::string version = Version();
+    LanReport("GS.NewGameFound",
+              LanGame("Harbour", {{"gamever", version}, {"val", "0"}, {"numplayers", "0"}, {"maxplayers", "4"}}).Get());
+    const GSNetworkGameList* games = m_Browser->GetGames();
+    ASSERT_NE(games, nullptr);
+    ASSERT_EQ(games->GetCount(), 1u);
+    LanReport("GS.NewGameFound",
+              LanGame("Harbour", {{"gamever", version}, {"val", "0"}, {"numplayers", "1"}, {"maxplayers", "4"}}).Get());
+    ASSERT_EQ(games->GetCount(), 1u) << "still one entry";
+    XString players;
+    ASSERT_EQ(games->m_Games[0]->GetKey("numplayers", &players), S_OK);
+    EXPECT_STREQ(players.GetText(), "1");
+}

@@ -10,6 +10,7 @@
 #include "code/brantle/flow/GameSetUpValues.h"
 #include "code/brantle/net/NetVersion.h"
 #include "code/brantle/net/game/NetBrowser.h"
+#include "code/brantle/net/game/UPnPPortMapper.h"
 #include "code/brantle/net/lobby/LobbyKeyValues.h"
 #include "code/brantle/net/lobby/PlayerDetectionMessage.h"
 #include "code/brantle/net/matchmaking/AvailabilityProbe.h"
@@ -30,10 +31,15 @@
 #include "engine/runtime/system/ZefTimer.h"
 #include "tests/code/brantle/net/game/LoopbackTestPorts.h"
 #include "tests/code/brantle/net/matchmaking/MatchPeerTestServer.h"
+#include "tests/support/FakeHttpServer.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <string>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -191,6 +197,38 @@ private:
     MessageInterestHolder m_Interest;
 };
 ZEF_IMPLEMENT_CLASS(NetChatLines, Service)
+
+// The pop-ups the lobby asks the front end for, by name.
+class NetPopUps : public Service
+{
+    ZEF_DECLARE_CLASS(NetPopUps, Service, "{3c0f5e8a-1d57-4c36-9a51-6f0c2b7d9e14}")
+public:
+    void Listen() { (void)ZNRegisterInterest(this, "ZNMsg.CreatePopUp", &m_Interest); }
+    ZefResult HandleMessage(TaskMessage* message) override
+    {
+        if (ZNIsInterestMessage(message, m_Interest))
+            Names.push_back(SetUpMessageText(message));
+        return Service::HandleMessage(message);
+    }
+    int32_t Update(uint32_t) override { return kTaskNoMoreUpdates; }
+    std::vector<std::string> Names;
+
+private:
+    MessageInterestHolder m_Interest;
+};
+ZEF_IMPLEMENT_CLASS(NetPopUps, Service)
+
+// Updates the browser and lets the loopback server answer until the condition holds (about three
+// seconds at most); then answers whether it holds.
+bool NetUpdateUntil(NetBrowser* browser, const std::function<void()>& pump, const std::function<bool()>& done)
+{
+    for (int i = 0; i < 3000 && !done(); ++i) {
+        pump();
+        (void)browser->Update(0);
+        ::usleep(1000);
+    }
+    return done();
+}
 
 ServerRecord* NetTestServer(const std::vector<std::pair<const char*, const char*>>& keys)
 {
@@ -811,4 +849,161 @@ TEST_F(NetBrowserTest, ThePresenceConnectionLivesWithTheLobbyAndKeepsItsCache)
                                    "zipcode=\ncountrycode=\nbirthday=0\nbirthmonth=0\nbirthyear=0\nsex=Pat\n"
                                    "publicmask=0\naimname=\npic=0\noccupationid=0\nindustryid=0\nincomeid=0\n"
                                    "marriedid=0\nchildcount=0\ninterests1=0\nownership1=0\nconntypeid=0\n\n");
+}
+
+TEST_F(NetBrowserTest, TheMessageOfTheDayStepsThroughItsFallbacksAndShowsThePageThatComes)
+{
+    FakeHttpServer web;
+    ASSERT_NE(web.GetPort(), 0);
+    // The whole address is asked for in lower case.
+    NetBrowserSharedSettings().MotdAddress = web.Url("/MeetLine/vorple/motd/");
+    AddValue("SAVE.Language", uint32_t(4));
+    AddValue("ZNNET.Display.Motd", "");
+    ZefPtr<NetPopUps> popUps(static_cast<NetPopUps*>(NetPopUps::sClass.CreateInstance()));
+    ASSERT_NE(m_Tasks->AddTask(popUps.Get()), kNoTask);
+    popUps->Listen();
+    Connect();
+    const auto pump = [&] { web.Pump(); };
+    const std::string folder = "/meetline/vorple/motd/";
+    const std::string version = std::to_string(g_uBuildVersion) + "/";
+
+    // No page at all: the build's folder in German, then in English, then German without the folder.
+    ASSERT_TRUE(NetUpdateUntil(m_Browser.Get(), pump, [&] {
+        return web.GetRequests().size() == 3 && m_Browser->GetMotdNoVersion() && m_Browser->GetMotdEnglish();
+    }));
+    for (int i = 0; i < 30; ++i) {
+        pump();
+        (void)m_Browser->Update(0);
+    }
+    ASSERT_EQ(web.GetRequests().size(), 3u) << "no fourth request after the third miss";
+    EXPECT_EQ(web.GetRequests()[0].Path, folder + version + "german.html");
+    EXPECT_EQ(web.GetRequests()[1].Path, folder + version + "english.html");
+    EXPECT_EQ(web.GetRequests()[2].Path, folder + "german.html");
+    EXPECT_TRUE(popUps->Names.empty());
+
+    // The next connect asks for the English page without the folder; it comes and is shown.
+    web.SetPage(folder + "english.html", {200, "Gribs <b>ahoy</b>", {}});
+    m_Browser->RequestMotd();
+    ASSERT_TRUE(NetUpdateUntil(m_Browser.Get(), pump, [&] { return !popUps->Names.empty(); }));
+    EXPECT_EQ(web.GetRequests().back().Path, folder + "english.html");
+    EXPECT_EQ(popUps->Names, std::vector<std::string>{"ZNNETP.DisplayMotd"});
+    EXPECT_EQ(SetUpText("ZNNET.Display.Motd"), "Gribs <b>ahoy</b>");
+    EXPECT_FALSE(m_Browser->GetMotdNoVersion());
+    EXPECT_FALSE(m_Browser->GetMotdEnglish());
+
+    // Any other failure changes nothing: no fallback, no pop-up.
+    web.SetPage(folder + version + "german.html", {500, "down", {}});
+    m_Browser->RequestMotd();
+    ASSERT_TRUE(NetUpdateUntil(m_Browser.Get(), pump, [&] { return web.GetRequests().size() == 5; }));
+    for (int i = 0; i < 30; ++i) {
+        pump();
+        (void)m_Browser->Update(0);
+        ::usleep(1000);
+    }
+    EXPECT_EQ(web.GetRequests().size(), 5u);
+    EXPECT_FALSE(m_Browser->GetMotdNoVersion());
+    EXPECT_FALSE(m_Browser->GetMotdEnglish());
+    EXPECT_EQ(popUps->Names.size(), 1u);
+}
+
+TEST_F(NetBrowserTest, WithoutAnAddressNoMessageOfTheDayIsAskedFor)
+{
+    Connect();
+    EXPECT_EQ(m_Browser->MotdAddress(), "");
+    m_Browser->RequestMotd();
+    EXPECT_FALSE(m_Browser->GetMotdNoVersion());
+    EXPECT_FALSE(m_Browser->GetMotdEnglish());
+}
+
+TEST_F(NetBrowserTest, PortForwardingMapsTheGamePortOnTheRouterAndRemovesItWhenTheLobbyCloses)
+{
+    FakeUpnpGateway router;
+    ASSERT_NE(router.GetSearchPort(), 0);
+    NetBrowserSettings& settings = NetBrowserSharedSettings();
+    settings.ForcePortForwarding = true;
+    settings.PortMapping.SearchAddress = "127.0.0.1";
+    settings.PortMapping.SearchPort = router.GetSearchPort();
+    Start();
+    ASSERT_NE(m_Browser->GetPortMapper(), nullptr);
+    const auto pump = [&] { router.Pump(); };
+    ASSERT_TRUE(NetUpdateUntil(m_Browser.Get(), pump, [&] {
+        return m_Browser->GetPortMapper() == nullptr || m_Browser->GetPortMapper()->GetMappings().size() == 1;
+    }));
+    ASSERT_NE(m_Browser->GetPortMapper(), nullptr);
+    EXPECT_EQ(m_Browser->GetPortMapper()->GetMappings()[0].ExternalPort, NetBrowser::kForwardedPort);
+    EXPECT_EQ(m_Browser->GetPortMapper()->GetAddress()->GetAddress(), 0x0100007Fu);
+    ASSERT_EQ(router.Actions().size(), 1u);
+    const std::string add = router.Actions()[0].Body;
+    for (const char* part : {"<u:AddPortMapping", "<NewExternalPort>5911</NewExternalPort>", "<NewProtocol>TCP<",
+                             "<NewInternalPort>5911</NewInternalPort>", "<NewInternalClient>127.0.0.1<",
+                             "<NewPortMappingDescription>Vorple<"})
+        EXPECT_NE(add.find(part), std::string::npos) << part;
+
+    // The lobby's clean-up waits for the router (answered from another thread here).
+    std::atomic<bool> stop{false};
+    std::thread answering([&] {
+        while (!stop) {
+            router.Pump();
+            ::usleep(1000);
+        }
+    });
+    m_Tasks->RemoveTask(m_Browser->GetTaskId());
+    m_Tasks->ReleaseRemovedTasks();
+    stop = true;
+    answering.join();
+    EXPECT_EQ(m_Browser->GetPortMapper(), nullptr);
+    ASSERT_EQ(router.Actions().size(), 2u);
+    EXPECT_NE(router.Actions()[1].Body.find("<u:DeletePortMapping"), std::string::npos);
+    EXPECT_NE(router.Actions()[1].Body.find("<NewExternalPort>5911</NewExternalPort>"), std::string::npos);
+}
+
+TEST_F(NetBrowserTest, WithoutARouterOrWhenItRefusesTheLobbyGoesOnWithoutAMapping)
+{
+    {
+        FakeUpnpGateway router;
+        router.SetSearchAnswer("");
+        NetBrowserSettings& settings = NetBrowserSharedSettings();
+        settings.ForcePortForwarding = true;
+        settings.PortMapping.SearchAddress = "127.0.0.1";
+        settings.PortMapping.SearchPort = router.GetSearchPort();
+        settings.PortMapping.Clock = [] { return gNetBrowserNow; };
+        Start();
+        ASSERT_NE(m_Browser->GetPortMapper(), nullptr);
+        for (int i = 0; i < 20; ++i) {
+            router.Pump();
+            (void)m_Browser->Update(0);
+        }
+        ASSERT_NE(m_Browser->GetPortMapper(), nullptr) << "still searching";
+        gNetBrowserNow += settings.PortMapping.SearchWaitMs;
+        (void)m_Browser->Update(0);
+        EXPECT_EQ(m_Browser->GetPortMapper(), nullptr);
+        EXPECT_GE(router.GetSearches(), 1);
+        m_Tasks->RemoveTask(m_Browser->GetTaskId());
+        m_Tasks->ReleaseRemovedTasks();
+    }
+    {
+        FakeUpnpGateway router;
+        router.Http().SetPage(FakeUpnpGateway::kControlPath, {500, "<s:Fault/>", {}});
+        NetBrowserSettings& settings = NetBrowserSharedSettings();
+        settings.PortMapping.Clock = nullptr;
+        settings.PortMapping.SearchPort = router.GetSearchPort();
+        Start();
+        ASSERT_TRUE(NetUpdateUntil(
+            m_Browser.Get(), [&] { router.Pump(); }, [&] { return m_Browser->GetPortMapper() == nullptr; }));
+        EXPECT_EQ(router.Actions().size(), 1u);
+    }
+}
+
+TEST(UPnPPortMapper, RefusesOtherProtocolsAndRemovesOnlyWhatItMapped)
+{
+    ZefUpnpSettings settings;
+    UPnPPortMapper mapper(settings);
+    // Not opened: nothing to ask.
+    EXPECT_EQ(mapper.AddMapping("Vorple", UPnPPortMapper::kProtocolTcp, 5911, 5911), S_FALSE);
+    EXPECT_EQ(mapper.AddMapping("Vorple", 1, 5911, 5911), S_FALSE);
+    EXPECT_EQ(mapper.RemoveMapping(99, 5911), S_FALSE);
+    EXPECT_EQ(mapper.RemoveMapping(UPnPPortMapper::kProtocolUdp, 5911), S_FALSE);
+    EXPECT_FALSE(mapper.IsRouterKnown());
+    EXPECT_EQ(mapper.GetAddress()->GetAddress(), 0u);
+    mapper.Close(); // nothing mapped: returns at once
 }
