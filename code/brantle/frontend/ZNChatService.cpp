@@ -8,6 +8,7 @@
 #include "code/brantle/flow/GameSetUpValues.h"
 #include "code/brantle/flow/InputTranslationService.h"
 #include "code/brantle/flow/ZNTaskByClassName.h"
+#include "code/brantle/frontend/ZNChatLine.h"
 #include "code/brantle/frontend/ZNFE_MenuGraphic.h"
 #include "code/brantle/frontend/ZNFE_TextWrap.h"
 #include "code/brantle/net/NetService.h"
@@ -23,17 +24,11 @@
 #include "engine/runtime/io/XTextStream.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 ZEF_IMPLEMENT_CLASS(ZNChatService, Service, .Name = "ChatService")
 
 namespace {
-
-constexpr const char* kPrivateCommand = "/prv";
-constexpr const char* kAnonymousCommand = "/anon";
-constexpr const char* kActionCommand = "/me";
-constexpr const char* kIgnoreCommand = "/ignore";
 
 // The order of the registered messages.
 enum ChatInterest : size_t
@@ -60,56 +55,10 @@ void ChatLog(const std::string& line)
         *log << line.c_str() << "\n";
 }
 
-std::string ChatLower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return char(std::tolower(c)); });
-    return text;
-}
-
-bool ChatStartsWith(const std::string& text, const char* prefix)
-{
-    return text.compare(0, std::strlen(prefix), prefix) == 0;
-}
-
 std::string ChatDataText(const char* name)
 {
     const char* text = nullptr;
     return ZefSucceeded(ZNGetDataString(name, &text)) && text != nullptr ? std::string(text) : std::string();
-}
-
-// The last n bytes of the line (all of it when shorter, none for a negative n).
-std::string ChatTail(const std::string& line, long n)
-{
-    if (n <= 0)
-        return std::string();
-    const size_t keep = std::min(line.size(), size_t(n));
-    return line.substr(line.size() - keep);
-}
-
-// A received name is taken only when it is short and holds no control characters.
-bool ChatNameAcceptable(const char* name)
-{
-    const size_t length = std::strlen(name);
-    if (length > ZNChatService::kMaxNameBytes)
-        return false;
-    for (size_t i = 0; i < length; ++i)
-        if (static_cast<unsigned char>(name[i]) < 0x20 || name[i] == 0x7f)
-            return false;
-    return true;
-}
-
-// The text cut to the longest length taken, never inside a UTF-8 sequence.
-std::string ChatCutText(const char* text)
-{
-    std::string cut(text, strnlen(text, ZNChatService::kMaxTextBytes + 1));
-    if (cut.size() <= ZNChatService::kMaxTextBytes)
-        return cut;
-    size_t end = ZNChatService::kMaxTextBytes;
-    while (end > 0 && (static_cast<unsigned char>(cut[end]) & 0xC0) == 0x80)
-        --end;
-    cut.resize(end);
-    return cut;
 }
 
 bool ChatOnlyBlanks(const std::string& text)
@@ -173,49 +122,18 @@ ZNChatService::~ZNChatService()
 
 int32_t ZNChatService::ParseCommand(const std::string& line)
 {
-    const std::string lower = ChatLower(line);
-    if (ChatStartsWith(lower, kAnonymousCommand))
-        return kChatAnonymous;
-    if (ChatStartsWith(lower, kPrivateCommand))
-        return kChatPrivate;
-    if (ChatStartsWith(lower, kActionCommand))
-        return kChatAction;
-    if (ChatStartsWith(lower, kIgnoreCommand))
-        return kChatIgnore;
-    return kChatGlobal;
+    return ZNChatLine::ParseCommand(line);
 }
 
 std::string ZNChatService::GetTargetName(const std::string& line, int32_t kind,
                                          const std::vector<std::string>& players)
 {
-    if (kind != kChatPrivate && kind != kChatIgnore)
-        return std::string();
-    const std::string lower = ChatLower(line);
-    const char* command = kind == kChatPrivate ? kPrivateCommand : kIgnoreCommand;
-    for (const std::string& player : players) {
-        const std::string wanted = std::string(command) + " " + ChatLower(player);
-        if (lower.find(wanted) != std::string::npos)
-            return player;
-    }
-    return std::string();
+    return ZNChatLine::TargetName(line, kind, players);
 }
 
 std::string ZNChatService::GetMessageText(const std::string& line, int32_t kind, const std::string& recipient)
 {
-    const long length = long(line.size());
-    switch (kind) {
-    case kChatGlobal:
-        return line;
-    case kChatPrivate:
-        // The blank between the name and the text stays.
-        return ChatTail(line, length - 4 - long(recipient.size()) - (length >= 5 ? 1 : 0));
-    case kChatAnonymous:
-        return ChatTail(line, length - 5); // the blank after the command stays
-    case kChatAction:
-        return ChatTail(line, length - 3 - (length >= 4 ? 1 : 0));
-    default:
-        return std::string();
-    }
+    return ZNChatLine::MessageText(line, kind, recipient);
 }
 
 std::vector<std::string> ZNChatService::PlayerNames()
@@ -344,11 +262,11 @@ void ZNChatService::SendChat(const std::string& presetRecipient)
     }
     const std::string text = GetMessageText(line, kind, recipient);
     if (kind == kChatPrivate)
-        m_CommandPrefix = std::string(kPrivateCommand) + " " + recipient + " ";
+        m_CommandPrefix = std::string("/prv ") + recipient + " ";
     else if (kind == kChatAnonymous)
-        m_CommandPrefix = std::string(kAnonymousCommand) + " ";
+        m_CommandPrefix = std::string("/anon ");
     else if (kind == kChatAction)
-        m_CommandPrefix = std::string(kActionCommand) + " ";
+        m_CommandPrefix = std::string("/me ");
 
     NetService* net = NetService::GetInstance();
     if (net != nullptr) {
@@ -408,11 +326,11 @@ void ZNChatService::ReceiveChat(int32_t kind, const char* sender, const char* re
 {
     sender = sender != nullptr ? sender : "";
     recipient = recipient != nullptr ? recipient : "";
-    if (!ChatNameAcceptable(sender) || !ChatNameAcceptable(recipient)) {
+    if (!ZNChatLine::IsAcceptableName(sender) || !ZNChatLine::IsAcceptableName(recipient)) {
         ChatLog("CHAT line refused: a name too long or with control characters");
         return;
     }
-    const std::string body = ChatCutText(text != nullptr ? text : "");
+    const std::string body = ZNChatLine::CutText(text);
     const std::string nick = ChatDataText("GS.Login.Nick");
     if (kind == kChatPrivate && nick != recipient && nick != sender)
         return;
@@ -443,7 +361,7 @@ void ZNChatService::ReceiveChat(int32_t kind, const char* sender, const char* re
         shown.clear();
         break;
     }
-    if (name == "SERVER" && ChatStartsWith(shown, "Excess Flood:")) {
+    if (name == "SERVER" && shown.compare(0, 13, "Excess Flood:") == 0) {
         SetUpBroadcastText("FE.ShowError", "GS.Error.ServerFlood");
         return;
     }

@@ -9,6 +9,7 @@
 //
 // Lines from other machines are outside input: names and texts are length-checked before use and
 // never used as formats. Main thread only.
+#include "code/brantle/frontend/ZNChatLine.h"
 #include "code/brantle/net/ChatService.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/Service.h"
@@ -24,15 +25,12 @@ class ZNChatService : public Service, public ChatService
     ZEF_DECLARE_CLASS(ZNChatService, Service, "{AA178EC5-2482-4B13-B9E8-66ACAA3DCA52}")
 public:
     // Chat kinds: a history line's scope and the first value of a chat line message.
-    enum Kind : int32_t
-    {
-        kChatGlobal = 0,
-        kChatPrivate = 1,
-        kChatAnonymous = 3,
-        kChatAction = 4,
-        kChatSystem = 5,
-        kChatIgnore = 6,
-    };
+    static constexpr int32_t kChatGlobal = ZNChatLine::kGlobal;
+    static constexpr int32_t kChatPrivate = ZNChatLine::kPrivate;
+    static constexpr int32_t kChatAnonymous = ZNChatLine::kAnonymous;
+    static constexpr int32_t kChatAction = ZNChatLine::kAction;
+    static constexpr int32_t kChatSystem = ZNChatLine::kSystem;
+    static constexpr int32_t kChatIgnore = ZNChatLine::kIgnore;
     // Colours of history lines: indices into the front end's colour table.
     static constexpr uint32_t kColourAnonymous = 2;
     static constexpr uint32_t kColourGlobal = 2;
@@ -41,8 +39,8 @@ public:
     static constexpr uint32_t kColourReceivedPrivate = 21;
     // Longest name and text taken from a received line (longer names drop the line, longer texts
     // are cut at a character boundary).
-    static constexpr size_t kMaxNameBytes = 64;
-    static constexpr size_t kMaxTextBytes = 1024;
+    static constexpr size_t kMaxNameBytes = ZNChatLine::kMaxNameBytes;
+    static constexpr size_t kMaxTextBytes = ZNChatLine::kMaxTextBytes;
     // The history's layout: the console's width, the text scale.
     static constexpr float kHistoryWidth = 440.0f;
     static constexpr float kHistoryScale = 13.0f;
