@@ -66,8 +66,7 @@ void ChatIndicatorEntity::Initialise()
     if (!(m_ScrollSpeed > 0.0f && m_ScrollSpeed <= 1.0f))
         m_ScrollSpeed = 1.0f;
     // Without a display there is no bitmap; the indicator keeps its state all the same.
-    if (ZefSucceeded(
-            ZNSetGraphicalInstance("Chat.Indicator.Bitmap", &m_Bitmap, kDefaultSceneBin, kResourceKindBitmap)))
+    if (ZefSucceeded(ZNSetGraphicalInstance("Chat.Indicator.Bitmap", &m_Bitmap, kDefaultSceneBin, kResourceKindBitmap)))
         (void)m_Bitmap->SetScale(m_Scale, m_Scale, 0.0f, false);
     m_Position = m_OffScreen;
     Place();

@@ -2,6 +2,7 @@
 
 #include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/player/ChatMessagesContainer.h"
 #include "code/brantle/data/shared/TwoTextMessage.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/FlowControlService.h"
@@ -14,14 +15,13 @@
 #include "code/brantle/net/NetService.h"
 #include "code/brantle/net/lobby/PlayerDetectionMessage.h"
 #include "code/brantle/net/messages/ChatNetMessages.h"
-#include "code/brantle/data/player/ChatMessagesContainer.h"
 #include "code/brantle/net/records/Player.h"
 #include "engine/kernel/dataresources/XDataResource.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/resources/descriptors/XTextDescriptor.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
-#include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/io/XTextStream.h"
+#include "engine/runtime/log/ZefLog.h"
 
 #include <algorithm>
 #include <cstring>
@@ -45,8 +45,8 @@ enum ChatInterest : size_t
     kInterestCount,
 };
 const char* const kChatInterestNames[kInterestCount] = {
-    "Chat.Send",       "Chat.ToggleConsole", "Chat.CloseConsole",       "Chat.Message",      "Input.MouseMoved",
-    "Chat.Action",     "Chat.Clear",         "Chat.SendSelectedPlayer", "Chat.SelectPlayer",
+    "Chat.Send",   "Chat.ToggleConsole", "Chat.CloseConsole",       "Chat.Message",      "Input.MouseMoved",
+    "Chat.Action", "Chat.Clear",         "Chat.SendSelectedPlayer", "Chat.SelectPlayer",
 };
 
 void ChatLog(const std::string& line)
@@ -55,10 +55,10 @@ void ChatLog(const std::string& line)
         *log << line.c_str() << "\n";
 }
 
-std::string ChatDataText(const char* name)
+std::string ChatDataText(const char* valueName)
 {
     const char* text = nullptr;
-    return ZefSucceeded(ZNGetDataString(name, &text)) && text != nullptr ? std::string(text) : std::string();
+    return ZefSucceeded(ZNGetDataString(valueName, &text)) && text != nullptr ? std::string(text) : std::string();
 }
 
 bool ChatOnlyBlanks(const std::string& text)
@@ -101,10 +101,7 @@ public:
             m_Font = std::make_unique<ZNFE_FontMeasure>(
                 static_cast<XTextDescriptor*>(static_cast<XBaseResourceDescriptor*>(found)));
     }
-    const ZNFE_TextMeasure& Get() const
-    {
-        return m_Font ? static_cast<const ZNFE_TextMeasure&>(*m_Font) : m_Monospace;
-    }
+    const ZNFE_TextMeasure& Get() const { return m_Font ? static_cast<const ZNFE_TextMeasure&>(*m_Font) : m_Monospace; }
 
 private:
     std::unique_ptr<ZNFE_FontMeasure> m_Font;
@@ -125,8 +122,7 @@ int32_t ZNChatService::ParseCommand(const std::string& line)
     return ZNChatLine::ParseCommand(line);
 }
 
-std::string ZNChatService::GetTargetName(const std::string& line, int32_t kind,
-                                         const std::vector<std::string>& players)
+std::string ZNChatService::GetTargetName(const std::string& line, int32_t kind, const std::vector<std::string>& players)
 {
     return ZNChatLine::TargetName(line, kind, players);
 }
@@ -252,8 +248,7 @@ void ZNChatService::SendChat(const std::string& presetRecipient)
     const std::string sender = ChatDataText("GS.Login.Nick");
     const std::string line = ChatDataText("ZNNET.Chat.Out");
     const int32_t kind = ParseCommand(line);
-    const std::string recipient =
-        !presetRecipient.empty() ? presetRecipient : GetTargetName(line, kind, PlayerNames());
+    const std::string recipient = !presetRecipient.empty() ? presetRecipient : GetTargetName(line, kind, PlayerNames());
     if (kind == kChatIgnore) {
         if (recipient != sender)
             m_IgnoreList.push_back(recipient);
@@ -338,38 +333,38 @@ void ZNChatService::ReceiveChat(int32_t kind, const char* sender, const char* re
         return;
     if (!m_ConsoleOpen)
         SetUpBroadcastPlain("Chat.ShowIndicator");
-    std::string name;
+    std::string shownName;
     std::string shown = body;
     uint32_t colour = kColourGlobal;
     switch (kind) {
     case kChatGlobal:
-        name = sender;
+        shownName = sender;
         break;
     case kChatPrivate:
-        name = sender;
+        shownName = sender;
         colour = nick == sender ? kColourOwnPrivate : kColourReceivedPrivate;
         break;
     case kChatAnonymous:
-        name = "Anon";
+        shownName = "Anon";
         colour = kColourAnonymous;
         break;
     case kChatAction:
-        name = sender;
+        shownName = sender;
         colour = kColourAction;
         break;
     default:
         shown.clear();
         break;
     }
-    if (name == "SERVER" && shown.compare(0, 13, "Excess Flood:") == 0) {
+    if (shownName == "SERVER" && shown.compare(0, 13, "Excess Flood:") == 0) {
         SetUpBroadcastText("FE.ShowError", "GS.Error.ServerFlood");
         return;
     }
-    AddHistoryText(name.c_str(), shown.c_str(), colour, uint32_t(kind));
-    if (name != nick) {
+    AddHistoryText(shownName.c_str(), shown.c_str(), colour, uint32_t(kind));
+    if (shownName != nick) {
         if (ChatDataText("FE.ToolTip.Backup").empty())
             SetUpSetText("FE.ToolTip.Backup", ChatDataText("FE.ToolTip").c_str());
-        SetUpSetText("FE.ToolTip", (name + ": " + shown).c_str());
+        SetUpSetText("FE.ToolTip", (shownName + ": " + shown).c_str());
     }
 }
 
@@ -384,7 +379,8 @@ void ZNChatService::AddHistoryText(const char* name, const char* text, uint32_t 
     for (const ZNFE_WrappedLine& line : lines) {
         {
             ChatHistoryEdit edit;
-            if (edit.History() == nullptr || ZefFailed(edit.History()->AppendLine(name, line.Text.c_str(), colour, kind)))
+            if (edit.History() == nullptr ||
+                ZefFailed(edit.History()->AppendLine(name, line.Text.c_str(), colour, kind)))
                 return;
         }
         SetUpBroadcastText("FE.PopulateTable", "ChatMessages");

@@ -115,7 +115,9 @@ TEST_P(ChatCommandTest, TheLeadingWordGivesTheKind)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, ChatCommandTest, ::testing::ValuesIn(kCommandCases),
-                         [](const ::testing::TestParamInfo<CommandCase>& info) { return std::string(info.param.Name); });
+                         [](const ::testing::TestParamInfo<CommandCase>& info) {
+                             return std::string(info.param.Name);
+                         });
 
 struct PartsCase
 {
@@ -165,8 +167,8 @@ protected:
     {
         FlowTest::SetUp();
         RegisterVocabulary();
-        for (const char* name : {"GS.Login.Nick", "ZNNET.Chat.Out", "GS.OutBox", "GS.SelectedPlayer", "FE.ToolTip",
-                                 "FE.ToolTip.Backup"})
+        for (const char* name :
+             {"GS.Login.Nick", "ZNNET.Chat.Out", "GS.OutBox", "GS.SelectedPlayer", "FE.ToolTip", "FE.ToolTip.Backup"})
             AddValue(name, "");
         AddValue("Chat.Open", int32_t(0));
         AddValue("Game.Scope", int32_t(kGameScopeLan));
@@ -220,8 +222,8 @@ protected:
         const auto* history = static_cast<const ChatMessagesContainer*>(record);
         std::vector<std::string> lines;
         for (uint32_t i = 0; history != nullptr && i < history->m_Sender.GetCount(); ++i)
-            lines.push_back(std::string(history->m_Sender[i].GetText()) + "|" + history->m_Content[i].GetText() +
-                            "|" + std::to_string(history->m_Colour[i]) + "|" + std::to_string(history->m_Scope[i]));
+            lines.push_back(std::string(history->m_Sender[i].GetText()) + "|" + history->m_Content[i].GetText() + "|" +
+                            std::to_string(history->m_Colour[i]) + "|" + std::to_string(history->m_Scope[i]));
         return lines;
     }
 
