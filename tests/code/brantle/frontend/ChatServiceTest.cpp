@@ -8,12 +8,15 @@
 #include "code/brantle/data/shared/TwoTextMessage.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/GameSetUpValues.h"
+#include "code/brantle/flow/InputTranslationService.h"
 #include "code/brantle/frontend/ChatIndicatorEntity.h"
 #include "code/brantle/frontend/ZNChatService.h"
 #include "code/brantle/net/NetService.h"
+#include "code/brantle/net/ReplayMessageStoreService.h"
 #include "code/brantle/net/lobby/PlayerDetectionMessage.h"
 #include "code/brantle/net/messages/ChatNetMessages.h"
 #include "code/brantle/net/records/Player.h"
+#include "engine/kernel/input/InputMessage.h"
 
 #include <gtest/gtest.h>
 
@@ -401,6 +404,81 @@ TEST_F(ChatServiceTest, ALocalGameHearsNoChat)
     EXPECT_TRUE(Broadcast("Chat.ToggleConsole"));
     EXPECT_TRUE(net.m_Sent.empty());
     EXPECT_TRUE(History().empty());
+    EXPECT_FALSE(ZNIsChatConsoleOpen());
+}
+
+// Space fires in the group "Fire" (press and release).
+void ChatFireBuilder(InputTranslationService*, ControlGroup* group, uint32_t)
+{
+    if (std::string(group->Name) != "Fire")
+        return;
+    group->Add("Input.FirePressed", kCMK_Key).Code = 57;
+    ControlMapping& release = group->Add("Input.FireReleased", kCMK_Key);
+    release.Code = 57;
+    release.Trigger = 0;
+}
+
+class ChatConsoleInputTest : public ChatServiceTest
+{
+protected:
+    void SetUp() override
+    {
+        ChatServiceTest::SetUp();
+        m_Fire = Noter({"Input.FirePressed", "Input.FireReleased"});
+        InputTranslationService::SetGroupBuilder(&ChatFireBuilder);
+        // Input reaches the game through the replay store at the next logic tick.
+        m_Store = static_cast<ReplayMessageStoreService*>(ReplayMessageStoreService::sClass.CreateInstance());
+        ASSERT_NE(m_Tasks->AddTask(m_Store.Get()), kNoTask);
+        m_Input = static_cast<InputTranslationService*>(InputTranslationService::sClass.CreateInstance());
+        ASSERT_NE(m_Tasks->AddTask(m_Input.Get()), kNoTask);
+        m_Input->EnableGroup("Fire", true);
+        Pass(m_Now += 20);
+    }
+    void TearDown() override
+    {
+        InputTranslationService::SetGroupBuilder(nullptr);
+        InputTranslationService::SetPauseMenuShown(false);
+        m_Input.Reset();
+        m_Store.Reset();
+        ChatServiceTest::TearDown();
+    }
+    void Key(bool pressed)
+    {
+        InputKeyMessage record(57, pressed ? 1 : 0);
+        EXPECT_TRUE(ZefSucceeded(m_Input->HandleMessage(&record)));
+    }
+
+    uint32_t m_Now = 0;
+    MessageNoter* m_Fire = nullptr;
+    ZefPtr<ReplayMessageStoreService> m_Store;
+    ZefPtr<InputTranslationService> m_Input;
+};
+
+TEST_F(ChatConsoleInputTest, OpeningTheConsoleLetsGoOfHeldControlsAndItsInputGoesAtOnce)
+{
+    Key(true);
+    Pass(m_Now += 20);
+    ASSERT_EQ(m_Fire->Count("Input.FirePressed"), 1u);
+    EXPECT_FALSE(m_Input->IsDispatchingAtOnce());
+    EXPECT_TRUE(Broadcast("Chat.ToggleConsole"));
+    Pass(m_Now += 20);
+    EXPECT_EQ(m_Fire->Count("Input.FireReleased"), 1u) << "the held fire key is let go as the console opens";
+    Key(true);
+    EXPECT_TRUE(m_Input->IsDispatchingAtOnce());
+    EXPECT_EQ(m_Fire->Count("Input.FirePressed"), 2u) << "while the console is open, input is not held for the tick";
+    Key(false);
+    EXPECT_TRUE(Broadcast("Chat.ToggleConsole"));
+    Pass(m_Now += 20);
+    EXPECT_FALSE(ZNIsChatConsoleOpen());
+    Key(true);
+    EXPECT_FALSE(m_Input->IsDispatchingAtOnce());
+    EXPECT_EQ(m_Fire->Count("Input.FirePressed"), 2u) << "closed again: the press waits for the tick";
+}
+
+TEST_F(ChatConsoleInputTest, ThePauseMenuKeepsTheConsoleShut)
+{
+    InputTranslationService::SetPauseMenuShown(true);
+    EXPECT_TRUE(Broadcast("Chat.ToggleConsole"));
     EXPECT_FALSE(ZNIsChatConsoleOpen());
 }
 
