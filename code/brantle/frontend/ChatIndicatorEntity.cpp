@@ -109,8 +109,10 @@ void ChatIndicatorEntity::Hide()
     if (m_Sound)
         (void)m_Sound->Stop();
     m_HideTime = 0;
+    // The tool-tip goes back only when a chat line borrowed it: an empty backup would wipe the
+    // tool-tip of whatever shows now (the console opening hides the telephone too).
     const char* backup = nullptr;
-    if (ZefSucceeded(ZNGetDataString("FE.ToolTip.Backup", &backup)) && backup != nullptr) {
+    if (ZefSucceeded(ZNGetDataString("FE.ToolTip.Backup", &backup)) && backup != nullptr && backup[0] != '\0') {
         const std::string kept = backup; // the text lives in the value that is emptied next
         SetUpSetText("FE.ToolTip", kept.c_str());
         SetUpSetText("FE.ToolTip.Backup", "");

@@ -544,6 +544,9 @@ TEST_F(ChatIndicatorTest, ItSlidesInBlinksAndSlidesOutWhenItsTimeIsUp)
 
 TEST_F(ChatIndicatorTest, TheMessagesShowAndHideIt)
 {
+    SetUpSetText("FE.ToolTip.Backup", "");
+    EXPECT_TRUE(Broadcast("Chat.HideIndicator"));
+    EXPECT_EQ(SetUpText("FE.ToolTip"), "Bob: hi") << "nothing was borrowed: the tool-tip stays";
     EXPECT_TRUE(Broadcast("Chat.ShowIndicator"));
     EXPECT_EQ(m_Indicator->GetState(), ChatIndicatorEntity::kSlidingIn);
     EXPECT_TRUE(Broadcast("Chat.HideIndicator"));
