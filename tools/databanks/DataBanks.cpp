@@ -22,6 +22,7 @@
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/match/TeamPersistDataContainer.h"
+#include "code/brantle/data/player/ChatMessagesContainer.h"
 #include "code/brantle/data/player/InputMappingDetails.h"
 #include "code/brantle/data/setup/SchemeData.h"
 #include "code/brantle/data/setup/StoreWeaponFactory.h"
@@ -737,6 +738,12 @@ void FillNetworkPlay(Bank& bank)
     bank.AddUnsigned("ZNNET.Value.MaxPlayers", 4);
     bank.AddUnsigned("Net.ServerPort", 25900);
     bank.AddNew<PlayerList>("GS.PlayerList");
+    // The chat: its entry line, the lobby's out-box, the player picked in the console, the
+    // tool-tip a new line borrows, whether the console is open, and the history.
+    for (const char* name : {"ZNNET.Chat.Out", "GS.OutBox", "GS.SelectedPlayer", "FE.ToolTip.Backup"})
+        bank.Add(name, "");
+    bank.Add("Chat.Open", int32_t(0));
+    bank.AddNew<ChatMessagesContainer>("Chat.Messages");
     bank.AddNew<GSNetworkGameList>("GS.GameList");
     bank.Note("GS.RoomList", "the internet lobby's group rooms");
     bank.AddNew<GSRoomList>("GS.RoomList");
@@ -943,9 +950,13 @@ const TextRow kFrontEndTexts[] = {
     {"GS.Error.Password", "Wrong password."},
     {"GS.Error.RemoveTeamTimeout", "The host did not answer: the team was not removed."},
     {"GS.Error.RequestTeamsTimeout", "The host did not send its teams."},
+    {"GS.Error.ServerFlood", "You are sending chat lines too fast: wait a moment."},
     {"GS.Error.SetTitleFail", "The game's name could not be set."},
     {"GS.Error.Unknown", "Something went wrong."},
     {"GS.Error.Upgrade", "The other machine runs another version of the game."},
+    // The chat's system lines: a nick, a blank, then one of these.
+    {"GS.Notice.PlayerJoinedRoom", "has joined."},
+    {"GS.Notice.PlayerLeftRoom", "has left."},
     {"GS.Tip.Hosting", "Hosting a game..."},
     {"GS.Tip.Joining", "Joining a game..."},
     {"Text.GS.CreatingGame", "Creating the game..."},

@@ -5,8 +5,8 @@
 //
 //   if (ZNIsChatConsoleOpen()) ...      // false without a chat service
 //
-// The service itself is not part of the program yet; once built it derives from this and is the
-// single instance while it lives.
+// The service (ZNChatService, in the front end) derives from this and is the single instance while
+// it lives.
 #include "code/brantle/data/shared/ZNSingleInstance.h"
 
 class ChatService : public ZNSingleInstance<ChatService>

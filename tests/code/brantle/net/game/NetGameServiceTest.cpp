@@ -4,7 +4,9 @@
 // then its start, once each. Refused starts, aborts and lost players follow their rules.
 #include "tests/code/brantle/flow/FlowTestSupport.h"
 
+#include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/player/ChatMessagesContainer.h"
 #include "code/brantle/data/setup/GameInitData.h"
 #include "code/brantle/net/NetThrottle.h"
 #include "code/brantle/net/NetVersion.h"
@@ -23,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
 #include <functional>
@@ -304,6 +307,57 @@ TEST_F(NetGameServiceTest, WhatAPeerSendsIsCarriedOutOnReceipt)
     }
     ASSERT_TRUE(PumpUntil([&] { return chat->Count("Chat.Message") == 1; }));
     EXPECT_EQ(m_Service->GetThrottle()->GetLeadTime(), 4321);
+}
+
+// The chat over the link: a line bob's machine sends shows in the host's chat history, and a
+// private line typed on the host reaches bob's machine as a PlayerChat.
+TEST_F(NetGameServiceTest, ChatLinesCrossTheLinkBothWays)
+{
+    for (const char* name :
+         {"GS.Login.Nick", "ZNNET.Chat.Out", "GS.OutBox", "GS.SelectedPlayer", "FE.ToolTip", "FE.ToolTip.Backup"})
+        AddValue(name, "");
+    AddValue("Chat.Open", int32_t(0));
+    AddValue("Game.Scope", int32_t(kGameScopeLan));
+    ZefPtr<ChatMessagesContainer> history(
+        static_cast<ChatMessagesContainer*>(ChatMessagesContainer::sClass.CreateInstance()));
+    AddValue("Chat.Messages", static_cast<XContainer*>(history.Get()));
+    ASSERT_EQ(ZNSetDataString("GS.Login.Nick", "alice"), S_OK);
+    ZefClass* chatClass = ZefFindClassByName("ChatService");
+    ASSERT_NE(chatClass, nullptr);
+    ZefPtr<BaseTask> chat(static_cast<BaseTask*>(chatClass->CreateInstance()));
+    ASSERT_NE(m_Tasks->AddTask(chat.Get()), kNoTask);
+    auto shown = [] {
+        XContainer* record = nullptr;
+        std::vector<std::string> lines;
+        if (ZNGetDataContainer("Chat.Messages", &record) == S_OK && record != nullptr) {
+            const auto* held = static_cast<const ChatMessagesContainer*>(record);
+            for (uint32_t i = 0; i < held->m_Sender.GetCount(); ++i)
+                lines.push_back(std::string(held->m_Sender[i].GetText()) + ": " + held->m_Content[i].GetText());
+        }
+        return lines;
+    };
+
+    ASSERT_TRUE(PumpUntil([&] { return std::string(m_Service->GetStateName()) == "WaitForBegin"; }));
+    StartBob();
+    ASSERT_TRUE(PumpUntil([&] { return BobLinked(); }));
+    NetStream stream;
+    ASSERT_EQ(ZNRegisterNetGameClasses(&stream), S_OK);
+    ZefPtr<GlobalChat> line(static_cast<GlobalChat*>(GlobalChat::sClass.CreateInstance()));
+    line->m_SourceClient = XString("bob");
+    line->m_Content = XString("hello");
+    ASSERT_EQ(stream.WriteToBuffer(line.Get()), S_OK);
+    uint32_t length = 0;
+    const uint8_t* bytes = stream.GetWrittenData(&length);
+    m_BobChannel->SendToOwner(m_BobSim.Get(), bytes, length);
+    ASSERT_TRUE(PumpUntil([&] { return !shown().empty(); }));
+    EXPECT_EQ(shown(), (std::vector<std::string>{"bob: hello"}));
+
+    ASSERT_EQ(ZNSetDataString("ZNNET.Chat.Out", "/prv bob psst"), S_OK);
+    ASSERT_TRUE(Broadcast("Chat.Send"));
+    EXPECT_TRUE(PumpUntil([&] { return std::count(m_BobHeard.begin(), m_BobHeard.end(), "PlayerChat") == 1; }));
+    PumpRounds(20);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"bob: hello", "alice:  psst"})) << "the sender's own echo, once";
+    m_Tasks->RemoveTask(chat->GetTaskId());
 }
 
 TEST_F(NetGameServiceTest, SendsNeedTheirPlayersAndOpenChannels)
