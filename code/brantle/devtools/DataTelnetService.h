@@ -11,7 +11,7 @@
 //
 // The scene set-up creates it with "/TELNET". Main thread only.
 #include "code/brantle/data/shared/ZNSingleInstance.h"
-#include "engine/kernel/tasks/Service.h"
+#include "code/brantle/devtools/TelnetKeyScreenService.h"
 #include "engine/runtime/object/ZefPtr.h"
 
 #include <string>
@@ -19,12 +19,11 @@
 
 class XDataResource;
 
-class DataTelnetService : public Service, public ZNSingleInstance<DataTelnetService>
+class DataTelnetService : public TelnetKeyScreenService, public ZNSingleInstance<DataTelnetService>
 {
     ZEF_DECLARE_CLASS(DataTelnetService, Service, "{0CC12C48-838B-43B9-BB62-2A269784B475}")
 public:
     static constexpr const char* kScreenName = "Game Data";
-    static constexpr int32_t kUpdateMs = 100;
     static constexpr int32_t kRowsPerPage = 20;
     // Bank keys: "1" is bank 0 and "U" bank 29; a lower-case letter is taken as its capital.
     static constexpr const char* kBankKeys = "123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
@@ -42,21 +41,16 @@ public:
         kSave = 5,
     };
 
-    DataTelnetService() = default;
+    DataTelnetService() : TelnetKeyScreenService(kScreenName) {}
     ~DataTelnetService() override;
 
-    int32_t Update(uint32_t timeMs) override;
-    ZefResult HandleMessage(TaskMessage* message) override;
-
-    // One key of the client, as the update reads it.
-    void HandleKey(int key);
+    void HandleKey(int key) override;
 
     // The row text of a value: name, flags, type and value columns (79 characters).
     static std::string FormatRow(const XDataResource& resource);
     // The bank a key names (0 to 29), or -1.
     static int32_t BankOfKey(int key);
 
-    int GetScreenSlot() const { return m_ScreenSlot; }
     ScreenState GetScreenState() const { return m_ScreenState; }
     int32_t GetPage() const { return m_Page; }
     size_t GetListedCount() const { return m_DataResources.size(); }
@@ -65,8 +59,7 @@ public:
     void SetLoadFormat(uint8_t format) { m_LoadFormat = format; }
 
 private:
-    void RegisterScreen();
-    void ShowIntroduction();
+    void ShowIntroduction() override;
     void ShowListFromScratch();
     void BuildList();
     void DrawRows();
@@ -79,8 +72,6 @@ private:
     void HandleLoadKey(int key);
     static void SaveBank(uint32_t bank);
 
-    int m_ScreenSlot = -1;
-    bool m_CommandMode = false;
     ScreenState m_ScreenState = kIntroduction;
     int32_t m_Page = 0;
     std::vector<ZefPtr<XDataResource>> m_DataResources;

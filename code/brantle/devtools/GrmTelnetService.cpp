@@ -39,7 +39,6 @@ constexpr const char* kGrmDetailOptions =
 constexpr const char* kGrmNotImplemented = "Not implemented yet - press any key...";
 constexpr int kGrmFirstRow = 2;
 constexpr int kGrmOptionsRow = 24;
-constexpr int kGrmEnter = 10;
 
 int GrmUpper(int key)
 {
@@ -51,56 +50,6 @@ GrmTelnetService::~GrmTelnetService()
 {
     ReleaseInstance();
     m_Resources.clear();
-}
-
-ZefResult GrmTelnetService::HandleMessage(TaskMessage* message)
-{
-    if (message && message->GetId() == kMsgInitialise) {
-        if (ZefFailed(Service::HandleMessage(message)))
-            return E_FAIL;
-        RegisterScreen();
-        return S_OK;
-    }
-    if (message && message->GetId() == kMsgCleanUp && m_ScreenSlot >= 0) {
-        ZefTelnetUnregisterScreen(m_ScreenSlot);
-        m_ScreenSlot = -1;
-    }
-    return Service::HandleMessage(message);
-}
-
-void GrmTelnetService::RegisterScreen()
-{
-    if (m_ScreenSlot < 0)
-        m_ScreenSlot = ZefTelnetRegisterScreen(kScreenName);
-}
-
-int32_t GrmTelnetService::Update(uint32_t)
-{
-    // The console may have started after this service: take a slot once it can give one.
-    if (m_ScreenSlot < 0 && ZefTelnetIsStarted())
-        RegisterScreen();
-    if (m_ScreenSlot < 0)
-        return kUpdateMs;
-    if (ZefTelnetNeedsRedraw(m_ScreenSlot)) {
-        ZefTelnetSetActive(m_ScreenSlot, false);
-        ShowIntroduction();
-    }
-    if (m_CommandMode) {
-        if (ZefTelnetHasCommand(m_ScreenSlot))
-            (void)ZefTelnetGetCommand(m_ScreenSlot);
-    } else if (ZefTelnetHasCommand(m_ScreenSlot)) {
-        // The console cuts what came before a carriage return into a line: its keys in order,
-        // then Enter (the line feed, which the console drops from the keys).
-        const char* line = ZefTelnetGetCommand(m_ScreenSlot);
-        for (const char* key = line; key != nullptr && *key != 0; ++key)
-            HandleKey(static_cast<unsigned char>(*key));
-        HandleKey(kGrmEnter);
-    } else if (ZefTelnetHasInput(m_ScreenSlot)) {
-        const int key = ZefTelnetGetKey(m_ScreenSlot);
-        if (key != 0)
-            HandleKey(key);
-    }
-    return kUpdateMs;
 }
 
 void GrmTelnetService::HandleKey(int key)

@@ -10,19 +10,18 @@
 //
 // The scene set-up creates it with "/TELNET" and sets the section limit. Main thread only.
 #include "code/brantle/data/shared/ZNSingleInstance.h"
-#include "engine/kernel/tasks/Service.h"
+#include "code/brantle/devtools/TelnetKeyScreenService.h"
 #include "engine/runtime/object/ZefPtr.h"
 
 #include <vector>
 
 class XResourceDescriptor;
 
-class GrmTelnetService : public Service, public ZNSingleInstance<GrmTelnetService>
+class GrmTelnetService : public TelnetKeyScreenService, public ZNSingleInstance<GrmTelnetService>
 {
     ZEF_DECLARE_CLASS(GrmTelnetService, Service, "{A1528A9C-1610-4D5C-961D-0638EB6D3776}")
 public:
     static constexpr const char* kScreenName = "Graphical Resource Manager";
-    static constexpr int32_t kUpdateMs = 100;
     static constexpr int32_t kRowsPerPage = 19;
     static constexpr int32_t kAllKinds = 7;
     static constexpr int32_t kAllSections = -1;
@@ -37,18 +36,13 @@ public:
         kDetails = 3,
     };
 
-    GrmTelnetService() = default;
+    GrmTelnetService() : TelnetKeyScreenService(kScreenName) {}
     ~GrmTelnetService() override;
-
-    int32_t Update(uint32_t timeMs) override;
-    ZefResult HandleMessage(TaskMessage* message) override;
 
     // The number of sections the section filter runs through (0 until the set-up gives it).
     void SetSectionLimit(int32_t limit) { m_SectionLimit = limit > 0 ? limit : 0; }
-    // One key of the client, as the update reads it.
-    void HandleKey(int key);
+    void HandleKey(int key) override;
 
-    int GetScreenSlot() const { return m_ScreenSlot; }
     ScreenState GetScreenState() const { return m_ScreenState; }
     int32_t GetPage() const { return m_Page; }
     int32_t GetTypeFilter() const { return m_TypeFilter; }
@@ -58,8 +52,7 @@ public:
     int32_t GetSelectedInstance() const { return m_SelectedInstance; }
 
 private:
-    void RegisterScreen();
-    void ShowIntroduction();
+    void ShowIntroduction() override;
     // Clear, header, empty rows, rebuild, first page, rows and options.
     void ShowListFromScratch();
     void BuildList();
@@ -71,8 +64,6 @@ private:
     XResourceDescriptor* Selected() const;
 
     int32_t m_SectionLimit = 0;
-    int m_ScreenSlot = -1;
-    bool m_CommandMode = false;
     int32_t m_Page = 0;
     ScreenState m_ScreenState = kIntroduction;
     int32_t m_SelectedResource = 0;
