@@ -761,11 +761,10 @@ TEST_F(BankContents, EveryShownNameHasItsEnglishText)
 
 // The fields of the banks' records that name a display text: menu items and buttons, list
 // columns, input names, voices, accessories, weapons, unlockables, levels and a team's weapon.
-const char* const kTextNameFields[] = {"TextResourceID", "SoftwareKeyboardTitleID", "ToolTipId",
-                                       "ResourceName",   "Text",                    "NameID",
-                                       "MeshTextNameID", "FEResourceID",            "DisplayName",
-                                       "DescriptionName", "Frontend_Name",          "Frontend_Briefing",
-                                       "CustomWeapon"};
+const char* const kTextNameFields[] = {
+    "TextResourceID", "SoftwareKeyboardTitleID", "ToolTipId",    "ResourceName", "Text",
+    "NameID",         "MeshTextNameID",          "FEResourceID", "DisplayName",  "DescriptionName",
+    "Frontend_Name",  "Frontend_Briefing",       "CustomWeapon"};
 
 // A text name built further at run time ("FETXT.Tip" ...) or a message line is no name to look up.
 bool IsWholeTextName(const std::string& name)
@@ -774,8 +773,8 @@ bool IsWholeTextName(const std::string& name)
 }
 
 // Every display text a record of the banks names, whatever holds it; every text the code names
-// by a literal "FETXT." or "FETXTH." name or a network error; and the sets the code builds names
-// from (payloads, gun parts, gravestones) have their text, so the game never shows a raw name.
+// by a literal name of a text family ("FETXT.", "Lang.", network errors and notices); and the sets the code builds
+// names from (payloads, gun parts, gravestones) have their text, so the game never shows a raw name.
 TEST_F(BankContents, EveryTextTheBanksAndTheCodeNameHasItsText)
 {
     std::map<std::string, std::string> named; // text name -> where it is named
@@ -825,7 +824,8 @@ TEST_F(BankContents, EveryTextTheBanksAndTheCodeNameHasItsText)
         ++files;
         std::ifstream in(entry.path(), std::ios::binary);
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        for (const char* prefix : {"\"FETXT.", "\"FETXTH.", "\"GS.Error.", "\"GS.Tip."}) {
+        for (const char* prefix :
+             {"\"FETXT.", "\"FETXTH.", "\"GS.Error.", "\"GS.Tip.", "\"GS.Notice.", "\"Net.Info.", "\"Lang."}) {
             for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
                 size_t end = at + 1;
                 while (end < text.size() && (std::isalnum(uint8_t(text[end])) || text[end] == '.' || text[end] == '_'))
@@ -872,6 +872,35 @@ TEST_F(BankContents, EveryTextTheBanksAndTheCodeNameHasItsText)
                     (text[0] != '\0' || filledByTheGame(name)))
             << "no text named " << name << " (named by " << where << ")";
     }
+}
+
+// The display templates the front end fills by name take the values it gives, in order (else
+// it shows its own bare form instead): "d" a number, "s" a text.
+TEST_F(BankContents, TheTemplatesTheFrontEndFillsTakeItsValues)
+{
+    const auto conversions = [](const std::string& form) {
+        std::string kinds;
+        for (size_t at = form.find('%'); at != std::string::npos; at = form.find('%', at + 1)) {
+            const size_t kind = form.find_first_not_of("0123456789.-+ #", at + 1);
+            if (kind == std::string::npos)
+                return kinds + "?";
+            if (form[kind] != '%')
+                kinds += form[kind] == 'i' || form[kind] == 'u' ? 'd' : form[kind];
+            at = kind;
+        }
+        return kinds;
+    };
+    const struct
+    {
+        const char* Name;
+        const char* Kinds;
+    } templates[] = {{"FETXT.PageN", "d"},
+                     {"FETXT.TimeBonusFormat", "dd"},
+                     {"FETXT.TimeBonusWon", "dd"},
+                     {"FETXT.EasterEgg.Name.Template", "s"},
+                     {"FETXT.EasterEgg.Coins.Template", "d"}};
+    for (const auto& t : templates)
+        EXPECT_EQ(conversions(Text(t.Name)), t.Kinds) << t.Name << ": \"" << Text(t.Name) << "\"";
 }
 
 // What a weapon record needs to do something when fired; empty when it has it. Utilities are

@@ -25,9 +25,9 @@
 #include "code/brantle/data/player/InputMappingDetails.h"
 #include "code/brantle/data/setup/SchemeData.h"
 #include "code/brantle/data/setup/StoreWeaponFactory.h"
-#include "code/brantle/data/setup/WeaponFactoryContainer.h"
 #include "code/brantle/data/setup/StoredTeamData.h"
 #include "code/brantle/data/setup/StringQueue.h"
+#include "code/brantle/data/setup/WeaponFactoryContainer.h"
 #include "code/brantle/data/stats/StoredStatsCollective.h"
 #include "code/brantle/data/stats/TeamAwardsContainer.h"
 #include "code/brantle/data/weapons/BaseWeaponContainer.h"
@@ -1062,6 +1062,9 @@ const TextRow kFrontEndTexts[] = {
     {"GS.Error.QR.Connection", "The game could not be announced: no connection to the game server."},
     {"GS.Error.QR.Challenge", "The game could not be announced: the game server refused it."},
     {"GS.Error.Join.Version", "You run another version of the game than the host."},
+    // The count-down of a network game's start: a client connecting, the host waiting.
+    {"Net.Info.ClientConnect", "Connecting to the host..."},
+    {"Net.Info.ClientWait", "Waiting for the players to connect..."},
 };
 
 // The weapon factory's payloads, "FETXT." and the payload's name (without "kWP_"); five
@@ -1157,6 +1160,9 @@ const TextRow kGameTexts[] = {
     // The overlay of a match waiting to start (the network's players, or the player's fire).
     {"FETXT.PressFire", "Press fire"},
     {"FETXT.WaitingForPlayers", "Waiting for players"},
+    // The chat's notices, after the player's name (the chat is open in the lobby and the match).
+    {"GS.Notice.PlayerJoinedRoom", "has joined."},
+    {"GS.Notice.PlayerLeftRoom", "has left."},
     // The weapon panel's title, and its name line over a weapon still delayed.
     {"Text.WeaponPanelTitle", "Weapons"},
     {"Text.WeaponDelayed", "Not yet"},
