@@ -14,12 +14,14 @@
 #include "code/brantle/data/frontend/ZNFE_MenuDescription.h"
 #include "code/brantle/data/frontend/ZNFE_TextItemDescs.h"
 #include "code/brantle/data/match/AIParametersContainer.h"
+#include "code/brantle/data/match/GraveStyles.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/match/TeamPersistDataContainer.h"
 #include "code/brantle/data/player/InputMappingDetails.h"
 #include "code/brantle/data/setup/SchemeData.h"
 #include "code/brantle/data/setup/StoreWeaponFactory.h"
+#include "code/brantle/data/setup/WeaponFactoryContainer.h"
 #include "code/brantle/data/weapons/FlyingPayloadWeaponPropertiesContainer.h"
 #include "code/brantle/data/weapons/GunWeaponPropertiesContainer.h"
 #include "code/brantle/data/weapons/HomingPayloadWeaponPropertiesContainer.h"
@@ -43,7 +45,9 @@
 #include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/kernel/dataresources/XDataResource.h"
 #include "engine/kernel/dataresources/XDataResourceManager.h"
+#include "engine/runtime/described/XContainerClass.h"
 #include "engine/runtime/described/XContainerLinks.h"
+#include "engine/runtime/described/XField.h"
 #include "engine/runtime/files/XBinaryObjectIn.h"
 #include "engine/runtime/files/XBinaryObjectOut.h"
 #include "engine/runtime/files/XXmlObjectIn.h"
@@ -57,6 +61,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -64,6 +69,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -758,6 +764,150 @@ TEST_F(BankContents, EveryShownNameHasItsEnglishText)
     for (const std::string& name : names) {
         EXPECT_FALSE(Text(name).empty()) << "no English text named " << name;
     }
+}
+
+// The fields of the banks' records that name a display text: menu items and buttons, list
+// columns, input names, voices, accessories, weapons, unlockables, levels and a team's weapon.
+const char* const kTextNameFields[] = {
+    "TextResourceID", "SoftwareKeyboardTitleID", "ToolTipId",    "ResourceName", "Text",
+    "NameID",         "MeshTextNameID",          "FEResourceID", "DisplayName",  "DescriptionName",
+    "Frontend_Name",  "Frontend_Briefing",       "CustomWeapon"};
+
+// A text name built further at run time ("FETXT.Tip" ...) or a message line is no name to look up.
+bool IsWholeTextName(const std::string& name)
+{
+    return !name.empty() && name.back() != '.' && name.find_first_of("%$^#") == std::string::npos;
+}
+
+// Every display text a record of the banks names, whatever holds it; every text the code names
+// by a literal name of a text family ("FETXT.", "Lang.", network errors and notices); and the sets the code builds
+// names from (payloads, gun parts, gravestones) have their text, so the game never shows a raw name.
+TEST_F(BankContents, EveryTextTheBanksAndTheCodeNameHasItsText)
+{
+    std::map<std::string, std::string> named; // text name -> where it is named
+    std::vector<XContainer*> work;
+    std::set<XContainer*> seen;
+    uint32_t cursor = 0;
+    ZefPtr<XDataResource> resource;
+    while (m_Manager->GetNextResource(&cursor, &resource)) {
+        if (resource->GetKind() == kDRK_Container && resource->GetContainer() != nullptr)
+            work.push_back(resource->GetContainer());
+    }
+    ASSERT_GT(work.size(), 100u);
+    while (!work.empty()) {
+        XContainer* record = work.back();
+        work.pop_back();
+        if (!seen.insert(record).second)
+            continue;
+        XContainerClass* cls = record->GetContainerClass();
+        for (uint32_t i = 0; cls != nullptr && i < cls->GetAllFieldCount(); ++i) {
+            const XField* field = cls->GetField(i);
+            if (field->IsArray() || field->GetKind() != XFieldKind::String ||
+                std::find_if(std::begin(kTextNameFields), std::end(kTextNameFields), [field](const char* n) {
+                    return std::strcmp(n, field->GetName()) == 0;
+                }) == std::end(kTextNameFields))
+                continue;
+            std::string name = static_cast<const XString*>(field->GetConstPointer(record))->c_str();
+            // An accessory without a text name of its own shows its mesh name as one.
+            if (name.empty() && std::strcmp(field->GetName(), "MeshTextNameID") == 0)
+                if (const XField* mesh = cls->FindField("MeshID"))
+                    name = static_cast<const XString*>(mesh->GetConstPointer(record))->c_str();
+            if (IsWholeTextName(name))
+                named.emplace(name, std::string(record->GetClass()->GetName()) + "." + field->GetName());
+        }
+        std::vector<ZefObjectBase*> links;
+        XContainerCollectLinks(record, &links);
+        for (ZefObjectBase* link : links)
+            if (auto* linked = dynamic_cast<XContainer*>(link))
+                work.push_back(linked);
+    }
+
+    // The code's own literal text names; a literal that more is appended to is a prefix.
+    size_t files = 0;
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(ZEF_SOURCE_DIR) / "code")) {
+        const std::string extension = entry.path().extension().string();
+        if (!entry.is_regular_file() || (extension != ".cpp" && extension != ".h"))
+            continue;
+        ++files;
+        std::ifstream in(entry.path(), std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        for (const char* prefix :
+             {"\"FETXT.", "\"FETXTH.", "\"GS.Error.", "\"GS.Tip.", "\"GS.Notice.", "\"Net.Info.", "\"Lang."}) {
+            for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
+                size_t end = at + 1;
+                while (end < text.size() && (std::isalnum(uint8_t(text[end])) || text[end] == '.' || text[end] == '_'))
+                    ++end;
+                if (end >= text.size() || text[end] != '"')
+                    continue;
+                const size_t next = text.find_first_not_of(" )\t\n", end + 1);
+                const std::string name = text.substr(at + 1, end - at - 1);
+                if ((next == std::string::npos || text[next] != '+') && IsWholeTextName(name))
+                    named.emplace(name, fs::relative(entry.path(), ZEF_SOURCE_DIR).string());
+            }
+        }
+    }
+    EXPECT_GT(files, 100u);
+
+    // The weapon factory's payloads: "FETXT." and the name without "kWP_", five of their own.
+    const std::map<std::string, std::string> ownPayloadTexts = {{"Classic", "ClassicBomb"},
+                                                                {"Grenade", "SpecialGrenade"},
+                                                                {"Looroll", "Loo"},
+                                                                {"Monkey", "ApeHead"},
+                                                                {"Present", "Gift"}};
+    for (uint32_t k = 0; k < kWP_LAST; ++k) {
+        const std::string payload = ZnEnumInfo<WeaponPayLoadEnum>().Names[k] + 4;
+        const auto own = ownPayloadTexts.find(payload);
+        named.emplace("FETXT." + (own != ownPayloadTexts.end() ? own->second : payload), "the payloads");
+    }
+    // The gun parts' families and their second looks.
+    for (const char* family : {"Tank", "Ray", "Revolver", "Blaster"}) {
+        named.emplace(std::string("FETXT.Factory.") + family, "the gun parts");
+        named.emplace(std::string("FETXT.Factory.") + family + "1", "the gun parts");
+    }
+    for (uint32_t style = 0; style < kGraveStyleCount; ++style)
+        named.emplace(GraveStyleTextName(style), "the gravestones");
+
+    // Values the game writes before they are shown (the controls' binding names, the front end's
+    // own display values) may stand empty in the banks; they must exist all the same.
+    const auto filledByTheGame = [](const std::string& name) {
+        return name.rfind("FETXT.Control.", 0) == 0 || name.rfind("ZND.", 0) == 0 || name.rfind("ZNFE.", 0) == 0;
+    };
+    EXPECT_GT(named.size(), 300u);
+    for (const auto& [name, where] : named) {
+        const char* text = nullptr;
+        EXPECT_TRUE(ZefSucceeded(m_Manager->GetString(XString(name.c_str()), &text)) && text != nullptr &&
+                    (text[0] != '\0' || filledByTheGame(name)))
+            << "no text named " << name << " (named by " << where << ")";
+    }
+}
+
+// The display templates the front end fills by name take the values it gives, in order (else
+// it shows its own bare form instead): "d" a number, "s" a text.
+TEST_F(BankContents, TheTemplatesTheFrontEndFillsTakeItsValues)
+{
+    const auto conversions = [](const std::string& form) {
+        std::string kinds;
+        for (size_t at = form.find('%'); at != std::string::npos; at = form.find('%', at + 1)) {
+            const size_t kind = form.find_first_not_of("0123456789.-+ #", at + 1);
+            if (kind == std::string::npos)
+                return kinds + "?";
+            if (form[kind] != '%')
+                kinds += form[kind] == 'i' || form[kind] == 'u' ? 'd' : form[kind];
+            at = kind;
+        }
+        return kinds;
+    };
+    const struct
+    {
+        const char* Name;
+        const char* Kinds;
+    } templates[] = {{"FETXT.PageN", "d"},
+                     {"FETXT.TimeBonusFormat", "dd"},
+                     {"FETXT.TimeBonusWon", "dd"},
+                     {"FETXT.EasterEgg.Name.Template", "s"},
+                     {"FETXT.EasterEgg.Coins.Template", "d"}};
+    for (const auto& t : templates)
+        EXPECT_EQ(conversions(Text(t.Name)), t.Kinds) << t.Name << ": \"" << Text(t.Name) << "\"";
 }
 
 // What a weapon record needs to do something when fired; empty when it has it. Utilities are

@@ -28,6 +28,7 @@
 #include "code/brantle/data/setup/StoreWeaponFactory.h"
 #include "code/brantle/data/setup/StoredTeamData.h"
 #include "code/brantle/data/setup/StringQueue.h"
+#include "code/brantle/data/setup/WeaponFactoryContainer.h"
 #include "code/brantle/data/stats/StoredStatsCollective.h"
 #include "code/brantle/data/stats/TeamAwardsContainer.h"
 #include "code/brantle/data/weapons/BaseWeaponContainer.h"
@@ -966,7 +967,192 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.SK.Full", "aAàÀáÁâÂäÄ:bB:cCçÇ:dD:eEèÈéÉêÊëË:fF:gG:hH:iIìÌíÍîÎïÏ:jJ:kK:lL:mM:nNñÑ:oOòÒóÓôÔöÖ:pP:qQ:rR:sS:tT:"
                       "uUùÙúÚûÛüÜ:vV:wW:xX:yY:zZ:00:11:22:33:44:55:66:77:88:99:  :--:..:!!:??:'':"},
     {"FETXT.SK.Numbers", "00:11:22:33:44:55:66:77:88:99:"},
+    // The kinds of game: the set-up's game names and the network lists' game types.
+    {"FETXTH.Deathmatch", "Deathmatch"},
+    {"FETXTH.Destruction", "Destruction"},
+    {"FETXTH.Fort", "Forts"},
+    {"FETXTH.Network", "Network game"},
+    {"FETXTH.StatueDefend", "Statue defend"},
+    {"FETXTH.Survivor", "Survivor"},
+    {"FETXT.Deathmatch", "Deathmatch"},
+    {"FETXT.Destruction", "Destruction"},
+    {"FETXT.ClassicForts", "Forts"},
+    {"FETXT.StatueDefend", "Statue defend"},
+    {"FETXT.Survivor", "Survivor"},
+    // The languages a network game lists its host by.
+    {"FETXT.English", "English"},
+    {"FETXT.AmericanEnglish", "American English"},
+    {"FETXT.French", "French"},
+    {"FETXT.German", "German"},
+    {"FETXT.Italian", "Italian"},
+    {"FETXT.Polish", "Polish"},
+    {"FETXT.Russian", "Russian"},
+    {"FETXT.Slovak", "Slovak"},
+    {"FETXT.Spanish", "Spanish"},
+    // Choosing teams: the barracks, the match set-up and the quick match's two teams.
+    {"FETXT.SelectTeam", "Select a team"},
+    {"FETXT.SelectStoryTeam", "Choose a team for the story"},
+    {"FETXT.SelectTutorialTeam", "Choose a team for the tutorials"},
+    {"FETXT.SelectChallengeTeam", "Choose a team for the challenges"},
+    {"FETXT.CreateTeam", "Create a new team"},
+    {"FETXT.InsertTeam", "Add a team"},
+    {"FETXT.RemoveTeam", "Remove team"},
+    {"FETXT.Accept", "Accept"},
+    {"FETXT.TeamRed", "Red team"},
+    {"FETXT.TeamBlue", "Blue team"},
+    {"FETXT.TeamGreen", "Green team"},
+    {"FETXT.TeamYellow", "Yellow team"},
+    // The gravestone styles a team can choose.
+    {"FETXT.Grave.Arabian", "Arabian"},
+    {"FETXT.Grave.Building", "Building"},
+    {"FETXT.Grave.Camelot", "Camelot"},
+    {"FETXT.Grave.Cross", "Cross"},
+    {"FETXT.Grave.Prehistoric", "Prehistoric"},
+    {"FETXT.Grave.Pyramid", "Pyramid"},
+    {"FETXT.Grave.Space", "Space"},
+    {"FETXT.Grave.Temple", "Temple"},
+    {"FETXT.Grave.WildWest", "Wild West"},
+    {"FETXT.Grave.Grib", "Grib"},
+    {"FETXT.Grave.Weird", "Light bulb"},
+    {"FETXT.Grave.Obelisk", "Obelisk"},
+    {"FETXT.Grave.Marble", "Marble"},
+    {"FETXT.Grave.Skull", "Skull and bones"},
+    {"FETXT.Grave.Eye", "Eye"},
+    {"FETXT.Grave.Brown", "Brown stone"},
+    // The missions' pages: "%d" the page, "%d:%02d" the bonus time's minutes and seconds.
+    {"FETXT.PageN", "Page %d"},
+    {"FETXT.TimeBonusFormat", "Time bonus: finish within %d:%02d"},
+    {"FETXT.TimeBonusWon", "Time bonus won: %d:%02d"},
+    // The weapon factory: its weapon types, the labels of its rows and their values.
+    {"FETXT.CreateWeapon", "Create a new weapon"},
+    {"FETXT.ChatterBomb", "Chatter bomb"},
+    {"FETXT.Launched", "Launched"},
+    {"FETXT.Thrown", "Thrown"},
+    {"FETXT.Dropped", "Dropped"},
+    {"FETXT.Payload", "Payload"},
+    {"FETXT.LandDamage", "Land damage"},
+    {"FETXT.GribDamage", "Grib damage"},
+    {"FETXT.BlastStrength", "Blast strength"},
+    {"FETXT.NumBomblets", "Bomblets"},
+    {"FETXT.NumClusters", "Clusters"},
+    {"FETXT.ClusterSpread", "Cluster spread"},
+    {"FETXT.AffectedByWind", "Affected by wind"},
+    {"FETXT.DetonationTrigger", "Detonation"},
+    {"FETXT.FuseLength", "Fuse length"},
+    {"FETXT.BonusDamage", "Bonus damage"},
+    {"FETXT.Poweruplaunch", "Power-up launch"},
+    {"FETXT.MaxLaunchPower", "Maximum launch power"},
+    {"FETXT.PresetLaunchPower", "Launch power"},
+    {"FETXT.MaxThrowStrength", "Maximum throw strength"},
+    {"FETXT.Homing", "Homing"},
+    {"FETXT.AdvancedHoming", "Advanced homing"},
+    {"FETXT.WeaponBody", "Body"},
+    {"FETXT.WeaponBarrel", "Barrel"},
+    {"FETXT.WeaponButt", "Butt"},
+    {"FETXT.WeaponSight", "Sight"},
+    {"FETXT.Impact", "On impact"},
+    {"FETXT.Fuse", "Fuse"},
+    {"FETXT.UserDetonated", "On fire press"},
+    {"FETXT.StopsMoving", "When it stops"},
+    {"FETXT.Adjustable", "Adjustable"},
+    {"FETXT.Fire", "Fire"},
+    {"FETXT.Poison", "Poison"},
+    {"FETXT.None", "None"},
+    // The gun parts' families ("1": each family's second look).
+    {"FETXT.Factory.Tank", "Tank"},
+    {"FETXT.Factory.Ray", "Ray gun"},
+    {"FETXT.Factory.Revolver", "Revolver"},
+    {"FETXT.Factory.Tank1", "Tank II"},
+    {"FETXT.Factory.Ray1", "Ray gun II"},
+    {"FETXT.Factory.Revolver1", "Revolver II"},
+    {"FETXT.Factory.Blaster1", "Blaster II"},
+    // What a Grib may wear, and the voices a team may speak with.
+    {"FETXT.Hat.Baseball", "Baseball cap"},
+    {"FETXT.Hat.Police", "Police hat"},
+    {"FETXT.Hat.Cowboy", "Cowboy hat"},
+    {"FETXT.Hat.Bunny", "Bunny ears"},
+    {"FETXT.Glasses.Round", "Round glasses"},
+    {"FETXT.Tash.Handlebar", "Handlebar moustache"},
+    {"FETXT.Speech.voclassi", "Classic"},
+    {"FETXT.Speech.vofrench", "French"},
+    {"FETXT.Speech.vogerman", "German"},
+    {"FETXT.Speech.voitalia", "Italian"},
+    {"FETXT.Speech.vospanis", "Spanish"},
+    // What the network screens tell the player when announcing a hosted game fails, and the
+    // reason a player of another version is removed.
+    {"GS.Error.QR.Socket", "The game could not be announced: no network socket."},
+    {"GS.Error.QR.Bind", "The game could not be announced: its network port is taken."},
+    {"GS.Error.QR.DNS", "The game could not be announced: the game server was not found."},
+    {"GS.Error.QR.Connection", "The game could not be announced: no connection to the game server."},
+    {"GS.Error.QR.Challenge", "The game could not be announced: the game server refused it."},
+    {"GS.Error.Join.Version", "You run another version of the game than the host."},
+    // The count-down of a network game's start: a client connecting, the host waiting.
+    {"Net.Info.ClientConnect", "Connecting to the host..."},
+    {"Net.Info.ClientWait", "Waiting for the players to connect..."},
 };
+
+// The weapon factory's payloads, "FETXT." and the payload's name (without "kWP_"); five
+// payloads use texts of their own (the classic bomb, grenade, toilet roll, ape head and gift).
+const TextRow kPayloadTexts[] = {
+    {"8ball", "Eight ball"},
+    {"Banana", "Banana"},
+    {"Baseball", "Baseball"},
+    {"Bazookashell", "Bazooka shell"},
+    {"Beans", "Beans"},
+    {"Beechball", "Beach ball"},
+    {"Bomb2", "Round bomb"},
+    {"Book", "Book"},
+    {"Boot", "Boot"},
+    {"BowlingBall", "Bowling ball"},
+    {"Brick", "Brick"},
+    {"Burger", "Burger"},
+    {"C4", "C4"},
+    {"Canary", "Canary"},
+    {"Cheese", "Cheese"},
+    {"Chicken", "Chicken"},
+    {"ClassicBomb", "Classic bomb"},
+    {"Cluster", "Cluster bomb"},
+    {"Dice", "Dice"},
+    {"Doll", "Doll"},
+    {"Donut", "Doughnut"},
+    {"Dumbell", "Dumbbell"},
+    {"Easterhead", "Stone head"},
+    {"Eyeball", "Eyeball"},
+    {"Fish", "Fish"},
+    {"Foot", "Foot"},
+    {"Globe", "Globe"},
+    {"SpecialGrenade", "Grenade"},
+    {"Hamster", "Hamster"},
+    {"Hotdog", "Hot dog"},
+    {"Kitten", "Kitten"},
+    {"Loo", "Toilet roll"},
+    {"MagicBullet", "Magic bullet"},
+    {"Meat", "Meat"},
+    {"Mingvase", "Ming vase"},
+    {"ApeHead", "Ape head"},
+    {"MorningStar", "Morning star"},
+    {"Nut", "Nut"},
+    {"Parcel", "Parcel"},
+    {"Penguin", "Penguin"},
+    {"Pineapple", "Pineapple"},
+    {"Poo", "Poo"},
+    {"Gift", "Gift"},
+    {"Rabbit", "Rabbit"},
+    {"RazorBall", "Razor ball"},
+    {"Twistcube", "Twist cube"},
+    {"ShrunkenHead", "Shrunken head"},
+    {"Sickbucket", "Sick bucket"},
+    {"Skull", "Skull"},
+    {"Snowglobe", "Snow globe"},
+    {"Teeth", "Teeth"},
+    {"Tonweight", "Ton weight"},
+    {"USfootball", "American football"},
+    {"Bullet", "Bullet"},
+    {"Bomb", "Bomb"},
+    {"Rocket", "Rocket"},
+    {"Lazer", "Laser"},
+};
+static_assert(sizeof kPayloadTexts / sizeof kPayloadTexts[0] == kWP_LAST);
 
 const TextRow kGameTexts[] = {
     {"Lang.Grib", "Grib"}, // the default Grib names of a new team: "Grib 1" to "Grib 6"
@@ -995,6 +1181,12 @@ const TextRow kGameTexts[] = {
     {"FETXT.NinjaLastShot", "Last rope shot!"},
     {"RopeShotsRemaining", "%d rope shots left"},
     {"Text.OutOfRange", "Out of range"},
+    // The overlay of a match waiting to start (the network's players, or the player's fire).
+    {"FETXT.PressFire", "Press fire"},
+    {"FETXT.WaitingForPlayers", "Waiting for players"},
+    // The chat's notices, after the player's name (the chat is open in the lobby and the match).
+    {"GS.Notice.PlayerJoinedRoom", "has joined."},
+    {"GS.Notice.PlayerLeftRoom", "has left."},
     // The weapon panel's title, and its name line over a weapon still delayed.
     {"Text.WeaponPanelTitle", "Weapons"},
     {"Text.WeaponDelayed", "Not yet"},
@@ -1048,6 +1240,7 @@ const TextRow kGameTexts[] = {
     {"FE.Green", "Green team"},
     {"FE.Yellow", "Yellow team"},
     {"FETXT.EasterEgg.Coins.Template", "You earned %d coins"},
+    {"FETXT.EasterEgg.Name.Template", "You unlocked %s"},
     {"FETXT.TutRecBody", "No awards this round"},
     {"FETXT.MissionTime", "Your time %d:%02d, record %d:%02d"},
     {"Stat.Shot.Name.0", "Grib"},
@@ -1129,6 +1322,8 @@ void FillEnglishFrontEnd(Bank& bank)
 {
     for (const TextRow& row : kFrontEndTexts)
         bank.Add(row.Name, row.Text);
+    for (const TextRow& row : kPayloadTexts)
+        bank.Add("FETXT." + std::string(row.Name), row.Text);
     for (size_t i = 0; i < sizeof kTips / sizeof kTips[0]; ++i)
         bank.Add("FETXT.Tip" + std::to_string(i + 1), kTips[i]);
     for (const GribpotTextRow& row : kGribpotTexts) {
@@ -1238,17 +1433,18 @@ struct AttachmentDefault
 {
     const char* Name;
     const char* Mesh;
+    const char* TextName; // its name in the team pages' lists (an "EngFE" text)
     AttachmentTypeEnum Type;
     bool Glasses, Tash, Eyebrow;
 };
 
 const AttachmentDefault kAttachmentDefaults[] = {
-    {"ZNFE.A.Hat.Baseball", "Hat.Baseball", kAttachmentHat, true, true, true},
-    {"ZNFE.A.Hat.Police", "Hat.Police", kAttachmentHat, true, true, false},
-    {"ZNFE.A.Hat.Cowboy", "Hat.Cowboy", kAttachmentHat, false, true, false},
-    {"ZNFE.A.Hat.Bunny", "Hat.Bunny", kAttachmentPartialHat, true, true, true},
-    {"ZNFE.A.Glasses.Round", "Glasses.Round", kAttachmentGlasses, true, true, true},
-    {"ZNFE.A.Tash.Handlebar", "Tash.Handlebar", kAttachmentMustache, true, true, true},
+    {"ZNFE.A.Hat.Baseball", "Hat.Baseball", "FETXT.Hat.Baseball", kAttachmentHat, true, true, true},
+    {"ZNFE.A.Hat.Police", "Hat.Police", "FETXT.Hat.Police", kAttachmentHat, true, true, false},
+    {"ZNFE.A.Hat.Cowboy", "Hat.Cowboy", "FETXT.Hat.Cowboy", kAttachmentHat, false, true, false},
+    {"ZNFE.A.Hat.Bunny", "Hat.Bunny", "FETXT.Hat.Bunny", kAttachmentPartialHat, true, true, true},
+    {"ZNFE.A.Glasses.Round", "Glasses.Round", "FETXT.Glasses.Round", kAttachmentGlasses, true, true, true},
+    {"ZNFE.A.Tash.Handlebar", "Tash.Handlebar", "FETXT.Tash.Handlebar", kAttachmentMustache, true, true, true},
 };
 
 void FillGribAttachments(Bank& bank)
@@ -1257,6 +1453,7 @@ void FillGribAttachments(Bank& bank)
         ZNFE_GribAttachments* record = bank.AddNew<ZNFE_GribAttachments>(row.Name);
         record->m_MeshID = row.Mesh;
         record->m_FrontEndMeshID = row.Mesh;
+        record->m_MeshTextNameID = row.TextName;
         record->SetType(row.Type);
         record->SetGlasses(row.Glasses);
         record->SetTash(row.Tash);
