@@ -955,9 +955,6 @@ const TextRow kFrontEndTexts[] = {
     {"GS.Error.SetTitleFail", "The game's name could not be set."},
     {"GS.Error.Unknown", "Something went wrong."},
     {"GS.Error.Upgrade", "The other machine runs another version of the game."},
-    // The chat's system lines: a nick, a blank, then one of these.
-    {"GS.Notice.PlayerJoinedRoom", "has joined."},
-    {"GS.Notice.PlayerLeftRoom", "has left."},
     {"GS.Tip.Hosting", "Hosting a game..."},
     {"GS.Tip.Joining", "Joining a game..."},
     {"Text.GS.CreatingGame", "Creating the game..."},
