@@ -391,47 +391,37 @@ bool XContainerReadPlan::ReadLentArray(const Step& step, const XObjectInputStrea
 
 ZefResult XContainerReadPlan::Read(XObjectInputStream* stream, XContainer* object) const
 {
+    Cursor cursor;
+    ZefResult result = Read(stream, object, &cursor);
+    cursor.Return(stream);
+    return result;
+}
+
+ZefResult XContainerReadPlan::Read(XObjectInputStream* stream, XContainer* object, Cursor* cursor) const
+{
     uint8_t* base = reinterpret_cast<uint8_t*>(object);
     ZefResult result = S_OK;
-    // Bytes the stream lends: [at, end) not taken yet, [start, at) taken and to be given back
-    // before any other call to the stream. What it lends is asked for once per run of lent
-    // steps, not once per step.
-    XObjectInputStream::Lent lent;
-    bool lending = false;
-    const uint8_t* start = nullptr;
-    const uint8_t* at = nullptr;
-    const uint8_t* end = nullptr;
-    PendingHolds pending;
+    // What the stream lends is asked for once per run of lent steps, not once per step.
+    Cursor& c = *cursor;
     for (const Step& step : m_steps) {
         if (step.Field == nullptr || ((step.Array || step.Texts || step.Reference) && !step.IntoNothing)) {
-            if (!lending) {
-                stream->GetLent(&lent);
-                start = at = lent.Bytes;
-                end = at != nullptr ? at + lent.Available : nullptr;
-                lending = true;
-            }
-            if (step.Field == nullptr && uint64_t(end - at) >= step.Bytes) {
-                PlaceParts(base, &m_parts[step.FirstPart], step.PartCount, at);
-                at += step.Bytes;
+            c.Take(stream);
+            if (step.Field == nullptr && uint64_t(c.End - c.At) >= step.Bytes) {
+                PlaceParts(base, &m_parts[step.FirstPart], step.PartCount, c.At);
+                c.At += step.Bytes;
                 continue;
             }
             if (step.Texts) {
-                if (ReadLentTexts(step, lent, object, &at, end, &result))
+                if (ReadLentTexts(step, c.Lent, object, &c.At, c.End, &result))
                     continue;
             } else if (step.Reference) {
-                if (step.Array ? ReadLentReferences(step, lent, object, &at, end, &result)
-                               : ReadLentReference(step, lent, object, &at, end, &pending))
+                if (step.Array ? ReadLentReferences(step, c.Lent, object, &c.At, c.End, &result)
+                               : ReadLentReference(step, c.Lent, object, &c.At, c.End, &c.Pending))
                     continue;
-            } else if (step.Field != nullptr && ReadLentArray(step, lent, object, &at, end, &result))
+            } else if (step.Field != nullptr && ReadLentArray(step, c.Lent, object, &c.At, c.End, &result))
                 continue;
         }
-        if (lending) {
-            if (at != start)
-                stream->SkipPeeked(size_t(at - start));
-            lending = false;
-        }
-        if (pending.Count != 0)
-            pending.CountAll();
+        c.Return(stream);
         if (step.Field != nullptr) {
             ZefKeepFirstFailure(result, step.Field->Read(stream, step.IntoNothing ? nullptr : object));
             continue;
@@ -448,9 +438,5 @@ ZefResult XContainerReadPlan::Read(XObjectInputStream* stream, XContainer* objec
             continue;
         PlaceParts(base, part, step.PartCount, block);
     }
-    if (lending && at != start)
-        stream->SkipPeeked(size_t(at - start));
-    if (pending.Count != 0)
-        pending.CountAll();
     return ZefFailed(result) ? result : S_OK;
 }
