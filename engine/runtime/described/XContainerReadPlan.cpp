@@ -25,7 +25,8 @@ void XContainerReadPlan::AddPart(uint32_t offset, uint32_t size, PartForm form, 
 {
     Step* block = *blockOpen ? &m_steps.back() : nullptr;
     if (block == nullptr || block->Bytes + size > kMaxBlockBytes) {
-        m_steps.push_back(Step{nullptr, nullptr, false, false, false, false, false, uint32_t(m_parts.size()), 0, 0});
+        m_steps.push_back(
+            Step{nullptr, nullptr, false, false, false, false, false, uint32_t(m_parts.size()), 0, 0, LentForm::Block});
         block = &m_steps.back();
         *blockOpen = true;
     }
@@ -52,7 +53,7 @@ void XContainerReadPlan::Build(const std::vector<XField*>& fields, uint8_t layou
             continue;
         if (f->IsObsolete()) {
             if (layoutVersion < f->GetObsoleteFromVersion()) {
-                m_steps.push_back(Step{f, f->GetName(), true, false, false, false, false, 0, 0, 0});
+                m_steps.push_back(Step{f, f->GetName(), true, false, false, false, false, 0, 0, 0, LentForm::None});
                 blockOpen = false;
             }
             continue;
@@ -83,8 +84,12 @@ void XContainerReadPlan::Build(const std::vector<XField*>& fields, uint8_t layou
             bool reference = anyContainer &&
                              (array ? static_cast<const MField*>(f)->GetElementKind() == MFieldElementKind::ContainerRef
                                     : typeid(*f) == typeid(XField) && f->GetKind() == XFieldKind::ContainerRef);
-            m_steps.push_back(
-                Step{f, f->GetName(), false, array, numbers, texts, reference, 0, 0, numbers ? type->GetSize() : 0});
+            LentForm lent = texts       ? LentForm::Texts
+                            : reference ? (array ? LentForm::References : LentForm::Reference)
+                            : array     ? LentForm::Array
+                                        : LentForm::None;
+            m_steps.push_back(Step{f, f->GetName(), false, array, numbers, texts, reference, 0, 0,
+                                   numbers ? type->GetSize() : 0, lent});
             blockOpen = false;
             continue;
         }
@@ -159,8 +164,12 @@ inline void CopyPartBytes(uint8_t* to, const uint8_t* from, size_t n)
             CopyPartBytes(to, from, part->Size);
             break;
         case PartForm::Boolean:
-            std::memcpy(to, from, part->Size);
-            *to = *to != 0 ? 1 : 0;
+            if (part->Size == 1)
+                *to = *from != 0 ? 1 : 0;
+            else {
+                std::memcpy(to, from, part->Size);
+                *to = *to != 0 ? 1 : 0;
+            }
             break;
         case PartForm::Pointer:
             // Addresses mean nothing in a file: whatever number is stored, the pointer is null.
@@ -241,7 +250,7 @@ bool XContainerReadPlan::ReadLentTexts(const Step& step, const XObjectInputStrea
             texts = reinterpret_cast<XString*>((*slot)->Elements());
         } else {
             texts = static_cast<XString*>(
-                MField::Detach(slot, count, uint32_t(sizeof(XString)), kMFieldDiscard, lent.Arena));
+                MField::DetachForLoad(slot, count, uint32_t(sizeof(XString)), kMFieldDiscard, lent.Arena));
         }
         if (texts == nullptr) {
             // The count is taken, the texts are not (as the field does).
@@ -321,8 +330,8 @@ bool XContainerReadPlan::ReadLentReferences(const Step& step, const XObjectInput
         (*slot)->CountEdit();
         items = reinterpret_cast<XContainer**>((*slot)->Elements());
     } else {
-        items =
-            static_cast<XContainer**>(MField::Detach(slot, count, uint32_t(sizeof(void*)), kMFieldDiscard, lent.Arena));
+        items = static_cast<XContainer**>(
+            MField::DetachForLoad(slot, count, uint32_t(sizeof(void*)), kMFieldDiscard, lent.Arena));
     }
     if (items == nullptr) {
         // The count is taken, the references are not (as the field does).
@@ -373,7 +382,7 @@ bool XContainerReadPlan::ReadLentArray(const Step& step, const XObjectInputStrea
         elements = (*slot)->Elements();
     } else {
         // Every new element is written just below.
-        elements = MField::Detach(slot, count, step.Bytes, kMFieldDiscard | kMFieldUncleared, arena);
+        elements = MField::DetachForLoad(slot, count, step.Bytes, kMFieldDiscard | kMFieldUncleared, arena);
     }
     if (elements == nullptr) {
         // The count is taken, the values are not (as the field does).
@@ -404,21 +413,33 @@ ZefResult XContainerReadPlan::Read(XObjectInputStream* stream, XContainer* objec
     // What the stream lends is asked for once per run of lent steps, not once per step.
     Cursor& c = *cursor;
     for (const Step& step : m_steps) {
-        if (step.Field == nullptr || ((step.Array || step.Texts || step.Reference) && !step.IntoNothing)) {
+        if (step.Lent != LentForm::None) {
             c.Take(stream);
-            if (step.Field == nullptr && uint64_t(c.End - c.At) >= step.Bytes) {
-                PlaceParts(base, &m_parts[step.FirstPart], step.PartCount, c.At);
-                c.At += step.Bytes;
-                continue;
+            bool taken = false;
+            switch (step.Lent) {
+            case LentForm::Block:
+                taken = c.Left() >= step.Bytes;
+                if (taken) {
+                    PlaceParts(base, &m_parts[step.FirstPart], step.PartCount, c.At);
+                    c.At += step.Bytes;
+                }
+                break;
+            case LentForm::Array:
+                taken = ReadLentArray(step, c.Lent, object, &c.At, c.End, &result);
+                break;
+            case LentForm::Texts:
+                taken = ReadLentTexts(step, c.Lent, object, &c.At, c.End, &result);
+                break;
+            case LentForm::Reference:
+                taken = ReadLentReference(step, c.Lent, object, &c.At, c.End, &c.Pending);
+                break;
+            case LentForm::References:
+                taken = ReadLentReferences(step, c.Lent, object, &c.At, c.End, &result);
+                break;
+            case LentForm::None:
+                break;
             }
-            if (step.Texts) {
-                if (ReadLentTexts(step, c.Lent, object, &c.At, c.End, &result))
-                    continue;
-            } else if (step.Reference) {
-                if (step.Array ? ReadLentReferences(step, c.Lent, object, &c.At, c.End, &result)
-                               : ReadLentReference(step, c.Lent, object, &c.At, c.End, &c.Pending))
-                    continue;
-            } else if (step.Field != nullptr && ReadLentArray(step, c.Lent, object, &c.At, c.End, &result))
+            if (taken)
                 continue;
         }
         c.Return(stream);

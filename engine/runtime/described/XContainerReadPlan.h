@@ -97,6 +97,16 @@ private:
         uint16_t Size; // stored bytes
         PartForm Form;
     };
+    // How a step is taken from lent bytes (found once as the plan is built).
+    enum class LentForm : uint8_t
+    {
+        None,       // the step reads itself from the stream
+        Block,      // a block of parts
+        Array,      // an array of numbers (or an empty array)
+        Texts,      // a text or an array of texts
+        Reference,  // a container reference
+        References, // an array of container references
+    };
     // Either a field that reads itself or a block of parts.
     struct Step
     {
@@ -110,6 +120,7 @@ private:
         uint32_t FirstPart;
         uint32_t PartCount;
         uint32_t Bytes; // of a block; of one element of an array of numbers
+        LentForm Lent;
     };
     // Takes an array step from lent bytes [*at, end); false (nothing taken) when it must read
     // itself.
