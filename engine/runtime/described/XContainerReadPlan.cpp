@@ -222,19 +222,27 @@ bool XContainerReadPlan::ReadLentTexts(const Step& step, const XObjectInputStrea
     if (table == nullptr)
         return false;
     const uint8_t* p = *at;
-    uint32_t count = 1;
-    if (step.Array) {
-        if (!DecodeLentNumber(&p, end, &count))
+    if (!step.Array) {
+        // One text: its index is checked as it is taken.
+        uint32_t index = 0;
+        if (!DecodeLentNumber(&p, end, &index) || index >= table->GetCount())
             return false;
-        // An empty array stays as it was (MField::Read); one too large for a block is the field's
-        // to report.
-        if (count == 0) {
-            *at = p;
-            return true;
-        }
-        if (uint64_t(count) * sizeof(XString) > MFieldBlock::kMaxBytes)
-            return false;
+        table->ShareInto(index,
+                         reinterpret_cast<XString*>(reinterpret_cast<uint8_t*>(object) + step.Field->GetOffset()));
+        *at = p;
+        return true;
     }
+    uint32_t count = 0;
+    if (!DecodeLentNumber(&p, end, &count))
+        return false;
+    // An empty array stays as it was (MField::Read); one too large for a block is the field's to
+    // report.
+    if (count == 0) {
+        *at = p;
+        return true;
+    }
+    if (uint64_t(count) * sizeof(XString) > MFieldBlock::kMaxBytes)
+        return false;
     // Every index is checked before anything is taken: a bad one is the field's to report.
     const uint8_t* q = p;
     for (uint32_t i = 0; i < count; ++i) {
@@ -243,23 +251,20 @@ bool XContainerReadPlan::ReadLentTexts(const Step& step, const XObjectInputStrea
             return false;
     }
     XString* texts = nullptr;
-    if (step.Array) {
-        MFieldBlock** slot = static_cast<const MField*>(step.Field)->SlotOf(object);
-        if (!(*slot)->IsShared() && (*slot)->GetCount() == count) {
-            (*slot)->CountEdit();
-            texts = reinterpret_cast<XString*>((*slot)->Elements());
-        } else {
-            texts = static_cast<XString*>(
-                MField::DetachForLoad(slot, count, uint32_t(sizeof(XString)), kMFieldDiscard, lent.Arena));
-        }
-        if (texts == nullptr) {
-            // The count is taken, the texts are not (as the field does).
-            *at = p;
-            ZefKeepFirstFailure(*result, E_OUTOFMEMORY);
-            return true;
-        }
-    } else
-        texts = reinterpret_cast<XString*>(reinterpret_cast<uint8_t*>(object) + step.Field->GetOffset());
+    MFieldBlock** slot = static_cast<const MField*>(step.Field)->SlotOf(object);
+    if (!(*slot)->IsShared() && (*slot)->GetCount() == count) {
+        (*slot)->CountEdit();
+        texts = reinterpret_cast<XString*>((*slot)->Elements());
+    } else {
+        texts = static_cast<XString*>(
+            MField::DetachForLoad(slot, count, uint32_t(sizeof(XString)), kMFieldDiscard, lent.Arena));
+    }
+    if (texts == nullptr) {
+        // The count is taken, the texts are not (as the field does).
+        *at = p;
+        ZefKeepFirstFailure(*result, E_OUTOFMEMORY);
+        return true;
+    }
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t index = 0;
         (void)DecodeLentNumber(&p, end, &index);
