@@ -285,6 +285,34 @@ void* MField::Detach(MFieldBlock** slot, uint32_t count, uint32_t elementSize, u
     return (*slot)->Elements();
 }
 
+void* MField::DetachForLoad(MFieldBlock** slot, uint32_t count, uint32_t elementSize, uint32_t flags,
+                            MFieldBlockArena* arena)
+{
+    MFieldBlock* block = *slot;
+    if (arena != nullptr && count != 0 && block != nullptr && block->IsSharedEmpty()) {
+        const MFieldElementKind kind = block->GetKind();
+        const uint32_t size = kind == MFieldElementKind::Plain ? elementSize : uint32_t(sizeof(void*));
+        const uint64_t bytes = uint64_t(count) * size;
+        MFieldBlockChunk* chunk = nullptr;
+        void* storage = size != 0 && bytes <= MFieldBlock::kMaxBytes
+                            ? arena->Carve(MFieldBlock::kHeaderSize + size_t(bytes), &chunk)
+                            : nullptr;
+        if (storage != nullptr) {
+            // As Detach makes a new block for the shared empty one.
+            MFieldBlock* fresh = new (storage) MFieldBlock(kind, uint32_t(bytes));
+            fresh->m_chunk = chunk;
+            fresh->m_count = count;
+            if (kind != MFieldElementKind::Plain || (flags & kMFieldUncleared) == 0)
+                fresh->InitElements(0, count, size, (flags & kMFieldUncleared) == 0);
+            fresh->m_refCount = 1;
+            fresh->m_editCount = 1;
+            *slot = fresh;
+            return fresh->Elements();
+        }
+    }
+    return Detach(slot, count, elementSize, flags, arena);
+}
+
 ZefResult MField::Copy(XContainer* destination, const XContainer* source, const XField* sourceField) const
 {
     if (destination == nullptr || source == nullptr)

@@ -135,6 +135,10 @@ public:
     // given.
     static void* Detach(MFieldBlock** slot, uint32_t count, uint32_t elementSize, uint32_t flags,
                         MFieldBlockArena* arena = nullptr);
+    // Detach for a load filling a new object's arrays: a slot that holds the shared empty block
+    // takes a block carved from the arena in one short step; anything else goes through Detach.
+    static void* DetachForLoad(MFieldBlock** slot, uint32_t count, uint32_t elementSize, uint32_t flags,
+                               MFieldBlockArena* arena);
     // Reference arrays.
     static ZefResult AppendRef(MFieldBlock** slot, ZefObjectBase* object);
     static ZefResult InsertRefs(MFieldBlock** slot, ZefObjectBase* const* objects, uint32_t position, uint32_t n);

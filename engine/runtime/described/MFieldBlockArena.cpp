@@ -38,7 +38,16 @@ int64_t MFieldBlockArena::GetLiveChunkCount()
     return g_liveArenaChunks.load(std::memory_order_relaxed);
 }
 
-MFieldBlockArena::MFieldBlockArena(uint64_t sizeHint) : m_sizeHint(sizeHint) {}
+uint64_t MFieldBlockArena::StreamedLoadBytes()
+{
+    const uint64_t cache = ZefLastLevelCacheBytes();
+    return cache > kStreamedLoadBytes ? cache : kStreamedLoadBytes;
+}
+
+MFieldBlockArena::MFieldBlockArena(uint64_t sizeHint)
+    : m_sizeHint(sizeHint), m_pastCaches(sizeHint >= StreamedLoadBytes())
+{
+}
 
 MFieldBlockArena::~MFieldBlockArena()
 {

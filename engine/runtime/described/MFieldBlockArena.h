@@ -16,9 +16,11 @@
 //   arena.Fill(storage, bytesFromFile, n);         // the block's elements, as the file has them
 //   MFieldBlockArena::ReleaseCarved(chunk);       // as the block is freed (any thread)
 //
-// A load larger than a core's own caches fills its larger blocks past the caches
+// A load larger than the processor's last-level cache fills its larger blocks past the caches
 // (ZefStreamingCopy): nobody reads them soon, and the objects of the load stay cached while it
-// links them. The arena's end orders those stores before anything the reader does next.
+// links them. The arena's end orders those stores before anything the reader does next. A load
+// that fits in that cache writes through it: the lines it writes are often cached already (memory
+// an earlier load freed), and a store past the caches always goes the whole way to memory.
 #include "engine/runtime/memory/ZefAddressSanitizer.h"
 
 #include <atomic>
@@ -47,7 +49,8 @@ public:
     // Blocks larger than this take a heap block of their own, so a chunk's unused tail stays small.
     static constexpr size_t kMaxCarvedBytes = kChunkBytes / 16;
     static constexpr size_t kAlignment = 16;
-    // Loads from this size on fill their blocks of kMinStreamedBytes and more past the caches.
+    // Loads from StreamedLoadBytes() on fill their blocks of kMinStreamedBytes and more past the
+    // caches; that is this size, or the last-level cache's where the system says it is larger.
     static constexpr uint64_t kStreamedLoadBytes = uint64_t(4) << 20;
     static constexpr size_t kMinStreamedBytes = 1024;
 
@@ -85,7 +88,8 @@ public:
     // Copies n bytes of a block's elements from where the file holds them (the ranges do not
     // overlap), past the caches when the load is large and the run long.
     void Fill(void* to, const void* from, size_t n);
-    bool FillsPastCaches() const { return m_sizeHint >= kStreamedLoadBytes; }
+    bool FillsPastCaches() const { return m_pastCaches; }
+    static uint64_t StreamedLoadBytes();
 
     // A carved block of bytes is gone; the chunk goes with its last block once the arena has
     // moved on from it.
@@ -116,5 +120,6 @@ private:
     int64_t m_carved = 0; // blocks carved from the current chunk
     uint64_t m_sizeHint;
     uint32_t m_chunkCount = 0;
+    bool m_pastCaches;
     bool m_streamed = false; // a Fill went past the caches
 };

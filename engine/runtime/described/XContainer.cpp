@@ -1,6 +1,7 @@
 #include "engine/runtime/described/XContainer.h"
 
 #include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/described/XContainerReadPlan.h"
 #include "engine/runtime/described/XObjectInputStream.h"
 #include "engine/runtime/described/XObjectOutputStream.h"
 #include "engine/runtime/object/ZefPtr.h"
@@ -16,7 +17,9 @@ ZEF_END_INTERFACE_MAP()
 
 namespace {
 constexpr char kTag[4] = {'C', 'T', 'N', 'R'};
-}
+// The tag and the three flag bytes.
+constexpr size_t kHeadBytes = 7;
+} // namespace
 
 ZefResult XContainer::Schema(XContainerClass* cls)
 {
@@ -84,7 +87,34 @@ ZefResult XContainer::Read(XObjectInputStream* stream)
         return E_POINTER;
     // A stream that holds values as bytes gives the tag and the three flag bytes in one read.
     const bool asBytes = stream->HoldsValuesAsBytes();
-    uint8_t head[7] = {};
+    XContainerClass* own = GetContainerClass();
+    if (asBytes && own != nullptr && own->IsSchemaFinished()) {
+        // Where the stream lends the record's bytes, the tag and the classes' plans take them from
+        // one lent span; anything else goes the ordinary way below.
+        XContainerReadPlan::Cursor cursor;
+        cursor.Take(stream);
+        if (cursor.Left() >= kHeadBytes && std::memcmp(cursor.At, kTag, 4) == 0) {
+            const uint8_t flags = cursor.At[4];
+            cursor.At += kHeadBytes;
+            SetInternalFlags(uint8_t((GetInternalFlags() & ~kContainerStoredFlags) | (flags & kContainerStoredFlags)));
+            ZefResult result = S_OK;
+            for (XContainerClass* cc : own->GetStoredChain()) {
+                uint8_t stored = stream->GetStoredLayoutVersion(cc);
+                const XContainerReadPlan& plan = cc->GetReadPlan();
+                if (plan.IsBuilt() && stored == plan.GetLayoutVersion()) {
+                    ZefKeepFirstFailure(result, plan.Read(stream, this, &cursor));
+                    continue;
+                }
+                cursor.Return(stream);
+                for (const XField* f : cc->GetOwnFields())
+                    ZefKeepFirstFailure(result, ReadFieldOfLayout(stream, f, stored));
+            }
+            cursor.Return(stream);
+            return ZefFailed(result) ? result : S_OK;
+        }
+        cursor.Return(stream);
+    }
+    uint8_t head[kHeadBytes] = {};
     ZefResult tagged = asBytes ? stream->ReadBinary(head, sizeof head, "Tag") : stream->ExpectTag(kTag, 4, "Tag");
     if (ZefFailed(tagged) || (asBytes && std::memcmp(head, kTag, 4) != 0)) {
         ZefReportError("*** Could not read container ****\r\n");
@@ -104,7 +134,6 @@ ZefResult XContainer::Read(XObjectInputStream* stream)
     }
     SetInternalFlags(uint8_t((GetInternalFlags() & ~kContainerStoredFlags) | (flags & kContainerStoredFlags)));
     // A finished schema knows its chain of classes: no class is looked up again per object.
-    XContainerClass* own = GetContainerClass();
     if (own != nullptr && own->IsSchemaFinished()) {
         // A stream that holds values as bytes takes runs of number fields as blocks (the
         // class's plan, made for records of its current layout).

@@ -25,7 +25,8 @@ void XContainerReadPlan::AddPart(uint32_t offset, uint32_t size, PartForm form, 
 {
     Step* block = *blockOpen ? &m_steps.back() : nullptr;
     if (block == nullptr || block->Bytes + size > kMaxBlockBytes) {
-        m_steps.push_back(Step{nullptr, nullptr, false, false, false, false, false, uint32_t(m_parts.size()), 0, 0});
+        m_steps.push_back(
+            Step{nullptr, nullptr, false, false, false, false, false, uint32_t(m_parts.size()), 0, 0, LentForm::Block});
         block = &m_steps.back();
         *blockOpen = true;
     }
@@ -52,7 +53,7 @@ void XContainerReadPlan::Build(const std::vector<XField*>& fields, uint8_t layou
             continue;
         if (f->IsObsolete()) {
             if (layoutVersion < f->GetObsoleteFromVersion()) {
-                m_steps.push_back(Step{f, f->GetName(), true, false, false, false, false, 0, 0, 0});
+                m_steps.push_back(Step{f, f->GetName(), true, false, false, false, false, 0, 0, 0, LentForm::None});
                 blockOpen = false;
             }
             continue;
@@ -83,8 +84,12 @@ void XContainerReadPlan::Build(const std::vector<XField*>& fields, uint8_t layou
             bool reference = anyContainer &&
                              (array ? static_cast<const MField*>(f)->GetElementKind() == MFieldElementKind::ContainerRef
                                     : typeid(*f) == typeid(XField) && f->GetKind() == XFieldKind::ContainerRef);
-            m_steps.push_back(
-                Step{f, f->GetName(), false, array, numbers, texts, reference, 0, 0, numbers ? type->GetSize() : 0});
+            LentForm lent = texts       ? LentForm::Texts
+                            : reference ? (array ? LentForm::References : LentForm::Reference)
+                            : array     ? LentForm::Array
+                                        : LentForm::None;
+            m_steps.push_back(Step{f, f->GetName(), false, array, numbers, texts, reference, 0, 0,
+                                   numbers ? type->GetSize() : 0, lent});
             blockOpen = false;
             continue;
         }
@@ -159,8 +164,12 @@ inline void CopyPartBytes(uint8_t* to, const uint8_t* from, size_t n)
             CopyPartBytes(to, from, part->Size);
             break;
         case PartForm::Boolean:
-            std::memcpy(to, from, part->Size);
-            *to = *to != 0 ? 1 : 0;
+            if (part->Size == 1)
+                *to = *from != 0 ? 1 : 0;
+            else {
+                std::memcpy(to, from, part->Size);
+                *to = *to != 0 ? 1 : 0;
+            }
             break;
         case PartForm::Pointer:
             // Addresses mean nothing in a file: whatever number is stored, the pointer is null.
@@ -213,19 +222,27 @@ bool XContainerReadPlan::ReadLentTexts(const Step& step, const XObjectInputStrea
     if (table == nullptr)
         return false;
     const uint8_t* p = *at;
-    uint32_t count = 1;
-    if (step.Array) {
-        if (!DecodeLentNumber(&p, end, &count))
+    if (!step.Array) {
+        // One text: its index is checked as it is taken.
+        uint32_t index = 0;
+        if (!DecodeLentNumber(&p, end, &index) || index >= table->GetCount())
             return false;
-        // An empty array stays as it was (MField::Read); one too large for a block is the field's
-        // to report.
-        if (count == 0) {
-            *at = p;
-            return true;
-        }
-        if (uint64_t(count) * sizeof(XString) > MFieldBlock::kMaxBytes)
-            return false;
+        table->ShareInto(index,
+                         reinterpret_cast<XString*>(reinterpret_cast<uint8_t*>(object) + step.Field->GetOffset()));
+        *at = p;
+        return true;
     }
+    uint32_t count = 0;
+    if (!DecodeLentNumber(&p, end, &count))
+        return false;
+    // An empty array stays as it was (MField::Read); one too large for a block is the field's to
+    // report.
+    if (count == 0) {
+        *at = p;
+        return true;
+    }
+    if (uint64_t(count) * sizeof(XString) > MFieldBlock::kMaxBytes)
+        return false;
     // Every index is checked before anything is taken: a bad one is the field's to report.
     const uint8_t* q = p;
     for (uint32_t i = 0; i < count; ++i) {
@@ -234,23 +251,20 @@ bool XContainerReadPlan::ReadLentTexts(const Step& step, const XObjectInputStrea
             return false;
     }
     XString* texts = nullptr;
-    if (step.Array) {
-        MFieldBlock** slot = static_cast<const MField*>(step.Field)->SlotOf(object);
-        if (!(*slot)->IsShared() && (*slot)->GetCount() == count) {
-            (*slot)->CountEdit();
-            texts = reinterpret_cast<XString*>((*slot)->Elements());
-        } else {
-            texts = static_cast<XString*>(
-                MField::Detach(slot, count, uint32_t(sizeof(XString)), kMFieldDiscard, lent.Arena));
-        }
-        if (texts == nullptr) {
-            // The count is taken, the texts are not (as the field does).
-            *at = p;
-            ZefKeepFirstFailure(*result, E_OUTOFMEMORY);
-            return true;
-        }
-    } else
-        texts = reinterpret_cast<XString*>(reinterpret_cast<uint8_t*>(object) + step.Field->GetOffset());
+    MFieldBlock** slot = static_cast<const MField*>(step.Field)->SlotOf(object);
+    if (!(*slot)->IsShared() && (*slot)->GetCount() == count) {
+        (*slot)->CountEdit();
+        texts = reinterpret_cast<XString*>((*slot)->Elements());
+    } else {
+        texts = static_cast<XString*>(
+            MField::DetachForLoad(slot, count, uint32_t(sizeof(XString)), kMFieldDiscard, lent.Arena));
+    }
+    if (texts == nullptr) {
+        // The count is taken, the texts are not (as the field does).
+        *at = p;
+        ZefKeepFirstFailure(*result, E_OUTOFMEMORY);
+        return true;
+    }
     for (uint32_t i = 0; i < count; ++i) {
         uint32_t index = 0;
         (void)DecodeLentNumber(&p, end, &index);
@@ -321,8 +335,8 @@ bool XContainerReadPlan::ReadLentReferences(const Step& step, const XObjectInput
         (*slot)->CountEdit();
         items = reinterpret_cast<XContainer**>((*slot)->Elements());
     } else {
-        items =
-            static_cast<XContainer**>(MField::Detach(slot, count, uint32_t(sizeof(void*)), kMFieldDiscard, lent.Arena));
+        items = static_cast<XContainer**>(
+            MField::DetachForLoad(slot, count, uint32_t(sizeof(void*)), kMFieldDiscard, lent.Arena));
     }
     if (items == nullptr) {
         // The count is taken, the references are not (as the field does).
@@ -373,7 +387,7 @@ bool XContainerReadPlan::ReadLentArray(const Step& step, const XObjectInputStrea
         elements = (*slot)->Elements();
     } else {
         // Every new element is written just below.
-        elements = MField::Detach(slot, count, step.Bytes, kMFieldDiscard | kMFieldUncleared, arena);
+        elements = MField::DetachForLoad(slot, count, step.Bytes, kMFieldDiscard | kMFieldUncleared, arena);
     }
     if (elements == nullptr) {
         // The count is taken, the values are not (as the field does).
@@ -391,47 +405,49 @@ bool XContainerReadPlan::ReadLentArray(const Step& step, const XObjectInputStrea
 
 ZefResult XContainerReadPlan::Read(XObjectInputStream* stream, XContainer* object) const
 {
+    Cursor cursor;
+    ZefResult result = Read(stream, object, &cursor);
+    cursor.Return(stream);
+    return result;
+}
+
+ZefResult XContainerReadPlan::Read(XObjectInputStream* stream, XContainer* object, Cursor* cursor) const
+{
     uint8_t* base = reinterpret_cast<uint8_t*>(object);
     ZefResult result = S_OK;
-    // Bytes the stream lends: [at, end) not taken yet, [start, at) taken and to be given back
-    // before any other call to the stream. What it lends is asked for once per run of lent
-    // steps, not once per step.
-    XObjectInputStream::Lent lent;
-    bool lending = false;
-    const uint8_t* start = nullptr;
-    const uint8_t* at = nullptr;
-    const uint8_t* end = nullptr;
-    PendingHolds pending;
+    // What the stream lends is asked for once per run of lent steps, not once per step.
+    Cursor& c = *cursor;
     for (const Step& step : m_steps) {
-        if (step.Field == nullptr || ((step.Array || step.Texts || step.Reference) && !step.IntoNothing)) {
-            if (!lending) {
-                stream->GetLent(&lent);
-                start = at = lent.Bytes;
-                end = at != nullptr ? at + lent.Available : nullptr;
-                lending = true;
+        if (step.Lent != LentForm::None) {
+            c.Take(stream);
+            bool taken = false;
+            switch (step.Lent) {
+            case LentForm::Block:
+                taken = c.Left() >= step.Bytes;
+                if (taken) {
+                    PlaceParts(base, &m_parts[step.FirstPart], step.PartCount, c.At);
+                    c.At += step.Bytes;
+                }
+                break;
+            case LentForm::Array:
+                taken = ReadLentArray(step, c.Lent, object, &c.At, c.End, &result);
+                break;
+            case LentForm::Texts:
+                taken = ReadLentTexts(step, c.Lent, object, &c.At, c.End, &result);
+                break;
+            case LentForm::Reference:
+                taken = ReadLentReference(step, c.Lent, object, &c.At, c.End, &c.Pending);
+                break;
+            case LentForm::References:
+                taken = ReadLentReferences(step, c.Lent, object, &c.At, c.End, &result);
+                break;
+            case LentForm::None:
+                break;
             }
-            if (step.Field == nullptr && uint64_t(end - at) >= step.Bytes) {
-                PlaceParts(base, &m_parts[step.FirstPart], step.PartCount, at);
-                at += step.Bytes;
-                continue;
-            }
-            if (step.Texts) {
-                if (ReadLentTexts(step, lent, object, &at, end, &result))
-                    continue;
-            } else if (step.Reference) {
-                if (step.Array ? ReadLentReferences(step, lent, object, &at, end, &result)
-                               : ReadLentReference(step, lent, object, &at, end, &pending))
-                    continue;
-            } else if (step.Field != nullptr && ReadLentArray(step, lent, object, &at, end, &result))
+            if (taken)
                 continue;
         }
-        if (lending) {
-            if (at != start)
-                stream->SkipPeeked(size_t(at - start));
-            lending = false;
-        }
-        if (pending.Count != 0)
-            pending.CountAll();
+        c.Return(stream);
         if (step.Field != nullptr) {
             ZefKeepFirstFailure(result, step.Field->Read(stream, step.IntoNothing ? nullptr : object));
             continue;
@@ -448,9 +464,5 @@ ZefResult XContainerReadPlan::Read(XObjectInputStream* stream, XContainer* objec
             continue;
         PlaceParts(base, part, step.PartCount, block);
     }
-    if (lending && at != start)
-        stream->SkipPeeked(size_t(at - start));
-    if (pending.Count != 0)
-        pending.CountAll();
     return ZefFailed(result) ? result : S_OK;
 }

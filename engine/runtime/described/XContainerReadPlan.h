@@ -32,6 +32,56 @@ public:
     // Reads the fields into object; every field is attempted and the first failure is the answer.
     ZefResult Read(XObjectInputStream* stream, XContainer* object) const;
 
+    // References taken from lent bytes whose counts are still to be added: the objects are
+    // asked for as their indexes are read and counted once the lent run ends, so their lines
+    // arrive while the rest of the run is taken. The table holds every object of the file until
+    // the read is over, and nothing but the plan runs before they are counted.
+    struct PendingHolds
+    {
+        static constexpr uint32_t kMax = 16;
+        XContainer* Objects[kMax];
+        uint32_t Count = 0;
+        void CountAll();
+    };
+    // What a stream lends while one record is read, kept across the plans of the record's classes
+    // so the stream is asked once per record: [At, End) not taken yet, [Start, At) taken and to be
+    // given back (Return) before any call that reads from the stream. Asking the stream for a
+    // class's stored layout reads nothing and may come between.
+    struct Cursor
+    {
+        XObjectInputStream::Lent Lent;
+        const uint8_t* Start = nullptr;
+        const uint8_t* At = nullptr;
+        const uint8_t* End = nullptr;
+        bool Lending = false;
+        PendingHolds Pending;
+
+        // Asks the stream for what it lends, unless that is held already.
+        void Take(XObjectInputStream* stream)
+        {
+            if (Lending)
+                return;
+            stream->GetLent(&Lent);
+            Start = At = Lent.Bytes;
+            End = At != nullptr ? At + Lent.Available : nullptr;
+            Lending = true;
+        }
+        size_t Left() const { return size_t(End - At); }
+        // Gives the bytes taken back to the stream and counts the references taken.
+        void Return(XObjectInputStream* stream)
+        {
+            if (Lending) {
+                if (At != Start)
+                    stream->SkipPeeked(size_t(At - Start));
+                Lending = false;
+            }
+            if (Pending.Count != 0)
+                Pending.CountAll();
+        }
+    };
+    // Read, for a caller that holds a cursor over the record (given back by the caller).
+    ZefResult Read(XObjectInputStream* stream, XContainer* object, Cursor* cursor) const;
+
 private:
     // What one part of a block holds.
     enum class PartForm : uint8_t
@@ -47,6 +97,16 @@ private:
         uint16_t Size; // stored bytes
         PartForm Form;
     };
+    // How a step is taken from lent bytes (found once as the plan is built).
+    enum class LentForm : uint8_t
+    {
+        None,       // the step reads itself from the stream
+        Block,      // a block of parts
+        Array,      // an array of numbers (or an empty array)
+        Texts,      // a text or an array of texts
+        Reference,  // a container reference
+        References, // an array of container references
+    };
     // Either a field that reads itself or a block of parts.
     struct Step
     {
@@ -60,6 +120,7 @@ private:
         uint32_t FirstPart;
         uint32_t PartCount;
         uint32_t Bytes; // of a block; of one element of an array of numbers
+        LentForm Lent;
     };
     // Takes an array step from lent bytes [*at, end); false (nothing taken) when it must read
     // itself.
@@ -69,17 +130,6 @@ private:
     // the stream's table; false (nothing taken) when it must read itself.
     static bool ReadLentTexts(const Step& step, const XObjectInputStream::Lent& lent, XContainer* object,
                               const uint8_t** at, const uint8_t* end, ZefResult* result);
-    // References taken from lent bytes whose counts are still to be added: the objects are
-    // asked for as their indexes are read and counted once the lent run ends, so their lines
-    // arrive while the rest of the run is taken. The table holds every object of the file until
-    // the read is over, and nothing but the plan runs before they are counted.
-    struct PendingHolds
-    {
-        static constexpr uint32_t kMax = 16;
-        XContainer* Objects[kMax];
-        uint32_t Count = 0;
-        void CountAll();
-    };
     // Takes a reference step from lent bytes [*at, end); false (nothing taken) when it must read
     // itself (a bad index, or a slot that holds an object already).
     static bool ReadLentReference(const Step& step, const XObjectInputStream::Lent& lent, XContainer* object,

@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include <unistd.h>
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -42,4 +44,20 @@ void ZefStreamingCopyFence()
 #if defined(__SSE2__)
     _mm_sfence();
 #endif
+}
+
+size_t ZefLastLevelCacheBytes()
+{
+    static const size_t bytes = [] {
+        long size = 0;
+#if defined(_SC_LEVEL3_CACHE_SIZE)
+        size = sysconf(_SC_LEVEL3_CACHE_SIZE);
+#endif
+#if defined(_SC_LEVEL2_CACHE_SIZE)
+        if (size <= 0)
+            size = sysconf(_SC_LEVEL2_CACHE_SIZE);
+#endif
+        return size > 0 ? size_t(size) : size_t(0);
+    }();
+    return bytes;
 }

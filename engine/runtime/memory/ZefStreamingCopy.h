@@ -1,8 +1,9 @@
 #pragma once
-// ZefStreamingCopy: copies bytes that nobody reads soon past the caches. A load of many megabytes
-// writes its arrays with non-temporal stores where the processor has them: the destination is not
-// read in before it is written, and the objects the load is building are not pushed out of the
-// caches by the arrays. Small runs and the unaligned head and tail go through memcpy.
+// ZefStreamingCopy: copies bytes that nobody reads soon past the caches. A load larger than the
+// last-level cache (ZefLastLevelCacheBytes) writes its arrays with non-temporal stores where the
+// processor has them: the destination is not read in before it is written, and the objects the
+// load is building are not pushed out of the caches by the arrays. Small runs and the unaligned
+// head and tail go through memcpy.
 //
 //   ZefStreamingCopy(to, from, n);   // any number of times
 //   ZefStreamingCopyFence();         // before another thread may see the bytes
@@ -13,3 +14,6 @@
 void ZefStreamingCopy(void* to, const void* from, size_t n);
 // Orders every streaming copy of the calling thread before its later stores.
 void ZefStreamingCopyFence();
+// The size of the processor's largest cache (the last level) in bytes; 0 when the system does
+// not say. Writes that fit in it are cheaper through it than past it.
+size_t ZefLastLevelCacheBytes();

@@ -2,10 +2,12 @@
 // and their chunk given back with its last block.
 #include "engine/runtime/described/MFieldBlockArena.h"
 #include "engine/runtime/described/MField.h"
+#include "engine/runtime/memory/ZefStreamingCopy.h"
 #include "engine/runtime/text/XString.h"
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -172,4 +174,30 @@ TEST(MFieldBlockArena, ManyBlocksSpreadOverFullChunks)
     EXPECT_TRUE(ArenaValuesIntact(arrays[100], 900));
     (void)arrays[100].Edit(0, kMFieldFreeEmpty);
     EXPECT_EQ(MFieldBlockArena::GetLiveChunkCount(), before);
+}
+
+TEST(MFieldBlockArena, OnlyALoadLargerThanTheLastLevelCacheFillsPastTheCaches)
+{
+    const uint64_t streamed = MFieldBlockArena::StreamedLoadBytes();
+    EXPECT_GE(streamed, MFieldBlockArena::kStreamedLoadBytes);
+    EXPECT_GE(streamed, uint64_t(ZefLastLevelCacheBytes()));
+    EXPECT_FALSE(MFieldBlockArena(streamed - 1).FillsPastCaches());
+    // Both ways land every byte of a block, short runs and long ones.
+    for (uint64_t hint : {streamed - 1, streamed}) {
+        SCOPED_TRACE(hint);
+        MFieldBlockArena arena(hint);
+        EXPECT_EQ(arena.FillsPastCaches(), hint >= streamed);
+        std::vector<uint8_t> from(3000);
+        for (size_t i = 0; i < from.size(); ++i)
+            from[i] = uint8_t(i * 13 + 1);
+        for (size_t n : {size_t(16), MFieldBlockArena::kMinStreamedBytes, from.size()}) {
+            MFieldBlockChunk* chunk = nullptr;
+            auto* to = static_cast<uint8_t*>(arena.Carve(n, &chunk));
+            ASSERT_NE(to, nullptr);
+            arena.Fill(to, from.data(), n);
+            ZefStreamingCopyFence();
+            EXPECT_EQ(std::memcmp(to, from.data(), n), 0) << n << " bytes";
+            MFieldBlockArena::ReleaseCarved(chunk, to, n);
+        }
+    }
 }

@@ -307,6 +307,74 @@ TEST_F(BinaryObjectIn, LoadedValuesEqualTheWrittenOnes)
     loaded->Release();
 }
 
+// A record whose own class is stored under an older layout reads that class field by field and its
+// parent class from the lent bytes: the values are those of the ordinary load, through either kind
+// of stream.
+TEST_F(BinaryObjectIn, AClassReadFieldByFieldBesideALentOneLoadsTheSameValues)
+{
+    ZefPtr<BfAllTypes> root = BfMake<BfAllTypes>();
+    ZefPtr<BfAllTypes> other = BfMake<BfAllTypes>();
+    for (BfAllTypes* t : {root.Get(), other.Get()}) {
+        t->m_Name = t == root.Get() ? "root" : "other";
+        t->m_Value = 7;
+        t->m_Int32 = -5;
+        t->m_Text = "text";
+        t->m_Matrix4f[15] = 3.0f;
+        float* floats = t->m_Floats.Edit(300);
+        for (int k = 0; k < 300; ++k)
+            floats[k] = float(k) / 4.0f;
+        XString* tags = t->m_Tags.Edit(2);
+        tags[0] = "a";
+        tags[1] = "b";
+    }
+    EXPECT_EQ(root->m_Children.Append(other.Get()), S_OK);
+    other->AddRef();
+    root->m_Next = other.Get();
+    const Bytes file = BfWrite(root.Get());
+    other.Reset();
+    root.Reset();
+
+    // The TYPE record of a class says another layout than the class's current one.
+    const BfLayout layout = BfParseLayout(file);
+    auto typeRecordOf = [&](const ZefClass& cls) -> size_t {
+        for (uint32_t i = 0; i < layout.TypeCount; ++i) {
+            const size_t at = layout.Types + size_t(i) * kZefObjectFileTypeRecordSize;
+            if (ZefLoadGuid(&file[at + 16]) == *cls.GetGuid())
+                return at;
+        }
+        return 0;
+    };
+    const size_t own = typeRecordOf(BfAllTypes::sClass);
+    const size_t parent = typeRecordOf(BfNode::sClass);
+    ASSERT_NE(own, 0u);
+    ASSERT_NE(parent, 0u);
+    ASSERT_EQ(file[own + 4], 3);
+    ASSERT_EQ(file[parent + 4], 0);
+    struct Case
+    {
+        const char* Name;
+        uint8_t Own;
+        uint8_t Parent;
+    };
+    const Case cases[] = {{"own class by fields", 2, 0}, {"parent class by fields", 3, 1}, {"both by fields", 2, 1}};
+    for (const Case& c : cases)
+        for (bool plainStream : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.Name << (plainStream ? ", plain stream" : ", memory"));
+            Bytes older = file;
+            older[own + 4] = c.Own;
+            older[parent + 4] = c.Parent;
+            ZefObjectBase* loaded = nullptr;
+            ASSERT_EQ(plainStream ? BfLoadThroughPlainStream(older, &loaded) : BfLoad(older, &loaded), S_OK);
+            EXPECT_EQ(BfWrite(loaded), file);
+            auto* r = static_cast<BfAllTypes*>(loaded);
+            ASSERT_EQ(r->m_Children.GetCount(), 1u);
+            EXPECT_EQ(r->m_Next, r->m_Children[0]);
+            EXPECT_EQ(r->m_Next->GetRefCount(), 2);
+            BfReleaseAll(loaded);
+            EXPECT_EQ(BfLiveCount(), m_liveBefore);
+        }
+}
+
 // A pointer is stored as 0; whatever number a file holds there, it reads as a null pointer, and the
 // fields around it keep their values, whichever way the record is read.
 TEST_F(BinaryObjectIn, AStoredPointerReadsAsNull)
