@@ -3,6 +3,7 @@
 // changes, wrong kinds are logged and leave the slot alone, a gloves change makes the Grib look
 // at its hands, and every Grib gets its own actor name.
 #include "tests/code/brantle/flow/FlowTestSupport.h"
+#include "tests/code/brantle/grib/GribModelResources.h"
 #include "tests/support/InfoLogCapture.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
@@ -417,6 +418,43 @@ TEST_F(FrontEndGribBehaviourTest, IdleTheGribLooksAheadThenPlaysAnotherAnimation
             time = Run(grib, time, 1);
         ASSERT_TRUE(grib.IsLookingAhead()) << round;
     }
+}
+
+TEST_F(FrontEndGribBehaviourTest, WithItsModelMoodsAndGlovesWaitForTheRigsAnimation)
+{
+    GribModelResources models({{"M.RedGloves", "kqgrib.zef", 47, 8}});
+    m_Grib->m_Interest = XString("NONE");
+    m_Grib->m_Gloves = XString("");
+    ZNFE_GribEntity& grib = Make();
+    ASSERT_NE(grib.GetModel(), nullptr);
+    EXPECT_FLOAT_EQ(grib.GetModel()->GetScale()[0], m_Grib->m_Scale.x * 0.07f);
+    uint32_t time = 1000;
+    auto frame = [&] {
+        (void)models.Get()->Update(0.1f);
+        grib.Update(time);
+        time += 100;
+    };
+    for (int i = 0; i < 5; ++i)
+        frame();
+    // "Jump" lasts 0.8 s: while the rig plays it no mood, animation or hand inspection starts.
+    ASSERT_TRUE(grib.PlayAnim("Jump"));
+    frame();
+    EXPECT_FALSE(grib.SetMood("Sad"));
+    EXPECT_FALSE(grib.PlayAnim("Walk"));
+    m_Grib->m_Gloves = XString("Gloves.Red");
+    grib.OnGribControl("AttachmentsReady");
+    EXPECT_EQ(grib.GetGloves(), "M.RedGloves");
+    EXPECT_EQ(grib.GetHandInspections(), 0u);
+    for (int i = 0; i < 12; ++i)
+        frame();
+    EXPECT_FALSE(grib.IsAnimPlaying());
+    EXPECT_TRUE(grib.SetMood("Sad"));
+    // Bare hands again once it is idle: the Grib looks at them.
+    m_Grib->m_Gloves = XString("");
+    grib.OnGribControl("AttachmentsReady");
+    EXPECT_EQ(grib.GetHandInspections(), 1u);
+    grib.Shutdown();
+    EXPECT_EQ(grib.GetModel(), nullptr);
 }
 
 } // namespace
