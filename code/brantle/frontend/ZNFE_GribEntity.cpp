@@ -192,16 +192,24 @@ void ZNFE_GribEntity::CreateModel()
     if (ZefGetExistingGraphicalResourceManager() == nullptr)
         return; // no display: the Grib behaves without a picture
     const SceneBinIndex bin = GribBin(GetDepth());
+    // Items have no nodes of their own: the Grib's node stands where its parents put it.
+    XVector3 base{0.0f, 0.0f, 0.0f};
+    for (const ZNFE_BaseItem* i = GetParent(); i != nullptr; i = i->GetParent()) {
+        ZNFE_BaseItemDesc* d = i->GetDescription();
+        if (d != nullptr && d->GetClass()->IsDerivedFrom(&ZNFE_BaseGfxItemDesc::sClass))
+            base = base + static_cast<ZNFE_BaseGfxItemDesc*>(d)->m_Position;
+    }
     const XVector3 at = DescPosition();
     if (ZefSucceeded(ZNSetGraphicalInstance("NULL", &m_Node, bin)))
-        (void)m_Node->SetPosition(-at.x, -at.y, -at.z, false); // looks only
+        (void)m_Node->SetPosition(base.x, base.y, base.z, false); // looks only
     if (ZefFailed(ZNSetGraphicalInstance(kModel, &m_Model, bin, kResourceKindMesh))) {
         *ZefGetLogStream(kZefLogGameSet, kZefLogError) << "Failed to create Mesh : " << kModel << "\n";
         return;
     }
     const XVector3 scale = m_Grib->m_Scale;
     (void)m_Model->SetScale(scale.x * 0.07f, scale.y * 0.07f, scale.z * 0.07f, false); // as above
-    (void)m_Model->SetPosition(at.x, at.y, at.z, false);
+    (void)m_Model->SetPosition(at.x + (m_Node ? 0.0f : base.x), at.y + (m_Node ? 0.0f : base.y),
+                               at.z + (m_Node ? 0.0f : base.z), false);
     (void)m_Model->SetRotation(m_Grib->m_Orientation.x, m_Grib->m_Orientation.y, m_Grib->m_Orientation.z, false);
     if (m_Node)
         (void)m_Node->AttachChild(m_Model.Get(), nullptr); // refused: the model stands alone
@@ -393,11 +401,13 @@ void ZNFE_GribEntity::IdleAction()
         if (count == 0)
             return;
         uint32_t pick = 0;
-        if (count > 1) {
+        if (count > 1 && m_LastRandomAnim >= 0 && uint32_t(m_LastRandomAnim) < count) {
             // Any but the last one played.
             pick = ZefGraphicsRandom() % (count - 1);
-            if (m_LastRandomAnim >= 0 && pick >= uint32_t(m_LastRandomAnim))
+            if (pick >= uint32_t(m_LastRandomAnim))
                 ++pick;
+        } else if (count > 1) {
+            pick = ZefGraphicsRandom() % count;
         }
         m_LastRandomAnim = int32_t(pick);
         (void)PlayAnim(m_Grib->m_RandomAnims[pick].c_str());

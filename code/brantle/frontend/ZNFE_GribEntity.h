@@ -5,11 +5,11 @@
 // ":" and an offset set number, or the name of a text value holding such a reference) is resolved
 // on "AttachmentsReady", a hat may forbid glasses and moustache, a mesh is made again only when
 // what is worn changes, and the names of what is worn are published for the menus' texts. Each
-// Grib names its actors from one shared counter. The graphical side puts the meshes on the model.
-// It also behaves: it follows the mouse with its eyes and gestures, glances about, changes mood
-// and plays idle animations, and plays the moods and animations asked through its "Mood" and
-// "Anim" values. Its actors live in the scene manager; with a display it draws the model and the
-// accessories and a GribRig plays the faces. Presentation only: graphics random generator only.
+// Grib names its actors from one shared counter. It also behaves: it follows the mouse with its
+// eyes and gestures, glances about, changes mood and plays idle animations, and plays the moods
+// and animations asked through its "Mood" and "Anim" values. Its actors live in the scene
+// manager; with the graphical resources it draws the model and the accessories and a GribRig
+// plays the faces. Presentation only: graphics random generator only.
 // Main thread only.
 #include "code/brantle/flow/ZNGraphicalInstances.h"
 #include "code/brantle/frontend/ZNFE_BaseNavItem.h"
