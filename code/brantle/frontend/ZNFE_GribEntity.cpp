@@ -17,7 +17,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -156,16 +155,15 @@ void ZNFE_GribEntity::Initialise()
     CreateModel();
     if (ZNSceneManagerService* scenes = ZNSceneManagerService::Get()) {
         m_MainActor = scenes->AddActor(m_ActorName.c_str(), kActorGrib);
-        char name[48];
+        // Actor names, not data values.
+        const std::string number = std::to_string(s_GribModels);
         for (int i = 0; i < 2; ++i) {
-            std::snprintf(name, sizeof(name), "Actor %d%u", i, unsigned(s_GribModels));
-            m_LookActors[i] = scenes->AddActor(name, kActorGrib);
+            m_LookActors[i] = scenes->AddActor(("Actor " + std::to_string(i) + number).c_str(), kActorGrib);
             if (GribActor* look = Actor(m_LookActors[i]))
                 look->Position = {0.0f, 0.0f, 100.0f};
         }
         if (m_MouseOff == 0) {
-            std::snprintf(name, sizeof(name), "Mouse Actor%u", unsigned(s_GribModels));
-            m_MouseActor = scenes->AddActor(name, kActorGrib);
+            m_MouseActor = scenes->AddActor(("Mouse Actor" + number).c_str(), kActorGrib);
             const InputTranslationService* input = InputTranslationService::GetInstance();
             m_MouseTarget = {input != nullptr ? std::trunc(input->GetMouseX()) : 0.0f,
                              input != nullptr ? std::trunc(input->GetMouseY()) : 0.0f, kLookDepth};
