@@ -5,17 +5,28 @@
 // ":" and an offset set number, or the name of a text value holding such a reference) is resolved
 // on "AttachmentsReady", a hat may forbid glasses and moustache, a mesh is made again only when
 // what is worn changes, and the names of what is worn are published for the menus' texts. Each
-// Grib names its actors from one shared counter. The graphical side puts the meshes on the model.
+// Grib names its actors from one shared counter. It also behaves: it follows the mouse with its
+// eyes and gestures, glances about, changes mood and plays idle animations, and plays the moods
+// and animations asked through its "Mood" and "Anim" values. Its actors live in the scene
+// manager; with the graphical resources it draws the model and the accessories and a GribRig
+// plays the faces. Presentation only: graphics random generator only.
 // Main thread only.
+#include "code/brantle/flow/ZNGraphicalInstances.h"
 #include "code/brantle/frontend/ZNFE_BaseNavItem.h"
+#include "engine/kernel/dataresources/DataUpdateHook.h"
 #include "engine/runtime/math/XVector3.h"
 #include "engine/runtime/object/ZefPtr.h"
+#include "engine/runtime/text/XString.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
+class GribRig;
+class XDataResource;
 class ZNFE_GribDesc;
 class TaskMessage;
+struct GribActor;
 
 // One accessory worn on the hat locator: its mesh, its offsets, and how often it was made.
 struct ZNFE_WornAttachment
@@ -37,9 +48,15 @@ public:
     // true for an empty reference and for one naming a ZNFE_GribAttachments record.
     static bool ResolveAttachment(const char* reference, std::string* name, int32_t* set);
 
+    // Where a look ahead and the mouse sit in depth.
+    static constexpr float kLookDepth = 200.0f;
+    static constexpr float kAheadDepth = 1000.0f;
+
     ZNFE_GribEntity();
     ~ZNFE_GribEntity() override;
 
+    // The frame step: the mouse, the mood and mouse holds, the idle timer and the rig.
+    void Update(uint32_t time) override;
     int32_t HandleInput(const TaskMessage*) override { return 1; }
     bool HitTest(float x, float y) const override;
     void SetDescription(ZNFE_BaseItemDesc* descriptor) override;
@@ -51,6 +68,29 @@ public:
     // "ZNMsg.GribControl" with its text.
     void OnGribControl(const char* text);
     void UpdateAttachments();
+
+    // Each answers whether it took effect (moods and animations start only while the rig is idle).
+    bool SetMood(const char* mood);
+    bool PlayAnim(const char* anim);
+    bool LookAt(XVector3 target, bool forced);
+    // Follows the mouse (the input service's pointer) when it moved; false when it did not.
+    virtual bool FollowMouse();
+    bool FollowMouseTo(float x, float y);
+
+    uint8_t GetMainActor() const { return m_MainActor; }
+    uint8_t GetLookActor(int i) const { return m_LookActors[i & 1]; }
+    uint8_t GetMouseActor() const { return m_MouseActor; }
+    int32_t GetLookToggle() const { return m_LookToggle; }
+    const XString& GetMood() const { return m_Mood; }
+    const XString& GetAnim() const { return m_Anim; }
+    int32_t GetIdleTimer() const { return m_IdleTimer; }
+    float GetMoodHold() const { return m_MoodHold; }
+    float GetMouseHold() const { return m_MouseHold; }
+    bool IsLookingAhead() const { return m_LookingAhead != 0; }
+    bool IsMouseOff() const { return m_MouseOff != 0; }
+    const XVector3& GetMouseTarget() const { return m_MouseTarget; }
+    int32_t GetLastRandomAnim() const { return m_LastRandomAnim; }
+    XGraphicalInstanceCore* GetModel() const { return m_Model.Get(); }
 
     bool HasModel() const { return m_HasModel != 0; }
     const std::string& GetActorName() const { return m_ActorName; }
@@ -67,6 +107,22 @@ public:
     void SetAnimPlaying(bool on) { m_AnimPlaying = on ? 1 : 0; }
 
 private:
+    static int32_t OnInterest(XDataResource* resource, uintptr_t self);
+    static int32_t OnAnim(XDataResource* resource, uintptr_t self);
+    static int32_t OnMood(XDataResource* resource, uintptr_t self);
+    // Takes the text of a request value and empties it; empty while the entity writes it itself.
+    std::string TakeRequest(const char* name);
+    void CreateModel();
+    void ReleaseModel();
+    void WearMesh(const ZNFE_WornAttachment& worn, bool remade, GraphicalInstanceHolder* mesh, const char* slot);
+    void SetGloves(const std::string& mesh);
+    GribActor* Actor(uint8_t slot) const;
+    bool RigIdle() const;
+    bool Ready() const;
+    void RestartIdleTimer();
+    void IdleAction();
+    XVector3 DescPosition() const;
+
     // Dresses a slot; false when the record is of another kind (the slot is left as it was).
     bool WearSlot(const char* reference, uint32_t type1, uint32_t type2, const char* notA, ZNFE_WornAttachment* worn,
                   std::string* tag, std::string* shownName, const class ZNFE_GribAttachments** record);
@@ -85,4 +141,35 @@ private:
     std::string m_ActorAnim;
     float m_EyebrowWeight = 0.0f;
     uint32_t m_HandInspections = 0;
+
+    GraphicalInstanceHolder m_Node;
+    GraphicalInstanceHolder m_Model;
+    GraphicalInstanceHolder m_HatMesh;
+    GraphicalInstanceHolder m_GlassesMesh;
+    GraphicalInstanceHolder m_TashMesh;
+    std::string m_HandsOn; // the gloves mesh whose hands the model shows
+    std::unique_ptr<GribRig> m_Rig;
+    uint8_t m_MainActor = 127;
+    uint8_t m_LookActors[2] = {127, 127};
+    uint8_t m_MouseActor = 127;
+    int32_t m_LookToggle = 0;
+    XVector3 m_LastLook{0.0f, 0.0f, 0.0f};
+    XVector3 m_MouseTarget{0.0f, 0.0f, kLookDepth};
+    float m_Coyness = 40.0f;
+    float m_EyeZone = 40.0f;
+    float m_BlendRate = 0.3f;
+    int32_t m_IdleTimer = 0;
+    float m_MoodHold = 0.0f;
+    float m_MouseHold = 0.0f;
+    uint8_t m_LookingAhead = 0;
+    uint8_t m_MouseOff = 0;
+    uint8_t m_Writing = 0;
+    XString m_Mood;
+    XString m_Anim;
+    int32_t m_LastRandomAnim = -1;
+    uint32_t m_LastFrame = 0;
+    uint8_t m_Timed = 0;
+    ZefPtr<DataUpdateHook> m_InterestHook;
+    ZefPtr<DataUpdateHook> m_AnimHook;
+    ZefPtr<DataUpdateHook> m_MoodHook;
 };

@@ -27,6 +27,8 @@ public:
     // The actor slot and the model; unbound when the model has no "Blend" node.
     void Bind(uint8_t actorSlot, XMeshInstance* model);
     bool IsBound() const { return (m_Flags & 1) != 0; }
+    // No expression clip of its own is playing.
+    bool IsIdle() const { return m_Expression < 0; }
     void SetEyebrows(uint8_t showsEyebrows);
     void Update(const GribDataContainer* grib, uint8_t poseMode, uint8_t weaponPose, float frameSteps);
     void Say(const char* bank, const char* phrase, bool exclusive);

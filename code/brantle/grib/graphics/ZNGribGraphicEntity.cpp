@@ -457,17 +457,27 @@ void ZNGribGraphicEntity::PutOnAttachments(const GribDataContainer* d)
 
 void ZNGribGraphicEntity::PutOnGloves(const ZNFE_GribAttachments* gloves)
 {
+    if (gloves != nullptr && m_Model)
+        (void)SwapGribHands(m_Model.Get(), gloves->m_MeshID.c_str(), true);
+}
+
+bool SwapGribHands(XMeshInstance* model, const char* mesh, bool putOn)
+{
+    static constexpr const char* kBare[2] = {"boggyhand_leftShape_boggyhand_shader",
+                                             "boggyhand_rightShape_boggyhand_shader"};
+    static constexpr const char* kGloved[2] = {"hand_leftShape_shaderl", "hand_rightShape_shaderr"};
     XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
     ZefPtr<XGraphicalInstanceCore> instance;
-    if (gloves == nullptr || resources == nullptr || gloves->m_MeshID.IsEmpty() ||
-        ZefFailed(resources->CreateInstance(gloves->m_MeshID.c_str(), instance.Put(), m_Model->GetBin(), false)) ||
-        !instance || instance->GetKind() != kResourceKindMesh)
-        return;
-    // The instance itself goes once its shaders are lent.
-    XNode* gloveGraph = static_cast<XMeshInstance*>(instance.Get())->GetShownGraph();
-    LendShader(gloveGraph, "hand_leftShape_shaderl", m_Model->GetShownGraph(), "boggyhand_leftShape_boggyhand_shader");
-    LendShader(gloveGraph, "hand_rightShape_shaderr", m_Model->GetShownGraph(),
-               "boggyhand_rightShape_boggyhand_shader");
+    if (model == nullptr || mesh == nullptr || mesh[0] == '\0' || resources == nullptr ||
+        ZefFailed(resources->CreateInstance(mesh, instance.Put(), model->GetBin(), false)) || !instance ||
+        instance->GetKind() != kResourceKindMesh)
+        return false;
+    // The instance itself goes once its shaders are lent; taking them back lends the bare hands
+    // of a fresh copy of the model.
+    XNode* from = static_cast<XMeshInstance*>(instance.Get())->GetShownGraph();
+    for (int i = 0; i < 2; ++i)
+        LendShader(from, putOn ? kGloved[i] : kBare[i], model->GetShownGraph(), putOn ? kBare[i] : kGloved[i]);
+    return true;
 }
 
 void ZNGribGraphicEntity::LookUpAnimations()

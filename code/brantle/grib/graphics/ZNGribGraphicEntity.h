@@ -335,6 +335,9 @@ void HideActiveGribAccessories(bool hat, bool face);
 void ShowActiveGribAccessories(bool hat, bool face);
 
 // Shared helpers of the Grib's drawing and the validated game state.
+// Puts the hands of the gloves mesh on the model (putOn), or gives the model back the bare hands
+// of the named model mesh; false when that mesh cannot be made.
+bool SwapGribHands(XMeshInstance* model, const char* mesh, bool putOn);
 bool GribShouldNotSlipOnLand(const XVector3& normal, uint32_t surfaceKind);
 void BlendVectorTowards(XVector3* v, const XVector3& target, float weight);
 uint32_t MatrixChecksum(const float (&matrix)[16]);

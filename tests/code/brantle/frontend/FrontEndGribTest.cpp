@@ -3,15 +3,18 @@
 // changes, wrong kinds are logged and leave the slot alone, a gloves change makes the Grib look
 // at its hands, and every Grib gets its own actor name.
 #include "tests/code/brantle/flow/FlowTestSupport.h"
+#include "tests/code/brantle/grib/GribModelResources.h"
 #include "tests/support/InfoLogCapture.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/frontend/ZNFE_GribDescs.h"
 #include "code/brantle/frontend/ZNFE_GribEntity.h"
+#include "code/brantle/grib/graphics/ZNSceneManagerService.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -228,6 +231,230 @@ TEST_F(FrontEndGribTest, TwoGribsGetDistinctActorNamesAndOnlyAModelIsHit)
     EXPECT_TRUE(first.IsA("ZNFE_GribEntity"));
     TaskMessage message{uint16_t(0)};
     EXPECT_EQ(second.HandleInput(&message), 1);
+}
+
+// With the scene manager's actors the Grib behaves: moods, animations and looks asked through
+// its values, the mouse, the idle actions.
+class FrontEndGribBehaviourTest : public FrontEndGribTest
+{
+protected:
+    void SetUp() override
+    {
+        FrontEndGribTest::SetUp();
+        m_Scenes = ZefPtr<ZNSceneManagerService>(
+            static_cast<ZNSceneManagerService*>(ZNSceneManagerService::sClass.CreateInstance()));
+        ASSERT_NE(m_Tasks->AddTask(m_Scenes.Get()), kNoTask);
+        AddValue("ZND.GribMood", "");
+        AddValue("ZND.GribAnim", "");
+        static const float origin[3] = {0.0f, 0.0f, 0.0f};
+        AddValue<const float*>("ZND.GribLook", origin);
+        m_Grib->m_Position = XVector3{100.0f, 50.0f, 0.0f};
+        m_Grib->m_Scale = XVector3{60.0f, 60.0f, 1.0f};
+    }
+    void TearDown() override
+    {
+        m_Entities.clear();
+        m_Scenes.Reset();
+        FrontEndGribTest::TearDown();
+    }
+    GribActor& ActorOf(uint8_t slot)
+    {
+        GribActor* actor = m_Scenes->GetActor(slot);
+        EXPECT_NE(actor, nullptr);
+        static GribActor none;
+        return actor != nullptr ? *actor : none;
+    }
+    // Frames of 100 ms from the given time; the time after them.
+    uint32_t Run(ZNFE_GribEntity& grib, uint32_t time, uint32_t frames)
+    {
+        for (uint32_t i = 0; i < frames; ++i, time += 100)
+            grib.Update(time);
+        return time;
+    }
+
+    ZefPtr<ZNSceneManagerService> m_Scenes;
+};
+
+TEST_F(FrontEndGribBehaviourTest, ValuesAskForMoodsAnimationsAndLooks)
+{
+    m_Grib->m_Mood = XString("ZND.GribMood");
+    m_Grib->m_Anim = XString("ZND.GribAnim");
+    m_Grib->m_Interest = XString("ZND.GribLook");
+    ZNFE_GribEntity& grib = Make();
+    GribActor& actor = ActorOf(grib.GetMainActor());
+    EXPECT_EQ(std::string(grib.GetMood().c_str()), "Happy");
+    EXPECT_EQ(std::string(actor.Face.c_str()), "Happy");
+    EXPECT_FLOAT_EQ(grib.GetMoodHold(), 0.3f * 1100.0f);
+    struct HookCase
+    {
+        const char* Value;
+        const char* Written;
+        const char* Mood; // what the Grib shows after the write
+        const char* Anim;
+    };
+    const HookCase cases[] = {
+        {"ZND.GribMood", "Sad", "Happy", ""},      // the mood hold refuses it
+        {"ZND.GribAnim", "Wave", "Happy", "Wave"}, // animations need no hold
+        {"ZND.GribMood", "Sad", "Sad", "Wave"},    // the hold ran out below
+        {"ZND.GribMood", "", "Sad", "Wave"},       // an empty request asks nothing
+    };
+    uint32_t time = 1000;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const HookCase& c = cases[i];
+        if (i == 2)
+            time = Run(grib, time, 5); // 400 ms: the hold is over
+        ASSERT_EQ(ZNSetDataString(c.Value, c.Written), S_OK);
+        EXPECT_EQ(std::string(grib.GetMood().c_str()), c.Mood) << i;
+        EXPECT_EQ(std::string(grib.GetAnim().c_str()), c.Anim) << i;
+        EXPECT_EQ(Text(c.Value), "") << i; // a request is taken once
+    }
+    EXPECT_EQ(std::string(actor.Face.c_str()), "Sad");
+    EXPECT_EQ(std::string(actor.Expression.c_str()), "Wave");
+
+    // A look target that moved more than 50 units is looked at through the other look actor.
+    const int32_t toggle = grib.GetLookToggle();
+    ASSERT_EQ(ZNSetDataVector("ZND.GribLook", XVector3{80.0f, 10.0f, 5.0f}), S_OK);
+    const uint8_t look = grib.GetLookActor(toggle ^ 1);
+    EXPECT_EQ(grib.GetLookToggle(), toggle ^ 1);
+    EXPECT_EQ(ActorOf(look).Position, (XVector3{80.0f, 10.0f, ZNFE_GribEntity::kLookDepth}));
+    EXPECT_EQ(actor.LookAtTarget, int8_t(look));
+    EXPECT_EQ(actor.GestureTarget, int8_t(look));
+    EXPECT_GE(grib.GetIdleTimer(), 5000);
+    EXPECT_LT(grib.GetIdleTimer(), 10000);
+    // A small move only moves the look actor.
+    ASSERT_EQ(ZNSetDataVector("ZND.GribLook", XVector3{90.0f, 10.0f, 5.0f}), S_OK);
+    EXPECT_EQ(grib.GetLookToggle(), toggle ^ 1);
+    EXPECT_EQ(ActorOf(look).Position, (XVector3{90.0f, 10.0f, ZNFE_GribEntity::kLookDepth}));
+}
+
+TEST_F(FrontEndGribBehaviourTest, TheMouseIsFollowedAndAnnoysNearTheMiddle)
+{
+    ZNFE_GribEntity& grib = Make();
+    ASSERT_NE(grib.GetMouseActor(), kNoActorSlot);
+    GribActor& actor = ActorOf(grib.GetMainActor());
+    EXPECT_EQ(actor.LookAtTarget, kActorTargetNone);
+    uint32_t time = Run(grib, 1000, 5); // the first mood's hold runs out
+    struct MouseCase
+    {
+        float X, Y;
+        bool Follows;
+        const char* Mood;
+    };
+    const MouseCase cases[] = {
+        {300.7f, 200.2f, true, "Happy"},
+        {300.2f, 200.9f, false, "Happy"}, // the same whole position
+        {110.0f, 60.0f, true, "Angry"},   // within half the Grib's width of its middle
+        {131.0f, 50.0f, true, "Angry"},   // the hold keeps the mood a while
+    };
+    for (const MouseCase& c : cases) {
+        EXPECT_EQ(grib.FollowMouseTo(c.X, c.Y), c.Follows) << c.X;
+        EXPECT_EQ(std::string(grib.GetMood().c_str()), c.Mood) << c.X;
+    }
+    EXPECT_EQ(ActorOf(grib.GetMouseActor()).Position, (XVector3{131.0f, 50.0f, ZNFE_GribEntity::kLookDepth}));
+    EXPECT_EQ(actor.LookAtTarget, int8_t(grib.GetMouseActor()));
+    EXPECT_GE(grib.GetMouseHold(), 3000.0f);
+    EXPECT_LT(grib.GetMouseHold(), 6000.0f);
+    // The mouse rests: once the hold is over the Grib looks away again, happy.
+    time = Run(grib, time, 61);
+    EXPECT_EQ(grib.GetMouseHold(), 0.0f);
+    EXPECT_EQ(actor.LookAtTarget, int8_t(grib.GetLookActor(grib.GetLookToggle())));
+    EXPECT_EQ(std::string(grib.GetMood().c_str()), "Happy");
+    // A long frame counts as 100 ms.
+    ASSERT_TRUE(grib.FollowMouseTo(0.0f, 0.0f));
+    const float hold = grib.GetMouseHold();
+    grib.Update(time + 5000);
+    EXPECT_FLOAT_EQ(grib.GetMouseHold(), hold - 100.0f);
+
+    // Every actor goes back at shut-down.
+    const uint8_t slots[] = {grib.GetMainActor(), grib.GetLookActor(0), grib.GetLookActor(1), grib.GetMouseActor()};
+    grib.Shutdown();
+    for (uint8_t slot : slots)
+        EXPECT_FALSE(m_Scenes->IsUsed(slot)) << int(slot);
+}
+
+TEST_F(FrontEndGribBehaviourTest, WithoutInterestNoMouseIsFollowed)
+{
+    m_Grib->m_Interest = XString("NONE");
+    ZNFE_GribEntity& grib = Make();
+    EXPECT_TRUE(grib.IsMouseOff());
+    EXPECT_EQ(grib.GetMouseActor(), kNoActorSlot);
+    EXPECT_FALSE(grib.FollowMouseTo(10.0f, 10.0f));
+    EXPECT_EQ(grib.GetMouseHold(), 0.0f);
+}
+
+TEST_F(FrontEndGribBehaviourTest, IdleTheGribLooksAheadThenPlaysAnotherAnimationEachTime)
+{
+    m_Grib->m_Interest = XString("NONE");
+    XString* anims = m_Grib->m_RandomAnims.Edit(3);
+    ASSERT_NE(anims, nullptr);
+    anims[0] = "Yawn";
+    anims[1] = "Stretch";
+    anims[2] = "Scratch";
+    ZNFE_GribEntity& grib = Make();
+    GribActor& actor = ActorOf(grib.GetMainActor());
+    uint32_t time = Run(grib, 1000, 5); // the first mood's hold runs out: a look ahead
+    EXPECT_TRUE(grib.IsLookingAhead());
+    const uint8_t ahead = grib.GetLookActor(grib.GetLookToggle());
+    EXPECT_EQ(ActorOf(ahead).Position, (XVector3{100.0f, 50.0f, ZNFE_GribEntity::kAheadDepth}));
+    EXPECT_EQ(actor.LookAtTarget, int8_t(ahead));
+    const int32_t timer = grib.GetIdleTimer();
+    EXPECT_GT(timer, 4000);
+    EXPECT_LE(timer, 9000);
+    // Nothing happens before the timer runs out.
+    time = Run(grib, time, uint32_t(timer / 100) - 1);
+    EXPECT_TRUE(grib.IsLookingAhead());
+    EXPECT_EQ(std::string(grib.GetAnim().c_str()), "");
+    int32_t last = -1;
+    for (int round = 0; round < 6; ++round) {
+        // Run out the timer: an animation, never the one before; then the next look ahead.
+        for (int i = 0; i < 200 && grib.IsLookingAhead(); ++i)
+            time = Run(grib, time, 1);
+        ASSERT_FALSE(grib.IsLookingAhead()) << round;
+        EXPECT_NE(grib.GetLastRandomAnim(), last) << round;
+        last = grib.GetLastRandomAnim();
+        ASSERT_GE(last, 0);
+        EXPECT_EQ(std::string(grib.GetAnim().c_str()), anims[last].c_str());
+        for (int i = 0; i < 200 && !grib.IsLookingAhead(); ++i)
+            time = Run(grib, time, 1);
+        ASSERT_TRUE(grib.IsLookingAhead()) << round;
+    }
+}
+
+TEST_F(FrontEndGribBehaviourTest, WithItsModelMoodsAndGlovesWaitForTheRigsAnimation)
+{
+    GribModelResources models({{"M.RedGloves", "kqgrib.zef", 47, 8}});
+    m_Grib->m_Interest = XString("NONE");
+    m_Grib->m_Gloves = XString("");
+    ZNFE_GribEntity& grib = Make();
+    ASSERT_NE(grib.GetModel(), nullptr);
+    EXPECT_FLOAT_EQ(grib.GetModel()->GetScale()[0], m_Grib->m_Scale.x * 0.07f);
+    uint32_t time = 1000;
+    auto frame = [&] {
+        (void)models.Get()->Update(0.1f);
+        grib.Update(time);
+        time += 100;
+    };
+    for (int i = 0; i < 5; ++i)
+        frame();
+    // "Jump" lasts 0.8 s: while the rig plays it no mood, animation or hand inspection starts.
+    ASSERT_TRUE(grib.PlayAnim("Jump"));
+    frame();
+    EXPECT_FALSE(grib.SetMood("Sad"));
+    EXPECT_FALSE(grib.PlayAnim("Walk"));
+    m_Grib->m_Gloves = XString("Gloves.Red");
+    grib.OnGribControl("AttachmentsReady");
+    EXPECT_EQ(grib.GetGloves(), "M.RedGloves");
+    EXPECT_EQ(grib.GetHandInspections(), 0u);
+    for (int i = 0; i < 12; ++i)
+        frame();
+    EXPECT_FALSE(grib.IsAnimPlaying());
+    EXPECT_TRUE(grib.SetMood("Sad"));
+    // Bare hands again once it is idle: the Grib looks at them.
+    m_Grib->m_Gloves = XString("");
+    grib.OnGribControl("AttachmentsReady");
+    EXPECT_EQ(grib.GetHandInspections(), 1u);
+    grib.Shutdown();
+    EXPECT_EQ(grib.GetModel(), nullptr);
 }
 
 } // namespace
