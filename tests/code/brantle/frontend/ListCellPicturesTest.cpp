@@ -100,8 +100,8 @@ TEST_F(ListCellPicturesTest, APowerBarLightsItsSegmentsBelowTheValue)
         uint32_t Style;
         int32_t Lit;
     };
-    const PowerCase cases[] = {{0.5f, kPCS_Normal, 5}, {0.45f, kPCS_Normal, 4}, {1.0f, kPCS_Grow, 10},
-                               {0.0f, kPCS_Grow, 0}};
+    const PowerCase cases[] = {
+        {0.5f, kPCS_Normal, 5}, {0.45f, kPCS_Normal, 4}, {1.0f, kPCS_Grow, 10}, {0.0f, kPCS_Grow, 0}};
     for (const PowerCase& c : cases) {
         ZefPtr<ZNFE_PowerColumns> column = PictureTestRecord<ZNFE_PowerColumns>();
         column->m_PowerNumber = c.Value;
@@ -136,8 +136,11 @@ TEST_F(ListCellPicturesTest, OnlyALineGapDrawsAndItTakesTheRowsStateColour)
         size_t Pieces;
         uint8_t Alpha;
     };
-    const GapCase cases[] = {{kGAP_Line, false, 1, 200}, {kGAP_Line, true, 1, 255}, {kGAP_Dots, false, 0, 0},
-                             {kGAP_Normal, false, 0, 0}, {7, false, 0, 0}};
+    const GapCase cases[] = {{kGAP_Line, false, 1, 200},
+                             {kGAP_Line, true, 1, 255},
+                             {kGAP_Dots, false, 0, 0},
+                             {kGAP_Normal, false, 0, 0},
+                             {7, false, 0, 0}};
     for (const GapCase& c : cases) {
         ZefPtr<ZNFE_GapColumns> column = PictureTestRecord<ZNFE_GapColumns>();
         column->m_GapType = GapTypeEnum(c.Type);
