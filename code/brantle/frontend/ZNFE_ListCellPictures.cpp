@@ -170,7 +170,11 @@ void ZNFE_CellPieces(const ZNFE_ListCell& cell, std::vector<ZNFE_CellPiece>* pie
             piece.HalfHeight = mesh->m_Scale.y;
             piece.ScaleZ = mesh->m_Scale.z;
             piece.Orientation = mesh->m_Orientation;
+            piece.Lit = mesh->m_MeshLight;
         }
+        piece.Anim = cell.Anim;
+        piece.AnimLooping = cell.AnimLooping;
+        piece.AnimNext = cell.AnimNext;
         pieces->push_back(piece);
         return;
     }

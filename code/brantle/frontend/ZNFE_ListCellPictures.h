@@ -26,6 +26,12 @@ struct ZNFE_CellPiece
     // Meshes: the depth scale and the column's orientation.
     float ScaleZ = 1.0f;
     XVector3 Orientation{0.0f, 0.0f, 0.0f};
+    // Meshes: the clip to play (looping or once), the clip that loops after a once-played one, and
+    // whether the front end's mesh light falls on it.
+    std::string Anim;
+    bool AnimLooping = false;
+    std::string AnimNext;
+    bool Lit = false;
     // A turn about the view axis (radians).
     float Turn = 0.0f;
     Color4ub Colour{255, 255, 255, 255};

@@ -1,5 +1,6 @@
 #include "code/brantle/frontend/ZNFE_MenuGraphic.h"
 
+#include "code/brantle/flow/FrontEndService.h"
 #include "code/brantle/frontend/ZNFE_BaseMenu.h"
 #include "code/brantle/frontend/ZNFE_BorderFrames.h"
 #include "code/brantle/frontend/ZNFE_ButtonEntity.h"
@@ -16,10 +17,14 @@
 #include "code/brantle/rules/GribpotService.h"
 #include "engine/resources/descriptors/XTextDescriptor.h"
 #include "engine/resources/instances/XBitmapInstance.h"
+#include "engine/resources/instances/XMeshInstance.h"
 #include "engine/resources/instances/XTextInstance.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
+#include "engine/runtime/log/ZefLog.h"
+#include "engine/scene/graph/XDirectionalLight.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace {
@@ -88,6 +93,14 @@ struct ZNFE_MenuGraphic::Picture
     // name each slot was made of.
     std::vector<GraphicalInstanceHolder> Pieces;
     std::vector<std::string> PieceNames;
+    // Meshes: the clip asked for, the running clip's handle and the clip that loops after it.
+    struct Clip
+    {
+        std::string Asked;
+        int32_t Handle = -1;
+        std::string Next;
+    };
+    std::vector<Clip> PieceClips;
     uint32_t ShownFront = 0xFFFFFFFFu;
     uint32_t ShownBack = 0xFFFFFFFFu;
     bool Hidden = false;
@@ -130,10 +143,14 @@ ZNFE_MenuGraphic::~ZNFE_MenuGraphic()
 
 void ZNFE_MenuGraphic::Clear()
 {
-    for (std::unique_ptr<Picture>& p : m_Pictures)
+    for (std::unique_ptr<Picture>& p : m_Pictures) {
         for (GraphicalInstanceHolder& text : p->Texts)
             if (text)
                 (void)text->SetVisible(false); // it goes with the holder
+        for (GraphicalInstanceHolder& piece : p->Pieces)
+            if (piece)
+                (void)piece->SetVisible(false); // as above
+    }
     m_Pictures.clear();
 }
 
@@ -448,6 +465,35 @@ void ZNFE_MenuGraphic::PoolText(Picture& p, size_t* used, int32_t bin, const std
     MenuGraphicColours(t, front, back, 1.0f);
 }
 
+// A mesh cell's clips: the asked clip starts when it changes; a clip played once hands over to the
+// kept one, which loops. An unknown clip is reported once.
+template <class Clip> void MenuGraphicPlayClip(XMeshInstance* mesh, const ZNFE_CellPiece& piece, Clip* clip)
+{
+    const auto play = [mesh, clip](const std::string& name, bool looping) {
+        clip->Handle = -1;
+        if (name.empty())
+            return;
+        FrontEndService* frontEnd = FrontEndService::GetInstance();
+        const float speed = frontEnd != nullptr ? frontEnd->GetAnimSpeed() : 1.0f;
+        const float factor = speed > 0.0f && std::isfinite(speed) ? 1.0f / speed : 1.0f;
+        if (ZefFailed(mesh->PlayAnim(name.c_str(), &clip->Handle, factor, 0.0f, 0.0f, looping, false))) {
+            clip->Handle = -1;
+            *ZefGetLogStream(kZefLogGameSet, kZefLogError) << "ERROR: Could not find anim '" << name.c_str() << "'\n";
+        }
+    };
+    if (clip->Asked != piece.Anim) {
+        clip->Asked = piece.Anim;
+        clip->Next = piece.AnimLooping ? std::string() : piece.AnimNext;
+        play(piece.Anim, piece.AnimLooping);
+        return;
+    }
+    if (!clip->Next.empty() && (clip->Handle < 0 || mesh->IsAnimFinished(clip->Handle))) {
+        const std::string next = clip->Next;
+        clip->Next.clear();
+        play(next, true);
+    }
+}
+
 // One picture or mesh of a cell: the pool's slot is made again only when it held another name; a
 // name the data lacks is tried once.
 void ZNFE_MenuGraphic::PoolPiece(Picture& p, size_t* used, int32_t bin, const ZNFE_CellPiece& piece, float rowX,
@@ -458,6 +504,7 @@ void ZNFE_MenuGraphic::PoolPiece(Picture& p, size_t* used, int32_t bin, const ZN
     if (*used == p.Pieces.size()) {
         p.Pieces.emplace_back();
         p.PieceNames.emplace_back();
+        p.PieceClips.emplace_back();
     }
     const size_t i = (*used)++;
     GraphicalInstanceHolder& holder = p.Pieces[i];
@@ -472,6 +519,11 @@ void ZNFE_MenuGraphic::PoolPiece(Picture& p, size_t* used, int32_t bin, const ZN
             return;
         }
         p.PieceNames[i] = piece.Picture;
+        p.PieceClips[i] = Picture::Clip{};
+        if (piece.Mesh && piece.Lit)
+            if (FrontEndService* frontEnd = FrontEndService::GetInstance())
+                if (XDirectionalLight* light = frontEnd->GetMeshLight(uint32_t(MenuGraphicBin(bin))))
+                    (void)ZNInstanceAs<XMeshInstance>(holder)->AddLight(light); // refused: drawn unlit
     }
     (void)holder->SetVisible(true); // looks only
     const float x = rowX + piece.X;
@@ -480,6 +532,7 @@ void ZNFE_MenuGraphic::PoolPiece(Picture& p, size_t* used, int32_t bin, const ZN
         (void)holder->SetScale(piece.HalfWidth, piece.HalfHeight * squeeze, piece.ScaleZ, false); // as above
         (void)holder->SetRotation(piece.Orientation.x, piece.Orientation.y, piece.Orientation.z, false);
         (void)holder->SetPosition(x, y, 0.0f, false);
+        MenuGraphicPlayClip(ZNInstanceAs<XMeshInstance>(holder), piece, &p.PieceClips[i]);
         return;
     }
     auto* bitmap = ZNInstanceAs<XBitmapInstance>(holder);
