@@ -839,6 +839,96 @@ int BuildFrame(const std::string& kind, const char* output)
     return WriteTga(p, output);
 }
 
+// A stroke between two points (texel units, rows from the top), its edge smoothed over one texel.
+void Stroke(Picture& p, float x0, float y0, float x1, float y1, float radius, uint8_t grey)
+{
+    const float dx = x1 - x0, dy = y1 - y0;
+    const float length2 = std::fmax(dx * dx + dy * dy, 1e-6f);
+    for (uint32_t y = 0; y < p.Height; ++y)
+        for (uint32_t x = 0; x < p.Width; ++x) {
+            const float px = float(x) + 0.5f - x0, py = float(y) + 0.5f - y0;
+            const float t = std::fmin(1.0f, std::fmax(0.0f, (px * dx + py * dy) / length2));
+            const float d = std::hypot(px - t * dx, py - t * dy);
+            if (d < radius + 1.0f)
+                p.Put(x, y, grey, radius + 0.5f - d);
+        }
+}
+
+// The list's tally marks, 128 x 128: four hand-drawn single strokes along the top half, then a
+// gate of five and the unlimited sign along the bottom half (the frames the lists cut out).
+int BuildTally(const char* output)
+{
+    Picture p(128, 128);
+    const float lefts[4] = {10.0f, 40.0f, 74.0f, 106.0f};
+    const float leans[4] = {-1.5f, 1.0f, -0.5f, 2.0f};
+    for (size_t i = 0; i < 4; ++i)
+        Stroke(p, lefts[i] + 8.0f - leans[i], 6.0f, lefts[i] + 8.0f + leans[i], 58.0f, 2.5f, 255);
+    for (int i = 0; i < 4; ++i) {
+        const float x = 2.0f + 9.0f + 15.0f * float(i);
+        Stroke(p, x - 0.5f * float(i % 2), 70.0f, x + 0.5f * float(i % 2), 122.0f, 2.5f, 255);
+    }
+    Stroke(p, 5.0f, 114.0f, 69.0f, 76.0f, 2.5f, 255);
+    // Unlimited: two loops side by side.
+    for (const float cx : {91.0f, 113.0f})
+        for (uint32_t y = 64; y < 126; ++y)
+            for (uint32_t x = 78; x < 126; ++x) {
+                const float d = std::fabs(std::hypot(float(x) + 0.5f - cx, float(y) + 0.5f - 95.0f) - 9.0f);
+                if (d < 3.5f)
+                    p.Put(x, y, 255, 3.0f - d);
+            }
+    // Drawn with rows from the top as the frames are measured; the file keeps the bottom row first.
+    for (uint32_t y = 0; y < p.Height / 2; ++y)
+        std::swap_ranges(p.Texels.begin() + std::ptrdiff_t(size_t(y) * p.Width * 4),
+                         p.Texels.begin() + std::ptrdiff_t(size_t(y + 1) * p.Width * 4),
+                         p.Texels.begin() + std::ptrdiff_t(size_t(p.Height - 1 - y) * p.Width * 4));
+    return WriteTga(p, output);
+}
+
+// A power bar's segment, 32 x 32: a dark rim round a white face (the face is the frame the bars tint).
+int BuildPowerCounter(const char* output)
+{
+    Picture p(32, 32);
+    for (uint32_t y = 0; y < p.Height; ++y)
+        for (uint32_t x = 0; x < p.Width; ++x) {
+            const bool face = x >= 2 && x < 28 && y >= 1 && y < 31;
+            const bool rim = x < 30 && y < 32;
+            if (face)
+                p.Put(x, y, uint8_t(255 - (y * 40) / 32), 1.0f);
+            else if (rim)
+                p.Put(x, y, 30, 0.8f);
+        }
+    return WriteTga(p, output);
+}
+
+// The lists' left and right arrows side by side, 64 x 32.
+int BuildListArrows(const char* output)
+{
+    Picture p(64, 32);
+    for (uint32_t y = 0; y < p.Height; ++y)
+        for (uint32_t x = 0; x < p.Width; ++x) {
+            const float cy = std::fabs(float(y) + 0.5f - 16.0f);
+            const float u = float(x % 32) + 0.5f;
+            const float along = x < 32 ? u - 6.0f : 26.0f - u; // from the tip
+            if (along >= 0.0f && along <= 20.0f && cy <= along * 0.7f + 0.5f)
+                p.Put(x, y, 255, std::fmin(1.0f, along * 0.7f + 1.0f - cy));
+        }
+    return WriteTga(p, output);
+}
+
+// The halves of a title's divider, 128 x 16: a line fading in towards the title from each side.
+int BuildListDivide(const char* output)
+{
+    Picture p(128, 16);
+    for (uint32_t y = 5; y < 11; ++y)
+        for (uint32_t x = 0; x < p.Width; ++x) {
+            const float u = float(x % 64) + 0.5f;
+            const float fade = x < 64 ? u / 64.0f : 1.0f - u / 64.0f;
+            const float edge = 1.0f - std::fabs(float(y) + 0.5f - 8.0f) / 3.0f;
+            p.Put(x, y, 255, fade * std::fmin(1.0f, edge * 2.0f));
+        }
+    return WriteTga(p, output);
+}
+
 int main(int argc, char** argv)
 {
     if (argc == 4 && std::string(argv[1]) == "frame") {
@@ -846,6 +936,18 @@ int main(int argc, char** argv)
         if (status == 1)
             std::fprintf(stderr, "zefscreens: unknown frame '%s'\n", argv[2]);
         return status;
+    }
+    if (argc == 3) {
+        // The front end's list pictures need no engine.
+        const std::string what = argv[1];
+        if (what == "tally")
+            return BuildTally(argv[2]);
+        if (what == "powercounter")
+            return BuildPowerCounter(argv[2]);
+        if (what == "listarrows")
+            return BuildListArrows(argv[2]);
+        if (what == "listdivide")
+            return BuildListDivide(argv[2]);
     }
     if (argc == 4 && std::string(argv[1]) == "corner") {
         const int status = BuildCorner(argv[2], argv[3]);
@@ -864,8 +966,8 @@ int main(int argc, char** argv)
         std::fprintf(
             stderr,
             "usage: zefscreens "
-            "wipe|loading|spinner|sasbomb|bar|healthbar|locatorarrow|selectgribarrow|crosshair|splash|flares|hudfont "
-            "<out>, landtex <kind> <out>, "
+            "wipe|loading|spinner|sasbomb|bar|healthbar|locatorarrow|selectgribarrow|crosshair|splash|flares|hudfont|"
+            "tally|powercounter|listarrows|listdivide <out>, landtex <kind> <out>, "
             "gradient <name> <out>\n");
         return 1;
     }
@@ -876,8 +978,8 @@ int main(int argc, char** argv)
         std::fprintf(
             stderr,
             "usage: zefscreens "
-            "wipe|loading|spinner|sasbomb|bar|healthbar|locatorarrow|selectgribarrow|crosshair|splash|flares|hudfont "
-            "<out>, landtex <kind> <out>, "
+            "wipe|loading|spinner|sasbomb|bar|healthbar|locatorarrow|selectgribarrow|crosshair|splash|flares|hudfont|"
+            "tally|powercounter|listarrows|listdivide <out>, landtex <kind> <out>, "
             "gradient <name> <out>\n");
         return 1;
     }

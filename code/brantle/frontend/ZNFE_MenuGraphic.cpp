@@ -1,5 +1,6 @@
 #include "code/brantle/frontend/ZNFE_MenuGraphic.h"
 
+#include "code/brantle/flow/FrontEndService.h"
 #include "code/brantle/frontend/ZNFE_BaseMenu.h"
 #include "code/brantle/frontend/ZNFE_BorderFrames.h"
 #include "code/brantle/frontend/ZNFE_ButtonEntity.h"
@@ -7,6 +8,7 @@
 #include "code/brantle/frontend/ZNFE_GfxTables.h"
 #include "code/brantle/frontend/ZNFE_GribpotControlEntity.h"
 #include "code/brantle/frontend/ZNFE_LandscapeEntity.h"
+#include "code/brantle/frontend/ZNFE_ListCellPictures.h"
 #include "code/brantle/frontend/ZNFE_ListControlEntity.h"
 #include "code/brantle/frontend/ZNFE_SoftwareKeyboardEntity.h"
 #include "code/brantle/frontend/ZNFE_TextBoxEntity.h"
@@ -14,27 +16,18 @@
 #include "code/brantle/frontend/ZNFE_TitleControlEntity.h"
 #include "code/brantle/rules/GribpotService.h"
 #include "engine/resources/descriptors/XTextDescriptor.h"
+#include "engine/resources/instances/XBitmapInstance.h"
+#include "engine/resources/instances/XMeshInstance.h"
 #include "engine/resources/instances/XTextInstance.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
+#include "engine/runtime/log/ZefLog.h"
+#include "engine/scene/graph/XDirectionalLight.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
 
 namespace {
-
-// A tally as strokes (a gate of five, "-" for unlimited, "0" for none), a bar as ten segments.
-std::string MenuGraphicCellMarks(const ZNFE_ListCell& cell)
-{
-    std::string text;
-    if (cell.Kind == ZNFE_ListCellKind::Tally) {
-        for (uint8_t mark : cell.Marks)
-            text += mark == 4 ? "||||/ " : (mark == 5 ? "-" : (mark == 6 ? "0" : "|"));
-    } else if (cell.Kind == ZNFE_ListCellKind::Power) {
-        const int32_t lit = std::clamp(cell.Lit, 0, 10);
-        text = std::string(size_t(lit), '#') + std::string(size_t(10 - lit), '.');
-    }
-    return text;
-}
 
 // The largest label a button fits into its frame, as a share of its height.
 constexpr float kMenuGraphicLabelShare = 1.1f;
@@ -96,6 +89,18 @@ struct ZNFE_MenuGraphic::Picture
     uint32_t ShownFrame = 0;
     std::vector<GraphicalInstanceHolder> Texts;
     std::vector<std::string> ShownTexts;
+    // Lists: the cells' pictures and meshes, a pool handed out in order like the texts, with the
+    // name each slot was made of.
+    std::vector<GraphicalInstanceHolder> Pieces;
+    std::vector<std::string> PieceNames;
+    // Meshes: the clip asked for, the running clip's handle and the clip that loops after it.
+    struct Clip
+    {
+        std::string Asked;
+        int32_t Handle = -1;
+        std::string Next;
+    };
+    std::vector<Clip> PieceClips;
     uint32_t ShownFront = 0xFFFFFFFFu;
     uint32_t ShownBack = 0xFFFFFFFFu;
     bool Hidden = false;
@@ -138,10 +143,14 @@ ZNFE_MenuGraphic::~ZNFE_MenuGraphic()
 
 void ZNFE_MenuGraphic::Clear()
 {
-    for (std::unique_ptr<Picture>& p : m_Pictures)
+    for (std::unique_ptr<Picture>& p : m_Pictures) {
         for (GraphicalInstanceHolder& text : p->Texts)
             if (text)
                 (void)text->SetVisible(false); // it goes with the holder
+        for (GraphicalInstanceHolder& piece : p->Pieces)
+            if (piece)
+                (void)piece->SetVisible(false); // as above
+    }
     m_Pictures.clear();
 }
 
@@ -214,6 +223,9 @@ void ZNFE_MenuGraphic::Refresh()
                     (void)text->SetVisible(false); // a live instance takes it
             if (p->Image)
                 (void)p->Image->SetVisible(false); // as above
+            for (GraphicalInstanceHolder& piece : p->Pieces)
+                if (piece)
+                    (void)piece->SetVisible(false); // as above
         }
         p->Hidden = hide;
         if (hide)
@@ -383,6 +395,9 @@ void ZNFE_MenuGraphic::RefreshRows(Picture& p, const ZNFE_ListBoxElementsEntity*
                                    int32_t depth, size_t* used)
 {
     const ZNFE_ListRow* highlighted = nullptr;
+    std::vector<ZNFE_CellPiece> pieces;
+    size_t usedPieces = 0;
+    ZNFE_PrepareCellPictures();
     if (elements != nullptr)
         for (const std::unique_ptr<ZNFE_ListRow>& row : elements->GetRows()) {
             const float squeeze = std::min(row->GetClipScale(), 1.0f);
@@ -395,15 +410,15 @@ void ZNFE_MenuGraphic::RefreshRows(Picture& p, const ZNFE_ListBoxElementsEntity*
                 if (cell.Kind == ZNFE_ListCellKind::Text && cell.HasGraphic && cell.Visible && !cell.Text.empty())
                     PoolText(p, used, depth + 32, cell.Text, at.x + row->GetX() + cell.DrawX, y, cell.Size,
                              cell.Size * squeeze, cell.FrontColour, cell.BackColour);
-                // Tallies and bars have no pictures yet; the font draws their marks.
-                const std::string marks = MenuGraphicCellMarks(cell);
-                if (!marks.empty()) {
-                    const float size = std::min(2.0f * row->GetBorderHalfHeight(), 20.0f);
-                    PoolText(p, used, depth + 32, marks, at.x + row->GetX() + cell.Centre, y, size, size * squeeze,
-                             uint32_t(kGC_Solid_White), uint32_t(kBC_Blank));
-                }
+                pieces.clear();
+                ZNFE_CellPieces(cell, &pieces);
+                for (const ZNFE_CellPiece& piece : pieces)
+                    PoolPiece(p, &usedPieces, depth + 32, piece, at.x + row->GetX(), y, squeeze);
             }
         }
+    for (size_t i = usedPieces; i < p.Pieces.size(); ++i)
+        if (p.Pieces[i])
+            (void)p.Pieces[i]->SetVisible(false); // a live instance takes it
     // The highlighted row's frame, laid out again only when the row or its size moved.
     const uint32_t type = highlighted != nullptr ? highlighted->GetBorderType() : 0u;
     if (type != p.RowFrameType) {
@@ -448,6 +463,88 @@ void ZNFE_MenuGraphic::PoolText(Picture& p, size_t* used, int32_t bin, const std
     (void)t->SetScale(sx, sy, 0.0f, false);
     (void)t->SetPosition(x, y, 0.0f, false);
     MenuGraphicColours(t, front, back, 1.0f);
+}
+
+// A mesh cell's clips: the asked clip starts when it changes; a clip played once hands over to the
+// kept one, which loops. An unknown clip is reported once.
+template <class Clip> void MenuGraphicPlayClip(XMeshInstance* mesh, const ZNFE_CellPiece& piece, Clip* clip)
+{
+    const auto play = [mesh, clip](const std::string& name, bool looping) {
+        clip->Handle = -1;
+        if (name.empty())
+            return;
+        FrontEndService* frontEnd = FrontEndService::GetInstance();
+        const float speed = frontEnd != nullptr ? frontEnd->GetAnimSpeed() : 1.0f;
+        const float factor = speed > 0.0f && std::isfinite(speed) ? 1.0f / speed : 1.0f;
+        if (ZefFailed(mesh->PlayAnim(name.c_str(), &clip->Handle, factor, 0.0f, 0.0f, looping, false))) {
+            clip->Handle = -1;
+            *ZefGetLogStream(kZefLogGameSet, kZefLogError) << "ERROR: Could not find anim '" << name.c_str() << "'\n";
+        }
+    };
+    if (clip->Asked != piece.Anim) {
+        clip->Asked = piece.Anim;
+        clip->Next = piece.AnimLooping ? std::string() : piece.AnimNext;
+        play(piece.Anim, piece.AnimLooping);
+        return;
+    }
+    if (!clip->Next.empty() && (clip->Handle < 0 || mesh->IsAnimFinished(clip->Handle))) {
+        const std::string next = clip->Next;
+        clip->Next.clear();
+        play(next, true);
+    }
+}
+
+// One picture or mesh of a cell: the pool's slot is made again only when it held another name; a
+// name the data lacks is tried once.
+void ZNFE_MenuGraphic::PoolPiece(Picture& p, size_t* used, int32_t bin, const ZNFE_CellPiece& piece, float rowX,
+                                 float rowY, float squeeze)
+{
+    if (m_Missing.count(piece.Picture) != 0)
+        return;
+    if (*used == p.Pieces.size()) {
+        p.Pieces.emplace_back();
+        p.PieceNames.emplace_back();
+        p.PieceClips.emplace_back();
+    }
+    const size_t i = (*used)++;
+    GraphicalInstanceHolder& holder = p.Pieces[i];
+    if (p.PieceNames[i] != piece.Picture || !holder) {
+        holder = nullptr;
+        p.PieceNames[i].clear();
+        const uint32_t kind = piece.Mesh ? kResourceKindMesh : kResourceKindBitmap;
+        if (ZefFailed(ZNSetGraphicalInstance(piece.Picture.c_str(), &holder, MenuGraphicBin(bin), kind)) || !holder) {
+            holder = nullptr;
+            m_Missing.insert(piece.Picture);
+            --*used;
+            return;
+        }
+        p.PieceNames[i] = piece.Picture;
+        p.PieceClips[i] = Picture::Clip{};
+        if (piece.Mesh && piece.Lit)
+            if (FrontEndService* frontEnd = FrontEndService::GetInstance())
+                if (XDirectionalLight* light = frontEnd->GetMeshLight(uint32_t(MenuGraphicBin(bin))))
+                    (void)ZNInstanceAs<XMeshInstance>(holder)->AddLight(light); // refused: drawn unlit
+    }
+    (void)holder->SetVisible(true); // looks only
+    const float x = rowX + piece.X;
+    const float y = rowY + piece.Y * squeeze;
+    if (piece.Mesh) {
+        (void)holder->SetScale(piece.HalfWidth, piece.HalfHeight * squeeze, piece.ScaleZ, false); // as above
+        (void)holder->SetRotation(piece.Orientation.x, piece.Orientation.y, piece.Orientation.z, false);
+        (void)holder->SetPosition(x, y, 0.0f, false);
+        MenuGraphicPlayClip(ZNInstanceAs<XMeshInstance>(holder), piece, &p.PieceClips[i]);
+        return;
+    }
+    auto* bitmap = ZNInstanceAs<XBitmapInstance>(holder);
+    // A turned piece's width stands upright on the screen.
+    const bool turned = piece.Turn != 0.0f;
+    (void)bitmap->SetScale(piece.HalfWidth * (turned ? squeeze : 1.0f), piece.HalfHeight * (turned ? 1.0f : squeeze),
+                           1.0f, false); // as above
+    (void)bitmap->SetRotation(0.0f, 0.0f, piece.Turn, false);
+    (void)bitmap->SetPosition(x, y, 0.0f, false);
+    if (piece.Frame >= 0 && piece.Frame <= 255)
+        (void)bitmap->SetFrame(uint8_t(piece.Frame));
+    (void)bitmap->SetColor(MenuGraphicColour(piece.Colour));
 }
 
 static void MenuGraphicHideFrom(std::vector<GraphicalInstanceHolder>& texts, size_t used)

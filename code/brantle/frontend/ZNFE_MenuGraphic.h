@@ -3,8 +3,9 @@
 // graphical instances in the screen's 640 x 480 space. Buttons get the frame of their look and a
 // label fitted into them, text boxes their frame and one text instance per visible line, titles
 // their text, the on-screen keyboard its paper, typed text and key rows, lists (and detail
-// buttons, one row of a list) their frame, the frame of the highlighted row and the texts
-// of the rows' cells (squeezed where the window cuts a row) with their scroll arrows, and a menu with a border type its
+// buttons, one row of a list) their frame, the frame of the highlighted row, the texts of
+// the rows' cells and their icons, meshes, lines, tally marks and bars (squeezed where the window
+// cuts a row) with their scroll arrows, and a menu with a border type its
 // frame (a pop-up's paper). Each frame it compares the look it drew with the item's and changes only what differs.
 // Without a display (no graphical resource manager) nothing is made and the menu runs as logic alone. Main thread only.
 #include "code/brantle/flow/ZNGraphicalInstances.h"
@@ -12,6 +13,7 @@
 #include "code/brantle/frontend/ZNFE_TextWrap.h"
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -65,9 +67,13 @@ private:
                      size_t* used);
     void PoolText(Picture& p, size_t* used, int32_t bin, const std::string& shown, float x, float y, float sx, float sy,
                   uint32_t front, uint32_t back);
+    void PoolPiece(Picture& p, size_t* used, int32_t bin, const struct ZNFE_CellPiece& piece, float rowX, float rowY,
+                   float squeeze);
     void ShowFrame(Picture& p, uint32_t type, float w, float h, float margin, bool exact, SceneBinIndex bin);
 
     std::unique_ptr<ZNFE_FontMeasure> m_Measure;
     XTextDescriptor* m_Font = nullptr;
     std::vector<std::unique_ptr<Picture>> m_Pictures;
+    // Pictures and meshes the data lacks, not asked for again.
+    std::set<std::string> m_Missing;
 };

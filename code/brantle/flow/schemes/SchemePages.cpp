@@ -119,6 +119,8 @@ ZefPtr<ZNFE_ListBoxRows> SchemePageRow(float height, bool readOnly)
 {
     ZefPtr<ZNFE_ListBoxRows> row = SchemePageNew<ZNFE_ListBoxRows>();
     row->m_BorderFitContents = true;
+    // The cells fill the list's width, so a widened frame would stick out past the list's sides.
+    row->m_BorderWidthAdjust = 0.0f;
     row->m_Anim_Highlight = kANIM_None;
     row->m_Anim_Clicked = kANIM_None;
     row->m_RowHeight = height;
@@ -299,6 +301,7 @@ void SchemeControlService::ShowSchemePage(int32_t page)
     } else {
         ZefPtr<ZNFE_ListBoxRows> header = SchemePageNew<ZNFE_ListBoxRows>();
         header->m_RowHeight = 30.0f;
+        header->m_BorderWidthAdjust = 0.0f; // the frame spans the whole row, as wide as the list
         header->m_Border_Normal = ZNFE_BorderTypeEnum(6);
         header->m_Border_Highlight = ZNFE_BorderTypeEnum(9);
         header->m_Border_Disabled = ZNFE_BorderTypeEnum(7);

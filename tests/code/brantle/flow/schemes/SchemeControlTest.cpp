@@ -393,6 +393,21 @@ TEST_F(SchemeControlTest, SettingsPagesListTheirRows)
     EXPECT_EQ(Number("ZND.Next"), 0);
 }
 
+TEST_F(SchemeControlTest, EveryPagesRowsKeepTheirFramesInsideTheList)
+{
+    // The cells of a row fill the list's width; a frame widened past them would stick out.
+    for (int32_t page = 0; page <= 5; ++page) {
+        SchemeValues::SetNumber("Q.Verdict", page);
+        Command("ShowPage", "Q.Verdict");
+        XContainer* record = nullptr;
+        ASSERT_EQ(ZNGetDataContainer("ZNFE.SchemeList", &record), S_OK);
+        const auto* list = static_cast<const ZNFE_ListBoxContents*>(record);
+        ASSERT_GT(list->m_Rows.GetCount(), 0u);
+        for (uint32_t i = 0; i < list->m_Rows.GetCount(); ++i)
+            EXPECT_EQ(list->m_Rows[i]->m_BorderWidthAdjust, 0.0f) << "page " << page << " row " << i;
+    }
+}
+
 TEST_F(SchemeControlTest, AWeaponTheStoryStillLocksCannotBeChanged)
 {
     AddRecord<ZNFE_UnlockableItem>("Lock.Weapon.SniperRifle"); // hidden: locked

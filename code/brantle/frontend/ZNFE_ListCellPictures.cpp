@@ -1,0 +1,195 @@
+#include "code/brantle/frontend/ZNFE_ListCellPictures.h"
+
+#include "code/brantle/flow/GameResourceTables.h"
+#include "engine/resources/descriptors/XBitmapDescriptor.h"
+#include "engine/resources/descriptors/ZefBitmapFlags.h"
+#include "engine/resources/manager/XGraphicalResourceManager.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace {
+
+// Tally marks: a unit is 1/31 of the height; widths of the kinds in units, and the gap after a
+// five-bar mark.
+constexpr float kPictureMarkUnits[] = {8.0f, 8.0f, 8.0f, 8.0f, 36.0f, 24.0f, 8.0f};
+constexpr float kPictureFiveBarGap = 4.0f;
+constexpr uint8_t kPictureZeroMark = 6;
+constexpr float kPictureQuarterTurn = 1.57079632679f;
+// Frames of the tally picture (u, v from the top, w, h); the zero mark mirrors the first single one.
+constexpr float kPictureTallyFrames[7][4] = {
+    {0.078125f, 0.015625f, 0.125f, 0.484375f},  {0.3125f, 0.015625f, 0.125f, 0.484375f},
+    {0.578125f, 0.015625f, 0.125f, 0.484375f},  {0.828125f, 0.015625f, 0.125f, 0.484375f},
+    {0.015625f, 0.5f, 0.5625f, 0.484375f},      {0.609375f, 0.5f, 0.375f, 0.484375f},
+    {0.203125f, 0.015625f, -0.125f, 0.484375f},
+};
+// Frames of the power picture: the whole image and the segment inside its rim.
+constexpr float kPicturePowerFrames[2][4] = {{0.0f, 0.0f, 1.0f, 1.0f}, {0.0625f, 0.03125f, 0.8125f, 0.9375f}};
+constexpr float kPictureLineHalfHeight = 2.0f;
+
+// Section 46 stays for the whole run, as the list frames do.
+const ZefBitmapResourceRow kListCellBitmapRows[] = {
+    {kZNFE_TallyPicture, 46, 32, "FE_TallyCounters.tga", 1, 1, kBitmapFrameCounts},
+    {kZNFE_PowerPicture, 46, 32, "FE_PowerCounter.tga", 1, 1, kBitmapFrameCounts},
+    // A plain white bar, coloured by the gap.
+    {kZNFE_LinePicture, 46, 32, "HUD_Bar.tga", 1, 1, kBitmapFrameCounts},
+    // The scheme lists' left and right arrows and the title's divider halves, two frames each.
+    {"ZNFE.ListLRArrows", 46, 32, "FE_ListLRArrows.tga", 2, 1, kBitmapFrameCounts},
+    {"ZNFE.ListSubDivide", 46, 32, "FE_ListSubDivide.tga", 2, 1, kBitmapFrameCounts},
+};
+
+struct ListCellPictureRegistration
+{
+    ListCellPictureRegistration()
+    {
+        ZNAddGameBitmapResourceRows(kListCellBitmapRows, uint32_t(std::size(kListCellBitmapRows)));
+    }
+};
+const ListCellPictureRegistration s_ListCellPictureRegistration;
+
+template <size_t N> void PictureWriteFrames(const char* name, const float (&frames)[N][4])
+{
+    XGraphicalResourceManager* manager = ZefGetExistingGraphicalResourceManager();
+    XResourceDescriptor* found = manager != nullptr ? manager->FindResource(name) : nullptr;
+    if (found == nullptr || found->GetKind() != kResourceKindBitmap ||
+        !static_cast<XBaseResourceDescriptor*>(found)->GetClass()->IsDerivedFrom(&XBitmapDescriptor::sClass))
+        return;
+    auto* bitmap = static_cast<XBitmapDescriptor*>(static_cast<XBaseResourceDescriptor*>(found));
+    if (bitmap->GetFrameCount() == N || ZefFailed(bitmap->SetFrameCount(N)))
+        return;
+    ZefVec2f* coords = bitmap->GetFrameCoords();
+    ZefVec2f* sizes = bitmap->GetFrameSizes();
+    if (coords == nullptr || sizes == nullptr)
+        return;
+    for (size_t i = 0; i < N; ++i) {
+        // The table measures v from the top; the frames from the bottom.
+        coords[i] = {frames[i][0], 1.0f - frames[i][1] - frames[i][3]};
+        sizes[i] = {frames[i][2], frames[i][3]};
+    }
+}
+
+void PiecesOfTally(const ZNFE_ListCell& cell, std::vector<ZNFE_CellPiece>* pieces)
+{
+    const float unit = 2.0f * cell.HalfHeight / 31.0f;
+    float total = 0.0f;
+    for (size_t i = 0; i < cell.Marks.size(); ++i) {
+        const uint8_t kind = std::min<uint8_t>(cell.Marks[i], kPictureZeroMark);
+        total += kPictureMarkUnits[kind] * unit;
+        if (kind == 4 && i + 1 < cell.Marks.size())
+            total += kPictureFiveBarGap * unit;
+    }
+    float x = cell.Centre - total / 2.0f;
+    for (uint8_t mark : cell.Marks) {
+        const uint8_t kind = std::min<uint8_t>(mark, kPictureZeroMark);
+        const float width = kPictureMarkUnits[kind] * unit;
+        ZNFE_CellPiece piece;
+        piece.Picture = kZNFE_TallyPicture;
+        piece.Frame = kind;
+        piece.X = x + width / 2.0f;
+        piece.HalfWidth = width / 2.0f;
+        piece.HalfHeight = cell.HalfHeight;
+        piece.Colour = cell.Colour;
+        if (kind == kPictureZeroMark) {
+            // The mirrored stroke on its side: a short dash as long as its slot is wide.
+            piece.Turn = kPictureQuarterTurn;
+            piece.HalfHeight = width / 2.0f;
+        }
+        pieces->push_back(piece);
+        x += width + (kind == 4 ? kPictureFiveBarGap * unit : 0.0f);
+    }
+}
+
+void PiecesOfPower(const ZNFE_ListCell& cell, std::vector<ZNFE_CellPiece>* pieces)
+{
+    const auto* power = static_cast<const ZNFE_PowerColumns*>(cell.Column.Get());
+    const bool grow = power != nullptr && (power->m_Style == kPCS_Grow || power->m_Style == kPCS_GrowZeroDisable);
+    const float g = cell.HalfWidth;
+    for (int32_t i = 0; i < 10; ++i) {
+        ZNFE_CellPiece piece;
+        piece.Picture = kZNFE_PowerPicture;
+        piece.Frame = 1;
+        piece.X = cell.Centre + g * float(2 * i - 9);
+        piece.HalfWidth = g;
+        piece.HalfHeight = grow ? cell.HalfHeight / 2.0f * (1.0f + float(i) / 10.0f) : cell.HalfHeight;
+        piece.Colour = ZNFE_PowerSegmentColour(i, i < cell.Lit);
+        pieces->push_back(piece);
+    }
+}
+
+} // namespace
+
+void ZNFE_CellPieces(const ZNFE_ListCell& cell, std::vector<ZNFE_CellPiece>* pieces)
+{
+    if (!cell.HasGraphic)
+        return;
+    switch (cell.Kind) {
+    case ZNFE_ListCellKind::Text:
+        return;
+    case ZNFE_ListCellKind::Icon: {
+        if (cell.Picture.empty())
+            return;
+        ZNFE_CellPiece piece;
+        piece.Picture = cell.Picture;
+        piece.Frame = cell.Frame;
+        piece.X = cell.Centre;
+        piece.HalfWidth = cell.HalfWidth;
+        piece.HalfHeight = cell.HalfHeight;
+        piece.Colour = cell.Colour;
+        pieces->push_back(piece);
+        return;
+    }
+    case ZNFE_ListCellKind::Gap: {
+        if (!(cell.Width > 0.0f))
+            return;
+        ZNFE_CellPiece piece;
+        piece.Picture = kZNFE_LinePicture;
+        piece.X = cell.Centre;
+        piece.HalfWidth = cell.Width / 2.0f;
+        piece.HalfHeight = kPictureLineHalfHeight;
+        piece.Colour = cell.Colour;
+        pieces->push_back(piece);
+        return;
+    }
+    case ZNFE_ListCellKind::Tally:
+        PiecesOfTally(cell, pieces);
+        return;
+    case ZNFE_ListCellKind::Power:
+        PiecesOfPower(cell, pieces);
+        return;
+    case ZNFE_ListCellKind::Mesh: {
+        if (cell.Picture.empty())
+            return;
+        const auto* mesh = static_cast<const ZNFE_MeshColumns*>(cell.Column.Get());
+        ZNFE_CellPiece piece;
+        piece.Picture = cell.Picture;
+        piece.Mesh = true;
+        piece.X = cell.Centre;
+        if (mesh != nullptr) {
+            piece.HalfWidth = mesh->m_Scale.x;
+            piece.HalfHeight = mesh->m_Scale.y;
+            piece.ScaleZ = mesh->m_Scale.z;
+            piece.Orientation = mesh->m_Orientation;
+            piece.Lit = mesh->m_MeshLight;
+        }
+        piece.Anim = cell.Anim;
+        piece.AnimLooping = cell.AnimLooping;
+        piece.AnimNext = cell.AnimNext;
+        pieces->push_back(piece);
+        return;
+    }
+    }
+}
+
+void ZNFE_PrepareCellPictures()
+{
+    PictureWriteFrames(kZNFE_TallyPicture, kPictureTallyFrames);
+    PictureWriteFrames(kZNFE_PowerPicture, kPicturePowerFrames);
+}
+
+const ZefBitmapResourceRow* ZNFE_GetListCellBitmapRows(uint32_t* count)
+{
+    if (count != nullptr)
+        *count = uint32_t(std::size(kListCellBitmapRows));
+    return kListCellBitmapRows;
+}
