@@ -506,13 +506,13 @@ void FillChatConsole(Bank& bank)
     console->m_Scale = XVector3{300.0f, 150.0f, 1.0f};
     SetMenuList(console->m_Messages_CancelPressed, {"Chat.CloseConsole"});
     ZefPtr<ZNFE_BaseItemDesc> history =
-        NewMenuList("Messages", "ZNNET.ChatHistory", 25.0f, XVector3{225.0f, 110.0f, 1.0f}, "Chat Edit");
+        NewMenuList("Messages", "ZNNET.ChatHistory", 35.0f, XVector3{225.0f, 100.0f, 1.0f}, "Chat Edit");
     static_cast<ZNFE_BaseGfxItemDesc*>(history.Get())->m_Position.x = -65.0f;
     ZefPtr<ZNFE_BaseItemDesc> players =
-        NewMenuList("Players", "ZNNETP.ChatNames", 25.0f, XVector3{65.0f, 110.0f, 1.0f}, "Chat Edit");
+        NewMenuList("Players", "ZNNETP.ChatNames", 35.0f, XVector3{65.0f, 100.0f, 1.0f}, "Chat Edit");
     static_cast<ZNFE_BaseGfxItemDesc*>(players.Get())->m_Position.x = 225.0f;
     static_cast<ZNFE_BaseInputItemDesc*>(players.Get())->m_Navigate_Up = XString("Chat Edit");
-    ZefPtr<ZNFE_TextEditBoxDesc> entry = NewEditBox("Chat Edit", "ZNNET.Chat.Out", -115.0f, {290.0f, 16.0f, 1.0f});
+    ZefPtr<ZNFE_TextEditBoxDesc> entry = NewEditBox("Chat Edit", "ZNNET.Chat.Out", -110.0f, {250.0f, 10.0f, 1.0f});
     entry->m_MaxTextWidthChars = 200;
     entry->m_Navigate_Up = XString("Players");
     entry->m_Navigate_Down = XString("Players");
@@ -533,7 +533,7 @@ void FillPasswordPopUp(Bank& bank)
     popUp->m_Scale = XVector3{220.0f, 100.0f, 1.0f};
     SetMenuList(popUp->m_Messages_CancelPressed, {"ZNMsg.KillPopUp"});
     ZefPtr<ZNFE_TextEditBoxDesc> password =
-        NewEditBox("Password", "ZNNET.Value.Password", 5.0f, XVector3{180.0f, 16.0f, 1.0f});
+        NewEditBox("Password", "ZNNET.Value.Password", 5.0f, XVector3{150.0f, 10.0f, 1.0f});
     password->m_PassWord = true;
     password->m_MaxTextWidthChars = 32;
     password->m_Navigate_Up = XString("Join");
