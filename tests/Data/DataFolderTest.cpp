@@ -11,6 +11,7 @@
 #include "code/brantle/data/access/ZNWeaponAvailability.h"
 #include "code/brantle/data/frontend/ZNFE_ControlItemDescs.h"
 #include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
+#include "code/brantle/data/frontend/ZNFE_ListDescs.h"
 #include "code/brantle/data/frontend/ZNFE_MenuDescription.h"
 #include "code/brantle/data/frontend/ZNFE_TextItemDescs.h"
 #include "code/brantle/data/match/AIParametersContainer.h"
@@ -73,6 +74,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include <unistd.h>
@@ -744,6 +746,60 @@ TEST_F(BankContents, TheFrontEndsPopUpsHoldTheirItemsAndActions)
     }
 }
 
+// The chat console the chat service opens by name: the history and the players lists the chat's
+// tables fill, and the entry line (its name says chat, and the players' rows select it by name)
+// that sends on Enter; Escape closes the console. The password pop-up of a joined game takes the
+// password hidden and joins again.
+TEST_F(BankContents, TheChatConsoleAndThePasswordPopUpHoldTheirItemsAndActions)
+{
+    const auto list = [](const MFieldArray<XString>& actions) {
+        std::vector<std::string> out;
+        for (uint32_t i = 0; i < actions.GetCount(); ++i)
+            out.push_back(actions[i].c_str());
+        return out;
+    };
+    const auto* console = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNNETP.Chat"));
+    ASSERT_NE(console, nullptr);
+    EXPECT_EQ(list(console->m_Messages_CancelPressed), std::vector<std::string>{"Chat.CloseConsole"});
+    EXPECT_STREQ(console->m_DefaultSelectedItem.c_str(), "Chat Edit");
+    std::vector<std::string> lists;
+    const ZNFE_TextEditBoxDesc* entry = nullptr;
+    for (uint32_t i = 0; i < console->m_ChildrenItems.GetCount(); ++i) {
+        if (const auto* shown = dynamic_cast<ZNFE_ListControlDesc*>(console->m_ChildrenItems[i]))
+            lists.push_back(shown->m_GameDataId.c_str());
+        if (const auto* edit = dynamic_cast<ZNFE_TextEditBoxDesc*>(console->m_ChildrenItems[i]))
+            entry = edit;
+    }
+    EXPECT_EQ(lists, (std::vector<std::string>{"ZNNET.ChatHistory", "ZNNETP.ChatNames"}));
+    for (const std::string& name : lists)
+        ExpectRecordOf<ZNFE_ListBoxContents>(name.c_str());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_STREQ(entry->m_ItemName.c_str(), "Chat Edit");
+    EXPECT_STREQ(entry->m_TextGameDataId.c_str(), "ZNNET.Chat.Out");
+    EXPECT_EQ(list(entry->m_Messages_Edited), std::vector<std::string>{"Chat.Send"});
+
+    const auto* password = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNNETP.EnterPassword"));
+    ASSERT_NE(password, nullptr);
+    EXPECT_EQ(list(password->m_Messages_CancelPressed), std::vector<std::string>{"ZNMsg.KillPopUp"});
+    const ZNFE_TextEditBoxDesc* typed = nullptr;
+    const ZNFE_MenuButtonDesc* join = nullptr;
+    for (uint32_t i = 0; i < password->m_ChildrenItems.GetCount(); ++i) {
+        if (const auto* edit = dynamic_cast<ZNFE_TextEditBoxDesc*>(password->m_ChildrenItems[i]))
+            typed = edit;
+        if (const auto* button = dynamic_cast<ZNFE_MenuButtonDesc*>(password->m_ChildrenItems[i]))
+            join = button;
+        if (const auto* title = dynamic_cast<ZNFE_TitleControlDesc*>(password->m_ChildrenItems[i]))
+            EXPECT_FALSE(Text(title->m_TextResourceID.c_str()).empty()) << title->m_TextResourceID.c_str();
+    }
+    ASSERT_NE(typed, nullptr);
+    EXPECT_STREQ(typed->m_TextGameDataId.c_str(), "ZNNET.Value.Password");
+    EXPECT_TRUE(typed->m_PassWord);
+    EXPECT_STREQ(password->m_DefaultSelectedItem.c_str(), typed->m_ItemName.c_str());
+    ASSERT_NE(join, nullptr);
+    EXPECT_FALSE(Text(join->m_ResourceName.c_str()).empty());
+    EXPECT_EQ(list(join->m_Messages_Selected), (std::vector<std::string>{"ZNMsg.KillPopUp", "GS.JoinPreviewedGame"}));
+}
+
 TEST_F(BankContents, EveryShownNameHasItsEnglishText)
 {
     std::vector<std::string> names;
@@ -1058,17 +1114,21 @@ TEST(DataFolder, TheSoundProjectAndEveryBankTheAudioServiceLoadsAreBuilt)
     EXPECT_TRUE(std::filesystem::exists(kBuilt / "voclassi.txt"));
 }
 
-TEST(DataFolder, TheBombCounterIconIsBuilt)
+TEST(DataFolder, TheHudPicturesAreBuilt)
 {
-    // An uncompressed 32-bit picture of 32 x 32.
-    std::ifstream icon(kBuilt / "HUD_SASBomb.tga", std::ios::binary);
-    ASSERT_TRUE(icon);
-    unsigned char header[18] = {};
-    ASSERT_TRUE(icon.read(reinterpret_cast<char*>(header), sizeof header));
-    EXPECT_EQ(header[2], 2);
-    EXPECT_EQ(header[12] | header[13] << 8, 32);
-    EXPECT_EQ(header[14] | header[15] << 8, 32);
-    EXPECT_EQ(header[16], 32);
+    // Uncompressed 32-bit pictures: the bomb counter's icon, and the chat's telephone with its two
+    // frames side by side.
+    const std::tuple<const char*, int, int> pictures[] = {{"HUD_SASBomb.tga", 32, 32}, {"Chat_Indicator.tga", 64, 32}};
+    for (const auto& [file, width, height] : pictures) {
+        std::ifstream icon(kBuilt / file, std::ios::binary);
+        ASSERT_TRUE(icon) << file;
+        unsigned char header[18] = {};
+        ASSERT_TRUE(icon.read(reinterpret_cast<char*>(header), sizeof header)) << file;
+        EXPECT_EQ(header[2], 2) << file;
+        EXPECT_EQ(header[12] | header[13] << 8, width) << file;
+        EXPECT_EQ(header[14] | header[15] << 8, height) << file;
+        EXPECT_EQ(header[16], 32) << file;
+    }
 }
 
 TEST_F(BankContents, EveryParticleEffectAWeaponNamesExists)
@@ -1137,6 +1197,21 @@ std::set<std::string> PlaceholderSounds()
             names.insert(name);
     }
     return names;
+}
+
+// The chat's telephone rings in the lobbies and in the match: it is listed in a flat bank of each
+// (the front end's and the match's crowd bank).
+TEST(DataFolder, TheChatTelephoneIsInAFlatBankOfEachPhase)
+{
+    std::set<std::string> banks;
+    std::ifstream in(kSources / "Audio" / "Sounds.txt");
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line.substr(0, line.find('#')));
+        std::string bank, name;
+        if (words >> bank >> name && name == "Telephone")
+            banks.insert(bank);
+    }
+    EXPECT_EQ(banks, (std::set<std::string>{"cheer", "sfxfront"}));
 }
 
 TEST_F(BankContents, EverySoundAWeaponNamesIsListed)

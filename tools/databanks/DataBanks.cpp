@@ -925,6 +925,8 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.DisplayError.Title", "Sorry"},
     {"FETXT.DisplayInfo.Title", "Please note"},
     {"FETXT.Motd.Title", "Message of the day"},
+    {"FETXT.Password.Title", "This game has a password"},
+    {"FETXT.Password.Join", "Join"},
     {"FETXT.GetInput.Title", "Press the new key"},
     {"FETXT.GetInput.Hint", "Escape keeps the old one"},
     // What the network screens tell the player ("FE.ShowError" and "FE.ShowInfo" name these).

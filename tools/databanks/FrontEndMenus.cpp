@@ -473,6 +473,82 @@ void FillNetworkMenus(Bank& bank)
     bank.Note("ZNNETP.DisplayMotd", "the internet lobby's message of the day from the maker's web server");
 }
 
+// A text box the player types into, showing and writing the data value of that name. An item
+// name holding "Chat" makes it a chat line: Enter sends it.
+ZefPtr<ZNFE_TextEditBoxDesc> NewEditBox(const char* name, const char* data, float y, XVector3 scale)
+{
+    ZefPtr<ZNFE_TextEditBoxDesc> edit = NewMenuItem<ZNFE_TextEditBoxDesc>(name);
+    edit->m_TextGameDataId = XString(data);
+    edit->m_Position = XVector3{0.0f, y, 0.0f};
+    edit->m_Scale = scale;
+    edit->m_FontSizeOverride = 14.0f;
+    edit->m_Justification = kEdgeJustifyCentreLeft;
+    edit->m_AutoActive = true;
+    return edit;
+}
+
+// The chat console the chat service opens over the lobby or the match: the history above (rows
+// of the table ChatMessages, laid out by the service for 440 units), the players beside it (table
+// ChatPlayers: choosing one starts a private line to them in the entry line) and the entry line
+// below, which Enter sends. Escape closes the console. The match needs it as much as the lobbies,
+// so it lives in the in-game bank, which both load.
+void FillChatConsole(Bank& bank)
+{
+    bank.AddNew<ZNFE_ListBoxContents>("ZNNET.ChatHistory");
+    bank.Note("ZNNET.ChatHistory", "the chat console's lines, filled by the table ChatMessages");
+    bank.AddNew<ZNFE_ListBoxContents>("ZNNETP.ChatNames");
+    bank.Note("ZNNETP.ChatNames", "the chat console's players, filled by the table ChatPlayers");
+
+    ZNFE_MenuDescription* console = bank.AddNew<ZNFE_MenuDescription>("ZNNETP.Chat");
+    console->m_ItemName = XString("Chat");
+    console->m_DefaultSelectedItem = XString("Chat Edit");
+    console->m_BorderType = kMT_PaperNormalBorder;
+    console->m_Scale = XVector3{300.0f, 150.0f, 1.0f};
+    SetMenuList(console->m_Messages_CancelPressed, {"Chat.CloseConsole"});
+    ZefPtr<ZNFE_BaseItemDesc> history =
+        NewMenuList("Messages", "ZNNET.ChatHistory", 35.0f, XVector3{225.0f, 100.0f, 1.0f}, "Chat Edit");
+    static_cast<ZNFE_BaseGfxItemDesc*>(history.Get())->m_Position.x = -65.0f;
+    ZefPtr<ZNFE_BaseItemDesc> players =
+        NewMenuList("Players", "ZNNETP.ChatNames", 35.0f, XVector3{65.0f, 100.0f, 1.0f}, "Chat Edit");
+    static_cast<ZNFE_BaseGfxItemDesc*>(players.Get())->m_Position.x = 225.0f;
+    static_cast<ZNFE_BaseInputItemDesc*>(players.Get())->m_Navigate_Up = XString("Chat Edit");
+    ZefPtr<ZNFE_TextEditBoxDesc> entry = NewEditBox("Chat Edit", "ZNNET.Chat.Out", -110.0f, {250.0f, 10.0f, 1.0f});
+    entry->m_MaxTextWidthChars = 200;
+    entry->m_Navigate_Up = XString("Players");
+    entry->m_Navigate_Down = XString("Players");
+    SetMenuList(entry->m_Messages_Edited, {"Chat.Send"});
+    for (ZNFE_BaseItemDesc* item : {history.Get(), players.Get(), static_cast<ZNFE_BaseItemDesc*>(entry.Get())})
+        (void)console->m_ChildrenItems.Append(item); // a short list
+    bank.Note("ZNNETP.Chat", "the chat console: the lines so far, the players, the line being typed (Enter sends it)");
+}
+
+// Joining a game that asks for a password: the player types it and joins again (the lobby then
+// checks it with the host); Escape gives up.
+void FillPasswordPopUp(Bank& bank)
+{
+    ZNFE_MenuDescription* popUp = bank.AddNew<ZNFE_MenuDescription>("ZNNETP.EnterPassword");
+    popUp->m_ItemName = XString("EnterPassword");
+    popUp->m_DefaultSelectedItem = XString("Password");
+    popUp->m_BorderType = kMT_PaperNormalBorder;
+    popUp->m_Scale = XVector3{220.0f, 100.0f, 1.0f};
+    SetMenuList(popUp->m_Messages_CancelPressed, {"ZNMsg.KillPopUp"});
+    ZefPtr<ZNFE_TextEditBoxDesc> password =
+        NewEditBox("Password", "ZNNET.Value.Password", 5.0f, XVector3{150.0f, 10.0f, 1.0f});
+    password->m_PassWord = true;
+    password->m_MaxTextWidthChars = 32;
+    password->m_Navigate_Up = XString("Join");
+    password->m_Navigate_Down = XString("Join");
+    const ZefPtr<ZNFE_BaseItemDesc> items[] = {
+        NewMenuTitle("FETXT.Password.Title", 60.0f),
+        ZefPtr<ZNFE_BaseItemDesc>(password.Get()),
+        NewMenuButton("Join", "FETXT.Password.Join", -60.0f, "Password", "Password",
+                      {"ZNMsg.KillPopUp", "GS.JoinPreviewedGame"}),
+    };
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : items)
+        (void)popUp->m_ChildrenItems.Append(item.Get()); // as above
+    bank.Note("ZNNETP.EnterPassword", "asked when the game being joined has a password and none was typed yet");
+}
+
 } // namespace
 
 void FillFrontEndMenus(Bank& bank)
@@ -579,6 +655,7 @@ void FillFrontEndMenus(Bank& bank)
     bank.Note("ZNFEP.SelectLanguage", "asked on the first run, before the start menu");
 
     FillNetworkMenus(bank);
+    FillPasswordPopUp(bank);
 
     // The developers' list of every menu is filled on request.
     bank.AddNew<ZNFE_ListBoxContents>("DEBUG.AllMenusList");
@@ -689,4 +766,6 @@ void FillInGameMenus(Bank& bank)
     dropHelp->m_Scale = XVector3{150.0f, 22.0f, 1.0f};
     dropHelp->m_Border_Normal = kMT_BlueListBorder;
     bank.Note("ZNFE.HelpDropPC", "the list the drop hint shows while a weapon is carried");
+
+    FillChatConsole(bank);
 }

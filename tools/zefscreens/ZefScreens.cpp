@@ -35,6 +35,10 @@
 //       Each glyph fills its frame's width; the HUD scales a frame by the glyph's own width.
 //   zefscreens corner tl|tr|bl|br <out.tga>
 //       A corner of the homing lock-on square, 16 x 16: a white L with a dark rim in that corner.
+//   zefscreens telephone <out.tga>
+//       The chat's new-message telephone "Chat.Indicator.Bitmap": two 32 x 32 frames side by
+//       side of a desk telephone, a dark one and a lit one with ringing marks at its sides; the
+//       indicator blinks between them.
 //   zefscreens splash <out.tga>
 //       A rain drop's splash on the ground, 32 x 32: a soft white ring round a faint middle.
 //   zefscreens flares <out.tga>
@@ -444,6 +448,46 @@ int BuildSplash(const char* output)
             const float ring = 1.0f - std::fabs(d - 12.0f) / 3.0f;
             p.Put(x, y, 255, std::fmax(ring, d < 12.0f ? 0.15f : 0.0f));
         }
+    return WriteTga(p, output);
+}
+
+// One frame of the telephone at x0: the handset over the body with its dial, drawn first wider in
+// the rim's grey and then in the face's, so that it reads on any background.
+void TelephoneFrame(Picture& p, float x0, uint8_t face, bool ringing)
+{
+    for (const auto& [grow, grey] : {std::pair{1.2f, uint8_t(20)}, std::pair{0.0f, face}}) {
+        for (float x = 9.0f; x <= 23.0f; x += 0.5f)
+            Disc(p, x0 + x, 9.0f, 2.5f + grow, grey);
+        Disc(p, x0 + 8.0f, 11.0f, 3.5f + grow, grey);
+        Disc(p, x0 + 24.0f, 11.0f, 3.5f + grow, grey);
+        // The body widens downwards: its half width grows from 6 to 10 texels.
+        for (uint32_t y = 0; y < p.Height; ++y)
+            for (uint32_t x = 0; x < 32; ++x) {
+                const float u = float(x) + 0.5f - 16.0f, v = float(y) + 0.5f;
+                const float half = 6.0f + 4.0f * (v - 15.0f) / 12.0f + grow;
+                if (v > 15.0f - grow && v < 27.0f + grow && std::fabs(u) < half)
+                    p.Put(uint32_t(x0) + x, y, grey, 1.0f);
+            }
+    }
+    Disc(p, x0 + 16.0f, 21.0f, 3.0f, uint8_t(255 - face / 2));
+    if (!ringing)
+        return;
+    // Two short arcs each side, away from the body.
+    for (uint32_t y = 0; y < p.Height; ++y)
+        for (uint32_t x = 0; x < 32; ++x) {
+            const float dx = float(x) + 0.5f - 16.0f, dy = float(y) + 0.5f - 17.0f;
+            const float d = std::hypot(dx, dy);
+            if (std::fabs(dy) < 0.6f * std::fabs(dx) && std::fabs(dx) > 11.0f &&
+                (std::fabs(d - 13.5f) < 0.8f || std::fabs(d - 15.5f) < 0.6f))
+                p.Put(uint32_t(x0) + x, y, 255, 1.0f);
+        }
+}
+
+int BuildTelephone(const char* output)
+{
+    Picture p(64, 32);
+    TelephoneFrame(p, 0.0f, 70, false);
+    TelephoneFrame(p, 32.0f, 235, true);
     return WriteTga(p, output);
 }
 
@@ -967,19 +1011,19 @@ int main(int argc, char** argv)
             stderr,
             "usage: zefscreens "
             "wipe|loading|spinner|sasbomb|bar|healthbar|locatorarrow|selectgribarrow|crosshair|splash|flares|hudfont|"
-            "tally|powercounter|listarrows|listdivide <out>, landtex <kind> <out>, "
+            "tally|powercounter|listarrows|listdivide|telephone <out>, landtex <kind> <out>, "
             "gradient <name> <out>\n");
         return 1;
     }
     const std::string kind = argv[1];
     if (kind != "wipe" && kind != "loading" && kind != "spinner" && kind != "sasbomb" && kind != "bar" &&
         kind != "healthbar" && kind != "locatorarrow" && kind != "selectgribarrow" && kind != "crosshair" &&
-        kind != "splash" && kind != "flares" && kind != "hudfont") {
+        kind != "splash" && kind != "flares" && kind != "hudfont" && kind != "telephone") {
         std::fprintf(
             stderr,
             "usage: zefscreens "
             "wipe|loading|spinner|sasbomb|bar|healthbar|locatorarrow|selectgribarrow|crosshair|splash|flares|hudfont|"
-            "tally|powercounter|listarrows|listdivide <out>, landtex <kind> <out>, "
+            "tally|powercounter|listarrows|listdivide|telephone <out>, landtex <kind> <out>, "
             "gradient <name> <out>\n");
         return 1;
     }
@@ -999,6 +1043,7 @@ int main(int argc, char** argv)
                        : kind == "crosshair"       ? BuildCrosshair(argv[2])
                        : kind == "splash"          ? BuildSplash(argv[2])
                        : kind == "hudfont"         ? BuildHudFont(argv[2])
+                       : kind == "telephone"       ? BuildTelephone(argv[2])
                                                    : BuildBombIcon(argv[2]);
     ZefStopActionSystem();
     // Shut-down: the screens' status is the answer.

@@ -33,6 +33,9 @@ const ZefBitmapResourceRow kBitmaps[] = {
     {"Intro.Loading3D", kSectionLoading, 61, "Loading3D.tga", 4, 1, kBitmapFrameCounts},
     // The super bomber's bomb counter on the screen.
     {"HUD.SASBomb", kSectionObjects, 34, "HUD_SASBomb.tga", 1, 1, kBitmapFrameCounts},
+    // The chat's new-message telephone, two frames side by side that it blinks between; it stays
+    // for the whole run, since the chat lives in the lobbies as in the match.
+    {"Chat.Indicator.Bitmap", kSectionPermanent, 34, "Chat_Indicator.tga", 2, 1, kBitmapFrameCounts},
     // The plain bar of the teams' energy bars, stretched and coloured per team.
     {"HUD.Bar", kSectionObjects, 30, "HUD_Bar.tga", 1, 1, kBitmapFrameCounts},
     // The teams' energy bars: the plate and the allied groups' bars; the bars write its frames.

@@ -72,6 +72,11 @@ void ChatIndicatorEntity::Initialise()
     Place();
     m_State = kHidden;
     m_Frame = 0;
+    MakeSound();
+}
+
+void ChatIndicatorEntity::MakeSound()
+{
     if (AudioService::GetAudioManager() != nullptr && !AudioService::IsSoundOff() &&
         AudioService::CreateSound("Telephone", m_Sound) == S_OK && m_Sound) {
         (void)m_Sound->SetFloatParam(kXSoundVolume, ZNDataFiniteFloatOr("Chat.Indicator.AudioVol", 1.0f));
@@ -89,6 +94,10 @@ void ChatIndicatorEntity::Place()
 
 void ChatIndicatorEntity::Show(int64_t nowMs)
 {
+    // On the start menu the chat starts before the front end loads its sound bank: the telephone
+    // is found at its first ring then.
+    if (!m_Sound)
+        MakeSound();
     if (m_Sound)
         (void)m_Sound->Play();
     m_LastBlink = nowMs;

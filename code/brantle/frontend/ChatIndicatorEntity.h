@@ -46,6 +46,7 @@ public:
 
 private:
     void Initialise();
+    void MakeSound();
     void Place();
 
     GraphicalInstanceHolder m_Bitmap;

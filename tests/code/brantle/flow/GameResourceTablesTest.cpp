@@ -7,6 +7,7 @@
 #include "code/brantle/flow/GameResourceTables.h"
 #include "code/brantle/land/HeightmapGraphicEntity.h"
 #include "engine/resources/descriptors/XBaseResourceDescriptor.h"
+#include "engine/resources/descriptors/XBitmapDescriptor.h"
 #include "engine/resources/instances/XCustomInstance.h"
 #include "engine/resources/instances/XGraphicalInstanceCore.h"
 #include "engine/resources/instances/ZefGraphicalResourceLimits.h"
@@ -123,6 +124,23 @@ TEST_F(GameResourceTablesTest, TheBombCounterIconIsABitmapOfTheMatchReadFromItsP
     ZefPtr<XGraphicalInstanceCore> shown;
     ASSERT_EQ(Resources()->CreateInstance("HUD.SASBomb", shown.Put(), 34, false), S_OK);
     EXPECT_EQ(shown->GetKind(), uint32_t(kResourceKindBitmap));
+}
+
+// The chat's telephone shows in the lobbies and in the match alike, and blinks between two frames.
+TEST_F(GameResourceTablesTest, TheChatTelephoneIsATwoFrameBitmapOfTheWholeRun)
+{
+    ASSERT_EQ(ZNRegisterGameResourceTables(Resources()), S_OK);
+    XBaseResourceDescriptor* phone = Registered("Chat.Indicator.Bitmap");
+    ASSERT_NE(phone, nullptr);
+    EXPECT_EQ(phone->GetKind(), uint32_t(kResourceKindBitmap));
+    EXPECT_EQ(phone->GetSectionId(), 46) << "the section that stays for the whole run";
+    WriteTga("Chat_Indicator.tga", 64, 32);
+    ASSERT_EQ(phone->Load(), S_OK);
+    ASSERT_EQ(phone->PostLoad(), S_OK);
+    auto* bitmap = static_cast<XBitmapDescriptor*>(phone);
+    EXPECT_EQ(bitmap->GetFrameCount(), 2u);
+    EXPECT_EQ(bitmap->GetSpriteWidth(), 32);
+    EXPECT_EQ(bitmap->GetSpriteHeight(), 32);
 }
 
 TEST_F(GameResourceTablesTest, TheLensFlaresAreSpriteSetsOfTheGameAndTheFrontEndReadFromTheirPicture)

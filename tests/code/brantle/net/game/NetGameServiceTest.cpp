@@ -350,7 +350,15 @@ TEST_F(NetGameServiceTest, ChatLinesCrossTheLinkBothWays)
     const uint8_t* bytes = stream.GetWrittenData(&length);
     m_BobChannel->SendToOwner(m_BobSim.Get(), bytes, length);
     ASSERT_TRUE(PumpUntil([&] { return !shown().empty(); }));
+    PumpRounds(20);
     EXPECT_EQ(shown(), (std::vector<std::string>{"bob: hello"}));
+    // Bob's machine shows its own line itself: the host never sends it back, neither to the
+    // simulation channel nor to bob's own.
+    EXPECT_EQ(std::count(m_BobHeard.begin(), m_BobHeard.end(), "GlobalChat"), 0);
+    XOnlineChannel* source = nullptr;
+    const uint8_t* data = nullptr;
+    uint32_t size = 0;
+    EXPECT_FALSE(m_BobChannel->Receive(&source, &data, &size));
 
     ASSERT_EQ(ZNSetDataString("ZNNET.Chat.Out", "/prv bob psst"), S_OK);
     ASSERT_TRUE(Broadcast("Chat.Send"));
