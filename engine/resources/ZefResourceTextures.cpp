@@ -3,7 +3,7 @@
 #include "engine/runtime/object/ZefPtr.h"
 #include "engine/scene/actions/XCustomizeTexturesAction.h"
 
-ZefResult ZefCustomizeResourceTextures(XContainer* root, bool keepDefaultSize)
+ZefResult ZefCustomizeResourceTextures(XContainer* root)
 {
     if (root == nullptr)
         return E_POINTER;
@@ -12,8 +12,9 @@ ZefResult ZefCustomizeResourceTextures(XContainer* root, bool keepDefaultSize)
     if (!action)
         return E_OUTOFMEMORY;
     // Configuring an action cannot fail.
-    if (!keepDefaultSize)
-        (void)action->SetResizeFlags(XCustomizeTexturesAction::kSizeSquare | XCustomizeTexturesAction::kSizePowerOfTwo);
+    (void)action->SetResizeFlags(XCustomizeTexturesAction::kSizePowerOfTwo);
+    (void)action->SetMaxWidth(kResourceTextureMaxSide);
+    (void)action->SetMaxHeight(kResourceTextureMaxSide);
     (void)action->SetCalculateMipMaps(true);
     (void)action->SetCreateMipMapAction(1);
     (void)action->SetRemapFilters(true);

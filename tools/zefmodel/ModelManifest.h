@@ -4,7 +4,7 @@
 // lengths that move, turn or scale a node. Lines (words separated by blanks, "#" starts a
 // comment):
 //
-//   model <resource name> <file> section <n> bin <n> [tinted] [overlay]   starts a model
+//   model <resource name> <file> section <n> bin <n> [tinted] [overlay] [blended]   starts a model
 //   node  <name> <parent or -> <x> <y> <z> [scale <x> <y> <z>]
 //   part  <node or -> box|ball <x> <y> <z> <width> <height> <depth> <red> <green> <blue>
 //   clip  <name> <seconds> [<node> move|turn|scale x|y|z <from> <to>]
@@ -15,7 +15,10 @@
 // unlit in their parts' colours; a "tinted" model is drawn in one colour per instance that the
 // game sets (the mesh table's instance-colour flag), as the HUD's team flags are. An "overlay"
 // model is drawn over whatever is already on the screen, without depth test or depth writes, as
-// the HUD's pieces are over the world.
+// the HUD's pieces are over the world. A "blended" model is see-through by its colour's alpha
+// (the mesh table's transparency flag): drawn after the solid world, tested against its depth
+// but not writing any, so that a tinted one fades with the alpha the game gives it, as the
+// Grib's shadow blobs do.
 //
 // The reader checks everything: known words, counts of words, numbers that are finite and in
 // range, names that are unique within their model, parents and nodes that exist, at most
@@ -68,6 +71,7 @@ struct ModelSpec
     uint32_t Bin = 0;
     bool Tinted = false;  // one colour per instance, set by the game
     bool Overlay = false; // drawn over the screen's depth
+    bool Blended = false; // blended by its colour's alpha, without depth writes
     std::vector<ModelNode> Nodes;
     std::vector<ModelPart> Parts;
     std::vector<ModelClip> Clips;

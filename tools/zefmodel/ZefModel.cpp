@@ -22,6 +22,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -80,13 +81,23 @@ std::string Literal(const std::string& text)
     return out + "\"";
 }
 
+// The mesh-table flags a model's options ask for.
+std::string RowFlags(const ModelSpec& model)
+{
+    std::string flags;
+    for (const auto& [on, flag] : {std::pair{model.Tinted, "XMeshResource::kFlagInstanceColour"},
+                                   std::pair{model.Blended, "XMeshResource::kFlagTransparent"}})
+        if (on)
+            flags += (flags.empty() ? "" : " | ") + std::string(flag);
+    return flags.empty() ? "0" : flags;
+}
+
 int WriteRows(const std::vector<ModelSpec>& models, const std::string& path)
 {
     std::string rows = "// Made by zefmodel --rows from the model manifest; do not edit.\n";
     for (const ModelSpec& model : models)
         rows += "{" + Literal(model.Name) + ", " + std::to_string(model.Section) + ", " + std::to_string(model.Bin) +
-                ", " + Literal(model.File) + ", " + (model.Tinted ? "XMeshResource::kFlagInstanceColour" : "0") +
-                ", nullptr},\n";
+                ", " + Literal(model.File) + ", " + RowFlags(model) + ", nullptr},\n";
     std::ifstream old(path, std::ios::binary);
     const std::string previous((std::istreambuf_iterator<char>(old)), std::istreambuf_iterator<char>());
     if (old && previous == rows)

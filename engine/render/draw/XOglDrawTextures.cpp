@@ -369,16 +369,19 @@ ZefResult XOglDrawAction::UploadImage(XImage* image, GLenum target)
     for (uint32_t i = 0; i < levels; ++i) {
         const uint32_t offset = image->m_Offsets[i];
         const uint32_t end = i + 1 < levels ? image->m_Offsets[i + 1] : total;
+        // The shorter side of a long picture stops at 1 while the other goes on halving; a level
+        // sent 0 high leaves the texture incomplete, and GL then draws it as if it had none.
+        const auto width = GLsizei(std::max(w, 1u)), height = GLsizei(std::max(h, 1u));
         if (format.Alignment == 0) {
             if (gl.CompressedTexImage2DARB != nullptr)
-                gl.CompressedTexImage2DARB(target, GLint(i), format.Internal, GLsizei(w), GLsizei(h), 0,
-                                           GLsizei(end - offset), data + offset);
+                gl.CompressedTexImage2DARB(target, GLint(i), format.Internal, width, height, 0, GLsizei(end - offset),
+                                           data + offset);
         } else if (target == GL_TEXTURE_3D) {
             if (gl.TexImage3D != nullptr)
-                gl.TexImage3D(target, GLint(i), format.Internal, GLsizei(w), GLsizei(h), GLsizei(depth), 0,
-                              format.Format, format.Type, data + offset);
+                gl.TexImage3D(target, GLint(i), format.Internal, width, height, GLsizei(depth), 0, format.Format,
+                              format.Type, data + offset);
         } else {
-            gl.TexImage2D(target, GLint(i), format.Internal, GLsizei(w), GLsizei(h), 0, format.Format, format.Type,
+            gl.TexImage2D(target, GLint(i), format.Internal, width, height, 0, format.Format, format.Type,
                           data + offset);
         }
         w >>= 1;

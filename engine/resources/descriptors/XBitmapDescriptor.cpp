@@ -391,7 +391,7 @@ ZefResult XBitmapDescriptor::ReplaceImage(const char* file)
         (void)m_Font->m_TextureStages.Append(map.Get());
     // A texture that cannot be resized or converted is drawn as it is.
     if (!(m_Flags & kBitmapNoCustomize))
-        (void)ZefCustomizeResourceTextures(m_Font.Get(), true);
+        (void)ZefCustomizeResourceTextures(m_Font.Get());
     // Purging the file cache cannot fail.
     if (XResourceManager* files = ZefGetResourceManager())
         (void)files->Purge(false);

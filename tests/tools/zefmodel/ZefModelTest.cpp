@@ -48,6 +48,9 @@ const char* const kManifest = "# two models\n"
                               "end\n"
                               "model Test.Badge badge.zef section 47 bin 33 overlay tinted\n"
                               "part - box 0 0 0 1 1 1 1 1 1\n"
+                              "end\n"
+                              "model Test.Blob blob.zef section 47 bin 8 blended tinted\n"
+                              "part - box 0 0 0 4 0.2 4 0 0 0\n"
                               "end\n";
 
 TEST(ModelManifest, ReadsModelsNodesPartsAndClips)
@@ -55,7 +58,7 @@ TEST(ModelManifest, ReadsModelsNodesPartsAndClips)
     std::vector<ModelSpec> models;
     std::string error;
     ASSERT_TRUE(ReadModelManifest(kManifest, &models, &error)) << error;
-    ASSERT_EQ(models.size(), 3u);
+    ASSERT_EQ(models.size(), 4u);
     const ModelSpec& pole = models[0];
     EXPECT_EQ(pole.Name, "Test.Pole");
     EXPECT_EQ(pole.File, "pole.zef");
@@ -73,9 +76,10 @@ TEST(ModelManifest, ReadsModelsNodesPartsAndClips)
     EXPECT_EQ(pole.Clips[1].Motion, ClipMotion::None);
     EXPECT_EQ(pole.Clips[1].Seconds, 0.25f);
     EXPECT_TRUE(models[1].Parts.empty());
-    EXPECT_FALSE(pole.Tinted || pole.Overlay);
-    EXPECT_TRUE(models[1].Tinted && !models[1].Overlay);
-    EXPECT_TRUE(models[2].Tinted && models[2].Overlay); // options in either order
+    EXPECT_FALSE(pole.Tinted || pole.Overlay || pole.Blended);
+    EXPECT_TRUE(models[1].Tinted && !models[1].Overlay && !models[1].Blended);
+    EXPECT_TRUE(models[2].Tinted && models[2].Overlay && !models[2].Blended); // options in either order
+    EXPECT_TRUE(models[3].Tinted && models[3].Blended && !models[3].Overlay);
 }
 
 struct Broken
@@ -118,6 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"SecondFile", kHead + "end\nmodel N m.zef section 1 bin 1\nend\n", "a second model writes"},
         Broken{"SecondClip", kHead + "clip C 1\nclip C 2\nend\n", "a second clip"},
         Broken{"UnknownModelOption", "model M m.zef section 1 bin 1 shiny\nend\n", "no model option"},
+        Broken{"RepeatedBlended", "model M m.zef section 1 bin 1 blended tinted blended\nend\n", "twice"},
         Broken{"RepeatedModelOption", "model M m.zef section 1 bin 1 tinted tinted\nend\n", "twice"},
         Broken{"FileWithAFolder", "model M ../m.zef section 1 bin 1\nend\n", "no plain name"},
         Broken{"FileNotZef", "model M m.txt section 1 bin 1\nend\n", "no plain name"},
@@ -257,6 +262,11 @@ TEST_F(ZefModelTool, WritesTheMeshTableRowsOnlyWhenTheyChange)
     EXPECT_NE(rows.find("{\"Test.Pole\", 47, 8, \"pole.zef\", 0, nullptr},\n"), std::string::npos) << rows;
     // A tinted model's instances each take the colour the game gives them.
     EXPECT_NE(rows.find("{\"Test.Dot\", 0, 255, \"dot.zef\", XMeshResource::kFlagInstanceColour, nullptr},\n"),
+              std::string::npos)
+        << rows;
+    // A blended one goes through the transparency pass, faded by the alpha of its colour.
+    EXPECT_NE(rows.find("{\"Test.Blob\", 47, 8, \"blob.zef\", XMeshResource::kFlagInstanceColour | "
+                        "XMeshResource::kFlagTransparent, nullptr},\n"),
               std::string::npos)
         << rows;
     // The same rows again leave the file as it was (the game is not rebuilt for nothing).

@@ -550,7 +550,7 @@ void ZNGribGraphicEntity::SetUpShadowsAndRipples()
             continue;                  // the Grib flies without that blob
         (void)blob->SetVisible(false); // shown only under a flying Grib; a live instance takes it
         if (blob->GetKind() == kResourceKindMesh)
-            (void)static_cast<XMeshInstance*>(blob.Get())->SetConstantColor(0.0f, 0.0f, 0.0f, 0.2f); // when tintable
+            (void)static_cast<XMeshInstance*>(blob.Get())->SetConstantColor(0.0f, 0.0f, 0.0f, 0.2f); // a tinted model
     }
     if (ZefFailed(resources->CreateInstance("Random.Root", m_RippleCarrier.Put(), m_Model->GetBin(), false)) ||
         !m_RippleCarrier)

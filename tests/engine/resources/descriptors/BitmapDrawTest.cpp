@@ -110,4 +110,62 @@ TEST_F(BitmapDraw, FramesOfAPictureDrawAsSprites)
                             "rect 0 0 255 255 4 28 12 36", "rect 0 255 0 255 20 28 28 36"});
 }
 
+// The same sixteen frames laid out in one row (512 texels wide, as a HUD font may be), four to a
+// row and in one column: each layout draws its frames as sharply as the others. Every frame is
+// 32 x 16, a colour inside a black rim of 4, so that filtering only blends black into black at
+// frame edges.
+TEST_F(BitmapDraw, FramesOfLongPicturesDrawLikeThoseOfSquareOnes)
+{
+    ZEF_REQUIRE(imagetest::HasPillow(), "Pillow (python3-pil) is not installed");
+    struct Layout
+    {
+        const char* Name;
+        uint16_t Across, Down;
+    };
+    const Layout layouts[] = {{"Wide", 16, 1}, {"Square", 4, 4}, {"Tall", 1, 16}};
+    std::vector<ZefBitmapResourceRow> rows;
+    std::vector<std::string> files;
+    files.reserve(std::size(layouts)); // the rows point into these names
+    for (const Layout& layout : layouts) {
+        files.push_back(std::string(layout.Name) + ".tga");
+        const std::string picture = (Folder.Path() / files.back()).string();
+        // Frame i: red for bit 0, green for bit 1, blue for bit 2, each halved when bit 3 is set.
+        ASSERT_TRUE(imagetest::RunCommand(
+            std::string(imagetest::kPython) + " -c \"from PIL import Image; a, d = " + std::to_string(layout.Across) +
+            ", " + std::to_string(layout.Down) +
+            "; i = Image.new('RGB', (32 * a, 16 * d));\n"
+            "for f in range(16):\n"
+            " v = 128 if f & 8 else 255; x, y = f % a * 32, f // a * 16\n"
+            " i.paste((v * (f & 1), v * (f >> 1 & 1), v * (f >> 2 & 1)), (x + 4, y + 4, x + 28, y + 12))\n"
+            "i.save('" +
+            picture + "')\""))
+            << layout.Name;
+        rows.push_back(
+            {layout.Name, kSection, 0, files.back().c_str(), layout.Across, layout.Down, kBitmapFrameCounts});
+    }
+    ASSERT_EQ(Grm->RegisterBitmapResources(rows.data(), uint32_t(rows.size())), S_OK);
+    ASSERT_EQ(Grm->LoadSection(kSection), S_OK);
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+
+    for (const Layout& layout : layouts) {
+        SCOPED_TRACE(layout.Name);
+        auto* bitmap = static_cast<XBitmapDescriptor*>(Grm->FindResource(layout.Name));
+        ASSERT_NE(bitmap, nullptr);
+        EXPECT_EQ(bitmap->GetFrameCount(), 16u);
+        EXPECT_EQ(bitmap->GetSpriteWidth(), 32u);
+        EXPECT_EQ(bitmap->GetSpriteHeight(), 16u);
+        auto* magenta = static_cast<XBitmapInstance*>(Create(layout.Name));
+        ASSERT_EQ(magenta->SetFrame(5), S_OK);
+        ASSERT_EQ(magenta->SetPosition(16, 24, -5, false), S_OK);
+        auto* green = static_cast<XBitmapInstance*>(Create(layout.Name));
+        ASSERT_EQ(green->SetFrame(10), S_OK);
+        ASSERT_EQ(green->SetPosition(48, 24, -5, false), S_OK);
+        // Window rows run downwards in the reference.
+        ExpectFrame(std::string("layout") + layout.Name,
+                    {"background 0 0 0", "rect 255 0 255 255 4 20 28 28", "rect 0 128 0 255 36 20 60 28"});
+        Instances.clear();
+    }
+}
+
 } // namespace

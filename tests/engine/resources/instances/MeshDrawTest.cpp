@@ -6,6 +6,7 @@
 #include "tests/support/RequireTool.h"
 
 #include "engine/resources/instances/XMeshInstance.h"
+#include "engine/resources/instances/XMeshResource.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/runtime/files/ZefObjectFile.h"
 #include "engine/runtime/io/XFileStorage.h"
@@ -97,6 +98,32 @@ TEST_F(MeshDraw, InstancesOfAMeshFileDrawWhereTheyArePlaced)
                            "rect 0 255 0 255 24 4 40 20"});
     ASSERT_EQ(second->SetVisible(false), S_OK);
     ExpectFrame("meshes_hidden", {"background 0 0 0", "rect 255 0 0 255 8 24 24 40", "rect 0 255 0 255 24 4 40 20"});
+}
+
+// A mesh of the tinted and blended kind (as the Grib's shadow blobs are): each instance takes the
+// colour the game gives it and is blended over what is drawn by that colour's alpha, but stays
+// behind what is nearer.
+TEST_F(MeshDraw, TintedBlendedInstancesFadeOverTheSceneBehindThem)
+{
+    ASSERT_EQ(ZefSaveObject((m_Folder + "square.zef").c_str(), Square({1.0f, 0.0f, 0.0f, 1.0f}).Get()), S_OK);
+    ASSERT_EQ(ZefSaveObject((m_Folder + "blob.zef").c_str(), Square({1.0f, 1.0f, 1.0f, 1.0f}).Get()), S_OK);
+    const ZefMeshFileResourceRow rows[] = {
+        {"Square", 40, 0, "square.zef", 0, nullptr},
+        {"Blob", 40, 0, "blob.zef", XMeshResource::kFlagInstanceColour | XMeshResource::kFlagTransparent, nullptr}};
+    ASSERT_EQ(m_Grm->RegisterMeshFileResources(rows, 2), S_OK);
+    ASSERT_EQ(m_Grm->LoadSection(40), S_OK);
+
+    Place("Square", 8, 8);
+    Place("Square", 40, 8);
+    XMeshInstance* front = Place("Blob", 16, 16);
+    ASSERT_EQ(front->SetPosition(16, 16, 1.0f, false), S_OK);
+    ASSERT_EQ(front->SetConstantColor(0.0f, 0.0f, 1.0f, 0.5f), S_OK);
+    XMeshInstance* behind = Place("Blob", 44, 12);
+    ASSERT_EQ(behind->SetPosition(44, 12, -1.0f, false), S_OK);
+    ASSERT_EQ(behind->SetConstantColor(0.0f, 0.0f, 1.0f, 0.5f), S_OK);
+    // References count y down from the top of the 64 x 48 window.
+    ExpectFrame("blended", {"background 0 0 0", "rect 255 0 0 255 8 24 24 40", "rect 0 0 255 128 16 16 32 32",
+                            "rect 0 0 255 128 44 20 60 36", "rect 255 0 0 255 40 24 56 40"});
 }
 
 } // namespace
