@@ -777,6 +777,12 @@ TEST_F(BankContents, TheLocalGamesSetUpMenusShowTheirListsAndStartTheGame)
     ASSERT_NE(landscape, nullptr);
     EXPECT_STREQ(landscape->m_ResourceId.c_str(), "ZND.Level.Current");
     EXPECT_EQ(actions(landscape->m_Messages_Selected), std::vector<std::string>{"ZNMsg.Request^Menu^Landscape"});
+    // A first run's barracks is empty: the page puts two persons' teams in at once.
+    const auto* twoSides = dynamic_cast<const ZNFE_MenuButtonDesc*>(item(page, "TwoSides"));
+    ASSERT_NE(twoSides, nullptr);
+    EXPECT_EQ(actions(twoSides->m_Messages_Selected),
+              (std::vector<std::string>{"FE.Prepare$TwoLocalSides", "FE.PopulateTable$ZNCreateAGame",
+                                        "FE.CheckGameStart$LocalGame"}));
     const auto* start = dynamic_cast<const ZNFE_MenuButtonDesc*>(item(page, "Start"));
     ASSERT_NE(start, nullptr);
     EXPECT_STREQ(start->m_EnableId.c_str(), "FE.CanGameStart");
