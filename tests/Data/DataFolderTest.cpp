@@ -826,8 +826,9 @@ TEST_F(BankContents, TheLocalGamesSetUpMenusShowTheirListsAndStartTheGame)
     const auto* answers = dynamic_cast<ZNFE_ListBoxContents*>(Record("ZNFEP.QuitCreateAGameList"));
     ASSERT_NE(answers, nullptr);
     ASSERT_EQ(answers->m_Rows.GetCount(), 2u);
-    EXPECT_EQ(actions(answers->m_Rows[1]->m_Messages_Selected),
-              (std::vector<std::string>{"ZNMsg.KillPopUp", "FE.RemoveAllTeamsFromGame", "FE.ChangeMenu$ZNFE.MainMenu"}));
+    EXPECT_EQ(
+        actions(answers->m_Rows[1]->m_Messages_Selected),
+        (std::vector<std::string>{"ZNMsg.KillPopUp", "FE.RemoveAllTeamsFromGame", "FE.ChangeMenu$ZNFE.MainMenu"}));
     // The words the team tables put in their rows.
     for (const char* name : {"FETXT.InsertTeam", "FETXT.SelectTeam", "FETXT.CreateTeam", "FETXT.RemoveTeam",
                              "FETXT.Accept", "FE.Tip.StartGame", "FE.Tip.Please"})

@@ -437,7 +437,8 @@ void FillCreateAGameMenus(Bank& bank)
     ZNFE_MenuDescription* menu = bank.AddNew<ZNFE_MenuDescription>("ZNFE.CreateAGame");
     menu->m_ItemName = XString("CreateAGame");
     menu->m_DefaultSelectedItem = XString("Teams");
-    SetMenuList(menu->m_Messages_BeforeMenuDisplayed, {"FE.PopulateTable$ZNCreateAGame", "FE.CheckGameStart$LocalGame"});
+    SetMenuList(menu->m_Messages_BeforeMenuDisplayed,
+                {"FE.PopulateTable$ZNCreateAGame", "FE.CheckGameStart$LocalGame"});
     SetMenuList(menu->m_Messages_CancelPressed, {"ZNMsg.Request^Leave^ZNFE.CreateAGame"});
     ZefPtr<ZNFE_LandscapeBoxDesc> landscape = NewMenuItem<ZNFE_LandscapeBoxDesc>("Landscape");
     landscape->m_ResourceId = XString("ZND.Level.Current");
