@@ -800,6 +800,102 @@ TEST_F(BankContents, TheChatConsoleAndThePasswordPopUpHoldTheirItemsAndActions)
     EXPECT_EQ(list(join->m_Messages_Selected), (std::vector<std::string>{"ZNMsg.KillPopUp", "GS.JoinPreviewedGame"}));
 }
 
+// The menus that set up a local game: reached from the main menu, each showing the list its table
+// fills, and every title and label with its English text.
+TEST_F(BankContents, TheLocalGamesSetUpMenusShowTheirListsAndStartTheGame)
+{
+    const auto actions = [](const MFieldArray<XString>& list) {
+        std::vector<std::string> out;
+        for (uint32_t i = 0; i < list.GetCount(); ++i)
+            out.push_back(list[i].c_str());
+        return out;
+    };
+    const auto item = [](const ZNFE_BaseItemDesc* menu, const char* name) -> const ZNFE_BaseItemDesc* {
+        for (uint32_t i = 0; i < menu->m_ChildrenItems.GetCount(); ++i)
+            if (std::strcmp(menu->m_ChildrenItems[i]->m_ItemName.c_str(), name) == 0)
+                return menu->m_ChildrenItems[i];
+        return nullptr;
+    };
+    const auto* main = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFE.MainMenu"));
+    ASSERT_NE(main, nullptr);
+    const auto* multiplayer = dynamic_cast<const ZNFE_MenuButtonDesc*>(item(main, "Multiplayer"));
+    ASSERT_NE(multiplayer, nullptr);
+    EXPECT_EQ(actions(multiplayer->m_Messages_Selected),
+              (std::vector<std::string>{"ZNMsg.SetDataResource^GameOver.GameType^Multiplayer",
+                                        "ZNMsg.SetUpGame$Multiplayer", "FE.ChangeMenu$ZNFE.CreateAGame"}));
+    const auto* destruction = dynamic_cast<const ZNFE_MenuButtonDesc*>(item(main, "Destruction"));
+    ASSERT_NE(destruction, nullptr);
+    EXPECT_EQ(actions(destruction->m_Messages_Selected).back(), "ZNMsg.StartGame$NOW");
+
+    const auto* page = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFE.CreateAGame"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(actions(page->m_Messages_CancelPressed),
+              std::vector<std::string>{"ZNMsg.Request^Leave^ZNFE.CreateAGame"});
+    const auto* teams = dynamic_cast<const ZNFE_ListControlDesc*>(item(page, page->m_DefaultSelectedItem.c_str()));
+    ASSERT_NE(teams, nullptr);
+    EXPECT_STREQ(teams->m_GameDataId.c_str(), "ZNFE.CreateAGameList");
+    const auto* landscape = dynamic_cast<const ZNFE_LandscapeBoxDesc*>(item(page, "Landscape"));
+    ASSERT_NE(landscape, nullptr);
+    EXPECT_STREQ(landscape->m_ResourceId.c_str(), "ZND.Level.Current");
+    EXPECT_EQ(actions(landscape->m_Messages_Selected), std::vector<std::string>{"ZNMsg.Request^Menu^Landscape"});
+    // A first run's barracks is empty: the page puts two persons' teams in at once.
+    const auto* twoSides = dynamic_cast<const ZNFE_MenuButtonDesc*>(item(page, "TwoSides"));
+    ASSERT_NE(twoSides, nullptr);
+    EXPECT_EQ(actions(twoSides->m_Messages_Selected),
+              (std::vector<std::string>{"FE.Prepare$TwoLocalSides", "FE.PopulateTable$ZNCreateAGame",
+                                        "FE.CheckGameStart$LocalGame"}));
+    const auto* start = dynamic_cast<const ZNFE_MenuButtonDesc*>(item(page, "Start"));
+    ASSERT_NE(start, nullptr);
+    EXPECT_STREQ(start->m_EnableId.c_str(), "FE.CanGameStart");
+    EXPECT_EQ(actions(start->m_Messages_Selected), std::vector<std::string>{"ZNMsg.StartGame$Multiplayer"});
+    const auto* preStart = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFE.PreStart"));
+    ASSERT_NE(preStart, nullptr);
+    EXPECT_EQ(actions(preStart->m_Messages_AfterMenuDisplayed), std::vector<std::string>{"ZNMsg.StartGame$NOW"});
+
+    // The menus and the lists they show, as the tables and the leave request name them.
+    const struct
+    {
+        const char* Menu;
+        const char* List;
+    } shown[] = {{"ZNFE.CreateAGame", "ZNFE.CreateAGameList"},
+                 {"ZNFEP.InsertTeam", "ZNFEP.SelectTeamList"},
+                 {"ZNFEP.TeamSettings", "ZNFEP.TeamSettingsList"},
+                 {"ZNFEP.TeamSettingsNoAlly", "ZNFEP.TeamSettingsList"},
+                 {"ZNFEP.TeamSettingsNoHandicap", "ZNFEP.TeamSettingsList"},
+                 {"ZNFEP.SelectScheme", "ZNFEP.SelectSchemeList"},
+                 {"ZNFEP.SelectLandscape", "ZNFEP.SelectLandscapeList"},
+                 {"ZNFEP.SelectLandscape2", "ZNFEP.SelectLandscapeList"},
+                 {"ZNFEP.QuitCreateAGame", "ZNFEP.QuitCreateAGameList"}};
+    for (const auto& entry : shown) {
+        const auto* menu = dynamic_cast<ZNFE_MenuDescription*>(Record(entry.Menu));
+        ASSERT_NE(menu, nullptr) << entry.Menu;
+        EXPECT_NE(item(menu, menu->m_DefaultSelectedItem.c_str()), nullptr) << entry.Menu;
+        EXPECT_FALSE(menu->m_Messages_CancelPressed.GetCount() == 0) << entry.Menu;
+        bool showsList = false;
+        for (uint32_t i = 0; i < menu->m_ChildrenItems.GetCount(); ++i) {
+            const ZNFE_BaseItemDesc* child = menu->m_ChildrenItems[i];
+            if (const auto* list = dynamic_cast<const ZNFE_ListControlDesc*>(child))
+                showsList |= std::strcmp(list->m_GameDataId.c_str(), entry.List) == 0;
+            if (const auto* title = dynamic_cast<const ZNFE_TitleControlDesc*>(child))
+                EXPECT_FALSE(Text(title->m_TextResourceID.c_str()).empty()) << title->m_TextResourceID.c_str();
+            if (const auto* button = dynamic_cast<const ZNFE_MenuButtonDesc*>(child))
+                EXPECT_FALSE(Text(button->m_ResourceName.c_str()).empty()) << button->m_ResourceName.c_str();
+        }
+        EXPECT_TRUE(showsList) << entry.Menu << " shows no " << entry.List;
+        EXPECT_TRUE(dynamic_cast<ZNFE_ListBoxContents*>(Record(entry.List)) != nullptr) << entry.List;
+    }
+    const auto* answers = dynamic_cast<ZNFE_ListBoxContents*>(Record("ZNFEP.QuitCreateAGameList"));
+    ASSERT_NE(answers, nullptr);
+    ASSERT_EQ(answers->m_Rows.GetCount(), 2u);
+    EXPECT_EQ(
+        actions(answers->m_Rows[1]->m_Messages_Selected),
+        (std::vector<std::string>{"ZNMsg.KillPopUp", "FE.RemoveAllTeamsFromGame", "FE.ChangeMenu$ZNFE.MainMenu"}));
+    // The words the team tables put in their rows.
+    for (const char* name : {"FETXT.InsertTeam", "FETXT.SelectTeam", "FETXT.CreateTeam", "FETXT.RemoveTeam",
+                             "FETXT.Accept", "FE.Tip.StartGame", "FE.Tip.Please"})
+        EXPECT_FALSE(Text(name).empty()) << "no English text named " << name;
+}
+
 TEST_F(BankContents, EveryShownNameHasItsEnglishText)
 {
     std::vector<std::string> names;

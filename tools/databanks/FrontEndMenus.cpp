@@ -406,6 +406,133 @@ void FillGribpotMenus(Bank& bank)
     bank.Note("ZNFEP.GribpotWin", "shown when a spin of the Gribpot lands three equal modes");
 }
 
+// A pop-up of a title over a list the front end's tables fill, and a way back below it.
+void AddListPopUp(Bank& bank, const char* name, const char* title, const char* list, float height, const char* note)
+{
+    ZNFE_MenuDescription* popUp = bank.AddNew<ZNFE_MenuDescription>(name);
+    popUp->m_ItemName = XString(name + 6); // past "ZNFEP."
+    popUp->m_DefaultSelectedItem = XString("List");
+    popUp->m_BorderType = kMT_PaperNormalBorder;
+    popUp->m_Scale = XVector3{220.0f, height + 70.0f, 1.0f};
+    SetMenuList(popUp->m_Messages_CancelPressed, {"ZNMsg.KillPopUp"});
+    const ZefPtr<ZNFE_BaseItemDesc> items[] = {
+        NewMenuTitle(title, height + 35.0f),
+        NewMenuList("List", list, 0.0f, XVector3{190.0f, height, 1.0f}, "Back"),
+        NewMenuButton("Back", "FETXT.Back", -height - 35.0f, "List", "List", {"ZNMsg.KillPopUp"}),
+    };
+    static_cast<ZNFE_BaseInputItemDesc*>(items[1].Get())->m_Navigate_Up = XString("Back");
+    static_cast<ZNFE_BaseGfxItemDesc*>(items[2].Get())->m_Scale = XVector3{90.0f, 16.0f, 1.0f};
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : items)
+        (void)popUp->m_ChildrenItems.Append(item.Get()); // a short list
+    bank.Note(name, note);
+}
+
+// The local game's set-up: the team slots and the scheme (the list the set-up's table fills), the
+// landscape, two persons' teams at once, the start tip and the start, which stays off until teams
+// of two sides are in. The game's set-up ("ZNMsg.SetUpGame") runs before the page opens; its
+// pop-ups add a team, change a team's settings, pick a scheme or a landscape; leaving with teams
+// in asks first.
+void FillCreateAGameMenus(Bank& bank)
+{
+    ZNFE_MenuDescription* menu = bank.AddNew<ZNFE_MenuDescription>("ZNFE.CreateAGame");
+    menu->m_ItemName = XString("CreateAGame");
+    menu->m_DefaultSelectedItem = XString("Teams");
+    SetMenuList(menu->m_Messages_BeforeMenuDisplayed,
+                {"FE.PopulateTable$ZNCreateAGame", "FE.CheckGameStart$LocalGame"});
+    SetMenuList(menu->m_Messages_CancelPressed, {"ZNMsg.Request^Leave^ZNFE.CreateAGame"});
+    ZefPtr<ZNFE_LandscapeBoxDesc> landscape = NewMenuItem<ZNFE_LandscapeBoxDesc>("Landscape");
+    landscape->m_ResourceId = XString("ZND.Level.Current");
+    landscape->m_Position = XVector3{175.0f, 60.0f, 0.0f};
+    landscape->m_Scale = XVector3{110.0f, 85.0f, 1.0f};
+    landscape->m_Navigate_Left = XString("Teams");
+    landscape->m_Navigate_Right = XString("Teams");
+    landscape->m_Navigate_Up = XString("Back");
+    landscape->m_Navigate_Down = XString("TwoSides");
+    landscape->m_Border_Normal = kMT_BlueListBorder;
+    landscape->m_Border_Highlight = kMT_OrangeListBorder;
+    SetMenuList(landscape->m_Messages_Selected, {"ZNMsg.Request^Menu^Landscape"});
+    ZefPtr<ZNFE_TextBoxDesc> tip = NewMenuItem<ZNFE_TextBoxDesc>("StartTip");
+    tip->m_TextGameDataId = XString("Game.Start.Text");
+    tip->m_Position = XVector3{0.0f, -110.0f, 0.0f};
+    tip->m_Scale = XVector3{280.0f, 14.0f, 1.0f};
+    tip->m_FontSizeOverride = 16.0f;
+    tip->m_Border_Normal = kMT_NoBorder;
+    tip->m_Border_Disabled = kMT_NoBorder;
+    tip->m_Border_Highlight = kMT_NoBorder;
+    const ZefPtr<ZNFE_BaseItemDesc> items[] = {
+        NewMenuTitle("FETXT.CreateAGame.Title", 210.0f),
+        NewMenuList("Teams", "ZNFE.CreateAGameList", 50.0f, XVector3{150.0f, 115.0f, 1.0f}, "Start"),
+        ZefPtr<ZNFE_BaseItemDesc>(landscape.Get()),
+        ZefPtr<ZNFE_BaseItemDesc>(tip.Get()),
+        // A fresh player's barracks has no teams yet: two persons' teams at this machine fill the
+        // first two slots, as the destruction game's do.
+        NewMenuButton("TwoSides", "FETXT.CreateAGame.TwoSides", -60.0f, "Landscape", "Start",
+                      {"FE.Prepare$TwoLocalSides", "FE.PopulateTable$ZNCreateAGame", "FE.CheckGameStart$LocalGame"}),
+        NewMenuButton("Start", "FETXT.CreateAGame.Start", -155.0f, "Teams", "Back", {"ZNMsg.StartGame$Multiplayer"}),
+        NewMenuButton("Back", "FETXT.Back", -205.0f, "Start", "Teams", {"ZNMsg.Request^Leave^ZNFE.CreateAGame"}),
+    };
+    auto* teams = static_cast<ZNFE_BaseInputItemDesc*>(items[1].Get());
+    teams->m_Position.x = -120.0f;
+    teams->m_Navigate_Up = XString("Back");
+    teams->m_Navigate_Right = XString("Landscape");
+    teams->m_Navigate_Left = XString("Landscape");
+    auto* twoSides = static_cast<ZNFE_BaseInputItemDesc*>(items[4].Get());
+    twoSides->m_Position.x = 175.0f;
+    static_cast<ZNFE_BaseGfxItemDesc*>(twoSides)->m_Scale = XVector3{110.0f, 16.0f, 1.0f};
+    twoSides->m_Navigate_Left = XString("Teams");
+    twoSides->m_Navigate_Right = XString("Teams");
+    static_cast<ZNFE_BaseInputItemDesc*>(items[5].Get())->m_EnableId = XString("FE.CanGameStart");
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : items)
+        (void)menu->m_ChildrenItems.Append(item.Get()); // a short list
+    bank.Note("ZNFE.CreateAGame", "a local game's set-up: its teams and scheme, its landscape, start or back");
+
+    // Starting: the page names the game type and opens this one, which starts the match.
+    ZNFE_MenuDescription* preStart = bank.AddNew<ZNFE_MenuDescription>("ZNFE.PreStart");
+    preStart->m_ItemName = XString("PreStart");
+    SetMenuList(preStart->m_Messages_AfterMenuDisplayed, {"ZNMsg.StartGame$NOW"});
+    (void)preStart->m_ChildrenItems.Append(NewMenuTitle("FETXT.PreStart.Title", 0.0f).Get()); // a short list
+    bank.Note("ZNFE.PreStart", "shown while a set-up game starts; opening it starts the match");
+
+    for (const char* list : {"ZNFEP.SelectSchemeList", "ZNFEP.SelectLandscapeList"})
+        bank.AddNew<ZNFE_ListBoxContents>(list);
+    bank.Note("ZNFEP.SelectSchemeList", "the schemes to play, filled by the table Schemes");
+    bank.Note("ZNFEP.SelectLandscapeList", "the landscapes of the game type, filled by its landscape table");
+    AddListPopUp(bank, "ZNFEP.InsertTeam", "FETXT.SelectTeam", "ZNFEP.SelectTeamList", 100.0f,
+                 "the barracks teams that may join the set-up's game, or a new one");
+    for (const char* name : {"ZNFEP.TeamSettings", "ZNFEP.TeamSettingsNoAlly", "ZNFEP.TeamSettingsNoHandicap"})
+        AddListPopUp(bank, name, "FETXT.TeamSettings.Title", "ZNFEP.TeamSettingsList", 80.0f,
+                     "a team's Gribs, side and handicap as the game type allows, remove or accept");
+    AddListPopUp(bank, "ZNFEP.SelectScheme", "FETXT.SelectScheme.Title", "ZNFEP.SelectSchemeList", 100.0f,
+                 "the schemes the set-up's game may be played with");
+    for (const char* name : {"ZNFEP.SelectLandscape", "ZNFEP.SelectLandscape2"})
+        AddListPopUp(bank, name, "FETXT.SelectLandscape.Title", "ZNFEP.SelectLandscapeList", 100.0f,
+                     "the landscapes the set-up's game may be played on");
+
+    // Leaving a set-up that has teams in asks first; no is what a slip of Return picks.
+    ZNFE_ListBoxContents* answers = bank.AddNew<ZNFE_ListBoxContents>("ZNFEP.QuitCreateAGameList");
+    ZefPtr<ZNFE_ListBoxRows> no = NewTextRow("FETXT.ConfirmQuit.No", 25.0f, false);
+    SetMenuList(no->m_Messages_Selected, {"ZNMsg.KillPopUp"});
+    ZefPtr<ZNFE_ListBoxRows> yes = NewTextRow("FETXT.ConfirmQuit.Yes", 25.0f, false);
+    SetMenuList(yes->m_Messages_Selected,
+                {"ZNMsg.KillPopUp", "FE.RemoveAllTeamsFromGame", "FE.ChangeMenu$ZNFE.MainMenu"});
+    (void)answers->m_Rows.Append(no.Get()); // a short list
+    (void)answers->m_Rows.Append(yes.Get());
+    bank.Note("ZNFEP.QuitCreateAGameList", "the answers to leaving the set-up, no first");
+    ZNFE_MenuDescription* quit = bank.AddNew<ZNFE_MenuDescription>("ZNFEP.QuitCreateAGame");
+    quit->m_ItemName = XString("QuitCreateAGame");
+    quit->m_DefaultSelectedItem = XString("Answers");
+    quit->m_BorderType = kMT_PaperNormalBorder;
+    quit->m_Scale = XVector3{180.0f, 100.0f, 1.0f};
+    SetMenuList(quit->m_Messages_CancelPressed, {"ZNMsg.KillPopUp"});
+    const ZefPtr<ZNFE_BaseItemDesc> quitItems[] = {
+        NewMenuTitle("FETXT.QuitCreateAGame.Title", 65.0f),
+        NewMenuList("Answers", "ZNFEP.QuitCreateAGameList", -20.0f, XVector3{150.0f, 60.0f, 1.0f}, ""),
+    };
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : quitItems)
+        (void)quit->m_ChildrenItems.Append(item.Get()); // as above
+    bank.Note("ZNFEP.QuitCreateAGame", "asks before leaving a set-up that has teams in; yes drops them");
+}
+
 // The LAN game's screens. The LAN screen lists the games other machines host (choosing one joins
 // it) and hosts one under the player's nick; the game's lobby shows its players and teams, the
 // player's own teams to bring, and the host's start. The lists are filled by the front end's
@@ -553,9 +680,9 @@ void FillPasswordPopUp(Bank& bank)
 
 void FillFrontEndMenus(Bank& bank)
 {
-    // The main menu: a quick match (the default teams on a random land), beside it the destruction
-    // game (two persons' teams at this machine, each with a keep to defend on the destruction
-    // level), or the way out.
+    // The main menu: a quick match (the default teams on a random land), beside it a local game
+    // of the player's own teams and the destruction game (two persons' teams at this machine, each
+    // with a keep to defend on the destruction level), or the way out.
     ZNFE_MenuDescription* main = bank.AddNew<ZNFE_MenuDescription>("ZNFE.MainMenu");
     main->m_ItemName = XString("MainMenu");
     main->m_DefaultSelectedItem = XString("QuickMatch");
@@ -563,6 +690,10 @@ void FillFrontEndMenus(Bank& bank)
         NewMenuTitle("FETXT.MainMenu.Title", 180.0f),
         NewMenuButton("QuickMatch", "FETXT.MainMenu.QuickMatch", 110.0f, "Quit", "Lan",
                       {"ZNMsg.SetDataResource^GameOver.GameType^QuickStart", "ZNMsg.StartGame$NOW"}),
+        // A local game of the player's own teams, set up on the create-a-game page.
+        NewMenuButton("Multiplayer", "FETXT.MainMenu.Multiplayer", 110.0f, "Quit", "Lan",
+                      {"ZNMsg.SetDataResource^GameOver.GameType^Multiplayer", "ZNMsg.SetUpGame$Multiplayer",
+                       "FE.ChangeMenu$ZNFE.CreateAGame"}),
         NewMenuButton("Destruction", "FETXT.MainMenu.Destruction", 110.0f, "Quit", "Lan",
                       {"ZNMsg.SetDataResource^GameOver.GameType^Multiplayer", "ZNMsg.SetUpGame$Destruction",
                        "FE.Prepare$TwoLocalSides", "FE.SetLevel$Dest.Strongholds", "ZNMsg.StartGame$NOW"}),
@@ -578,18 +709,21 @@ void FillFrontEndMenus(Bank& bank)
                       {"ZNMsg.Request^Store^Gribpot", "FE.ChangeMenu$ZNFE.Gribpot"}),
         NewMenuButton("Quit", "FETXT.MainMenu.Quit", -190.0f, "Gribpot", "QuickMatch", {"FCS.QuitApp"}),
     };
-    // The two games side by side, left and right between them.
-    ZNFE_BaseInputItemDesc* quick = static_cast<ZNFE_BaseInputItemDesc*>(mainItems[1].Get());
-    quick->m_Position.x = -140.0f;
-    quick->m_Navigate_Right = XString("Destruction");
-    ZNFE_BaseInputItemDesc* destruction = static_cast<ZNFE_BaseInputItemDesc*>(mainItems[2].Get());
-    destruction->m_Position.x = 140.0f;
-    destruction->m_Navigate_Left = XString("QuickMatch");
+    // The three games side by side, left and right between them.
+    const char* const games[3] = {"QuickMatch", "Multiplayer", "Destruction"};
+    for (uint32_t g = 0; g < 3; ++g) {
+        auto* game = static_cast<ZNFE_BaseInputItemDesc*>(mainItems[g + 1].Get());
+        game->m_Position.x = -205.0f + 205.0f * float(g);
+        static_cast<ZNFE_BaseGfxItemDesc*>(game)->m_Scale.x = 100.0f;
+        game->m_Navigate_Left = XString(games[(g + 2) % 3]);
+        game->m_Navigate_Right = XString(games[(g + 1) % 3]);
+    }
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : mainItems)
         (void)main->m_ChildrenItems.Append(item.Get()); // a short list
-    bank.Note("ZNFE.MainMenu", "the start menu: a quick match or the destruction game, a LAN game, the scheme "
-                               "editor, the tips, the controls, the Gribpot or quit");
+    bank.Note("ZNFE.MainMenu", "the start menu: a quick match, a local game or the destruction game, a LAN game, "
+                               "the scheme editor, the tips, the controls, the Gribpot or quit");
     FillControllerMenus(bank);
+    FillCreateAGameMenus(bank);
     FillGribpotMenus(bank);
     FillMessagePopUps(bank);
 
