@@ -1,6 +1,7 @@
 #include "engine/platform/memory/PlatAddressSpace.h"
 
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
 
@@ -45,4 +46,17 @@ void PlatReleaseMemory(void* region, size_t bytes)
 {
     if (region)
         munmap(region, bytes);
+}
+
+size_t PlatLastLevelCacheBytes()
+{
+    long size = 0;
+#if defined(_SC_LEVEL3_CACHE_SIZE)
+    size = sysconf(_SC_LEVEL3_CACHE_SIZE);
+#endif
+#if defined(_SC_LEVEL2_CACHE_SIZE)
+    if (size <= 0)
+        size = sysconf(_SC_LEVEL2_CACHE_SIZE);
+#endif
+    return size > 0 ? size_t(size) : size_t(0);
 }

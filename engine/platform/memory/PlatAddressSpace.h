@@ -13,3 +13,6 @@ void* PlatReserveAlignedMemory(size_t bytes, size_t alignment);
 void PlatReleaseMemory(void* region, size_t bytes);
 // Hands the pages of a range inside a region back to the system; they read as zero when next used.
 void PlatDiscardMemory(void* start, size_t bytes);
+// The size of the processor's last-level data cache in bytes (level 3, else level 2) as the
+// system reports it; 0 when it does not say.
+size_t PlatLastLevelCacheBytes();

@@ -1,9 +1,9 @@
 #include "engine/runtime/memory/ZefStreamingCopy.h"
 
+#include "engine/platform/memory/PlatAddressSpace.h"
+
 #include <cstdint>
 #include <cstring>
-
-#include <unistd.h>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -48,16 +48,6 @@ void ZefStreamingCopyFence()
 
 size_t ZefLastLevelCacheBytes()
 {
-    static const size_t bytes = [] {
-        long size = 0;
-#if defined(_SC_LEVEL3_CACHE_SIZE)
-        size = sysconf(_SC_LEVEL3_CACHE_SIZE);
-#endif
-#if defined(_SC_LEVEL2_CACHE_SIZE)
-        if (size <= 0)
-            size = sysconf(_SC_LEVEL2_CACHE_SIZE);
-#endif
-        return size > 0 ? size_t(size) : size_t(0);
-    }();
+    static const size_t bytes = PlatLastLevelCacheBytes();
     return bytes;
 }
