@@ -213,6 +213,20 @@ TEST_F(TeamLookTablesTest, AHatCanRuleOutGlassesAndMoustache)
     EXPECT_EQ(ZNDataIntOr("ZND.TashOk", -1), 1);
 }
 
+TEST_F(TeamLookTablesTest, AnOutfitNamingNothingStopsAtItsRow)
+{
+    AddAttachment("Hat.Cap", "FETXT.Cap", 1, false, false);
+    AddValue("User.Hat", "Hat.Cap");
+    AddValue("User.Glasses", "Glasses.Gone");
+    AddValue("User.Tash", "");
+    AddValue("User.Gloves", "");
+    AddValue("ZND.EyesOk", 1);
+    ASSERT_TRUE(m_Service.Populate("ZNTeamAttachments"));
+    // The head row stays; the allowances are not published.
+    EXPECT_EQ(List("ZNFE.TeamPage2aList")->m_Rows.GetCount(), 1u);
+    EXPECT_EQ(ZNDataIntOr("ZND.EyesOk", -1), 1);
+}
+
 TEST_F(TeamLookTablesTest, MissingSourcesAreReportedAndLeaveTheListsAlone)
 {
     ErrorReportCapture capture;
