@@ -44,6 +44,9 @@ std::string TableHandicapIcon(int32_t handicap);
 std::string TableAlliedGroupIcon(uint32_t group);
 // The front colour of a team of the allied group (0 to 3; others as 3).
 ZNFE_GradientColours TableTeamColour(uint32_t group);
+// The colour of a player's name: the team colour of the first set-up slot the nick plays, else
+// the header orange (also without a set-up).
+ZNFE_GradientColours TablePlayerNameColour(const char* nick);
 
 // The text of a text value, or its name between '>' and '<'.
 std::string TableTextOf(const char* name);

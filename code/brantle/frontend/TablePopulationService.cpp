@@ -38,6 +38,15 @@ enum class TableHandler : uint8_t
     Players,
     TeamsNetwork,
     BarracksNetwork,
+    Flags,
+    Graves,
+    SoundBanks,
+    TeamAttachments,
+    PreRound,
+    ChatPlayers,
+    ChatMessages,
+    NetworkSelectTeam,
+    GamePassword,
     // Known tables whose sources this build does not fill yet.
     Unfilled,
 };
@@ -61,27 +70,27 @@ constexpr TableRow kTablePopulationRows[] = {
     {"LandscapeTypes", TableHandler::Inert}, {"ChallengeLevels", TableHandler::Inert},
     {"MultiLevels", TableHandler::Inert}, {"GribList", TableHandler::Inert},
     {"AlliesList", TableHandler::Inert}, {"SpecialWeapons", TableHandler::Inert},
-    {"SoundBanks", TableHandler::Unfilled}, {"Pause", TableHandler::Pause},
+    {"SoundBanks", TableHandler::SoundBanks}, {"Pause", TableHandler::Pause},
     {"TeamResult", TableHandler::Inert}, {"GribNames", TableHandler::Inert},
     {"ZNCreateAGame", TableHandler::CreateAGame}, {"ZNAllTeamAvailable", TableHandler::AllTeamAvailable},
-    {"ZNTeamSettings", TableHandler::TeamSettings}, {"ZNTeamAttachments", TableHandler::Unfilled},
+    {"ZNTeamSettings", TableHandler::TeamSettings}, {"ZNTeamAttachments", TableHandler::TeamAttachments},
     {"ZNLandscapesMulti", TableHandler::Unfilled}, {"ZNLandscapesMultiNet", TableHandler::Unfilled},
     {"ZNLandscapesMultiMatch", TableHandler::Unfilled}, {"ZNLandscapesStatue", TableHandler::Unfilled},
     {"ZNLandscapesStatueMatch", TableHandler::Unfilled}, {"ZNLandscapesSurvivor", TableHandler::Unfilled},
     {"ZNLandscapesSurvivorNet", TableHandler::Unfilled}, {"ZNLandscapesSurvivorMatch", TableHandler::Unfilled},
     {"ZNLandscapesDestruction", TableHandler::Unfilled}, {"ZNLandscapesDestructionMatch", TableHandler::Unfilled},
     {"ZNLandscapesFort", TableHandler::Unfilled}, {"ZNLandscapesFortMatch", TableHandler::Unfilled},
-    {"ZNLandscapesNet", TableHandler::Unfilled}, {"ZNFlags", TableHandler::Unfilled},
-    {"ZNGraves", TableHandler::Unfilled}, {"ZNEditTeam", TableHandler::EditTeam},
+    {"ZNLandscapesNet", TableHandler::Unfilled}, {"ZNFlags", TableHandler::Flags},
+    {"ZNGraves", TableHandler::Graves}, {"ZNEditTeam", TableHandler::EditTeam},
     {"ZNDeleteTeam", TableHandler::DeleteTeam}, {"ZNStoryTeam", TableHandler::StoryTeam},
-    {"ZNPreRound", TableHandler::Unfilled}, {"BarracksNetwork", TableHandler::BarracksNetwork},
-    {"ChatPlayers", TableHandler::Unfilled}, {"Games", TableHandler::Games},
+    {"ZNPreRound", TableHandler::PreRound}, {"BarracksNetwork", TableHandler::BarracksNetwork},
+    {"ChatPlayers", TableHandler::ChatPlayers}, {"Games", TableHandler::Games},
     {"Players", TableHandler::Players}, {"Rooms", TableHandler::Inert}, {"RoomsTitle", TableHandler::Inert},
     {"MeetlineProfiles", TableHandler::Inert}, {"MaxPlayers", TableHandler::Inert},
-    {"ChatMessages", TableHandler::Unfilled}, {"TeamsNetwork", TableHandler::TeamsNetwork},
+    {"ChatMessages", TableHandler::ChatMessages}, {"TeamsNetwork", TableHandler::TeamsNetwork},
     {"ZNNET.List.Scheme", TableHandler::Unfilled}, {"ZNNET.List.Host.Scheme", TableHandler::Unfilled},
-    {"ZNNET.List.Opti.Scheme", TableHandler::Unfilled}, {"ZNNETP.SelectTeam", TableHandler::Unfilled},
-    {"Briefing", TableHandler::Briefing}, {"ZNNET.GamePassword", TableHandler::Unfilled},
+    {"ZNNET.List.Opti.Scheme", TableHandler::Unfilled}, {"ZNNETP.SelectTeam", TableHandler::NetworkSelectTeam},
+    {"Briefing", TableHandler::Briefing}, {"ZNNET.GamePassword", TableHandler::GamePassword},
 };
 // clang-format on
 
@@ -155,6 +164,33 @@ bool TablePopulationService::Populate(const char* table)
             break;
         case TableHandler::BarracksNetwork:
             PopulateBarracksNetwork();
+            break;
+        case TableHandler::Flags:
+            PopulateFlags();
+            break;
+        case TableHandler::Graves:
+            PopulateGraves();
+            break;
+        case TableHandler::SoundBanks:
+            PopulateSoundBanks();
+            break;
+        case TableHandler::TeamAttachments:
+            PopulateTeamAttachments();
+            break;
+        case TableHandler::PreRound:
+            PopulatePreRound();
+            break;
+        case TableHandler::ChatPlayers:
+            PopulateChatPlayers();
+            break;
+        case TableHandler::ChatMessages:
+            PopulateChatMessages();
+            break;
+        case TableHandler::NetworkSelectTeam:
+            PopulateNetworkSelectTeam();
+            break;
+        case TableHandler::GamePassword:
+            PopulateGamePassword();
             break;
         case TableHandler::Unfilled:
             if (m_Reported.find("|" + name + "|") == std::string::npos) {

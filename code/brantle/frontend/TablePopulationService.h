@@ -41,6 +41,17 @@ public:
     static void PopulatePlayers();
     static void PopulateTeamsNetwork();
     static void PopulateBarracksNetwork();
+    // The team editor's look pop-ups and the pre-round list (TablePopulationTeamLook.cpp).
+    static void PopulateFlags();
+    static void PopulateGraves();
+    static void PopulateSoundBanks();
+    static void PopulateTeamAttachments();
+    static void PopulatePreRound();
+    // The chat console's lists and the lobby's pop-ups (TablePopulationChat.cpp).
+    static void PopulateChatPlayers();
+    static void PopulateChatMessages();
+    static void PopulateNetworkSelectTeam();
+    static void PopulateGamePassword();
 
 private:
     MessageInterestHolder m_Interest;

@@ -44,7 +44,7 @@ TEST_F(TablePopulationTest, NamesAreMatchedWholeAndMissingListsAreReportedOnce)
 {
     ErrorReportCapture capture;
     EXPECT_TRUE(m_Service.Populate("Levels"));
-    EXPECT_TRUE(m_Service.Populate("ZNFlags"));
+    EXPECT_TRUE(m_Service.Populate("Flags"));
     EXPECT_EQ(capture.Count(), 0) << capture.Text();
     EXPECT_FALSE(m_Service.Populate("levels"));
     EXPECT_FALSE(m_Service.Populate(""));
