@@ -920,11 +920,7 @@ int BuildTally(const char* output)
                 if (d < 3.5f)
                     p.Put(x, y, 255, 3.0f - d);
             }
-    // Drawn with rows from the top as the frames are measured; the file keeps the bottom row first.
-    for (uint32_t y = 0; y < p.Height / 2; ++y)
-        std::swap_ranges(p.Texels.begin() + std::ptrdiff_t(size_t(y) * p.Width * 4),
-                         p.Texels.begin() + std::ptrdiff_t(size_t(y + 1) * p.Width * 4),
-                         p.Texels.begin() + std::ptrdiff_t(size_t(p.Height - 1 - y) * p.Width * 4));
+    // Drawn with rows from the top, as the frames are measured; the writer puts the bottom row first.
     return WriteTga(p, output);
 }
 
