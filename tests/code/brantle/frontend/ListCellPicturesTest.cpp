@@ -123,8 +123,8 @@ TEST_F(ListCellPicturesTest, TheTallyPictureHoldsEachMarkInItsFrame)
         float LeastColumns, MostColumns, LeastRows;
     };
     const FrameCase frames[] = {
-        {0.015625f, 0.5f, 0.5625f, 0.484375f, 0.8f, 1.0f, 0.6f},      // the gate of five
-        {0.609375f, 0.5f, 0.375f, 0.484375f, 0.8f, 1.0f, 0.3f},       // unlimited
+        {0.015625f, 0.5f, 0.5625f, 0.484375f, 0.8f, 1.0f, 0.6f},     // the gate of five
+        {0.609375f, 0.5f, 0.375f, 0.484375f, 0.8f, 1.0f, 0.3f},      // unlimited
         {0.078125f, 0.015625f, 0.125f, 0.484375f, 0.2f, 0.7f, 0.6f}, // a single upright stroke
     };
     for (const FrameCase& f : frames) {
