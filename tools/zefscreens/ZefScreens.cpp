@@ -39,6 +39,9 @@
 //       The chat's new-message telephone "Chat.Indicator.Bitmap": two 32 x 32 frames side by
 //       side of a desk telephone, a dark one and a lit one with ringing marks at its sides; the
 //       indicator blinks between them.
+//   zefscreens pointer <out.tga>
+//       The front end's mouse pointer "FE.Mouse", 32 x 32: a white arrow with a dark rim, drawn
+//       turned back by the quarter-and-a-bit the pointer entity turns it, so it stands upright.
 //   zefscreens splash <out.tga>
 //       A rain drop's splash on the ground, 32 x 32: a soft white ring round a faint middle.
 //   zefscreens flares <out.tga>
@@ -491,6 +494,42 @@ int BuildTelephone(const char* output)
     return WriteTga(p, output);
 }
 
+// The pointer is shown turned by 0.98 radians (clockwise on the screen) and centred 14 units
+// right of and below its position; each texel is taken to the screen that way and inked when it
+// falls inside an upright arrow whose tip is as near the position as the picture reaches.
+int BuildPointer(const char* output)
+{
+    Picture p(32, 32);
+    const float c = std::cos(0.98f);
+    const float s = std::sin(0.98f);
+    // The arrow, y up, from the position: tip, down the left side, notch, tail, back to the tip.
+    const float arrow[][2] = {{3.0f, -3.0f},   {3.0f, -21.0f},  {7.5f, -16.5f}, {11.0f, -23.0f},
+                              {14.0f, -21.5f}, {10.5f, -15.5f}, {16.5f, -15.5f}};
+    const size_t n = sizeof arrow / sizeof arrow[0];
+    for (uint32_t ty = 0; ty < p.Height; ++ty)
+        for (uint32_t tx = 0; tx < p.Width; ++tx) {
+            const float px = float(tx) + 0.5f - 16.0f;
+            const float py = 16.0f - (float(ty) + 0.5f);
+            const float x = px * c + py * s + 14.0f;
+            const float y = -px * s + py * c - 14.0f;
+            bool inside = false;
+            float edge = 1e9f;
+            for (size_t i = 0, j = n - 1; i < n; j = i++) {
+                const float ax = arrow[j][0], ay = arrow[j][1], bx = arrow[i][0], by = arrow[i][1];
+                if ((by > y) != (ay > y) && x < (ax - bx) * (y - by) / (ay - by) + bx)
+                    inside = !inside;
+                const float dx = ax - bx, dy = ay - by;
+                const float t = std::clamp(((x - bx) * dx + (y - by) * dy) / (dx * dx + dy * dy), 0.0f, 1.0f);
+                edge = std::min(edge, std::hypot(x - bx - t * dx, y - by - t * dy));
+            }
+            if (inside)
+                p.Put(tx, ty, edge < 1.5f ? 20 : 255, 1.0f);
+            else if (edge < 1.0f)
+                p.Put(tx, ty, 20, 1.0f - edge);
+        }
+    return WriteTga(p, output);
+}
+
 int BuildBombIcon(const char* output)
 {
     // The tail first: a short bar of overlapping discs above the body, which is drawn over it.
@@ -920,11 +959,7 @@ int BuildTally(const char* output)
                 if (d < 3.5f)
                     p.Put(x, y, 255, 3.0f - d);
             }
-    // Drawn with rows from the top as the frames are measured; the file keeps the bottom row first.
-    for (uint32_t y = 0; y < p.Height / 2; ++y)
-        std::swap_ranges(p.Texels.begin() + std::ptrdiff_t(size_t(y) * p.Width * 4),
-                         p.Texels.begin() + std::ptrdiff_t(size_t(y + 1) * p.Width * 4),
-                         p.Texels.begin() + std::ptrdiff_t(size_t(p.Height - 1 - y) * p.Width * 4));
+    // Drawn with rows from the top, as the frames are measured; the writer puts the bottom row first.
     return WriteTga(p, output);
 }
 
@@ -992,6 +1027,8 @@ int main(int argc, char** argv)
             return BuildListArrows(argv[2]);
         if (what == "listdivide")
             return BuildListDivide(argv[2]);
+        if (what == "pointer")
+            return BuildPointer(argv[2]);
     }
     if (argc == 4 && std::string(argv[1]) == "corner") {
         const int status = BuildCorner(argv[2], argv[3]);
@@ -1011,7 +1048,7 @@ int main(int argc, char** argv)
             stderr,
             "usage: zefscreens "
             "wipe|loading|spinner|sasbomb|bar|healthbar|locatorarrow|selectgribarrow|crosshair|splash|flares|hudfont|"
-            "tally|powercounter|listarrows|listdivide|telephone <out>, landtex <kind> <out>, "
+            "tally|powercounter|listarrows|listdivide|pointer|telephone <out>, landtex <kind> <out>, "
             "gradient <name> <out>\n");
         return 1;
     }
@@ -1023,7 +1060,7 @@ int main(int argc, char** argv)
             stderr,
             "usage: zefscreens "
             "wipe|loading|spinner|sasbomb|bar|healthbar|locatorarrow|selectgribarrow|crosshair|splash|flares|hudfont|"
-            "tally|powercounter|listarrows|listdivide|telephone <out>, landtex <kind> <out>, "
+            "tally|powercounter|listarrows|listdivide|pointer|telephone <out>, landtex <kind> <out>, "
             "gradient <name> <out>\n");
         return 1;
     }

@@ -36,6 +36,8 @@ const ZefBitmapResourceRow kBitmaps[] = {
     // The chat's new-message telephone, two frames side by side that it blinks between; it stays
     // for the whole run, since the chat lives in the lobbies as in the match.
     {"Chat.Indicator.Bitmap", kSectionPermanent, 34, "Chat_Indicator.tga", 2, 1, kBitmapFrameCounts},
+    // The front end's mouse pointer, for the whole run like the menus.
+    {"FE.Mouse", kSectionPermanent, 34, "FE_Mouse.tga", 1, 1, kBitmapFrameCounts},
     // The plain bar of the teams' energy bars, stretched and coloured per team.
     {"HUD.Bar", kSectionObjects, 30, "HUD_Bar.tga", 1, 1, kBitmapFrameCounts},
     // The teams' energy bars: the plate and the allied groups' bars; the bars write its frames.

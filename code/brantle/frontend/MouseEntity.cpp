@@ -4,7 +4,9 @@
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/InputTranslationService.h"
 #include "code/brantle/frontend/ZNFE_AppBusy.h"
+#include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/resources/instances/XBitmapInstance.h"
 #include "engine/runtime/system/ZefTimer.h"
 
 namespace {
@@ -59,6 +61,12 @@ ZefResult MouseEntity::HandleMessage(TaskMessage* message)
         if (ZefFailed(Entity::HandleMessage(message)))
             return E_FAIL;
         m_Size = ZNDataFloatOr("FE.MouseSize", 0.0f);
+        // The system's cursor is hidden while the game runs: this is the one the player sees.
+        if (ZefSucceeded(ZNSetGraphicalInstance("FE.Mouse", &m_Cursor, kDefaultSceneBin, kResourceKindBitmap)) &&
+            m_Cursor) {
+            (void)m_Cursor->SetScale(m_Size, m_Size, 0.0f, false); // looks only
+            (void)m_Cursor->SetRotation(0.0f, 0.0f, 0.98f, false);
+        }
         if (const InputTranslationService* input = InputTranslationService::GetInstance()) {
             m_Position[0] = input->GetMouseX();
             m_Position[1] = input->GetMouseY();
@@ -67,8 +75,11 @@ ZefResult MouseEntity::HandleMessage(TaskMessage* message)
         (void)ZNRegisterInterest(this, "Input.MouseMoved", &m_Moved);
         (void)ZNRegisterInterest(this, "Input.MouseMoved.Captured", &m_MovedCaptured);
         m_LastTick = uint32_t(ZefGetTimeMs());
+        Place();
         return S_OK;
     }
+    if (message->GetId() == kMsgCleanUp)
+        m_Cursor = nullptr;
     if (ZNIsInterestMessage(message, m_Moved) || ZNIsInterestMessage(message, m_MovedCaptured)) {
         if (const auto* point = dynamic_cast<const TwoFloatMessage*>(message)) {
             float x = 0.0f;
@@ -106,10 +117,18 @@ void MouseEntity::Step()
         m_Busy = busy;
         ++m_Rebuilds;
     }
+    Place();
     if (--m_Countdown < 0) {
         m_Countdown = kFrameCountdown;
         m_BusyFrame = uint8_t((m_BusyFrame + 1) & 3u);
     }
+}
+
+void MouseEntity::Place()
+{
+    if (m_Cursor)
+        (void)m_Cursor->SetPosition(m_Position[0] + kTipOffset, m_Position[1] - kTipOffset, m_Position[2],
+                                    false); // looks only
 }
 
 ZEF_IMPLEMENT_CLASS(MouseEntity, Entity)

@@ -3,8 +3,8 @@
 // screen box (giving a corrected position back to the input system) and shows the four busy
 // frames, one every 160 ms, while the application is busy. FrontEndService makes it on
 // "FE.CreateMouse". Its timing runs in fixed 20 ms steps of the wall clock, at most five a frame.
-// The pointer's picture is the graphical side's: it reads the place, the busy state and frame.
-// Main thread only.
+// It draws the pointer "FE.Mouse" (none without a display). Main thread only.
+#include "code/brantle/flow/ZNGraphicalInstances.h"
 #include "engine/kernel/tasks/Entity.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 
@@ -34,6 +34,8 @@ public:
     void Advance(uint32_t nowMs);
     // A pointer move; answers whether the position had to be clamped.
     bool MoveTo(float x, float y);
+    // Puts the pointer's picture at the position.
+    void Place();
 
     float GetX() const { return m_Position[0]; }
     float GetY() const { return m_Position[1]; }
@@ -49,6 +51,7 @@ private:
 
     float m_Position[3] = {0.0f, 0.0f, 0.0f};
     float m_Size = 0.0f;
+    GraphicalInstanceHolder m_Cursor;
     MessageInterestHolder m_Moved;
     MessageInterestHolder m_MovedCaptured;
     uint32_t m_LastTick = 0;

@@ -121,7 +121,9 @@ void PiecesOfPower(const ZNFE_ListCell& cell, std::vector<ZNFE_CellPiece>* piece
 
 void ZNFE_CellPieces(const ZNFE_ListCell& cell, std::vector<ZNFE_CellPiece>* pieces)
 {
-    if (!cell.HasGraphic)
+    // An icon kept out of the row's frame (no graphic for the frame) is still drawn; one not shown
+    // has no picture.
+    if (!cell.HasGraphic && cell.Kind != ZNFE_ListCellKind::Icon)
         return;
     switch (cell.Kind) {
     case ZNFE_ListCellKind::Text:

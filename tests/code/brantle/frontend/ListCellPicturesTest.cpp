@@ -1,14 +1,20 @@
 // The pictures of list cells: tally marks laid out and centred on their cell, the ten segments of
 // a power bar lit and coloured by the value, a gap's line, icons with their frame, meshes with the
-// column's scale, and nothing for texts, plain gaps and icons hidden off the highlighted row.
+// column's scale (icons kept out of the row's frame too), and nothing for texts, plain gaps and
+// icons hidden off the highlighted row.
 #include "tests/code/brantle/flow/FlowTestSupport.h"
 
 #include "code/brantle/data/frontend/ZNFE_ListDescs.h"
 #include "code/brantle/frontend/ZNFE_ListCellPictures.h"
+#include "engine/resources/image/ZefTgaReader.h"
+#include "engine/runtime/io/XMemoryStream.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -90,6 +96,60 @@ TEST_F(ListCellPicturesTest, TallyMarksAreLaidLeftToRightAndCentredOnTheCell)
     const std::vector<ZNFE_CellPiece> pieces = PiecesOf(forced.Get(), PictureTestRow(), &cell);
     ASSERT_EQ(pieces.size(), 1u);
     EXPECT_FLOAT_EQ(pieces[0].X, cell.Left + 50.0f);
+}
+
+// The built tally picture as the engine samples it (frame v from the bottom row of the loaded
+// image): the gate of five and the unlimited sign fill their frames from side to side, where a
+// frame showing single strokes would leave empty columns between them.
+TEST_F(ListCellPicturesTest, TheTallyPictureHoldsEachMarkInItsFrame)
+{
+    std::ifstream file(ZEF_DATA_DIR "/FE_TallyCounters.tga", std::ios::binary);
+    ASSERT_TRUE(file.good());
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
+    uint32_t written = 0;
+    ASSERT_EQ(stream->Write(bytes.data(), uint32_t(bytes.size()), &written), S_OK);
+    ASSERT_EQ(stream->Seek(0, kZefSeekSet, nullptr), S_OK);
+    const std::unique_ptr<ZefTgaImage> tga = ZefReadTga(stream.Get(), "tally", false);
+    ASSERT_NE(tga, nullptr);
+    ASSERT_EQ(tga->BytesPerTexel, 4u);
+    const float w = float(tga->Width);
+    const float h = float(tga->Height);
+    // Frames as the lists give them (u, v from the top, width, height), the shares of the frame's
+    // columns that hold ink (at least, at most) and of its rows (at least).
+    struct FrameCase
+    {
+        float U, V, W, H;
+        float LeastColumns, MostColumns, LeastRows;
+    };
+    const FrameCase frames[] = {
+        {0.015625f, 0.5f, 0.5625f, 0.484375f, 0.8f, 1.0f, 0.6f},     // the gate of five
+        {0.609375f, 0.5f, 0.375f, 0.484375f, 0.8f, 1.0f, 0.3f},      // unlimited
+        {0.078125f, 0.015625f, 0.125f, 0.484375f, 0.2f, 0.7f, 0.6f}, // a single upright stroke
+    };
+    for (const FrameCase& f : frames) {
+        const uint32_t x0 = uint32_t(f.U * w);
+        const uint32_t x1 = uint32_t((f.U + f.W) * w);
+        const uint32_t y0 = uint32_t((1.0f - f.V - f.H) * h); // the loaded image's rows from the bottom
+        const uint32_t y1 = uint32_t((1.0f - f.V) * h);
+        uint32_t inked = 0;
+        uint32_t inkedRows = 0;
+        for (uint32_t x = x0; x < x1; ++x) {
+            bool any = false;
+            for (uint32_t y = y0; y < y1 && !any; ++y)
+                any = tga->Texels[(size_t(y) * tga->Width + x) * 4 + 3] > 128;
+            inked += any ? 1u : 0u;
+        }
+        for (uint32_t y = y0; y < y1; ++y) {
+            bool any = false;
+            for (uint32_t x = x0; x < x1 && !any; ++x)
+                any = tga->Texels[(size_t(y) * tga->Width + x) * 4 + 3] > 128;
+            inkedRows += any ? 1u : 0u;
+        }
+        EXPECT_GE(float(inked), f.LeastColumns * float(x1 - x0)) << "frame at u " << f.U << ", v " << f.V;
+        EXPECT_LE(float(inked), f.MostColumns * float(x1 - x0)) << "frame at u " << f.U << ", v " << f.V;
+        EXPECT_GE(float(inkedRows), f.LeastRows * float(y1 - y0)) << "frame at u " << f.U << ", v " << f.V;
+    }
 }
 
 TEST_F(ListCellPicturesTest, APowerBarLightsItsSegmentsBelowTheValue)
@@ -179,12 +239,16 @@ TEST_F(ListCellPicturesTest, IconsShowTheirFrameAndHighlightIconsOnlyOnTheHighli
     ZNFE_ListCell unlit;
     EXPECT_TRUE(PiecesOf(arrow.Get(), PictureTestRow(false), &unlit).empty());
     EXPECT_FLOAT_EQ(unlit.Width, 16.0f);
-    // An icon kept out of the border draws nothing either; a text is drawn as a text.
-    ZefPtr<ZNFE_IconColumns> hidden = PictureTestRecord<ZNFE_IconColumns>();
-    hidden->m_IconName = XString("ZNFE.ListLRArrows");
-    hidden->m_InvisibleToBorder = true;
-    ZNFE_ListCell none;
-    EXPECT_TRUE(PiecesOf(hidden.Get(), PictureTestRow(), &none).empty());
+    // An icon kept out of the border is still drawn (only the frame leaves it out); a text is
+    // drawn as a text.
+    ZefPtr<ZNFE_IconColumns> outside = PictureTestRecord<ZNFE_IconColumns>();
+    outside->m_IconName = XString("ZNFE.ListLRArrows");
+    outside->m_InvisibleToBorder = true;
+    ZNFE_ListCell kept;
+    const std::vector<ZNFE_CellPiece> drawn = PiecesOf(outside.Get(), PictureTestRow(), &kept);
+    EXPECT_FALSE(kept.HasGraphic);
+    ASSERT_EQ(drawn.size(), 1u);
+    EXPECT_EQ(drawn[0].Picture, "ZNFE.ListLRArrows");
     ZefPtr<ZNFE_StringColumns> text = PictureTestRecord<ZNFE_StringColumns>();
     text->m_Text = XString("Words");
     ZNFE_ListCell words;

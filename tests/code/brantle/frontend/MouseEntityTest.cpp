@@ -1,14 +1,21 @@
 // The mouse pointer: moves are kept inside the screen box, and while the application is busy the
-// pointer runs through its four busy frames, one every 160 ms, in whole 20 ms steps.
+// pointer runs through its four busy frames, one every 160 ms, in whole 20 ms steps; the pointer's
+// picture, turned and moved as the entity draws it, puts its tip on the position.
 #include "tests/code/brantle/flow/FlowTestSupport.h"
 
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/frontend/MouseEntity.h"
 #include "code/brantle/frontend/ZNFE_AppBusy.h"
+#include "engine/resources/image/ZefTgaReader.h"
+#include "engine/runtime/io/XMemoryStream.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -82,6 +89,57 @@ TEST_F(MouseEntityTest, TheBusyPointerChangesFrameEvery160Ms)
     m_Mouse->Advance(now + 20);
     EXPECT_FALSE(m_Mouse->IsShowingBusy());
     EXPECT_EQ(m_Mouse->GetRebuilds(), 2u);
+}
+
+// The built pointer as the screen shows it: size 16 (one unit a texel), turned 0.98 radians
+// clockwise, centred kTipOffset right of and below the position. Ink lies just right of and below
+// the position, none above or left of it, and the arrow's mass hangs below and to the right.
+TEST(MousePointerPicture, TheTurnedPictureStandsItsTipOnThePosition)
+{
+    std::ifstream file(ZEF_DATA_DIR "/FE_Mouse.tga", std::ios::binary);
+    ASSERT_TRUE(file.good());
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
+    uint32_t written = 0;
+    ASSERT_EQ(stream->Write(bytes.data(), uint32_t(bytes.size()), &written), S_OK);
+    ASSERT_EQ(stream->Seek(0, kZefSeekSet, nullptr), S_OK);
+    const std::unique_ptr<ZefTgaImage> tga = ZefReadTga(stream.Get(), "pointer", false);
+    ASSERT_NE(tga, nullptr);
+    ASSERT_EQ(tga->BytesPerTexel, 4u);
+    ASSERT_EQ(tga->Width, 32u);
+    ASSERT_EQ(tga->Height, 32u);
+    // The alpha at a screen point (y up) relative to the position; 0 off the picture.
+    const auto alphaAt = [&tga](float x, float y) {
+        const float c = std::cos(0.98f);
+        const float s = std::sin(0.98f);
+        const float rx = x - MouseEntity::kTipOffset;
+        const float ry = y + MouseEntity::kTipOffset;
+        // Back through the clockwise turn; rows of the loaded image run from the bottom.
+        const float px = rx * c - ry * s + 16.0f;
+        const float py = rx * s + ry * c + 16.0f;
+        if (!(px >= 0.0f && px < 32.0f && py >= 0.0f && py < 32.0f))
+            return 0;
+        return int(tga->Texels[(size_t(py) * 32 + size_t(px)) * 4 + 3]);
+    };
+    EXPECT_GT(alphaAt(5.0f, -8.0f), 128);
+    for (const float d : {2.0f, 6.0f, 12.0f}) {
+        EXPECT_EQ(alphaAt(-d, 0.0f), 0) << d;
+        EXPECT_EQ(alphaAt(0.0f, d), 0) << d;
+        EXPECT_EQ(alphaAt(-d, d), 0) << d;
+    }
+    float sumX = 0.0f;
+    float sumY = 0.0f;
+    float mass = 0.0f;
+    for (float y = -30.0f; y <= 2.0f; y += 1.0f)
+        for (float x = -2.0f; x <= 30.0f; x += 1.0f) {
+            const float a = float(alphaAt(x, y));
+            sumX += a * x;
+            sumY += a * y;
+            mass += a;
+        }
+    ASSERT_GT(mass, 0.0f);
+    EXPECT_GT(sumX / mass, 3.0f);
+    EXPECT_LT(sumY / mass, -8.0f);
 }
 
 } // namespace

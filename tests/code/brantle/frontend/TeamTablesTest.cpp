@@ -11,6 +11,8 @@
 #include "code/brantle/data/setup/SchemeData.h"
 #include "code/brantle/data/setup/StoredTeamData.h"
 #include "code/brantle/frontend/TablePopulationService.h"
+#include "code/brantle/frontend/ZNFE_ListCellPictures.h"
+#include "code/brantle/frontend/ZNFE_ListControlEntity.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +167,42 @@ TEST_F(TeamTablesTest, TheSetUpPageListsSlotsInsertsAndTheScheme)
     ASSERT_TRUE(m_Service.Populate("ZNCreateAGame"));
     EXPECT_EQ(RowNames("ZNFE.CreateAGameList"),
               (std::vector<std::string>{"Reds", "Blues", "Greens", "Yellows", "Q.Name"}));
+}
+
+// Laid out in the page's list, a slot row shows its team's name and its three icons; the icons
+// only stay out of the row's frame.
+TEST_F(TeamTablesTest, TheSetUpPageSlotRowsShowTheNameAndTheIcons)
+{
+    RegisterVocabulary();
+    SetUpTeam("Reds", 4);
+    SetUpTeam("Blues", 4, 1);
+    ASSERT_TRUE(m_Service.Populate("ZNCreateAGame"));
+    ZefPtr<ZNFE_ListControlDesc> descriptor = TeamTablesRecord<ZNFE_ListControlDesc>();
+    descriptor->m_ItemName = XString("Teams");
+    descriptor->m_GameDataId = XString("ZNFE.CreateAGameList");
+    descriptor->m_Scale = XVector3{150.0f, 115.0f, 1.0f};
+    ZNFE_ListControlEntity list;
+    list.SetDescription(descriptor.Get());
+    list.BindData();
+    list.Initialise(0);
+    ASSERT_NE(list.GetElements(), nullptr);
+    const auto& rows = list.GetElements()->GetRows();
+    ASSERT_GE(rows.size(), 2u);
+    for (size_t r = 0; r < 2; ++r) {
+        SCOPED_TRACE(r);
+        std::string name;
+        size_t iconPieces = 0;
+        for (const ZNFE_ListCell& cell : rows[r]->GetCells()) {
+            if (cell.Kind == ZNFE_ListCellKind::Text && cell.HasGraphic)
+                name = cell.Text;
+            std::vector<ZNFE_CellPiece> pieces;
+            ZNFE_CellPieces(cell, &pieces);
+            if (cell.Kind == ZNFE_ListCellKind::Icon)
+                iconPieces += pieces.size();
+        }
+        EXPECT_EQ(name, r == 0 ? "Reds" : "Blues");
+        EXPECT_EQ(iconPieces, r == 0 ? 3u : 4u); // the splodge, skill and Grib count; a handicap's own
+    }
 }
 
 TEST_F(TeamTablesTest, TheJoinPopUpOffersBarracksTeamsNotInTheGame)
