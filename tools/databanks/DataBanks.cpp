@@ -611,6 +611,12 @@ void FillFrontEndSetUp(Bank& bank)
     // What the front-end Grib wears, by name, for the menus' texts.
     for (const char* name : {"ZNFE.HatName", "ZNFE.GlassesName", "ZNFE.GlovesName", "ZNFE.TashName"})
         bank.Add(name, "");
+    // What the team pages' tables publish: the mesh of the chosen grave, the round's title over the
+    // pre-round list, and whether the hat leaves room for glasses and a moustache (no hat: both).
+    for (const char* name : {"ZND.CurrentMesh", "ZNFE.PreRoundTitle"})
+        bank.Add(name, "");
+    for (const char* name : {"ZND.EyesOk", "ZND.TashOk"})
+        bank.Add(name, int32_t(1));
     // The accessory editor's state: what is edited, the preview Grib's three slots, the nine edit
     // values and their restore points, and its two lists.
     for (const char* name : {"ZND.TempAttach", "ZND.TempAttachName", "ZND.TempHat", "ZND.TempGlasses", "ZND.TempTash"})
