@@ -1,8 +1,10 @@
 #include "code/brantle/frontend/TablePopulationRows.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/frontend/ZNFE_UnlockableItem.h"
 #include "code/brantle/data/setup/GameInitData.h"
 #include "code/brantle/data/setup/StoredTeamData.h"
+#include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/flow/FrontEndService.h"
 #include "engine/runtime/base/ZefReportError.h"
 
@@ -162,6 +164,18 @@ std::string TableTextOf(const char* name)
         text != nullptr)
         return text;
     return std::string(">") + name + "<";
+}
+
+bool TableIsLocked(const char* lock)
+{
+    ZNUnlockableDirectory* directory = ZNGetUnlockableDirectory();
+    ZefPtr<XDataResource> value;
+    if (lock == nullptr || *lock == '\0' || directory == nullptr ||
+        ZefFailed(directory->FindUnlockable(lock, &value)) || !value)
+        return false;
+    XContainer* record = value->GetContainer();
+    return record != nullptr && record->GetClass()->IsDerivedFrom(&ZNFE_UnlockableItem::sClass) &&
+           !static_cast<ZNFE_UnlockableItem*>(record)->IsAvailable();
 }
 
 bool TableAllows(const char* feature)

@@ -50,6 +50,9 @@ ZNFE_GradientColours TablePlayerNameColour(const char* nick);
 
 // The text of a text value, or its name between '>' and '<'.
 std::string TableTextOf(const char* name);
+// Whether the story still keeps the content lock closed: false for an empty name, one that names
+// no unlockable, or while no mission service lists them.
+bool TableIsLocked(const char* lock);
 // A feature of the current game type; every feature while no front end runs.
 bool TableAllows(const char* feature);
 

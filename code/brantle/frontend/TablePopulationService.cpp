@@ -47,6 +47,12 @@ enum class TableHandler : uint8_t
     ChatMessages,
     NetworkSelectTeam,
     GamePassword,
+    Schemes,
+    CopySchemes,
+    DeleteSchemes,
+    EditSchemes,
+    NetworkSchemes,
+    Landscapes,
     // Known tables whose sources this build does not fill yet.
     Unfilled,
 };
@@ -61,8 +67,8 @@ struct TableRow
 constexpr TableRow kTablePopulationRows[] = {
     {"Levels", TableHandler::Inert}, {"Barracks", TableHandler::Inert}, {"BarracksChallenge", TableHandler::Inert},
     {"ZNTutorial", TableHandler::TutorialTeam}, {"ZNChallenge", TableHandler::ChallengeTeam},
-    {"Schemes", TableHandler::Unfilled}, {"CopySchemes", TableHandler::Unfilled},
-    {"DeleteSchemes", TableHandler::Unfilled}, {"EditSchemes", TableHandler::Unfilled},
+    {"Schemes", TableHandler::Schemes}, {"CopySchemes", TableHandler::CopySchemes},
+    {"DeleteSchemes", TableHandler::DeleteSchemes}, {"EditSchemes", TableHandler::EditSchemes},
     {"Menus", TableHandler::Menus},
     {"NetworkSchemes", TableHandler::Inert}, {"RandomLevels", TableHandler::Inert},
     {"CustomLevels", TableHandler::Inert}, {"Flags", TableHandler::Inert},
@@ -74,13 +80,13 @@ constexpr TableRow kTablePopulationRows[] = {
     {"TeamResult", TableHandler::Inert}, {"GribNames", TableHandler::Inert},
     {"ZNCreateAGame", TableHandler::CreateAGame}, {"ZNAllTeamAvailable", TableHandler::AllTeamAvailable},
     {"ZNTeamSettings", TableHandler::TeamSettings}, {"ZNTeamAttachments", TableHandler::TeamAttachments},
-    {"ZNLandscapesMulti", TableHandler::Unfilled}, {"ZNLandscapesMultiNet", TableHandler::Unfilled},
-    {"ZNLandscapesMultiMatch", TableHandler::Unfilled}, {"ZNLandscapesStatue", TableHandler::Unfilled},
-    {"ZNLandscapesStatueMatch", TableHandler::Unfilled}, {"ZNLandscapesSurvivor", TableHandler::Unfilled},
-    {"ZNLandscapesSurvivorNet", TableHandler::Unfilled}, {"ZNLandscapesSurvivorMatch", TableHandler::Unfilled},
-    {"ZNLandscapesDestruction", TableHandler::Unfilled}, {"ZNLandscapesDestructionMatch", TableHandler::Unfilled},
-    {"ZNLandscapesFort", TableHandler::Unfilled}, {"ZNLandscapesFortMatch", TableHandler::Unfilled},
-    {"ZNLandscapesNet", TableHandler::Unfilled}, {"ZNFlags", TableHandler::Flags},
+    {"ZNLandscapesMulti", TableHandler::Landscapes}, {"ZNLandscapesMultiNet", TableHandler::Landscapes},
+    {"ZNLandscapesMultiMatch", TableHandler::Landscapes}, {"ZNLandscapesStatue", TableHandler::Landscapes},
+    {"ZNLandscapesStatueMatch", TableHandler::Landscapes}, {"ZNLandscapesSurvivor", TableHandler::Landscapes},
+    {"ZNLandscapesSurvivorNet", TableHandler::Landscapes}, {"ZNLandscapesSurvivorMatch", TableHandler::Landscapes},
+    {"ZNLandscapesDestruction", TableHandler::Landscapes}, {"ZNLandscapesDestructionMatch", TableHandler::Landscapes},
+    {"ZNLandscapesFort", TableHandler::Landscapes}, {"ZNLandscapesFortMatch", TableHandler::Landscapes},
+    {"ZNLandscapesNet", TableHandler::Landscapes}, {"ZNFlags", TableHandler::Flags},
     {"ZNGraves", TableHandler::Graves}, {"ZNEditTeam", TableHandler::EditTeam},
     {"ZNDeleteTeam", TableHandler::DeleteTeam}, {"ZNStoryTeam", TableHandler::StoryTeam},
     {"ZNPreRound", TableHandler::PreRound}, {"BarracksNetwork", TableHandler::BarracksNetwork},
@@ -88,9 +94,37 @@ constexpr TableRow kTablePopulationRows[] = {
     {"Players", TableHandler::Players}, {"Rooms", TableHandler::Inert}, {"RoomsTitle", TableHandler::Inert},
     {"MeetlineProfiles", TableHandler::Inert}, {"MaxPlayers", TableHandler::Inert},
     {"ChatMessages", TableHandler::ChatMessages}, {"TeamsNetwork", TableHandler::TeamsNetwork},
-    {"ZNNET.List.Scheme", TableHandler::Unfilled}, {"ZNNET.List.Host.Scheme", TableHandler::Unfilled},
-    {"ZNNET.List.Opti.Scheme", TableHandler::Unfilled}, {"ZNNETP.SelectTeam", TableHandler::NetworkSelectTeam},
+    {"ZNNET.List.Scheme", TableHandler::NetworkSchemes}, {"ZNNET.List.Host.Scheme", TableHandler::NetworkSchemes},
+    {"ZNNET.List.Opti.Scheme", TableHandler::NetworkSchemes}, {"ZNNETP.SelectTeam", TableHandler::NetworkSelectTeam},
     {"Briefing", TableHandler::Briefing}, {"ZNNET.GamePassword", TableHandler::GamePassword},
+};
+// clang-format on
+
+// The level type each landscape table lists; a network list hides the random themes, a match list
+// keeps locked levels and offers no preference.
+struct LandscapeTable
+{
+    const char* Name;
+    ZNFE_LevelTypeEnum Type;
+    bool Network;
+    bool Match;
+};
+
+// clang-format off
+constexpr LandscapeTable kLandscapeTables[] = {
+    {"ZNLandscapesMulti", kLT_Multiplayer, false, false},
+    {"ZNLandscapesMultiNet", kLT_Multiplayer, true, false},
+    {"ZNLandscapesMultiMatch", kLT_Multiplayer, true, true},
+    {"ZNLandscapesStatue", kLT_MultiplayerDefend, false, false},
+    {"ZNLandscapesStatueMatch", kLT_MultiplayerDefend, true, true},
+    {"ZNLandscapesSurvivor", kLT_MultiplayerSurvivor, false, false},
+    {"ZNLandscapesSurvivorNet", kLT_MultiplayerSurvivor, true, false},
+    {"ZNLandscapesSurvivorMatch", kLT_MultiplayerSurvivor, true, true},
+    {"ZNLandscapesDestruction", kLT_MultiplayerDestruction, false, false},
+    {"ZNLandscapesDestructionMatch", kLT_MultiplayerDestruction, true, true},
+    {"ZNLandscapesFort", kLT_MultiplayerFort, false, false},
+    {"ZNLandscapesFortMatch", kLT_MultiplayerFort, true, true},
+    {"ZNLandscapesNet", kLT_Network, false, true},
 };
 // clang-format on
 
@@ -191,6 +225,26 @@ bool TablePopulationService::Populate(const char* table)
             break;
         case TableHandler::GamePassword:
             PopulateGamePassword();
+            break;
+        case TableHandler::Schemes:
+            PopulateSchemes();
+            break;
+        case TableHandler::CopySchemes:
+            PopulateCopySchemes();
+            break;
+        case TableHandler::DeleteSchemes:
+            PopulateDeleteSchemes();
+            break;
+        case TableHandler::EditSchemes:
+            PopulateEditSchemes();
+            break;
+        case TableHandler::NetworkSchemes:
+            PopulateNetworkSchemes();
+            break;
+        case TableHandler::Landscapes:
+            for (const LandscapeTable& landscapes : kLandscapeTables)
+                if (name == landscapes.Name)
+                    PopulateLandscapes(landscapes.Type, landscapes.Network, landscapes.Match);
             break;
         case TableHandler::Unfilled:
             if (m_Reported.find("|" + name + "|") == std::string::npos) {

@@ -6,6 +6,7 @@
 // do nothing, an unknown one is logged. Tables whose game data has no source in this build yet are
 // known names that leave their list as it is (logged once each). Keeps no state between requests.
 // Main thread only.
+#include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/Service.h"
 
@@ -52,6 +53,16 @@ public:
     static void PopulateChatMessages();
     static void PopulateNetworkSelectTeam();
     static void PopulateGamePassword();
+    // The scheme pop-ups (TablePopulationSchemes.cpp); the network one fills "ZNNET.List.Scheme"
+    // under each of its three names.
+    static void PopulateSchemes();
+    static void PopulateCopySchemes();
+    static void PopulateDeleteSchemes();
+    static void PopulateEditSchemes();
+    static void PopulateNetworkSchemes();
+    // The landscape pop-up of one level type (TablePopulationLandscapes.cpp): a network list hides
+    // the random themes, a match list keeps locked levels and adds a no-preference row.
+    static void PopulateLandscapes(ZNFE_LevelTypeEnum type, bool network, bool match);
 
 private:
     MessageInterestHolder m_Interest;
