@@ -874,8 +874,14 @@ TEST_F(BankContents, TheLocalGamesSetUpMenusShowTheirListsAndStartTheGame)
         bool showsList = false;
         for (uint32_t i = 0; i < menu->m_ChildrenItems.GetCount(); ++i) {
             const ZNFE_BaseItemDesc* child = menu->m_ChildrenItems[i];
-            if (const auto* list = dynamic_cast<const ZNFE_ListControlDesc*>(child))
+            if (const auto* list = dynamic_cast<const ZNFE_ListControlDesc*>(child)) {
                 showsList |= std::strcmp(list->m_GameDataId.c_str(), entry.List) == 0;
+                // The scheme and landscape tables give each row a sort key (headers first, own
+                // schemes before the stock ones): their lists show rows in that order.
+                const bool keyed = std::strncmp(entry.Menu, "ZNFEP.SelectScheme", 18) == 0 ||
+                                   std::strncmp(entry.Menu, "ZNFEP.SelectLandscape", 21) == 0;
+                EXPECT_EQ(list->m_SortContents, keyed) << entry.Menu;
+            }
             if (const auto* title = dynamic_cast<const ZNFE_TitleControlDesc*>(child))
                 EXPECT_FALSE(Text(title->m_TextResourceID.c_str()).empty()) << title->m_TextResourceID.c_str();
             if (const auto* button = dynamic_cast<const ZNFE_MenuButtonDesc*>(child))

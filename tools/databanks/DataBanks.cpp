@@ -695,6 +695,7 @@ void FillFrontEndState(Bank& bank)
     destruction->m_Level_ScriptName = "destruct";
     destruction->m_Level_FileName = "Strongholds";
     destruction->m_Level_Type = kLT_MultiplayerDestruction;
+    destruction->m_Frontend_Name = XString("FETXT.Level.Strongholds");
     bank.Note("Dest.Strongholds", "the destruction game's level: four bases, each with its team's keep");
     bank.Add("ZND.Level.LastPlayed.Dest", "Dest.Strongholds");
     // The demonstration games the main menu plays when left alone, one level after the other: a
@@ -704,13 +705,16 @@ void FillFrontEndState(Bank& bank)
         const char* Name;
         ZNFE_LevelThemeTypeEnum Theme;
         const char* Bank;
-    } attractLevels[] = {{"Multi.MineAllMine", kTT_Wildwest, "RandomWildwest"},
-                         {"Multi.NiceToSiege", kTT_Camelot, "RandomCamelot"},
-                         {"Multi.DestructAndServe", kTT_Building, "RandomBuilding"},
-                         {"Multi.ValleyOfDinoGribs", kTT_Prehistoric, "RandomPrehistoric"},
-                         {"Multi.CarpetCapers", kTT_Ababian, "RandomArabian"}};
+        const char* Title;
+    } attractLevels[] = {
+        {"Multi.MineAllMine", kTT_Wildwest, "RandomWildwest", "FETXT.Level.MineAllMine"},
+        {"Multi.NiceToSiege", kTT_Camelot, "RandomCamelot", "FETXT.Level.NiceToSiege"},
+        {"Multi.DestructAndServe", kTT_Building, "RandomBuilding", "FETXT.Level.DestructAndServe"},
+        {"Multi.ValleyOfDinoGribs", kTT_Prehistoric, "RandomPrehistoric", "FETXT.Level.ValleyOfDinoGribs"},
+        {"Multi.CarpetCapers", kTT_Ababian, "RandomArabian", "FETXT.Level.CarpetCapers"}};
     for (const auto& row : attractLevels) {
         ZNFE_LevelDetails* level = bank.AddNew<ZNFE_LevelDetails>(row.Name);
+        level->m_Frontend_Name = XString(row.Title);
         level->m_Level_ScriptName = "stdvs";
         level->m_Level_FileName = row.Bank;
         level->m_Theme_Type = row.Theme;
@@ -918,6 +922,18 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.RemoveTeam", "Remove team"},
     {"FETXT.Accept", "Accept"},
     {"FETXT.SelectScheme.Title", "Choose a scheme"},
+    // The landscape pop-up's headers and rows, and the copy table's empty scheme.
+    {"FETXT.Random2", "Random landscapes"},
+    {"FETXT.Prebuilt", "Landscapes"},
+    {"FETXT.Themes", "Themes"},
+    {"FETXT.DontCare", "Any landscape"},
+    {"FETXT.ACleanScheme", "A clean scheme"},
+    {"FETXT.Level.MineAllMine", "Mine All Mine"},
+    {"FETXT.Level.NiceToSiege", "Nice To Siege"},
+    {"FETXT.Level.DestructAndServe", "Destruct And Serve"},
+    {"FETXT.Level.ValleyOfDinoGribs", "Valley Of The Dino Gribs"},
+    {"FETXT.Level.CarpetCapers", "Carpet Capers"},
+    {"FETXT.Level.Strongholds", "Strongholds"},
     {"FETXT.SelectLandscape.Title", "Choose a landscape"},
     {"FETXT.QuitCreateAGame.Title", "Leave this game?"},
     {"FETXT.Lan.Title", "LAN games"},

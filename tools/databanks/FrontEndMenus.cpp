@@ -406,8 +406,10 @@ void FillGribpotMenus(Bank& bank)
     bank.Note("ZNFEP.GribpotWin", "shown when a spin of the Gribpot lands three equal modes");
 }
 
-// A pop-up of a title over a list the front end's tables fill, and a way back below it.
-void AddListPopUp(Bank& bank, const char* name, const char* title, const char* list, float height, const char* note)
+// A pop-up of a title over a list the front end's tables fill, and a way back below it. A sorted
+// list shows its rows in the order of their sort keys (headers, own entries, then the rest).
+void AddListPopUp(Bank& bank, const char* name, const char* title, const char* list, float height, const char* note,
+                  bool sorted = false)
 {
     ZNFE_MenuDescription* popUp = bank.AddNew<ZNFE_MenuDescription>(name);
     popUp->m_ItemName = XString(name + 6); // past "ZNFEP."
@@ -421,6 +423,7 @@ void AddListPopUp(Bank& bank, const char* name, const char* title, const char* l
         NewMenuButton("Back", "FETXT.Back", -height - 35.0f, "List", "List", {"ZNMsg.KillPopUp"}),
     };
     static_cast<ZNFE_BaseInputItemDesc*>(items[1].Get())->m_Navigate_Up = XString("Back");
+    static_cast<ZNFE_ListControlDesc*>(items[1].Get())->m_SortContents = sorted;
     static_cast<ZNFE_BaseGfxItemDesc*>(items[2].Get())->m_Scale = XVector3{90.0f, 16.0f, 1.0f};
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : items)
         (void)popUp->m_ChildrenItems.Append(item.Get()); // a short list
@@ -503,10 +506,10 @@ void FillCreateAGameMenus(Bank& bank)
         AddListPopUp(bank, name, "FETXT.TeamSettings.Title", "ZNFEP.TeamSettingsList", 80.0f,
                      "a team's Gribs, side and handicap as the game type allows, remove or accept");
     AddListPopUp(bank, "ZNFEP.SelectScheme", "FETXT.SelectScheme.Title", "ZNFEP.SelectSchemeList", 100.0f,
-                 "the schemes the set-up's game may be played with");
+                 "the schemes the set-up's game may be played with", true);
     for (const char* name : {"ZNFEP.SelectLandscape", "ZNFEP.SelectLandscape2"})
         AddListPopUp(bank, name, "FETXT.SelectLandscape.Title", "ZNFEP.SelectLandscapeList", 100.0f,
-                     "the landscapes the set-up's game may be played on");
+                     "the landscapes the set-up's game may be played on", true);
 
     // Leaving a set-up that has teams in asks first; no is what a slip of Return picks.
     ZNFE_ListBoxContents* answers = bank.AddNew<ZNFE_ListBoxContents>("ZNFEP.QuitCreateAGameList");
