@@ -1063,7 +1063,8 @@ TEST_F(BankContents, TheTemplatesTheFrontEndFillsTakeItsValues)
                      {"FETXT.TimeBonusFormat", "dd"},
                      {"FETXT.TimeBonusWon", "dd"},
                      {"FETXT.EasterEgg.Name.Template", "s"},
-                     {"FETXT.EasterEgg.Coins.Template", "d"}};
+                     {"FETXT.EasterEgg.Coins.Template", "d"},
+                     {"FETXT.Round", "d"}};
     for (const auto& t : templates)
         EXPECT_EQ(conversions(Text(t.Name)), t.Kinds) << t.Name << ": \"" << Text(t.Name) << "\"";
 }

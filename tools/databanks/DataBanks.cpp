@@ -922,6 +922,12 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.RemoveTeam", "Remove team"},
     {"FETXT.Accept", "Accept"},
     {"FETXT.SelectScheme.Title", "Choose a scheme"},
+    // The team editor's outfit rows, and the title over the list before a round.
+    {"FETXT.Head", "Head"},
+    {"FETXT.Eyes", "Eyes"},
+    {"FETXT.Face", "Face"},
+    {"FETXT.Hands", "Hands"},
+    {"FETXT.Round", "Round %d"},
     // The landscape pop-up's headers and rows, and the copy table's empty scheme.
     {"FETXT.Random2", "Random landscapes"},
     {"FETXT.Prebuilt", "Landscapes"},

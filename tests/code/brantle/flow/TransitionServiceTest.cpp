@@ -46,11 +46,12 @@ protected:
         ZefPtr<XGraphSet> set =
             MeshGraphSet(body.Get(), MoveClips("ring", kClipSeconds, closing, opening, kClipSeconds).Get());
         ASSERT_EQ(ZefSaveObject(Path("Transitions.zef").c_str(), set.Get()), S_OK);
-        // The permanent section also holds the particle sprite sheet, the rain's splashes and the
-        // chat's telephone.
+        // The permanent section also holds the particle sprite sheet, the rain's splashes, the
+        // chat's telephone and the front end's mouse pointer.
         WriteTga("ParticlePuff.tga", 64, 64);
         WriteTga("RainSplash.tga", 32, 32);
         WriteTga("Chat_Indicator.tga", 64, 32);
+        WriteTga("FE_Mouse.tga", 32, 32);
         ASSERT_EQ(ZNRegisterGameResourceTables(Resources()), S_OK);
         ASSERT_EQ(Resources()->LoadSection(46), S_OK);
     }
