@@ -92,11 +92,7 @@ void TablePopulationService::PopulateLandscapes(ZNFE_LevelTypeEnum type, bool ne
     TableClearRows(list);
     uint32_t iterator = 0;
     ZefPtr<XDataResource> value;
-    while (ZNGetNextDataResource(&iterator, &value)) {
-        XContainer* record = value->GetKind() == kDRK_Container ? value->GetContainer() : nullptr;
-        if (record == nullptr || !record->GetClass()->IsDerivedFrom(&ZNFE_LevelDetails::sClass))
-            continue;
-        const auto* level = static_cast<const ZNFE_LevelDetails*>(record);
+    while (const auto* level = ZNGetNextDataRecord<ZNFE_LevelDetails>(&iterator, &value)) {
         if (level->m_Level_Type != type)
             continue;
         const bool prebuilt = level->m_Theme_Type == kTT_PreSelectedTheme;

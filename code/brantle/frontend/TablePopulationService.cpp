@@ -271,11 +271,7 @@ void TablePopulationService::PopulateMenus()
     TableClearRows(list);
     uint32_t iterator = 0;
     ZefPtr<XDataResource> value;
-    while (ZNGetNextDataResource(&iterator, &value)) {
-        XContainer* record = value->GetKind() == kDRK_Container ? value->GetContainer() : nullptr;
-        if (record == nullptr || !record->GetClass()->IsDerivedFrom(&ZNFE_MenuDescription::sClass))
-            continue;
-        const auto* menu = static_cast<const ZNFE_MenuDescription*>(record);
+    while (const auto* menu = ZNGetNextDataRecord<ZNFE_MenuDescription>(&iterator, &value)) {
         const char* dataName = value->GetName() != nullptr ? value->GetName() : "";
         const bool named = !menu->m_ItemName.IsEmpty();
         const std::string text =

@@ -133,11 +133,7 @@ void TablePopulationService::PopulateFlags()
     TableClearRows(list);
     uint32_t iterator = 0;
     ZefPtr<XDataResource> value;
-    while (ZNGetNextDataResource(&iterator, &value)) {
-        XContainer* record = value->GetKind() == kDRK_Container ? value->GetContainer() : nullptr;
-        if (record == nullptr || !record->GetClass()->IsDerivedFrom(&FlagDataContainer::sClass))
-            continue;
-        const auto* flag = static_cast<const FlagDataContainer*>(record);
+    while (const auto* flag = ZNGetNextDataRecord<FlagDataContainer>(&iterator, &value)) {
         if (flag->m_TargaName.IsEmpty() || flag->m_TextResource.IsEmpty())
             continue;
         const char* flagName = value->GetName() != nullptr ? value->GetName() : "";

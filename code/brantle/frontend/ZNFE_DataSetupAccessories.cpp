@@ -199,11 +199,7 @@ void ZNFE_DataSetupService::BuildAccessoryList()
     }
     uint32_t iterator = 0;
     ZefPtr<XDataResource> value;
-    while (ZNGetNextDataResource(&iterator, &value)) {
-        XContainer* record = value->GetKind() == kDRK_Container ? value->GetContainer() : nullptr;
-        if (record == nullptr || !record->GetClass()->IsDerivedFrom(&ZNFE_GribAttachments::sClass))
-            continue;
-        const auto* accessory = static_cast<const ZNFE_GribAttachments*>(record);
+    while (const auto* accessory = ZNGetNextDataRecord<ZNFE_GribAttachments>(&iterator, &value)) {
         if (accessory->m_Type == kAttachmentGloves)
             continue;
         const uint32_t k = AccessorySlot(accessory->m_Type);

@@ -13,6 +13,7 @@
 #include "engine/kernel/dataresources/DataUpdateHook.h"
 #include "engine/kernel/dataresources/XDataResource.h"
 #include "engine/runtime/base/ZefTypes.h"
+#include "engine/runtime/described/XContainer.h"
 #include "engine/runtime/math/XVector3.h"
 #include "engine/runtime/object/ZefPtr.h"
 
@@ -63,6 +64,21 @@ uint32_t ZNGetDataResourceCount();
 // The next resource from *iterator on (start at 0), with a reference; passes over container
 // values that hold no record. False at the end.
 bool ZNGetNextDataResource(uint32_t* iterator, ZefPtr<XDataResource>* resource);
+// The next record of class T (or one derived from it) from *iterator on, its value held in
+// *resource; nullptr at the end. For walking every record of a kind:
+//
+//   uint32_t iterator = 0;
+//   ZefPtr<XDataResource> value;
+//   while (const auto* level = ZNGetNextDataRecord<ZNFE_LevelDetails>(&iterator, &value)) ...
+template <class T> const T* ZNGetNextDataRecord(uint32_t* iterator, ZefPtr<XDataResource>* resource)
+{
+    while (ZNGetNextDataResource(iterator, resource)) {
+        XContainer* record = (*resource)->GetKind() == kDRK_Container ? (*resource)->GetContainer() : nullptr;
+        if (record != nullptr && record->GetClass()->IsDerivedFrom(&T::sClass))
+            return static_cast<const T*>(record);
+    }
+    return nullptr;
+}
 // Registers a reaction to changes of the named value; the holder keeps it registered.
 ZefResult ZNRegisterDataUpdateHook(const char* name, DataUpdateCallback callback, uintptr_t user,
                                    ZefPtr<DataUpdateHook>* hook);

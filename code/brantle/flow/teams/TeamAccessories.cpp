@@ -212,11 +212,7 @@ void TeamControlService::BuildAttachmentList(const char* kind)
     (void)list->m_Rows.Append(nothing.Get()); // a row the list cannot take is left out
     uint32_t iterator = 0;
     ZefPtr<XDataResource> value;
-    while (ZNGetNextDataResource(&iterator, &value)) {
-        XContainer* container = value != nullptr ? value->GetContainer() : nullptr;
-        if (container == nullptr || !container->GetClass()->IsDerivedFrom(&ZNFE_GribAttachments::sClass))
-            continue;
-        const auto* accessory = static_cast<const ZNFE_GribAttachments*>(container);
+    while (const auto* accessory = ZNGetNextDataRecord<ZNFE_GribAttachments>(&iterator, &value)) {
         bool ofKind = false;
         for (uint32_t t = 0; t < found->TypeCount; ++t)
             ofKind = ofKind || accessory->GetType() == found->Types[t];
