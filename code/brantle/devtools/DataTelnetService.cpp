@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 ZEF_IMPLEMENT_CLASS(DataTelnetService, Service)
 
@@ -109,22 +110,12 @@ void DataTelnetService::HandleKey(int key)
 void DataTelnetService::ShowIntroduction()
 {
     m_ScreenState = kIntroduction;
-    ZNTelnetPage page;
-    page.Clear();
-    for (const char* line : kDataIntroduction)
-        page.Line(line, kTelnetReset);
-    page.Send(m_ScreenSlot);
+    ZNTelnetSendLines(m_ScreenSlot, kDataIntroduction, std::size(kDataIntroduction), kTelnetReset);
 }
 
 void DataTelnetService::ShowListFromScratch()
 {
-    ZNTelnetPage page;
-    page.Clear();
-    page.Line(kDataHeader, kTelnetBrightGreen);
-    page.Line(kDataSeparator, kTelnetBrightGreen);
-    for (int32_t i = 0; i < kRowsPerPage; ++i)
-        page.Line(kDataEmptyRow, kTelnetBrightGreen);
-    page.Send(m_ScreenSlot);
+    ZNTelnetSendListFrame(m_ScreenSlot, kDataHeader, kDataSeparator, kDataEmptyRow, kRowsPerPage);
     BuildList();
     m_Page = 0;
     m_ScreenState = kList;
@@ -217,10 +208,7 @@ void DataTelnetService::DrawOptions()
 
 void DataTelnetService::ShowNotImplemented(ScreenState state)
 {
-    ZNTelnetPage page;
-    page.Clear();
-    page.Text(kDataNotImplemented, kTelnetReset);
-    page.Send(m_ScreenSlot);
+    ZNTelnetSendText(m_ScreenSlot, kDataNotImplemented);
     m_ScreenState = state;
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 ZEF_IMPLEMENT_CLASS(GrmTelnetService, Service)
 
@@ -71,22 +72,12 @@ void GrmTelnetService::HandleKey(int key)
 void GrmTelnetService::ShowIntroduction()
 {
     m_ScreenState = kIntroduction;
-    ZNTelnetPage page;
-    page.Clear();
-    for (const char* line : kGrmIntroduction)
-        page.Line(line, kTelnetReset);
-    page.Send(m_ScreenSlot);
+    ZNTelnetSendLines(m_ScreenSlot, kGrmIntroduction, std::size(kGrmIntroduction), kTelnetReset);
 }
 
 void GrmTelnetService::ShowListFromScratch()
 {
-    ZNTelnetPage page;
-    page.Clear();
-    page.Line(kGrmHeader, kTelnetBrightGreen);
-    page.Line(kGrmSeparator, kTelnetBrightGreen);
-    for (int32_t i = 0; i < kRowsPerPage; ++i)
-        page.Line(kGrmEmptyRow, kTelnetBrightGreen);
-    page.Send(m_ScreenSlot);
+    ZNTelnetSendListFrame(m_ScreenSlot, kGrmHeader, kGrmSeparator, kGrmEmptyRow, kRowsPerPage);
     BuildList();
     m_Page = 0;
     m_ScreenState = kList;
@@ -164,10 +155,7 @@ void GrmTelnetService::HandleListKey(int key)
     switch (upper) {
     case '/':
     case '?': {
-        ZNTelnetPage page;
-        page.Clear();
-        page.Text(kGrmNotImplemented, kTelnetReset);
-        page.Send(m_ScreenSlot);
+        ZNTelnetSendText(m_ScreenSlot, kGrmNotImplemented);
         m_ScreenState = kHelp;
         return;
     }

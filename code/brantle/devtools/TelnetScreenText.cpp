@@ -42,3 +42,31 @@ void ZNTelnetPage::Send(int slot)
         ZefTelnetPrint(slot, m_Out.c_str(), -1);
     m_Out.clear();
 }
+
+void ZNTelnetSendLines(int slot, const char* const* lines, size_t count, int colour)
+{
+    ZNTelnetPage page;
+    page.Clear();
+    for (size_t i = 0; i < count; ++i)
+        page.Line(lines[i], colour);
+    page.Send(slot);
+}
+
+void ZNTelnetSendListFrame(int slot, const char* header, const char* separator, const char* emptyRow, int rows)
+{
+    ZNTelnetPage page;
+    page.Clear();
+    page.Line(header, kTelnetBrightGreen);
+    page.Line(separator, kTelnetBrightGreen);
+    for (int i = 0; i < rows; ++i)
+        page.Line(emptyRow, kTelnetBrightGreen);
+    page.Send(slot);
+}
+
+void ZNTelnetSendText(int slot, const char* text)
+{
+    ZNTelnetPage page;
+    page.Clear();
+    page.Text(text, kTelnetReset);
+    page.Send(slot);
+}

@@ -143,35 +143,3 @@ std::string ZefHttpErrorBody(int status)
         return std::string();
     return std::string("<body><h1>") + text + "</h1></body>";
 }
-
-std::string ZefHtmlEscape(const char* text, size_t length)
-{
-    std::string out;
-    if (!text)
-        return out;
-    out.reserve(length);
-    for (size_t i = 0; i < length; ++i) {
-        char c = text[i];
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        case '\'':
-            out += "&#39;";
-            break;
-        default:
-            if (static_cast<unsigned char>(c) >= 0x20 || c == '\t' || c == '\n' || c == '\r')
-                out += c;
-        }
-    }
-    return out;
-}

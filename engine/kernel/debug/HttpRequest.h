@@ -3,6 +3,8 @@
 // served; everything about the request is checked before any of it is used: the request line
 // and the whole head have size limits, ".." anywhere is refused, and the path must be a plain
 // absolute path of printable characters.
+#include "engine/runtime/text/ZefHtmlEscape.h"
+
 #include <cstddef>
 #include <string>
 
@@ -35,10 +37,3 @@ const char* ZefHttpStatusText(int status);
 // The bare error answer of a status: "<body><h1>404 Not Found</h1></body>" (empty when the code
 // has no text).
 std::string ZefHttpErrorBody(int status);
-// Text made safe to put into an HTML page: & < > " ' written as entities, control characters
-// other than tab, line feed and carriage return left out.
-std::string ZefHtmlEscape(const char* text, size_t length);
-inline std::string ZefHtmlEscape(const std::string& text)
-{
-    return ZefHtmlEscape(text.data(), text.size());
-}

@@ -3,6 +3,7 @@
 #include "engine/kernel/net/XUdpPacketPort.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/system/ZefTimer.h"
+#include "engine/runtime/text/ZefHtmlEscape.h"
 
 #include <cstring>
 #include <vector>
@@ -76,30 +77,6 @@ bool UpnpDecodeEntities(const std::string& text, std::string* out)
             return false;
     }
     return true;
-}
-
-std::string UpnpEscape(const std::string& text)
-{
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-        case '&':
-            out += "&amp;";
-            break;
-        case '<':
-            out += "&lt;";
-            break;
-        case '>':
-            out += "&gt;";
-            break;
-        case '"':
-            out += "&quot;";
-            break;
-        default:
-            out.push_back(c);
-        }
-    }
-    return out;
 }
 
 // An element's name without its namespace prefix.
@@ -300,11 +277,11 @@ std::string ZefUpnpAddMappingBody(const std::string& serviceType, uint16_t exter
 {
     return "<?xml version=\"1.0\"?>\r\n<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
            "s:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"><s:Body><u:AddPortMapping xmlns:u=\"" +
-           UpnpEscape(serviceType) + "\"><NewRemoteHost></NewRemoteHost><NewExternalPort>" +
-           std::to_string(externalPort) + "</NewExternalPort><NewProtocol>" + UpnpEscape(protocol) +
+           ZefHtmlEscape(serviceType) + "\"><NewRemoteHost></NewRemoteHost><NewExternalPort>" +
+           std::to_string(externalPort) + "</NewExternalPort><NewProtocol>" + ZefHtmlEscape(protocol) +
            "</NewProtocol><NewInternalPort>" + std::to_string(internalPort) + "</NewInternalPort><NewInternalClient>" +
-           UpnpEscape(client) + "</NewInternalClient><NewEnabled>1</NewEnabled><NewPortMappingDescription>" +
-           UpnpEscape(description) +
+           ZefHtmlEscape(client) + "</NewInternalClient><NewEnabled>1</NewEnabled><NewPortMappingDescription>" +
+           ZefHtmlEscape(description) +
            "</NewPortMappingDescription><NewLeaseDuration>0</NewLeaseDuration></u:AddPortMapping></s:Body>"
            "</s:Envelope>\r\n";
 }
@@ -313,8 +290,8 @@ std::string ZefUpnpDeleteMappingBody(const std::string& serviceType, uint16_t ex
 {
     return "<?xml version=\"1.0\"?>\r\n<s:Envelope xmlns:s=\"http://schemas.xmlsoap.org/soap/envelope/\" "
            "s:encodingStyle=\"http://schemas.xmlsoap.org/soap/encoding/\"><s:Body><u:DeletePortMapping xmlns:u=\"" +
-           UpnpEscape(serviceType) + "\"><NewRemoteHost></NewRemoteHost><NewExternalPort>" +
-           std::to_string(externalPort) + "</NewExternalPort><NewProtocol>" + UpnpEscape(protocol) +
+           ZefHtmlEscape(serviceType) + "\"><NewRemoteHost></NewRemoteHost><NewExternalPort>" +
+           std::to_string(externalPort) + "</NewExternalPort><NewProtocol>" + ZefHtmlEscape(protocol) +
            "</NewProtocol></u:DeletePortMapping></s:Body></s:Envelope>\r\n";
 }
 
