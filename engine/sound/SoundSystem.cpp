@@ -53,7 +53,7 @@ SoundSystem::~SoundSystem()
 bool SoundSystem::LoadProject(const char* name, const SoundSettings& settings)
 {
     if (m_running) {
-        ZefReportError("sound: a project is already loaded");
+        ZefReportError("sound: a project is already loaded\n");
         return false;
     }
     m_settings = settings;
@@ -65,7 +65,7 @@ bool SoundSystem::LoadProject(const char* name, const SoundSettings& settings)
         bool ends = length == 0 || folder[length - 1] == '/' || folder[length - 1] == ':' || folder[length - 1] == '\\';
         size_t total = length + (ends ? 0 : std::strlen(separator));
         if (total > kMaxFolder) {
-            ZefReportError("sound: the sound folder's path is too long");
+            ZefReportError("sound: the sound folder's path is too long\n");
             return false;
         }
         std::memcpy(m_folder, folder, length);
@@ -85,7 +85,7 @@ bool SoundSystem::LoadProject(const char* name, const SoundSettings& settings)
     char path[kSoundMaxPath + 1];
     SoundFile file;
     if (!SoundBuildPath(m_folder, name ? name : "", ".cpd", path, sizeof path)) {
-        ZefReportError("sound: the project's path is too long");
+        ZefReportError("sound: the project's path is too long\n");
         return false;
     }
     if (!file.Open(path)) {
@@ -138,7 +138,7 @@ bool SoundSystem::StartOutput(SoundSettings& settings)
     bool ok = m_core.Initialise(sizes, params, settings.Device);
     SoundCheckResult();
     if (!ok && settings.Device) {
-        ZefReportError("sound: the audio output could not be opened; sounds play silently");
+        ZefReportError("sound: the audio output could not be opened; sounds play silently\n");
         ok = m_core.Initialise(sizes, params, nullptr);
         SoundCheckResult();
     }
@@ -150,7 +150,7 @@ bool SoundSystem::StartOutput(SoundSettings& settings)
         SoundFreeProjectGroups(&dropped);
         settings.VolumeGroups = nullptr;
         settings.VolumeGroupCount = 0;
-        ZefReportError("sound: the output could not be opened");
+        ZefReportError("sound: the output could not be opened\n");
         return false;
     }
     m_environmentStore.Initialise();

@@ -4,6 +4,7 @@
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/land/generators/RandomLandGeneratorService.h"
 #include "code/brantle/land/generators/RandomLandGenerators.h"
+#include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/log/ZefLog.h"
 
@@ -167,8 +168,11 @@ void ZNFE_LandscapeWrapperEntity::SetThemeTextures()
     const WrapperTheme* theme = WrapperFindTheme(m_CurrentTheme);
     if (theme == nullptr)
         return;
-    (void)ZNAddDataResource("Heightmap.BaseTexture", theme->Base, kWrapperTextureBank, kWrapperTextureFlags);
-    (void)ZNAddDataResource("Heightmap.SecondTexture", theme->Second, kWrapperTextureBank, kWrapperTextureFlags);
+    // The game's tweak bank already holds both names with their in-game defaults: the preview
+    // changes their text where they are rather than failing on the other bank.
+    const uint32_t flags = kWrapperTextureFlags | kADR_KeepSection;
+    (void)ZNAddDataResource("Heightmap.BaseTexture", theme->Base, kWrapperTextureBank, flags);
+    (void)ZNAddDataResource("Heightmap.SecondTexture", theme->Second, kWrapperTextureBank, flags);
 }
 
 void ZNFE_LandscapeWrapperEntity::CreateThemeGenerator()

@@ -30,7 +30,7 @@ bool SoundStreamingService::Start(int32_t stackSize, int32_t priority)
         return false;
     m_thread = ZefThreadAcquireRecord();
     if (!m_thread) {
-        ZefReportError("sound: no thread record left for the streaming thread");
+        ZefReportError("sound: no thread record left for the streaming thread\n");
         return false;
     }
     m_thread->Owner = this;
@@ -39,7 +39,7 @@ bool SoundStreamingService::Start(int32_t stackSize, int32_t priority)
     if (ZefFailed(ZefThreadStart(m_thread, &SoundStreamingService::ThreadBody))) {
         ZefThreadReleaseRecord(m_thread);
         m_thread = nullptr;
-        ZefReportError("sound: the streaming thread could not be started");
+        ZefReportError("sound: the streaming thread could not be started\n");
         return false;
     }
     m_active = true;

@@ -282,6 +282,16 @@ TEST_F(LandscapePickerTest, TheWrapperRegeneratesOnlyWhenAskedAndAfreshAfterAGam
     EXPECT_FLOAT_EQ(wrapper.GetPreviewRootX(), ZNFE_LandscapeWrapperEntity::kHiddenX);
 }
 
+TEST_F(LandscapePickerTest, TheThemeTexturesReplaceTheGamesDefaultsInTheirOwnBank)
+{
+    // The tweak bank (bank 6) holds both names for the game; the preview still sets its theme.
+    ASSERT_EQ(ZNAddDataResource("Heightmap.BaseTexture", "", 6, 1), S_OK);
+    ASSERT_EQ(ZNAddDataResource("Heightmap.SecondTexture", "", 6, 1), S_OK);
+    m_Wrapper->SetPreviewTheme("WILDWEST", true, false);
+    EXPECT_EQ(Text("Heightmap.BaseTexture"), "W01");
+    EXPECT_EQ(Text("Heightmap.SecondTexture"), "W02");
+}
+
 TEST_F(LandscapePickerTest, AGeneratedPreviewPulsesBetweenItsSizes)
 {
     ZNFE_LandscapeEntity& box = Make();
