@@ -3,6 +3,7 @@
 // and screen text. World x, y are window pixels under the test camera; references count y down.
 #include "tests/engine/render/RenderTestSupport.h"
 
+#include "engine/scene/actions/XTransparencyActions.h"
 #include "engine/scene/data/attributes/XBlendModeGL.h"
 #include "engine/scene/data/attributes/XLightingEnable.h"
 #include "engine/scene/data/attributes/XMaterial.h"
@@ -116,6 +117,33 @@ TEST_F(RenderImageTest, ABlendedQuadInTheTransparentBinIsDrawnAfterTheOpaqueOnes
     EXPECT_EQ(bin->AddChild(glass.Get()), S_OK);
     EXPECT_EQ(bin->AddChild(ShapeOf(wallQuad.Get()).Get()), S_OK);
     ExpectFrame("blended", {"background 0 0 0", "rect 0 255 0 255 24 16 56 32", "rect 255 0 0 128 8 8 40 40"});
+}
+
+// The class comes from the shader's blend as the resource manager derives it: any blend that
+// mixes with what is behind makes the shape see-through, not only blends with a One factor.
+TEST_F(RenderImageTest, AnAlphaBlendedShaderPutsItsShapeAfterTheOpaqueOnes)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    ZefPtr<XBlendModeGL> blend = Make<XBlendModeGL>();
+    blend->SetSourceFactor(kBlendFactorSrcAlpha);
+    blend->SetDestFactor(kBlendFactorOneMinusSrcAlpha);
+    ZefPtr<XSimpleShader> glassShader = Make<XSimpleShader>();
+    EXPECT_EQ(glassShader->m_Attributes.Append(blend.Get()), S_OK);
+    ZefPtr<XTriangleSet> glassQuad = Rectangle(8, 8, 40, 40, -5);
+    Colour(glassQuad.Get(), 0, 0, 1, 0.5f);
+    ZefPtr<XShape> glass = ShapeOf(glassQuad.Get(), glassShader.Get());
+    ZefPtr<XUpdateTransparencyAction> update = Make<XUpdateTransparencyAction>();
+    ASSERT_EQ(update->Apply(glass.Get()), S_OK);
+    EXPECT_EQ(glass->GetTransparencyClass(), kTransparencyBlended);
+    ZefPtr<XTriangleSet> wallQuad = Rectangle(24, 16, 56, 32, -10);
+    Colour(wallQuad.Get(), 1, 1, 0);
+    XBinSelector* bin = m_Bins.AddBin();
+    EXPECT_EQ(bin->AddChild(glass.Get()), S_OK);
+    EXPECT_EQ(bin->AddChild(ShapeOf(wallQuad.Get()).Get()), S_OK);
+    // Where the glass covers the wall the wall shows through it.
+    ExpectFrame("alpha_blended",
+                {"background 0 0 0", "rect 255 255 0 255 24 16 56 32", "rect 0 0 255 128 8 8 40 40"});
 }
 
 TEST_F(RenderImageTest, TwoLayersWithTwoCameras)
