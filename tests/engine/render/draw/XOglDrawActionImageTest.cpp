@@ -142,8 +142,7 @@ TEST_F(RenderImageTest, AnAlphaBlendedShaderPutsItsShapeAfterTheOpaqueOnes)
     EXPECT_EQ(bin->AddChild(glass.Get()), S_OK);
     EXPECT_EQ(bin->AddChild(ShapeOf(wallQuad.Get()).Get()), S_OK);
     // Where the glass covers the wall the wall shows through it.
-    ExpectFrame("alpha_blended",
-                {"background 0 0 0", "rect 255 255 0 255 24 16 56 32", "rect 0 0 255 128 8 8 40 40"});
+    ExpectFrame("alpha_blended", {"background 0 0 0", "rect 255 255 0 255 24 16 56 32", "rect 0 0 255 128 8 8 40 40"});
 }
 
 TEST_F(RenderImageTest, TwoLayersWithTwoCameras)
