@@ -5,6 +5,7 @@
 
 #include "engine/scene/data/attributes/XBlendModeGL.h"
 #include "engine/scene/data/geometry/XParticleSet.h"
+#include "engine/scene/data/geometry/XScreenText.h"
 #include "engine/scene/data/shaders/XMultiTexFont.h"
 #include "engine/scene/data/shaders/XMultiTexFontPage.h"
 #include "engine/scene/data/sprites/XBillboardSpriteSet.h"
@@ -221,5 +222,36 @@ TEST_P(SpriteFrameTest, DrawsTheQuadsTheSetDescribes)
 
 INSTANTIATE_TEST_SUITE_P(Sets, SpriteFrameTest, ::testing::ValuesIn(kCases),
                          [](const ::testing::TestParamInfo<SpriteCase>& info) { return std::string(info.param.Name); });
+
+// Angles, frames and places that are no use still give a defined picture: no turn for an angle
+// that is no number, a far turn brought back into range, glyphs past the table drawn with the
+// whole texture, text far off the window left out.
+using SpriteLimitsTest = RenderFrameTest;
+
+TEST_F(SpriteLimitsTest, OutlandishTurnsFramesAndPlacesDrawWhatTheyCan)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    ZefPtr<XSpriteSet> sprites = Sprites<XSpriteSet>({{16, 24, -5}, {1000, 24, -5}, {1000, 24, -5}}, {{6, 6}});
+    float* turn = sprites->m_Rotation.Edit(3);
+    turn[0] = std::nanf("");
+    turn[1] = 1.0e30f;
+    turn[2] = -INFINITY;
+    OneColour(sprites.Get(), {255, 0, 0, 255});
+    ZefPtr<XParticleSet> particles = Particles({{48, 24, -5, 6}, {1000, 24, -5, 6}, {1000, 24, -5, 6}});
+    float* frame = particles->m_Frame.Edit(3);
+    frame[0] = 1.0e12f;
+    frame[1] = std::nanf("");
+    frame[2] = -3.0f;
+    particles->m_Color.Edit(1)[0] = {0, 0, 1, 1};
+    ZefPtr<XScreenText> text = Make<XScreenText>();
+    XScreenText::AddLine(text.Get(), "AB", {1.0e20f, 10}, 12, {1, 1, 1, 1});
+    XScreenText::AddLine(text.Get(), "AB", {std::nanf(""), -1.0e30f}, 12, {1, 1, 1, 1});
+    XBinSelector* bin = m_Bins.AddBin();
+    EXPECT_EQ(bin->AddChild(ShapeOf(sprites.Get()).Get()), S_OK);
+    EXPECT_EQ(bin->AddChild(ShapeOf(particles.Get()).Get()), S_OK);
+    EXPECT_EQ(bin->AddChild(ShapeOf(text.Get()).Get()), S_OK);
+    ExpectFrame("outlandish", {"background 0 0 0", "rect 255 0 0 255 10 18 22 30", "rect 0 0 255 255 42 18 54 30"});
+}
 
 } // namespace
