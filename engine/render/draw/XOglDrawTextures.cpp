@@ -592,10 +592,12 @@ ZefResult XOglDrawAction::ApplyMultiTexShader(XAction* action, XContainer* conta
     auto* shader = static_cast<XMultiTexShader*>(container);
     const bool reflect =
         shader->m_Layer2 != nullptr && shader->m_Layer2->GetClass()->IsDerivedFrom(&XCubeTextureMap::sClass);
-    self->m_afterShape = reflect ? &RestoreAfterReflection : &RestoreAfterMultiTexture;
     ApplyAttributeList(self, shader->m_Attributes);
     if (self->m_cache->UnitCount < 2)
         return S_OK;
+    // Only a shader that set up the second unit has one to put back; restoring it on a context
+    // without one would select a unit that is not there.
+    self->m_afterShape = reflect ? &RestoreAfterReflection : &RestoreAfterMultiTexture;
     XOglStateCache& c = *self->m_cache;
     const XOglApi& gl = ZefOgl();
     self->m_drawFlags |= kInMultiTexture;

@@ -23,6 +23,7 @@
 #include "engine/scene/data/geometry/XPointSet.h"
 #include "engine/scene/data/geometry/XTriangleFanSet.h"
 #include "engine/scene/data/geometry/XTriangleStripSet.h"
+#include "engine/scene/data/shaders/XMultiTexShader.h"
 #include "engine/scene/data/textures/XOglTextureMap.h"
 #include "engine/scene/data/vertex/XIndexSet.h"
 #include "engine/scene/display/XScene.h"
@@ -446,6 +447,40 @@ TEST_F(DrawStateTest, ASecondDefaultOfOneSlotReplacesTheFirst)
     EXPECT_EQ(state[slot], second.Get());
     EXPECT_EQ(Draw()->RemoveDefaultAttribute(XBlendModeGL::sClass), S_OK);
     EXPECT_EQ(Draw()->RemoveDefaultAttribute(XBlendModeGL::sClass), E_FAIL);
+}
+
+// A context with one texture unit: a two-layer shader sets only its attributes, and nothing
+// after its shape reaches for a second unit.
+TEST_F(DrawStateTest, AMultiTextureShaderOnASingleUnitContextAppliesOnlyItsAttributes)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    XOglStateCache& cache = m_Render->GetContext()->GetStateCache();
+    const uint32_t units = cache.UnitCount;
+    cache.UnitCount = 1;
+    ZefPtr<XOglTextureMap> red = Make<XOglTextureMap>();
+    red->SetTexture(ImageOf(1, 1, {255, 0, 0}).Get());
+    red->m_Enable = true;
+    ZefPtr<XOglTextureMap> blue = Make<XOglTextureMap>();
+    blue->SetTexture(ImageOf(1, 1, {0, 0, 255}).Get());
+    blue->m_Enable = true;
+    ZefPtr<XMultiTexShader> shader = Make<XMultiTexShader>();
+    shader->SetLayer1(red.Get());
+    shader->SetLayer2(blue.Get());
+    ZefPtr<XDepthTest> depth = Make<XDepthTest>();
+    depth->SetCompareFunction(kCompareFunctionAlways);
+    EXPECT_EQ(shader->m_Attributes.Append(depth.Get()), S_OK);
+    ZefPtr<XTriangleSet> quad = Rectangle(8, 8, 40, 40, -5);
+    Colour(quad.Get(), 0, 1, 0);
+    EXPECT_EQ(m_Bins.AddBin()->AddChild(ShapeOf(quad.Get(), shader.Get()).Get()), S_OK);
+    {
+        RecordingOgl gl;
+        EXPECT_EQ(m_Render->DrawFrame(16), S_OK);
+        EXPECT_EQ(gl.Only({"ActiveTextureARB(0x84c1)"}).size(), 0u);
+        EXPECT_EQ(gl.Only({"TexEnvi(0x2300,0x2200,0x8570)"}).size(), 0u); // no combiner mode
+        EXPECT_EQ(gl.Only({"DepthFunc(0x207)"}).size(), 1u);
+    }
+    cache.UnitCount = units;
 }
 
 } // namespace
