@@ -94,6 +94,11 @@ bool PlatWindow::MakeCurrent()
     return m_window && SDL_GL_MakeCurrent(AsSdl(m_window), static_cast<SDL_GLContext>(m_context)) == 0;
 }
 
+std::string PlatWindow::Title() const
+{
+    return m_window ? std::string(SDL_GetWindowTitle(AsSdl(m_window))) : std::string();
+}
+
 bool PlatWindow::ReleaseCurrent()
 {
     return m_window && SDL_GL_MakeCurrent(AsSdl(m_window), nullptr) == 0;

@@ -98,6 +98,8 @@ public:
     int Width() const { return m_width; }
     int Height() const { return m_height; }
     const std::string& LastError() const { return m_lastError; }
+    // The title the system shows (UTF-8); empty without a window.
+    std::string Title() const;
 
 private:
     void QueueMessage(const PlatWindowMessage& message);

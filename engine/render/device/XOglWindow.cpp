@@ -29,9 +29,15 @@ ZefResult XOglWindow::Initialize(const char* title, int, int, int width, int hei
 {
     PlatWindow::Options options;
     options.title = title != nullptr ? title : "";
-    // The title is kept short, as window titles are.
-    if (options.title.size() > 31)
-        options.title.resize(31);
+    // The title is kept to 31 characters, as window titles are; a character of several bytes is
+    // kept whole or left out, never cut.
+    size_t characters = 0;
+    for (size_t i = 0; i < options.title.size(); ++i) {
+        if ((uint8_t(options.title[i]) & 0xC0) != 0x80 && ++characters > 31) {
+            options.title.resize(i);
+            break;
+        }
+    }
     options.width = width;
     options.height = height;
     options.fullscreen = fullScreen;

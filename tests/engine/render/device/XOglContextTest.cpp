@@ -129,4 +129,18 @@ TEST_F(OglContextTest, TheWindowReportsItsBuffersAndTakesANewSize)
     EXPECT_EQ(closed->SetSize(10, 10), E_FAIL);
 }
 
+TEST_F(OglContextTest, ALongTitleKeepsThirtyOneWholeCharacters)
+{
+    std::string title;
+    for (int i = 0; i < 40; ++i)
+        title += "\xC3\xA9"; // two bytes a character
+    ZefPtr<XOglWindow> window(static_cast<XOglWindow*>(ZefCreateInstance(XOglWindow::kClassGuid)));
+    ASSERT_TRUE(window);
+    ASSERT_EQ(window->Initialize(title.c_str(), 0, 0, 16, 16, false), S_OK);
+    EXPECT_EQ(window->GetPlatformWindow()->Title(), title.substr(0, 62));
+    ZefPtr<XOglWindow> shortTitle(static_cast<XOglWindow*>(ZefCreateInstance(XOglWindow::kClassGuid)));
+    ASSERT_EQ(shortTitle->Initialize("Brantle", 0, 0, 16, 16, false), S_OK);
+    EXPECT_EQ(shortTitle->GetPlatformWindow()->Title(), "Brantle");
+}
+
 } // namespace
