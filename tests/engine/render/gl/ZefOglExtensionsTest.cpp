@@ -72,6 +72,10 @@ TEST_F(ExtensionSetUpTest, FlagsFollowTheDriversListAndWithoutMultitexturingOneU
     EXPECT_TRUE(ZefIsOglExtensionSupported("GL_EXT_texture3D"));
     EXPECT_FALSE(ZefIsOglExtensionSupported("GL_EXT_texture"));
     EXPECT_FALSE(ZefHasOglExtension("GL_ARB_multisample"));
+    // A row without entry points needs only the driver's word; a name in no row loads nothing.
+    EXPECT_TRUE(ZefLoadOglExtension("GL_EXT_bgra"));
+    EXPECT_FALSE(ZefLoadOglExtension("GL_NV_pixel_data_range"));
+    EXPECT_FALSE(ZefLoadOglExtension(nullptr));
 
     ZefPtr<XOglContext> context(static_cast<XOglContext*>(ZefCreateInstance(XOglContext::kClassGuid)));
     ASSERT_TRUE(context);
