@@ -94,6 +94,56 @@ bool PlatWindow::MakeCurrent()
     return m_window && SDL_GL_MakeCurrent(AsSdl(m_window), static_cast<SDL_GLContext>(m_context)) == 0;
 }
 
+std::string PlatWindow::Title() const
+{
+    return m_window ? std::string(SDL_GetWindowTitle(AsSdl(m_window))) : std::string();
+}
+
+bool PlatWindow::ReleaseCurrent()
+{
+    return m_window && SDL_GL_MakeCurrent(AsSdl(m_window), nullptr) == 0;
+}
+
+bool PlatWindow::SetSize(int width, int height)
+{
+    if (!m_window || width <= 0 || height <= 0)
+        return false;
+    SDL_SetWindowSize(AsSdl(m_window), width, height);
+    SDL_GL_GetDrawableSize(AsSdl(m_window), &m_width, &m_height);
+    ++m_exposures;
+    return m_width == width && m_height == height;
+}
+
+bool PlatWindow::SetPosition(int x, int y)
+{
+    if (!m_window)
+        return false;
+    SDL_SetWindowPosition(AsSdl(m_window), x, y);
+    return true;
+}
+
+bool PlatWindow::GetPixelFormat(PlatPixelFormat* format)
+{
+    if (format == nullptr || !MakeCurrent())
+        return false;
+    // The attributes answer for the current context.
+    const struct
+    {
+        SDL_GLattr Attribute;
+        int* Value;
+    } reads[] = {{SDL_GL_RED_SIZE, &format->Red},     {SDL_GL_GREEN_SIZE, &format->Green},
+                 {SDL_GL_BLUE_SIZE, &format->Blue},   {SDL_GL_ALPHA_SIZE, &format->Alpha},
+                 {SDL_GL_DEPTH_SIZE, &format->Depth}, {SDL_GL_STENCIL_SIZE, &format->Stencil}};
+    for (const auto& read : reads) {
+        *read.Value = 0;
+        if (SDL_GL_GetAttribute(read.Attribute, read.Value) != 0)
+            *read.Value = 0;
+    }
+    int doubleBuffer = 0;
+    format->DoubleBuffer = SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffer) == 0 && doubleBuffer != 0;
+    return true;
+}
+
 void* PlatGlGetProcAddress(const char* name)
 {
     return name != nullptr ? SDL_GL_GetProcAddress(name) : nullptr;

@@ -10,6 +10,18 @@
 class PlatEventListener;
 struct PlatNativeEvent;
 
+// The buffers an OpenGL context draws into, in bits per pixel.
+struct PlatPixelFormat
+{
+    int Red = 0;
+    int Green = 0;
+    int Blue = 0;
+    int Alpha = 0;
+    int Depth = 0;
+    int Stencil = 0;
+    bool DoubleBuffer = false;
+};
+
 // One top-level window with an OpenGL compatibility context (fixed function, client arrays,
 // display lists). Only the main thread uses it.
 class PlatWindow
@@ -44,6 +56,15 @@ public:
 
     // Makes the window's OpenGL context current on the calling thread.
     bool MakeCurrent();
+    // Leaves the calling thread without a current context (the context itself stays).
+    bool ReleaseCurrent();
+    // A new client size; false without a window or when the system refuses it. Width() and
+    // Height() follow the size the drawable really got.
+    bool SetSize(int width, int height);
+    // Moves the window (screen pixels); false without a window.
+    bool SetPosition(int x, int y);
+    // The buffers of the window's context (it is made current to ask); false without a window.
+    bool GetPixelFormat(PlatPixelFormat* format);
     void Clear(float r, float g, float b, float a);
     void Swap();
     // How many display refreshes a Swap waits for (0: none, 1: vertical sync). False when the
@@ -77,6 +98,8 @@ public:
     int Width() const { return m_width; }
     int Height() const { return m_height; }
     const std::string& LastError() const { return m_lastError; }
+    // The title the system shows (UTF-8); empty without a window.
+    std::string Title() const;
 
 private:
     void QueueMessage(const PlatWindowMessage& message);

@@ -62,6 +62,9 @@ ZefResult XOglContext::ReleaseCurrent()
 {
     if (ZefGetCurrentStateCache() == &m_stateCache)
         ZefSetCurrentStateCache(nullptr);
+    // Releasing a context that is not current changes nothing.
+    if (m_window && m_window->GetPlatformWindow() != nullptr)
+        (void)m_window->GetPlatformWindow()->ReleaseCurrent();
     return S_OK;
 }
 
@@ -148,6 +151,19 @@ float XOglContext::GetClearDepth()
     float depth = 0.0f;
     ZefOgl().GetFloatv(GL_DEPTH_CLEAR_VALUE, &depth);
     return depth;
+}
+
+ZefResult XOglContext::SetClearStencil(int32_t value)
+{
+    ZefOgl().ClearStencil(value);
+    return S_OK;
+}
+
+int32_t XOglContext::GetClearStencil()
+{
+    GLint value = 0;
+    ZefOgl().GetIntegerv(GL_STENCIL_CLEAR_VALUE, &value);
+    return value;
 }
 
 ZefResult XOglContext::SetViewport(int x, int y, int width, int height)

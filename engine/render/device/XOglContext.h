@@ -29,6 +29,7 @@ public:
     // window without one.
     virtual ZefResult Initialize(XOglWindow* window);
     virtual ZefResult MakeCurrent();
+    // The thread is left without a current context (and the draw action without a state cache).
     virtual ZefResult ReleaseCurrent();
     virtual XOglWindow* GetTarget();
     virtual ZefResult BeginFrame();
@@ -39,6 +40,8 @@ public:
     virtual ZefResult GetClearColour(float rgba[4]);
     virtual ZefResult SetClearDepth(float depth);
     virtual float GetClearDepth();
+    virtual ZefResult SetClearStencil(int32_t value);
+    virtual int32_t GetClearStencil();
     virtual ZefResult SetViewport(int x, int y, int width, int height);
     virtual ZefResult GetViewport(int* x, int* y, int* width, int* height);
     ZefResult SetProjectionMatrix(const float matrix[16]) override;

@@ -18,6 +18,21 @@ struct XOglDisplayMode
     uint8_t Kind;              // always 2
 };
 
+// The buffers a window's context draws into.
+struct XOglPixelFormat
+{
+    uint16_t Index;      // 1: the one format of the window's context
+    bool RGBA;           // always: contexts here have no colour-index mode
+    uint8_t BufferCount; // 2 when double-buffered
+    uint8_t RedBits;
+    uint8_t GreenBits;
+    uint8_t BlueBits;
+    uint8_t AlphaBits;
+    uint8_t ColourBits; // red, green and blue together, alpha not counted
+    uint8_t DepthBits;
+    uint8_t StencilBits;
+};
+
 class XOglScreen : public ZefObjectBase
 {
     ZEF_DECLARE_CLASS(XOglScreen, ZefNoParent, "{C9978CC3-D264-4607-8695-950228527463}")

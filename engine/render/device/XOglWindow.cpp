@@ -1,6 +1,7 @@
 #include "engine/render/device/XOglWindow.h"
 
 #include "engine/platform/window/PlatWindow.h"
+#include "engine/render/device/XOglScreen.h"
 #include "engine/render/gl/XOglApi.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/system/ZefMainWindow.h"
@@ -28,9 +29,15 @@ ZefResult XOglWindow::Initialize(const char* title, int, int, int width, int hei
 {
     PlatWindow::Options options;
     options.title = title != nullptr ? title : "";
-    // The title is kept short, as window titles are.
-    if (options.title.size() > 31)
-        options.title.resize(31);
+    // The title is kept to 31 characters, as window titles are; a character of several bytes is
+    // kept whole or left out, never cut.
+    size_t characters = 0;
+    for (size_t i = 0; i < options.title.size(); ++i) {
+        if ((uint8_t(options.title[i]) & 0xC0) != 0x80 && ++characters > 31) {
+            options.title.resize(i);
+            break;
+        }
+    }
     options.width = width;
     options.height = height;
     options.fullscreen = fullScreen;
@@ -104,10 +111,44 @@ ZefResult XOglWindow::ReadPixels(int x, int y, int width, int height, XImage* im
     return S_OK;
 }
 
-ZefResult XOglWindow::SetSize(int, int)
+ZefResult XOglWindow::SetSize(int width, int height)
 {
-    // The platform window keeps the size it was opened with; a new size reopens the display.
-    return m_window ? E_NOTIMPL : E_FAIL;
+    return m_window && m_window->SetSize(width, height) ? S_OK : E_FAIL;
+}
+
+ZefResult XOglWindow::GetPosition(int* x, int* y)
+{
+    if (!m_window)
+        return E_FAIL;
+    if (x != nullptr)
+        *x = 0;
+    if (y != nullptr)
+        *y = 0;
+    return S_OK;
+}
+
+ZefResult XOglWindow::SetPosition(int x, int y)
+{
+    return m_window && m_window->SetPosition(x, y) ? S_OK : E_FAIL;
+}
+
+ZefResult XOglWindow::GetPixelFormat(XOglPixelFormat* format)
+{
+    PlatPixelFormat buffers;
+    if (format == nullptr || !m_window || !m_window->GetPixelFormat(&buffers))
+        return E_FAIL;
+    auto bits = [](int value) { return uint8_t(std::clamp(value, 0, 0xFF)); };
+    format->Index = 1;
+    format->RGBA = true;
+    format->BufferCount = buffers.DoubleBuffer ? 2 : 1;
+    format->RedBits = bits(buffers.Red);
+    format->GreenBits = bits(buffers.Green);
+    format->BlueBits = bits(buffers.Blue);
+    format->AlphaBits = bits(buffers.Alpha);
+    format->ColourBits = bits(buffers.Red + buffers.Green + buffers.Blue);
+    format->DepthBits = bits(buffers.Depth);
+    format->StencilBits = bits(buffers.Stencil);
+    return S_OK;
 }
 
 ZefResult XOglWindow::SwapBuffers()

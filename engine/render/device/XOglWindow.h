@@ -10,6 +10,7 @@
 #include <memory>
 
 class XImage;
+struct XOglPixelFormat;
 
 class XOglWindow : public ZefObjectBase
 {
@@ -21,6 +22,8 @@ public:
     XOglWindow();
     ~XOglWindow() override;
 
+    // The buffers of the window's context; E_FAIL without a window.
+    virtual ZefResult GetPixelFormat(XOglPixelFormat* format);
     // E_FAIL without a window.
     virtual ZefResult GetClientSize(int* width, int* height);
     // The frame being drawn (the back buffer, before the swap) as 24-bit RGB rows, bottom row
@@ -28,7 +31,12 @@ public:
     virtual ZefResult ReadPixels(int x, int y, int width, int height, XImage* image);
     // Opens the window with its OpenGL context; E_FAIL (and one error line) when it cannot.
     virtual ZefResult Initialize(const char* title, int x, int y, int width, int height, bool fullScreen);
+    // A new client size; E_FAIL without a window or when the system does not give that size.
     virtual ZefResult SetSize(int width, int height);
+    // The origin of the client area, always (0, 0); E_FAIL without a window.
+    virtual ZefResult GetPosition(int* x, int* y);
+    // Moves the window on the screen; E_FAIL without a window.
+    virtual ZefResult SetPosition(int x, int y);
     virtual ZefResult SwapBuffers();
     virtual ZefResult SetUserData(uint32_t a, uint32_t b);
     virtual ZefResult GetUserData(uint32_t* a, uint32_t* b);

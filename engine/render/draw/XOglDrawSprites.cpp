@@ -44,8 +44,30 @@ struct Turn
 
 Turn TurnOf(float angle)
 {
-    const int i = int(std::trunc(angle * 40.743664f)) & 255;
+    // A turn repeats every 256 steps: steps beyond the int range come back into it first, and an
+    // angle that is no number is no turn.
+    float steps = std::trunc(angle * 40.743664f);
+    if (!(std::fabs(steps) < 2147483648.0f))
+        steps = std::isfinite(steps) ? std::fmod(steps, 256.0f) : 0.0f;
+    const int i = int(steps) & 255;
     return {SineTable()[size_t((i + 64) & 255)], SineTable()[size_t(i)]};
+}
+
+// A glyph number from a float frame: its integer part, none below 0 (or for no number), and at
+// most 65535, past every glyph table.
+uint32_t GlyphNumberOf(float frame)
+{
+    if (!(frame >= 0.0f))
+        return 0;
+    return frame >= 65535.0f ? 65535u : uint32_t(frame);
+}
+
+// A window pixel from a float, truncated; positions too far out to matter stay far out.
+float TruncatedPixel(float value)
+{
+    if (!(std::fabs(value) < 1.0e6f))
+        return std::isnan(value) ? 0.0f : std::copysign(1.0e6f, value);
+    return std::trunc(value);
 }
 
 // Glyph g of a font: corner and extent in the texture; the whole texture without a glyph table.
@@ -382,9 +404,7 @@ ZefResult XOglDrawAction::DrawParticleSet(XAction* action, XContainer* container
                 p[3 * k + 1] = centre.y + offsets[k][1];
                 p[3 * k + 2] = centre.z;
             }
-            const uint32_t glyph = set->m_Frame.GetCount() > 0 && i < set->m_Frame.GetCount()
-                                       ? uint32_t(std::max(0.0f, set->m_Frame[i]))
-                                       : 0;
+            const uint32_t glyph = i < set->m_Frame.GetCount() ? GlyphNumberOf(set->m_Frame[i]) : 0;
             PutTexCoords(q.TexCoords + size_t(q.Count) * 8u, GlyphOf(font, glyph));
             if (perVertex) {
                 uint8_t rgba[4] = {255, 255, 255, 255};
@@ -430,8 +450,8 @@ ZefResult XOglDrawAction::DrawScreenText(XAction* action, XContainer* container)
     gl.Begin(GL_QUADS);
     for (uint32_t i = 0; i < lines; ++i) {
         gl.Color4fv(&text->m_Color[i].r);
-        float x = float(int(text->m_Position[i].x));
-        const float y = float(int(text->m_Position[i].y));
+        float x = TruncatedPixel(text->m_Position[i].x);
+        const float y = TruncatedPixel(text->m_Position[i].y);
         const float s = float(text->m_FontSize[i]);
         for (const char* c = text->m_Text[i].c_str(); c != nullptr && *c != '\0'; ++c) {
             if (*c != ' ') {

@@ -110,23 +110,25 @@ GLint EnvModeOf(uint32_t blend)
     }
 }
 
-void StageParameters(XOglDrawAction* self, XTextureStage* stage)
+// The stage's wrap and filters for the texture bound to the target (2D, or a cube map's own).
+void StageParameters(XOglDrawAction* self, XTextureStage* stage, GLenum target = GL_TEXTURE_2D)
 {
     XOglStateCache& c = self->Cache();
     if (!stage->m_Enable) {
         c.ClearTargets(c.ActiveUnit);
         return;
     }
-    c.WantTarget(c.ActiveUnit, XOglStateCache::kTarget2D);
+    c.WantTarget(c.ActiveUnit,
+                 target == GL_TEXTURE_CUBE_MAP_ARB ? XOglStateCache::kTargetCube : XOglStateCache::kTarget2D);
     const XOglApi& gl = ZefOgl();
     if (const GLint wrap = WrapOf(stage->m_AddressModeS))
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, wrap);
+        gl.TexParameteri(target, GL_TEXTURE_WRAP_S, wrap);
     if (const GLint wrap = WrapOf(stage->m_AddressModeT))
-        gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, wrap);
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, MagFilterOf(stage->m_MagFilter));
-    gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, MinFilterOf(stage->m_MinFilter, stage->m_MipFilter));
+        gl.TexParameteri(target, GL_TEXTURE_WRAP_T, wrap);
+    gl.TexParameteri(target, GL_TEXTURE_MAG_FILTER, MagFilterOf(stage->m_MagFilter));
+    gl.TexParameteri(target, GL_TEXTURE_MIN_FILTER, MinFilterOf(stage->m_MinFilter, stage->m_MipFilter));
     if (ZefOglCaps().TextureFilterAnisotropic)
-        gl.TexParameterf(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::max(1.0f, stage->m_MaxAnisotropy));
+        gl.TexParameterf(target, GL_TEXTURE_MAX_ANISOTROPY_EXT, std::max(1.0f, stage->m_MaxAnisotropy));
 }
 
 void TextureGeneration(XOglDrawAction* self, XTextureStage* stage)
@@ -493,8 +495,13 @@ ZefResult XOglDrawAction::ApplyCubeTextureMap(XAction* action, XContainer* conta
     gl.BindTexture(GL_TEXTURE_CUBE_MAP_ARB, map->m_ApiHandle);
     if (!created)
         return S_OK;
-    // A part's status does not end the walk here.
-    (void)self->DispatchAs(XTextureStage::sClass, map);
+    // The stage's wrap and filters go to the cube texture itself, and the unit stays a cube
+    // unit: sent to the 2D target they would change some other texture and leave the cube map
+    // undrawn in its first frame.
+    if (!(self->m_drawFlags & kInMultiTexture))
+        c.UnitsInUse = 1;
+    StageParameters(self, map, GL_TEXTURE_CUBE_MAP_ARB);
+    TextureGeneration(self, map);
     const struct
     {
         XImage* Face;
@@ -585,10 +592,12 @@ ZefResult XOglDrawAction::ApplyMultiTexShader(XAction* action, XContainer* conta
     auto* shader = static_cast<XMultiTexShader*>(container);
     const bool reflect =
         shader->m_Layer2 != nullptr && shader->m_Layer2->GetClass()->IsDerivedFrom(&XCubeTextureMap::sClass);
-    self->m_afterShape = reflect ? &RestoreAfterReflection : &RestoreAfterMultiTexture;
     ApplyAttributeList(self, shader->m_Attributes);
     if (self->m_cache->UnitCount < 2)
         return S_OK;
+    // Only a shader that set up the second unit has one to put back; restoring it on a context
+    // without one would select a unit that is not there.
+    self->m_afterShape = reflect ? &RestoreAfterReflection : &RestoreAfterMultiTexture;
     XOglStateCache& c = *self->m_cache;
     const XOglApi& gl = ZefOgl();
     self->m_drawFlags |= kInMultiTexture;

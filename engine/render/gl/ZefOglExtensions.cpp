@@ -282,15 +282,5 @@ void ZefLoadOglExtensions()
         if (address != nullptr)
             StoreEntryPoint(name, address);
     }
-    // Framebuffer objects are core entry points of every context this renderer makes.
-    caps.FramebufferObject = true;
-    for (const char* name : {"glGenFramebuffers", "glDeleteFramebuffers", "glBindFramebuffer",
-                             "glCheckFramebufferStatus", "glGenRenderbuffers", "glDeleteRenderbuffers",
-                             "glBindRenderbuffer", "glRenderbufferStorage", "glFramebufferRenderbuffer"}) {
-        void* address = PlatGlGetProcAddress(name);
-        caps.FramebufferObject = caps.FramebufferObject && address != nullptr;
-        if (address != nullptr)
-            StoreEntryPoint(name, address);
-    }
     g_caps = caps;
 }

@@ -148,10 +148,10 @@ ZefResult XUpdateTransparencyAction::UpdateBlendMode(XAction* action, XContainer
 {
     XUpdateTransparencyAction* update = Update(action);
     auto* blend = static_cast<XBlendModeGL*>(container);
-    // (One, Zero) is blending switched off, and an ignored blend is never applied.
-    const bool blends =
-        ZefBlendIsOn(blend) && (blend->m_SourceFactor == kBlendFactorOne || blend->m_DestFactor == kBlendFactorOne);
-    if (update->m_force || blends)
+    // Every blend that is on mixes with what is behind it, so it must be drawn after the opaque
+    // shapes, not only the ones with a One factor; (One, Zero) is blending switched off, and an
+    // ignored blend is never applied.
+    if (update->m_force || ZefBlendIsOn(blend))
         update->m_current = kTransparencyBlended;
     return S_OK;
 }

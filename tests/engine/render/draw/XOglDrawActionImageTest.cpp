@@ -3,6 +3,7 @@
 // and screen text. World x, y are window pixels under the test camera; references count y down.
 #include "tests/engine/render/RenderTestSupport.h"
 
+#include "engine/scene/actions/XTransparencyActions.h"
 #include "engine/scene/data/attributes/XBlendModeGL.h"
 #include "engine/scene/data/attributes/XLightingEnable.h"
 #include "engine/scene/data/attributes/XMaterial.h"
@@ -14,10 +15,12 @@
 #include "engine/scene/data/shaders/XTexFont.h"
 #include "engine/scene/data/sprites/XMultiPageSpriteSet.h"
 #include "engine/scene/data/sprites/XSpriteSet.h"
+#include "engine/scene/data/textures/XCubeTextureMap.h"
 #include "engine/scene/data/textures/XOglTextureMap.h"
 #include "engine/scene/data/textures/XPalette.h"
 #include "engine/scene/data/vertex/XNormal3fSet.h"
 #include "engine/scene/data/vertex/XPaletteWeightSet.h"
+#include "engine/scene/data/vertex/XTexCoord3fSet.h"
 #include "engine/scene/graph/XBone.h"
 #include "engine/scene/graph/XDirectionalLight.h"
 #include "engine/scene/graph/XGroup.h"
@@ -116,6 +119,60 @@ TEST_F(RenderImageTest, ABlendedQuadInTheTransparentBinIsDrawnAfterTheOpaqueOnes
     EXPECT_EQ(bin->AddChild(glass.Get()), S_OK);
     EXPECT_EQ(bin->AddChild(ShapeOf(wallQuad.Get()).Get()), S_OK);
     ExpectFrame("blended", {"background 0 0 0", "rect 0 255 0 255 24 16 56 32", "rect 255 0 0 128 8 8 40 40"});
+}
+
+// The class comes from the shader's blend as the resource manager derives it: any blend that
+// mixes with what is behind makes the shape see-through, not only blends with a One factor.
+TEST_F(RenderImageTest, AnAlphaBlendedShaderPutsItsShapeAfterTheOpaqueOnes)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    ZefPtr<XBlendModeGL> blend = Make<XBlendModeGL>();
+    blend->SetSourceFactor(kBlendFactorSrcAlpha);
+    blend->SetDestFactor(kBlendFactorOneMinusSrcAlpha);
+    ZefPtr<XSimpleShader> glassShader = Make<XSimpleShader>();
+    EXPECT_EQ(glassShader->m_Attributes.Append(blend.Get()), S_OK);
+    ZefPtr<XTriangleSet> glassQuad = Rectangle(8, 8, 40, 40, -5);
+    Colour(glassQuad.Get(), 0, 0, 1, 0.5f);
+    ZefPtr<XShape> glass = ShapeOf(glassQuad.Get(), glassShader.Get());
+    ZefPtr<XUpdateTransparencyAction> update = Make<XUpdateTransparencyAction>();
+    ASSERT_EQ(update->Apply(glass.Get()), S_OK);
+    EXPECT_EQ(glass->GetTransparencyClass(), kTransparencyBlended);
+    ZefPtr<XTriangleSet> wallQuad = Rectangle(24, 16, 56, 32, -10);
+    Colour(wallQuad.Get(), 1, 1, 0);
+    XBinSelector* bin = m_Bins.AddBin();
+    EXPECT_EQ(bin->AddChild(glass.Get()), S_OK);
+    EXPECT_EQ(bin->AddChild(ShapeOf(wallQuad.Get()).Get()), S_OK);
+    // Where the glass covers the wall the wall shows through it.
+    ExpectFrame("alpha_blended", {"background 0 0 0", "rect 255 255 0 255 24 16 56 32", "rect 0 0 255 128 8 8 40 40"});
+}
+
+// Texture coordinates pointing along +x read the right face; the first frame already shows it.
+TEST_F(RenderImageTest, ACubeMapShowsItsFaceFromTheFirstFrame)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    ZefPtr<XCubeTextureMap> cube = Make<XCubeTextureMap>();
+    cube->m_Enable = true;
+    cube->m_MagFilter = kFilterModeNearest;
+    cube->m_MinFilter = kFilterModeNearest;
+    cube->SetRight(ImageOf(1, 1, {255, 0, 0}).Get());
+    cube->SetLeft(ImageOf(1, 1, {0, 0, 255}).Get());
+    cube->SetTop(ImageOf(1, 1, {0, 0, 255}).Get());
+    cube->SetBottom(ImageOf(1, 1, {0, 0, 255}).Get());
+    cube->SetFront(ImageOf(1, 1, {0, 0, 255}).Get());
+    cube->SetBack(ImageOf(1, 1, {0, 0, 255}).Get());
+    ZefPtr<XSimpleShader> shader = Make<XSimpleShader>();
+    EXPECT_EQ(shader->m_TextureStages.Append(cube.Get()), S_OK);
+    ZefPtr<XTriangleSet> quad = Rectangle(8, 8, 56, 40, -5);
+    ZefPtr<XTexCoord3fSet> directions = Make<XTexCoord3fSet>();
+    XVector3* d = directions->m_TexCoord.Edit(6);
+    for (int i = 0; i < 6; ++i)
+        d[i] = {1, 0, 0};
+    quad->SetTexCoordSet(directions.Get());
+    EXPECT_EQ(m_Bins.AddBin()->AddChild(ShapeOf(quad.Get(), shader.Get()).Get()), S_OK);
+    ExpectFrame("cube_first", {"background 0 0 0", "rect 255 0 0 255 8 8 56 40"});
+    ExpectFrame("cube_again", {"background 0 0 0", "rect 255 0 0 255 8 8 56 40"});
 }
 
 TEST_F(RenderImageTest, TwoLayersWithTwoCameras)

@@ -23,6 +23,7 @@
 #include "engine/scene/data/geometry/XPointSet.h"
 #include "engine/scene/data/geometry/XTriangleFanSet.h"
 #include "engine/scene/data/geometry/XTriangleStripSet.h"
+#include "engine/scene/data/shaders/XMultiTexShader.h"
 #include "engine/scene/data/textures/XOglTextureMap.h"
 #include "engine/scene/data/vertex/XIndexSet.h"
 #include "engine/scene/display/XScene.h"
@@ -446,6 +447,113 @@ TEST_F(DrawStateTest, ASecondDefaultOfOneSlotReplacesTheFirst)
     EXPECT_EQ(state[slot], second.Get());
     EXPECT_EQ(Draw()->RemoveDefaultAttribute(XBlendModeGL::sClass), S_OK);
     EXPECT_EQ(Draw()->RemoveDefaultAttribute(XBlendModeGL::sClass), E_FAIL);
+}
+
+// A context with one texture unit: a two-layer shader sets only its attributes, and nothing
+// after its shape reaches for a second unit.
+TEST_F(DrawStateTest, AMultiTextureShaderOnASingleUnitContextAppliesOnlyItsAttributes)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    XOglStateCache& cache = m_Render->GetContext()->GetStateCache();
+    const uint32_t units = cache.UnitCount;
+    cache.UnitCount = 1;
+    ZefPtr<XOglTextureMap> red = Make<XOglTextureMap>();
+    red->SetTexture(ImageOf(1, 1, {255, 0, 0}).Get());
+    red->m_Enable = true;
+    ZefPtr<XOglTextureMap> blue = Make<XOglTextureMap>();
+    blue->SetTexture(ImageOf(1, 1, {0, 0, 255}).Get());
+    blue->m_Enable = true;
+    ZefPtr<XMultiTexShader> shader = Make<XMultiTexShader>();
+    shader->SetLayer1(red.Get());
+    shader->SetLayer2(blue.Get());
+    ZefPtr<XDepthTest> depth = Make<XDepthTest>();
+    depth->SetCompareFunction(kCompareFunctionAlways);
+    EXPECT_EQ(shader->m_Attributes.Append(depth.Get()), S_OK);
+    ZefPtr<XTriangleSet> quad = Rectangle(8, 8, 40, 40, -5);
+    Colour(quad.Get(), 0, 1, 0);
+    EXPECT_EQ(m_Bins.AddBin()->AddChild(ShapeOf(quad.Get(), shader.Get()).Get()), S_OK);
+    {
+        RecordingOgl gl;
+        EXPECT_EQ(m_Render->DrawFrame(16), S_OK);
+        EXPECT_EQ(gl.Only({"ActiveTextureARB(0x84c1)"}).size(), 0u);
+        EXPECT_EQ(gl.Only({"TexEnvi(0x2300,0x2200,0x8570)"}).size(), 0u); // no combiner mode
+        EXPECT_EQ(gl.Only({"DepthFunc(0x207)"}).size(), 1u);
+    }
+    cache.UnitCount = units;
+}
+
+// A shape drawing the image through a texture map of that blend.
+ZefPtr<XShape> TexturedShape(XImage* image, uint32_t blend = kOglBlendModulate)
+{
+    ZefPtr<XOglTextureMap> map = Make<XOglTextureMap>();
+    map->SetTexture(image);
+    map->m_Enable = true;
+    map->m_Blend = blend;
+    map->m_BlendColor = {0.25f, 0.5f, 0.75f, 1.0f};
+    ZefPtr<XSimpleShader> shader = Make<XSimpleShader>();
+    EXPECT_EQ(shader->m_TextureStages.Append(map.Get()), S_OK);
+    return ShapeOf(Rectangle(0, 0, 10, 10, -5).Get(), shader.Get());
+}
+
+ZefPtr<XImage> LevelledImage(uint32_t format, uint16_t width, uint16_t height, uint8_t levels)
+{
+    ZefPtr<XImage> image = Make<XImage>();
+    image->m_Format = format;
+    image->m_Width = width;
+    image->m_Height = height;
+    image->m_MipLevels = levels;
+    EXPECT_EQ(image->AllocateMipLevels(), S_OK);
+    return image;
+}
+
+TEST_F(DrawStateTest, AnImageGoesUpLevelByLevelAndAgainOnlyAfterAnEdit)
+{
+    ZefPtr<XImage> image = LevelledImage(kImageFormat_R8G8B8, 64, 16, 3);
+    ZefPtr<XShape> shape = TexturedShape(image.Get());
+    RecordingOgl gl;
+    ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK);
+    const std::vector<std::string> levels = gl.Only({"TexImage2D("});
+    ASSERT_EQ(levels.size(), 3u);
+    EXPECT_EQ(levels[0], "TexImage2D(0xde1,0x0,0x8051,0x40,0x10,0x0,0x1907,0x1401,p)");
+    EXPECT_EQ(levels[1], "TexImage2D(0xde1,0x1,0x8051,0x20,0x8,0x0,0x1907,0x1401,p)");
+    EXPECT_EQ(levels[2], "TexImage2D(0xde1,0x2,0x8051,0x10,0x4,0x0,0x1907,0x1401,p)");
+    const size_t wraps = gl.Only({"TexParameteri(0xde1,0x2802"}).size();
+    EXPECT_EQ(wraps, 1u);
+
+    const std::pair<bool, size_t> frames[] = {{false, 0}, {true, 3}, {false, 0}};
+    for (const auto& [edited, uploads] : frames) {
+        gl.Clear();
+        if (edited)
+            ZefMarkModified(image.Get());
+        ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK);
+        EXPECT_EQ(gl.Only({"TexImage2D("}).size(), uploads) << (edited ? "edited" : "unchanged");
+    }
+}
+
+TEST_F(DrawStateTest, ACompressedImagesLastLevelRunsToTheEndOfItsBytes)
+{
+    ZefPtr<XImage> image = LevelledImage(kImageFormat_DXT1, 8, 8, 2);
+    ASSERT_EQ(image->m_Data.GetCount(), 40u);
+    ZefPtr<XShape> shape = TexturedShape(image.Get());
+    RecordingOgl gl;
+    ASSERT_NE(ZefOgl().CompressedTexImage2DARB, nullptr);
+    ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK);
+    const std::vector<std::string> levels = gl.Only({"CompressedTexImage2DARB("});
+    ASSERT_EQ(levels.size(), 2u);
+    EXPECT_EQ(levels[0], "CompressedTexImage2DARB(0xde1,0x0,0x83f1,0x8,0x8,0x0,0x20,p)");
+    EXPECT_EQ(levels[1], "CompressedTexImage2DARB(0xde1,0x1,0x83f1,0x4,0x4,0x0,0x8,p)");
+}
+
+TEST_F(DrawStateTest, ABlendTextureSendsItsColourBeforeTheMode)
+{
+    ZefPtr<XShape> shape = TexturedShape(ImageOf(1, 1, {255, 255, 255}).Get(), kOglBlendBlend);
+    RecordingOgl gl;
+    ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK);
+    const std::vector<std::string> environment = gl.Only({"TexEnvfv(0x2300,0x2201", "TexEnvi(0x2300,0x2200"});
+    ASSERT_EQ(environment.size(), 2u);
+    EXPECT_EQ(environment[0], "TexEnvfv(0x2300,0x2201,p)");
+    EXPECT_EQ(environment[1], "TexEnvi(0x2300,0x2200,0xbe2)");
 }
 
 } // namespace

@@ -124,7 +124,8 @@ TEST(UpdateTransparencyActionTest, BlendModesCountOnlyWhenTheyBlend)
         {"one source", kBlendFactorOne, kBlendFactorSrcAlpha, false, kTransparencyBlended},
         {"switched off", kBlendFactorOne, kBlendFactorZero, false, kTransparencyOpaque},
         {"ignored", kBlendFactorSrcAlpha, kBlendFactorOne, true, kTransparencyOpaque},
-        {"alpha without one", kBlendFactorSrcAlpha, kBlendFactorOneMinusSrcAlpha, false, kTransparencyOpaque},
+        {"alpha without one", kBlendFactorSrcAlpha, kBlendFactorOneMinusSrcAlpha, false, kTransparencyBlended},
+        {"multiplied by what is there", kBlendFactorDestColor, kBlendFactorZero, false, kTransparencyBlended},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
