@@ -25,6 +25,8 @@ public:
     float TotalPitch() const override;
     float TotalPan() const override;
     SoundVector TotalPosition() const override;
+    // A part moves as its owner does.
+    SoundVector TotalVelocity() const override { return m_parent->TotalVelocity(); }
     const SoundEffectRecord* SharedEffects() const override { return m_parent->SharedEffects(); }
 
     SoundInstance* Parent() const { return m_parent; }

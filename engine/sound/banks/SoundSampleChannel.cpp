@@ -260,6 +260,11 @@ void SoundSampleChannel::SetPosition(const SoundVector& position)
         SoundVector{position.X + m_positionOffset.X, position.Y + m_positionOffset.Y, position.Z + m_positionOffset.Z});
 }
 
+void SoundSampleChannel::SetVelocity(const SoundVector& velocity)
+{
+    m_source->SetVelocity(velocity);
+}
+
 void SoundSampleChannel::SetShape(const SoundObject3DParams& p)
 {
     m_source->SetDistances(p.MinDistance, p.MaxDistance, p.ReferenceDistance);

@@ -1,0 +1,222 @@
+// The entry a sample-choice instance plays brings its own values to its channel: a volume offset,
+// a random volume range, a random pitch range on top of its pitch offset, and whether its sample
+// loops. A 3-D instance's velocity reaches its channels' sources, as its position does.
+#include "engine/sound/SoundSystem.h"
+#include "engine/sound/banks/SoundChildInstance.h"
+#include "engine/sound/banks/SoundCompositeInstance.h"
+#include "engine/sound/banks/SoundInstance.h"
+#include "engine/sound/banks/SoundObject.h"
+#include "engine/sound/banks/SoundSampleChannel.h"
+#include "engine/sound/banks/SoundSampleChoiceInstance.h"
+#include "engine/sound/output/SoundMixDevice.h"
+#include "tests/engine/sound/SoundTestFiles.h"
+#include "tests/engine/sound/core/BlockCaptureBackEnd.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <ostream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+SoundDevice* ChoiceEntryTestDevice()
+{
+    return SoundDeviceNew<SoundMixDevice>(new BlockCaptureBackEnd);
+}
+
+constexpr uint32_t kChoiceEntryFrames = 1000; // about eight blocks at 44100 Hz
+
+struct ChoiceEntryCase
+{
+    const char* Name;
+    int32_t ObjectVolume;
+    SoundTestEntry Entry;
+    int32_t MinVolume; // of the channel's source, millibels
+    int32_t MaxVolume;
+    float MinPitch;
+    float MaxPitch;
+    bool Loops;
+};
+
+void PrintTo(const ChoiceEntryCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+SoundTestEntry ChoiceEntry(int32_t volume, int32_t cents, uint32_t flags, int32_t volumeRange, int32_t pitchRange)
+{
+    SoundTestEntry entry{7, 0, volume, cents};
+    entry.EntryFlags = flags;
+    entry.VolumeRange = volumeRange;
+    entry.PitchRange = pitchRange;
+    return entry;
+}
+
+const ChoiceEntryCase kChoiceEntryCases[] = {
+    {"PlainEntry", 0, ChoiceEntry(0, 0, 0, 0, 0), 0, 0, 1.0f, 1.0f, false},
+    {"VolumeOffsetJoinsTheObjectVolume", -1000, ChoiceEntry(-600, 0, 0, 0, 0), -1600, -1600, 1.0f, 1.0f, false},
+    {"RaisedEntryIsHeldAtFullLevel", -300, ChoiceEntry(900, 0, 0, 0, 0), 0, 0, 1.0f, 1.0f, false},
+    {"VolumeRangeDrawsAroundTheOffset", 0, ChoiceEntry(-2000, 0, 0, 300, 0), -2300, -1700, 1.0f, 1.0f, false},
+    {"PitchRangeDrawsAroundThePitchOffset", 0, ChoiceEntry(0, 1200, 0, 0, 100), 0, 0, 1.8877f, 2.1190f, false},
+    {"LoopFlagLoopsTheSample", 0, ChoiceEntry(0, 0, 1, 0, 0), 0, 0, 1.0f, 1.0f, true},
+    {"HugeRangesStayInsideTheLimits", 0, ChoiceEntry(INT_MIN, 0, 0, INT_MAX, INT_MAX), -10000, 0, 0.01f, 10.0f, false},
+};
+
+class ChoiceEntryFixture : public ::testing::Test
+{
+protected:
+    void Load(const std::vector<SoundTestObject>& objects)
+    {
+        m_files.Put("Audio/p.cpd", SoundWriteProject(SoundTestProject{}));
+        SoundTestSampleBank samples;
+        samples.Id = 7;
+        SoundBytes tone(kChoiceEntryFrames * 2);
+        for (size_t i = 0; i < tone.size(); i += 2) {
+            const int16_t v = (i / 2) / 20 % 2 ? 8000 : -8000;
+            tone[i] = uint8_t(v & 0xFF);
+            tone[i + 1] = uint8_t((v >> 8) & 0xFF);
+        }
+        samples.Samples = {{1, 1, 44100, 0, 0, tone, ""}};
+        m_files.Put("Audio/e.sab", SoundWriteSampleBank(samples));
+        SoundTestObjectBank bank;
+        bank.Id = 7;
+        bank.Objects = objects;
+        m_files.Put("Audio/e.sob", SoundWriteObjectBank(bank));
+        SoundSettings settings;
+        settings.Folder = "Audio";
+        settings.Device = &ChoiceEntryTestDevice;
+        BlockCaptureBackEnd::s_budget = 0;
+        BlockCaptureBackEnd::s_written.clear();
+        ASSERT_TRUE(m_system.LoadProject("p", settings));
+        ASSERT_EQ(m_system.LoadSampleBank("e", 63), 7);
+        ASSERT_EQ(m_system.LoadObjectBank("e", -1), 7);
+    }
+    void TearDown() override { m_system.Shutdown(); }
+
+    // The energy the mixer wrote in that many updates of one block each.
+    double Run(SoundInstance& instance, int blocks)
+    {
+        BlockCaptureBackEnd::s_written.clear();
+        for (int i = 0; i < blocks; ++i) {
+            BlockCaptureBackEnd::s_budget = 1;
+            EXPECT_TRUE(instance.Update());
+            m_system.Update();
+        }
+        double energy = 0.0;
+        for (int16_t s : BlockCaptureBackEnd::s_written)
+            energy += double(s) * s;
+        return energy;
+    }
+
+    SoundMemoryFiles m_files;
+    SoundSystem m_system;
+};
+
+class SoundSampleChoiceEntryTest : public ChoiceEntryFixture, public ::testing::WithParamInterface<ChoiceEntryCase>
+{
+};
+
+class SoundInstanceVelocityTest : public ChoiceEntryFixture
+{
+};
+
+TEST_P(SoundSampleChoiceEntryTest, TheChannelStartsWithTheEntrysValues)
+{
+    const ChoiceEntryCase& c = GetParam();
+    SoundTestObject object;
+    object.Volume = c.ObjectVolume;
+    object.Entries = {c.Entry};
+    object.Name = "entry";
+    Load({object});
+    SoundObject* sound = m_system.FindSound("entry");
+    ASSERT_NE(sound, nullptr);
+
+    std::set<int32_t> volumes;
+    std::set<float> pitches;
+    for (int play = 0; play < 12; ++play) {
+        SoundInstance* instance = sound->CreateInstance();
+        ASSERT_NE(instance, nullptr);
+        ASSERT_TRUE(instance->Play());
+        SoundSampleChoiceInstance* choice = instance->AsSampleChoice();
+        ASSERT_NE(choice, nullptr);
+        ASSERT_EQ(choice->ChannelCount(), 1);
+        const SoundSource* source = choice->ChannelAt(0)->Source();
+        EXPECT_GE(source->Volume, c.MinVolume);
+        EXPECT_LE(source->Volume, c.MaxVolume);
+        EXPECT_GE(source->Pitch, c.MinPitch);
+        EXPECT_LE(source->Pitch, c.MaxPitch);
+        volumes.insert(source->Volume);
+        pitches.insert(source->Pitch);
+        // (A drawn pitch could stretch the sample past what is rendered here.)
+        if (play == 0 && c.Entry.PitchRange == 0) {
+            // Past the sample's end a looping entry still sounds and its instance plays on.
+            (void)Run(*instance, 16);
+            const double late = Run(*instance, 8);
+            EXPECT_EQ(late > 0.0, c.Loops);
+            EXPECT_EQ(instance->State() == kSoundInstanceRunning, c.Loops);
+        }
+        sound->ReleaseInstance(instance);
+    }
+    // A range is drawn anew for each channel.
+    EXPECT_EQ(volumes.size() > 1 || pitches.size() > 1, c.Entry.VolumeRange != 0 || c.Entry.PitchRange != 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, SoundSampleChoiceEntryTest, ::testing::ValuesIn(kChoiceEntryCases),
+                         [](const ::testing::TestParamInfo<ChoiceEntryCase>& info) {
+                             return std::string(info.param.Name);
+                         });
+
+bool SameVector(const SoundVector& a, const SoundVector& b)
+{
+    return a.X == b.X && a.Y == b.Y && a.Z == b.Z;
+}
+
+TEST_F(SoundInstanceVelocityTest, VelocityReachesTheSourcesOfAnInstanceAndOfItsParts)
+{
+    SoundTestObject hum;
+    hum.Flags = 1; // 3-D
+    hum.Entries = {ChoiceEntry(0, 0, 1, 0, 0)};
+    hum.Name = "hum";
+    SoundTestObject band; // an object group with the hum as its one part
+    band.Flags = 1 | 0x08;
+    band.Entries = {{7, 0}};
+    band.Name = "band";
+    Load({hum, band});
+
+    const SoundVector moving{3.0f, 0.0f, -4.0f};
+    const SoundVector turned{-1.0f, 2.0f, 0.5f};
+    SoundObject* single = m_system.FindSound("hum");
+    ASSERT_NE(single, nullptr);
+    SoundInstance* instance = single->CreateInstance();
+    ASSERT_NE(instance, nullptr);
+    ASSERT_TRUE(instance->SetVelocity(moving));
+    ASSERT_TRUE(instance->Play());
+    const SoundSource* source = instance->AsSampleChoice()->ChannelAt(0)->Source();
+    EXPECT_TRUE(SameVector(source->Velocity, moving));
+    // A change while it plays reaches the source at the next update.
+    ASSERT_TRUE(instance->SetVelocity(turned));
+    EXPECT_TRUE(instance->Update());
+    EXPECT_TRUE(SameVector(source->Velocity, turned));
+    single->ReleaseInstance(instance);
+
+    SoundObject* group = m_system.FindSound("band");
+    ASSERT_NE(group, nullptr);
+    SoundInstance* owner = group->CreateInstance();
+    ASSERT_NE(owner, nullptr);
+    ASSERT_TRUE(owner->SetVelocity(moving));
+    ASSERT_TRUE(owner->Play());
+    SoundCompositeInstance* composite = owner->AsComposite();
+    ASSERT_NE(composite, nullptr);
+    ASSERT_EQ(composite->ChildCount(), 1);
+    SoundChildInstance* part = composite->ChildAt(0);
+    ASSERT_EQ(part->ChannelCount(), 1);
+    EXPECT_TRUE(SameVector(part->ChannelAt(0)->Source()->Velocity, moving));
+    ASSERT_TRUE(owner->SetVelocity(turned));
+    EXPECT_TRUE(owner->Update());
+    EXPECT_TRUE(SameVector(part->ChannelAt(0)->Source()->Velocity, turned));
+    group->ReleaseInstance(owner);
+}
+} // namespace
