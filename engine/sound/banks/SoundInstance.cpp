@@ -299,6 +299,11 @@ void SoundInstance::NotifyEventAt(intptr_t a, intptr_t b, uint32_t event)
     m_callback(source, m_object->BankId, m_object->Index, event, a, b, m_callbackUser);
 }
 
+SoundObject3DParams SoundInstance::TotalShape() const
+{
+    return m_object->Params3D ? *m_object->Params3D : SoundObject3DParams{};
+}
+
 int32_t SoundInstance::GetEffectiveVolume() const
 {
     int32_t volume = m_volume;
@@ -355,7 +360,7 @@ void SoundInstance::ApplyAllParameters(SoundSampleChannel& channel)
     if (m_has3D) {
         channel.SetPosition(InstanceOffsetBy(TotalPosition(), EntryOffset(channel.Entry())));
         channel.SetVelocity(TotalVelocity());
-        channel.SetShape(*m_object->Params3D);
+        channel.SetShape(TotalShape());
         // A new source starts from the defaults: every effect property goes to it.
         if (const SoundEffectRecord* effects = SharedEffects())
             effects->Apply(channel.Source(), true, &InstanceEffectWriter, &Context());

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class SoundEffectRecord;
+struct SoundObject3DParams;
 class SoundObject;
 class SoundSampleChannel;
 class SoundCompositeInstance;
@@ -124,6 +125,8 @@ public:
     virtual float TotalPan() const { return m_pan; }
     virtual SoundVector TotalPosition() const { return m_position; }
     virtual SoundVector TotalVelocity() const { return m_velocity; }
+    // The distances, cone and flags a 3-D instance's sources take (3-D instances only).
+    virtual SoundObject3DParams TotalShape() const;
     uint32_t State() const { return m_state & kSoundInstanceStateMask; }
     bool IsPaused() const { return (m_state & kSoundInstancePaused) != 0; }
     int32_t LoopsLeft() const { return m_loops; }

@@ -219,4 +219,58 @@ TEST_F(SoundInstanceVelocityTest, VelocityReachesTheSourcesOfAnInstanceAndOfItsP
     EXPECT_TRUE(SameVector(part->ChannelAt(0)->Source()->Velocity, turned));
     group->ReleaseInstance(owner);
 }
+TEST_F(SoundInstanceVelocityTest, APartIsHeardByItsOwnersDistancesAndFollowsItsPan)
+{
+    SoundTestObject near; // 3-D, heard up to 10
+    near.Flags = 1;
+    near.MaxDistance = 10.0f;
+    near.Entries = {ChoiceEntry(0, 0, 1, 0, 0)};
+    near.Name = "near";
+    SoundTestObject far; // a 3-D group heard up to 500
+    far.Flags = 1 | 0x08;
+    far.MaxDistance = 500.0f;
+    far.Entries = {{7, 0}};
+    far.Name = "far";
+    SoundTestObject left; // 2-D, panned left
+    left.Pan = -0.5f;
+    left.Entries = {ChoiceEntry(0, 0, 1, 0, 0)};
+    left.Name = "left";
+    SoundTestObject follow; // a 2-D group whose parts follow it, panned right
+    follow.Flags = 0x08 | 0x10;
+    follow.Pan = 0.25f;
+    follow.Entries = {{7, 2}};
+    follow.Name = "follow";
+    Load({near, far, left, follow});
+
+    SoundObject* group = m_system.FindSound("far");
+    ASSERT_NE(group, nullptr);
+    SoundInstance* owner = group->CreateInstance();
+    ASSERT_NE(owner, nullptr);
+    ASSERT_TRUE(owner->Play());
+    ASSERT_EQ(owner->AsComposite()->ChildCount(), 1);
+    SoundChildInstance* part = owner->AsComposite()->ChildAt(0);
+    ASSERT_EQ(part->ChannelCount(), 1);
+    EXPECT_EQ(part->ChannelAt(0)->Source()->MaxDistance, 500.0f);
+    group->ReleaseInstance(owner);
+
+    // The part alone keeps its own.
+    SoundObject* alone = m_system.FindSound("near");
+    SoundInstance* single = alone->CreateInstance();
+    ASSERT_NE(single, nullptr);
+    ASSERT_TRUE(single->Play());
+    EXPECT_EQ(single->AsSampleChoice()->ChannelAt(0)->Source()->MaxDistance, 10.0f);
+    alone->ReleaseInstance(single);
+
+    // A following part sits at its owner's pan plus its own.
+    group = m_system.FindSound("follow");
+    ASSERT_NE(group, nullptr);
+    owner = group->CreateInstance();
+    ASSERT_NE(owner, nullptr);
+    ASSERT_TRUE(owner->Play());
+    ASSERT_EQ(owner->AsComposite()->ChildCount(), 1);
+    part = owner->AsComposite()->ChildAt(0);
+    ASSERT_EQ(part->ChannelCount(), 1);
+    EXPECT_FLOAT_EQ(part->ChannelAt(0)->Source()->Pan, -0.25f);
+    group->ReleaseInstance(owner);
+}
 } // namespace
