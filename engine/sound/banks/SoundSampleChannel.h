@@ -97,4 +97,5 @@ private:
     bool m_loop = false;
     bool m_started = false; // between Start and Stop: a paused source resumes
     bool m_paused = false;
+    bool m_interrupted = false; // the pause stopped a source that was playing or about to
 };

@@ -273,4 +273,60 @@ TEST_F(SoundInstanceVelocityTest, APartIsHeardByItsOwnersDistancesAndFollowsItsP
     EXPECT_FLOAT_EQ(part->ChannelAt(0)->Source()->Pan, -0.25f);
     group->ReleaseInstance(owner);
 }
+struct PauseCase
+{
+    const char* Name;
+    bool Loops;
+    int BlocksBeforePause;
+};
+
+void PrintTo(const PauseCase& c, std::ostream* os)
+{
+    *os << c.Name;
+}
+
+const PauseCase kPauseCases[] = {
+    {"LoopPausedBeforeItBegan", true, 0},
+    {"LoopPausedWhilePlaying", true, 3},
+    {"OneShotPausedBeforeItBegan", false, 0},
+    {"OneShotPausedWhilePlaying", false, 3},
+};
+
+class SoundInstancePauseTest : public ChoiceEntryFixture, public ::testing::WithParamInterface<PauseCase>
+{
+};
+
+TEST_P(SoundInstancePauseTest, APausedInstanceKeepsItsChannelAndGoesOnWhenResumed)
+{
+    const PauseCase& c = GetParam();
+    SoundTestObject drone;
+    drone.Entries = {ChoiceEntry(0, 0, c.Loops ? 1u : 0u, 0, 0)};
+    drone.Name = "drone";
+    Load({drone});
+    SoundObject* object = m_system.FindSound("drone");
+    ASSERT_NE(object, nullptr);
+    SoundInstance* instance = object->CreateInstance();
+    ASSERT_NE(instance, nullptr);
+    ASSERT_TRUE(instance->Play());
+    SoundSampleChoiceInstance* choice = instance->AsSampleChoice();
+    if (c.BlocksBeforePause > 0)
+        EXPECT_GT(Run(*instance, c.BlocksBeforePause), 0.0);
+    ASSERT_TRUE(choice->Pause());
+    (void)Run(*instance, 4);
+    EXPECT_EQ(Run(*instance, 24), 0.0);
+    ASSERT_EQ(choice->ChannelCount(), 1);
+    EXPECT_TRUE(instance->PlayOrResume());
+    EXPECT_FALSE(instance->IsPaused());
+    EXPECT_GT(Run(*instance, 4), 0.0);
+    // A loop still sounds well past the sample's own length; a one-shot has ended.
+    (void)Run(*instance, 16);
+    EXPECT_EQ(Run(*instance, 8) > 0.0, c.Loops);
+    EXPECT_EQ(instance->State() == kSoundInstanceRunning, c.Loops);
+    if (c.Loops)
+        EXPECT_NE(choice->ChannelAt(0)->Source()->State & kSoundSourceLooping, 0u);
+    object->ReleaseInstance(instance);
+}
+
+INSTANTIATE_TEST_SUITE_P(Pauses, SoundInstancePauseTest, ::testing::ValuesIn(kPauseCases),
+                         [](const ::testing::TestParamInfo<PauseCase>& info) { return std::string(info.param.Name); });
 } // namespace
