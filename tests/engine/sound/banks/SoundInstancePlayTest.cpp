@@ -1,6 +1,7 @@
-// The entry a sample-choice instance plays brings its own values to its channel: a volume offset,
-// a random volume range, a random pitch range on top of its pitch offset, and whether its sample
-// loops. A 3-D instance's velocity reaches its channels' sources, as its position does.
+// How instances play what their objects describe: the entry a sample-choice instance plays brings
+// its own volume offset, random volume and pitch ranges and loop flag to its channel; a 3-D
+// instance's velocity reaches its sources; a group's parts are heard by the group's distances; a
+// paused sound goes on when resumed; a looping group starts anew only once its parts have ended.
 #include "engine/sound/SoundSystem.h"
 #include "engine/sound/banks/SoundChildInstance.h"
 #include "engine/sound/banks/SoundCompositeInstance.h"
@@ -119,7 +120,7 @@ class SoundSampleChoiceEntryTest : public ChoiceEntryFixture, public ::testing::
 {
 };
 
-class SoundInstanceVelocityTest : public ChoiceEntryFixture
+class SoundInstancePlayTest : public ChoiceEntryFixture
 {
 };
 
@@ -174,7 +175,7 @@ bool SameVector(const SoundVector& a, const SoundVector& b)
     return a.X == b.X && a.Y == b.Y && a.Z == b.Z;
 }
 
-TEST_F(SoundInstanceVelocityTest, VelocityReachesTheSourcesOfAnInstanceAndOfItsParts)
+TEST_F(SoundInstancePlayTest, VelocityReachesTheSourcesOfAnInstanceAndOfItsParts)
 {
     SoundTestObject hum;
     hum.Flags = 1; // 3-D
@@ -219,7 +220,7 @@ TEST_F(SoundInstanceVelocityTest, VelocityReachesTheSourcesOfAnInstanceAndOfItsP
     EXPECT_TRUE(SameVector(part->ChannelAt(0)->Source()->Velocity, turned));
     group->ReleaseInstance(owner);
 }
-TEST_F(SoundInstanceVelocityTest, APartIsHeardByItsOwnersDistancesAndFollowsItsPan)
+TEST_F(SoundInstancePlayTest, APartIsHeardByItsOwnersDistancesAndFollowsItsPan)
 {
     SoundTestObject near; // 3-D, heard up to 10
     near.Flags = 1;
@@ -329,4 +330,38 @@ TEST_P(SoundInstancePauseTest, APausedInstanceKeepsItsChannelAndGoesOnWhenResume
 
 INSTANTIATE_TEST_SUITE_P(Pauses, SoundInstancePauseTest, ::testing::ValuesIn(kPauseCases),
                          [](const ::testing::TestParamInfo<PauseCase>& info) { return std::string(info.param.Name); });
+TEST_F(SoundInstancePlayTest, ALoopingGroupStartsItsNextPlayThroughOnceItsPartsHaveEnded)
+{
+    SoundTestObject shot;
+    shot.Entries = {ChoiceEntry(0, 0, 0, 0, 0)};
+    shot.Name = "shot";
+    SoundTestObject volley; // the shot twice, without delays
+    volley.Flags = 0x08;
+    volley.LoopCount = 1;
+    volley.Entries = {{7, 0}};
+    volley.Name = "volley";
+    Load({shot, volley});
+    SoundObject* group = m_system.FindSound("volley");
+    ASSERT_NE(group, nullptr);
+    SoundInstance* instance = group->CreateInstance();
+    ASSERT_NE(instance, nullptr);
+    int32_t playThroughs = 0;
+    instance->SetCallback(
+        [](void*, int32_t, int32_t, uint32_t event, intptr_t, intptr_t, void* user) {
+            if (event == kSoundEventPlayThrough)
+                ++*static_cast<int32_t*>(user);
+        },
+        &playThroughs, ~0u);
+    ASSERT_TRUE(instance->Play());
+    SoundCompositeInstance* composite = instance->AsComposite();
+    // While the first shot sounds the second waits.
+    EXPECT_GT(Run(*instance, 3), 0.0);
+    EXPECT_EQ(composite->ChildCount(), 1);
+    EXPECT_EQ(playThroughs, 1);
+    for (int i = 0; i < 100 && instance->State() != kSoundInstanceStopped; ++i)
+        (void)Run(*instance, 1);
+    EXPECT_EQ(playThroughs, 2);
+    EXPECT_EQ(instance->State(), uint32_t(kSoundInstanceStopped));
+    group->ReleaseInstance(instance);
+}
 } // namespace
