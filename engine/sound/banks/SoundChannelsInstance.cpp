@@ -38,9 +38,9 @@ void SoundChannelsInstance::StopChannelsOfSample(int32_t sampleBankId)
 }
 
 bool SoundChannelsInstance::StartChannel(int32_t sampleBankId, int32_t sampleIndex, float entryPitch, bool loop,
-                                         int32_t entry)
+                                         int32_t entry, int32_t entryVolume)
 {
-    SoundSampleChannel* channel = NewChannel(sampleBankId, sampleIndex, entryPitch, entry);
+    SoundSampleChannel* channel = NewChannel(sampleBankId, sampleIndex, entryPitch, entry, entryVolume);
     if (!channel)
         return false;
     if (!m_channels.Insert(channel)) {

@@ -20,7 +20,8 @@ protected:
     bool PushParameters() override;
     void PauseChannels(bool on) override;
     // Starts a new channel for the sample and keeps it; false when it could not start.
-    bool StartChannel(int32_t sampleBankId, int32_t sampleIndex, float entryPitch, bool loop, int32_t entry = -1);
+    bool StartChannel(int32_t sampleBankId, int32_t sampleIndex, float entryPitch, bool loop, int32_t entry = -1,
+                      int32_t entryVolume = 0);
     void DestroyAllChannels();
 
 private:

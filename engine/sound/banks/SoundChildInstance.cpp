@@ -1,5 +1,7 @@
 #include "engine/sound/banks/SoundChildInstance.h"
 
+#include "engine/sound/banks/SoundObject.h"
+
 SoundChildInstance::SoundChildInstance(SoundObject* object, SoundSelector* selector, SoundInstance* parent,
                                        const SoundChildOffsets& offsets)
     : SoundSampleChoiceInstance(object, selector, true), m_parent(parent), m_offsets(offsets)
@@ -20,9 +22,20 @@ float SoundChildInstance::TotalPitch() const
 
 float SoundChildInstance::TotalPan() const
 {
+    // A part that follows its owner keeps its own pan beside the owner's, without the offset.
     if (m_offsets.FollowParent)
-        return m_parent->TotalPan();
+        return m_parent->TotalPan() + GetPan();
     return m_parent->TotalPan() + GetPan() + m_offsets.Pan;
+}
+
+SoundObject3DParams SoundChildInstance::TotalShape() const
+{
+    SoundObject3DParams own = SoundInstance::TotalShape();
+    if (!m_parent->Is3D())
+        return own;
+    SoundObject3DParams shape = m_parent->TotalShape();
+    shape.MuteBeyondMax = own.MuteBeyondMax;
+    return shape;
 }
 
 SoundVector SoundChildInstance::TotalPosition() const

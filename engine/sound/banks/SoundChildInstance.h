@@ -25,6 +25,10 @@ public:
     float TotalPitch() const override;
     float TotalPan() const override;
     SoundVector TotalPosition() const override;
+    // A part moves as its owner does, and is heard by its owner's distances and cone; only
+    // whether it falls silent beyond the maximum distance stays its own.
+    SoundVector TotalVelocity() const override { return m_parent->TotalVelocity(); }
+    SoundObject3DParams TotalShape() const override;
     const SoundEffectRecord* SharedEffects() const override { return m_parent->SharedEffects(); }
 
     SoundInstance* Parent() const { return m_parent; }

@@ -78,6 +78,11 @@ bool SoundCompositeInstance::StartPlayThrough()
     return true;
 }
 
+bool SoundCompositeInstance::ReadyForPlayThrough() const
+{
+    return const_cast<SoundCompositeInstance*>(this)->m_children.Count() == 0;
+}
+
 void SoundCompositeInstance::UpdateChannels()
 {
     if (State() == kSoundInstanceRunning && !IsPaused()) {

@@ -26,6 +26,9 @@ protected:
     void UpdateChannels() override;
     bool PushParameters() override;
     void PauseChannels(bool on) override;
+    // The next play-through waits until every part of the last has ended, as a sample choice
+    // waits for its sample: a looping group without delays would otherwise start anew each update.
+    bool ReadyForPlayThrough() const override;
 
 private:
     // A part for one entry, playing after its delay; none (the code recorded) when the entry's

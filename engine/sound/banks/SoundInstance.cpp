@@ -299,6 +299,11 @@ void SoundInstance::NotifyEventAt(intptr_t a, intptr_t b, uint32_t event)
     m_callback(source, m_object->BankId, m_object->Index, event, a, b, m_callbackUser);
 }
 
+SoundObject3DParams SoundInstance::TotalShape() const
+{
+    return m_object->Params3D ? *m_object->Params3D : SoundObject3DParams{};
+}
+
 int32_t SoundInstance::GetEffectiveVolume() const
 {
     int32_t volume = m_volume;
@@ -320,7 +325,7 @@ void SoundInstance::MakeVariation(int32_t* volumeOffset, float* pitchFactor, flo
 }
 
 SoundSampleChannel* SoundInstance::NewChannel(int32_t sampleBankId, int32_t sampleIndex, float entryPitch,
-                                              int32_t entry)
+                                              int32_t entry, int32_t entryVolume)
 {
     SoundSample* sample = Context().GetSampleHandle(sampleBankId, sampleIndex);
     if (!sample) {
@@ -332,6 +337,9 @@ SoundSampleChannel* SoundInstance::NewChannel(int32_t sampleBankId, int32_t samp
     float panOffset;
     SoundVector offset;
     MakeVariation(&volumeOffset, &pitchFactor, &panOffset, &offset);
+    // Held where the sum cannot overflow; the channel clamps its volume to -10000..0 anyway.
+    int64_t volume = int64_t(volumeOffset) + entryVolume;
+    volumeOffset = int32_t(volume < -20000 ? -20000 : volume > 20000 ? 20000 : volume);
     SoundSampleChannel* channel =
         SoundSampleChannel::Create(this, m_has3D, pitchFactor * entryPitch, volumeOffset, panOffset, offset);
     if (!channel)
@@ -351,7 +359,8 @@ void SoundInstance::ApplyAllParameters(SoundSampleChannel& channel)
     channel.SetPitchRatio(TotalPitch());
     if (m_has3D) {
         channel.SetPosition(InstanceOffsetBy(TotalPosition(), EntryOffset(channel.Entry())));
-        channel.SetShape(*m_object->Params3D);
+        channel.SetVelocity(TotalVelocity());
+        channel.SetShape(TotalShape());
         // A new source starts from the defaults: every effect property goes to it.
         if (const SoundEffectRecord* effects = SharedEffects())
             effects->Apply(channel.Source(), true, &InstanceEffectWriter, &Context());
@@ -367,8 +376,10 @@ bool SoundInstance::PushChangedParameters(SoundSampleChannel& channel)
         channel.SetPitchRatio(TotalPitch());
     if (m_dirty & kDirtyPan)
         channel.SetPan(TotalPan() + EntryPan(channel.Entry()));
-    if (m_dirty & kDirtyPosition)
+    if ((m_dirty & kDirtyPosition) && m_has3D) {
         channel.SetPosition(InstanceOffsetBy(TotalPosition(), EntryOffset(channel.Entry())));
+        channel.SetVelocity(TotalVelocity());
+    }
     bool effects = true;
     const SoundEffectRecord* shared = SharedEffects();
     if ((m_dirty & kDirtyEffects) && shared)

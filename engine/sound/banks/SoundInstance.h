@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class SoundEffectRecord;
+struct SoundObject3DParams;
 class SoundObject;
 class SoundSampleChannel;
 class SoundCompositeInstance;
@@ -123,6 +124,9 @@ public:
     virtual float TotalPitch() const { return m_pitch; }
     virtual float TotalPan() const { return m_pan; }
     virtual SoundVector TotalPosition() const { return m_position; }
+    virtual SoundVector TotalVelocity() const { return m_velocity; }
+    // The distances, cone and flags a 3-D instance's sources take (3-D instances only).
+    virtual SoundObject3DParams TotalShape() const;
     uint32_t State() const { return m_state & kSoundInstanceStateMask; }
     bool IsPaused() const { return (m_state & kSoundInstancePaused) != 0; }
     int32_t LoopsLeft() const { return m_loops; }
@@ -150,8 +154,9 @@ protected:
     // Random variation of a new channel.
     void MakeVariation(int32_t* volumeOffset, float* pitchFactor, float* panOffset, SoundVector* offset) const;
     // A new channel of this instance for a sample, with every parameter applied; none when it
-    // cannot be made (the code recorded).
-    SoundSampleChannel* NewChannel(int32_t sampleBankId, int32_t sampleIndex, float entryPitch, int32_t entry = -1);
+    // cannot be made (the code recorded). entryVolume (millibels) joins the channel's own offset.
+    SoundSampleChannel* NewChannel(int32_t sampleBankId, int32_t sampleIndex, float entryPitch, int32_t entry = -1,
+                                   int32_t entryVolume = 0);
     void ApplyAllParameters(SoundSampleChannel& channel);
     bool PushChangedParameters(SoundSampleChannel& channel);
     bool HasChanges() const { return m_dirty != 0; }

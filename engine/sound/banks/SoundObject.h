@@ -84,11 +84,11 @@ struct SoundObjectEntry
 {
     int32_t BankId;     // sample bank (object bank for an object group)
     int32_t Index;      // sample (object) index
-    int32_t Word3;      // sample choice and group: third word, kept
+    int32_t Word3;      // sample choice: volume offset (millibels); sample group: kept
     float PitchRatio;   // sample choice: 2^(offset cents / 1200)
-    int32_t Word5;      // sample choice: the word at offset 24
-    int32_t Word6;      // sample choice: the word at offset 20
-    uint8_t EntryFlag;  // sample choice: bit 0 of its flags
+    int32_t Word5;      // sample choice: random volume range (millibels, the word at offset 24)
+    int32_t Word6;      // sample choice: random pitch range (cents, the word at offset 20)
+    uint8_t EntryFlag;  // sample choice: bit 0 of its flags, the entry's sample loops
     int64_t DelayTicks; // object group: start delay
     int32_t SlotB;      // layered: slot on axis B
     int32_t SlotA;      // layered: slot on axis A

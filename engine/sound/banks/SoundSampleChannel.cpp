@@ -260,6 +260,11 @@ void SoundSampleChannel::SetPosition(const SoundVector& position)
         SoundVector{position.X + m_positionOffset.X, position.Y + m_positionOffset.Y, position.Z + m_positionOffset.Z});
 }
 
+void SoundSampleChannel::SetVelocity(const SoundVector& velocity)
+{
+    m_source->SetVelocity(velocity);
+}
+
 void SoundSampleChannel::SetShape(const SoundObject3DParams& p)
 {
     m_source->SetDistances(p.MinDistance, p.MaxDistance, p.ReferenceDistance);
@@ -275,9 +280,16 @@ void SoundSampleChannel::Pause(bool on)
         return;
     m_paused = on;
     if (on) {
-        if (m_source->IsActive())
+        m_interrupted = m_source->IsActive();
+        if (m_interrupted)
             m_source->Stop();
-    } else if (m_started && m_sample && m_source->PlayState() == kSoundSourceEnded) {
-        m_source->Play((m_source->State & kSoundSourceLooping) != 0 || m_loop || m_sample->IsStreamed());
+        return;
     }
+    // Only what the pause cut off goes on: a source that had not begun yet was stopped rather
+    // than ended and starts now; one that had run out before the pause stays done.
+    const bool interrupted = m_interrupted;
+    m_interrupted = false;
+    const uint32_t state = m_source->PlayState();
+    if (interrupted && m_started && m_sample && (state == kSoundSourceEnded || state == kSoundSourceStopped))
+        m_source->Play((m_source->State & kSoundSourceLooping) != 0 || m_loop || m_sample->IsStreamed());
 }

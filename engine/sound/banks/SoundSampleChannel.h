@@ -43,6 +43,7 @@ public:
     void SetPitchRatio(float ratio);
     void SetPan(float pan);
     void SetPosition(const SoundVector& position);
+    void SetVelocity(const SoundVector& velocity);
     // The shape of a 3-D sound from its object: the distance rule (full level within minimum,
     // falling as reference / distance up to maximum), the cone, head-relative and muting beyond
     // the maximum.
@@ -96,4 +97,5 @@ private:
     bool m_loop = false;
     bool m_started = false; // between Start and Stop: a paused source resumes
     bool m_paused = false;
+    bool m_interrupted = false; // the pause stopped a source that was playing or about to
 };

@@ -4,6 +4,7 @@
 #include "engine/sound/banks/SoundChannelsInstance.h"
 
 class SoundSelector;
+struct SoundObjectEntry;
 
 class SoundSampleChoiceInstance : public SoundChannelsInstance
 {
@@ -20,6 +21,10 @@ public:
     }
     // The entry the last play-through played (-1 before the first).
     int32_t LastEntry() const { return m_lastEntry; }
+    // What an entry's channel starts with: its volume offset plus a draw from its random volume
+    // range (millibels), and its pitch factor times a draw from its random pitch range (cents).
+    static int32_t EntryVolume(const SoundObjectEntry& entry);
+    static float EntryPitch(const SoundObjectEntry& entry);
 
 protected:
     bool StartPlayThrough() override;

@@ -151,13 +151,13 @@ SoundBytes SoundWriteObjectBank(const SoundTestObjectBank& bank)
                 SoundPut32(out, uint32_t(e.Index));
                 SoundPutFloat(out, e.Delay);
             } else {
-                SoundPut32(out, 1);
+                SoundPut32(out, e.EntryFlags);
                 SoundPut32(out, uint32_t(e.BankId));
                 SoundPut32(out, uint32_t(e.Index));
                 SoundPut32(out, uint32_t(e.Third));
                 SoundPut32(out, uint32_t(e.PitchCents));
-                SoundPut32(out, 6);
-                SoundPut32(out, 5);
+                SoundPut32(out, uint32_t(e.PitchRange));
+                SoundPut32(out, uint32_t(e.VolumeRange));
             }
         }
         if (o.Flags & 0x80) {

@@ -64,6 +64,11 @@ struct SoundTestEntry
     int32_t SlotB = 0;
     int32_t SlotA = 0;
     float Delay = 0.0f;
+    // Sample choice: the entry's flags (bit 0: its sample loops), random volume range
+    // (millibels) and random pitch range (cents).
+    uint32_t EntryFlags = 0;
+    int32_t VolumeRange = 0;
+    int32_t PitchRange = 0;
 };
 
 struct SoundTestObject

@@ -22,6 +22,9 @@ SoundTestObjectBank SoundFourKinds()
     choice.LoopCount = -1;
     choice.Pan = -0.5f;
     choice.Entries = {{3, 1, 9, 1200}, {3, 2, 0, 0}};
+    choice.Entries[0].EntryFlags = 1;
+    choice.Entries[0].VolumeRange = 5;
+    choice.Entries[0].PitchRange = 6;
     choice.Envelope = {{10, 20}, {30, 40}};
     choice.Name = "bazooka";
     SoundTestObject layered;
