@@ -85,6 +85,6 @@ private:
     Color4ub m_Colour{255, 255, 255, 255};
     std::vector<PlayedClip> m_Played;
     int32_t m_LoopHandle = -1;
-    uint32_t m_Gong = 0;         // the last gong's sound, 0 for none
+    uint32_t m_Gong = 0;       // the last gong's sound, 0 for none
     TaskId m_Weapon = kNoTask; // the weapon of a cursor not made under it (the lock-on square)
 };

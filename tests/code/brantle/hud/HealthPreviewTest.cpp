@@ -169,7 +169,8 @@ TEST_F(HealthPreviewFixture, DestructionCountersAreSharesHeldToTheirRange)
         float share1;
     };
     // A script's value past 100 is a whole keep; one below 0 is as good as none (read as 1).
-    for (const Case& c : {Case{5000, 50, "100", 50.0f}, Case{-3, 100, "01", 100.0f}, Case{99, INT32_MIN, "100", 1.0f}}) {
+    for (const Case& c :
+         {Case{5000, 50, "100", 50.0f}, Case{-3, 100, "01", 100.0f}, Case{99, INT32_MIN, "100", 1.0f}}) {
         EXPECT_EQ(ZNSetDataInt("HUD.Counter.Team00", c.counter0), S_OK);
         EXPECT_EQ(ZNSetDataInt("HUD.Counter.Team01", c.counter1), S_OK);
         HealthPreviewEntity* preview = Make();
