@@ -29,6 +29,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -369,6 +370,8 @@ void LandscapeLogicEntity::ClearLand()
     }
     land.Frames.clear();
     land.BuiltFrameCount = 0;
+    // No frame, no land left under any code.
+    std::fill(std::begin(land.LandRemaining), std::end(land.LandRemaining), uint16_t(0));
     land.Bounds.clear();
     MarkLandBoundsChanged();
     land.KeyedDetails.clear();

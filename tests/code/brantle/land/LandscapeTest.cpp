@@ -183,6 +183,12 @@ TEST_F(Landscape, RemovedFramesLowerTheLandRemaining)
     EXPECT_EQ(remaining("WALL"), 8);
     SendText(gMsgLandClearCoded, "WALL");
     EXPECT_EQ(remaining("WALL"), 0);
+
+    // Clearing the whole land leaves none under any code.
+    BuildStores({MakeStore("CODE GATE", 2, 2, 2, LandscapeSolid(1))});
+    EXPECT_EQ(remaining("GATE"), 8);
+    SendText(gMsgLandClear, "");
+    EXPECT_EQ(remaining("GATE"), 0);
 }
 
 TEST_F(Landscape, SpawnVolumesFromTeamBasesAndMessages)
