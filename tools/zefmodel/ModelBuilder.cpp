@@ -22,6 +22,7 @@
 #include <map>
 #include <string>
 #include <tuple>
+#include <utility>
 
 namespace {
 
@@ -106,30 +107,38 @@ void Ball(XMeshBuilder* builder, const ModelPart& part)
 }
 
 using Colour = std::array<float, 3>;
+// A part's look: its colour and the name of its own shader (empty: the colour's shared one).
+using Look = std::pair<Colour, std::string>;
 
-Colour ColourOf(const ModelPart& part)
+Look LookOf(const ModelPart& part)
 {
-    return {part.Colour[0], part.Colour[1], part.Colour[2]};
+    return {{part.Colour[0], part.Colour[1], part.Colour[2]}, part.Shader};
 }
 
 // One shader per colour of a model, whose material has that colour for the ambient and diffuse
-// light, so that a lit model keeps its colours.
+// light, so that a lit model keeps its colours; a part that names its shader has one of its own.
 class ColourShaders
 {
 public:
     ColourShaders(std::string model, bool overlay) : m_Model(std::move(model)), m_Overlay(overlay) {}
 
-    XSimpleShader* For(const Colour& colour)
+    XSimpleShader* For(const Look& look)
     {
-        if (auto it = m_Shaders.find(colour); it != m_Shaders.end())
+        if (auto it = m_Shaders.find(look); it != m_Shaders.end())
             return it->second.Get();
         ZefPtr<XSimpleShader> shader = New<XSimpleShader>();
         ZefPtr<XMaterial> material = New<XMaterial>();
         if (!shader || !material)
             return nullptr;
-        // The first keeps the model's one shader name of before.
-        shader->m_Name =
-            (m_Model + ".Shader" + (m_Shaders.empty() ? std::string() : std::to_string(m_Shaders.size()))).c_str();
+        if (!look.second.empty()) {
+            shader->m_Name = look.second.c_str();
+        } else {
+            // The first keeps the model's one shader name of before.
+            shader->m_Name =
+                (m_Model + ".Shader" + (m_Unnamed == 0 ? std::string() : std::to_string(m_Unnamed))).c_str();
+            ++m_Unnamed;
+        }
+        const Colour& colour = look.first;
         const ZefColor4f c = {colour[0], colour[1], colour[2], 1.0f};
         material->SetDiffuse(c);
         material->SetAmbient(c);
@@ -145,14 +154,15 @@ public:
             (void)shader->SetAttribute(depth.Get());
             (void)shader->SetAttribute(writes.Get());
         }
-        m_Shaders.emplace(colour, shader);
+        m_Shaders.emplace(look, shader);
         return shader.Get();
     }
 
 private:
     std::string m_Model;
     bool m_Overlay;
-    std::map<Colour, ZefPtr<XSimpleShader>> m_Shaders;
+    size_t m_Unnamed = 0;
+    std::map<Look, ZefPtr<XSimpleShader>> m_Shaders;
 };
 
 XAnimKey Key(float time, float value, float timeSpan, float valueSpan)
@@ -237,23 +247,23 @@ ZefPtr<XGraphSet> BuildModel(const ModelSpec& model)
         groups[node.Name] = group.Get();
     }
 
-    // The parts of each node become its shapes, one run of the builder per colour: the vertex
+    // The parts of each node become its shapes, one run of the builder per look: the vertex
     // colours draw an unlit model, the colour's material a lit one (whose preparation drops them).
     for (const auto& [name, group] : groups) {
-        std::vector<Colour> colours;
+        std::vector<Look> looks;
         for (const ModelPart& part : model.Parts)
-            if (part.Node == name && std::find(colours.begin(), colours.end(), ColourOf(part)) == colours.end())
-                colours.push_back(ColourOf(part));
+            if (part.Node == name && std::find(looks.begin(), looks.end(), LookOf(part)) == looks.end())
+                looks.push_back(LookOf(part));
         uint32_t shapes = 0;
-        for (const Colour& colour : colours) {
+        for (const Look& look : looks) {
             if (ZefFailed(builder->Reset()) || ZefFailed(builder->SetMode(1)) ||
                 ZefFailed(builder->EnableAttribute(kMeshBuildNormals)) ||
                 ZefFailed(builder->EnableAttribute(kMeshBuildColours)))
                 return nullptr;
             for (const ModelPart& part : model.Parts)
-                if (part.Node == name && ColourOf(part) == colour)
+                if (part.Node == name && LookOf(part) == look)
                     (part.Ball ? Ball : Box)(builder.Get(), part);
-            XSimpleShader* shader = shaders.For(colour);
+            XSimpleShader* shader = shaders.For(look);
             const uint32_t meshes = builder->Build();
             for (uint32_t m = 0; m < meshes; ++m) {
                 ZefPtr<XShape> shape = New<XShape>();

@@ -186,8 +186,10 @@ private:
 
     bool Part()
     {
-        if (!Count(12, 12))
-            return false;
+        if (m_Words.size() != 12 && m_Words.size() != 14)
+            return Fail("'part' takes 11 words, or 13 with 'shader' and a name");
+        if (m_Words.size() == 14 && m_Words[12] != "shader")
+            return Fail("a part ends with its colour or with 'shader' and a name");
         if (m_Current->Parts.size() >= kMaxParts)
             return Fail("more than 256 parts");
         ModelPart part;
@@ -199,6 +201,8 @@ private:
         part.Ball = m_Words[2] == "ball";
         if (!Vector(3, -kMaxCoordinate, kMaxCoordinate, part.Centre) || !Vector(6, 0.001f, kMaxCoordinate, part.Size) ||
             !Vector(9, 0, 1, part.Colour))
+            return false;
+        if (m_Words.size() == 14 && !Name(13, &part.Shader))
             return false;
         m_Current->Parts.push_back(part);
         return true;

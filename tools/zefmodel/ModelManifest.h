@@ -6,11 +6,13 @@
 //
 //   model <resource name> <file> section <n> bin <n> [tinted] [overlay] [blended]   starts a model
 //   node  <name> <parent or -> <x> <y> <z> [scale <x> <y> <z>]
-//   part  <node or -> box|ball <x> <y> <z> <width> <height> <depth> <red> <green> <blue>
+//   part  <node or -> box|ball <x> <y> <z> <width> <height> <depth> <red> <green> <blue> [shader <name>]
 //   clip  <name> <seconds> [<node> move|turn|scale x|y|z <from> <to>]
 //   end                                                    ends the model
 //
-// Nodes are groups with a transform; a "locator" is a node without parts. A clip without a
+// Nodes are groups with a transform; a "locator" is a node without parts. A part with a shader
+// name is drawn with a shader of that name, of its own, that the game finds by the name to swap
+// (the Grib's hands, which gloves replace); the other parts share one shader per colour. A clip without a
 // motion still has its length. Colours are 0 to 1; turns are in radians. Models are drawn
 // unlit in their parts' colours; a "tinted" model is drawn in one colour per instance that the
 // game sets (the mesh table's instance-colour flag), as the HUD's team flags are. An "overlay"
@@ -43,6 +45,7 @@ struct ModelPart
     float Centre[3] = {0, 0, 0};
     float Size[3] = {1, 1, 1};
     float Colour[3] = {1, 1, 1};
+    std::string Shader; // empty: the model's shader of the colour
 };
 
 enum class ClipMotion

@@ -339,7 +339,10 @@ void ZNFE_ListRow::LayoutCells()
                 take(cell.Width);
             }
     }
-    // Later cells move right by what the settled texts and the fills took.
+    // Later cells move right by what the settled texts and the fills took. A moved text that was
+    // settled here is drawn at the centre of its new place (between two fills it sits in the
+    // middle, not where the width it was offered would have put it); a kept text keeps its
+    // justification within its place.
     const float fill = fills > 0 ? state.Remaining / float(fills) : 0.0f;
     float shift = 0.0f;
     for (ZNFE_ListCell& cell : m_Cells) {
@@ -351,6 +354,11 @@ void ZNFE_ListRow::LayoutCells()
             cell.ExtentLeft += shift;
             cell.ExtentRight += shift;
             cell.DrawX += shift;
+            if (kind == ZNFE_CellPlacementKind::Deferred || kind == ZNFE_CellPlacementKind::Percent) {
+                cell.DrawX = cell.Centre;
+                cell.ExtentLeft = cell.Left;
+                cell.ExtentRight = cell.Right;
+            }
         }
         if (kind == ZNFE_CellPlacementKind::Deferred || kind == ZNFE_CellPlacementKind::Percent) {
             shift += cell.Width;

@@ -24,6 +24,7 @@ constexpr size_t kCursorPlayedClips = 16;
 MessageNameHandle gCursorAirstrikeInfo("Airstrike.UpdateInfo", MessageNameHandle::kStatic);
 MessageNameHandle gCursorNinjaInfo("NinjaRope.UpdateTargettingInfo", MessageNameHandle::kStatic);
 MessageNameHandle gCursorTeleportInfo("Teleport.UpdateTargettingInfo", MessageNameHandle::kStatic);
+MessageNameHandle gCursorHomingRequest("Weapon.CreateHomingCursor", MessageNameHandle::kStatic);
 
 XMeshInstance* CursorMesh(const ZefPtr<XGraphicalInstanceCore>& mesh)
 {
@@ -37,6 +38,22 @@ Color4ub CursorGraphicEntity::TargetColour(bool hasTarget, bool onWater)
     if (!hasTarget)
         return {215, 32, 0, 255};
     return onWater ? Color4ub{98, 168, 255, 255} : Color4ub{255, 255, 255, 255};
+}
+
+bool CursorGraphicEntity::BelongsTo(TaskId weapon) const
+{
+    if (weapon == kNoTask || GetTaskId() == kNoTask)
+        return false;
+    if (weapon == m_Weapon)
+        return true;
+    const TaskManager* tasks = ZefGetTaskManager();
+    if (tasks == nullptr)
+        return false;
+    // Made under the weapon: one of its children (a walk of the table ends on 0).
+    for (TaskId child = tasks->GetFirstChildTask(weapon); child != 0; child = tasks->GetNextSiblingTask(child))
+        if (child == GetTaskId())
+            return true;
+    return false;
 }
 
 int32_t CursorGraphicEntity::CurrentCameraKind()
@@ -75,7 +92,16 @@ ZefResult CursorGraphicEntity::HandleMessage(TaskMessage* message)
         return S_OK;
     }
     if (ZNIsInterestMessage(message, m_Delete)) {
-        (void)RemoveTask();
+        // The sender names the weapon whose cursor goes; a record without one takes every cursor.
+        const auto* weapon = dynamic_cast<const IntMessage*>(message);
+        if (weapon == nullptr || BelongsTo(static_cast<TaskId>(weapon->GetValue())))
+            (void)RemoveTask();
+        return S_OK;
+    }
+    if (ZefIsMessage(id, gCursorHomingRequest)) {
+        // The spawning service hands on the request that made a cursor outside the weapon.
+        if (const auto* weapon = dynamic_cast<const IntMessage*>(message))
+            m_Weapon = static_cast<TaskId>(weapon->GetValue());
         return S_OK;
     }
     if (ZNIsInterestMessage(message, m_Selected)) {

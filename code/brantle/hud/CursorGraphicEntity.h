@@ -42,6 +42,8 @@ public:
     // The clips started since the last stop, oldest first.
     const std::vector<PlayedClip>& GetPlayedClips() const { return m_Played; }
     bool HasMesh() const { return static_cast<bool>(m_Mesh); }
+    // Whether the cursor is the weapon's: made under it, or told so by the request that made it.
+    bool BelongsTo(TaskId weapon) const;
 
 protected:
     // Each kind makes its mesh and pictures here.
@@ -83,5 +85,6 @@ private:
     Color4ub m_Colour{255, 255, 255, 255};
     std::vector<PlayedClip> m_Played;
     int32_t m_LoopHandle = -1;
-    uint32_t m_Gong = 0; // the last gong's sound, 0 for none
+    uint32_t m_Gong = 0;       // the last gong's sound, 0 for none
+    TaskId m_Weapon = kNoTask; // the weapon of a cursor not made under it (the lock-on square)
 };

@@ -5,6 +5,7 @@
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/rules/PodiumStandings.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 
@@ -82,8 +83,7 @@ void EnergyBarManagerEntity::RemoveBars()
 
 int32_t EnergyBarManagerEntity::CounterTotal(int32_t counter)
 {
-    counter = counter < 0 ? 0 : counter > 100 ? 100 : counter;
-    return counter == 99 ? 100 : counter == 0 ? 1 : counter;
+    return PodiumStandings::CounterTotal(counter);
 }
 
 std::array<int32_t, EnergyBarManagerEntity::kTeams> EnergyBarManagerEntity::TeamTotals(bool arranging, bool counters)

@@ -32,8 +32,7 @@ public:
     // alone for arranging; with counters, the team's counter (CounterTotal) for a team with an
     // active Grib; surrendered teams total 0 unless arranging.
     static std::array<int32_t, kTeams> TeamTotals(bool arranging, bool counters = false);
-    // A counter as a total: a share of 0 to 100 (anything else is held to that), 99 read as 100
-    // and 0 as 1, so a team with nothing left still has its line.
+    // A counter as a total, as the podium reads it (PodiumStandings::CounterTotal).
     static int32_t CounterTotal(int32_t counter);
     // The team slots by standing, largest total first, equal totals lower slot first.
     static std::array<int32_t, kTeams> Standing(const std::array<int32_t, kTeams>& totals);

@@ -8,6 +8,7 @@
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/hud/HudService.h"
 #include "code/brantle/hud/HudTweakValues.h"
+#include "code/brantle/rules/PodiumStandings.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 
 #include <cmath>
@@ -34,13 +35,12 @@ bool HealthPreviewTextIs(const char* name, const char* wanted)
     return ZefSucceeded(ZNGetDataString(name, &text)) && text != nullptr && std::strcmp(text, wanted) == 0;
 }
 
-// A team's counter in the destruction game: 99 counts as 100 and 0 as 1.
+// A team's counter in the destruction game, read as the energy lines and the podium read it.
 float HealthPreviewCounter(int32_t team)
 {
     char counter[32];
     std::snprintf(counter, sizeof(counter), "HUD.Counter.Team%02d", int(team));
-    const int32_t v = ZNDataIntOr(counter, 0);
-    return v == 99 ? 100.0f : v == 0 ? 1.0f : float(v);
+    return float(PodiumStandings::CounterTotal(ZNDataIntOr(counter, 0)));
 }
 
 float HealthPreviewEase(float displayed, float target)

@@ -18,6 +18,7 @@
 #include "code/brantle/land/LandscapeState.h"
 #include "code/brantle/land/PC_LandChunk.h"
 #include "code/brantle/land/QuickShapeList.h"
+#include "code/brantle/land/VoxelColumnGrid.h"
 #include "code/brantle/land/VoxelPresenceTable.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/runtime/base/ZefReportError.h"
@@ -25,8 +26,10 @@
 #include "engine/scene/graph/XGroup.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -108,6 +111,17 @@ void BroadcastNewShape(const XVector3& centre, float radius)
         return;
     LandNewShapeMessage message(id, centre - GetLandscapeState().LandOffset, radius);
     (void)MessageRegistrationService::SendMessage(&message);
+}
+
+// The solid voxels still standing in a frame's grid.
+uint32_t CountStandingVoxels(const PC_LandFrame& frame)
+{
+    const VoxelColumnGrid grid(frame.m_BitArray);
+    uint32_t count = 0;
+    for (uint32_t z = 0; z < grid.GetDepth(); ++z)
+        for (uint32_t x = 0; x < grid.GetWidth(); ++x)
+            count += uint32_t(std::popcount(grid.GetColumn(x, z)));
+    return count;
 }
 
 } // namespace
@@ -356,6 +370,8 @@ void LandscapeLogicEntity::ClearLand()
     }
     land.Frames.clear();
     land.BuiltFrameCount = 0;
+    // No frame, no land left under any code.
+    std::fill(std::begin(land.LandRemaining), std::end(land.LandRemaining), uint16_t(0));
     land.Bounds.clear();
     MarkLandBoundsChanged();
     land.KeyedDetails.clear();
@@ -386,6 +402,10 @@ void LandscapeLogicEntity::RemoveLandFrame(LandFrameIndex index)
     builder->ForgetFrame(frame);
     builder->SetCurrentFrame(nullptr);
     frame->DeleteDetails();
+    // The frame's standing voxels are land no more: a coded clear takes a keep as surely as
+    // blowing it up voxel by voxel does.
+    if (frame->IsActive())
+        CountVoxelsRemoved(frame->GetCodeIndex(), CountStandingVoxels(f));
     frame->SetActive(false);
     if (land.EditorEmptyLand)
         return;

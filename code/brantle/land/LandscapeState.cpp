@@ -40,9 +40,14 @@ bool IsLandCode(uint32_t code)
 
 void CountVoxelRemoved(uint32_t code)
 {
+    CountVoxelsRemoved(code, 1);
+}
+
+void CountVoxelsRemoved(uint32_t code, uint32_t count)
+{
     LandscapeState& land = GetLandscapeState();
-    if (code <= kMaxLandCodes && land.LandRemaining[code] > 0)
-        --land.LandRemaining[code];
+    if (code <= kMaxLandCodes)
+        land.LandRemaining[code] = uint16_t(land.LandRemaining[code] > count ? land.LandRemaining[code] - count : 0);
 }
 
 void ReportLandRefusal(const char* format, ...)

@@ -116,8 +116,9 @@ LandFramePseudoEntity* GetLandFrame(uint32_t index);
 uint32_t GetLandFrameCount();
 // True when the land code entry exists (1 .. CodeCount).
 bool IsLandCode(uint32_t code);
-// Lowers the land-remaining count of a code entry by one (never below 0).
+// Lowers the land-remaining count of a code entry by one, or by count (never below 0).
 void CountVoxelRemoved(uint32_t code);
+void CountVoxelsRemoved(uint32_t code, uint32_t count);
 
 // One log line for a refused part of a level or a refused request (a frame past the limits, a
 // malformed record, a request naming no frame). A hostile level may hold thousands: during a

@@ -17,11 +17,17 @@ void PodiumName(char (&name)[32], uint32_t place)
 
 } // namespace
 
+int32_t PodiumStandings::CounterTotal(int32_t counter)
+{
+    counter = counter < 0 ? 0 : counter > 100 ? 100 : counter;
+    return counter == 99 ? 100 : counter == 0 ? 1 : counter;
+}
+
 void PodiumStandings::TeamTotals(int32_t totals[kPlaces])
 {
     for (uint32_t team = 0; team < kPlaces; ++team)
         totals[team] = 0;
-    // The "Destruction" game stands by its counters; 0 still shows a line and 99 counts as 100.
+    // The "Destruction" game stands by its counters (CounterTotal).
     const char* subGame = nullptr;
     const bool counters = ZefSucceeded(ZNGetDataString("GameOver.SubGameType", &subGame)) && subGame != nullptr &&
                           std::strcmp(subGame, "Destruction") == 0;
@@ -37,7 +43,7 @@ void PodiumStandings::TeamTotals(int32_t totals[kPlaces])
             std::snprintf(counterName, sizeof(counterName), "HUD.Counter.Team%.2u", unsigned(team));
             int32_t counter = 0;
             (void)ZNGetDataInt(counterName, &counter); // absent: the team counts nothing
-            totals[team] = counter == 99 ? 100 : counter == 0 ? 1 : counter;
+            totals[team] = CounterTotal(counter);
         } else {
             totals[team] += int32_t(data->GetEnergy()); // 16 Gribs of at most 65535 stay in range
         }

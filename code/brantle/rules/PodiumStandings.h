@@ -14,6 +14,9 @@ public:
     // machine): the podium pays it nothing.
     static constexpr int32_t kNoPlace = 4;
 
+    // A "Destruction" counter as a total: a share of 0 to 100 (a script's value outside is held to
+    // that), 99 read as 100 and 0 as 1, so a team with nothing left still stands and shows.
+    static int32_t CounterTotal(int32_t counter);
     // Each team slot's total from the live Grib and team records.
     static void TeamTotals(int32_t totals[kPlaces]);
     // The team slots ordered by total, largest first, equal totals lower slot first.

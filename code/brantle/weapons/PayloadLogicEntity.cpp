@@ -840,6 +840,7 @@ void PayloadLogicEntity::BecomeFlyingPayload()
     flying->SetPosition(GetPosition(now));
     flying->SetDirection(GetDirection(now));
     flying->SetVelocity(GetVelocity(now));
+    flying->SetLauncher(m_idLauncher);
     // The fuse runs on where it was; a payload without one gives none.
     const int64_t left = static_cast<int64_t>(m_tTimeOfExpiration) - now;
     flying->SetLifeTime(m_tTimeOfExpiration < 0 ? m_tTimeOfExpiration : static_cast<int32_t>(left < 0 ? 0 : left));
@@ -901,7 +902,7 @@ void PayloadLogicEntity::OnDelete()
     m_hArmingSphere.Release();
     m_aIgnoredObjects.clear();
     m_hActiveObject.Reset();
-    PostWeaponMessage(gPayloadLogicEntityDeleteCursor);
+    PostWeaponInt(gPayloadLogicEntityDeleteCursor, static_cast<int32_t>(m_idLauncher)); // its weapon's cursor
     RemovePayloadActor(m_uActorSlot);
     m_uActorSlot = kPayloadNoActor;
 }

@@ -127,6 +127,10 @@ public:
     const XVector3& GetAcceleration() const { return m_vAcceleration; }
     const XVector3& GetStoredDirection() const { return m_vDirection; }
     const std::string& GetWeaponName() const { return m_WeaponName; }
+    // The weapon that launched the payload (kNoTask for one that no weapon launched): its
+    // cursor goes when the payload does, and no other weapon's.
+    TaskId GetLauncher() const { return m_idLauncher; }
+    void SetLauncher(TaskId weapon) { m_idLauncher = weapon; }
     bool IsBomberWeapon() const;
     bool HasActiveRegistration() const { return m_hActiveObject.Get() != nullptr; }
     const CollisionObjectHandle& GetCollisionSphere() const { return m_hCollisionSphere; }
@@ -190,6 +194,7 @@ protected:
     std::string m_sCameraName;
     int32_t m_eDetonationKind = kPayloadDetonateNormal;
     TaskId m_idRope = kNoTask;
+    TaskId m_idLauncher = kNoTask;
     uint8_t m_uActorSlot = 127; // none
 
     bool m_bDeleted = false;

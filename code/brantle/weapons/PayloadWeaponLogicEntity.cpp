@@ -285,7 +285,7 @@ void PayloadWeaponLogicEntity::OnFirePressed()
         }
         m_FireStage = kReady;
         if (!weapon->GetIsHoming()) {
-            PostWeaponMessage(gDeleteCursor);
+            PostWeaponInt(gDeleteCursor, static_cast<int32_t>(GetTaskId()));
             if (weapon->GetIsAimedWeapon())
                 PostWeaponInt(WeaponMsg::CreateAimingCursor, static_cast<int32_t>(GetTaskId()));
             (void)ZNStatsRecordShot();
@@ -463,6 +463,7 @@ void PayloadWeaponLogicEntity::LaunchPayload()
             payload->SetLifeTime(static_cast<int32_t>(grib->GetWeaponFuse() < 100000 ? grib->GetWeaponFuse() : 100000) *
                                  1000);
     }
+    payload->SetLauncher(GetTaskId());
     m_LastPayload = ZNAddWorldObject(payload);
     if (m_LastPayload == kNoTask) {
         *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
@@ -476,7 +477,7 @@ void PayloadWeaponLogicEntity::LaunchPayload()
 void PayloadWeaponLogicEntity::Cleanup()
 {
     if (m_ShotsFired == 0)
-        PostWeaponMessage(gDeleteCursor);
+        PostWeaponInt(gDeleteCursor, static_cast<int32_t>(GetTaskId()));
     if (m_RelayHandle != 0) {
         CancelRelayedWeaponMessage(m_RelayHandle);
         m_RelayHandle = 0;

@@ -136,6 +136,10 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"ColourAboveOne", kHead + "part - box 0 0 0 1 1 1 2 1 1\nend\n", "no number"},
         Broken{"NoShape", kHead + "part - cone 0 0 0 1 1 1 1 1 1\nend\n", "box or a ball"},
         Broken{"ShortPart", kHead + "part - box 0 0 0\nend\n", "takes 11 words"},
+        Broken{"PartShaderWithoutName", kHead + "part - box 0 0 0 1 1 1 1 1 1 shader\nend\n", "takes 11 words"},
+        Broken{"PartShaderWord", kHead + "part - box 0 0 0 1 1 1 1 1 1 paint hand\nend\n", "'shader' and a name"},
+        Broken{"PartShaderLongName", kHead + "part - box 0 0 0 1 1 1 1 1 1 shader " + std::string(200, 's') + "\nend\n",
+               "longer than 128"},
         Broken{"ClipOfNoLength", kHead + "clip C 0\nend\n", "no number"},
         Broken{"ClipOfTheRoot", kHead + "clip C 1 - turn x 0 1\nend\n", "not the root"},
         Broken{"ClipBadAxis", kHead + "node A - 0 0 0\nclip C 1 A turn w 0 1\nend\n", "x, y or z"},
@@ -251,6 +255,39 @@ TEST_F(ZefModelTool, WritesEachModelAsAMeshFileTheEngineLoads)
     EXPECT_STREQ(library->GetEntryAt(0).NodePath.c_str(), "Top");
 
     EXPECT_TRUE(fs::is_regular_file(At("out/dot.zef")));
+}
+
+TEST_F(ZefModelTool, APartThatNamesItsShaderHasOneOfItsOwn)
+{
+    // Two parts of one colour on one node: the named one gets its own shader, in that colour.
+    Write("models.txt", "model Test.Arm arm.zef section 47 bin 8\n"
+                        "node Arm - 0 0 0\n"
+                        "part Arm box 0 0 0 1 4 1 0.5 0.5 0.5\n"
+                        "part Arm ball 0 -2 0 2 2 2 0.5 0.5 0.5 shader hand_shader\n"
+                        "part - box 0 0 0 1 1 1 0.5 0.5 0.5\n"
+                        "end\n");
+    ASSERT_EQ(RunTool(At("models.txt") + " " + At("out")), 0);
+    ZefObjectBase* loaded = nullptr;
+    ASSERT_EQ(ZefLoadObject(At("out/arm.zef").c_str(), &loaded), S_OK);
+    ZefPtr<XGraphSet> set(static_cast<XGraphSet*>(loaded));
+    loaded->Release();
+    ZefObjectBase* geometry = nullptr;
+    ASSERT_EQ(set->FindByTypeAndName(XMeshDescriptor::kGeometryGraphType, "geometry", &geometry), S_OK);
+    ZefPtr<XNode> root(static_cast<XNode*>(geometry));
+    geometry->Release();
+    auto* arm = static_cast<XShape*>(XSearchAction::FindNode(root.Get(), "Arm.Shape0"));
+    auto* hand = static_cast<XShape*>(XSearchAction::FindNode(root.Get(), "Arm.Shape1"));
+    auto* body = static_cast<XShape*>(XSearchAction::FindNode(root.Get(), "Test.Arm.Shape0"));
+    ASSERT_TRUE(arm != nullptr && hand != nullptr && body != nullptr);
+    const auto* handShader = static_cast<XSimpleShader*>(hand->m_Shader);
+    ASSERT_NE(handShader, nullptr);
+    EXPECT_STREQ(handShader->m_Name.c_str(), "hand_shader");
+    EXPECT_NE(hand->m_Shader, arm->m_Shader);
+    EXPECT_EQ(arm->m_Shader, body->m_Shader) << "unnamed parts of a colour share its shader";
+    EXPECT_STREQ(static_cast<XSimpleShader*>(arm->m_Shader)->m_Name.c_str(), "Test.Arm.Shader");
+    ASSERT_EQ(handShader->m_Attributes.GetCount(), 1u);
+    ASSERT_TRUE(handShader->m_Attributes[0]->GetClass()->IsDerivedFrom(&XMaterial::sClass));
+    EXPECT_EQ(static_cast<XMaterial*>(handShader->m_Attributes[0])->m_Diffuse.r, 0.5f);
 }
 
 TEST_F(ZefModelTool, WritesTheMeshTableRowsOnlyWhenTheyChange)

@@ -183,8 +183,13 @@ void GraphicalSpawningService::SpawnCursor(size_t request, TaskId weapon, TaskMe
     const TaskId cursor = GraphicalSpawningAdd(r.cursor, weapon);
     if (cursor != kNoTask && r.tellCursor)
         (void)ZefSendTaskMessage(message, cursor, false); // the ninja rope's and the teleport's own kind
-    if (r.lockOn != nullptr)
-        (void)GraphicalSpawningAdd(r.lockOn, GetTaskId() != kNoTask ? GetTaskId() : kRootTaskId);
+    if (r.lockOn != nullptr) {
+        // Not under the weapon: the request tells it whose it is, so that only that weapon's
+        // deletion of its cursor takes it away.
+        const TaskId lockOn = GraphicalSpawningAdd(r.lockOn, GetTaskId() != kNoTask ? GetTaskId() : kRootTaskId);
+        if (lockOn != kNoTask)
+            (void)ZefSendTaskMessage(message, lockOn, false);
+    }
 }
 
 void GraphicalSpawningService::SpawnDamageGraphic()

@@ -170,6 +170,44 @@ TEST_F(ListTest, CellsShareTheRowsWidth)
     EXPECT_FALSE(m_List.GetElements()->GetRows()[0]->HitTest(50.0f, 60.0f, &cell));
 }
 
+TEST_F(ListTest, ATextBetweenTwoFillsSitsInTheirMiddle)
+{
+    // Width 300, gap 2, a 4-wide text offered 100 between two fills: (300 - 4 - 4 * 2) / 2 = 144
+    // each; the text takes -4 .. 0 and is drawn there, not 50 to the right of its left edge.
+    ZefPtr<ZNFE_ListBoxRows> row = ListTestRecord<ZNFE_ListBoxRows>();
+    ZefPtr<ZNFE_StringColumns> text = ListTestRecord<ZNFE_StringColumns>();
+    text->m_Text = XString("abcd");
+    text->m_KeepWhiteSpace = false; // laid out once the fixed cells have their room
+    text->m_ScaleTextToFit = false;
+    text->m_FontSize = 1.0f; // the monospace measure: one unit a byte
+    text->m_WidthIsInPercent = false;
+    text->m_Width = 100.0f;
+    ZefPtr<ZNFE_GapColumns> fill = ListTestRecord<ZNFE_GapColumns>();
+    ZefPtr<ZNFE_GapColumns> fill2 = ListTestRecord<ZNFE_GapColumns>();
+    (void)row->m_Columns.Append(fill.Get());
+    (void)row->m_Columns.Append(text.Get());
+    (void)row->m_Columns.Append(fill2.Get());
+    // Alone in its row the same text is centred in the width it was offered.
+    ZefPtr<ZNFE_ListBoxRows> alone = ListTestRecord<ZNFE_ListBoxRows>();
+    (void)alone->m_Columns.Append(text.Get());
+    AddRows({row, alone});
+    m_Descriptor->m_Scale.x = 150.0f;
+    Make();
+    const std::vector<ZNFE_ListCell>& cells = m_List.GetElements()->GetRows().at(0)->GetCells();
+    ASSERT_EQ(cells.size(), 3u);
+    EXPECT_FLOAT_EQ(cells[0].Right, -6.0f);
+    EXPECT_FLOAT_EQ(cells[1].Left, -4.0f);
+    EXPECT_FLOAT_EQ(cells[1].Right, 0.0f);
+    EXPECT_FLOAT_EQ(cells[1].DrawX, -2.0f);
+    EXPECT_FLOAT_EQ(cells[1].ExtentLeft, -4.0f);
+    EXPECT_FLOAT_EQ(cells[1].ExtentRight, 0.0f);
+    EXPECT_FLOAT_EQ(cells[2].Left, 2.0f);
+    EXPECT_FLOAT_EQ(cells[2].Right, 146.0f);
+    const std::vector<ZNFE_ListCell>& single = m_List.GetElements()->GetRows().at(1)->GetCells();
+    ASSERT_EQ(single.size(), 1u);
+    EXPECT_FLOAT_EQ(single[0].DrawX, -150.0f + 50.0f);
+}
+
 TEST_F(ListTest, TextCellsFitTheirTextAndReadTheirValues)
 {
     ZefPtr<ZNFE_ListBoxRows> row = ListTestRecord<ZNFE_ListBoxRows>();

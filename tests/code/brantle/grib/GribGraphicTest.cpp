@@ -14,7 +14,11 @@
 #include "code/brantle/grib/graphics/GribLabel.h"
 #include "engine/runtime/math/XMatrix43.h"
 #include "engine/runtime/math/ZefRandom.h"
+#include "engine/scene/actions/XSearchAction.h"
+#include "engine/scene/data/attributes/XMaterial.h"
+#include "engine/scene/data/shaders/XSimpleShader.h"
 #include "engine/scene/display/XCamera.h"
+#include "engine/scene/graph/XShape.h"
 
 #include <algorithm>
 #include <cmath>
@@ -546,6 +550,28 @@ TEST_F(GribGraphic, ClipLengthsComeFromTheLoadedModelWithoutADisplay)
     EXPECT_GE(index, 0);
     EXPECT_EQ(GetActiveGribAnimationLength("NoSuchClip", &index), 0.0f);
     EXPECT_EQ(index, -1);
+}
+
+TEST_F(GribGraphic, TheModelsHandsHaveTheirOwnNamedShadersThatGlovesReplace)
+{
+    ZNGribGraphicEntity* graphic = Graphic(0);
+    XNode* shown = graphic->GetModel()->GetShownGraph();
+    for (const auto& [arm, name] : {std::pair{"LeftArm", "boggyhand_leftShape_boggyhand_shader"},
+                                    std::pair{"RightArm", "boggyhand_rightShape_boggyhand_shader"}}) {
+        auto* node = dynamic_cast<XInteriorNode*>(XSearchAction::FindNode(shown, arm));
+        ASSERT_NE(node, nullptr) << arm;
+        const XSimpleShader* hand = nullptr;
+        for (uint32_t i = 0; i < node->GetChildCount() && hand == nullptr; ++i)
+            if (auto* shape = dynamic_cast<XShape*>(node->GetChild(i)))
+                if (auto* shader = dynamic_cast<XSimpleShader*>(shape->m_Shader); shader && shader->m_Name == name)
+                    hand = shader;
+        ASSERT_NE(hand, nullptr) << name;
+        // Drawn in its material, like the rest of the Grib.
+        bool material = false;
+        for (uint32_t i = 0; i < hand->m_Attributes.GetCount(); ++i)
+            material = material || dynamic_cast<const XMaterial*>(hand->m_Attributes[i]) != nullptr;
+        EXPECT_TRUE(material) << name;
+    }
 }
 
 TEST_F(GribGraphic, WithoutAnActiveGribTheAccessorsDoNothing)

@@ -11,6 +11,8 @@
 #include "code/brantle/hud/HealthPreviewEntity.h"
 #include "code/brantle/hud/HudMiniPanel.h"
 
+#include <climits>
+
 namespace {
 
 class HealthPreviewFixture : public HudMatchFixture
@@ -150,6 +152,36 @@ TEST_F(HealthPreviewFixture, InvulnerableGribsShowTheSignAndArmourOrVitalTheirIc
     Frames(preview, 1);
     Send("GameLogic.Turn.Started");
     EXPECT_EQ(preview->GetIcon(), kHealthPreviewVital);
+}
+
+TEST_F(HealthPreviewFixture, DestructionCountersAreSharesHeldToTheirRange)
+{
+    EXPECT_EQ(m_Manager->AddResource(XString("GameOver.SubGameType"), "Destruction", kMatchSection, 0), S_OK);
+    for (const char* name : {"HUD.Counter.Team00", "HUD.Counter.Team01"})
+        EXPECT_EQ(m_Manager->AddResource(XString(name), int32_t(0), kMatchSection, 0), S_OK);
+    SetGrib(0, 0, 100);
+    SetGrib(1, 1, 100);
+    EXPECT_EQ(ZNSetDataInt("ActiveGribIndex", 0), S_OK);
+    struct Case
+    {
+        int32_t counter0, counter1;
+        const char* figure;
+        float share1;
+    };
+    // A script's value past 100 is a whole keep; one below 0 is as good as none (read as 1).
+    for (const Case& c :
+         {Case{5000, 50, "100", 50.0f}, Case{-3, 100, "01", 100.0f}, Case{99, INT32_MIN, "100", 1.0f}}) {
+        EXPECT_EQ(ZNSetDataInt("HUD.Counter.Team00", c.counter0), S_OK);
+        EXPECT_EQ(ZNSetDataInt("HUD.Counter.Team01", c.counter1), S_OK);
+        HealthPreviewEntity* preview = Make();
+        Frames(preview, 60);
+        EXPECT_EQ(preview->GetIcon(), kHealthPreviewDestruct) << c.counter0;
+        EXPECT_EQ(preview->GetFigureText().GetText(), c.figure) << c.counter0;
+        EXPECT_FLOAT_EQ(preview->GetLargestTotal(), 100.0f) << c.counter0;
+        EXPECT_FLOAT_EQ(preview->GetTargetShare(1), c.share1) << c.counter0;
+        EXPECT_EQ(preview->RemoveTask(), S_OK);
+        m_Tasks->Pass(m_Time += 20);
+    }
 }
 
 TEST_F(HealthPreviewFixture, TheActiveCardBlinksAfterTheTurnStartsExceptInQuietGameTypes)

@@ -66,10 +66,10 @@ protected:
         m_Tasks.reset();
         GameDataFixture::TearDown();
     }
-    template <class Kind> Kind* Make(TaskId* id)
+    template <class Kind> Kind* Make(TaskId* id, TaskId parent = kRootTaskId)
     {
         ZefPtr<Kind> made(static_cast<Kind*>(Kind::sClass.CreateInstance()));
-        *id = m_Tasks->m_Manager->AddTask(made.Get());
+        *id = m_Tasks->m_Manager->AddTask(made.Get(), parent);
         EXPECT_NE(*id, kNoTask);
         return made.Get();
     }
@@ -109,6 +109,43 @@ TEST_F(TargetCursorFixture, TheCursorTakesItsKindLocksOnAndLeavesWhenTheWeaponSa
     Send("Weapon.DeleteCursor");
     EXPECT_EQ(m_Tasks->m_Manager->GetTask(targetingId), nullptr);
     EXPECT_EQ(m_Tasks->m_Manager->GetTask(lockId), nullptr);
+}
+
+TEST_F(TargetCursorFixture, AWeaponsWordTakesOnlyItsOwnCursors)
+{
+    // Two weapons' cursors: one under each, and a lock-on square outside both that the request
+    // making it tells whose it is.
+    TaskId first = m_Tasks->m_Manager->AddTask(MakeTask<LogicAlpha>("first").Get());
+    TaskId second = m_Tasks->m_Manager->AddTask(MakeTask<LogicBeta>("second").Get());
+    ASSERT_NE(first, kNoTask);
+    ASSERT_NE(second, kNoTask);
+    TaskId firstCursor = kNoTask, secondCursor = kNoTask, lockId = kNoTask;
+    (void)Make<TargetingCursorGraphicEntity>(&firstCursor, first);
+    TargetingCursorGraphicEntity* other = Make<TargetingCursorGraphicEntity>(&secondCursor, second);
+    HomingLockOnGraphicEntity* lock = Make<HomingLockOnGraphicEntity>(&lockId);
+    MessageNameHandle homing("Weapon.CreateHomingCursor");
+    IntMessage request(uint16_t(homing.GetId(true)), int32_t(first));
+    EXPECT_EQ(ZefSendTaskMessage(&request, lockId, false), S_OK);
+    EXPECT_TRUE(lock->BelongsTo(first));
+    EXPECT_FALSE(lock->BelongsTo(second));
+    EXPECT_TRUE(other->BelongsTo(second));
+    EXPECT_FALSE(other->BelongsTo(first));
+
+    MessageNameHandle remove("Weapon.DeleteCursor");
+    const auto deleteCursor = [&](TaskId weapon) {
+        EXPECT_TRUE(ZNBroadcastMessage<IntMessage>(remove, int32_t(weapon)));
+        m_Tasks->Pass(m_Time += 20);
+    };
+    deleteCursor(kNoTask); // a payload that no weapon launched
+    EXPECT_NE(m_Tasks->m_Manager->GetTask(firstCursor), nullptr);
+    deleteCursor(first);
+    EXPECT_EQ(m_Tasks->m_Manager->GetTask(firstCursor), nullptr);
+    EXPECT_EQ(m_Tasks->m_Manager->GetTask(lockId), nullptr);
+    EXPECT_NE(m_Tasks->m_Manager->GetTask(secondCursor), nullptr);
+    EXPECT_NE(m_Tasks->m_Manager->GetTask(second), nullptr);
+    deleteCursor(second);
+    EXPECT_EQ(m_Tasks->m_Manager->GetTask(secondCursor), nullptr);
+    EXPECT_NE(m_Tasks->m_Manager->GetTask(second), nullptr);
 }
 
 class TargetCursorCameraKind : public ZNCameraDirector

@@ -152,6 +152,45 @@ TEST_F(Landscape, MortalAndKeyedDecorationsLeaveTheListsWithTheirFrame)
     EXPECT_FALSE(IsVoxelPresent(Frame(0)->GetBaseVoxelId()));
 }
 
+// Land taken away by its code is land no longer remaining, just as land blown away is; voxels
+// already cleared are not taken off twice, and other codes keep their counts.
+TEST_F(Landscape, RemovedFramesLowerTheLandRemaining)
+{
+    ZefPtr<LandFrameStore> keep = MakeStore("CODE DOOR keep", 2, 2, 2, LandscapeSolid(1));
+    ZefPtr<LandFrameStore> tower = MakeStore("tower", 2, 2, 2, LandscapeSolid(1));
+    tower->m_Position = {10.0f, 0.0f, 0.0f};
+    (void)keep->AddChild(tower.Get());
+    ZefPtr<LandFrameStore> other = MakeStore("CODE WALL", 2, 2, 2, LandscapeSolid(1));
+    other->m_Position = {40.0f, 0.0f, 0.0f};
+    BuildStores({keep, other});
+    const auto remaining = [&](const char* key) {
+        SendText(gMsgLandGetLandRemaining, key);
+        int32_t value = -1;
+        EXPECT_EQ(ZNGetDataInt("Land.LandRemaining", &value), S_OK);
+        return value;
+    };
+    ASSERT_EQ(GetLandFrameCount(), 3u);
+    ASSERT_EQ(Frame(1)->GetCodeIndex(), Frame(0)->GetCodeIndex()); // the tower is part of the keep
+    EXPECT_EQ(remaining("DOOR"), 16);
+    ASSERT_TRUE(ClearLandVoxel(Frame(0)->GetBaseVoxelId(), 0));
+    EXPECT_EQ(remaining("DOOR"), 15);
+    m_Land->RemoveLandFrame(0);
+    EXPECT_EQ(remaining("DOOR"), 8);
+    m_Land->RemoveLandFrame(0); // already gone: nothing more to take
+    EXPECT_EQ(remaining("DOOR"), 8);
+    SendText(gMsgLandClearCoded, "DOOR");
+    EXPECT_EQ(remaining("DOOR"), 0);
+    EXPECT_EQ(remaining("WALL"), 8);
+    SendText(gMsgLandClearCoded, "WALL");
+    EXPECT_EQ(remaining("WALL"), 0);
+
+    // Clearing the whole land leaves none under any code.
+    BuildStores({MakeStore("CODE GATE", 2, 2, 2, LandscapeSolid(1))});
+    EXPECT_EQ(remaining("GATE"), 8);
+    SendText(gMsgLandClear, "");
+    EXPECT_EQ(remaining("GATE"), 0);
+}
+
 TEST_F(Landscape, SpawnVolumesFromTeamBasesAndMessages)
 {
     ZefPtr<LandFrameStore> base = MakeStore("TEAMBASE2 camp", 2, 2, 2, LandscapeSolid(1));

@@ -249,6 +249,8 @@ TEST_F(EndOfGameTest, StandingsSurrenderAndDestructionCounters)
         {"by energy", false, "", 0, 0, {0, 1, 2, 3}},
         {"a surrendered team totals nothing", true, "", 0, 0, {1, 0, 2, 3}},
         {"destruction counters", false, "Destruction", 5, 7, {1, 0, 2, 3}},
+        {"a counter above 100 counts 100", false, "Destruction", 100, 250, {0, 1, 2, 3}},
+        {"a counter below 0 counts 1", false, "Destruction", -5, 0, {0, 1, 2, 3}},
         {"a counter of 0 counts 1, 99 counts 100", false, "Destruction", 0, 99, {1, 0, 2, 3}},
     };
     AddString("GameOver.SubGameType", "");

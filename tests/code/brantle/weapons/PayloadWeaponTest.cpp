@@ -83,6 +83,7 @@ TEST_F(PayloadWeaponTest, APoweredBazookaLaunchesAlongItsAimWithTheChargedSpeed)
     EXPECT_EQ(Count("Payload.Launched"), 1);
     ParabolicPayloadLogicEntity* payload = LastPayload();
     ASSERT_NE(payload, nullptr);
+    EXPECT_EQ(payload->GetLauncher(), id) << "its going takes this weapon's cursor only";
     const XVector3 aim = PayloadWeaponLogicEntity::LaunchDirection(0.5f, 1.0f);
     EXPECT_NEAR(aim.x, std::cos(0.5) * std::sin(1.0), 1e-5);
     EXPECT_NEAR(aim.y, std::sin(0.5), 1e-5);

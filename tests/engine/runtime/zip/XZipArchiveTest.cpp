@@ -8,6 +8,8 @@
 #include "engine/runtime/zip/XZipEntryEnum.h"
 #include "engine/runtime/zip/XZipManager.h"
 
+#include "engine/runtime/io/ZefStorage.h"
+#include "tests/engine/runtime/object/ReleaseServicesAtExit.h"
 #include "tests/engine/runtime/zip/ZipTestSupport.h"
 #include "tests/support/ErrorReportCapture.h"
 
@@ -322,6 +324,8 @@ TEST_F(XZipArchiveTest, OpenedByPathAndMountedInAMultiStorage)
     EXPECT_TRUE(ReadAll(stream.Get(), 65536) == m_Files["data/zeros.bin"]);
     ZefPtr<XStream> absent;
     EXPECT_EQ(storages->OpenStream("data/absent.bin", kZefOpenRead, absent.Put()), E_FAIL);
+    // The relative path made the default storage over the working folder: let it go.
+    EXPECT_EQ(ZefStorageCleanup(), S_OK);
 }
 
 } // namespace
