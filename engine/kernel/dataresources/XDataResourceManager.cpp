@@ -292,7 +292,7 @@ ZefResult XDataResourceManager::FreeSlotFor(const char* text, uint16_t* slot, bo
         return E_FAIL;
     }
     if (adding) {
-        ZefReportError("XDataResourceManager::FindResource out of resource indices.  Increase 'DRM.MaxInstances'.\n");
+        ZefReportError("XDataResourceManager::FindResource out of resource indices.  Increase 'DRM.MaxInstances'.");
         ZefReportError("\r\n");
     }
     *slot = kNoSlot;
