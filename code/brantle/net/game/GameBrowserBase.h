@@ -73,6 +73,7 @@ public:
     // A peer newer than this build (by less than 1000) is told of once.
     void CheckPeerVersion(uint32_t version) override;
     bool IsDisconnectedPlayer(const char* nick) override { return IsPendingRemoval(nick); }
+    const GSNetworkGameList* GetListedGames() const override { return m_Games.Get(); }
 
     virtual void SetLocalNick(const char* nick) { m_LocalNick = nick != nullptr ? nick : ""; }
     bool IsPendingRemoval(const char* nick) const;
