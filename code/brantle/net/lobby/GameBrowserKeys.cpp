@@ -138,6 +138,18 @@ ZefResult GameBrowserKeys::SetDataValueFromText(const char* dataName, const char
     return S_OK;
 }
 
+ZefResult GameBrowserKeys::ApplyPeerGameKey(const char* key, const char* value)
+{
+    XString known;
+    const GSPropertyContainer* game = GetContainer(kGameKeys);
+    if (key == nullptr || value == nullptr || game == nullptr || game->GetKey(key, &known) != S_OK)
+        return S_FALSE;
+    std::string name = key;
+    if (FindDataNameForKey(&name) == kDRK_Undefined)
+        return S_FALSE;
+    return SetDataValueFromText(name.c_str(), value);
+}
+
 ZefResult GameBrowserKeys::AddKeyMapping(const char* dataName, const char* key)
 {
     m_SharedNames.emplace_back(dataName != nullptr ? dataName : "");

@@ -73,6 +73,11 @@ public:
     ZefResult ShareDataValue(int32_t kind, const char* dataName, const char* defaultText, const char* key);
     ZefResult ShareIntDataValue(int32_t kind, const char* dataName, int32_t defaultNumber, const char* key);
 
+    // A key of the game being joined, as its host sent it: only a key this browser describes its
+    // own game by reaches the data value that FindDataNameForKey finds for it, so a peer cannot
+    // reach the player's login or any other value under the prefixes. S_FALSE for any other key.
+    ZefResult ApplyPeerGameKey(const char* key, const char* value);
+
     // The kind of the data value named by the text (kDRK_Undefined for none); a leading prefix
     // is cut from the text.
     static DataResourceKind StripKeyPrefix(std::string* text);

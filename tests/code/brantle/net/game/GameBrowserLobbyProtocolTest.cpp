@@ -5,6 +5,7 @@
 #include "tests/code/brantle/flow/teams/TeamControlTestSupport.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/flow/FrontEndService.h"
 #include "code/brantle/flow/GameSetUpValues.h"
 #include "code/brantle/net/NetVersion.h"
 #include "code/brantle/net/game/GameBrowserBase.h"
@@ -548,6 +549,11 @@ TEST_F(GameBrowserLobbyProtocolTest, ThePreviewShowsTheGamesKeysOnlyInTheLanScre
     EXPECT_EQ(m_Browser->GetPreviewIndex(), 1);
     EXPECT_EQ(Text("ZNNET.Display.GameName"), "");
     SetText("FE.CurrentMenu", "ZNNET.MainMenu");
+    // A pop-up over the LAN screen keeps it as it is too.
+    FrontEndService::SetCurrentPopUpLayer(1);
+    EXPECT_EQ(m_Browser->PreviewGame(moat), S_FALSE);
+    FrontEndService::SetCurrentPopUpLayer(0);
+    EXPECT_EQ(Text("ZNNET.Display.GameName"), "");
     EXPECT_EQ(m_Browser->PreviewGame(moat), S_OK);
     EXPECT_EQ(Text("ZNNET.Display.GameName"), "Moat");
     EXPECT_EQ(Text("ZNNET.Display.Scheme"), "My scheme");
@@ -578,5 +584,11 @@ TEST_F(GameBrowserLobbyProtocolTest, ThePreviewShowsTheGamesKeysOnlyInTheLanScre
         EXPECT_EQ(Text("ZNNET.Display.SubGameType"), shown) << kind;
         EXPECT_EQ(Text("ZNNET.Display.Password"), "FETXT.Yes");
         EXPECT_EQ(Text("ZNNET.Display.Scheme"), "No.Such");
+    }
+    // A peer's player count is read without overflow and never below none.
+    const std::pair<const char*, int32_t> counts[] = {{"99999999999999", 2147483647}, {"-7", 0}, {"4x", 4}};
+    for (const auto& [sent, kept] : counts) {
+        m_Browser->ShowGameDetails(LobbyTestGame({{"hostname", "X"}, {"maxplayers", sent}}).Get());
+        EXPECT_EQ(Number("ZNNET.Value.MaxPlayers"), kept) << sent;
     }
 }
