@@ -488,6 +488,8 @@ void GameBrowserBase::Initialise()
     m_AddTeamTimeout = m_RemoveTeamTimeout = 0;
     SetHooksMuted(false);
     RegisterInitialKeys(g_uBuildVersion, false);
+    (void)AddPlainHook("Net.NetworkAvailable", &GameBrowserBase::OnNetworkAvailableChanged,
+                       reinterpret_cast<uintptr_t>(this));
     if (const AppData* app = ZNPeekAppData()) {
         m_AutoStart.m_bJoin = app->AutoJoin;
         m_AutoStart.m_bHost = app->AutoHost;
@@ -501,6 +503,19 @@ void GameBrowserBase::Initialise()
                 (m_AutoStart.m_bHost ? "true" : "false") + "\r\nm_sGameName = " + m_AutoStart.m_sGameName +
                 "\r\nm_sGameTimeStamp = " + m_AutoStart.m_sGameTimeStamp + "\r\n");
     SetUpSetText("ZNNET.Display.Language", SetUpDisplayText(BrowserLanguageName(SetUpInt("SAVE.Language"))).c_str());
+}
+
+int32_t GameBrowserBase::OnNetworkAvailableChanged(XDataResource*, uintptr_t context)
+{
+    auto* browser = reinterpret_cast<GameBrowserBase*>(context);
+    if (browser == nullptr)
+        return 0;
+    (void)browser->UpdateStartSwitch();
+    const bool lost = SetUpInt("Net.NetworkAvailable") == 0;
+    if (lost && !browser->m_NetworkLost)
+        browser->m_NetworkLostDeadline = BrowserNow() + kNetworkLossGraceMs;
+    browser->m_NetworkLost = lost;
+    return 0;
 }
 
 void GameBrowserBase::CleanUp()
@@ -520,6 +535,7 @@ void GameBrowserBase::CleanUp()
         (void)m_ReceivePort->Listen(nullptr);
     m_ReceivePort.Reset();
     SetUpBroadcastPlain("Net.Close");
+    ReleaseSharedValues();
     SetUpSetText("GameOver.NextRoundMenu", m_NextRoundMenu.c_str());
     SetUpSetText("GameOver.GameCompletedMenu", m_CompletedMenu.c_str());
     m_CurrentGame.Reset();

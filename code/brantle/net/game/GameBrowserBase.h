@@ -38,6 +38,8 @@ public:
     // Lobby datagrams read in one update, so a flooding peer cannot hold the main thread.
     static constexpr uint32_t kMaxDatagramsPerUpdate = 16;
     static constexpr uint32_t kNoTimeout = 0xFFFF;
+    // How long a host stays in its game after losing the network.
+    static constexpr uint32_t kNetworkLossGraceMs = 5000;
 
     // A team in the game as this machine keeps it: the owner is the team's own Player.
     struct TeamEntry
@@ -190,6 +192,7 @@ public:
     bool IsAcceptingPlayers() const { return m_AcceptingPlayers; }
     bool IsGameBegun() const { return m_GameBegun; }
     bool IsConnected() const { return m_Connected; }
+    bool IsNetworkLost() const { return m_NetworkLost; }
     bool LeavesOnAbort() const { return m_LeaveOnAbort; }
     int32_t GetLobbyState() const { return m_LobbyState; }
     uint32_t GetLobbyPort() const { return m_LobbyPort; }
@@ -212,6 +215,9 @@ protected:
     void DropTeamEntriesOf(const char* nick);
     ZefResult HandleLobbyRecord(XContainer* message, const Player* sender);
     bool MaySend(XContainer* message, const Player* sender);
+    // "Net.NetworkAvailable" changed: the start switch follows, and a loss starts the time a
+    // host may stay without the network.
+    static int32_t OnNetworkAvailableChanged(XDataResource* resource, uintptr_t context);
 
     int32_t m_PreviewIndex = 0;
     ZefPtr<NetworkGame> m_CurrentGame;

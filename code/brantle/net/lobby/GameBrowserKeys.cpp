@@ -187,6 +187,26 @@ ZefResult GameBrowserKeys::DataNameToKey(const char* dataName, std::string* key)
     return S_FALSE;
 }
 
+ZefResult GameBrowserKeys::AddPlainHook(const char* dataName, DataUpdateCallback callback, uintptr_t context)
+{
+    if (m_HookCount >= kHookCapacity)
+        return S_FALSE;
+    ZefPtr<DataUpdateHook>& slot = m_Hooks[m_HookCount++];
+    return dataName != nullptr && BrowserKeysKindOf(dataName) != kDRK_Undefined &&
+                   ZNRegisterDataUpdateHook(dataName, callback, context, &slot) == S_OK
+               ? S_OK
+               : S_FALSE;
+}
+
+void GameBrowserKeys::ReleaseSharedValues()
+{
+    m_SharedNames.clear();
+    m_SharedKeys.clear();
+    for (ZefPtr<DataUpdateHook>& hook : m_Hooks)
+        hook.Reset();
+    m_HookCount = 0;
+}
+
 ZefResult GameBrowserKeys::ShareDataValue(int32_t kind, const char* dataName, const char* defaultText, const char* key)
 {
     const char* source = dataName != nullptr ? dataName : "";

@@ -89,6 +89,13 @@ public:
     // the turn-end validation flag are this build's.
     void RegisterInitialKeys(uint32_t buildVersion, bool validation);
 
+    // A plain update hook on the data value in the next free hook slot (none once they are used
+    // up); it lives as long as these keys. S_FALSE when no slot or no such value was left.
+    ZefResult AddPlainHook(const char* dataName, DataUpdateCallback callback, uintptr_t context);
+
+    // Lets go of every hook and key mapping: no data value is followed any more.
+    void ReleaseSharedValues();
+
     // While muted, changes of shared data values do not reach the keys.
     void SetHooksMuted(bool muted) { m_HooksMuted = muted; }
     bool AreHooksMuted() const { return m_HooksMuted; }

@@ -182,6 +182,25 @@ TEST_F(GameBrowserBaseTest, OwnOperationsKeepTheLobbyFlags)
     EXPECT_EQ(m_Browser->OnUTM("cmd", "", "bob"), S_FALSE);
 }
 
+TEST_F(GameBrowserBaseTest, TheNetworksPresenceIsFollowedUntilCleanUp)
+{
+    MessageNoter* switches = Noter({"FE.ClearSwitch", "FE.SetSwitch"});
+    EXPECT_FALSE(m_Browser->IsNetworkLost());
+    EXPECT_EQ(m_Browser->GetHookCount(), 27u) << "the standard keys' slots, then the network's";
+    SetUpSetInt("Net.NetworkAvailable", 0);
+    EXPECT_TRUE(m_Browser->IsNetworkLost());
+    EXPECT_EQ(switches->Count("FE.ClearSwitch"), 1u) << "the start switch follows";
+    SetUpSetInt("Net.NetworkAvailable", 1);
+    EXPECT_FALSE(m_Browser->IsNetworkLost());
+    EXPECT_EQ(switches->Count("FE.ClearSwitch"), 2u);
+
+    m_Tasks->RemoveTask(m_Browser->GetTaskId());
+    m_Tasks->ReleaseRemovedTasks();
+    EXPECT_EQ(m_Browser->GetHookCount(), 0u);
+    SetUpSetInt("Net.NetworkAvailable", 0);
+    EXPECT_EQ(switches->Count("FE.ClearSwitch"), 2u) << "a browser cleaned up follows nothing";
+}
+
 TEST_F(GameBrowserBaseTest, TheBusyIndicatorIsPostedOnlyWhenItChanges)
 {
     GameBrowserBase::SetBusy(true);
