@@ -961,6 +961,8 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.Lobby.Leave", "Leave"},
     {"FETXT.KickPlayer.Title", "Remove this player?"},
     {"FETXT.KickPlayer.Kick", "Remove"},
+    {"FETXT.RandomConstruct.Title", "Building the landscape"},
+    {"FETXT.RandomConstruct.Info", "The host's landscape is being built for this machine."},
     {"FETXT.Schemes.Title", "Scheme editor"},
     {"FETXT.Schemes.NextPage", "Next page"},
     {"FETXT.Schemes.PreviousPage", "Previous page"},

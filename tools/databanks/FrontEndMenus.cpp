@@ -597,6 +597,10 @@ void FillNetworkMenus(Bank& bank)
         NewOneButtonPopUp(bank, "ZNNETP.KickPlayer", "FETXT.KickPlayer.Title", "GS.SelectedPlayer",
                           "FETXT.KickPlayer.Kick", {"ZNMsg.KillPopUp", "GS.KickPlayer"});
     kick->m_ItemName = XString("KickPlayer");
+    ZNFE_MenuDescription* building = NewOneButtonPopUp(bank, "ZNNETP.RandomConstruct", "FETXT.RandomConstruct.Title",
+                                                       "FETXT.RandomConstruct.Info", "FETXT.OK", {"ZNMsg.KillPopUp"});
+    building->m_ItemName = XString("RandomConstruct");
+    bank.Note("ZNNETP.RandomConstruct", "shown while a guest builds the host's level with its chosen theme");
     bank.Note("ZNNETP.KickPlayer", "the host removes the player picked in the lobby; Escape keeps them");
 
     // The games list starts with the row that opens the host page.

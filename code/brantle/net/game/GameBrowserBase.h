@@ -76,6 +76,8 @@ public:
     void CheckPeerVersion(uint32_t version) override;
     bool IsDisconnectedPlayer(const char* nick) override { return IsPendingRemoval(nick); }
     const GSNetworkGameList* GetListedGames() const override { return m_Games.Get(); }
+    // A level whose theme is chosen when it is built: the notice that it is being built.
+    void ShowRandomConstructNotice(const char* level) override;
 
     virtual void SetLocalNick(const char* nick) { m_LocalNick = nick != nullptr ? nick : ""; }
     bool IsPendingRemoval(const char* nick) const;

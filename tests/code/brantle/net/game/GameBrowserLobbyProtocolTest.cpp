@@ -5,6 +5,7 @@
 #include "tests/code/brantle/flow/teams/TeamControlTestSupport.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
 #include "code/brantle/flow/FrontEndService.h"
 #include "code/brantle/flow/GameSetUpValues.h"
 #include "code/brantle/net/NetVersion.h"
@@ -420,6 +421,25 @@ TEST_F(GameBrowserLobbyProtocolTest, OnlyASlightlyNewerPeerBringsTheUpgradeNotic
         m_Browser->CheckPeerVersion(c.Version);
         EXPECT_EQ(m_Noter->Count("FE.ShowError"), c.Notices) << c.Version;
     }
+}
+
+TEST_F(GameBrowserLobbyProtocolTest, OnlyALevelBuiltWithAChosenThemeBringsTheConstructionNotice)
+{
+    MessageNoter* popUps = Noter({"ZNMsg.KillPopUpNamed", "ZNMsg.CreatePopUp"});
+    const std::pair<const char*, ZNFE_LevelThemeTypeEnum> levels[] = {{"Multi.Random", kTT_Camelot},
+                                                                      {"Multi.Fixed", kTT_PreSelectedTheme}};
+    for (const auto& [name, theme] : levels) {
+        ZefPtr<ZNFE_LevelDetails> details = LobbyTestNew<ZNFE_LevelDetails>();
+        details->m_Theme_Type = theme;
+        AddValue(name, static_cast<XContainer*>(details.Get()));
+    }
+    // A name the host sent that is no level, or names nothing, shows nothing.
+    for (const char* level : {"Multi.Fixed", "ZND.Level.Current", "No.Such.Level", ""})
+        m_Browser->ShowRandomConstructNotice(level);
+    EXPECT_TRUE(popUps->m_Heard.empty());
+    m_Browser->ShowRandomConstructNotice("Multi.Random");
+    EXPECT_EQ(popUps->m_Heard, (std::vector<std::string>{"ZNMsg.KillPopUpNamed", "ZNMsg.CreatePopUp"}));
+    EXPECT_EQ(popUps->m_Texts, (std::vector<std::string>{"ZNNETP.RandomConstruct", "ZNNETP.RandomConstruct"}));
 }
 
 TEST_F(GameBrowserLobbyProtocolTest, TheBegunGameStopsTakingPlayersAndSurvivesAnAbort)
