@@ -527,6 +527,9 @@ void GameBrowserBase::CleanUp()
     m_TeamEntries.clear();
     SetUpSetInt("Game.Scope", 0);
     SetUpBroadcastText("FE.GameTypes", "");
+    // The attract loop comes back as the command line left it.
+    const AppData* app = ZNPeekAppData();
+    SetUpBroadcastInt("FE.SetAutoLoop", app != nullptr && app->AttractMode ? 1 : 0);
     if (!BrowserFlowInGame())
         SetUpBroadcastText("ZNMsg.SetUpGame", "ClearGame");
     SetUpSetInt("Game.HostIsLocal", 0);

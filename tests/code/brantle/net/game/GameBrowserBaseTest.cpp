@@ -128,10 +128,13 @@ TEST_F(GameBrowserBaseTest, InitialisationMakesTheCurrentBrowserAndCleanUpLetsGo
     XString version;
     EXPECT_EQ(m_Browser->GetStringKey(GameBrowserKeys::kLocalPlayerKeys, "gamever", &version), S_OK);
 
+    MessageNoter* loop = Noter({"FE.SetAutoLoop"});
+    GetAppData()->AttractMode = true;
     m_Tasks->RemoveTask(m_Browser->GetTaskId());
     m_Tasks->ReleaseRemovedTasks();
     EXPECT_EQ(GameBrowser::GetInstance(), nullptr);
     EXPECT_EQ(m_Noter->Count("Net.Close"), 1u);
+    EXPECT_EQ(loop->m_Heard.size(), 1u) << "the attract loop is given back";
     // The lobby port is free again for the next browser.
     ZefPtr<GameBrowserBase> next(static_cast<GameBrowserBase*>(GameBrowserBase::sClass.CreateInstance()));
     ASSERT_NE(m_Tasks->AddTask(next.Get()), kNoTask);
