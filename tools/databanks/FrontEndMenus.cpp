@@ -410,8 +410,8 @@ void FillGribpotMenus(Bank& bank)
 
 // A pop-up of a title over a list the front end's tables fill, and a way back below it. A sorted
 // list shows its rows in the order of their sort keys (headers, own entries, then the rest).
-void AddListPopUp(Bank& bank, const char* name, const char* title, const char* list, float height, const char* note,
-                  bool sorted = false)
+ZNFE_MenuDescription* AddListPopUp(Bank& bank, const char* name, const char* title, const char* list, float height,
+                                   const char* note, bool sorted = false)
 {
     ZNFE_MenuDescription* popUp = bank.AddNew<ZNFE_MenuDescription>(name);
     popUp->m_ItemName = XString(std::strchr(name, '.') != nullptr ? std::strchr(name, '.') + 1 : name); // past "ZNFEP."
@@ -430,6 +430,7 @@ void AddListPopUp(Bank& bank, const char* name, const char* title, const char* l
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : items)
         (void)popUp->m_ChildrenItems.Append(item.Get()); // a short list
     bank.Note(name, note);
+    return popUp;
 }
 
 // The local game's set-up: the team slots and the scheme (the list the set-up's table fills), the
@@ -588,8 +589,11 @@ void FillNetworkMenus(Bank& bank)
     bank.Note("ZNNET.GameList", "the LAN games found, filled by the table Games");
     FillLobbyPlayersList(bank);
     bank.AddNew<ZNFE_ListBoxContents>("ZNNETP.SelectTeamList");
-    AddListPopUp(bank, "ZNNETP.SelectTeam", "FETXT.SelectTeam", "ZNNETP.SelectTeamList", 100.0f,
-                 "the barracks' human teams not yet in the network game; choosing one asks the host to add it");
+    // The pop-up fills its list as it opens: the lobby's team row only opens it.
+    ZNFE_MenuDescription* pick =
+        AddListPopUp(bank, "ZNNETP.SelectTeam", "FETXT.SelectTeam", "ZNNETP.SelectTeamList", 100.0f,
+                     "the barracks' human teams not yet in the network game; choosing one asks the host to add it");
+    SetMenuList(pick->m_Messages_BeforeMenuDisplayed, {"FE.PopulateTable$ZNNETP.SelectTeam"});
     for (const char* name : {"ZNNETP.TeamSettings", "ZNNETP.TeamSettingsNoAlly", "ZNNETP.TeamSettingsNoHandicap"})
         AddListPopUp(bank, name, "FETXT.TeamSettings.Title", "ZNNETP.TeamSettingsList", 80.0f,
                      "the host's settings of a network game's team, as the game type allows");
