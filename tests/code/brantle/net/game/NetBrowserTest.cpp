@@ -266,6 +266,10 @@ TEST_F(NetBrowserTest, ABlankInTheNickConnectsAsAnUnderscoreAndTheTitleRoomIsEnt
     EXPECT_NE(players->FindByNick("bob"), nullptr);
     EXPECT_NE(players->FindByNick("al_ice"), nullptr);
     EXPECT_TRUE(Peer()->IsListing());
+    // The room's keys as the server answers them reach no value the browser did not ask about.
+    m_Browser->OnRoomKeys(true, "*", {"b_GS.Login.Nick", "b_Game.Scope", "b_firewall"}, {"mallory", "0"});
+    EXPECT_EQ(SetUpText("GS.Login.Nick"), "al_ice");
+    EXPECT_EQ(SetUpInt("Game.Scope"), 2);
 }
 
 TEST_F(NetBrowserTest, AnUnavailableServiceShowsTheErrorOnEveryUpdateAndNeverStartsThePeer)
