@@ -1026,9 +1026,11 @@ TEST_F(BankContents, EveryTextTheBanksAndTheCodeNameHasItsText)
         named.emplace(GraveStyleTextName(style), "the gravestones");
 
     // Values the game writes before they are shown (the controls' binding names, the front end's
-    // own display values) may stand empty in the banks; they must exist all the same.
+    // own display values, the network lobby's) may stand empty in the banks; they must exist all
+    // the same.
     const auto filledByTheGame = [](const std::string& name) {
-        return name.rfind("FETXT.Control.", 0) == 0 || name.rfind("ZND.", 0) == 0 || name.rfind("ZNFE.", 0) == 0;
+        return name.rfind("FETXT.Control.", 0) == 0 || name.rfind("ZND.", 0) == 0 || name.rfind("ZNFE.", 0) == 0 ||
+               name.rfind("ZNNET.Display.", 0) == 0;
     };
     EXPECT_GT(named.size(), 300u);
     for (const auto& [name, where] : named) {

@@ -753,6 +753,14 @@ void FillNetworkPlay(Bank& bank)
     // tool-tip a new line borrows, whether the console is open, and the history.
     for (const char* name : {"ZNNET.Chat.Out", "GS.OutBox", "GS.SelectedPlayer", "FE.ToolTip.Backup"})
         bank.Add(name, "");
+    // The lobby's rows as shown: each player's nick and the team they bring, and the nick of the
+    // player whose team row was picked last.
+    for (uint32_t player = 1; player <= 4; ++player)
+        for (const char* field : {"Nick", "Team"})
+            bank.Add("ZNNET.Display.Player" + std::to_string(player) + "." + field, "");
+    bank.Add("ZNNET.SelectedPlayerNick", "");
+    // How many games the games list shows, as its label says it.
+    bank.Add("ZND.NET.GamesTotal", "");
     bank.Add("Chat.Open", int32_t(0));
     bank.AddNew<ChatMessagesContainer>("Chat.Messages");
     bank.AddNew<GSNetworkGameList>("GS.GameList");
@@ -944,14 +952,17 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.QuitCreateAGame.Title", "Leave this game?"},
     {"FETXT.Lan.Title", "LAN games"},
     {"FETXT.Lan.Host", "Host a game"},
+    {"FETXT.CreateGame", "Host a new game"},
+    {"GS.Label.GameList", "Games"},
     {"FETXT.Lan.Refresh", "Refresh"},
     {"FETXT.Lobby.Title", "Game lobby"},
     {"FETXT.Lobby.Ready", "Ready"},
     {"FETXT.Lobby.Start", "Start"},
     {"FETXT.Lobby.Leave", "Leave"},
-    {"FETXT.Lobby.HostMark", "(host)"},
-    {"FETXT.Lobby.ReadyMark", "ready"},
-    {"FETXT.Lobby.NewTeam", "Make a team of your own"},
+    {"FETXT.KickPlayer.Title", "Remove this player?"},
+    {"FETXT.KickPlayer.Kick", "Remove"},
+    {"FETXT.RandomConstruct.Title", "Building the landscape"},
+    {"FETXT.RandomConstruct.Info", "The host's landscape is being built for this machine."},
     {"FETXT.Schemes.Title", "Scheme editor"},
     {"FETXT.Schemes.NextPage", "Next page"},
     {"FETXT.Schemes.PreviousPage", "Previous page"},

@@ -10,6 +10,8 @@
 #include "code/brantle/data/frontend/ZNFE_TextItemDescs.h"
 #include "tools/databanks/DataBank.h"
 
+#include <cstdio>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <string>
@@ -305,7 +307,7 @@ void AddMessagePopUp(Bank& bank, const char* name, const char* title, std::initi
                      const char* note)
 {
     ZNFE_MenuDescription* popUp = NewOneButtonPopUp(bank, name, title, "FE.ErrorMessage", "FETXT.OK", actions);
-    popUp->m_ItemName = XString(name + 6); // past "ZNFEP."
+    popUp->m_ItemName = XString(std::strchr(name, '.') != nullptr ? std::strchr(name, '.') + 1 : name); // past "ZNFEP."
     SetMenuList(popUp->m_Messages_CancelPressed, actions);
     bank.Note(name, note);
 }
@@ -408,11 +410,11 @@ void FillGribpotMenus(Bank& bank)
 
 // A pop-up of a title over a list the front end's tables fill, and a way back below it. A sorted
 // list shows its rows in the order of their sort keys (headers, own entries, then the rest).
-void AddListPopUp(Bank& bank, const char* name, const char* title, const char* list, float height, const char* note,
-                  bool sorted = false)
+ZNFE_MenuDescription* AddListPopUp(Bank& bank, const char* name, const char* title, const char* list, float height,
+                                   const char* note, bool sorted = false)
 {
     ZNFE_MenuDescription* popUp = bank.AddNew<ZNFE_MenuDescription>(name);
-    popUp->m_ItemName = XString(name + 6); // past "ZNFEP."
+    popUp->m_ItemName = XString(std::strchr(name, '.') != nullptr ? std::strchr(name, '.') + 1 : name); // past "ZNFEP."
     popUp->m_DefaultSelectedItem = XString("List");
     popUp->m_BorderType = kMT_PaperNormalBorder;
     popUp->m_Scale = XVector3{220.0f, height + 70.0f, 1.0f};
@@ -428,6 +430,7 @@ void AddListPopUp(Bank& bank, const char* name, const char* title, const char* l
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : items)
         (void)popUp->m_ChildrenItems.Append(item.Get()); // a short list
     bank.Note(name, note);
+    return popUp;
 }
 
 // The local game's set-up: the team slots and the scheme (the list the set-up's table fills), the
@@ -536,56 +539,127 @@ void FillCreateAGameMenus(Bank& bank)
     bank.Note("ZNFEP.QuitCreateAGame", "asks before leaving a set-up that has teams in; yes drops them");
 }
 
+ZefPtr<ZNFE_TextEditBoxDesc> NewEditBox(const char* name, const char* data, float y, XVector3 scale);
+
+// The lobby's list: for each of four players a row with the nick (shown from its display value)
+// and a row with the team they bring. The lobby tables change these rows in place and never add
+// or remove one; until then the team rows show nothing and take no choice.
+void FillLobbyPlayersList(Bank& bank)
+{
+    ZNFE_ListBoxContents* list = bank.AddNew<ZNFE_ListBoxContents>("ZNNET.GameLobbyPlayersList");
+    for (uint32_t player = 1; player <= 4; ++player) {
+        char nick[40];
+        (void)std::snprintf(nick, sizeof(nick), "ZNNET.Display.Player%u.Nick", player);
+        ZefPtr<ZNFE_ListBoxRows> playerRow(static_cast<ZNFE_ListBoxRows*>(ZNFE_ListBoxRows::sClass.CreateInstance()));
+        playerRow->m_RowHeight = 22.0f;
+        playerRow->m_BorderFitContents = true;
+        playerRow->m_Anim_Highlight = kANIM_None;
+        playerRow->m_Decorative = true;
+        ZefPtr<ZNFE_StringTableColumns> cell(
+            static_cast<ZNFE_StringTableColumns*>(ZNFE_StringTableColumns::sClass.CreateInstance()));
+        cell->m_Text = XString(nick);
+        cell->m_CallBack = true; // the cell follows the nick's display value
+        cell->m_FontSize = 20.0f;
+        cell->m_Width = 190.0f;
+        cell->m_WidthIsInPercent = false;
+        cell->m_ColourFRONT_Normal = kGC_Header_Orange;
+        cell->m_ColourFRONT_Highlight = kGC_Solid_White;
+        (void)playerRow->m_Columns.Append(cell.Get()); // a fresh row
+        ZefPtr<ZNFE_ListBoxRows> teamRow(static_cast<ZNFE_ListBoxRows*>(ZNFE_ListBoxRows::sClass.CreateInstance()));
+        teamRow->m_RowHeight = 20.0f;
+        teamRow->m_BorderFitContents = true;
+        teamRow->m_Anim_Highlight = kANIM_None;
+        teamRow->m_Decorative = true;
+        (void)list->m_Rows.Append(playerRow.Get()); // eight rows
+        (void)list->m_Rows.Append(teamRow.Get());
+    }
+    bank.Note("ZNNET.GameLobbyPlayersList",
+              "the lobby's four players, each a nick row and a team row, changed in place by the tables Players and "
+              "TeamsNetwork");
+}
+
 // The LAN game's screens. The LAN screen lists the games other machines host (choosing one joins
-// it) and hosts one under the player's nick; the game's lobby shows its players and teams, the
-// player's own teams to bring, and the host's start. The lists are filled by the front end's
+// it) and hosts one under the player's nick; the game's lobby shows its players with the teams
+// they bring (the local player picks one from the barracks, the host may open a team's settings
+// or pick a player to kick), ready and the host's start. The lists are filled by the front end's
 // tables as the lobby reports changes.
 void FillNetworkMenus(Bank& bank)
 {
-    for (const char* list : {"ZNNET.GameList", "ZNNET.PlayerList", "ZNNET.TeamList", "ZNNET.BarracksList"})
-        bank.AddNew<ZNFE_ListBoxContents>(list);
+    bank.AddNew<ZNFE_ListBoxContents>("ZNNET.GameList");
     bank.Note("ZNNET.GameList", "the LAN games found, filled by the table Games");
-    bank.Note("ZNNET.PlayerList", "the players of the game's lobby, filled by the table Players");
-    bank.Note("ZNNET.TeamList", "the teams in the network game, filled by the table TeamsNetwork");
-    bank.Note("ZNNET.BarracksList", "the player's own teams to bring, filled by the table BarracksNetwork");
+    FillLobbyPlayersList(bank);
+    bank.AddNew<ZNFE_ListBoxContents>("ZNNETP.SelectTeamList");
+    // The pop-up fills its list as it opens: the lobby's team row only opens it.
+    ZNFE_MenuDescription* pick =
+        AddListPopUp(bank, "ZNNETP.SelectTeam", "FETXT.SelectTeam", "ZNNETP.SelectTeamList", 100.0f,
+                     "the barracks' human teams not yet in the network game; choosing one asks the host to add it");
+    SetMenuList(pick->m_Messages_BeforeMenuDisplayed, {"FE.PopulateTable$ZNNETP.SelectTeam"});
+    for (const char* name : {"ZNNETP.TeamSettings", "ZNNETP.TeamSettingsNoAlly", "ZNNETP.TeamSettingsNoHandicap"})
+        AddListPopUp(bank, name, "FETXT.TeamSettings.Title", "ZNNETP.TeamSettingsList", 80.0f,
+                     "the host's settings of a network game's team, as the game type allows");
+    ZNFE_MenuDescription* kick =
+        NewOneButtonPopUp(bank, "ZNNETP.KickPlayer", "FETXT.KickPlayer.Title", "GS.SelectedPlayer",
+                          "FETXT.KickPlayer.Kick", {"ZNMsg.KillPopUp", "GS.KickPlayer"});
+    kick->m_ItemName = XString("KickPlayer");
+    ZNFE_MenuDescription* building = NewOneButtonPopUp(bank, "ZNNETP.RandomConstruct", "FETXT.RandomConstruct.Title",
+                                                       "FETXT.RandomConstruct.Info", "FETXT.OK", {"ZNMsg.KillPopUp"});
+    building->m_ItemName = XString("RandomConstruct");
+    bank.Note("ZNNETP.RandomConstruct", "shown while a guest builds the host's level with its chosen theme");
+    bank.Note("ZNNETP.KickPlayer", "the host removes the player picked in the lobby; Escape keeps them");
 
+    // The games list starts with the row that opens the host page.
     ZNFE_MenuDescription* lan = bank.AddNew<ZNFE_MenuDescription>("ZNNET.MainMenu");
     lan->m_ItemName = XString("LanMenu");
-    lan->m_DefaultSelectedItem = XString("Host");
+    lan->m_DefaultSelectedItem = XString("Games");
     SetMenuList(lan->m_Messages_CancelPressed, {"GS.LeaveBrowser", "FE.ChangeMenu$ZNFE.MainMenu"});
     const ZefPtr<ZNFE_BaseItemDesc> lanItems[] = {
         NewMenuTitle("FETXT.Lan.Title", 210.0f),
-        NewMenuList("Games", "ZNNET.GameList", 60.0f, XVector3{280.0f, 110.0f, 1.0f}, "Host"),
-        NewMenuButton("Host", "FETXT.Lan.Host", -90.0f, "Games", "Refresh", {"GS.HostGame"}),
-        NewMenuButton("Refresh", "FETXT.Lan.Refresh", -145.0f, "Host", "Back", {"GS.RefreshGames"}),
+        NewMenuList("Games", "ZNNET.GameList", 60.0f, XVector3{280.0f, 110.0f, 1.0f}, "Refresh"),
+        NewMenuButton("Refresh", "FETXT.Lan.Refresh", -145.0f, "Games", "Back", {"GS.RefreshGames"}),
         NewMenuButton("Back", "FETXT.Back", -200.0f, "Refresh", "Games",
                       {"GS.LeaveBrowser", "FE.ChangeMenu$ZNFE.MainMenu"}),
     };
     static_cast<ZNFE_BaseInputItemDesc*>(lanItems[1].Get())->m_Navigate_Up = XString("Back");
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : lanItems)
         (void)lan->m_ChildrenItems.Append(item.Get()); // a short list
-    bank.Note("ZNNET.MainMenu", "the LAN screen: the games found, host, refresh or back to the start menu");
+    bank.Note("ZNNET.MainMenu", "the LAN screen: a new game and the games found, refresh or back to the start menu");
+
+    // Hosting: the game's title (the player's nick until changed), then host or go back.
+    ZNFE_MenuDescription* host = bank.AddNew<ZNFE_MenuDescription>("ZNNET.HostGame");
+    host->m_ItemName = XString("HostGame");
+    host->m_DefaultSelectedItem = XString("Host");
+    SetMenuList(host->m_Messages_CancelPressed, {"FE.ChangeMenu$ZNNET.MainMenu"});
+    ZefPtr<ZNFE_TextEditBoxDesc> title = NewEditBox("Title", "Game.hostname", 60.0f, XVector3{200.0f, 10.0f, 1.0f});
+    title->m_MaxTextWidthChars = 24;
+    title->m_Navigate_Up = XString("Back");
+    title->m_Navigate_Down = XString("Host");
+    const ZefPtr<ZNFE_BaseItemDesc> hostItems[] = {
+        NewMenuTitle("FETXT.Lan.Host", 210.0f),
+        ZefPtr<ZNFE_BaseItemDesc>(title.Get()),
+        NewMenuButton("Host", "FETXT.Lan.Host", -90.0f, "Title", "Back", {"GS.HostGame"}),
+        NewMenuButton("Back", "FETXT.Back", -200.0f, "Host", "Title", {"FE.ChangeMenu$ZNNET.MainMenu"}),
+    };
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : hostItems)
+        (void)host->m_ChildrenItems.Append(item.Get()); // as above
+    bank.Note("ZNNET.HostGame", "hosting a network game: its title, then host or back to the games");
 
     ZNFE_MenuDescription* lobby = bank.AddNew<ZNFE_MenuDescription>("ZNNET.GameLobby");
     lobby->m_ItemName = XString("GameLobby");
     lobby->m_DefaultSelectedItem = XString("Slots");
     SetMenuList(lobby->m_Messages_CancelPressed, {"GS.LeaveGame"});
-    SetMenuList(lobby->m_Messages_BeforeMenuDisplayed, {"FE.PopulateTable$BarracksNetwork"});
+    SetMenuList(lobby->m_Messages_BeforeMenuDisplayed, {"FE.PopulateTable$Players", "FE.PopulateTable$TeamsNetwork"});
+    // The lobby selects "Slots" when this player arrives in it.
     const ZefPtr<ZNFE_BaseItemDesc> lobbyItems[] = {
         NewMenuTitle("FETXT.Lobby.Title", 215.0f),
-        NewMenuList("Players", "ZNNET.PlayerList", 140.0f, XVector3{280.0f, 35.0f, 1.0f}, "Teams"),
-        NewMenuList("Teams", "ZNNET.TeamList", 55.0f, XVector3{280.0f, 35.0f, 1.0f}, "Slots"),
-        NewMenuList("Slots", "ZNNET.BarracksList", -30.0f, XVector3{280.0f, 35.0f, 1.0f}, "Ready"),
+        NewMenuList("Slots", "ZNNET.GameLobbyPlayersList", 70.0f, XVector3{280.0f, 110.0f, 1.0f}, "Ready"),
         NewMenuButton("Ready", "FETXT.Lobby.Ready", -100.0f, "Slots", "Start", {"GS.RequestReadyChange#1"}),
         NewMenuButton("Start", "FETXT.Lobby.Start", -155.0f, "Ready", "Leave", {"Net.BeginGame"}),
-        NewMenuButton("Leave", "FETXT.Lobby.Leave", -210.0f, "Start", "Players", {"GS.LeaveGame"}),
+        NewMenuButton("Leave", "FETXT.Lobby.Leave", -210.0f, "Start", "Slots", {"GS.LeaveGame"}),
     };
     static_cast<ZNFE_BaseInputItemDesc*>(lobbyItems[1].Get())->m_Navigate_Up = XString("Leave");
-    static_cast<ZNFE_BaseInputItemDesc*>(lobbyItems[2].Get())->m_Navigate_Up = XString("Players");
-    static_cast<ZNFE_BaseInputItemDesc*>(lobbyItems[3].Get())->m_Navigate_Up = XString("Teams");
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : lobbyItems)
         (void)lobby->m_ChildrenItems.Append(item.Get()); // as above
-    bank.Note("ZNNET.GameLobby", "a LAN game's lobby: players, teams, the own teams to bring, ready, start, leave");
+    bank.Note("ZNNET.GameLobby", "a LAN game's lobby: the players and their teams, ready, start, leave");
 
     // The lobbies' own pop-ups. A nick another machine already uses closes the LAN lobby, so OK
     // only closes the pop-up; the message of the day gets room for a few lines.

@@ -9,6 +9,7 @@
 #include "code/brantle/data/player/ChatMessagesContainer.h"
 #include "code/brantle/data/setup/GameInitData.h"
 #include "code/brantle/data/setup/StoredTeamData.h"
+#include "code/brantle/flow/teams/TeamControlService.h"
 #include "code/brantle/frontend/TablePopulationRows.h"
 #include "code/brantle/net/lobby/GameBrowser.h"
 #include "code/brantle/net/records/Player.h"
@@ -176,17 +177,14 @@ void TablePopulationService::PopulateNetworkSelectTeam()
         return;
     TableClearRows(list);
     if (const TeamDataColective* barracks = TableBarracks()) {
-        const GameInitData* init = ChatGameInitData();
-        const uint32_t slots = init != nullptr ? std::min<uint32_t>(init->m_NumberOfTeams, 4) : 0;
+        // Without the team service every human team is offered.
+        const TeamControlService* teams = TeamControlService::GetInstance();
         for (uint32_t i = 0; i < barracks->m_Teams.GetCount(); ++i) {
             const StoredTeamData* team = barracks->m_Teams[i];
             if (team == nullptr || team->m_Skill != 0)
                 continue;
             const char* name = team->m_TeamName.c_str();
-            bool inGame = false;
-            for (uint32_t slot = 0; slot < slots && !inGame; ++slot)
-                inGame = std::strcmp(init->GetTeamName(slot).GetText(), name) == 0;
-            if (inGame)
+            if (teams != nullptr && teams->IsTeamInGame(name))
                 continue;
             ZefPtr<ZNFE_ListBoxRows> row = TableNewPopUpRow();
             ZefPtr<ZNFE_GapColumns> gap = TableNew<ZNFE_GapColumns>();

@@ -37,7 +37,6 @@ enum class TableHandler : uint8_t
     Games,
     Players,
     TeamsNetwork,
-    BarracksNetwork,
     Flags,
     Graves,
     SoundBanks,
@@ -89,7 +88,7 @@ constexpr TableRow kTablePopulationRows[] = {
     {"ZNLandscapesNet", TableHandler::Landscapes}, {"ZNFlags", TableHandler::Flags},
     {"ZNGraves", TableHandler::Graves}, {"ZNEditTeam", TableHandler::EditTeam},
     {"ZNDeleteTeam", TableHandler::DeleteTeam}, {"ZNStoryTeam", TableHandler::StoryTeam},
-    {"ZNPreRound", TableHandler::PreRound}, {"BarracksNetwork", TableHandler::BarracksNetwork},
+    {"ZNPreRound", TableHandler::PreRound}, {"BarracksNetwork", TableHandler::Inert},
     {"ChatPlayers", TableHandler::ChatPlayers}, {"Games", TableHandler::Games},
     {"Players", TableHandler::Players}, {"Rooms", TableHandler::Inert}, {"RoomsTitle", TableHandler::Inert},
     {"MeetlineProfiles", TableHandler::Inert}, {"MaxPlayers", TableHandler::Inert},
@@ -195,9 +194,6 @@ bool TablePopulationService::Populate(const char* table)
             break;
         case TableHandler::TeamsNetwork:
             PopulateTeamsNetwork();
-            break;
-        case TableHandler::BarracksNetwork:
-            PopulateBarracksNetwork();
             break;
         case TableHandler::Flags:
             PopulateFlags();

@@ -37,11 +37,11 @@ public:
     static void PopulateStoryTeam();
     static void PopulateEditTeam();
     static void PopulateDeleteTeam();
-    // The LAN game's lists (TablePopulationNetwork.cpp).
+    // The network game's lists: the games found and the lobby's player and team rows
+    // (TablePopulationNetwork.cpp).
     static void PopulateGames();
     static void PopulatePlayers();
     static void PopulateTeamsNetwork();
-    static void PopulateBarracksNetwork();
     // The team editor's look pop-ups and the pre-round list (TablePopulationTeamLook.cpp).
     static void PopulateFlags();
     static void PopulateGraves();

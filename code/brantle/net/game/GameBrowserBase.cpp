@@ -488,6 +488,8 @@ void GameBrowserBase::Initialise()
     m_AddTeamTimeout = m_RemoveTeamTimeout = 0;
     SetHooksMuted(false);
     RegisterInitialKeys(g_uBuildVersion, false);
+    (void)AddPlainHook("Net.NetworkAvailable", &GameBrowserBase::OnNetworkAvailableChanged,
+                       reinterpret_cast<uintptr_t>(this));
     if (const AppData* app = ZNPeekAppData()) {
         m_AutoStart.m_bJoin = app->AutoJoin;
         m_AutoStart.m_bHost = app->AutoHost;
@@ -503,6 +505,19 @@ void GameBrowserBase::Initialise()
     SetUpSetText("ZNNET.Display.Language", SetUpDisplayText(BrowserLanguageName(SetUpInt("SAVE.Language"))).c_str());
 }
 
+int32_t GameBrowserBase::OnNetworkAvailableChanged(XDataResource*, uintptr_t context)
+{
+    auto* browser = reinterpret_cast<GameBrowserBase*>(context);
+    if (browser == nullptr)
+        return 0;
+    (void)browser->UpdateStartSwitch();
+    const bool lost = SetUpInt("Net.NetworkAvailable") == 0;
+    if (lost && !browser->m_NetworkLost)
+        browser->m_NetworkLostDeadline = BrowserNow() + kNetworkLossGraceMs;
+    browser->m_NetworkLost = lost;
+    return 0;
+}
+
 void GameBrowserBase::CleanUp()
 {
     if (m_CleanedUp)
@@ -512,6 +527,9 @@ void GameBrowserBase::CleanUp()
     m_TeamEntries.clear();
     SetUpSetInt("Game.Scope", 0);
     SetUpBroadcastText("FE.GameTypes", "");
+    // The attract loop comes back as the command line left it.
+    const AppData* app = ZNPeekAppData();
+    SetUpBroadcastInt("FE.SetAutoLoop", app != nullptr && app->AttractMode ? 1 : 0);
     if (!BrowserFlowInGame())
         SetUpBroadcastText("ZNMsg.SetUpGame", "ClearGame");
     SetUpSetInt("Game.HostIsLocal", 0);
@@ -520,6 +538,7 @@ void GameBrowserBase::CleanUp()
         (void)m_ReceivePort->Listen(nullptr);
     m_ReceivePort.Reset();
     SetUpBroadcastPlain("Net.Close");
+    ReleaseSharedValues();
     SetUpSetText("GameOver.NextRoundMenu", m_NextRoundMenu.c_str());
     SetUpSetText("GameOver.GameCompletedMenu", m_CompletedMenu.c_str());
     m_CurrentGame.Reset();

@@ -38,6 +38,8 @@ public:
     // Lobby datagrams read in one update, so a flooding peer cannot hold the main thread.
     static constexpr uint32_t kMaxDatagramsPerUpdate = 16;
     static constexpr uint32_t kNoTimeout = 0xFFFF;
+    // How long a host stays in its game after losing the network.
+    static constexpr uint32_t kNetworkLossGraceMs = 5000;
 
     // A team in the game as this machine keeps it: the owner is the team's own Player.
     struct TeamEntry
@@ -73,6 +75,9 @@ public:
     // A peer newer than this build (by less than 1000) is told of once.
     void CheckPeerVersion(uint32_t version) override;
     bool IsDisconnectedPlayer(const char* nick) override { return IsPendingRemoval(nick); }
+    const GSNetworkGameList* GetListedGames() const override { return m_Games.Get(); }
+    // A level whose theme is chosen when it is built: the notice that it is being built.
+    void ShowRandomConstructNotice(const char* level) override;
 
     virtual void SetLocalNick(const char* nick) { m_LocalNick = nick != nullptr ? nick : ""; }
     bool IsPendingRemoval(const char* nick) const;
@@ -189,6 +194,7 @@ public:
     bool IsAcceptingPlayers() const { return m_AcceptingPlayers; }
     bool IsGameBegun() const { return m_GameBegun; }
     bool IsConnected() const { return m_Connected; }
+    bool IsNetworkLost() const { return m_NetworkLost; }
     bool LeavesOnAbort() const { return m_LeaveOnAbort; }
     int32_t GetLobbyState() const { return m_LobbyState; }
     uint32_t GetLobbyPort() const { return m_LobbyPort; }
@@ -211,6 +217,9 @@ protected:
     void DropTeamEntriesOf(const char* nick);
     ZefResult HandleLobbyRecord(XContainer* message, const Player* sender);
     bool MaySend(XContainer* message, const Player* sender);
+    // "Net.NetworkAvailable" changed: the start switch follows, and a loss starts the time a
+    // host may stay without the network.
+    static int32_t OnNetworkAvailableChanged(XDataResource* resource, uintptr_t context);
 
     int32_t m_PreviewIndex = 0;
     ZefPtr<NetworkGame> m_CurrentGame;

@@ -2,12 +2,14 @@
 // listed once per title, the previewed game's keys fill the front end's display values.
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
+#include "code/brantle/flow/FrontEndService.h"
 #include "code/brantle/flow/GameSetUpValues.h"
 #include "code/brantle/flow/teams/TeamValues.h"
 #include "code/brantle/net/game/GameBrowserBase.h"
+#include "code/brantle/net/lobby/LobbyKeyValues.h"
 #include "engine/runtime/log/ZefLog.h"
 
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -81,7 +83,7 @@ ZefResult GameBrowserBase::PreviewGame(NetworkGame* game)
     if (game != nullptr && m_Games && m_Games->IndexOf(game, &index) == S_OK)
         m_PreviewIndex = int32_t(index);
     // The preview lives in the LAN screen only; a pop-up over it keeps its items.
-    if (SetUpText("FE.CurrentMenu") != "ZNNET.MainMenu")
+    if (SetUpText("FE.CurrentMenu") != "ZNNET.MainMenu" || FrontEndService::GetCurrentPopUpLayer() != 0)
         return S_FALSE;
     SetUpBroadcastText("ZNMsg.RemoveItem", "GamePreview");
     SetUpBroadcastText("ZNMsg.RemoveItem", "ZNNET.MainMenu.NoGamePreview");
@@ -125,7 +127,8 @@ void GameBrowserBase::ShowGameDetails(const NetworkGame* game)
     const std::string maxPlayers = GameListKey(game, "maxplayers");
     if (!maxPlayers.empty()) {
         SetUpSetText("ZNNET.Display.MaxPlayers", maxPlayers.c_str());
-        SetUpSetInt("ZNNET.Value.MaxPlayers", std::atoi(maxPlayers.c_str()));
+        // A peer's number: read without overflow, and never below zero.
+        SetUpSetInt("ZNNET.Value.MaxPlayers", std::max(LobbyReadWholeNumber(maxPlayers), 0));
     }
     SetUpSetText("ZNNET.Display.SubGameType", GameListSubGameTypeText(GameListKey(game, "subgametype")).c_str());
     // The key carries the game's password itself: an empty one (no password) is not a yes.

@@ -3,6 +3,7 @@
 // hand-over to the network game and the end of a round or match. The derived browsers call
 // these or replace them.
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
 #include "code/brantle/data/setup/GameInitData.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/FlowControlService.h"
@@ -198,6 +199,18 @@ ZefResult GameBrowserBase::OnBeginGame()
     SetUpBroadcastInt("GS.PublishGame", 0);
     (void)SetSharing(false);
     return S_OK;
+}
+
+void GameBrowserBase::ShowRandomConstructNotice(const char* level)
+{
+    // The level's name comes from the host: it is only looked up, never acted on otherwise.
+    XContainer* details = nullptr;
+    if (level == nullptr || level[0] == '\0' || ZNGetDataContainer(level, &details) != S_OK || details == nullptr ||
+        !details->GetClass()->IsDerivedFrom(&ZNFE_LevelDetails::sClass) ||
+        static_cast<const ZNFE_LevelDetails*>(details)->m_Theme_Type == kTT_PreSelectedTheme)
+        return;
+    SetUpBroadcastText("ZNMsg.KillPopUpNamed", "ZNNETP.RandomConstruct");
+    SetUpBroadcastText("ZNMsg.CreatePopUp", "ZNNETP.RandomConstruct");
 }
 
 void GameBrowserBase::CheckPeerVersion(uint32_t version)

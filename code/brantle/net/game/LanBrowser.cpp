@@ -10,7 +10,6 @@
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/system/ZefTimer.h"
 
-#include <cstdlib>
 #include <cstring>
 
 ZEF_IMPLEMENT_CLASS(LanBrowser, GameBrowserBase)
@@ -436,14 +435,8 @@ ZefResult LanBrowser::ApplyGameKeys(NetworkGame* game)
 
 void LanBrowser::ApplyKey(const GSPropertyPair* pair)
 {
-    if (pair == nullptr)
-        return;
-    std::string name = pair->m_Key.GetText();
-    const DataResourceKind kind = FindDataNameForKey(&name);
-    if (kind == kDRK_Int32 || kind == kDRK_Uint32)
-        (void)ZNSetDataInt(name.c_str(), std::atoi(pair->m_Value.GetText()));
-    else if (kind == kDRK_String)
-        (void)ZNSetDataString(name.c_str(), pair->m_Value.GetText());
+    if (pair != nullptr)
+        (void)ApplyPeerGameKey(pair->m_Key.GetText(), pair->m_Value.GetText());
 }
 
 ZefResult LanBrowser::LeaveGame()

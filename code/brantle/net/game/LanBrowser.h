@@ -52,7 +52,7 @@ public:
     ZefResult OnPropertyUpdated(const GSPropertyPair* pair);
     void EnterLobby();
     ZefResult ApplyGameKeys(NetworkGame* game);
-    static void ApplyKey(const GSPropertyPair* pair);
+    void ApplyKey(const GSPropertyPair* pair);
     ZefResult AddGame(NetworkGame* game) override;
     ZefResult AddPlayer(Player* player) override;
     ZefResult RemovePlayer(const char* nick) override;

@@ -364,8 +364,15 @@ void NetBrowser::OnRoomKeys(bool success, const std::string& nick, const std::ve
                 (void)PlayerKeyChanged(keys[i], &values[i], nick);
         return;
     }
-    for (size_t i = 0; i < keys.size(); ++i)
-        (void)SetDataValueFromText(HandshakeStripBroadcast(keys[i]).c_str(), values[i].c_str());
+    // Only the keys asked for, this machine's own player keys: a key the server adds names no
+    // data value of this machine.
+    const GSPropertyContainer* asked = GetContainer(kLocalPlayerKeys);
+    for (size_t i = 0; i < keys.size() && i < values.size(); ++i) {
+        const std::string name = HandshakeStripBroadcast(keys[i]);
+        XString known;
+        if (asked != nullptr && asked->GetKey(name.c_str(), &known) == S_OK)
+            (void)SetDataValueFromText(name.c_str(), values[i].c_str());
+    }
 }
 
 void NetBrowser::FillLocalAddresses(Player* player)

@@ -160,9 +160,7 @@ ZefResult NetBrowser::ApplyGameKeys(NetworkGame* game)
         XString value;
         if (list->GetPairAt(i, &key, &value) != S_OK)
             continue;
-        std::string name = key.GetText();
-        if (FindDataNameForKey(&name) != kDRK_Undefined)
-            (void)SetDataValueFromText(name.c_str(), value.GetText());
+        (void)ApplyPeerGameKey(key.GetText(), value.GetText());
     }
     return S_OK;
 }

@@ -252,7 +252,7 @@ void NetBrowser::PushKeys(int32_t kind)
     for (const auto& [key, value] : pairs) {
         const std::string sent = key == "password" ? (value.empty() ? "0" : "1") : value;
         NetBrowserLog("Updating Server Key - b_" + key + " -----> " + sent + "\r\n");
-        log += key + " ----> " + value + "\r\n";
+        log += key + " ----> " + sent + "\r\n"; // the password only as whether there is one
         names.push_back(ChatTextToUtf16("b_" + key));
         values.push_back(ChatTextToUtf16(sent));
     }

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 
+class GSNetworkGameList;
 class Player;
 class XContainer;
 
@@ -26,6 +27,8 @@ public:
     virtual void OnRoundWon(int32_t team) = 0;
     virtual void OnRoundDrawn() = 0;
     virtual void OnGameQuit() = 0;
+    // The games the browser has found, in its order; null when it keeps none.
+    virtual const GSNetworkGameList* GetListedGames() const { return nullptr; }
     // True when the nick belongs to a player who disconnected while the game ran.
     virtual bool IsDisconnectedPlayer(const char* nick) = 0;
     // A peer of the lobby reported its build version; a browser that checks versions says so.

@@ -138,6 +138,18 @@ ZefResult GameBrowserKeys::SetDataValueFromText(const char* dataName, const char
     return S_OK;
 }
 
+ZefResult GameBrowserKeys::ApplyPeerGameKey(const char* key, const char* value)
+{
+    XString known;
+    const GSPropertyContainer* game = GetContainer(kGameKeys);
+    if (key == nullptr || value == nullptr || game == nullptr || game->GetKey(key, &known) != S_OK)
+        return S_FALSE;
+    std::string name = key;
+    if (FindDataNameForKey(&name) == kDRK_Undefined)
+        return S_FALSE;
+    return SetDataValueFromText(name.c_str(), value);
+}
+
 ZefResult GameBrowserKeys::AddKeyMapping(const char* dataName, const char* key)
 {
     m_SharedNames.emplace_back(dataName != nullptr ? dataName : "");
@@ -173,6 +185,26 @@ ZefResult GameBrowserKeys::DataNameToKey(const char* dataName, std::string* key)
         }
     }
     return S_FALSE;
+}
+
+ZefResult GameBrowserKeys::AddPlainHook(const char* dataName, DataUpdateCallback callback, uintptr_t context)
+{
+    if (m_HookCount >= kHookCapacity)
+        return S_FALSE;
+    ZefPtr<DataUpdateHook>& slot = m_Hooks[m_HookCount++];
+    return dataName != nullptr && BrowserKeysKindOf(dataName) != kDRK_Undefined &&
+                   ZNRegisterDataUpdateHook(dataName, callback, context, &slot) == S_OK
+               ? S_OK
+               : S_FALSE;
+}
+
+void GameBrowserKeys::ReleaseSharedValues()
+{
+    m_SharedNames.clear();
+    m_SharedKeys.clear();
+    for (ZefPtr<DataUpdateHook>& hook : m_Hooks)
+        hook.Reset();
+    m_HookCount = 0;
 }
 
 ZefResult GameBrowserKeys::ShareDataValue(int32_t kind, const char* dataName, const char* defaultText, const char* key)

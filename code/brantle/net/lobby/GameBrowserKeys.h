@@ -73,6 +73,11 @@ public:
     ZefResult ShareDataValue(int32_t kind, const char* dataName, const char* defaultText, const char* key);
     ZefResult ShareIntDataValue(int32_t kind, const char* dataName, int32_t defaultNumber, const char* key);
 
+    // A key of the game being joined, as its host sent it: only a key this browser describes its
+    // own game by reaches the data value that FindDataNameForKey finds for it, so a peer cannot
+    // reach the player's login or any other value under the prefixes. S_FALSE for any other key.
+    ZefResult ApplyPeerGameKey(const char* key, const char* value);
+
     // The kind of the data value named by the text (kDRK_Undefined for none); a leading prefix
     // is cut from the text.
     static DataResourceKind StripKeyPrefix(std::string* text);
@@ -83,6 +88,13 @@ public:
     // The local player's keys, then the game's, in the lobbies' standard order. The version and
     // the turn-end validation flag are this build's.
     void RegisterInitialKeys(uint32_t buildVersion, bool validation);
+
+    // A plain update hook on the data value in the next free hook slot (none once they are used
+    // up); it lives as long as these keys. S_FALSE when no slot or no such value was left.
+    ZefResult AddPlainHook(const char* dataName, DataUpdateCallback callback, uintptr_t context);
+
+    // Lets go of every hook and key mapping: no data value is followed any more.
+    void ReleaseSharedValues();
 
     // While muted, changes of shared data values do not reach the keys.
     void SetHooksMuted(bool muted) { m_HooksMuted = muted; }

@@ -5,6 +5,7 @@
 #include "code/brantle/data/shared/ZNMessageCatalogue.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/GameResourceTables.h"
+#include "code/brantle/flow/GameSetUpValues.h"
 #include "code/brantle/flow/LoadingScreen.h"
 #include "engine/resources/descriptors/ZefGraphicalSections.h"
 #include "engine/runtime/base/ZefUserFolders.h"
@@ -35,8 +36,11 @@ void MessageNoter::Listen(const std::vector<std::string>& names)
 ZefResult MessageNoter::HandleMessage(TaskMessage* message)
 {
     for (size_t i = 0; i < m_Interests.size(); ++i)
-        if (ZNIsInterestMessage(message, m_Interests[i]))
+        if (ZNIsInterestMessage(message, m_Interests[i])) {
             m_Heard.push_back(m_Names[i]);
+            const char* text = SetUpMessageText(message);
+            m_Texts.emplace_back(text != nullptr ? text : "");
+        }
     return Service::HandleMessage(message);
 }
 

@@ -29,6 +29,8 @@ public:
     size_t Count(const std::string& name) const;
 
     std::vector<std::string> m_Heard;
+    // Beside each name heard, the message's text (empty for a message without one).
+    std::vector<std::string> m_Texts;
 
 private:
     std::vector<MessageInterestHolder> m_Interests;

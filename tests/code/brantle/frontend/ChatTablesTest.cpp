@@ -9,6 +9,7 @@
 #include "code/brantle/data/player/ChatMessagesContainer.h"
 #include "code/brantle/data/setup/GameInitData.h"
 #include "code/brantle/data/setup/StoredTeamData.h"
+#include "code/brantle/flow/teams/TeamControlService.h"
 #include "code/brantle/frontend/TablePopulationService.h"
 #include "code/brantle/net/lobby/GameBrowser.h"
 #include "code/brantle/net/records/Player.h"
@@ -202,8 +203,13 @@ TEST_F(ChatTablesTest, TheTeamPopUpOffersHumanTeamsNotInTheGame)
     GameInitData* init = Value<GameInitData>("GM.GameInitData");
     init->m_NumberOfTeams = 1;
     init->m_T1_Name = XString("Blues");
+    // Without the team service every human team is offered; with it, those not in the game.
     ASSERT_TRUE(m_Service.Populate("ZNNETP.SelectTeam"));
     const auto* list = Value<ZNFE_ListBoxContents>("ZNNETP.SelectTeamList");
+    EXPECT_EQ(list->m_Rows.GetCount(), 3u);
+    ZefPtr<TeamControlService> teams = ChatTablesRecord<TeamControlService>();
+    ASSERT_TRUE(m_Service.Populate("ZNNETP.SelectTeam"));
+    list = Value<ZNFE_ListBoxContents>("ZNNETP.SelectTeamList");
     ASSERT_EQ(list->m_Rows.GetCount(), 2u);
     const char* kOffered[] = {"Reds", "Greens"};
     for (uint32_t r = 0; r < 2; ++r) {

@@ -1,7 +1,8 @@
 // Table population: a request names its table whole and case-sensitive, known names that fill
 // nothing stay quiet, a missing list is reported once and left alone, the menus table lists every
-// menu description, the pause table builds its entries from its stored template row, and the
-// briefing table publishes the current level's objectives.
+// menu description, the pause table builds its entries from its stored template row, the
+// briefing table publishes the current level's objectives, and the games table lists the games
+// the browser found that are open to join.
 #include "tests/code/brantle/flow/FlowTestSupport.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
@@ -9,8 +10,8 @@
 #include "code/brantle/data/frontend/ZNFE_ListDescs.h"
 #include "code/brantle/data/frontend/ZNFE_MenuDescription.h"
 #include "code/brantle/frontend/TablePopulationService.h"
+#include "code/brantle/net/lobby/GameBrowser.h"
 #include "code/brantle/net/records/NetworkGame.h"
-#include "code/brantle/net/records/Player.h"
 
 #include <gtest/gtest.h>
 
@@ -157,41 +158,120 @@ TEST_F(TablePopulationTest, TheBriefingTablePublishesTheLevelsObjectives)
 
 } // namespace
 
-TEST_F(TablePopulationTest, TheLanTablesShowPeersTextsWithoutActingOnThem)
+namespace {
+
+// A browser that has found the games given.
+class ListingBrowser : public GameBrowser
 {
-    for (const char* list : {"ZNNET.GameList", "ZNNET.PlayerList"})
-        AddValue<XContainer*>(list, TableTestRecord<ZNFE_ListBoxContents>().Get());
-    ZefPtr<GSNetworkGameList> games = TableTestRecord<GSNetworkGameList>();
-    const std::string longTitle(300, 'x');
-    for (const std::string& title : {std::string("Castle"), std::string("a$b^c#1\x01\n"), longTitle}) {
+public:
+    ListingBrowser() : m_Games(TableTestRecord<GSNetworkGameList>()) {}
+    void OnMatchWon(int32_t) override {}
+    void OnRoundWon(int32_t) override {}
+    void OnRoundDrawn() override {}
+    void OnGameQuit() override {}
+    bool IsDisconnectedPlayer(const char*) override { return false; }
+    const GSNetworkGameList* GetListedGames() const override { return m_Games.Get(); }
+    void List(const std::string& title, const char* players, const char* most)
+    {
         ZefPtr<NetworkGame> game = TableTestRecord<NetworkGame>();
         ASSERT_EQ(game->AddKey("hostname", title.c_str()), S_OK);
-        ASSERT_EQ(game->AddKey("numplayers", "1"), S_OK);
-        ASSERT_EQ(game->AddKey("maxplayers", "4"), S_OK);
+        ASSERT_EQ(game->AddKey("numplayers", players), S_OK);
+        ASSERT_EQ(game->AddKey("maxplayers", most), S_OK);
         ZefObjectBase* item = game.Get();
-        ASSERT_EQ(MField::InsertRefs(games->m_Games.GetSlot(), &item, games->GetCount(), 1), S_OK);
+        ASSERT_EQ(MField::InsertRefs(m_Games->m_Games.GetSlot(), &item, m_Games->GetCount(), 1), S_OK);
     }
-    AddValue<XContainer*>("GS.GameList", games.Get());
-    ZefPtr<PlayerList> players = TableTestRecord<PlayerList>();
-    ZefPtr<Player> host = TableTestRecord<Player>();
-    host->m_Nick = XString("anna");
-    host->m_Host = true;
-    ASSERT_EQ(players->InsertByNick(host.Get()), S_OK);
-    AddValue<XContainer*>("GS.PlayerList", players.Get());
 
+private:
+    ZefPtr<GSNetworkGameList> m_Games;
+};
+
+class GamesTableTest : public TablePopulationTest
+{
+protected:
+    void SetUp() override
+    {
+        TablePopulationTest::SetUp();
+        RegisterVocabulary();
+        m_Previews = Noter({"GS.PreviewNamedGame"});
+        AddValue<XContainer*>("ZNNET.GameList", TableTestRecord<ZNFE_ListBoxContents>().Get());
+        AddValue("GS.Login.Nick", "Me");
+        AddValue("FETXT.CreateGame", "Host a new game");
+        AddValue("GS.Label.GameList", "Games");
+        AddValue("ZND.NET.GamesTotal", "old");
+    }
+    std::string Total()
+    {
+        const char* text = nullptr;
+        EXPECT_EQ(ZNGetDataString("ZND.NET.GamesTotal", &text), S_OK);
+        return text != nullptr ? text : "";
+    }
+    std::vector<std::string> Texts(const MFieldArray<XString>& list)
+    {
+        std::vector<std::string> texts;
+        for (uint32_t i = 0; i < list.GetCount(); ++i)
+            texts.emplace_back(list[i].GetText());
+        return texts;
+    }
+    MessageNoter* m_Previews = nullptr;
+};
+
+} // namespace
+
+TEST_F(GamesTableTest, WithoutABrowserTheListIsLeftAlone)
+{
+    ASSERT_TRUE(m_Service.Populate("Games"));
+    EXPECT_EQ(List("ZNNET.GameList")->m_Rows.GetCount(), 0u);
+    EXPECT_EQ(Total(), "old");
+    EXPECT_TRUE(m_Previews->m_Heard.empty());
+}
+
+TEST_F(GamesTableTest, NoGamesLeavesTheCreateRowAndEmptiesThePreview)
+{
+    ListingBrowser browser;
     ASSERT_TRUE(m_Service.Populate("Games"));
     const ZNFE_ListBoxContents* list = List("ZNNET.GameList");
-    ASSERT_EQ(list->m_Rows.GetCount(), 3u);
-    EXPECT_EQ(CellText(list->m_Rows[0], 0), "Castle  (1/4)");
-    EXPECT_STREQ(list->m_Rows[0]->m_Messages_Selected[0].GetText(), "GS.JoinGame$Castle");
-    // Control bytes show as blanks; the action carries the title whole after its one separator.
-    EXPECT_EQ(CellText(list->m_Rows[1], 0), "a$b^c#1    (1/4)");
-    EXPECT_STREQ(list->m_Rows[1]->m_Messages_Selected[0].GetText(), "GS.JoinGame$a$b^c#1\x01\n");
-    EXPECT_EQ(CellText(list->m_Rows[2], 0), std::string(48, 'x') + "  (1/4)");
+    ASSERT_EQ(list->m_Rows.GetCount(), 1u);
+    const ZNFE_ListBoxRows* create = list->m_Rows[0];
+    ASSERT_EQ(create->m_Columns.GetCount(), 3u); // gap, text, gap
+    EXPECT_EQ(CellText(create, 1), "Host a new game");
+    EXPECT_EQ(create->m_RowHeight, 25.0f);
+    EXPECT_STREQ(create->m_Enable.GetText(), "Net.NetworkAvailable");
+    EXPECT_EQ(Texts(create->m_Messages_Selected),
+              (std::vector<std::string>{"FE.ChangeMenu$ZNNET.HostGame", "ZNMsg.SetUpGame$Multiplayer"}));
+    EXPECT_EQ(create->m_Messages_Highlighted.GetCount(), 5u);
+    EXPECT_EQ(Total(), "");
+    EXPECT_EQ(m_Previews->m_Texts, (std::vector<std::string>{""}));
+}
 
-    ASSERT_TRUE(m_Service.Populate("Players"));
-    const ZNFE_ListBoxContents* nicks = List("ZNNET.PlayerList");
-    ASSERT_EQ(nicks->m_Rows.GetCount(), 1u);
-    EXPECT_EQ(CellText(nicks->m_Rows[0], 0).rfind("anna  ", 0), 0u);
-    EXPECT_EQ(nicks->m_Rows[0]->m_Messages_Selected.GetCount(), 0u);
+TEST_F(GamesTableTest, OwnAndFullGamesAreLeftOutAndPeersTitlesAreOnlyShown)
+{
+    ListingBrowser browser;
+    browser.List("Me", "1", "4");
+    browser.List("Full", "4", "4");
+    browser.List("Castle", "1", "4");
+    browser.List("a$b^c#1\x01\n", "2", "99999999999999");
+    browser.List(std::string(300, 'x'), "-5", "2");
+    ASSERT_TRUE(m_Service.Populate("Games"));
+    const ZNFE_ListBoxContents* list = List("ZNNET.GameList");
+    ASSERT_EQ(list->m_Rows.GetCount(), 4u);
+    EXPECT_EQ(CellText(list->m_Rows[1], 1), "Castle");
+    EXPECT_EQ(Texts(list->m_Rows[1]->m_Messages_Selected), (std::vector<std::string>{"GS.JoinPreviewedGame"}));
+    EXPECT_EQ(Texts(list->m_Rows[1]->m_Messages_Highlighted), (std::vector<std::string>{"GS.PreviewNamedGame$Castle"}));
+    EXPECT_EQ(list->m_Rows[1]->m_RowHeight, 19.0f);
+    // Control bytes show as blanks; the action carries the title whole after its one separator.
+    EXPECT_EQ(CellText(list->m_Rows[2], 1), "a$b^c#1  ");
+    EXPECT_STREQ(list->m_Rows[2]->m_Messages_Highlighted[0].GetText(), "GS.PreviewNamedGame$a$b^c#1\x01\n");
+    EXPECT_EQ(CellText(list->m_Rows[3], 1), std::string(48, 'x'));
+    EXPECT_EQ(Total(), "Games: 3");
+    EXPECT_TRUE(m_Previews->m_Heard.empty()) << "several games wait for a highlight";
+}
+
+TEST_F(GamesTableTest, TheOnlyGameIsPreviewedAtOnce)
+{
+    ListingBrowser browser;
+    browser.List("Castle", "1", "4");
+    ASSERT_TRUE(m_Service.Populate("Games"));
+    EXPECT_EQ(List("ZNNET.GameList")->m_Rows.GetCount(), 2u);
+    EXPECT_EQ(m_Previews->m_Texts, (std::vector<std::string>{"Castle"}));
+    EXPECT_EQ(Total(), "Games: 1");
 }

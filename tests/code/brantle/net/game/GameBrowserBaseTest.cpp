@@ -128,10 +128,13 @@ TEST_F(GameBrowserBaseTest, InitialisationMakesTheCurrentBrowserAndCleanUpLetsGo
     XString version;
     EXPECT_EQ(m_Browser->GetStringKey(GameBrowserKeys::kLocalPlayerKeys, "gamever", &version), S_OK);
 
+    MessageNoter* loop = Noter({"FE.SetAutoLoop"});
+    GetAppData()->AttractMode = true;
     m_Tasks->RemoveTask(m_Browser->GetTaskId());
     m_Tasks->ReleaseRemovedTasks();
     EXPECT_EQ(GameBrowser::GetInstance(), nullptr);
     EXPECT_EQ(m_Noter->Count("Net.Close"), 1u);
+    EXPECT_EQ(loop->m_Heard.size(), 1u) << "the attract loop is given back";
     // The lobby port is free again for the next browser.
     ZefPtr<GameBrowserBase> next(static_cast<GameBrowserBase*>(GameBrowserBase::sClass.CreateInstance()));
     ASSERT_NE(m_Tasks->AddTask(next.Get()), kNoTask);
@@ -180,6 +183,25 @@ TEST_F(GameBrowserBaseTest, OwnOperationsKeepTheLobbyFlags)
     EXPECT_EQ(m_Browser->Logon(), E_NOTIMPL);
     EXPECT_EQ(m_Browser->KickPlayer("bob", "GS.Error.KickedFromGame"), E_NOTIMPL);
     EXPECT_EQ(m_Browser->OnUTM("cmd", "", "bob"), S_FALSE);
+}
+
+TEST_F(GameBrowserBaseTest, TheNetworksPresenceIsFollowedUntilCleanUp)
+{
+    MessageNoter* switches = Noter({"FE.ClearSwitch", "FE.SetSwitch"});
+    EXPECT_FALSE(m_Browser->IsNetworkLost());
+    EXPECT_EQ(m_Browser->GetHookCount(), 27u) << "the standard keys' slots, then the network's";
+    SetUpSetInt("Net.NetworkAvailable", 0);
+    EXPECT_TRUE(m_Browser->IsNetworkLost());
+    EXPECT_EQ(switches->Count("FE.ClearSwitch"), 1u) << "the start switch follows";
+    SetUpSetInt("Net.NetworkAvailable", 1);
+    EXPECT_FALSE(m_Browser->IsNetworkLost());
+    EXPECT_EQ(switches->Count("FE.ClearSwitch"), 2u);
+
+    m_Tasks->RemoveTask(m_Browser->GetTaskId());
+    m_Tasks->ReleaseRemovedTasks();
+    EXPECT_EQ(m_Browser->GetHookCount(), 0u);
+    SetUpSetInt("Net.NetworkAvailable", 0);
+    EXPECT_EQ(switches->Count("FE.ClearSwitch"), 2u) << "a browser cleaned up follows nothing";
 }
 
 TEST_F(GameBrowserBaseTest, TheBusyIndicatorIsPostedOnlyWhenItChanges)

@@ -5,6 +5,8 @@
 #include "tests/code/brantle/flow/teams/TeamControlTestSupport.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
+#include "code/brantle/flow/FrontEndService.h"
 #include "code/brantle/flow/GameSetUpValues.h"
 #include "code/brantle/net/NetVersion.h"
 #include "code/brantle/net/game/GameBrowserBase.h"
@@ -421,6 +423,25 @@ TEST_F(GameBrowserLobbyProtocolTest, OnlyASlightlyNewerPeerBringsTheUpgradeNotic
     }
 }
 
+TEST_F(GameBrowserLobbyProtocolTest, OnlyALevelBuiltWithAChosenThemeBringsTheConstructionNotice)
+{
+    MessageNoter* popUps = Noter({"ZNMsg.KillPopUpNamed", "ZNMsg.CreatePopUp"});
+    const std::pair<const char*, ZNFE_LevelThemeTypeEnum> levels[] = {{"Multi.Random", kTT_Camelot},
+                                                                      {"Multi.Fixed", kTT_PreSelectedTheme}};
+    for (const auto& [name, theme] : levels) {
+        ZefPtr<ZNFE_LevelDetails> details = LobbyTestNew<ZNFE_LevelDetails>();
+        details->m_Theme_Type = theme;
+        AddValue(name, static_cast<XContainer*>(details.Get()));
+    }
+    // A name the host sent that is no level, or names nothing, shows nothing.
+    for (const char* level : {"Multi.Fixed", "ZND.Level.Current", "No.Such.Level", ""})
+        m_Browser->ShowRandomConstructNotice(level);
+    EXPECT_TRUE(popUps->m_Heard.empty());
+    m_Browser->ShowRandomConstructNotice("Multi.Random");
+    EXPECT_EQ(popUps->m_Heard, (std::vector<std::string>{"ZNMsg.KillPopUpNamed", "ZNMsg.CreatePopUp"}));
+    EXPECT_EQ(popUps->m_Texts, (std::vector<std::string>{"ZNNETP.RandomConstruct", "ZNNETP.RandomConstruct"}));
+}
+
 TEST_F(GameBrowserLobbyProtocolTest, TheBegunGameStopsTakingPlayersAndSurvivesAnAbort)
 {
     ThreeInLobby("host");
@@ -548,6 +569,11 @@ TEST_F(GameBrowserLobbyProtocolTest, ThePreviewShowsTheGamesKeysOnlyInTheLanScre
     EXPECT_EQ(m_Browser->GetPreviewIndex(), 1);
     EXPECT_EQ(Text("ZNNET.Display.GameName"), "");
     SetText("FE.CurrentMenu", "ZNNET.MainMenu");
+    // A pop-up over the LAN screen keeps it as it is too.
+    FrontEndService::SetCurrentPopUpLayer(1);
+    EXPECT_EQ(m_Browser->PreviewGame(moat), S_FALSE);
+    FrontEndService::SetCurrentPopUpLayer(0);
+    EXPECT_EQ(Text("ZNNET.Display.GameName"), "");
     EXPECT_EQ(m_Browser->PreviewGame(moat), S_OK);
     EXPECT_EQ(Text("ZNNET.Display.GameName"), "Moat");
     EXPECT_EQ(Text("ZNNET.Display.Scheme"), "My scheme");
@@ -578,5 +604,11 @@ TEST_F(GameBrowserLobbyProtocolTest, ThePreviewShowsTheGamesKeysOnlyInTheLanScre
         EXPECT_EQ(Text("ZNNET.Display.SubGameType"), shown) << kind;
         EXPECT_EQ(Text("ZNNET.Display.Password"), "FETXT.Yes");
         EXPECT_EQ(Text("ZNNET.Display.Scheme"), "No.Such");
+    }
+    // A peer's player count is read without overflow and never below none.
+    const std::pair<const char*, int32_t> counts[] = {{"99999999999999", 2147483647}, {"-7", 0}, {"4x", 4}};
+    for (const auto& [sent, kept] : counts) {
+        m_Browser->ShowGameDetails(LobbyTestGame({{"hostname", "X"}, {"maxplayers", sent}}).Get());
+        EXPECT_EQ(Number("ZNNET.Value.MaxPlayers"), kept) << sent;
     }
 }

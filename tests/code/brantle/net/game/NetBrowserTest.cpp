@@ -32,6 +32,7 @@
 #include "tests/code/brantle/net/game/LoopbackTestPorts.h"
 #include "tests/code/brantle/net/matchmaking/MatchPeerTestServer.h"
 #include "tests/support/FakeHttpServer.h"
+#include "tests/support/InfoLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -265,6 +266,10 @@ TEST_F(NetBrowserTest, ABlankInTheNickConnectsAsAnUnderscoreAndTheTitleRoomIsEnt
     EXPECT_NE(players->FindByNick("bob"), nullptr);
     EXPECT_NE(players->FindByNick("al_ice"), nullptr);
     EXPECT_TRUE(Peer()->IsListing());
+    // The room's keys as the server answers them reach no value the browser did not ask about.
+    m_Browser->OnRoomKeys(true, "*", {"b_GS.Login.Nick", "b_Game.Scope", "b_firewall"}, {"mallory", "0"});
+    EXPECT_EQ(SetUpText("GS.Login.Nick"), "al_ice");
+    EXPECT_EQ(SetUpInt("Game.Scope"), 2);
 }
 
 TEST_F(NetBrowserTest, AnUnavailableServiceShowsTheErrorOnEveryUpdateAndNeverStartsThePeer)
@@ -759,6 +764,21 @@ TEST_F(NetBrowserStagingTest, TheHostAnswersJoinRequestsUntilTheGameIsFull)
     const std::string third = NetPairs({{"nick", "carol"}, {"privateip", "10.8.8.8"}, {"publicip", "8.8.8.8"}});
     Utm("carol", "JGR", third);
     EXPECT_EQ(SentUtms(), std::vector<std::string>{"JGF " + third});
+
+    // The game's password goes to the room, and to the log, only as whether there is one.
+    {
+        InfoLogCapture log;
+        ASSERT_EQ(m_Browser->SetSharing(true), S_OK);
+        SetUpSetText("ZNNET.Value.Password", "s3cret");
+        EXPECT_EQ(m_Browser->PublishGameKeys(), 0);
+        Peer()->Think();
+        EXPECT_NE(log.Text().find("password ----> 1"), std::string::npos) << log.Text();
+        EXPECT_EQ(log.Text().find("s3cret"), std::string::npos) << log.Text();
+        for (const std::string& line : m_Server.Take())
+            EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+        SetUpSetText("ZNNET.Value.Password", "");
+        ASSERT_EQ(m_Browser->SetSharing(false), S_OK);
+    }
 
     // A newcomer of another build is kicked; one without a version is not.
     m_Server.Send(":bob!u@h JOIN " + m_Channel + "\r\n");

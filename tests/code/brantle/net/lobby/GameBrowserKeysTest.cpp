@@ -216,6 +216,36 @@ TEST_F(GameBrowserKeysTest, APeersTextGoesIntoADataValueByItsKind)
     EXPECT_EQ(ZNDataFloatOr("GS.Wind", 0.0f), 1.5f);
 }
 
+TEST_F(GameBrowserKeysTest, AHostsKeysReachOnlyTheValuesBehindTheGamesOwnKeys)
+{
+    ASSERT_EQ(m_Manager->AddResource(XString("GS.Login.Password"), "mine", kMatchSection, 0), S_OK);
+    ASSERT_EQ(m_Manager->AddResource(XString("Game.HostIsLocal"), int32_t(0), kMatchSection, 0), S_OK);
+    PublishingKeys keys;
+    keys.RegisterInitialKeys(7, false);
+    struct Case
+    {
+        const char* Key;
+        const char* Value;
+        ZefResult Answer;
+    };
+    const Case cases[] = {
+        {"hostname", "bob", S_OK},             // a game key with a value behind it ("Game.hostname")
+        {"Login.Password", "theirs", S_FALSE}, // a value under a prefix, but no key of the game
+        {"HostIsLocal", "1", S_FALSE},
+        {"Game.hostname", "carol", S_FALSE},    // keys are matched whole
+        {"gamemode", "closedplaying", S_FALSE}, // a game key without a value behind it
+        {"", "x", S_FALSE},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(keys.ApplyPeerGameKey(c.Key, c.Value), c.Answer) << c.Key;
+    const char* text = nullptr;
+    ASSERT_EQ(ZNGetDataString("Game.hostname", &text), S_OK);
+    EXPECT_STREQ(text, "bob");
+    ASSERT_EQ(ZNGetDataString("GS.Login.Password", &text), S_OK);
+    EXPECT_STREQ(text, "mine");
+    EXPECT_EQ(ZNDataIntOr("Game.HostIsLocal", -1), 0);
+}
+
 TEST_F(GameBrowserKeysTest, OnlyTheFirstThirtyFiveSharedValuesFollowTheirChanges)
 {
     PublishingKeys keys;
