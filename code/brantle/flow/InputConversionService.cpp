@@ -58,9 +58,21 @@ char16_t InputConversionService::UpperCase(char16_t c)
         return 0x178;
     if (c >= 0x450 && c <= 0x45F)
         return char16_t(c - 0x50);
-    // Latin Extended-A pairs its letters upper then lower, mostly on even code points.
-    if (c >= 0x100 && c <= 0x137 && (c & 1) != 0)
+    // Latin Extended-A pairs its letters upper then lower: upper on even code points up to
+    // U+0137, on odd ones from U+0139 to U+0148 and from U+0179, on even ones again between.
+    const bool oddLower = (c >= 0x100 && c <= 0x137) || (c >= 0x14A && c <= 0x177);
+    const bool evenLower = (c >= 0x139 && c <= 0x148) || (c >= 0x179 && c <= 0x17E);
+    if ((oddLower && (c & 1) != 0) || (evenLower && (c & 1) == 0))
         return char16_t(c - 1);
+    // Greek vowels with the tonos.
+    if (c == 0x3AC)
+        return 0x386;
+    if (c >= 0x3AD && c <= 0x3AF)
+        return char16_t(c - 0x25);
+    if (c == 0x3CC)
+        return 0x38C;
+    if (c == 0x3CD || c == 0x3CE)
+        return char16_t(c - 0x3F);
     return c;
 }
 

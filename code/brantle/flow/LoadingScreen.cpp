@@ -337,8 +337,10 @@ void ZNCreateLoadingTip()
             continue;
         const std::string prefix = tip.substr(0, i + 1);
         if (kTipScale * TextWidth(font, prefix) > kTipSplitWidth) {
+            // Past the last blank the whole tip is the first line and nothing is left for the
+            // second (the last character is not shown twice).
             first = prefix;
-            second = CutUtf8(tip.substr(i), kTipSecondLineMax);
+            second = tip[i] == ' ' ? CutUtf8(tip.substr(i), kTipSecondLineMax) : std::string();
             break;
         }
     }

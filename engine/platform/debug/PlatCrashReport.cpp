@@ -9,8 +9,10 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <execinfo.h>
 #include <sys/mman.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace {
@@ -21,7 +23,9 @@ constexpr int kMaxFrames = 64;
 
 char sReportPath[1024];
 std::atomic<bool> sInstalled{false};
-std::atomic<bool> sReporting{false};
+// The thread writing a report (its system id), 0 while none is; a second fault waits for it.
+std::atomic<long> sReporter{0};
+constexpr int kWaitForReportSteps = 100; // of 100 ms
 struct sigaction sPrevious[kSignalCount];
 // The handler's own stack, so a stack overflow can still be reported: this one for the thread
 // that installs the handlers, one of their own for the threads that ask (PlatCoverThreadForCrashReport).
@@ -92,6 +96,15 @@ public:
         while (count > 0)
             Char(digits[--count]);
     }
+    // Copies the line with its end mark into text; false when it does not fit whole.
+    bool CopyTo(char* text, size_t size) const
+    {
+        if (m_length >= size || m_length >= sizeof m_text)
+            return false;
+        std::memcpy(text, m_text, m_length);
+        text[m_length] = '\0';
+        return true;
+    }
     // False when not every byte was written (a full disk).
     bool Flush(int fd)
     {
@@ -138,13 +151,48 @@ void WriteFrame(LineBuffer& line, int index, void* address)
     line.Char('\n');
 }
 
-// The report replaces an old one the way the log file does: the old name is removed and a new
-// file made in its place, so a link or another file put at the name is never written through.
-int CreateReportFile(const char* path)
+// The report is written beside its name first and renamed into place once whole, so the name
+// always holds a whole report: the old one until the new one is complete. Renaming replaces a
+// link or another file put at the name, never writing through it. The part file's name carries
+// the process id, so two programs dying at once do not write into one file.
+class PartName
 {
-    unlink(path);
-    return PlatOpenRegularFile(path, kPlatOpenWrite | kPlatOpenCreate | kPlatOpenExclusive | kPlatOpenNoLink |
-                                         kPlatOpenPrivate);
+public:
+    explicit PartName(const char* path)
+    {
+        LineBuffer name;
+        name.Text(path);
+        name.Text(".");
+        name.Decimal(long(getpid()));
+        name.Text(".part");
+        m_ok = name.CopyTo(m_text, sizeof m_text);
+    }
+    const char* Get() const { return m_ok ? m_text : nullptr; }
+
+private:
+    char m_text[1100];
+    bool m_ok = false;
+};
+
+// Writes the report of the calling thread's stack to path through its part file; false (and no
+// part file left) when it cannot be made or written in full, the old report then stays.
+bool WriteReportFile(const char* path, int signal, const void* faultAddress)
+{
+    const PartName part(path);
+    if (part.Get() == nullptr)
+        return false;
+    unlink(part.Get()); // a part left by an earlier process of the same id
+    const int fd = PlatOpenRegularFile(part.Get(), kPlatOpenWrite | kPlatOpenCreate | kPlatOpenExclusive |
+                                                       kPlatOpenNoLink | kPlatOpenPrivate);
+    if (fd < 0)
+        return false;
+    bool whole = PlatWriteCrashReport(fd, signal, faultAddress);
+    whole = fsync(fd) == 0 && whole;
+    whole = close(fd) == 0 && whole;
+    whole = whole && rename(part.Get(), path) == 0;
+    if (!whole)
+        unlink(part.Get());
+    return whole;
 }
 
 // One line on the standard error output when the report could not be written in full.
@@ -157,21 +205,32 @@ void SayReportFailed(const char* path)
     line.Flush(STDERR_FILENO);
 }
 
+long ThisThread()
+{
+    return syscall(SYS_gettid);
+}
+
 void OnFatalSignal(int signal, siginfo_t* info, void*)
 {
-    // A second fault while reporting (or a fault on another thread meanwhile) is not reported.
-    if (!sReporting.exchange(true)) {
+    long expected = 0;
+    const long self = ThisThread();
+    if (sReporter.compare_exchange_strong(expected, self)) {
         const int saved = errno;
-        const int fd = CreateReportFile(sReportPath);
-        bool written = fd >= 0 && PlatWriteCrashReport(fd, signal, info != nullptr ? info->si_addr : nullptr);
-        if (fd >= 0 && close(fd) != 0)
-            written = false;
-        if (!written)
+        if (!WriteReportFile(sReportPath, signal, info != nullptr ? info->si_addr : nullptr))
             SayReportFailed(sReportPath);
         errno = saved;
+    } else if (expected != self) {
+        // Another thread is writing its report: ending the process now would cut it short. That
+        // thread ends the process when it is done; a report that never finishes is not waited
+        // for past the bound.
+        for (int i = 0; i < kWaitForReportSteps; ++i) {
+            timespec step{0, 100 * 1000 * 1000};
+            nanosleep(&step, nullptr);
+        }
     }
-    // The default action ends the process with the signal once the handler returns (the
-    // faulting instruction runs again) or at once for a raised signal.
+    // A fault inside the handler itself is not reported again. The default action ends the
+    // process with the signal once the handler returns (the faulting instruction runs again) or
+    // at once for a raised signal.
     PlatRemoveCrashReport();
     ::signal(signal, SIG_DFL);
     if (signal == SIGABRT || info == nullptr || info->si_code <= 0)
@@ -219,11 +278,7 @@ bool PlatWriteCrashReport(int fd, int signal, const void* faultAddress)
 
 bool PlatWriteCrashReportFile(const char* path)
 {
-    const int fd = path != nullptr ? CreateReportFile(path) : -1;
-    if (fd < 0)
-        return false;
-    const bool written = PlatWriteCrashReport(fd, 0, nullptr);
-    return close(fd) == 0 && written;
+    return path != nullptr && WriteReportFile(path, 0, nullptr);
 }
 
 bool PlatCoverThreadForCrashReport()
@@ -278,7 +333,7 @@ bool PlatInstallCrashReport(const char* path)
             return false;
         }
     }
-    sReporting.store(false);
+    sReporter.store(0);
     sInstalled.store(true);
     return true;
 }

@@ -7,8 +7,11 @@
 // The handler allocates nothing and runs on a stack of its own, so a broken heap or an
 // overflowed stack still gets its report: the installing thread gets that stack with the
 // handlers, every other thread when it calls PlatCoverThreadForCrashReport. No memory image is
-// written. The file replaces the old report (a link or a pipe at the name is never written
-// through); when it cannot be written in full, one line on the standard error output says so.
+// written. The report is written beside its name and renamed into place once whole, so the name
+// holds either the old report or the whole new one (a link or a pipe at the name is replaced,
+// never written through); when it cannot be written in full, the old report stays and one line
+// on the standard error output says so. When several threads fault at once, the first one's
+// report is finished before the process ends.
 //
 // Report lines:
 //   Zef crash report
@@ -32,6 +35,6 @@ bool PlatCoverThreadForCrashReport();
 // fault address when there is no signal). Allocation-free; the handler uses it. False when not
 // every byte could be written.
 bool PlatWriteCrashReport(int fd, int signal, const void* faultAddress);
-// Writes a report of the calling thread's stack into a new file that replaces the old one
-// (readable by the user only); false when it cannot be made or written in full.
+// Writes a report of the calling thread's stack into a new file that replaces the old one once
+// whole (readable by the user only); false, the old one kept, when it cannot be written in full.
 bool PlatWriteCrashReportFile(const char* path);

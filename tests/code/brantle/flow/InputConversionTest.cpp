@@ -66,6 +66,14 @@ TEST_F(InputConversionTest, CharactersAreUpperCasedOnRequest)
                           {0x436, 0x416},
                           {0x451, 0x401},
                           {0x101, 0x100},
+                          {0x100, 0x100},
+                          {0x142, 0x141}, // Polish l with stroke
+                          {0x138, 0x138}, // kra has no capital
+                          {0x161, 0x160}, // Czech s with caron
+                          {0x17E, 0x17D},
+                          {0x3AC, 0x386},
+                          {0x3AF, 0x38A},
+                          {0x3CE, 0x38F},
                           {u'7', u'7'}})
         EXPECT_EQ(InputConversionService::UpperCase(c.first), c.second) << int(c.first);
 }

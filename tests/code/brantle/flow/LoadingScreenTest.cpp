@@ -178,6 +178,8 @@ TEST_F(LoadingScreenTest, ATipIsOneLineUpTo500WideElseSplitAfterTheFirstWordsWid
         {"exactly 500", exact, exact, ""},
         {"split", split, ten + " " + ten + " " + ten + " ", " BBB"},
         {"no point within 128 characters", std::string(200, 'B'), "", ""},
+        // Up to the last blank 21.5 wide (344), the whole tip 31.5 (504): all of it on line 1.
+        {"wider only at the end", ten + " " + ten + " " + ten, ten + " " + ten + " " + ten, ""},
     };
     ZNSetLoadingScreenTips(true);
     for (const Case& c : cases) {

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <sstream>
@@ -19,7 +21,9 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 // Exported (the test program links with its symbols exported) so traces can name them.
 extern "C" __attribute__((noinline)) void ZefTraceTestInner(ZefStackTrace* record, uint32_t skip)
@@ -272,6 +276,84 @@ TEST(StackTrace, AReportThatCannotBeWrittenSaysSo)
     EXPECT_NE(said.find(std::string("Zef crash report: cannot write ") + folder + "/" + kZefCrashReportName),
               std::string::npos)
         << said;
+    RemoveFolder(folder);
+}
+
+namespace {
+
+// The names in folder other than the report and the captured error output.
+std::vector<std::string> OtherFiles(const std::string& folder)
+{
+    std::vector<std::string> names;
+    if (DIR* dir = opendir(folder.c_str())) {
+        while (const dirent* entry = readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name != "." && name != ".." && name != kZefCrashReportName && name != "stderr.txt")
+                names.push_back(name);
+        }
+        closedir(dir);
+    }
+    return names;
+}
+
+} // namespace
+
+// The name holds a whole report at every moment: a report cut short by a full disk leaves the
+// previous one as it was and no part of itself behind; one written whole replaces it.
+TEST(StackTrace, AReportCutShortKeepsThePreviousOne)
+{
+    const std::string folder = TemporaryFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string report = folder + "/" + kZefCrashReportName;
+    {
+        std::ofstream(report) << "the previous report\n";
+    }
+    const int cut = CrashInChild(folder, [] {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = {120, 120};
+        setrlimit(RLIMIT_FSIZE, &limit);
+        ZefCrashTestWriteToProtectedPage();
+    });
+    EXPECT_EQ(cut, 128 + SIGSEGV);
+    EXPECT_EQ(ReadFile(report), "the previous report\n");
+    EXPECT_EQ(OtherFiles(folder), std::vector<std::string>{});
+
+    const int whole = CrashInChild(folder, [] { ZefCrashTestWriteToProtectedPage(); });
+    EXPECT_EQ(whole, 128 + SIGSEGV);
+    const std::string text = ReadFile(report);
+    EXPECT_EQ(text.rfind("Zef crash report\nsignal 11 (SIGSEGV)", 0), 0u) << text;
+    EXPECT_NE(text.find("(ZefCrashTestWriteToProtectedPage+0x"), std::string::npos) << text;
+    EXPECT_EQ(OtherFiles(folder), std::vector<std::string>{});
+    RemoveFolder(folder);
+}
+
+// Threads that fault together leave one report, written whole before the process ends.
+TEST(StackTrace, ThreadsFaultingTogetherLeaveOneWholeReport)
+{
+    const std::string folder = TemporaryFolder();
+    ASSERT_FALSE(folder.empty());
+    const int code = CrashInChild(folder, [] {
+        static std::atomic<bool> go{false};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < 4; ++i)
+            threads.emplace_back([] {
+                while (!go.load())
+                    std::this_thread::yield();
+                ZefCrashTestWriteToProtectedPage();
+            });
+        go.store(true);
+        for (std::thread& thread : threads)
+            thread.join();
+        return 5;
+    });
+    EXPECT_EQ(code, 128 + SIGSEGV);
+    const std::string report = ReadFile(folder + "/" + kZefCrashReportName);
+    EXPECT_EQ(report.rfind("Zef crash report\nsignal 11 (SIGSEGV)", 0), 0u) << report;
+    EXPECT_EQ(report.find("Zef crash report", 1), std::string::npos) << report;
+    EXPECT_NE(report.find("(ZefCrashTestWriteToProtectedPage+0x"), std::string::npos) << report;
+    ASSERT_FALSE(report.empty());
+    EXPECT_EQ(report.back(), '\n');
+    EXPECT_EQ(OtherFiles(folder), std::vector<std::string>{});
     RemoveFolder(folder);
 }
 
