@@ -383,7 +383,7 @@ uint16_t TaskManager::RankClassName(const BaseTask* task)
     return rank;
 }
 
-void TaskManager::InsertTimed(int band, Entry& entry, uint32_t due)
+[[gnu::always_inline]] inline void TaskManager::InsertTimed(int band, Entry& entry, uint32_t due)
 {
     TimedQueue& queue = m_Timed[band];
     const TimedPair fresh{entry.Id, due, uint64_t(entry.NameRank) << 32 | entry.Serial};
@@ -391,6 +391,8 @@ void TaskManager::InsertTimed(int band, Entry& entry, uint32_t due)
     if (queue.empty()) {
         m_StaleTimed[band] = 0;
         m_TimedInOrder[band] = true;
+        queue.push_back(fresh);
+        return;
     }
     // The count of queued pairs whose task is gone is exact: without any, no pair needs a lookup.
     const bool stale = m_StaleTimed[band] != 0;
@@ -398,11 +400,15 @@ void TaskManager::InsertTimed(int band, Entry& entry, uint32_t due)
     // due times; among equal due times the comparison may only be trusted to bisect when every
     // queued pair resolves and they are in order, and then a pair that does not go before the last
     // one goes after it, where the bisection would put it.
-    if (queue.empty() || due > queue.back().Due ||
-        (!stale && m_TimedInOrder[band] && !PairBefore(fresh, queue.back(), false))) {
+    if (due > queue.back().Due || (!stale && m_TimedInOrder[band] && !PairBefore(fresh, queue.back(), false)))
         queue.push_back(fresh);
-        return;
-    }
+    else
+        InsertTimedAmong(band, fresh, stale);
+}
+
+void TaskManager::InsertTimedAmong(int band, const TimedPair& fresh, bool stale)
+{
+    TimedQueue& queue = m_Timed[band];
     size_t lo = 0, hi = queue.size();
     while (lo < hi) {
         size_t mid = lo + (hi - lo) / 2;
@@ -453,9 +459,7 @@ void TaskManager::TimedPass(uint32_t now)
         int best = -1;
         uint32_t bound = kNeverDue;
         for (int band = 0; band < kZefTaskBandCount; ++band) {
-            if (m_Timed[band].empty())
-                continue;
-            uint32_t due = m_Timed[band].front().Due;
+            const uint32_t due = m_Timed[band].FrontDue();
             if (due <= now && due < bound) {
                 best = band;
                 bound = due;

@@ -118,6 +118,9 @@ private:
     {
     public:
         bool empty() const { return m_Head == m_Pairs.size(); }
+        // The front pair's due time, kNeverDue when the queue is empty: either way the pass
+        // takes nothing from a queue whose front is due at kNeverDue.
+        uint32_t FrontDue() const { return m_FrontDue; }
         size_t size() const { return m_Pairs.size() - m_Head; }
         const TimedPair& front() const { return m_Pairs[m_Head]; }
         const TimedPair& back() const { return m_Pairs.back(); }
@@ -130,26 +133,34 @@ private:
         {
             if (++m_Head == m_Pairs.size())
                 clear();
+            else
+                m_FrontDue = m_Pairs[m_Head].Due;
         }
         void push_back(const TimedPair& pair)
         {
             MakeRoom();
+            if (empty())
+                m_FrontDue = pair.Due;
             m_Pairs.push_back(pair);
         }
         void insert(size_t at, const TimedPair& pair)
         {
             MakeRoom();
+            if (at == 0)
+                m_FrontDue = pair.Due;
             m_Pairs.insert(m_Pairs.begin() + ptrdiff_t(m_Head + at), pair);
         }
         void clear()
         {
             m_Pairs.clear();
             m_Head = 0;
+            m_FrontDue = kNeverDue;
         }
         void swap(TimedQueue& other)
         {
             m_Pairs.swap(other.m_Pairs);
             std::swap(m_Head, other.m_Head);
+            std::swap(m_FrontDue, other.m_FrontDue);
         }
 
     private:
@@ -164,6 +175,7 @@ private:
         }
         std::vector<TimedPair> m_Pairs;
         size_t m_Head = 0;
+        uint32_t m_FrontDue = kNeverDue;
     };
 
     Entry* Resolve(TaskId id) const;
@@ -178,6 +190,8 @@ private:
     uint16_t RankClassName(const BaseTask* task);
     // Queues a pair for the task of the entry (which holds one).
     void InsertTimed(int band, Entry& entry, uint32_t due);
+    // The places InsertTimed finds by bisection.
+    void InsertTimedAmong(int band, const TimedPair& fresh, bool stale);
     // Whether the live pairs of the band's queue follow one another in queue order.
     bool TimedQueueInOrder(int band) const;
     void TimedPass(uint32_t now);
