@@ -350,7 +350,7 @@ void TaskManager::ReleaseRemovedTasks()
     }
 }
 
-inline bool TaskManager::PairBefore(const TimedPair& fresh, const TimedPair& queued, bool staleQueued) const
+inline bool TaskManager::PairBefore(TimedPair fresh, const TimedPair& queued, bool staleQueued) const
 {
     if (fresh.Due != queued.Due)
         return fresh.Due < queued.Due;
@@ -406,7 +406,7 @@ uint16_t TaskManager::RankClassName(const BaseTask* task)
         InsertTimedAmong(band, fresh, stale);
 }
 
-void TaskManager::InsertTimedAmong(int band, const TimedPair& fresh, bool stale)
+void TaskManager::InsertTimedAmong(int band, TimedPair fresh, bool stale)
 {
     TimedQueue& queue = m_Timed[band];
     size_t lo = 0, hi = queue.size();

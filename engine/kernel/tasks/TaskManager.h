@@ -136,14 +136,16 @@ private:
             else
                 m_FrontDue = m_Pairs[m_Head].Due;
         }
-        void push_back(const TimedPair& pair)
+        // Pairs come by value: a new pair is built field by field just before, and reading it
+        // back whole from memory would wait for those stores.
+        void push_back(TimedPair pair)
         {
             MakeRoom();
             if (empty())
                 m_FrontDue = pair.Due;
             m_Pairs.push_back(pair);
         }
-        void insert(size_t at, const TimedPair& pair)
+        void insert(size_t at, TimedPair pair)
         {
             MakeRoom();
             if (at == 0)
@@ -184,14 +186,14 @@ private:
     void DestroyTable();
     // Whether the new pair, whose task resolves, goes before the queued one. At equal due times a
     // queued pair whose task is gone comes after; staleQueued says the band may hold such pairs.
-    bool PairBefore(const TimedPair& fresh, const TimedPair& queued, bool staleQueued) const;
+    bool PairBefore(TimedPair fresh, const TimedPair& queued, bool staleQueued) const;
     // The place of the task's class name among the names seen so far; a name seen for the first
     // time moves the later names (and the tasks that hold them) one place on.
     uint16_t RankClassName(const BaseTask* task);
     // Queues a pair for the task of the entry (which holds one).
     void InsertTimed(int band, Entry& entry, uint32_t due);
     // The places InsertTimed finds by bisection.
-    void InsertTimedAmong(int band, const TimedPair& fresh, bool stale);
+    void InsertTimedAmong(int band, TimedPair fresh, bool stale);
     // Whether the live pairs of the band's queue follow one another in queue order.
     bool TimedQueueInOrder(int band) const;
     void TimedPass(uint32_t now);
