@@ -158,15 +158,17 @@ void TaskManager::ReleaseTableReference(BaseTask* task)
         task->Release();
 }
 
-// The task is the table's while it runs: no count changes around the call.
-int32_t TaskManager::RunUpdate(BaseTask* task, uint32_t time)
+// The task is the table's while it runs: no count changes around the call. The frame is linked
+// once for a whole walk of updates and names a task only while that task's update runs.
+inline int32_t TaskManager::RunUpdate(RunFrame& frame, BaseTask* task, uint32_t time)
 {
-    RunFrame frame{task, m_pRunning, false};
-    m_pRunning = &frame;
-    int32_t delay = task->Update(time);
-    m_pRunning = frame.Outer;
-    if (frame.OwnsReference)
+    frame.Task = task;
+    const int32_t delay = task->Update(time);
+    if (frame.OwnsReference) {
+        frame.OwnsReference = false;
         task->Release();
+    }
+    frame.Task = nullptr;
     return delay;
 }
 
@@ -455,6 +457,8 @@ void TaskManager::TimedPass(uint32_t now)
     for (int band = 0; band < kZefTaskBandCount; ++band)
         if (!m_TimedInOrder[band] && m_StaleTimed[band] == 0)
             m_TimedInOrder[band] = TimedQueueInOrder(band);
+    RunFrame frame{nullptr, m_pRunning, false};
+    m_pRunning = &frame;
     for (;;) {
         int best = -1;
         uint32_t bound = kNeverDue;
@@ -466,7 +470,7 @@ void TaskManager::TimedPass(uint32_t now)
             }
         }
         if (best < 0)
-            return;
+            break;
         TimedPair pair = m_Timed[best].front();
         m_Timed[best].pop_front();
         Entry* e = ResolveTask(pair.Id);
@@ -478,7 +482,7 @@ void TaskManager::TimedPass(uint32_t now)
         if (e->Queued > 0)
             --e->Queued;
         m_CurrentTime = pair.Due;
-        int32_t delay = RunUpdate(e->Task, pair.Due);
+        int32_t delay = RunUpdate(frame, e->Task, pair.Due);
         if (delay == kTaskEveryFrame) {
             // Logic entities never run every frame: one that asks to is not updated again.
             if (best != kLogic)
@@ -488,13 +492,16 @@ void TaskManager::TimedPass(uint32_t now)
                 InsertTimed(best, *live, pair.Due + uint32_t(delay));
         }
         if (m_Paused)
-            return;
+            break;
     }
+    m_pRunning = frame.Outer;
 }
 
 void TaskManager::EveryFrameWalk(int band)
 {
     std::vector<TaskId>& list = m_EveryFrame[band];
+    RunFrame frame{nullptr, m_pRunning, false};
+    m_pRunning = &frame;
     size_t i = 0;
     while (i < list.size()) {
         TaskId id = list[i];
@@ -504,7 +511,7 @@ void TaskManager::EveryFrameWalk(int band)
             list.pop_back();
             continue;
         }
-        int32_t delay = RunUpdate(e->Task, m_FrameTime);
+        int32_t delay = RunUpdate(frame, e->Task, m_FrameTime);
         if (delay == kTaskEveryFrame) {
             ++i;
             continue;
@@ -516,6 +523,7 @@ void TaskManager::EveryFrameWalk(int band)
         if (Entry* live = ResolveTask(id))
             InsertTimed(band, *live, m_FrameTime + uint32_t(delay));
     }
+    m_pRunning = frame.Outer;
 }
 
 ZefResult TaskManager::Update(const uint32_t* time)

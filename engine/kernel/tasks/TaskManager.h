@@ -95,7 +95,8 @@ private:
         TaskId Id;
         uint32_t Serial; // the task's creation serial, kept here so queue order needs no task read
     };
-    // A task being updated or handed a message, innermost first. The table's reference keeps a
+    // A task being updated or handed a message, innermost first (a walk of updates links one frame
+    // and names each task in it while its update runs). The table's reference keeps a
     // running task alive; when the removed tasks are released while it runs, its outermost frame
     // takes the reference over and lets it go once that call has returned.
     struct RunFrame
@@ -198,7 +199,7 @@ private:
     bool TimedQueueInOrder(int band) const;
     void TimedPass(uint32_t now);
     void EveryFrameWalk(int band);
-    int32_t RunUpdate(BaseTask* task, uint32_t time);
+    int32_t RunUpdate(RunFrame& frame, BaseTask* task, uint32_t time);
     ZefResult RunHandler(BaseTask* task, TaskMessage* message);
     // Lets go of a reference the table held: a running task's outermost frame keeps it.
     void ReleaseTableReference(BaseTask* task);
