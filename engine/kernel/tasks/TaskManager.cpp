@@ -101,7 +101,7 @@ ZefResult TaskManager::Shutdown()
 
 void TaskManager::CreateTable(uint32_t maxTasks, uint32_t maxServices, uint32_t maxLogic)
 {
-    m_Entries.assign(maxTasks, Entry{0, 0, 0, 0, nullptr, 0, 0, 0});
+    m_Entries.assign(maxTasks, Entry{0, 0, 0, 0, nullptr, 0, 0, 0, 0});
     m_Entries[0].Id = kRootTaskId;
     // Entry 0 is the root; the bands take the entries after it, services first.
     m_BandBegin[kNone] = m_BandEnd[kNone] = 0;
@@ -158,15 +158,17 @@ void TaskManager::ReleaseTableReference(BaseTask* task)
         task->Release();
 }
 
-// The task is the table's while it runs: no count changes around the call.
-int32_t TaskManager::RunUpdate(BaseTask* task, uint32_t time)
+// The task is the table's while it runs: no count changes around the call. The frame is linked
+// once for a whole walk of updates and names a task only while that task's update runs.
+inline int32_t TaskManager::RunUpdate(RunFrame& frame, BaseTask* task, uint32_t time)
 {
-    RunFrame frame{task, m_pRunning, false};
-    m_pRunning = &frame;
-    int32_t delay = task->Update(time);
-    m_pRunning = frame.Outer;
-    if (frame.OwnsReference)
+    frame.Task = task;
+    const int32_t delay = task->Update(time);
+    if (frame.OwnsReference) {
+        frame.OwnsReference = false;
         task->Release();
+    }
+    frame.Task = nullptr;
     return delay;
 }
 
@@ -195,10 +197,15 @@ TaskManager::Entry* TaskManager::Resolve(TaskId id) const
     return e;
 }
 
-TaskManager::Entry* TaskManager::ResolveTask(TaskId id) const
+// On every path of the pass. Ids held by entries are never negative and a free entry holds no
+// task, so the id comparison and the task test say all Resolve says.
+inline TaskManager::Entry* TaskManager::ResolveTask(TaskId id) const
 {
-    Entry* e = Resolve(id);
-    return e && e->Task ? e : nullptr;
+    const uint32_t index = uint32_t(id) & kTaskIdEntryMask;
+    if (index >= m_Entries.size())
+        return nullptr;
+    Entry* e = const_cast<Entry*>(&m_Entries[index]);
+    return e->Id == id && e->Task ? e : nullptr;
 }
 
 BaseTask* TaskManager::GetTask(TaskId id) const
@@ -253,13 +260,14 @@ TaskId TaskManager::AddTask(BaseTask* task, TaskId parent)
     e.Next = m_Entries[parentIndex].FirstChild;
     e.Parent = parentIndex;
     e.NameRank = RankClassName(task);
+    e.Serial = task->GetCreationSerial();
     e.Task = task;
     task->AddRef();
     m_Entries[parentIndex].FirstChild = index;
     TaskId id = e.Id;
 
     if (band == kService || band == kLogic)
-        InsertTimed(band, id, m_CurrentTime);
+        InsertTimed(band, e, m_CurrentTime);
     else
         m_EveryFrame[band].push_back(id);
 
@@ -344,20 +352,15 @@ void TaskManager::ReleaseRemovedTasks()
     }
 }
 
-bool TaskManager::PairBefore(const TimedPair& fresh, const TimedPair& queued) const
+inline bool TaskManager::PairBefore(TimedPair fresh, const TimedPair& queued, bool staleQueued) const
 {
     if (fresh.Due != queued.Due)
         return fresh.Due < queued.Due;
-    Entry* f = ResolveTask(fresh.Id);
-    if (!f)
-        return false;
-    Entry* q = ResolveTask(queued.Id);
-    if (!q)
+    if (staleQueued && !ResolveTask(queued.Id))
         return true;
-    // Equal places are equal names (instances of one class, or classes of one name).
-    if (f->NameRank != q->NameRank)
-        return f->NameRank < q->NameRank;
-    return f->Task->GetCreationSerial() < q->Task->GetCreationSerial();
+    // Equal places are equal names (instances of one class, or classes of one name); the same
+    // task queued twice goes after itself.
+    return fresh.Order < queued.Order;
 }
 
 uint16_t TaskManager::RankClassName(const BaseTask* task)
@@ -375,50 +378,61 @@ uint16_t TaskManager::RankClassName(const BaseTask* task)
     for (Entry& e : m_Entries)
         if (e.Task && e.NameRank >= rank)
             ++e.NameRank;
+    for (TimedQueue& queue : m_Timed)
+        for (TimedPair& pair : queue)
+            if (pair.Order >> 32 >= rank)
+                pair.Order += uint64_t(1) << 32;
     return rank;
 }
 
-void TaskManager::InsertTimed(int band, TaskId id, uint32_t due)
+[[gnu::always_inline]] inline void TaskManager::InsertTimed(int band, Entry& entry, uint32_t due)
 {
-    std::deque<TimedPair>& queue = m_Timed[band];
-    TimedPair fresh{id, due};
-    if (Entry* e = ResolveTask(id))
-        ++e->Queued;
+    TimedQueue& queue = m_Timed[band];
+    const TimedPair fresh{entry.Id, due, uint64_t(entry.NameRank) << 32 | entry.Serial};
+    ++entry.Queued;
     if (queue.empty()) {
         m_StaleTimed[band] = 0;
         m_TimedInOrder[band] = true;
+        queue.push_back(fresh);
+        return;
     }
+    // The count of queued pairs whose task is gone is exact: without any, no pair needs a lookup.
+    const bool stale = m_StaleTimed[band] != 0;
     // The common cases: a tick that goes after everything queued. The queue is always in order of
     // due times; among equal due times the comparison may only be trusted to bisect when every
     // queued pair resolves and they are in order, and then a pair that does not go before the last
     // one goes after it, where the bisection would put it.
-    if (queue.empty() || due > queue.back().Due ||
-        (m_StaleTimed[band] == 0 && m_TimedInOrder[band] && !PairBefore(fresh, queue.back()))) {
+    if (due > queue.back().Due || (!stale && m_TimedInOrder[band] && !PairBefore(fresh, queue.back(), false)))
         queue.push_back(fresh);
-        return;
-    }
+    else
+        InsertTimedAmong(band, fresh, stale);
+}
+
+void TaskManager::InsertTimedAmong(int band, TimedPair fresh, bool stale)
+{
+    TimedQueue& queue = m_Timed[band];
     size_t lo = 0, hi = queue.size();
     while (lo < hi) {
         size_t mid = lo + (hi - lo) / 2;
-        if (PairBefore(fresh, queue[mid]))
+        if (PairBefore(fresh, queue[mid], stale))
             hi = mid;
         else
             lo = mid + 1;
     }
-    queue.insert(queue.begin() + ptrdiff_t(lo), fresh);
-    if (!m_TimedInOrder[band] || m_StaleTimed[band] == 0)
+    queue.insert(lo, fresh);
+    if (!m_TimedInOrder[band] || !stale)
         return;
     // Pairs of removed tasks may have steered the bisection: see whether the new pair sits
     // between its live neighbours.
     for (size_t before = lo; before-- > 0;) {
         if (ResolveTask(queue[before].Id)) {
-            m_TimedInOrder[band] = !PairBefore(fresh, queue[before]);
+            m_TimedInOrder[band] = !PairBefore(fresh, queue[before], false);
             break;
         }
     }
     for (size_t after = lo + 1; m_TimedInOrder[band] && after < queue.size(); ++after) {
         if (ResolveTask(queue[after].Id)) {
-            m_TimedInOrder[band] = PairBefore(fresh, queue[after]);
+            m_TimedInOrder[band] = PairBefore(fresh, queue[after], false);
             break;
         }
     }
@@ -426,12 +440,11 @@ void TaskManager::InsertTimed(int band, TaskId id, uint32_t due)
 
 bool TaskManager::TimedQueueInOrder(int band) const
 {
-    const std::deque<TimedPair>& queue = m_Timed[band];
     const TimedPair* previous = nullptr;
-    for (const TimedPair& pair : queue) {
+    for (const TimedPair& pair : m_Timed[band]) {
         if (!ResolveTask(pair.Id))
             continue;
-        if (previous && PairBefore(pair, *previous))
+        if (previous && PairBefore(pair, *previous, false))
             return false;
         previous = &pair;
     }
@@ -444,20 +457,20 @@ void TaskManager::TimedPass(uint32_t now)
     for (int band = 0; band < kZefTaskBandCount; ++band)
         if (!m_TimedInOrder[band] && m_StaleTimed[band] == 0)
             m_TimedInOrder[band] = TimedQueueInOrder(band);
+    RunFrame frame{nullptr, m_pRunning, false};
+    m_pRunning = &frame;
     for (;;) {
         int best = -1;
         uint32_t bound = kNeverDue;
         for (int band = 0; band < kZefTaskBandCount; ++band) {
-            if (m_Timed[band].empty())
-                continue;
-            uint32_t due = m_Timed[band].front().Due;
+            const uint32_t due = m_Timed[band].FrontDue();
             if (due <= now && due < bound) {
                 best = band;
                 bound = due;
             }
         }
         if (best < 0)
-            return;
+            break;
         TimedPair pair = m_Timed[best].front();
         m_Timed[best].pop_front();
         Entry* e = ResolveTask(pair.Id);
@@ -469,23 +482,26 @@ void TaskManager::TimedPass(uint32_t now)
         if (e->Queued > 0)
             --e->Queued;
         m_CurrentTime = pair.Due;
-        int32_t delay = RunUpdate(e->Task, pair.Due);
+        int32_t delay = RunUpdate(frame, e->Task, pair.Due);
         if (delay == kTaskEveryFrame) {
             // Logic entities never run every frame: one that asks to is not updated again.
             if (best != kLogic)
                 m_EveryFrame[best].push_back(pair.Id);
         } else if (delay != kTaskNoMoreUpdates) {
-            if (ResolveTask(pair.Id))
-                InsertTimed(best, pair.Id, pair.Due + uint32_t(delay));
+            if (Entry* live = ResolveTask(pair.Id))
+                InsertTimed(best, *live, pair.Due + uint32_t(delay));
         }
         if (m_Paused)
-            return;
+            break;
     }
+    m_pRunning = frame.Outer;
 }
 
 void TaskManager::EveryFrameWalk(int band)
 {
     std::vector<TaskId>& list = m_EveryFrame[band];
+    RunFrame frame{nullptr, m_pRunning, false};
+    m_pRunning = &frame;
     size_t i = 0;
     while (i < list.size()) {
         TaskId id = list[i];
@@ -495,16 +511,19 @@ void TaskManager::EveryFrameWalk(int band)
             list.pop_back();
             continue;
         }
-        int32_t delay = RunUpdate(e->Task, m_FrameTime);
+        int32_t delay = RunUpdate(frame, e->Task, m_FrameTime);
         if (delay == kTaskEveryFrame) {
             ++i;
             continue;
         }
         list[i] = list.back();
         list.pop_back();
-        if (delay != kTaskNoMoreUpdates && ResolveTask(id))
-            InsertTimed(band, id, m_FrameTime + uint32_t(delay));
+        if (delay == kTaskNoMoreUpdates)
+            continue;
+        if (Entry* live = ResolveTask(id))
+            InsertTimed(band, *live, m_FrameTime + uint32_t(delay));
     }
+    m_pRunning = frame.Outer;
 }
 
 ZefResult TaskManager::Update(const uint32_t* time)
@@ -536,7 +555,7 @@ ZefResult TaskManager::Update(const uint32_t* time)
 ZefResult TaskManager::ResetTime(uint32_t time)
 {
     for (int band = 0; band < kZefTaskBandCount; ++band) {
-        std::deque<TimedPair> old;
+        TimedQueue old;
         old.swap(m_Timed[band]);
         // The pairs of removed tasks are left behind; the others are queued afresh.
         m_StaleTimed[band] = 0;
@@ -545,8 +564,8 @@ ZefResult TaskManager::ResetTime(uint32_t time)
             if (Entry* e = ResolveTask(pair.Id); e && e->Queued > 0)
                 --e->Queued;
         for (const TimedPair& pair : old)
-            if (ResolveTask(pair.Id))
-                InsertTimed(band, pair.Id, pair.Due == kNeverDue ? kNeverDue : time);
+            if (Entry* e = ResolveTask(pair.Id))
+                InsertTimed(band, *e, pair.Due == kNeverDue ? kNeverDue : time);
     }
     m_CurrentTime = time;
     m_FrameTime = time;

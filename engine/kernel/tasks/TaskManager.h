@@ -9,7 +9,6 @@
 #include "engine/kernel/tasks/TaskMessageRing.h"
 #include "engine/runtime/text/XString.h"
 
-#include <deque>
 #include <new>
 #include <string>
 #include <utility>
@@ -90,12 +89,14 @@ private:
         uint16_t Free;
         uint16_t Next;
         uint16_t Queued; // pairs of this id in its band's timed queue
-        BaseTask* Task;  // counted
+        BaseTask* Task;  // counted; null while the entry is free
         uint16_t Parent;
         uint16_t NameRank; // its class name's place among the names of the classes added so far
         TaskId Id;
+        uint32_t Serial; // the task's creation serial, kept here so queue order needs no task read
     };
-    // A task being updated or handed a message, innermost first. The table's reference keeps a
+    // A task being updated or handed a message, innermost first (a walk of updates links one frame
+    // and names each task in it while its update runs). The table's reference keeps a
     // running task alive; when the removed tasks are released while it runs, its outermost frame
     // takes the reference over and lets it go once that call has returned.
     struct RunFrame
@@ -108,22 +109,97 @@ private:
     {
         TaskId Id;
         uint32_t Due;
+        // Order among equal due times while the task lives: the place of its class name (high
+        // half, moved on with the entries' places) and its creation serial (low half).
+        uint64_t Order;
+    };
+    // Earliest first. Pairs leave at the front and mostly join at the back, so the front is an
+    // index that moves on; the space before it is reused when the array would otherwise grow.
+    class TimedQueue
+    {
+    public:
+        bool empty() const { return m_Head == m_Pairs.size(); }
+        // The front pair's due time, kNeverDue when the queue is empty: either way the pass
+        // takes nothing from a queue whose front is due at kNeverDue.
+        uint32_t FrontDue() const { return m_FrontDue; }
+        size_t size() const { return m_Pairs.size() - m_Head; }
+        const TimedPair& front() const { return m_Pairs[m_Head]; }
+        const TimedPair& back() const { return m_Pairs.back(); }
+        const TimedPair& operator[](size_t i) const { return m_Pairs[m_Head + i]; }
+        const TimedPair* begin() const { return m_Pairs.data() + m_Head; }
+        const TimedPair* end() const { return m_Pairs.data() + m_Pairs.size(); }
+        TimedPair* begin() { return m_Pairs.data() + m_Head; }
+        TimedPair* end() { return m_Pairs.data() + m_Pairs.size(); }
+        void pop_front()
+        {
+            if (++m_Head == m_Pairs.size())
+                clear();
+            else
+                m_FrontDue = m_Pairs[m_Head].Due;
+        }
+        // Pairs come by value: a new pair is built field by field just before, and reading it
+        // back whole from memory would wait for those stores.
+        void push_back(TimedPair pair)
+        {
+            MakeRoom();
+            if (empty())
+                m_FrontDue = pair.Due;
+            m_Pairs.push_back(pair);
+        }
+        void insert(size_t at, TimedPair pair)
+        {
+            MakeRoom();
+            if (at == 0)
+                m_FrontDue = pair.Due;
+            m_Pairs.insert(m_Pairs.begin() + ptrdiff_t(m_Head + at), pair);
+        }
+        void clear()
+        {
+            m_Pairs.clear();
+            m_Head = 0;
+            m_FrontDue = kNeverDue;
+        }
+        void swap(TimedQueue& other)
+        {
+            m_Pairs.swap(other.m_Pairs);
+            std::swap(m_Head, other.m_Head);
+            std::swap(m_FrontDue, other.m_FrontDue);
+        }
+
+    private:
+        // Moves the pairs to the start when the array is full and at least half of it lies
+        // before the front, so a queue that keeps its length stops allocating.
+        void MakeRoom()
+        {
+            if (m_Pairs.size() == m_Pairs.capacity() && m_Head > 0 && m_Head * 2 >= m_Pairs.size()) {
+                m_Pairs.erase(m_Pairs.begin(), m_Pairs.begin() + ptrdiff_t(m_Head));
+                m_Head = 0;
+            }
+        }
+        std::vector<TimedPair> m_Pairs;
+        size_t m_Head = 0;
+        uint32_t m_FrontDue = kNeverDue;
     };
 
     Entry* Resolve(TaskId id) const;
     Entry* ResolveTask(TaskId id) const;
     void CreateTable(uint32_t maxTasks, uint32_t maxServices, uint32_t maxLogic);
     void DestroyTable();
-    bool PairBefore(const TimedPair& fresh, const TimedPair& queued) const;
+    // Whether the new pair, whose task resolves, goes before the queued one. At equal due times a
+    // queued pair whose task is gone comes after; staleQueued says the band may hold such pairs.
+    bool PairBefore(TimedPair fresh, const TimedPair& queued, bool staleQueued) const;
     // The place of the task's class name among the names seen so far; a name seen for the first
     // time moves the later names (and the tasks that hold them) one place on.
     uint16_t RankClassName(const BaseTask* task);
-    void InsertTimed(int band, TaskId id, uint32_t due);
+    // Queues a pair for the task of the entry (which holds one).
+    void InsertTimed(int band, Entry& entry, uint32_t due);
+    // The places InsertTimed finds by bisection.
+    void InsertTimedAmong(int band, TimedPair fresh, bool stale);
     // Whether the live pairs of the band's queue follow one another in queue order.
     bool TimedQueueInOrder(int band) const;
     void TimedPass(uint32_t now);
     void EveryFrameWalk(int band);
-    int32_t RunUpdate(BaseTask* task, uint32_t time);
+    int32_t RunUpdate(RunFrame& frame, BaseTask* task, uint32_t time);
     ZefResult RunHandler(BaseTask* task, TaskMessage* message);
     // Lets go of a reference the table held: a running task's outermost frame keeps it.
     void ReleaseTableReference(BaseTask* task);
@@ -136,7 +212,7 @@ private:
     uint16_t m_FreeHead[kZefTaskBandCount] = {};
     uint16_t m_BandBegin[kZefTaskBandCount] = {};
     uint16_t m_BandEnd[kZefTaskBandCount] = {};
-    std::deque<TimedPair> m_Timed[kZefTaskBandCount]; // earliest first; pops at the front, most inserts near the back
+    TimedQueue m_Timed[kZefTaskBandCount];
     // Per band: queued pairs whose task has been removed, and whether the live pairs are in order.
     // With no removed task queued and the pairs in order, a pair that belongs after the last one
     // goes to the back without the bisection (which would put it there too).

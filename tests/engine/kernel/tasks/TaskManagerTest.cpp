@@ -255,6 +255,44 @@ TEST_F(TaskManagerTest, ATaskThatRemovesAndReleasesItselfInItsUpdateLivesUntilTh
     EXPECT_EQ(SvcAlpha::sClass.GetLiveCount(), 0);
 }
 
+// Several tasks of one walk let themselves go in turn, in the timed pass and in the every-frame
+// walk; each lives until its own update returns, and a task between them keeps its references.
+TEST_F(TaskManagerTest, TasksLettingThemselvesGoInTurnEachLiveUntilTheirUpdateReturns)
+{
+    auto letGo = [this](auto* raw) {
+        raw->m_OnUpdate = [this, raw](uint32_t) {
+            m_Manager->RemoveTask(raw->GetTaskId());
+            m_Manager->ReleaseRemovedTasks();
+            KernelTrace() += "still " + raw->m_Label + " ";
+            return kTaskEveryFrame;
+        };
+    };
+    auto keep = MakeTask<GfxAlpha>("keep");
+    keep->m_DefaultDelay = kTaskEveryFrame;
+    {
+        auto s1 = MakeTask<SvcAlpha>("s1");
+        auto s2 = MakeTask<SvcAlpha>("s2");
+        auto g1 = MakeTask<GfxAlpha>("g1");
+        auto g2 = MakeTask<GfxAlpha>("g2");
+        for (auto* raw : {s1.Get(), s2.Get()})
+            letGo(raw);
+        for (auto* raw : {g1.Get(), g2.Get()})
+            letGo(raw);
+        const std::vector<BaseTask*> order{s1.Get(), s2.Get(), g1.Get(), keep.Get(), g2.Get()};
+        for (BaseTask* task : order)
+            ASSERT_NE(m_Manager->AddTask(task), kNoTask);
+    } // only the task table holds the four now
+    Pass(0);
+    EXPECT_EQ(KernelTrace(), "s1@0 cleanup:s1 still s1 s2@0 cleanup:s2 still s2 "
+                             "g1@0 cleanup:g1 still g1 keep@0 g2@0 cleanup:g2 still g2 ");
+    EXPECT_EQ(SvcAlpha::sClass.GetLiveCount(), 0);
+    EXPECT_EQ(GfxAlpha::sClass.GetLiveCount(), 1);
+    EXPECT_EQ(keep->GetRefCount(), 2); // ours and the table's
+    KernelTrace().clear();
+    Pass(20);
+    EXPECT_EQ(KernelTrace(), "keep@20 ");
+}
+
 TEST_F(TaskManagerTest, StaleIdsFindNothing)
 {
     auto first = MakeTask<SvcAlpha>("first");
