@@ -17,6 +17,18 @@ constexpr uint32_t kOpenAL3DFlags = 0x1903097;
 constexpr uint32_t kOpenALGainAttenuation = 0x2000;
 // A pitch the library keeps refusing is lowered this many times at most.
 constexpr int32_t kOpenALPitchTries = 64;
+// The level at which an exponential segment counts as silent: 2^-15.
+constexpr float kOpenALSilentLevel = 1.0f / 32768.0f;
+
+// Seconds as runtime-clock ticks; not-a-number and negative times give 0, long ones a day.
+uint64_t OpenALTicks(float seconds, uint64_t tickRate)
+{
+    if (!(seconds > 0.0f))
+        return 0;
+    const double ticks = double(seconds) * double(tickRate);
+    const double day = 86400.0 * double(tickRate);
+    return uint64_t(ticks < day ? ticks : day);
+}
 
 int32_t OpenALFormatOf(uint32_t format, uint32_t channels)
 {
@@ -206,7 +218,7 @@ DeviceVoice* OpenALDevice::NewVoice(bool is3D)
 {
     if (!m_open)
         return nullptr;
-    auto* voice = SoundDeviceNew<OpenALVoice>(Library(), is3D);
+    auto* voice = SoundDeviceNew<OpenALVoice>(Library(), is3D, m_tickRate);
     if (voice && voice->Create() != 0) {
         SoundDeviceDelete(voice);
         return nullptr;
@@ -276,6 +288,11 @@ int32_t OpenALVoice::Init(VoiceSource& source)
 {
     m_firstUpdate = true;
     m_playPending = false;
+    m_envelope = kEnvelopeFinished;
+    m_level = 1.0f;
+    m_fadedOut = false;
+    m_vibratoRunning = false;
+    m_vibratoFactor = 1.0f;
     return DeviceVoice::Init(source);
 }
 
@@ -352,7 +369,7 @@ int32_t OpenALVoice::ProcessBlock(VoiceSource& source, uint64_t now)
 {
     if (!m_buffer)
         return kFinished;
-    UpdateParameters(source);
+    UpdateParameters(source, now);
     if (m_playPending) {
         m_playPending = false;
         m_library.SourcePlay(m_source);
@@ -363,8 +380,13 @@ int32_t OpenALVoice::ProcessBlock(VoiceSource& source, uint64_t now)
     }
     if (m_playFlags & kEnded)
         return kStopped;
-    if (m_library.GetSourcei(m_source, kALSourceState) == kALPlaying)
-        return (m_playFlags & kReleaseTimeSet) && now >= m_release ? kReleasing : kPlaying;
+    // A release that has faded out ends the voice, looping or not.
+    const bool releasing = m_envelope == kEnvelopeRelease;
+    const bool fadedOut = m_fadedOut;
+    if (!fadedOut && m_library.GetSourcei(m_source, kALSourceState) == kALPlaying)
+        return releasing ? kReleasing : kPlaying;
+    if (fadedOut)
+        StopIfSounding();
     m_buffer = nullptr;
     return kFinished;
 }
@@ -389,13 +411,118 @@ int32_t OpenALVoice::EaxGet(const OpenALGuid& set, uint32_t property, void* valu
     return OpenALLibrary::MapError(m_library.EaxGet(set, property, m_source, value, size), true);
 }
 
-void OpenALVoice::UpdateParameters(const VoiceSource& source)
+void OpenALVoice::StartEnvelope(const VoiceSource& source, uint64_t now)
+{
+    m_fadedOut = false;
+    if (source.VolumeEnv) {
+        m_level = 0.0f;
+        m_envelope = kEnvelopeWaiting;
+        m_segmentEnd = now + OpenALTicks(source.VolumeEnv->delay, m_tickRate);
+    } else {
+        m_level = 1.0f;
+        m_envelope = kEnvelopeFinished;
+    }
+}
+
+void OpenALVoice::StartExponential(float seconds, uint64_t now)
+{
+    m_segmentLength = OpenALTicks(seconds, m_tickRate);
+    m_rate = m_segmentLength ? -std::log(32768.0f) / float(m_segmentLength) : 1.0f;
+    m_segmentEnd = now + m_segmentLength;
+}
+
+bool OpenALVoice::StepEnvelope(const VolumeEnvelope& envelope, uint64_t now, bool retrigger)
+{
+    const float before = m_level;
+    if (retrigger && m_envelope != kEnvelopeFinished && m_envelope != kEnvelopeRelease) {
+        // A new envelope starts again from the level it has reached.
+        m_envelope = kEnvelopeWaiting;
+        m_segmentEnd = now + OpenALTicks(envelope.delay, m_tickRate);
+    }
+    if (m_envelope == kEnvelopeWaiting && now >= m_segmentEnd) {
+        const uint64_t length = OpenALTicks(envelope.attack, m_tickRate);
+        m_rate = length ? 1.0f / float(length) : 1.0f;
+        m_segmentEnd = now + uint64_t((1.0f - m_level) / m_rate);
+        m_envelope = kEnvelopeAttack;
+    }
+    if (m_envelope == kEnvelopeAttack) {
+        if (now < m_segmentEnd) {
+            m_level = 1.0f - float(m_segmentEnd - now) * m_rate;
+        } else {
+            m_level = 1.0f;
+            m_envelope = kEnvelopeHold;
+            m_segmentEnd = now + OpenALTicks(envelope.hold, m_tickRate);
+        }
+    }
+    if (m_envelope == kEnvelopeHold && now >= m_segmentEnd) {
+        StartExponential(envelope.decay, now);
+        m_envelope = kEnvelopeDecay;
+    }
+    if (m_envelope == kEnvelopeDecay) {
+        const double elapsed = double(int64_t(now - (m_segmentEnd - m_segmentLength)));
+        // A decay of no length reaches the sustain level at once.
+        if (m_segmentLength && m_level - envelope.sustain > kOpenALSilentLevel) {
+            m_level = float(std::exp(double(m_rate) * elapsed));
+        } else {
+            // The sustain level is held until the release, as the software voices hold it.
+            m_level = envelope.sustain;
+            m_envelope = kEnvelopeFinal;
+        }
+    } else if (m_envelope == kEnvelopeRelease) {
+        if (m_level < kOpenALSilentLevel || !m_segmentLength) {
+            m_level = 0.0f;
+            m_envelope = kEnvelopeFinished;
+            m_fadedOut = true;
+        } else {
+            const double elapsed = double(now - (m_segmentEnd - m_segmentLength));
+            m_level = m_releaseFrom * float(std::exp(double(m_rate) * elapsed));
+        }
+    }
+    return m_level != before;
+}
+
+void OpenALVoice::SetUpVibrato(const VoiceSource& source, uint64_t now, bool first)
+{
+    m_vibratoRunning = false;
+    m_vibratoFactor = 1.0f;
+    m_vibratoStart = now;
+    m_vibratoPeriod = 1;
+    if (!source.Vibrato)
+        return;
+    const float rate = source.Vibrato->rate;
+    const double period = rate > 0.0f ? double(m_tickRate) / double(rate) : 0.0;
+    m_vibratoPeriod = period >= 1.0 && period < 1e15 ? uint64_t(period) : 1;
+    if (first)
+        m_vibratoStart = now + OpenALTicks(source.Vibrato->delay, m_tickRate);
+}
+
+void OpenALVoice::StepVibrato(const VibratoLfo& vibrato, uint64_t now)
+{
+    if (!m_vibratoRunning) {
+        if (now < m_vibratoStart)
+            return;
+        m_vibratoRunning = true;
+    }
+    const double p = double(m_vibratoPeriod);
+    const double g = double((now + m_vibratoPeriod / 4 - m_vibratoStart) % m_vibratoPeriod);
+    const double m = g >= p / 2 ? 1.0 - 4.0 * (g - p / 2) / p : 4.0 * g / p - 1.0;
+    const float factor = float(std::exp2(m * double(vibrato.depth)));
+    m_vibratoFactor = std::isfinite(factor) ? factor : 1.0f;
+}
+
+void OpenALVoice::UpdateParameters(const VoiceSource& source, uint64_t now)
 {
     uint32_t f = source.Dirty;
     if (m_firstUpdate) {
         if (!(f & (kVoiceDirtyVolume | kVoiceDirtyPan | kVoiceDirtyTableA | kVoiceDirtyTableB)))
             f |= kVoiceDirtyVolume;
+        StartEnvelope(source, now);
+        if (source.VolumeEnv)
+            f |= kVoiceDirtyVolumeEnvelope;
         f |= kVoiceDirtyPlay | kVoiceDirtyPitch;
+        SetUpVibrato(source, now, true);
+        if (source.Vibrato)
+            f |= kVoiceDirtyVibrato;
         if (!(source.Flags & kOpenALGainAttenuation))
             f |= m_is3D ? 0x1000000u : uint32_t(kVoiceDirtyRoomSend);
         // Distance attenuation is always the runtime's own.
@@ -406,6 +533,25 @@ void OpenALVoice::UpdateParameters(const VoiceSource& source)
         f |= kVoiceDirtyVolume;
     if (f & kVoiceDirtyPlay)
         m_library.Sourcei(m_source, kALLooping, source.Buffer && source.Loop ? 1 : 0);
+    // A release whose time has come fades the envelope out from where it is.
+    if ((m_playFlags & kReleaseTimeSet) && now >= m_release) {
+        m_playFlags &= ~uint32_t(kReleaseTimeSet);
+        if (source.VolumeEnv && m_envelope != kEnvelopeRelease) {
+            m_envelope = kEnvelopeRelease;
+            m_releaseFrom = m_level;
+            StartExponential(source.VolumeEnv->release, now);
+        }
+    }
+    // Every change of level reaches the gain, the fading ones included.
+    if (source.VolumeEnv && m_envelope != kEnvelopeFinished &&
+        StepEnvelope(*source.VolumeEnv, now, !m_firstUpdate && (f & kVoiceDirtyVolumeEnvelope)))
+        f |= kVoiceDirtyVolumeEnvelope;
+    if ((f & kVoiceDirtyVibrato) && !m_firstUpdate)
+        SetUpVibrato(source, now, false);
+    if (source.Vibrato) {
+        StepVibrato(*source.Vibrato, now);
+        f |= kVoiceDirtyVibrato;
+    }
     if (f != 0) {
         if (m_is3D)
             Update3D(source, f);
@@ -435,11 +581,11 @@ void OpenALVoice::SendBufferProperty(uint32_t property, int32_t value)
 void OpenALVoice::Update2D(const VoiceSource& source, uint32_t f)
 {
     if (f & (kVoiceDirtyVolume | kVoiceDirtyVolumeEnvelope)) {
-        const float gain = source.Gain * m_library.Scale();
+        const float gain = source.Gain * m_level * m_library.Scale();
         m_library.Sourcef(m_source, kALGain, gain > 1.0f ? 1.0f : gain);
     }
     if (f & (kVoiceDirtyPitch | kVoiceDirtyVibrato))
-        SendPitch(source.Pitch);
+        SendPitch(source.Pitch * m_vibratoFactor);
     if (f & 0x2000)
         SendBufferProperty(kEaxBufferDirect, source.DirectLevel);
     if (f & kVoiceDirtyRoomSend)
@@ -479,7 +625,7 @@ void OpenALVoice::Update3D(const VoiceSource& source, uint32_t f)
         m_library.EaxSet(kOpenALEaxListenerSet, kEaxListenerHFReference, 0, &reference, sizeof(reference));
     }
     if (f & 0xA4800A) {
-        float gain = source.Gain;
+        float gain = source.Gain * m_level;
         if (attenuateInGain)
             gain *= source.ConeGain * source.DistanceGain;
         gain *= m_library.Scale();
@@ -487,7 +633,7 @@ void OpenALVoice::Update3D(const VoiceSource& source, uint32_t f)
     }
     if (f & 0x10024) {
         m_library.GetError();
-        SendPitch(source.DopplerRatio * source.Pitch);
+        SendPitch(source.DopplerRatio * source.Pitch * m_vibratoFactor);
     }
     if (f & 0x8000) {
         // Listener space runs +z ahead; the library's runs -z ahead.

@@ -66,6 +66,8 @@ public:
     void Close();
     bool IsOpen() const { return m_open; }
     void WriteCaps(SoundDeviceCaps& caps) const;
+    // The runtime clock's ticks per second, which the voices' envelopes and vibrato count in.
+    void SetTickRate(uint64_t ticksPerSecond) { m_tickRate = ticksPerSecond ? ticksPerSecond : 1; }
     // Voices with a fresh library source each; none when the library gives no source.
     DeviceVoice* NewVoice2D();
     DeviceVoice* NewVoice3D();
@@ -83,14 +85,31 @@ private:
     DeviceVoice* NewVoice(bool is3D);
 
     bool m_open = false;
+    uint64_t m_tickRate = 1000000;
 };
 
 // The voice that plays a source through one library source. Gains, pitch and (for 3-D voices)
 // the position and the EAX levels are sent as the source changes them; the library plays the data.
+// The source's volume envelope and vibrato are worked out here, in runtime-clock ticks, and reach
+// the library as the gain and the pitch.
 class OpenALVoice : public DeviceVoice
 {
 public:
-    OpenALVoice(OpenALLibrary& library, bool is3D) : m_library(library), m_is3D(is3D) {}
+    enum EnvelopeState : uint32_t
+    {
+        kEnvelopeWaiting = 0,
+        kEnvelopeAttack = 0x02,
+        kEnvelopeHold = 0x04,
+        kEnvelopeDecay = 0x08,
+        kEnvelopeFinal = 0x10,
+        kEnvelopeRelease = 0x20,
+        kEnvelopeFinished = 0x40,
+    };
+
+    OpenALVoice(OpenALLibrary& library, bool is3D, uint64_t tickRate = 1000000)
+        : m_library(library), m_tickRate(tickRate ? tickRate : 1), m_is3D(is3D)
+    {
+    }
     ~OpenALVoice() override;
     OpenALVoice(const OpenALVoice&) = delete;
     OpenALVoice& operator=(const OpenALVoice&) = delete;
@@ -112,20 +131,44 @@ public:
     int32_t EaxGet(const OpenALGuid& set, uint32_t property, void* value, uint32_t size);
 
     uint32_t SourceName() const { return m_source; }
+    float EnvelopeLevel() const { return m_level; }
+    uint32_t Envelope() const { return m_envelope; }
+    float VibratoFactor() const { return m_vibratoFactor; }
 
     // The EAX direct level of a distance and cone gain plus an offset, in millibels.
     static int32_t DirectLevel(float distanceGain, float coneGain, int32_t offset);
 
 private:
     void StopIfSounding();
-    void UpdateParameters(const VoiceSource& source);
+    void UpdateParameters(const VoiceSource& source, uint64_t now);
+    void StartEnvelope(const VoiceSource& source, uint64_t now);
+    // True when the level changed in a way the gain must follow.
+    bool StepEnvelope(const VolumeEnvelope& envelope, uint64_t now, bool retrigger);
+    void StartExponential(float seconds, uint64_t now);
+    void SetUpVibrato(const VoiceSource& source, uint64_t now, bool first);
+    void StepVibrato(const VibratoLfo& vibrato, uint64_t now);
     void Update2D(const VoiceSource& source, uint32_t f);
     void Update3D(const VoiceSource& source, uint32_t f);
     void SendPitch(float pitch);
     void SendBufferProperty(uint32_t property, int32_t value);
 
     OpenALLibrary& m_library;
+    uint64_t m_tickRate;
     OpenALBuffer m_data;
+    // Envelope: state, level (0..1), rate (per tick, or the exponent per tick of an exponential
+    // segment), the segment's end and length in ticks.
+    uint32_t m_envelope = kEnvelopeFinished;
+    float m_level = 1.0f;
+    float m_rate = 0.0f;
+    uint64_t m_segmentEnd = 0;
+    uint64_t m_segmentLength = 0;
+    float m_releaseFrom = 1.0f;
+    bool m_fadedOut = false; // the release has run to silence
+    // Vibrato: running, its pitch factor, start and period in ticks.
+    bool m_vibratoRunning = false;
+    float m_vibratoFactor = 1.0f;
+    uint64_t m_vibratoStart = 0;
+    uint64_t m_vibratoPeriod = 1;
     uint32_t m_source = 0;
     bool m_hasSource = false;
     bool m_is3D = false;

@@ -116,6 +116,7 @@ void SoundMixDevice::OpenHardware()
     if (device.Open(m_params) < 0)
         return;
     m_hardware = &device;
+    device.SetTickRate(m_caps.CounterFrequency);
     device.WriteCaps(m_caps);
 }
 

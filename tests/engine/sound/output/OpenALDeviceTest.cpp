@@ -620,6 +620,86 @@ TEST_F(OpenALDeviceTest, RefusedPitchIsLoweredUntilAccepted)
     mix.ReleaseVoice(voice);
 }
 
+TEST_F(OpenALDeviceTest, VolumeEnvelopeReachesTheGainAndItsReleaseEndsTheVoice)
+{
+    SoundMixDevice mix;
+    OpenOverLibrary(mix);
+    VoiceBufferFormat data{1, 1, 22050, 64, 0, 0, kSilence};
+    const VolumeEnvelope envelope{0.0f, 1.0f, 1.0f, 1.0f, 0.5f, 1.0f};
+    VoiceSource source;
+    source.Buffer = &data;
+    source.Loop = true;
+    source.VolumeEnv = &envelope;
+    DeviceVoice* voice = nullptr;
+    ASSERT_EQ(mix.AcquireSourceVoice(false, 0x3, source, &voice), 0);
+    auto* openal = static_cast<OpenALVoice*>(voice);
+    voice->Start(source);
+    using V = OpenALVoice;
+    // Times in microseconds, the runtime clock's ticks.
+    const struct
+    {
+        uint64_t Now;
+        float Level;
+        uint32_t State;
+        int32_t Answer;
+    } steps[] = {
+        {0, 0.0f, V::kEnvelopeAttack, DeviceVoice::kPlaying},
+        {500000, 0.5f, V::kEnvelopeAttack, DeviceVoice::kPlaying},
+        {1000000, 1.0f, V::kEnvelopeHold, DeviceVoice::kPlaying},
+        {2000000, 1.0f, V::kEnvelopeDecay, DeviceVoice::kPlaying},
+        {2100000, 0.35355f, V::kEnvelopeDecay, DeviceVoice::kPlaying},
+        {2200000, 0.5f, V::kEnvelopeFinal, DeviceVoice::kPlaying},
+        {2900000, 0.5f, V::kEnvelopeFinal, DeviceVoice::kPlaying},
+        {3000000, 0.5f, V::kEnvelopeRelease, DeviceVoice::kReleasing},
+        {3500000, 0.5f * 0.0055243f, V::kEnvelopeRelease, DeviceVoice::kReleasing},
+        {4000000, 0.5f / 32768.0f, V::kEnvelopeRelease, DeviceVoice::kReleasing},
+        {4100000, 0.0f, V::kEnvelopeFinished, DeviceVoice::kFinished},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.Now);
+        if (step.Now == 3000000)
+            voice->SetReleaseTime(3000000);
+        g_al.Calls.clear();
+        source.Dirty = 0;
+        EXPECT_EQ(voice->ProcessBlock(source, step.Now), step.Answer);
+        EXPECT_NEAR(openal->EnvelopeLevel(), step.Level, 1e-5f);
+        EXPECT_EQ(openal->Envelope(), step.State);
+    }
+    // The gain follows the level at the master gain of one half; the faded voice is stopped.
+    EXPECT_EQ(g_al.Calls, (std::vector<std::string>{"alSourcef 100a 0", "alSourceStop"}));
+    mix.ReleaseVoice(voice);
+}
+
+TEST_F(OpenALDeviceTest, VibratoSwingsThePitchAnOctaveEachWay)
+{
+    SoundMixDevice mix;
+    OpenOverLibrary(mix);
+    VoiceBufferFormat data{1, 1, 22050, 64, 0, 0, kSilence};
+    const VibratoLfo vibrato{0.5f, 1.0f, 1.0f};
+    VoiceSource source;
+    source.Buffer = &data;
+    source.Vibrato = &vibrato;
+    DeviceVoice* voice = nullptr;
+    ASSERT_EQ(mix.AcquireSourceVoice(false, 0x3, source, &voice), 0);
+    voice->Start(source);
+    // Waiting half a second, then a triangle of one second between half and twice the pitch.
+    const struct
+    {
+        uint64_t Now;
+        const char* Pitch;
+    } steps[] = {
+        {0, "alSourcef 1003 1"},      {400000, "alSourcef 1003 1"},    {500000, "alSourcef 1003 1"},
+        {750000, "alSourcef 1003 2"}, {1250000, "alSourcef 1003 0.5"}, {1500000, "alSourcef 1003 1"},
+    };
+    for (const auto& step : steps) {
+        g_al.Calls.clear();
+        source.Dirty = 0;
+        voice->ProcessBlock(source, step.Now);
+        EXPECT_TRUE(Contains(g_al.Calls, step.Pitch)) << step.Now << ": " << ::testing::PrintToString(g_al.Calls);
+    }
+    mix.ReleaseVoice(voice);
+}
+
 TEST(OpenALVoiceLevelTest, DirectLevelFromDistanceAndConeGains)
 {
     const struct
