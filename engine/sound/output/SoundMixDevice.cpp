@@ -110,6 +110,11 @@ int32_t SoundMixDevice::Open(const SoundDeviceInitParams& params)
     return 0;
 }
 
+int32_t SoundMixDevice::SetHardwareProperty(const OpenALGuid& set, uint32_t property, void* value, uint32_t size)
+{
+    return m_hardware ? m_hardware->EaxSet(set, property, value, size) : kSoundDeviceFailed;
+}
+
 void SoundMixDevice::OpenHardware()
 {
     OpenALDevice& device = OpenALDevice::Shared();

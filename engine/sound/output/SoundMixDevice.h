@@ -19,6 +19,7 @@
 #include <cstdint>
 
 class OpenALDevice;
+struct OpenALGuid;
 class SoftwareMixer;
 class SoftwareReverbEffect;
 
@@ -70,6 +71,8 @@ public:
     // The accelerated device while it is in use.
     OpenALDevice* Hardware() const { return m_hardware; }
     bool HasHardware() const { return m_hardware != nullptr; }
+    // An EAX property for the accelerated device's listener: its answer, or -9 without one.
+    int32_t SetHardwareProperty(const OpenALGuid& set, uint32_t property, void* value, uint32_t size);
 
     // The software reverb the voices send into: 0, -5 without memory, or the reverb's own failure.
     int32_t CreateReverb();

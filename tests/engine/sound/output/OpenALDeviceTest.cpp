@@ -33,6 +33,7 @@ struct FakeOpenAL
     std::set<std::string> MissingSymbols;
     float MaxPitch = 1e9f;
     bool BufferDataFails = false;
+    int32_t EaxAnswer = 0;
 
     int ModuleOpens = 0;
     int ModuleCloses = 0;
@@ -212,7 +213,7 @@ int32_t FakeEaxSet(const OpenALGuid* set, uint32_t property, uint32_t source, vo
         std::memcpy(&word, value, 4);
     Record("EAXSet", set->Data1 == kOpenALEaxListenerSet.Data1 ? "listener" : "buffer", Hex(uint32_t(property)), source,
            word);
-    return 0;
+    return g_al.EaxAnswer;
 }
 
 void* FakeSymbolOf(const std::string& name)
@@ -460,6 +461,25 @@ TEST_F(OpenALDeviceTest, OpenSetsUpTheListenerAndCloseLetsTheLibraryGo)
     ASSERT_NE(first, g_al.Calls.end());
     EXPECT_EQ(std::vector<std::string>(first, g_al.Calls.end()), listener);
     EXPECT_FLOAT_EQ(OpenALLibrary::Shared().Scale(), 0.5f);
+    // Listener properties go to the library with no source; its errors come back as results.
+    int32_t room = -1000;
+    EXPECT_EQ(device.EaxSet(kOpenALEaxListenerSet, kEaxListenerRoom, &room, sizeof(room)), 0);
+    EXPECT_EQ(g_al.Calls.back(), "EAXSet listener 5 0 -1000");
+    const struct
+    {
+        int32_t Library;
+        int32_t Result;
+    } answers[] = {{0, 0},
+                   {kALInvalidName, -3},
+                   {kALInvalidValue, -3},
+                   {kALInvalidOperation, -3},
+                   {kALOutOfMemory, kSoundSampleMemory},
+                   {0xA002, kSoundDeviceFailed}};
+    for (const auto& a : answers) {
+        g_al.EaxAnswer = a.Library;
+        EXPECT_EQ(device.EaxSet(kOpenALEaxListenerSet, kEaxListenerRoom, &room, sizeof(room)), a.Result) << a.Library;
+    }
+    g_al.EaxAnswer = 0;
     device.Suspend();
     device.Process();
     EXPECT_EQ(OpenALLibrary::Shared().ScaleState(), 0);
@@ -469,6 +489,13 @@ TEST_F(OpenALDeviceTest, OpenSetsUpTheListenerAndCloseLetsTheLibraryGo)
     EXPECT_FALSE(OpenALLibrary::Shared().IsLoaded());
     EXPECT_FALSE(OpenALLibrary::Shared().LoadAttempted());
     EXPECT_EQ(g_al.Calls, std::vector<std::string>{"alcMakeContextCurrent none"});
+
+    SoundDeviceInitParams noHardware = NullOutput();
+    noHardware.NoHardware = 1;
+    SoundMixDevice software;
+    ASSERT_EQ(software.Open(noHardware), 0);
+    EXPECT_EQ(software.SetHardwareProperty(kOpenALEaxListenerSet, kEaxListenerRoom, &room, sizeof(room)),
+              kSoundDeviceFailed);
     EXPECT_EQ(OpenALLibrary::Shared().Bind(OpenALLibrary::kSourcePlay), nullptr);
 }
 
