@@ -1,6 +1,8 @@
 #include "engine/sound/output/OpenALDevice.h"
 
 #include "engine/platform/process/PlatSharedLibrary.h"
+#include "engine/sound/core/SoundCore.h"
+#include "engine/sound/core/SoundSource.h"
 #include "engine/sound/output/SoundMixDevice.h"
 #include "engine/sound/support/SoundResult.h"
 #include "tests/support/InfoLogCapture.h"
@@ -725,6 +727,47 @@ TEST_F(OpenALDeviceTest, VibratoSwingsThePitchAnOctaveEachWay)
         EXPECT_TRUE(Contains(g_al.Calls, step.Pitch)) << step.Now << ": " << ::testing::PrintToString(g_al.Calls);
     }
     mix.ReleaseVoice(voice);
+}
+
+TEST_F(OpenALDeviceTest, SourcesOfTheBlockLoopPlayThroughLibraryVoices)
+{
+    SoundCore core;
+    SoundPoolSizes sizes;
+    ASSERT_TRUE(core.Initialise(sizes, NullOutput(), &SoundCreateMixDevice));
+    auto* mix = static_cast<SoundMixDevice*>(core.Device());
+    ASSERT_TRUE(mix->HasHardware());
+    SoundSource* source = core.NewSource2D(0x3);
+    ASSERT_NE(source, nullptr);
+    SoundSourceBuffer buffer;
+    buffer.Data = kSilence;
+    buffer.Format = 1;
+    buffer.Channels = 1;
+    buffer.Rate = 22050;
+    buffer.Length = sizeof(kSilence);
+    ASSERT_TRUE(source->SetBuffer(&buffer));
+    ASSERT_TRUE(source->Play(true));
+    core.RunBlocks();
+    EXPECT_EQ(source->PlayState(), uint32_t(kSoundSourcePlaying));
+    EXPECT_TRUE(Contains(g_al.Calls, "alSourcei 1007 1"));
+    EXPECT_TRUE(Contains(g_al.Calls, "alSourcePlay"));
+    EXPECT_EQ(mix->SoundingVoices(SoundMixDevice::kHardware2D), 1);
+
+    // Stopped, it pauses; played again, it resumes; the library ending it stops the source.
+    source->Stop();
+    EXPECT_EQ(source->PlayState(), uint32_t(kSoundSourceEnded));
+    EXPECT_EQ(g_al.SourceState, kALPaused);
+    EXPECT_EQ(mix->SoundingVoices(SoundMixDevice::kHardware2D), 0);
+    ASSERT_TRUE(source->Play(true));
+    core.RunBlocks();
+    EXPECT_EQ(g_al.SourceState, kALPlaying);
+    EXPECT_EQ(source->PlayState(), uint32_t(kSoundSourcePlaying));
+    g_al.SourceState = 0x1014;
+    g_al.Calls.clear();
+    core.RunBlocks();
+    EXPECT_EQ(source->PlayState(), uint32_t(kSoundSourceStopped));
+    EXPECT_TRUE(Contains(g_al.Calls, "alDeleteSources 1"));
+    core.ReleaseSource2D(source);
+    core.Shutdown();
 }
 
 TEST(OpenALVoiceLevelTest, DirectLevelFromDistanceAndConeGains)
