@@ -49,9 +49,10 @@ void* OpenALSystemOpen(void*, std::string* error)
 
 const OpenALModuleAccess kOpenALSystemAccess = {&OpenALSystemOpen, &PlatLibrarySymbol, &PlatLibraryClose, nullptr};
 
-void OpenALLog(const std::string& line)
+// A library in use is news; one let go is a warning, since sound then takes the software path.
+void OpenALLog(const std::string& line, bool refused)
 {
-    *ZefGetLogStream(kZefLogEngineSet, kZefLogInformation) << line.c_str();
+    *ZefGetLogStream(kZefLogEngineSet, refused ? kZefLogWarning : kZefLogInformation) << line.c_str();
 }
 
 template <class F> F OpenALAs(void* p)
@@ -87,7 +88,7 @@ void OpenALLibrary::SetModuleAccess(const OpenALModuleAccess* access)
 void OpenALLibrary::Refuse(const std::string& why)
 {
     m_refusal = why;
-    OpenALLog("OpenAL: " + why + "; sound is mixed in software\n");
+    OpenALLog("OpenAL: " + why + "; sound is mixed in software\n", true);
 }
 
 bool OpenALLibrary::Load()
@@ -113,7 +114,7 @@ bool OpenALLibrary::Load()
         Unload();
         return false;
     }
-    OpenALLog("OpenAL: using '" + m_deviceName + "'\n");
+    OpenALLog("OpenAL: using '" + m_deviceName + "'\n", false);
     return true;
 }
 

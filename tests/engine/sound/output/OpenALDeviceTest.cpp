@@ -349,6 +349,7 @@ TEST_F(OpenALDeviceTest, KeepsOnlyCreativeLibrariesThatOfferEax3)
         g_al.HasVendor = c.HasVendor;
         g_al.Extensions = {c.Extension};
         InfoLogCapture log(kZefLogInformation, kZefLogEngineSet);
+        InfoLogCapture warnings(kZefLogWarning, kZefLogEngineSet);
         OpenALDevice& device = OpenALDevice::Shared();
         const bool accepted = *c.Refusal == 0;
         EXPECT_EQ(device.Open(NullOutput()), accepted ? 0 : kSoundDeviceFailed);
@@ -362,7 +363,7 @@ TEST_F(OpenALDeviceTest, KeepsOnlyCreativeLibrariesThatOfferEax3)
         // Let go again, with one line that says why; a second open does not try again.
         EXPECT_NE(OpenALLibrary::Shared().Refusal().find(c.Refusal), std::string::npos)
             << OpenALLibrary::Shared().Refusal();
-        EXPECT_NE(log.Text().find("sound is mixed in software"), std::string::npos) << log.Text();
+        EXPECT_NE(warnings.Text().find("sound is mixed in software"), std::string::npos) << warnings.Text();
         EXPECT_EQ(g_al.ModuleCloses, 1);
         EXPECT_EQ(device.Open(NullOutput()), kSoundDeviceFailed);
         EXPECT_EQ(g_al.ModuleOpens, 1);
