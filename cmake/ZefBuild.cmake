@@ -143,9 +143,9 @@ function(zef_test target)
   zef_test_compile_settings(${target})
   target_precompile_headers(${target} REUSE_FROM zef_test_framework_header)
   # Whatever a test program writes for the user (the log, saves) goes to a folder of the build;
-  # sound goes to SDL's dummy driver, never to the machine's sound card.
+  # sound goes to SDL's dummy driver and OpenAL's null output, never to the machine's sound card.
   set(properties "ENVIRONMENT [==[ZEF_USER_DIR=${CMAKE_BINARY_DIR}/user_files]==]")
-  string(APPEND properties " ENVIRONMENT_MODIFICATION [==[SDL_AUDIODRIVER=set:dummy]==]")
+  string(APPEND properties " ENVIRONMENT_MODIFICATION [==[SDL_AUDIODRIVER=set:dummy\\;ALSOFT_DRIVERS=set:null]==]")
   if(ZT_X11)
     string(APPEND properties " RESOURCE_LOCK x11_display")
   endif()

@@ -10,6 +10,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev liblua5.1-0-dev lua5.1 libexpat1-dev zlib1g-dev
   libgl-dev libgl1-mesa-dri
+  # The OpenAL library the sound device looks for at run time (opened, never linked).
+  libopenal1
   libx11-dev xvfb xauth xdotool python3 python3-numpy zip unzip libxml2-utils graphviz
   python3-pil imagemagick netpbm
   curl

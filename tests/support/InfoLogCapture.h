@@ -1,5 +1,6 @@
 #pragma once
-// What the game's information log (or another of its levels) receives while the capture lives.
+// What the game's information log (or another of its levels, or the engine's) receives while the
+// capture lives.
 #include "engine/runtime/io/XStringStream.h"
 #include "engine/runtime/io/XTextStream.h"
 #include "engine/runtime/log/ZefLog.h"
@@ -10,8 +11,8 @@
 class InfoLogCapture
 {
 public:
-    explicit InfoLogCapture(ZefLogChannel channel = kZefLogInformation)
-        : m_Log(ZefGetLogStream(kZefLogGameSet, channel)), m_Old(m_Log->GetStream()), m_Text(XStringStream::Create())
+    explicit InfoLogCapture(ZefLogChannel channel = kZefLogInformation, int set = kZefLogGameSet)
+        : m_Log(ZefGetLogStream(set, channel)), m_Old(m_Log->GetStream()), m_Text(XStringStream::Create())
     {
         m_Log->SetStream(m_Text.Get());
     }

@@ -4,6 +4,7 @@
 #include "engine/sound/dsp/SoftwareMixer.h"
 #include "engine/sound/dsp/SoftwareReverbEffect.h"
 #include "engine/sound/output/NullBackEnd.h"
+#include "engine/sound/output/OpenALDevice.h"
 #include "engine/sound/output/SdlBackEnd.h"
 #include "engine/sound/output/SoftwareVoice2D.h"
 #include "engine/sound/output/SoftwareVoice3D.h"
@@ -82,10 +83,46 @@ int32_t SoundMixDevice::Open(const SoundDeviceInitParams& params)
     m_caps.Hardware2DFlags = m_caps.Hardware3DFlags = 0;
     m_caps.Hardware2DFree = m_caps.Hardware3DFree = 0;
     m_caps.HardwareActive = false;
+    if (!params.NoHardware)
+        OpenHardware();
     int32_t code = OpenSoftwareOutput();
-    if (code != 0)
+    if (code != 0) {
+        // The accelerated device plays on its own; the software classes are gone.
+        if (m_output)
+            m_output->Close();
+        delete m_output;
+        m_output = nullptr;
+        delete m_mixer;
+        m_mixer = nullptr;
+        m_context.Mixer = nullptr;
+        m_caps.Software2DFlags = m_caps.Software3DFlags = 0;
+        m_caps.Software2DMax = m_caps.Software3DMax = 0;
+        if (m_hardware)
+            code = 0;
+    }
+    if (code != 0) {
         Close();
-    return code;
+        return code;
+    }
+    if (m_hardware)
+        m_hardware->SetScale(1);
+    m_hardwareDue = false;
+    return 0;
+}
+
+int32_t SoundMixDevice::SetHardwareProperty(const OpenALGuid& set, uint32_t property, void* value, uint32_t size)
+{
+    return m_hardware ? m_hardware->EaxSet(set, property, value, size) : kSoundDeviceFailed;
+}
+
+void SoundMixDevice::OpenHardware()
+{
+    OpenALDevice& device = OpenALDevice::Shared();
+    if (device.Open(m_params) < 0)
+        return;
+    m_hardware = &device;
+    device.SetTickRate(m_caps.CounterFrequency);
+    device.WriteCaps(m_caps);
 }
 
 int32_t SoundMixDevice::OpenSoftwareOutput()
@@ -275,6 +312,10 @@ void SoundMixDevice::Close()
     m_count2D = m_count3D = 0;
     m_channels = 0;
     m_speakerMode = 0;
+    if (m_hardware)
+        m_hardware->Close();
+    m_hardware = nullptr;
+    m_soundingHardware = 0;
 }
 
 DeviceVoice* SoundMixDevice::NewVoice(int32_t voiceClass)
@@ -283,6 +324,10 @@ DeviceVoice* SoundMixDevice::NewVoice(int32_t voiceClass)
         return SoundDeviceNew<SoftwareVoice2D>(&m_context);
     if (voiceClass == kSoftware3D)
         return SoundDeviceNew<SoftwareVoice3D>(&m_context);
+    if (m_hardware && voiceClass == kHardware2D)
+        return m_hardware->NewVoice2D();
+    if (m_hardware && voiceClass == kHardware3D)
+        return m_hardware->NewVoice3D();
     return nullptr;
 }
 
@@ -290,9 +335,10 @@ int32_t SoundMixDevice::AcquireVoice(int32_t voiceClass, VoiceSource& source, De
 {
     if (out)
         *out = nullptr;
-    if (voiceClass != kSoftware2D && voiceClass != kSoftware3D)
+    const bool hardware = voiceClass == kHardware2D || voiceClass == kHardware3D;
+    if (voiceClass < kHardware2D || voiceClass > kSoftware3D || (hardware && !m_hardware))
         return kSoundPoolEmpty;
-    if (!m_mixer)
+    if (!hardware && !m_mixer)
         return kSoundDeviceFailed;
     VoicePool& pool = m_pools[voiceClass];
     DeviceVoice* voice = nullptr;
@@ -325,6 +371,14 @@ int32_t SoundMixDevice::AcquireSourceVoice(bool is3D, uint32_t flags, VoiceSourc
 {
     if (out)
         *out = nullptr;
+    // The accelerated class is preferred for a static 8- or 16-bit buffer whose flags it takes.
+    if (m_hardware && source.Buffer && !source.Queue && (source.Buffer->Format == 1 || source.Buffer->Format == 2)) {
+        const uint32_t hardwareFlags = is3D ? m_caps.Hardware3DFlags : m_caps.Hardware2DFlags;
+        const int32_t free = is3D ? m_caps.Hardware3DFree : m_caps.Hardware2DFree;
+        if ((flags & ~hardwareFlags) == 0 && free != 0 &&
+            AcquireVoice(is3D ? kHardware3D : kHardware2D, source, out) == 0)
+            return 0;
+    }
     const uint32_t accepted = is3D ? m_caps.Software3DFlags : m_caps.Software2DFlags;
     if ((flags & ~accepted) != 0)
         return kSoundUnsupportedFlags;
@@ -344,7 +398,8 @@ void SoundMixDevice::ReleaseVoice(DeviceVoice* voice)
         return; // not one of ours
     *link = voice->PoolNext;
     --pool.ActiveCount;
-    const int32_t maximum = voice->Is3D() ? m_caps.Software3DMax : m_caps.Software2DMax;
+    // The accelerated classes keep no pool: their voices each hold a library source.
+    const int32_t maximum = !voice->IsSoftware() ? -1 : voice->Is3D() ? m_caps.Software3DMax : m_caps.Software2DMax;
     if (maximum < 1) {
         SoundDeviceDelete(voice);
         return;
@@ -356,29 +411,37 @@ void SoundMixDevice::ReleaseVoice(DeviceVoice* voice)
 
 void SoundMixDevice::CountVoice(const DeviceVoice* voice)
 {
-    if (voice && voice->IsSoftware())
-        ++(voice->Is3D() ? m_sounding3D : m_sounding2D);
+    if (voice)
+        ++(!voice->IsSoftware() ? m_soundingHardware : voice->Is3D() ? m_sounding3D : m_sounding2D);
 }
 
 void SoundMixDevice::UncountVoice(const DeviceVoice* voice)
 {
-    if (!voice || !voice->IsSoftware())
+    if (!voice)
         return;
-    int32_t& counter = voice->Is3D() ? m_sounding3D : m_sounding2D;
+    int32_t& counter = !voice->IsSoftware() ? m_soundingHardware : voice->Is3D() ? m_sounding3D : m_sounding2D;
     if (counter > 0)
         --counter;
 }
 
 bool SoundMixDevice::IsBlockDue()
 {
-    if (!m_output || !m_mixer)
-        return false;
-    if (!m_output->HasFreeBlock())
-        return false;
-    m_mixer->Clear();
-    if (m_reverb)
-        m_reverb->ClearSend();
-    return true;
+    bool due = false;
+    if (m_output && m_mixer) {
+        if (!m_output->HasFreeBlock())
+            return false;
+        m_mixer->Clear();
+        if (m_reverb)
+            m_reverb->ClearSend();
+        due = true;
+    } else if (m_hardware) {
+        // Nothing to fill: one block cycle per update.
+        m_hardwareDue = !m_hardwareDue;
+        due = m_hardwareDue;
+    }
+    if (due && m_hardware)
+        m_hardware->Suspend();
+    return due;
 }
 
 void SoundMixDevice::RunCrosstalk(CrosstalkState& s, int32_t* left, int32_t* right)
@@ -413,6 +476,8 @@ void SoundMixDevice::FilterCrosstalk()
 
 void SoundMixDevice::MixBlock()
 {
+    if (m_hardware)
+        m_hardware->Process();
     if (!m_output || !m_mixer)
         return;
     if (m_reverb)

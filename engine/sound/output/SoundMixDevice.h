@@ -6,6 +6,10 @@
 // the crosstalk filter runs (PrepareBlock), the 2-D voices add theirs, and MixBlock writes the
 // accumulators into the back end's block in its channel order and hands it over. The reverb, when
 // made, hears the voices' sends and adds its output before the block is written.
+//
+// Unless the parameters say no hardware, the accelerated device (the system's OpenAL library, when
+// it is one the engine accepts) is opened first: sources it serves then borrow its voices, and the
+// device still starts when only it plays (a block is then due every other update).
 #include "engine/sound/output/DeviceVoice.h"
 #include "engine/sound/output/OutputBackEnd.h"
 #include "engine/sound/output/SoftwareVoice.h"
@@ -14,6 +18,8 @@
 
 #include <cstdint>
 
+class OpenALDevice;
+struct OpenALGuid;
 class SoftwareMixer;
 class SoftwareReverbEffect;
 
@@ -60,8 +66,13 @@ public:
     int32_t AcquireSourceVoice(bool is3D, uint32_t flags, VoiceSource& source, DeviceVoice** out) override;
     int32_t SoundingVoices(int32_t voiceClass) const
     {
-        return voiceClass == kSoftware3D ? m_sounding3D : voiceClass == kSoftware2D ? m_sounding2D : 0;
+        return voiceClass == kSoftware3D ? m_sounding3D : voiceClass == kSoftware2D ? m_sounding2D : m_soundingHardware;
     }
+    // The accelerated device while it is in use.
+    OpenALDevice* Hardware() const { return m_hardware; }
+    bool HasHardware() const { return m_hardware != nullptr; }
+    // An EAX property for the accelerated device's listener: its answer, or -9 without one.
+    int32_t SetHardwareProperty(const OpenALGuid& set, uint32_t property, void* value, uint32_t size);
 
     // The software reverb the voices send into: 0, -5 without memory, or the reverb's own failure.
     int32_t CreateReverb();
@@ -96,6 +107,7 @@ private:
         int32_t Index;
     };
 
+    void OpenHardware();
     int32_t OpenSoftwareOutput();
     int32_t AllocateSoftwareVoices();
     bool ApplySpeakerMode();
@@ -123,7 +135,10 @@ private:
     bool m_crosstalkPrimed = false;
     int32_t m_sounding2D = 0;
     int32_t m_sounding3D = 0;
+    int32_t m_soundingHardware = 0;
     int64_t m_blocksMixed = 0;
+    OpenALDevice* m_hardware = nullptr;
+    bool m_hardwareDue = false;
 };
 
 // The factory the core can be given (SoundSetDeviceFactory) to play through the software mixer.

@@ -1,0 +1,12 @@
+#pragma once
+// Shared libraries opened at run time: a library the program can do without (the system's OpenAL
+// library, say) is looked for when it is wanted instead of being linked.
+#include <string>
+
+// The library of that file name (looked up the system's usual way), or none; error, when given,
+// says why not.
+void* PlatLibraryOpen(const char* fileName, std::string* error);
+// The exported symbol of that name, or none.
+void* PlatLibrarySymbol(void* library, const char* name);
+// Lets the library go; none does nothing.
+void PlatLibraryClose(void* library);
