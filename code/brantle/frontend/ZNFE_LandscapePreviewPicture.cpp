@@ -65,15 +65,38 @@ std::vector<uint8_t> ZNFE_DrawLandscapePreview(const RandomLandGeneratorService&
     side = std::clamp<uint32_t>(side, 1, 256);
     const float scale =
         generator.GetScale() > 0.0f && std::isfinite(generator.GetScale()) ? generator.GetScale() : 1.0f;
-    const float half = kPreviewWorldHalf / scale;
-    const float cell = 2.0f * half / float(side);
     const std::vector<OrientedBox*>& boxes = generator.GetBoxLists().Boxes;
+    // The square the layout spans, with a margin, inside the landscape's own square.
+    const float world = kPreviewWorldHalf / scale;
+    float low[2] = {world, world}, high[2] = {-world, -world};
+    for (const OrientedBox* box : boxes) {
+        if (box == nullptr)
+            continue;
+        for (int k = 0; k < 2; ++k) {
+            const int axis = k == 0 ? 0 : 2; // x, then z
+            float reach = 0.0f;
+            for (int a = 0; a < 3; ++a)
+                reach += std::fabs((&box->Axis[a].x)[axis]) * std::fabs(box->Half[a]);
+            const float centre = (&box->Centre.x)[axis];
+            if (std::isfinite(centre) && std::isfinite(reach)) {
+                low[k] = std::min(low[k], centre - reach);
+                high[k] = std::max(high[k], centre + reach);
+            }
+        }
+    }
+    float half = world, middle[2] = {0.0f, 0.0f};
+    if (low[0] < high[0] && low[1] < high[1]) {
+        half = std::clamp(std::max(high[0] - low[0], high[1] - low[1]) * 0.55f, 1e-3f, world);
+        for (int k = 0; k < 2; ++k)
+            middle[k] = std::clamp((low[k] + high[k]) * 0.5f, -world + half, world - half);
+    }
+    const float cell = 2.0f * half / float(side);
     // The heights first, a texel's centre at a time (rows from the north).
     std::vector<float> tops(size_t(side) * side, kPreviewNone);
     for (uint32_t row = 0; row < side; ++row)
         for (uint32_t column = 0; column < side; ++column)
-            tops[size_t(row) * side + column] =
-                PreviewTop(boxes, -half + (float(column) + 0.5f) * cell, -half + (float(row) + 0.5f) * cell);
+            tops[size_t(row) * side + column] = PreviewTop(boxes, middle[0] - half + (float(column) + 0.5f) * cell,
+                                                           middle[1] - half + (float(row) + 0.5f) * cell);
     std::vector<uint8_t> rgba(size_t(side) * side * 4, 0);
     const auto at = [&tops, side](int32_t column, int32_t row) {
         if (column < 0 || row < 0 || column >= int32_t(side) || row >= int32_t(side))

@@ -1,6 +1,6 @@
 #pragma once
 // The landscape picker's picture of a generated landscape: the pieces the current generator laid
-// out, seen from straight above over the whole landscape, each texel coloured by the height of the
+// out, seen from straight above over the square they span, each texel coloured by the height of the
 // highest piece covering it (greens low, rock high), lit from the top left, with a dark rim where
 // land meets the clear sea. The box shows it in its frame in place of a picture file. Presentation
 // only: it reads the generator's layout and changes nothing. Main thread only.

@@ -36,6 +36,8 @@ namespace {
 // The largest label a button fits into its frame, as a share of its height.
 constexpr float kMenuGraphicLabelShare = 1.1f;
 constexpr float kMenuGraphicTitleSize = 40.0f;
+// A landscape box's pictures go above its frame (layer + 33), whose panel would hide them.
+constexpr int32_t kLandscapePictureBin = 34;
 
 ZefColor4ub MenuGraphicColour(const Color4ub& c)
 {
@@ -756,7 +758,8 @@ void ZNFE_MenuGraphic::RefreshLandscapePreview(Picture& p)
         if (m_Missing.count(kZNFE_LandscapePreviewPicture) != 0)
             return;
         if (ZefFailed(ZNSetGraphicalInstance(kZNFE_LandscapePreviewPicture, &p.Preview,
-                                             MenuGraphicBin(box->GetDepth() + 32), kResourceKindBitmap)) ||
+                                             MenuGraphicBin(box->GetDepth() + kLandscapePictureBin),
+                                             kResourceKindBitmap)) ||
             !p.Preview) {
             p.Preview = nullptr;
             m_Missing.insert(kZNFE_LandscapePreviewPicture);
@@ -811,8 +814,8 @@ void ZNFE_MenuGraphic::RefreshLandscape(Picture& p)
     if (wanted.empty())
         return;
     // A picture file is loaded into the front end's level picture, which every box showing one shares.
-    if (ZefFailed(ZNSetGraphicalInstance(wanted.c_str(), &p.Image, MenuGraphicBin(box->GetDepth() + 32),
-                                         kResourceKindBitmap)) ||
+    if (ZefFailed(ZNSetGraphicalInstance(
+            wanted.c_str(), &p.Image, MenuGraphicBin(box->GetDepth() + kLandscapePictureBin), kResourceKindBitmap)) ||
         (box->IsTgaImage() && ZefFailed(ZNFE_LoadPictureFile(p.Image, image.c_str())))) {
         p.Image = nullptr;
         box->ImageFailed();

@@ -466,8 +466,8 @@ protected:
     }
 };
 
-// The picture is the layout seen from above: clear sea, pieces opaque with a dark rim, north at the
-// top, and higher pieces in the lighter, greyer colours.
+// The picture is the layout seen from above, filling it: clear sea, pieces opaque with a dark rim,
+// north at the top, and higher pieces in the lighter, greyer colours.
 TEST_F(LandscapePreviewPictureTest, ThePiecesAreSeenFromAboveColouredByHeight)
 {
     BoxGenerator generator;
@@ -478,21 +478,22 @@ TEST_F(LandscapePreviewPictureTest, ThePiecesAreSeenFromAboveColouredByHeight)
     generator.AddBox(-75.0f, 0.0f, -75.0f, 30.0f);
     generator.AddBox(75.0f, 6.0f, 75.0f, 30.0f);
     const std::vector<uint8_t> rgba = ZNFE_DrawLandscapePreview(generator, kZNFE_LandscapePreviewSide);
-    // Each piece spans 60 units: 12.8 texels about the texel (16, 16) or (48, 48).
-    const uint8_t* low = Texel(rgba, 16, 16);
-    const uint8_t* high = Texel(rgba, 48, 48);
+    // The picture spans the layout (-105 to 105) and a margin: 231 units, 3.6 a texel; each piece
+    // spans about 16 texels round the texel (11, 11) or (52, 52).
+    const uint8_t* low = Texel(rgba, 11, 11);
+    const uint8_t* high = Texel(rgba, 52, 52);
     EXPECT_EQ(low[3], 255);
     EXPECT_EQ(high[3], 255);
     EXPECT_GT(high[2], low[2] + 40) << "higher ground is lighter and greyer";
     EXPECT_GT(low[1], low[2]) << "low ground is green";
-    for (const auto& [column, row] : {std::pair{2u, 2u}, std::pair{32u, 32u}, std::pair{48u, 16u}, std::pair{16u, 48u}})
+    for (const auto& [column, row] : {std::pair{1u, 1u}, std::pair{32u, 32u}, std::pair{52u, 11u}, std::pair{11u, 52u}})
         EXPECT_EQ(Texel(rgba, column, row)[3], 0) << column << "," << row;
     // The rim: the piece's outermost texels are darker than its middle.
     uint32_t first = 0;
-    while (first < 32 && Texel(rgba, first, 16)[3] == 0)
+    while (first < 32 && Texel(rgba, first, 11)[3] == 0)
         ++first;
-    ASSERT_LT(first, 16u);
-    EXPECT_LT(Texel(rgba, first, 16)[1], low[1]);
+    ASSERT_LT(first, 11u);
+    EXPECT_LT(Texel(rgba, first, 11)[1], low[1]);
     // Out-of-range sides are cut.
     EXPECT_EQ(ZNFE_DrawLandscapePreview(generator, 0).size(), 4u);
     EXPECT_EQ(ZNFE_DrawLandscapePreview(generator, 100000).size(), size_t(256) * 256 * 4);
