@@ -42,6 +42,17 @@
 //   zefscreens pointer <out.tga>
 //       The front end's mouse pointer "FE.Mouse", 32 x 32: a white arrow with a dark rim, drawn
 //       turned back by the quarter-and-a-bit the pointer entity turns it, so it stands upright.
+//   zefscreens listnavigation <out.tga>
+//       The lists' scroll arrows "ZNFE.ListNavigation", 128 x 32: the up arrow and the down arrow
+//       side by side, white with a soft edge.
+//   zefscreens splodge <out.tga>
+//       The dark blot "ZNFE.BlackSplodge1" behind the set-up lists' icons, 128 x 64.
+//   zefscreens landchanging <out.tga>
+//       The busy pointer "Land.Changing", 128 x 32: four frames of a hill in a ring whose lit
+//       quarter turns a quarter each frame.
+//   zefscreens mission <out.tga>
+//       The level picture "FE.TempMission" where a level has none (and into which level pictures
+//       from files are loaded), 128 x 64: dark hills under a dusk sky.
 //   zefscreens splash <out.tga>
 //       A rain drop's splash on the ground, 32 x 32: a soft white ring round a faint middle.
 //   zefscreens flares <out.tga>
@@ -1008,6 +1019,101 @@ int BuildListDivide(const char* output)
     return WriteTga(p, output);
 }
 
+// The lists' scroll arrows, 128 x 32: two 64 x 32 frames side by side, the up arrow and the down
+// arrow, each a wide white head with a soft edge (the lists tint it and draw it again, darker, as its
+// shadow). The frames are as wide as tall twice over, as the lists' arrow sizes are.
+int BuildListNavigation(const char* output)
+{
+    Picture p(128, 32);
+    for (uint32_t y = 0; y < p.Height; ++y)
+        for (uint32_t x = 0; x < p.Width; ++x) {
+            const bool up = x < 64;
+            const float u = std::fabs(float(x % 64) + 0.5f - 32.0f);
+            // Rows from the tip: the tip sits 3 texels in from the pointing edge.
+            const float along = up ? float(y) + 0.5f - 3.0f : 29.0f - (float(y) + 0.5f);
+            if (along < 0.0f || along > 26.0f)
+                continue;
+            const float inside = std::fmin(along * 1.1f - u, 26.0f - along) + 0.5f;
+            if (inside > 0.0f)
+                p.Put(x, y, 255, std::fmin(1.0f, inside));
+        }
+    return WriteTga(p, output);
+}
+
+// A ragged dark blot, 128 x 64, that the set-up lists put behind their icons: a wide ellipse whose
+// edge wanders, solid inside and soft at the rim.
+int BuildSplodge(const char* output)
+{
+    Picture p(128, 64);
+    for (uint32_t y = 0; y < p.Height; ++y)
+        for (uint32_t x = 0; x < p.Width; ++x) {
+            const float dx = (float(x) + 0.5f - 64.0f) / 60.0f, dy = (float(y) + 0.5f - 32.0f) / 28.0f;
+            const float a = std::atan2(dy, dx);
+            const float edge = 1.0f - 0.08f * std::sin(5.0f * a + 0.7f) - 0.05f * std::sin(11.0f * a + 2.1f) -
+                               0.03f * std::sin(23.0f * a);
+            const float d = std::hypot(dx, dy);
+            // About two texels of soft rim.
+            const float coverage = (edge - d) * 20.0f;
+            if (coverage > 0.0f)
+                p.Put(x, y, 16, std::fmin(0.85f, coverage));
+        }
+    return WriteTga(p, output);
+}
+
+// The busy pointer shown while the landscape changes, 128 x 32: four 32 x 32 frames side by side of
+// a small hill inside a ring of four arcs; one arc is lit, a quarter turn further round in each
+// frame, so the ring seems to turn as the pointer steps through the frames.
+int BuildLandChanging(const char* output)
+{
+    constexpr uint32_t kFrame = 32;
+    Picture p(kFrame * 4, kFrame);
+    for (uint32_t frame = 0; frame < 4; ++frame)
+        for (uint32_t y = 0; y < kFrame; ++y)
+            for (uint32_t x = 0; x < kFrame; ++x) {
+                const float dx = float(x) + 0.5f - 16.0f, dy = float(y) + 0.5f - 16.0f;
+                const float d = std::hypot(dx, dy);
+                // Clockwise on the screen from the top, in quarters with a gap between them.
+                const float turn = std::atan2(dx, -dy) / 6.2831853f;
+                const float around = turn < 0.0f ? turn + 1.0f : turn;
+                const uint32_t quarter = std::min(3u, uint32_t(around * 4.0f));
+                const float inQuarter = around * 4.0f - float(quarter);
+                const uint32_t px = frame * kFrame + x;
+                if (std::fabs(d - 12.5f) < 3.0f && inQuarter > 0.1f && inQuarter < 0.9f) {
+                    const bool lit = quarter == frame;
+                    p.Put(px, y, std::fabs(d - 12.5f) < 1.8f ? (lit ? 255 : 110) : 20, 1.0f);
+                    continue;
+                }
+                // The hill: a rounded top over a flat foot (rows from the top), a dark rim round a
+                // light face.
+                const float top = -6.0f + 0.15f * dx * dx;
+                if (std::fabs(dx) < 8.0f && dy > top - 1.5f && dy < 5.5f) {
+                    const bool face = std::fabs(dx) < 6.5f && dy > top && dy < 4.0f;
+                    p.Put(px, y, face ? 200 : 20, 1.0f);
+                }
+            }
+    return WriteTga(p, output);
+}
+
+// The level picture shown where a level has none of its own, 128 x 64: a dusk sky over a row of
+// dark hills, opaque, in the front end's own colours.
+int BuildMissionPicture(const char* output)
+{
+    Picture p(128, 64);
+    for (uint32_t y = 0; y < p.Height; ++y)
+        for (uint32_t x = 0; x < p.Width; ++x) {
+            const float u = float(x) + 0.5f, v = float(y) + 0.5f;
+            const float hills = 40.0f - 7.0f * std::sin(u * 0.07f + 0.5f) - 4.0f * std::sin(u * 0.19f + 1.3f);
+            uint8_t* t = &p.Texels[(size_t(y) * p.Width + x) * 4];
+            const float sky = v / 64.0f;
+            // Blue, green, red: deep blue at the top to orange at the horizon.
+            const float bgr[3] = {150.0f - 110.0f * sky, 60.0f + 60.0f * sky, 40.0f + 200.0f * sky};
+            for (size_t k = 0; k < 3; ++k)
+                t[k] = v > hills ? uint8_t(12 + 6 * k) : uint8_t(std::fmin(255.0f, bgr[k]));
+            t[3] = 255;
+        }
+    return WriteTga(p, output);
+}
+
 int main(int argc, char** argv)
 {
     if (argc == 4 && std::string(argv[1]) == "frame") {
@@ -1029,6 +1135,14 @@ int main(int argc, char** argv)
             return BuildListDivide(argv[2]);
         if (what == "pointer")
             return BuildPointer(argv[2]);
+        if (what == "listnavigation")
+            return BuildListNavigation(argv[2]);
+        if (what == "splodge")
+            return BuildSplodge(argv[2]);
+        if (what == "landchanging")
+            return BuildLandChanging(argv[2]);
+        if (what == "mission")
+            return BuildMissionPicture(argv[2]);
     }
     if (argc == 4 && std::string(argv[1]) == "corner") {
         const int status = BuildCorner(argv[2], argv[3]);
@@ -1048,7 +1162,8 @@ int main(int argc, char** argv)
             stderr,
             "usage: zefscreens "
             "wipe|loading|spinner|sasbomb|bar|healthbar|locatorarrow|selectgribarrow|crosshair|splash|flares|hudfont|"
-            "tally|powercounter|listarrows|listdivide|pointer|telephone <out>, landtex <kind> <out>, "
+            "tally|powercounter|listarrows|listdivide|listnavigation|splodge|landchanging|mission|pointer|telephone "
+            "<out>, landtex <kind> <out>, "
             "gradient <name> <out>\n");
         return 1;
     }
@@ -1060,7 +1175,8 @@ int main(int argc, char** argv)
             stderr,
             "usage: zefscreens "
             "wipe|loading|spinner|sasbomb|bar|healthbar|locatorarrow|selectgribarrow|crosshair|splash|flares|hudfont|"
-            "tally|powercounter|listarrows|listdivide|pointer|telephone <out>, landtex <kind> <out>, "
+            "tally|powercounter|listarrows|listdivide|listnavigation|splodge|landchanging|mission|pointer|telephone "
+            "<out>, landtex <kind> <out>, "
             "gradient <name> <out>\n");
         return 1;
     }

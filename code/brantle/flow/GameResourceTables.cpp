@@ -38,6 +38,13 @@ const ZefBitmapResourceRow kBitmaps[] = {
     {"Chat.Indicator.Bitmap", kSectionPermanent, 34, "Chat_Indicator.tga", 2, 1, kBitmapFrameCounts},
     // The front end's mouse pointer, for the whole run like the menus.
     {"FE.Mouse", kSectionPermanent, 34, "FE_Mouse.tga", 1, 1, kBitmapFrameCounts},
+    // The pointer while the application is busy (the landscape changing): four frames it steps through.
+    {"Land.Changing", kSectionPermanent, 58, "Land_Changing.tga", 4, 1, kBitmapFrameCounts},
+    // The level picture where a level names none; level pictures from files are loaded into it.
+    {"FE.TempMission", kSectionPermanent, 32, "FE_TempMission.tga", 1, 1, kBitmapFrameCounts},
+    // The landscape picker's picture of a generated landscape, drawn by the program over this
+    // stand-in each time the preview is generated.
+    {"FE.LandscapePreview", kSectionPermanent, 32, "FE_TempMission.tga", 1, 1, kBitmapFrameCounts},
     // The plain bar of the teams' energy bars, stretched and coloured per team.
     {"HUD.Bar", kSectionObjects, 30, "HUD_Bar.tga", 1, 1, kBitmapFrameCounts},
     // The teams' energy bars: the plate and the allied groups' bars; the bars write its frames.

@@ -62,11 +62,7 @@ ZefResult MouseEntity::HandleMessage(TaskMessage* message)
             return E_FAIL;
         m_Size = ZNDataFloatOr("FE.MouseSize", 0.0f);
         // The system's cursor is hidden while the game runs: this is the one the player sees.
-        if (ZefSucceeded(ZNSetGraphicalInstance("FE.Mouse", &m_Cursor, kDefaultSceneBin, kResourceKindBitmap)) &&
-            m_Cursor) {
-            (void)m_Cursor->SetScale(m_Size, m_Size, 0.0f, false); // looks only
-            (void)m_Cursor->SetRotation(0.0f, 0.0f, 0.98f, false);
-        }
+        Rebuild(false);
         if (const InputTranslationService* input = InputTranslationService::GetInstance()) {
             m_Position[0] = input->GetMouseX();
             m_Position[1] = input->GetMouseY();
@@ -116,12 +112,31 @@ void MouseEntity::Step()
     if (busy != m_Busy) {
         m_Busy = busy;
         ++m_Rebuilds;
+        Rebuild(busy != 0);
     }
     Place();
     if (--m_Countdown < 0) {
         m_Countdown = kFrameCountdown;
         m_BusyFrame = uint8_t((m_BusyFrame + 1) & 3u);
+        if (m_Busy != 0 && m_Cursor)
+            (void)ZNInstanceAs<XBitmapInstance>(m_Cursor)->SetFrame(m_BusyFrame);
     }
+}
+
+void MouseEntity::Rebuild(bool busy)
+{
+    m_Cursor = nullptr;
+    const char* picture = busy ? kBusyPicture : kPointerPicture;
+    if (ZefFailed(
+            ZNSetGraphicalInstance(picture, &m_Cursor, busy ? kBusySceneBin : kDefaultSceneBin, kResourceKindBitmap)) ||
+        !m_Cursor)
+        return; // no display, or the data lacks the picture: nothing is drawn
+    if (busy)
+        (void)ZNInstanceAs<XBitmapInstance>(m_Cursor)->SetFrame(m_BusyFrame);
+    else
+        (void)m_Cursor->SetRotation(0.0f, 0.0f, 0.98f, false); // looks only
+    (void)m_Cursor->SetScale(m_Size, m_Size, 0.0f, false);     // as above
+    Place();
 }
 
 void MouseEntity::Place()

@@ -3,7 +3,8 @@
 // screen box (giving a corrected position back to the input system) and shows the four busy
 // frames, one every 160 ms, while the application is busy. FrontEndService makes it on
 // "FE.CreateMouse". Its timing runs in fixed 20 ms steps of the wall clock, at most five a frame.
-// It draws the pointer "FE.Mouse" (none without a display). Main thread only.
+// It draws the pointer "FE.Mouse", or "Land.Changing" while busy (none without a display). Main
+// thread only.
 #include "code/brantle/flow/ZNGraphicalInstances.h"
 #include "engine/kernel/tasks/Entity.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
@@ -27,6 +28,10 @@ public:
     static constexpr int32_t kFrameCountdown = 7;
     // The pointer's tip sits on the position: the picture is drawn this far right and down.
     static constexpr float kTipOffset = 14.0f;
+    // The pictures: the pointer, and the busy pointer's four frames, drawn over the menus.
+    static constexpr const char* kPointerPicture = "FE.Mouse";
+    static constexpr const char* kBusyPicture = "Land.Changing";
+    static constexpr SceneBinIndex kBusySceneBin = 58;
 
     ZefResult HandleMessage(TaskMessage* message) override;
     int32_t Update(uint32_t timeMs) override;
@@ -44,10 +49,14 @@ public:
     float GetSize() const { return m_Size; }
     // How many times the look changed between the pointer and the busy frames.
     uint32_t GetRebuilds() const { return m_Rebuilds; }
+    // The picture drawn (null without a display).
+    XGraphicalInstanceCore* GetCursor() const { return m_Cursor.Get(); }
 
 private:
     void Step();
     bool Clamp();
+    // Makes the pointer's picture again: the busy frames or the ordinary pointer.
+    void Rebuild(bool busy);
 
     float m_Position[3] = {0.0f, 0.0f, 0.0f};
     float m_Size = 0.0f;

@@ -161,6 +161,7 @@ void ZNFE_LandscapeWrapperEntity::RegeneratePreview(bool force)
         return;
     }
     GenerateCurrentLandscape();
+    ++m_Generations;
 }
 
 void ZNFE_LandscapeWrapperEntity::SetThemeTextures()

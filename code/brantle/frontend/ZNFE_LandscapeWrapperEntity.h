@@ -57,6 +57,8 @@ public:
     RandomLandGeneratorService* GetGenerator() const { return m_Generator.get(); }
     // How many times a generator was made (a regeneration from scratch makes one).
     uint32_t GetGeneratorsMade() const { return m_GeneratorsMade; }
+    // How many landscapes were generated (the pictures of the preview follow it).
+    uint32_t GetGenerations() const { return m_Generations; }
 
 private:
     void CreatePreviewRoot();
@@ -76,4 +78,5 @@ private:
     std::string m_RequestedTheme;
     std::unique_ptr<RandomLandGeneratorService> m_Generator;
     uint32_t m_GeneratorsMade = 0;
+    uint32_t m_Generations = 0;
 };

@@ -1,6 +1,7 @@
 #include "code/brantle/frontend/ZNFE_ListCellPictures.h"
 
 #include "code/brantle/flow/GameResourceTables.h"
+#include "code/brantle/frontend/ZNFE_ListControlEntity.h"
 #include "engine/resources/descriptors/XBitmapDescriptor.h"
 #include "engine/resources/descriptors/ZefBitmapFlags.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
@@ -37,6 +38,9 @@ const ZefBitmapResourceRow kListCellBitmapRows[] = {
     // The scheme lists' left and right arrows and the title's divider halves, two frames each.
     {"ZNFE.ListLRArrows", 46, 32, "FE_ListLRArrows.tga", 2, 1, kBitmapFrameCounts},
     {"ZNFE.ListSubDivide", 46, 32, "FE_ListSubDivide.tga", 2, 1, kBitmapFrameCounts},
+    // The scroll arrows (up, down) and the blot behind the set-up lists' icons.
+    {kZNFE_ScrollArrowPicture, 46, 32, "FE_ListNavigation.tga", 2, 1, kBitmapFrameCounts},
+    {"ZNFE.BlackSplodge1", 46, 32, "FE_BlackSplodge1.tga", 1, 1, kBitmapFrameCounts},
 };
 
 struct ListCellPictureRegistration
@@ -180,6 +184,31 @@ void ZNFE_CellPieces(const ZNFE_ListCell& cell, std::vector<ZNFE_CellPiece>* pie
         pieces->push_back(piece);
         return;
     }
+    }
+}
+
+void ZNFE_ScrollArrowLooks(const ZNFE_ListControlEntity& list, ZNFE_ScrollArrowLook (&arrows)[2])
+{
+    const ZNFE_ListControlDesc* d = list.GetListDescription();
+    const float halfWidth = d != nullptr && std::isfinite(d->m_Arrow_ScaleX) ? d->m_Arrow_ScaleX : 0.0f;
+    const float halfHeight = d != nullptr && std::isfinite(d->m_Arrow_ScaleY) ? d->m_Arrow_ScaleY : 0.0f;
+    for (int i = 0; i < 2; ++i) {
+        ZNFE_ScrollArrowLook& look = arrows[i];
+        look = ZNFE_ScrollArrowLook{};
+        look.Shown = list.IsArrowVisible(i);
+        ZNFE_CellPiece& arrow = look.Arrow;
+        arrow.Picture = kZNFE_ScrollArrowPicture;
+        arrow.Frame = i;
+        arrow.X = 0.0f;
+        // The up arrow drifts up, the down arrow down.
+        arrow.Y = list.GetArrowY(i) + (i == 0 ? list.GetArrowDrift() : -list.GetArrowDrift());
+        arrow.HalfWidth = halfWidth;
+        arrow.HalfHeight = halfHeight;
+        arrow.Colour = list.GetArrowColour(i);
+        look.Shadow = arrow;
+        look.Shadow.X += halfHeight / 6.0f;
+        look.Shadow.Y -= halfHeight / 6.0f;
+        look.Shadow.Colour = list.GetArrowShadowColour(i);
     }
 }
 

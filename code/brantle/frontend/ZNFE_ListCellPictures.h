@@ -40,9 +40,24 @@ struct ZNFE_CellPiece
 inline constexpr const char* kZNFE_TallyPicture = "ZNFE.TallyCounters";
 inline constexpr const char* kZNFE_PowerPicture = "ZNFE.PowerCounter";
 inline constexpr const char* kZNFE_LinePicture = "ZNFE.PaddedLine";
+// A list's scroll arrows: frame 0 points up, frame 1 down.
+inline constexpr const char* kZNFE_ScrollArrowPicture = "ZNFE.ListNavigation";
+
+class ZNFE_ListControlEntity;
+
+// A list's scroll arrow as drawn: the arrow and its shadow (the same picture, darker, set off down
+// and to the right), both in the list's space (0, 0 at the list's centre).
+struct ZNFE_ScrollArrowLook
+{
+    bool Shown = false;
+    ZNFE_CellPiece Arrow;
+    ZNFE_CellPiece Shadow;
+};
 
 // Appends the pieces a cell draws (none for texts, plain gaps, hidden icons and empty names).
 void ZNFE_CellPieces(const ZNFE_ListCell& cell, std::vector<ZNFE_CellPiece>* pieces);
+// The look of the list's up (0) and down (1) scroll arrows, bobbing outward with the list's drift.
+void ZNFE_ScrollArrowLooks(const ZNFE_ListControlEntity& list, ZNFE_ScrollArrowLook (&arrows)[2]);
 // Gives the tally and power pictures their frames once their descriptors are loaded; a picture the
 // data lacks is passed over.
 void ZNFE_PrepareCellPictures();

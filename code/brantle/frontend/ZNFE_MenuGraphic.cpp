@@ -8,6 +8,8 @@
 #include "code/brantle/frontend/ZNFE_GfxTables.h"
 #include "code/brantle/frontend/ZNFE_GribpotControlEntity.h"
 #include "code/brantle/frontend/ZNFE_LandscapeEntity.h"
+#include "code/brantle/frontend/ZNFE_LandscapePreviewPicture.h"
+#include "code/brantle/frontend/ZNFE_LandscapeWrapperEntity.h"
 #include "code/brantle/frontend/ZNFE_ListCellPictures.h"
 #include "code/brantle/frontend/ZNFE_ListControlEntity.h"
 #include "code/brantle/frontend/ZNFE_SoftwareKeyboardEntity.h"
@@ -15,11 +17,13 @@
 #include "code/brantle/frontend/ZNFE_TextScrollerEntity.h"
 #include "code/brantle/frontend/ZNFE_TitleControlEntity.h"
 #include "code/brantle/rules/GribpotService.h"
+#include "engine/resources/descriptors/XBitmapDescriptor.h"
 #include "engine/resources/descriptors/XTextDescriptor.h"
 #include "engine/resources/instances/XBitmapInstance.h"
 #include "engine/resources/instances/XMeshInstance.h"
 #include "engine/resources/instances/XTextInstance.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
+#include "engine/runtime/io/XFileStorage.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/scene/graph/XDirectionalLight.h"
 
@@ -32,6 +36,8 @@ namespace {
 // The largest label a button fits into its frame, as a share of its height.
 constexpr float kMenuGraphicLabelShare = 1.1f;
 constexpr float kMenuGraphicTitleSize = 40.0f;
+// A landscape box's pictures go above its frame (layer + 33), whose panel would hide them.
+constexpr int32_t kLandscapePictureBin = 34;
 
 ZefColor4ub MenuGraphicColour(const Color4ub& c)
 {
@@ -108,9 +114,15 @@ struct ZNFE_MenuGraphic::Picture
     std::unique_ptr<ZNFE_GfxHandle> RowFrame;
     uint32_t RowFrameType = 0;
     float RowFrameKey[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    // Landscape boxes: the picture shown and its name.
+    // Lists: the scroll arrows (up, down) and their shadows.
+    GraphicalInstanceHolder Arrows[2];
+    GraphicalInstanceHolder ArrowShadows[2];
+    // Landscape boxes: the picture shown and its name; the generated landscape's picture and the
+    // generation it shows.
     GraphicalInstanceHolder Image;
     std::string ShownImage;
+    GraphicalInstanceHolder Preview;
+    uint32_t PreviewGeneration = 0;
 };
 
 size_t ZNFE_FontMeasure::FitText(const char* text, size_t length, float scale, float width) const
@@ -554,6 +566,34 @@ static void MenuGraphicHideFrom(std::vector<GraphicalInstanceHolder>& texts, siz
             (void)texts[i]->SetVisible(false); // a live instance takes it
 }
 
+// One scroll arrow or its shadow: made on first showing, hidden while the arrow is not shown.
+void ZNFE_MenuGraphic::ShowArrowPiece(GraphicalInstanceHolder& holder, bool shown, const ZNFE_CellPiece& piece,
+                                      int32_t bin, const XVector3& at)
+{
+    if (!shown) {
+        if (holder)
+            (void)holder->SetVisible(false); // a live instance takes it
+        return;
+    }
+    if (!holder) {
+        if (m_Missing.count(piece.Picture) != 0)
+            return;
+        if (ZefFailed(
+                ZNSetGraphicalInstance(piece.Picture.c_str(), &holder, MenuGraphicBin(bin), kResourceKindBitmap)) ||
+            !holder) {
+            holder = nullptr;
+            m_Missing.insert(piece.Picture);
+            return;
+        }
+    }
+    auto* bitmap = ZNInstanceAs<XBitmapInstance>(holder);
+    (void)bitmap->SetVisible(true);                                         // looks only
+    (void)bitmap->SetScale(piece.HalfWidth, piece.HalfHeight, 1.0f, false); // as above
+    (void)bitmap->SetPosition(at.x + piece.X, at.y + piece.Y, at.z, false);
+    (void)bitmap->SetFrame(uint8_t(piece.Frame));
+    (void)bitmap->SetColor(MenuGraphicColour(piece.Colour));
+}
+
 // The list's frame, its rows and its scroll arrows.
 void ZNFE_MenuGraphic::RefreshList(Picture& p)
 {
@@ -564,14 +604,13 @@ void ZNFE_MenuGraphic::RefreshList(Picture& p)
     ShowFrame(p, list->GetFrameType(), scale.x, scale.y, 0.0f, true, MenuGraphicBin(list->GetDepth() + 30));
     size_t used = 0;
     RefreshRows(p, list->GetElements(), at, list->GetDepth(), &used);
-    // The arrows are drawn as the font's caret and vee while no picture of their own exists.
-    for (int i = 0; i < 2; ++i)
-        if (list->IsArrowVisible(i)) {
-            const float drift = i == 0 ? list->GetArrowDrift() : -list->GetArrowDrift();
-            PoolText(p, &used, list->GetDepth() + 32, i == 0 ? "^" : "v", at.x, at.y + list->GetArrowY(i) + drift,
-                     20.0f, 20.0f, kGC_Solid_White, kBC_Black);
-        }
     MenuGraphicHideFrom(p.Texts, used);
+    ZNFE_ScrollArrowLook arrows[2];
+    ZNFE_ScrollArrowLooks(*list, arrows);
+    for (int i = 0; i < 2; ++i) {
+        ShowArrowPiece(p.ArrowShadows[i], arrows[i].Shown, arrows[i].Shadow, list->GetDepth() + 31, at);
+        ShowArrowPiece(p.Arrows[i], arrows[i].Shown, arrows[i].Arrow, list->GetDepth() + 32, at);
+    }
 }
 
 // A detail button is its one row in the item's place.
@@ -700,6 +739,64 @@ void ZNFE_MenuGraphic::RefreshGribpot(Picture& p)
     MenuGraphicHideFrom(p.Texts, used);
 }
 
+// The generated landscape's picture, while this box holds the preview: drawn again for each new
+// generation, and grown and shrunk with the box's pulse (at its largest it fills the picture's share
+// of the box).
+void ZNFE_MenuGraphic::RefreshLandscapePreview(Picture& p)
+{
+    auto* box = static_cast<ZNFE_LandscapeEntity*>(p.Item);
+    ZNFE_LandscapeWrapperEntity* wrapper = ZNFE_LandscapeWrapperEntity::GetInstance();
+    RandomLandGeneratorService* generator = wrapper != nullptr ? wrapper->GetGenerator() : nullptr;
+    const bool shown = box->IsGenerated() && box->IsPreviewShown() && generator != nullptr && wrapper->IsShown() &&
+                       wrapper->GetPreviewHolder() == box->GetHolder();
+    if (!shown) {
+        if (p.Preview)
+            (void)p.Preview->SetVisible(false); // a live instance takes it
+        return;
+    }
+    if (!p.Preview) {
+        if (m_Missing.count(kZNFE_LandscapePreviewPicture) != 0)
+            return;
+        if (ZefFailed(ZNSetGraphicalInstance(kZNFE_LandscapePreviewPicture, &p.Preview,
+                                             MenuGraphicBin(box->GetDepth() + kLandscapePictureBin),
+                                             kResourceKindBitmap)) ||
+            !p.Preview) {
+            p.Preview = nullptr;
+            m_Missing.insert(kZNFE_LandscapePreviewPicture);
+            return;
+        }
+        p.PreviewGeneration = wrapper->GetGenerations() - 1;
+    }
+    if (p.PreviewGeneration != wrapper->GetGenerations()) {
+        p.PreviewGeneration = wrapper->GetGenerations();
+        (void)ZNFE_ShowLandscapePreview(p.Preview, kZNFE_LandscapePreviewSide,
+                                        ZNFE_DrawLandscapePreview(*generator, kZNFE_LandscapePreviewSide));
+    }
+    const XVector3 at = MenuGraphicPlace(box);
+    const XVector3 scale = MenuGraphicScale(box);
+    const float pulse = box->GetHolderScale() / ZNFE_LandscapeEntity::kLargeScale;
+    const float half = std::min(scale.x, scale.y) * ZNFE_LandscapeEntity::kImageShare * pulse;
+    (void)p.Preview->SetVisible(true);                  // looks only
+    (void)p.Preview->SetScale(half, half, 1.0f, false); // as above
+    (void)p.Preview->SetPosition(at.x, at.y, at.z, false);
+}
+
+ZefResult ZNFE_LoadPictureFile(const GraphicalInstanceHolder& picture, const char* file)
+{
+    if (!picture || file == nullptr)
+        return E_POINTER;
+    // The name comes from level data: it stays inside the data folder.
+    if (!ZefIsContainedPath(file)) {
+        *ZefGetLogStream(kZefLogGameSet, kZefLogError) << "Refused picture file outside the data: " << file << "\n";
+        return E_INVALIDARG;
+    }
+    XResourceDescriptor* found = picture->GetDescriptor();
+    if (found == nullptr || found->GetKind() != kResourceKindBitmap ||
+        !static_cast<XBaseResourceDescriptor*>(found)->GetClass()->IsDerivedFrom(&XBitmapDescriptor::sClass))
+        return E_FAIL;
+    return static_cast<XBitmapDescriptor*>(static_cast<XBaseResourceDescriptor*>(found))->ReplaceImage(file);
+}
+
 // A landscape box: the frame of its state and, in picture mode, the level's picture inside it.
 // A picture that cannot be made is reported to the box once.
 void ZNFE_MenuGraphic::RefreshLandscape(Picture& p)
@@ -707,6 +804,7 @@ void ZNFE_MenuGraphic::RefreshLandscape(Picture& p)
     auto* box = static_cast<ZNFE_LandscapeEntity*>(p.Item);
     const XVector3 scale = MenuGraphicScale(box);
     ShowFrame(p, box->GetShownFrame(), scale.x, scale.y, 0.0f, true, MenuGraphicBin(box->GetDepth() + 33));
+    RefreshLandscapePreview(p);
     const std::string& image = box->GetImage();
     const std::string wanted = image.empty() ? std::string() : (box->IsTgaImage() ? "FE.TempMission" : image);
     if (wanted == p.ShownImage)
@@ -715,10 +813,11 @@ void ZNFE_MenuGraphic::RefreshLandscape(Picture& p)
     p.Image = nullptr;
     if (wanted.empty())
         return;
-    if (box->IsTgaImage() ||
-        ZefFailed(ZNSetGraphicalInstance(wanted.c_str(), &p.Image, MenuGraphicBin(box->GetDepth() + 32),
-                                         kResourceKindBitmap))) {
-        // Level pictures from files are not loaded into the front end's bitmap yet.
+    // A picture file is loaded into the front end's level picture, which every box showing one shares.
+    if (ZefFailed(ZNSetGraphicalInstance(
+            wanted.c_str(), &p.Image, MenuGraphicBin(box->GetDepth() + kLandscapePictureBin), kResourceKindBitmap)) ||
+        (box->IsTgaImage() && ZefFailed(ZNFE_LoadPictureFile(p.Image, image.c_str())))) {
+        p.Image = nullptr;
         box->ImageFailed();
         p.ShownImage.clear();
         return;

@@ -32,6 +32,11 @@ private:
     XTextDescriptor* m_Font;
 };
 
+// Loads a TGA picture file of the data into the bitmap resource the instance shows (every
+// instance of that resource then shows it). A path leading out of the data folder is refused
+// (E_INVALIDARG); a file that is missing or unreadable leaves the resource's picture as it was.
+ZefResult ZNFE_LoadPictureFile(const GraphicalInstanceHolder& picture, const char* file);
+
 class ZNFE_MenuGraphic
 {
 public:
@@ -63,12 +68,15 @@ private:
     void RefreshScroller(Picture& p);
     void RefreshGribpot(Picture& p);
     void RefreshLandscape(Picture& p);
+    void RefreshLandscapePreview(Picture& p);
     void RefreshRows(Picture& p, const class ZNFE_ListBoxElementsEntity* elements, const XVector3& at, int32_t depth,
                      size_t* used);
     void PoolText(Picture& p, size_t* used, int32_t bin, const std::string& shown, float x, float y, float sx, float sy,
                   uint32_t front, uint32_t back);
     void PoolPiece(Picture& p, size_t* used, int32_t bin, const struct ZNFE_CellPiece& piece, float rowX, float rowY,
                    float squeeze);
+    void ShowArrowPiece(GraphicalInstanceHolder& holder, bool shown, const struct ZNFE_CellPiece& piece, int32_t bin,
+                        const XVector3& at);
     void ShowFrame(Picture& p, uint32_t type, float w, float h, float margin, bool exact, SceneBinIndex bin);
 
     std::unique_ptr<ZNFE_FontMeasure> m_Measure;

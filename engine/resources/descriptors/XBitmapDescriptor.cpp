@@ -376,6 +376,21 @@ ZefResult XBitmapDescriptor::ReplaceImage(const char* file)
         ZefReportErrorF("Failed to load image : %s(RES=%s\n", file, m_Name.c_str());
         return E_FAIL;
     }
+    const ZefResult replaced = ReplaceImageWith(image.Get());
+    // Purging the file cache cannot fail.
+    if (XResourceManager* files = ZefGetResourceManager())
+        (void)files->Purge(false);
+    return replaced;
+}
+
+ZefResult XBitmapDescriptor::ReplaceImageWith(XImage* image)
+{
+    if (!m_Loaded || !m_Font) {
+        ZefReportError("A resource must already be loaded BEFORE a different image can be placed in it.");
+        return E_FAIL;
+    }
+    if (image == nullptr)
+        return E_POINTER;
     ZefPtr<XOglTextureMap> map(ZefNewSceneObject<XOglTextureMap>());
     if (!map)
         return E_OUTOFMEMORY;
@@ -383,7 +398,7 @@ ZefResult XBitmapDescriptor::ReplaceImage(const char* file)
     // Same class: the fields copy over whole.
     if (old != nullptr && old->GetClass()->IsDerivedFrom(&XOglTextureMap::sClass))
         (void)XContainer::CopyFields(map.Get(), old);
-    map->SetTexture(image.Get());
+    map->SetTexture(image);
     // Cannot fail below an array's limit.
     if (m_Font->m_TextureStages.GetCount() != 0)
         (void)m_Font->m_TextureStages.Set(0, map.Get());
@@ -392,9 +407,6 @@ ZefResult XBitmapDescriptor::ReplaceImage(const char* file)
     // A texture that cannot be resized or converted is drawn as it is.
     if (!(m_Flags & kBitmapNoCustomize))
         (void)ZefCustomizeResourceTextures(m_Font.Get());
-    // Purging the file cache cannot fail.
-    if (XResourceManager* files = ZefGetResourceManager())
-        (void)files->Purge(false);
     return S_OK;
 }
 

@@ -78,6 +78,9 @@ public:
 
     // Loads another image into the loaded resource's texture font.
     virtual ZefResult ReplaceImage(const char* file);
+    // Puts an image made in memory into the loaded resource's texture font (a picture the program
+    // draws itself); every instance shows it.
+    ZefResult ReplaceImageWith(XImage* image);
     // The font's frame coordinate and size tables resized to count entries.
     virtual ZefResult SetFrameCount(uint32_t count);
     virtual uint32_t GetFrameCount();

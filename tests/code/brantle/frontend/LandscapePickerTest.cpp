@@ -3,8 +3,11 @@
 // rebuilding for its own write, rebuilds once more for a change that arrives while it rebuilds,
 // frames every rebuild of a network game with the two lobby messages, pulses the preview between
 // its two sizes, and shows the seed as a landscape code. The wrapper regenerates only when asked
-// to and rebuilds from scratch after a game start.
+// to and rebuilds from scratch after a game start. Level picture files load into the shared
+// level picture, and only from inside the data; a generated landscape is drawn as a picture seen
+// from above.
 #include "tests/code/brantle/flow/FlowTestSupport.h"
+#include "tests/support/ErrorReportCapture.h"
 #include "tests/support/InfoLogCapture.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
@@ -12,13 +15,21 @@
 #include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/frontend/ZNFE_LandscapeEntity.h"
+#include "code/brantle/frontend/ZNFE_LandscapePreviewPicture.h"
 #include "code/brantle/frontend/ZNFE_LandscapeWrapperEntity.h"
+#include "code/brantle/frontend/ZNFE_MenuGraphic.h"
 #include "code/brantle/frontend/ZNFE_MenuMessages.h"
+#include "code/brantle/land/OrientedBox.h"
 #include "code/brantle/land/generators/RandomLandGeneratorService.h"
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/resources/descriptors/XBitmapDescriptor.h"
+#include "engine/resources/descriptors/ZefBitmapFlags.h"
+#include "engine/resources/instances/XResourceDescriptor.h"
+#include "engine/scene/data/shaders/XTexFont.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -381,6 +392,141 @@ TEST_F(LandscapePickerTest, MistypedValuesAreLoggedAndLeaveNoPreview)
     EXPECT_EQ(box.GetErrorText(), "ERROR: Could not get game data 'Game.Scope'");
     EXPECT_FALSE(box.IsPreviewShown());
     EXPECT_EQ(m_Generations.Seeds.size(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// A level's picture file is loaded into the shared level picture that the box's instance shows:
+// a file of the data replaces the picture; a path out of the data folder, a missing file and a
+// broken file are refused and leave the picture as it was.
+class LevelPictureFileTest : public FlowTest
+{
+};
+
+TEST_F(LevelPictureFileTest, FilesOfTheDataReplaceTheSharedPictureAndOthersAreRefused)
+{
+    WriteTga("mission.tga", 16, 16);
+    WriteTga("Levels/Castle.tga", 32, 32);
+    // A header that asks for 64 x 64 texels, followed by a few bytes.
+    WriteFile("Levels/Broken.tga", std::string("\0\0\2\0\0\0\0\0\0\0\0\0\x40\0\x40\0\x20\x08", 18) + "short");
+    const ZefBitmapResourceRow row{"FE.TempMission", 46, 32, "mission.tga", 1, 1, kBitmapFrameCounts};
+    ASSERT_EQ(Resources()->RegisterBitmapResources(&row, 1), S_OK);
+    ASSERT_EQ(Resources()->LoadSection(46), S_OK);
+    GraphicalInstanceHolder picture;
+    ASSERT_EQ(ZNSetGraphicalInstance("FE.TempMission", &picture, 32, kResourceKindBitmap), S_OK);
+    auto* bitmap = static_cast<XBitmapDescriptor*>(static_cast<XBaseResourceDescriptor*>(picture->GetDescriptor()));
+    const auto texture = [bitmap] { return bitmap->GetFont()->m_TextureStages[0]; };
+    struct PictureCase
+    {
+        const char* File;
+        ZefResult Result;
+    };
+    const PictureCase cases[] = {
+        {"../outside.tga", E_INVALIDARG}, {"/tmp/outside.tga", E_INVALIDARG}, {"Levels/../../x.tga", E_INVALIDARG},
+        {"Levels/Missing.tga", E_FAIL},   {"Levels/Broken.tga", E_FAIL},
+    };
+    ErrorReportCapture errors;
+    for (const PictureCase& c : cases) {
+        XTextureStage* before = texture();
+        EXPECT_EQ(ZNFE_LoadPictureFile(picture, c.File), c.Result) << c.File;
+        EXPECT_EQ(texture(), before) << c.File;
+    }
+    XTextureStage* before = texture();
+    EXPECT_EQ(ZNFE_LoadPictureFile(picture, "Levels/Castle.tga"), S_OK);
+    EXPECT_NE(texture(), before);
+    EXPECT_EQ(ZNFE_LoadPictureFile(GraphicalInstanceHolder(), "Levels/Castle.tga"), E_POINTER);
+    picture = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+// A generator whose layout is a few boxes put straight into its lists (generator units: the
+// landscape spans -150 to 150 at the default scale of 10).
+class BoxGenerator final : public RandomLandGeneratorService
+{
+public:
+    BoxGenerator() { m_Boxes.reserve(8); }
+    void AddBox(float x, float top, float z, float half)
+    {
+        OrientedBox box{};
+        box.Centre = {x, top - 1.0f, z};
+        box.Axis[0] = {1.0f, 0.0f, 0.0f};
+        box.Axis[1] = {0.0f, 1.0f, 0.0f};
+        box.Axis[2] = {0.0f, 0.0f, 1.0f};
+        box.Half[0] = box.Half[2] = half;
+        box.Half[1] = 1.0f;
+        m_Boxes.push_back(box);
+        m_BoxLists.Boxes.push_back(&m_Boxes.back());
+    }
+
+private:
+    std::vector<OrientedBox> m_Boxes;
+};
+
+class LandscapePreviewPictureTest : public FlowTest
+{
+protected:
+    static const uint8_t* Texel(const std::vector<uint8_t>& rgba, uint32_t column, uint32_t row)
+    {
+        return &rgba[(size_t(row) * kZNFE_LandscapePreviewSide + column) * 4];
+    }
+};
+
+// The picture is the layout seen from above, filling it: clear sea, pieces opaque with a dark rim,
+// north at the top, and higher pieces in the lighter, greyer colours.
+TEST_F(LandscapePreviewPictureTest, ThePiecesAreSeenFromAboveColouredByHeight)
+{
+    BoxGenerator generator;
+    const std::vector<uint8_t> empty = ZNFE_DrawLandscapePreview(generator, kZNFE_LandscapePreviewSide);
+    ASSERT_EQ(empty.size(), size_t(kZNFE_LandscapePreviewSide) * kZNFE_LandscapePreviewSide * 4);
+    EXPECT_TRUE(std::all_of(empty.begin(), empty.end(), [](uint8_t b) { return b == 0; }));
+    // A low piece in the north west, a high one in the south east (tops in world units / 10).
+    generator.AddBox(-75.0f, 0.0f, -75.0f, 30.0f);
+    generator.AddBox(75.0f, 6.0f, 75.0f, 30.0f);
+    const std::vector<uint8_t> rgba = ZNFE_DrawLandscapePreview(generator, kZNFE_LandscapePreviewSide);
+    // The picture spans the layout (-105 to 105) and a margin: 231 units, 3.6 a texel; each piece
+    // spans about 16 texels round the texel (11, 11) or (52, 52).
+    const uint8_t* low = Texel(rgba, 11, 11);
+    const uint8_t* high = Texel(rgba, 52, 52);
+    EXPECT_EQ(low[3], 255);
+    EXPECT_EQ(high[3], 255);
+    EXPECT_GT(high[2], low[2] + 40) << "higher ground is lighter and greyer";
+    EXPECT_GT(low[1], low[2]) << "low ground is green";
+    for (const auto& [column, row] : {std::pair{1u, 1u}, std::pair{32u, 32u}, std::pair{52u, 11u}, std::pair{11u, 52u}})
+        EXPECT_EQ(Texel(rgba, column, row)[3], 0) << column << "," << row;
+    // The rim: the piece's outermost texels are darker than its middle.
+    uint32_t first = 0;
+    while (first < 32 && Texel(rgba, first, 11)[3] == 0)
+        ++first;
+    ASSERT_LT(first, 11u);
+    EXPECT_LT(Texel(rgba, first, 11)[1], low[1]);
+    // Out-of-range sides are cut.
+    EXPECT_EQ(ZNFE_DrawLandscapePreview(generator, 0).size(), 4u);
+    EXPECT_EQ(ZNFE_DrawLandscapePreview(generator, 100000).size(), size_t(256) * 256 * 4);
+}
+
+TEST_F(LandscapePreviewPictureTest, ThePictureGoesIntoTheSharedPreviewBitmap)
+{
+    WriteTga("stand-in.tga", 16, 16);
+    const ZefBitmapResourceRow row{kZNFE_LandscapePreviewPicture, 46, 32, "stand-in.tga", 1, 1, kBitmapFrameCounts};
+    ASSERT_EQ(Resources()->RegisterBitmapResources(&row, 1), S_OK);
+    ASSERT_EQ(Resources()->LoadSection(46), S_OK);
+    GraphicalInstanceHolder picture;
+    ASSERT_EQ(ZNSetGraphicalInstance(kZNFE_LandscapePreviewPicture, &picture, 32, kResourceKindBitmap), S_OK);
+    auto* bitmap = static_cast<XBitmapDescriptor*>(static_cast<XBaseResourceDescriptor*>(picture->GetDescriptor()));
+    XTextureStage* before = bitmap->GetFont()->m_TextureStages[0];
+    const std::vector<uint8_t> texels(size_t(kZNFE_LandscapePreviewSide) * kZNFE_LandscapePreviewSide * 4, 200);
+    EXPECT_EQ(ZNFE_ShowLandscapePreview(picture, kZNFE_LandscapePreviewSide, std::vector<uint8_t>(12)), E_INVALIDARG);
+    EXPECT_EQ(ZNFE_ShowLandscapePreview(picture, 0, {}), E_INVALIDARG);
+    EXPECT_EQ(ZNFE_ShowLandscapePreview(GraphicalInstanceHolder(), kZNFE_LandscapePreviewSide, texels), E_POINTER);
+    EXPECT_EQ(bitmap->GetFont()->m_TextureStages[0], before);
+    ASSERT_EQ(ZNFE_ShowLandscapePreview(picture, kZNFE_LandscapePreviewSide, texels), S_OK);
+    EXPECT_NE(bitmap->GetFont()->m_TextureStages[0], before);
+    picture = nullptr;
 }
 
 } // namespace

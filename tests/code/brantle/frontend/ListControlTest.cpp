@@ -8,6 +8,7 @@
 #include "code/brantle/data/frontend/ZNFE_ListDescs.h"
 #include "code/brantle/data/shared/TwoTextMessage.h"
 #include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/frontend/ZNFE_ListCellPictures.h"
 #include "code/brantle/frontend/ZNFE_ListControlEntity.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 
@@ -401,6 +402,46 @@ TEST_F(ListTest, ScrollingApproachesItsTargetInSteps)
         m_List.Advance(t);
     EXPECT_FLOAT_EQ(m_List.GetScroll(), target);
     EXPECT_TRUE(m_List.IsArrowVisible(0));
+}
+
+// The scroll arrows are the list's arrow picture, frame 0 up and frame 1 down, at the arrow size,
+// drifting outward with the bob, each over a darker shadow set off down and to the right.
+TEST_F(ListTest, ScrollArrowsArePicturesOverTheirShadows)
+{
+    AddPlainRows(20);
+    m_Descriptor->m_Arrow_ScaleX = 24.0f;
+    m_Descriptor->m_Arrow_ScaleY = 12.0f;
+    Make();
+    m_List.Advance(0);
+    m_List.Advance(60); // three steps of the bob
+    ZNFE_ScrollArrowLook arrows[2];
+    ZNFE_ScrollArrowLooks(m_List, arrows);
+    EXPECT_FALSE(arrows[0].Shown);
+    ASSERT_TRUE(arrows[1].Shown);
+    const float drift = m_List.GetArrowDrift();
+    EXPECT_GT(drift, 0.0f);
+    for (int i = 0; i < 2; ++i) {
+        const ZNFE_CellPiece& arrow = arrows[i].Arrow;
+        const ZNFE_CellPiece& shadow = arrows[i].Shadow;
+        EXPECT_EQ(arrow.Picture, kZNFE_ScrollArrowPicture);
+        EXPECT_EQ(shadow.Picture, kZNFE_ScrollArrowPicture);
+        EXPECT_EQ(arrow.Frame, i);
+        EXPECT_EQ(shadow.Frame, i);
+        EXPECT_FLOAT_EQ(arrow.HalfWidth, 24.0f);
+        EXPECT_FLOAT_EQ(arrow.HalfHeight, 12.0f);
+        EXPECT_FLOAT_EQ(arrow.X, 0.0f);
+        const float y = 12.0f * 0.8f + 45.0f + drift;
+        EXPECT_FLOAT_EQ(arrow.Y, i == 0 ? y : -y);
+        EXPECT_FLOAT_EQ(shadow.X, 2.0f);
+        EXPECT_FLOAT_EQ(shadow.Y, arrow.Y - 2.0f);
+    }
+    const Color4ub& normal = m_Descriptor->m_Arrow_Colour_Normal;
+    const Color4ub& shade = m_Descriptor->m_Arrow_Colour_ShadowNormal;
+    EXPECT_EQ(arrows[1].Arrow.Colour.r, normal.r);
+    EXPECT_EQ(arrows[1].Arrow.Colour.a, normal.a);
+    EXPECT_EQ(arrows[1].Shadow.Colour.r, shade.r);
+    EXPECT_EQ(arrows[1].Shadow.Colour.a, shade.a);
+    EXPECT_EQ(arrows[0].Arrow.Colour.a, 0);
 }
 
 TEST_F(ListTest, PageKeysJumpAWindowAndStopNearTheEnds)
