@@ -105,7 +105,8 @@ void FillTeamMenus(Bank& bank)
                              "Q.WeaponChanged",
                              "Q.Changed",
                              "ZNFE.EnableWFPageNext",
-                             "ZNFE.EnableWFPagePrev"})
+                             "ZNFE.EnableWFPagePrev",
+                             "ZNFE.BarracksRoom"})
         bank.Add(name, int32_t(0));
     bank.Add("ZNFE.WFCost", 0.0f);
     // The words the menus show until a language bank has its own.
@@ -118,7 +119,17 @@ void FillTeamMenus(Bank& bank)
     bank.Add("FE.Tip.StartGame", "Start the game");
     bank.Add("FE.Tip.Please", "Add teams of at least two sides");
     bank.Add("FETXT.Nothing", "Nothing");
-    bank.AddNew<StoredTeamData>("FE.TempTeamStore");
+    // The copy of the team being edited starts as the edit values do (empty), so that before any
+    // team is loaded the editor has no unsaved changes and the barracks offers a new team.
+    StoredTeamData* store = bank.AddNew<StoredTeamData>("FE.TempTeamStore");
+    store->m_TeamName = "";
+    store->m_Flag = "";
+    store->m_Speech = "";
+    store->m_CustomWeapon = "";
+    const uint32_t gribs = store->m_Gribs.GetCount();
+    XString* names = store->m_Gribs.Edit(gribs);
+    for (uint32_t i = 0; names != nullptr && i < gribs; ++i)
+        names[i] = "";
     AddFactoryWeapon(bank, "ZND.EditWeapon", kWL_Launched);
     AddFactoryWeapon(bank, "ZND.BackupWeapon", kWL_Launched);
     AddFactoryWeapon(bank, "ZND.DefaultWeapon", kWL_Launched);
