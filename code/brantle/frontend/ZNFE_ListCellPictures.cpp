@@ -37,6 +37,10 @@ const ZefBitmapResourceRow kListCellBitmapRows[] = {
     // The scheme lists' left and right arrows and the title's divider halves, two frames each.
     {"ZNFE.ListLRArrows", 46, 32, "FE_ListLRArrows.tga", 2, 1, kBitmapFrameCounts},
     {"ZNFE.ListSubDivide", 46, 32, "FE_ListSubDivide.tga", 2, 1, kBitmapFrameCounts},
+    // The team lists' numbers of Gribs, computer skills and person, four frames each.
+    {"ZNFE.TeamInfo01", 46, 32, "FE_TeamInfo01.tga", 4, 1, kBitmapFrameCounts},
+    {"ZNFE.TeamInfo02", 46, 32, "FE_TeamInfo02.tga", 4, 1, kBitmapFrameCounts},
+    {"ZNFE.TeamInfo03", 46, 32, "FE_TeamInfo03.tga", 4, 1, kBitmapFrameCounts},
 };
 
 struct ListCellPictureRegistration
