@@ -886,17 +886,24 @@ void FillTeamScreens(Bank& bank)
     SetMenuList(editor->m_Messages_CancelPressed, {"ZNMsg.Request^Leave^ZNFE.TeamOptions"});
     ZefPtr<ZNFE_GribDesc> grib = NewMenuItem<ZNFE_GribDesc>("Grib");
     // The model stands 20 units tall from its feet; the item scales it by 0.07 of its scale.
-    grib->m_Position = XVector3{190.0f, -110.0f, 0.0f};
-    grib->m_Scale = XVector3{140.0f, 140.0f, 140.0f};
+    grib->m_Position = XVector3{195.0f, -110.0f, 0.0f};
+    grib->m_Scale = XVector3{120.0f, 120.0f, 120.0f};
     // The outfit values hold the accessories' names; the Grib reads them through the values.
     grib->m_Hat = XString("User.Hat");
     grib->m_Glasses = XString("User.Glasses");
     grib->m_Tash = XString("User.Tash");
     grib->m_Gloves = XString("User.Gloves");
+    // The team's name over its Grib and the page number between the page turns sit on the
+    // menu's background without a frame.
     ZefPtr<ZNFE_TextBoxDesc> teamName = NewValueBox("TeamName", "User.HumanTeamName", 190.0f, 150.0f, 100.0f);
-    teamName->m_Justification = kEdgeJustifyCentreCentre;
-    ZefPtr<ZNFE_TextBoxDesc> pageNumber = NewValueBox("PageNumber", "Q.PageNumber", -120.0f, -130.0f, 40.0f);
-    pageNumber->m_Justification = kEdgeJustifyCentreCentre;
+    ZefPtr<ZNFE_TextBoxDesc> pageNumber = NewValueBox("PageNumber", "Q.PageNumber", -120.0f, -130.0f, 45.0f);
+    for (ZNFE_TextBoxDesc* text : {teamName.Get(), pageNumber.Get()}) {
+        text->m_Justification = kEdgeJustifyCentreCentre;
+        text->m_Border_Normal = kMT_NoBorder;
+        text->m_Border_Disabled = kMT_NoBorder;
+        text->m_Border_Highlight = kMT_NoBorder;
+    }
+    teamName->m_FontSizeOverride = 20.0f;
     const ZefPtr<ZNFE_BaseItemDesc> editorItems[] = {
         NewMenuTitle("FETXT.TeamOptions.Title", 210.0f),
         ZefPtr<ZNFE_BaseItemDesc>(grib.Get()),
@@ -910,17 +917,17 @@ void FillTeamScreens(Bank& bank)
         NewMenuButton("Back", "FETXT.Back", -210.0f, "Accept", "", {"ZNMsg.Request^Leave^ZNFE.TeamOptions"}),
     };
     auto* prev = static_cast<ZNFE_BaseInputItemDesc*>(editorItems[4].Get());
-    prev->m_Position.x = -215.0f;
+    prev->m_Position.x = -225.0f;
     prev->m_Navigate_Right = XString("PageNext");
     prev->m_EnableId = XString("ZNFE.EnableTeamPagePrev");
     auto* next = static_cast<ZNFE_BaseInputItemDesc*>(editorItems[5].Get());
-    next->m_Position.x = -25.0f;
+    next->m_Position.x = -15.0f;
     next->m_Navigate_Left = XString("PagePrev");
     next->m_EnableId = XString("ZNFE.EnableTeamPageNext");
     static_cast<ZNFE_BaseInputItemDesc*>(editorItems[6].Get())->m_EnableId = XString("TM.Accept");
     for (uint32_t item = 4; item < std::size(editorItems); ++item) {
         auto* button = static_cast<ZNFE_BaseGfxItemDesc*>(editorItems[item].Get());
-        button->m_Scale = XVector3{70.0f, 14.0f, 1.0f};
+        button->m_Scale = XVector3{item < 6 ? 55.0f : 70.0f, 14.0f, 1.0f};
         if (item >= 6)
             button->m_Position.x = -120.0f;
     }
@@ -937,7 +944,7 @@ void FillTeamScreens(Bank& bank)
         const std::string draw = "FE.GenRandomName#" + std::to_string(i);
         const float y = 150.0f - 40.0f * float(i - 1);
         ZefPtr<ZNFE_TextEditBoxDesc> edit =
-            NewEditBox(item.c_str(), value.c_str(), y, XVector3{110.0f, 12.0f, 1.0f});
+            NewEditBox(item.c_str(), value.c_str(), y, XVector3{110.0f, 10.0f, 1.0f});
         edit->m_Position.x = -170.0f;
         edit->m_AutoActive = false; // the name stays until the player starts typing
         edit->m_MaxTextWidthChars = 16;
@@ -982,8 +989,8 @@ void FillTeamScreens(Bank& bank)
     AddTeamPageRow(kit, "DETAIL Weapon", "FETXT.Team.CustomWeapon", 140.0f, "Back", kTeamPageLastRow, "User.CustomWeaponName",
                    {"ZNMsg.CustomWeapon^SelectList^", "ZNMsg.CreatePopUp$ZNFEP.SelectWeapon"});
     ZefPtr<ZNFE_BaseItemDesc> outfit =
-        NewMenuList(kTeamPageLastRow, "ZNFE.TeamPage2aList", 40.0f, XVector3{145.0f, 60.0f, 1.0f}, "PageNext");
-    static_cast<ZNFE_BaseGfxItemDesc*>(outfit.Get())->m_Position.x = -120.0f;
+        NewMenuList(kTeamPageLastRow, "ZNFE.TeamPage2aList", 40.0f, XVector3{190.0f, 60.0f, 1.0f}, "PageNext");
+    static_cast<ZNFE_BaseGfxItemDesc*>(outfit.Get())->m_Position.x = -95.0f;
     static_cast<ZNFE_BaseInputItemDesc*>(outfit.Get())->m_Navigate_Up = XString("DETAIL Weapon");
     (void)kit->m_ChildrenItems.Append(outfit.Get()); // as above
 }
