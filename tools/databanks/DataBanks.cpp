@@ -773,6 +773,7 @@ void FillTweak(Bank& bank)
     bank.AddUnsigned("Opt.VoicesOn", 1);
     bank.Add("Game.DefaultLevel", "");
     FillFrontEndState(bank);
+    FillTeamFlags(bank);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -1404,6 +1405,7 @@ void FillEnglishFrontEnd(Bank& bank)
     }
     FillSetupDataTexts(bank);
     FillControlCaptions(bank);
+    FillTeamFlagTexts(bank);
 }
 
 // The loading screen's word (the tips are front-end texts).

@@ -8,7 +8,11 @@
 #include "code/brantle/data/setup/StoreWeaponFactory.h"
 #include "code/brantle/data/setup/StoredTeamData.h"
 #include "code/brantle/data/setup/WeaponFactoryCostContainer.h"
+#include "code/brantle/data/world/FlagDataContainer.h"
 #include "tools/databanks/DataBank.h"
+
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -199,3 +203,30 @@ void FillTeamMenus(Bank& bank)
         (void)speech->m_SoundBanks.Append(entry.Get()); // a bank short of an entry offers fewer voices
     }
 }
+
+// The flags a team can fly: the languages' own (a new team takes its language's), the computer
+// teams' and the set-ups' own, and a few more. Each names its picture ("<name>.tga") and its
+// display text "FETXT.Flag.<name>".
+const char* const kTeamFlags[] = {"Afro",     "UK",     "USA",    "Czech",      "France",   "Germany", "Italy",
+                                  "Japan",    "Poland", "RussianFederation", "Spain", "Slovakia", "NorthKorea",
+                                  "Chinese",  "Terminator", "OldGrib", "Crown", "Police", "Innocent", "Cool", "Axe"};
+
+void FillTeamFlags(Bank& bank)
+{
+    for (const char* flag : kTeamFlags) {
+        FlagDataContainer* record = bank.AddNew<FlagDataContainer>(std::string("Flag.") + flag);
+        record->m_TargaName = flag;
+        record->m_TextResource = (std::string("FETXT.Flag.") + flag).c_str();
+    }
+}
+
+void FillTeamFlagTexts(Bank& bank)
+{
+    static const char* const kNames[std::size(kTeamFlags)] = {
+        "Afro",  "Britain",  "United States", "Czech Republic", "France",     "Germany", "Italy",
+        "Japan", "Poland",   "Russia",        "Spain",          "Slovakia",   "Korea",   "China",
+        "Robot", "Old Grib", "Crown",         "Police",         "Innocent",   "Cool",    "Axe"};
+    for (size_t i = 0; i < std::size(kTeamFlags); ++i)
+        bank.Add(std::string("FETXT.Flag.") + kTeamFlags[i], kNames[i]);
+}
+
