@@ -38,6 +38,7 @@
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "code/brantle/data/world/ChaseCameraPropertiesContainer.h"
 #include "code/brantle/data/world/EffectDetailsContainer.h"
+#include "code/brantle/data/world/FlagDataContainer.h"
 #include "code/brantle/data/world/FlyCameraPropertiesContainer.h"
 #include "code/brantle/data/world/OccludingCameraPropertiesContainer.h"
 #include "code/brantle/data/world/SimpleCameraContainer.h"
@@ -1044,6 +1045,21 @@ TEST_F(BankContents, TheTeamScreensHoldWhatTheTeamServiceAddsAndOpens)
     ASSERT_NE(typed, nullptr);
     EXPECT_STREQ(typed->m_TextGameDataId.c_str(), "User.TeamName");
     EXPECT_EQ(actions(typed->m_Messages_Edited), std::vector<std::string>{"FE.CheckTeamName$USER.NameCheck"});
+}
+
+// Every flag a new team or a set-up gives a team is a flag record with a picture and an English
+// name, so the flag pop-up lists it and the editor shows its name.
+TEST_F(BankContents, TheFlagsTeamsAreGivenExistWithTheirNames)
+{
+    for (const char* name : {"Flag.Afro", "Flag.UK", "Flag.USA", "Flag.Czech", "Flag.France", "Flag.Germany",
+                             "Flag.Italy", "Flag.Japan", "Flag.Poland", "Flag.RussianFederation", "Flag.Spain",
+                             "Flag.Slovakia", "Flag.NorthKorea", "Flag.Chinese", "Flag.Terminator", "Flag.OldGrib",
+                             "Flag.Crown", "Flag.Police", "Flag.Innocent", "Flag.Cool"}) {
+        const auto* flag = dynamic_cast<FlagDataContainer*>(Record(name));
+        ASSERT_NE(flag, nullptr) << name;
+        EXPECT_FALSE(flag->m_TargaName.IsEmpty()) << name;
+        EXPECT_FALSE(Text(flag->m_TextResource.c_str()).empty()) << name;
+    }
 }
 
 TEST_F(BankContents, EveryShownNameHasItsEnglishText)
