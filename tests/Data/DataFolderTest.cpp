@@ -930,7 +930,8 @@ TEST_F(BankContents, TheTeamScreensHoldWhatTheTeamServiceAddsAndOpens)
                 EXPECT_FALSE(Text(title->m_TextResourceID.c_str()).empty() && !title->m_TextResourceID.IsEmpty())
                     << name << ": " << title->m_TextResourceID.c_str();
             if (const auto* button = dynamic_cast<const ZNFE_MenuButtonDesc*>(child))
-                EXPECT_FALSE(Text(button->m_ResourceName.c_str()).empty()) << name << ": " << button->m_ResourceName.c_str();
+                EXPECT_FALSE(Text(button->m_ResourceName.c_str()).empty())
+                    << name << ": " << button->m_ResourceName.c_str();
         }
     };
     const auto* main = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFE.MainMenu"));
@@ -1051,10 +1052,11 @@ TEST_F(BankContents, TheTeamScreensHoldWhatTheTeamServiceAddsAndOpens)
 // name, so the flag pop-up lists it and the editor shows its name.
 TEST_F(BankContents, TheFlagsTeamsAreGivenExistWithTheirNames)
 {
-    for (const char* name : {"Flag.Afro", "Flag.UK", "Flag.USA", "Flag.Czech", "Flag.France", "Flag.Germany",
-                             "Flag.Italy", "Flag.Japan", "Flag.Poland", "Flag.RussianFederation", "Flag.Spain",
-                             "Flag.Slovakia", "Flag.NorthKorea", "Flag.Chinese", "Flag.Terminator", "Flag.OldGrib",
-                             "Flag.Crown", "Flag.Police", "Flag.Innocent", "Flag.Cool"}) {
+    for (const char* name :
+         {"Flag.Afro",    "Flag.UK",       "Flag.USA",        "Flag.Czech",    "Flag.France",
+          "Flag.Germany", "Flag.Italy",    "Flag.Japan",      "Flag.Poland",   "Flag.RussianFederation",
+          "Flag.Spain",   "Flag.Slovakia", "Flag.NorthKorea", "Flag.Chinese",  "Flag.Terminator",
+          "Flag.OldGrib", "Flag.Crown",    "Flag.Police",     "Flag.Innocent", "Flag.Cool"}) {
         const auto* flag = dynamic_cast<FlagDataContainer*>(Record(name));
         ASSERT_NE(flag, nullptr) << name;
         EXPECT_FALSE(flag->m_TargaName.IsEmpty()) << name;

@@ -682,7 +682,6 @@ void FillPasswordPopUp(Bank& bank)
     bank.Note("ZNNETP.EnterPassword", "asked when the game being joined has a password and none was typed yet");
 }
 
-
 // A text box showing the text of a data value, on the menu's paper without a frame.
 ZefPtr<ZNFE_TextBoxDesc> NewValueBox(const char* name, const char* data, float x, float y, float width)
 {
@@ -771,8 +770,7 @@ void FillTeamScreens(Bank& bank)
     const ZefPtr<ZNFE_BaseItemDesc> barracksItems[] = {
         NewMenuTitle("FETXT.Barracks.Title", 210.0f),
         NewMenuList("Teams", "ZNFEP.TeamList", 55.0f, XVector3{200.0f, 120.0f, 1.0f}, "NewTeam"),
-        NewMenuButton("NewTeam", "FETXT.CreateTeam", -105.0f, "Teams", "DeleteTeam",
-                      {"ZNMsg.PrepareTeam$CreateNew"}),
+        NewMenuButton("NewTeam", "FETXT.CreateTeam", -105.0f, "Teams", "DeleteTeam", {"ZNMsg.PrepareTeam$CreateNew"}),
         NewMenuButton("DeleteTeam", "FETXT.Barracks.Delete", -155.0f, "NewTeam", "Back",
                       {"ZNMsg.CreatePopUp$ZNFEP.DeleteTeam"}),
         NewMenuButton("Back", "FETXT.Back", -205.0f, "DeleteTeam", "Teams", {"FE.PreviousMenu"}),
@@ -829,10 +827,9 @@ void FillTeamScreens(Bank& bank)
     typed->m_Navigate_Down = XString("OK");
     SetMenuList(typed->m_Messages_Edited, {"FE.CheckTeamName$USER.NameCheck"});
     SetMenuList(typed->m_Messages_NewChar, {"FE.CheckTeamName$USER.NameCheck"});
-    ZefPtr<ZNFE_BaseItemDesc> ok =
-        NewMenuButton("OK", "FETXT.OK", -60.0f, "TeamName", "TeamName",
-                      {"ZNMsg.CopyString^User.TeamName^User.HumanTeamName", "ZNMsg.KillPopUp",
-                       "ZNMsg.PrepareTeam$AcceptChanges"});
+    ZefPtr<ZNFE_BaseItemDesc> ok = NewMenuButton(
+        "OK", "FETXT.OK", -60.0f, "TeamName", "TeamName",
+        {"ZNMsg.CopyString^User.TeamName^User.HumanTeamName", "ZNMsg.KillPopUp", "ZNMsg.PrepareTeam$AcceptChanges"});
     static_cast<ZNFE_BaseInputItemDesc*>(ok.Get())->m_EnableId = XString("!USER.NameCheck");
     const ZefPtr<ZNFE_BaseItemDesc> namingItems[] = {
         NewMenuTitle("FETXT.NewTeamName.Title", 60.0f),
@@ -844,12 +841,12 @@ void FillTeamScreens(Bank& bank)
     bank.Note("ZNFEP.NewTeamName", "names a new team at its first save; OK saves it under the name");
 
     // Leaving the editor with changes: keep editing (what a slip of Return picks), save or drop them.
-    AddChoicePopUp(bank, "ZNFEP.QuitTeamOptions", "FETXT.QuitTeamOptions.Title",
-                   {{"FETXT.QuitTeamOptions.Stay", {"ZNMsg.KillPopUp"}},
-                    {"FETXT.QuitTeamOptions.Save", {"ZNMsg.KillPopUp", "ZNMsg.PrepareTeam$AcceptChanges"}},
-                    {"FETXT.QuitTeamOptions.Drop",
-                     {"ZNMsg.KillPopUp", "FE.RevertTeam", "ZNMsg.PrepareTeam$CancelEdit"}}},
-                   {"ZNMsg.KillPopUp"}, "asked when the team editor is left with unsaved changes");
+    AddChoicePopUp(
+        bank, "ZNFEP.QuitTeamOptions", "FETXT.QuitTeamOptions.Title",
+        {{"FETXT.QuitTeamOptions.Stay", {"ZNMsg.KillPopUp"}},
+         {"FETXT.QuitTeamOptions.Save", {"ZNMsg.KillPopUp", "ZNMsg.PrepareTeam$AcceptChanges"}},
+         {"FETXT.QuitTeamOptions.Drop", {"ZNMsg.KillPopUp", "FE.RevertTeam", "ZNMsg.PrepareTeam$CancelEdit"}}},
+        {"ZNMsg.KillPopUp"}, "asked when the team editor is left with unsaved changes");
 
     // The editor's choices, filled by their tables as they open.
     for (const char* list :
@@ -866,16 +863,14 @@ void FillTeamScreens(Bank& bank)
                  "the custom weapons a team may carry, the player's own first", true);
     AddListPopUp(bank, "ZNFEP.Outfit", "FETXT.Outfit.Title", "ZNFEP.OutfitList", 100.0f,
                  "what the team's Gribs may wear on one part of the body", true);
-    AddChoicePopUp(bank, "ZNFEP.SelectSpecialWeapon", "FETXT.SpecialWeapon",
-                   {{"Text.kWeaponBananaBomb",
-                     {"ZNMsg.SetDataResource^User.SWeapon^0", "FE.DoneSomething", "ZNMsg.KillPopUp"}},
-                    {"Text.kWeaponRidoViriVavoziv",
-                     {"ZNMsg.SetDataResource^User.SWeapon^1", "FE.DoneSomething", "ZNMsg.KillPopUp"}},
-                    {"Text.kWeaponOldWoman",
-                     {"ZNMsg.SetDataResource^User.SWeapon^2", "FE.DoneSomething", "ZNMsg.KillPopUp"}},
-                    {"Text.kWeaponSuperSheep",
-                     {"ZNMsg.SetDataResource^User.SWeapon^3", "FE.DoneSomething", "ZNMsg.KillPopUp"}}},
-                   {"ZNMsg.KillPopUp"}, "the four special weapons a team may take into a game");
+    AddChoicePopUp(
+        bank, "ZNFEP.SelectSpecialWeapon", "FETXT.SpecialWeapon",
+        {{"Text.kWeaponBananaBomb", {"ZNMsg.SetDataResource^User.SWeapon^0", "FE.DoneSomething", "ZNMsg.KillPopUp"}},
+         {"Text.kWeaponRidoViriVavoziv",
+          {"ZNMsg.SetDataResource^User.SWeapon^1", "FE.DoneSomething", "ZNMsg.KillPopUp"}},
+         {"Text.kWeaponOldWoman", {"ZNMsg.SetDataResource^User.SWeapon^2", "FE.DoneSomething", "ZNMsg.KillPopUp"}},
+         {"Text.kWeaponSuperSheep", {"ZNMsg.SetDataResource^User.SWeapon^3", "FE.DoneSomething", "ZNMsg.KillPopUp"}}},
+        {"ZNMsg.KillPopUp"}, "the four special weapons a team may take into a game");
 
     // The editor: its page, the page turns, accept and back below, the team's Grib on the right.
     ZNFE_MenuDescription* editor = bank.AddNew<ZNFE_MenuDescription>("ZNFE.TeamOptions");
@@ -943,20 +938,19 @@ void FillTeamScreens(Bank& bank)
         const std::string random = "Random" + std::to_string(i);
         const std::string draw = "FE.GenRandomName#" + std::to_string(i);
         const float y = 150.0f - 40.0f * float(i - 1);
-        ZefPtr<ZNFE_TextEditBoxDesc> edit =
-            NewEditBox(item.c_str(), value.c_str(), y, XVector3{110.0f, 10.0f, 1.0f});
+        ZefPtr<ZNFE_TextEditBoxDesc> edit = NewEditBox(item.c_str(), value.c_str(), y, XVector3{110.0f, 10.0f, 1.0f});
         edit->m_Position.x = -170.0f;
         edit->m_AutoActive = false; // the name stays until the player starts typing
         edit->m_MaxTextWidthChars = 16;
         edit->m_Navigate_Up = XString(i == 1 ? "Back" : ("Grib" + std::to_string(i - 1)).c_str());
-        edit->m_Navigate_Down =
-            XString(i == 6 ? "PageNext" : (i == 5 ? std::string(kTeamPageLastRow) : "Grib" + std::to_string(i + 1)).c_str());
+        edit->m_Navigate_Down = XString(
+            i == 6 ? "PageNext" : (i == 5 ? std::string(kTeamPageLastRow) : "Grib" + std::to_string(i + 1)).c_str());
         edit->m_Navigate_Left = XString(random.c_str());
         edit->m_Navigate_Right = XString(random.c_str());
         SetMenuList(edit->m_Messages_Edited, {"FE.DoneSomething"});
-        ZefPtr<ZNFE_BaseItemDesc> button = NewMenuButton(
-            random.c_str(), "FETXT.Team.RandomName", y, edit->m_Navigate_Up.c_str(), edit->m_Navigate_Down.c_str(),
-            {draw.c_str(), "FE.DoneSomething"});
+        ZefPtr<ZNFE_BaseItemDesc> button =
+            NewMenuButton(random.c_str(), "FETXT.Team.RandomName", y, edit->m_Navigate_Up.c_str(),
+                          edit->m_Navigate_Down.c_str(), {draw.c_str(), "FE.DoneSomething"});
         auto* input = static_cast<ZNFE_MenuButtonDesc*>(button.Get());
         input->m_Position.x = 5.0f;
         input->m_Scale = XVector3{50.0f, 12.0f, 1.0f};
@@ -986,8 +980,8 @@ void FillTeamScreens(Bank& bank)
 
     // Page 3: the custom weapon and the outfit (the outfit table's rows step and choose).
     ZNFE_TitleControlDesc* kit = NewTeamPage(bank, 3, "the team editor's third page: custom weapon and outfit");
-    AddTeamPageRow(kit, "DETAIL Weapon", "FETXT.Team.CustomWeapon", 140.0f, "Back", kTeamPageLastRow, "User.CustomWeaponName",
-                   {"ZNMsg.CustomWeapon^SelectList^", "ZNMsg.CreatePopUp$ZNFEP.SelectWeapon"});
+    AddTeamPageRow(kit, "DETAIL Weapon", "FETXT.Team.CustomWeapon", 140.0f, "Back", kTeamPageLastRow,
+                   "User.CustomWeaponName", {"ZNMsg.CustomWeapon^SelectList^", "ZNMsg.CreatePopUp$ZNFEP.SelectWeapon"});
     ZefPtr<ZNFE_BaseItemDesc> outfit =
         NewMenuList(kTeamPageLastRow, "ZNFE.TeamPage2aList", 40.0f, XVector3{190.0f, 60.0f, 1.0f}, "PageNext");
     static_cast<ZNFE_BaseGfxItemDesc*>(outfit.Get())->m_Position.x = -95.0f;

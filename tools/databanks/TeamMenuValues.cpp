@@ -207,9 +207,11 @@ void FillTeamMenus(Bank& bank)
 // The flags a team can fly: the languages' own (a new team takes its language's), the computer
 // teams' and the set-ups' own, and a few more. Each names its picture ("<name>.tga") and its
 // display text "FETXT.Flag.<name>".
-const char* const kTeamFlags[] = {"Afro",     "UK",     "USA",    "Czech",      "France",   "Germany", "Italy",
-                                  "Japan",    "Poland", "RussianFederation", "Spain", "Slovakia", "NorthKorea",
-                                  "Chinese",  "Terminator", "OldGrib", "Crown", "Police", "Innocent", "Cool", "Axe"};
+const char* const kTeamFlags[] = {"Afro",    "UK",       "USA",        "Czech",    "France",
+                                  "Germany", "Italy",    "Japan",      "Poland",   "RussianFederation",
+                                  "Spain",   "Slovakia", "NorthKorea", "Chinese",  "Terminator",
+                                  "OldGrib", "Crown",    "Police",     "Innocent", "Cool",
+                                  "Axe"};
 
 void FillTeamFlags(Bank& bank)
 {
@@ -223,10 +225,9 @@ void FillTeamFlags(Bank& bank)
 void FillTeamFlagTexts(Bank& bank)
 {
     static const char* const kNames[std::size(kTeamFlags)] = {
-        "Afro",  "Britain",  "United States", "Czech Republic", "France",     "Germany", "Italy",
-        "Japan", "Poland",   "Russia",        "Spain",          "Slovakia",   "Korea",   "China",
-        "Robot", "Old Grib", "Crown",         "Police",         "Innocent",   "Cool",    "Axe"};
+        "Afro",  "Britain",  "United States", "Czech Republic", "France",   "Germany", "Italy",
+        "Japan", "Poland",   "Russia",        "Spain",          "Slovakia", "Korea",   "China",
+        "Robot", "Old Grib", "Crown",         "Police",         "Innocent", "Cool",    "Axe"};
     for (size_t i = 0; i < std::size(kTeamFlags); ++i)
         bank.Add(std::string("FETXT.Flag.") + kTeamFlags[i], kNames[i]);
 }
-
