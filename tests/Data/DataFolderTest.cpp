@@ -10,6 +10,7 @@
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/access/ZNWeaponAvailability.h"
 #include "code/brantle/data/frontend/ZNFE_ControlItemDescs.h"
+#include "code/brantle/data/frontend/ZNFE_GribDescs.h"
 #include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
 #include "code/brantle/data/frontend/ZNFE_ListDescs.h"
 #include "code/brantle/data/frontend/ZNFE_MenuDescription.h"
@@ -37,6 +38,7 @@
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "code/brantle/data/world/ChaseCameraPropertiesContainer.h"
 #include "code/brantle/data/world/EffectDetailsContainer.h"
+#include "code/brantle/data/world/FlagDataContainer.h"
 #include "code/brantle/data/world/FlyCameraPropertiesContainer.h"
 #include "code/brantle/data/world/OccludingCameraPropertiesContainer.h"
 #include "code/brantle/data/world/SimpleCameraContainer.h"
@@ -900,6 +902,166 @@ TEST_F(BankContents, TheLocalGamesSetUpMenusShowTheirListsAndStartTheGame)
     for (const char* name : {"FETXT.InsertTeam", "FETXT.SelectTeam", "FETXT.CreateTeam", "FETXT.RemoveTeam",
                              "FETXT.Accept", "FE.Tip.StartGame", "FE.Tip.Please"})
         EXPECT_FALSE(Text(name).empty()) << "no English text named " << name;
+}
+
+// The team screens: the start menu opens the barracks, which shows the stored teams the edit
+// table fills; the team editor carries the name the team control service adds its pages to, the
+// pages the names it adds and selects, and the team's Grib wearing the outfit values; every
+// pop-up the service and the tables open exists, can be left with Escape and shows a list its
+// table fills (or its own rows), and every title and button has its English text.
+TEST_F(BankContents, TheTeamScreensHoldWhatTheTeamServiceAddsAndOpens)
+{
+    const auto actions = [](const MFieldArray<XString>& list) {
+        std::vector<std::string> out;
+        for (uint32_t i = 0; i < list.GetCount(); ++i)
+            out.push_back(list[i].c_str());
+        return out;
+    };
+    const auto item = [](const ZNFE_BaseItemDesc* menu, const char* name) -> const ZNFE_BaseItemDesc* {
+        for (uint32_t i = 0; i < menu->m_ChildrenItems.GetCount(); ++i)
+            if (std::strcmp(menu->m_ChildrenItems[i]->m_ItemName.c_str(), name) == 0)
+                return menu->m_ChildrenItems[i];
+        return nullptr;
+    };
+    const auto expectTexts = [this](const ZNFE_BaseItemDesc* menu, const char* name) {
+        for (uint32_t i = 0; i < menu->m_ChildrenItems.GetCount(); ++i) {
+            const ZNFE_BaseItemDesc* child = menu->m_ChildrenItems[i];
+            if (const auto* title = dynamic_cast<const ZNFE_TitleControlDesc*>(child))
+                EXPECT_FALSE(Text(title->m_TextResourceID.c_str()).empty() && !title->m_TextResourceID.IsEmpty())
+                    << name << ": " << title->m_TextResourceID.c_str();
+            if (const auto* button = dynamic_cast<const ZNFE_MenuButtonDesc*>(child))
+                EXPECT_FALSE(Text(button->m_ResourceName.c_str()).empty())
+                    << name << ": " << button->m_ResourceName.c_str();
+        }
+    };
+    const auto* main = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFE.MainMenu"));
+    ASSERT_NE(main, nullptr);
+    const auto* teams = dynamic_cast<const ZNFE_MenuButtonDesc*>(item(main, "Teams"));
+    ASSERT_NE(teams, nullptr);
+    EXPECT_EQ(actions(teams->m_Messages_Selected), std::vector<std::string>{"FE.ChangeMenu$ZNFE.Barracks"});
+
+    const auto* barracks = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFE.Barracks"));
+    ASSERT_NE(barracks, nullptr);
+    EXPECT_EQ(actions(barracks->m_Messages_BeforeMenuDisplayed),
+              (std::vector<std::string>{"FE.RoomForTeam$ZNFE.BarracksRoom", "FE.PopulateTable$ZNEditTeam"}));
+    const auto* list = dynamic_cast<const ZNFE_ListControlDesc*>(item(barracks, "Teams"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_STREQ(list->m_GameDataId.c_str(), "ZNFEP.TeamList");
+    const auto* create = dynamic_cast<const ZNFE_MenuButtonDesc*>(item(barracks, "NewTeam"));
+    ASSERT_NE(create, nullptr);
+    EXPECT_EQ(actions(create->m_Messages_Selected), std::vector<std::string>{"ZNMsg.PrepareTeam$CreateNew"});
+    EXPECT_STREQ(create->m_EnableId.c_str(), "ZNFE.BarracksRoom");
+    expectTexts(barracks, "ZNFE.Barracks");
+
+    const auto* editor = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFE.TeamOptions"));
+    ASSERT_NE(editor, nullptr);
+    EXPECT_STREQ(editor->m_ItemName.c_str(), "Team Options Menu");
+    EXPECT_EQ(actions(editor->m_Messages_AfterMenuDisplayed),
+              std::vector<std::string>{"ZNMsg.PrepareTeam$DisplayCurrentPage"});
+    EXPECT_EQ(actions(editor->m_Messages_CancelPressed),
+              std::vector<std::string>{"ZNMsg.Request^Leave^ZNFE.TeamOptions"});
+    const auto* grib = dynamic_cast<const ZNFE_GribDesc*>(item(editor, "Grib"));
+    ASSERT_NE(grib, nullptr);
+    EXPECT_STREQ(grib->m_Hat.c_str(), "User.Hat");
+    EXPECT_STREQ(grib->m_Glasses.c_str(), "User.Glasses");
+    EXPECT_STREQ(grib->m_Tash.c_str(), "User.Tash");
+    EXPECT_STREQ(grib->m_Gloves.c_str(), "User.Gloves");
+    const auto* accept = dynamic_cast<const ZNFE_MenuButtonDesc*>(item(editor, "Accept"));
+    ASSERT_NE(accept, nullptr);
+    EXPECT_STREQ(accept->m_EnableId.c_str(), "TM.Accept");
+    expectTexts(editor, "ZNFE.TeamOptions");
+    const struct
+    {
+        const char* Page;
+        const char* ItemName;
+        const char* First;
+    } pages[] = {{"ZNFE.TeamPage1", "Team Page 1", "Grib1"},
+                 {"ZNFE.TeamPage2", "Team Page 2", "Detail 2"},
+                 {"ZNFE.TeamPage3", "Team Page 3", "DETAIL Weapon"}};
+    for (const auto& page : pages) {
+        const auto* holder = dynamic_cast<ZNFE_BaseItemDesc*>(Record(page.Page));
+        ASSERT_NE(holder, nullptr) << page.Page;
+        EXPECT_STREQ(holder->m_ItemName.c_str(), page.ItemName);
+        EXPECT_NE(item(holder, page.First), nullptr) << page.Page << " has no " << page.First;
+        // The page turns below reach the page's last row by one name.
+        EXPECT_NE(item(holder, "Last Row"), nullptr) << page.Page;
+        expectTexts(holder, page.Page);
+    }
+    // The six names, each bound to its Grib's edit value.
+    const auto* names = dynamic_cast<ZNFE_BaseItemDesc*>(Record("ZNFE.TeamPage1"));
+    ASSERT_NE(names, nullptr);
+    std::vector<std::string> bound;
+    for (uint32_t i = 0; i < names->m_ChildrenItems.GetCount(); ++i)
+        if (const auto* edit = dynamic_cast<const ZNFE_TextEditBoxDesc*>(names->m_ChildrenItems[i]))
+            bound.push_back(edit->m_TextGameDataId.c_str());
+    EXPECT_EQ(bound, (std::vector<std::string>{"User.HumanGrib1", "User.HumanGrib2", "User.HumanGrib3",
+                                               "User.HumanGrib4", "User.HumanGrib5", "User.HumanGrib6"}));
+
+    const struct
+    {
+        const char* PopUp;
+        const char* List;
+    } popUps[] = {{"ZNFEP.NewTeamControl", "ZNFEP.NewTeamControlList"},
+                  {"ZNFEP.QuitTeamOptions", "ZNFEP.QuitTeamOptionsList"},
+                  {"ZNFEP.DeleteTeam", "ZNFEP.TeamList"},
+                  {"ZNFEP.ConfirmDeleteTeam", "ZNFEP.ConfirmDeleteTeamList"},
+                  {"ZNFEP.SelectFlag", "ZNFEP.SelectFlagList"},
+                  {"ZNFEP.SelectGrave", "ZNFEP.SelectGraveList"},
+                  {"ZNFEP.SelectSoundbank", "ZNFEP.SelectSoundbankList"},
+                  {"ZNFEP.SelectWeapon", "ZNFEP.WeaponList"},
+                  {"ZNFEP.Outfit", "ZNFEP.OutfitList"},
+                  {"ZNFEP.SelectSpecialWeapon", "ZNFEP.SelectSpecialWeaponList"},
+                  {"ZNFEP.NewTeamName", nullptr}};
+    for (const auto& entry : popUps) {
+        const auto* menu = dynamic_cast<ZNFE_MenuDescription*>(Record(entry.PopUp));
+        ASSERT_NE(menu, nullptr) << entry.PopUp;
+        EXPECT_NE(item(menu, menu->m_DefaultSelectedItem.c_str()), nullptr) << entry.PopUp;
+        EXPECT_NE(menu->m_Messages_CancelPressed.GetCount(), 0u) << entry.PopUp;
+        expectTexts(menu, entry.PopUp);
+        if (entry.List == nullptr)
+            continue;
+        bool shown = false;
+        for (uint32_t i = 0; i < menu->m_ChildrenItems.GetCount(); ++i)
+            if (const auto* control = dynamic_cast<const ZNFE_ListControlDesc*>(menu->m_ChildrenItems[i]))
+                shown |= std::strcmp(control->m_GameDataId.c_str(), entry.List) == 0;
+        EXPECT_TRUE(shown) << entry.PopUp << " shows no " << entry.List;
+        EXPECT_NE(dynamic_cast<ZNFE_ListBoxContents*>(Record(entry.List)), nullptr) << entry.List;
+    }
+    // A new team's controller is set before it is made; the naming pop-up's OK waits for a name
+    // the service accepts and hands it over before the save.
+    const auto* controllers = dynamic_cast<ZNFE_ListBoxContents*>(Record("ZNFEP.NewTeamControlList"));
+    ASSERT_NE(controllers, nullptr);
+    ASSERT_EQ(controllers->m_Rows.GetCount(), 6u);
+    EXPECT_EQ(actions(controllers->m_Rows[0]->m_Messages_Selected),
+              (std::vector<std::string>{"ZNMsg.SetDataResource^User.Skill^0", "ZNMsg.PrepareTeam$SetUpNew"}));
+    const auto* naming = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFEP.NewTeamName"));
+    ASSERT_NE(naming, nullptr);
+    const auto* ok = dynamic_cast<const ZNFE_MenuButtonDesc*>(item(naming, "OK"));
+    ASSERT_NE(ok, nullptr);
+    EXPECT_STREQ(ok->m_EnableId.c_str(), "!USER.NameCheck");
+    EXPECT_EQ(actions(ok->m_Messages_Selected),
+              (std::vector<std::string>{"ZNMsg.CopyString^User.TeamName^User.HumanTeamName", "ZNMsg.KillPopUp",
+                                        "ZNMsg.PrepareTeam$AcceptChanges"}));
+    const auto* typed = dynamic_cast<const ZNFE_TextEditBoxDesc*>(item(naming, "TeamName"));
+    ASSERT_NE(typed, nullptr);
+    EXPECT_STREQ(typed->m_TextGameDataId.c_str(), "User.TeamName");
+    EXPECT_EQ(actions(typed->m_Messages_Edited), std::vector<std::string>{"FE.CheckTeamName$USER.NameCheck"});
+}
+
+// Every flag a new team or a set-up gives a team is a flag record with a picture and an English
+// name, so the flag pop-up lists it and the editor shows its name.
+TEST_F(BankContents, TheFlagsTeamsAreGivenExistWithTheirNames)
+{
+    for (const char* name :
+         {"Flag.Afro",    "Flag.UK",       "Flag.USA",        "Flag.Czech",    "Flag.France",
+          "Flag.Germany", "Flag.Italy",    "Flag.Japan",      "Flag.Poland",   "Flag.RussianFederation",
+          "Flag.Spain",   "Flag.Slovakia", "Flag.NorthKorea", "Flag.Chinese",  "Flag.Terminator",
+          "Flag.OldGrib", "Flag.Crown",    "Flag.Police",     "Flag.Innocent", "Flag.Cool"}) {
+        const auto* flag = dynamic_cast<FlagDataContainer*>(Record(name));
+        ASSERT_NE(flag, nullptr) << name;
+        EXPECT_FALSE(flag->m_TargaName.IsEmpty()) << name;
+        EXPECT_FALSE(Text(flag->m_TextResource.c_str()).empty()) << name;
+    }
 }
 
 TEST_F(BankContents, EveryShownNameHasItsEnglishText)

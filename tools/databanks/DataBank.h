@@ -56,6 +56,9 @@ void FillMatchState(Bank& bank);
 void FillHudTweaks(Bank& bank);
 void FillParticles(Bank& bank);
 void FillTeamMenus(Bank& bank);
+// The flags a team can fly (match and front end both show them), and their English names.
+void FillTeamFlags(Bank& bank);
+void FillTeamFlagTexts(Bank& bank);
 // The scheme editor's values and words (part of the team menus' bank).
 void FillSchemeMenus(Bank& bank);
 void FillCameraTweaks(Bank& bank);

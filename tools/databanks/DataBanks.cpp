@@ -781,6 +781,7 @@ void FillTweak(Bank& bank)
     bank.AddUnsigned("Opt.VoicesOn", 1);
     bank.Add("Game.DefaultLevel", "");
     FillFrontEndState(bank);
+    FillTeamFlags(bank);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -918,6 +919,36 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.MainMenu.Schemes", "Schemes"},
     {"FETXT.MainMenu.Lan", "LAN game"},
     {"FETXT.MainMenu.Multiplayer", "Multiplayer"},
+    {"FETXT.MainMenu.Teams", "Teams"},
+    // The barracks, the team editor and their pop-ups.
+    {"FETXT.Barracks.Title", "Team barracks"},
+    {"FETXT.Barracks.Delete", "Delete a team"},
+    {"FETXT.ConfirmDeleteTeam.Title", "Delete this team for good?"},
+    {"FETXT.NewTeamControl.Title", "Who plays this team?"},
+    {"FETXT.Controller.Human", "A person"},
+    {"FETXT.Controller.CPU1", "Computer: beginner"},
+    {"FETXT.Controller.CPU2", "Computer: easy"},
+    {"FETXT.Controller.CPU3", "Computer: average"},
+    {"FETXT.Controller.CPU4", "Computer: hard"},
+    {"FETXT.Controller.CPU5", "Computer: expert"},
+    {"FETXT.NewTeamName.Title", "Name your team"},
+    {"FETXT.QuitTeamOptions.Title", "The team has changed"},
+    {"FETXT.QuitTeamOptions.Stay", "Keep editing"},
+    {"FETXT.QuitTeamOptions.Save", "Save the team"},
+    {"FETXT.QuitTeamOptions.Drop", "Drop the changes"},
+    {"FETXT.TeamOptions.Title", "Edit team"},
+    {"FETXT.Team.RandomName", "Random"},
+    {"FETXT.Team.Flag", "Flag"},
+    {"FETXT.Team.Grave", "Gravestone"},
+    {"FETXT.Team.Speech", "Voice"},
+    {"FETXT.Team.Listen", "Listen"},
+    {"FETXT.Team.CustomWeapon", "Custom weapon"},
+    {"FETXT.SpecialWeapon", "Special weapon"},
+    {"FETXT.SelectFlag.Title", "Choose a flag"},
+    {"FETXT.SelectGrave.Title", "Choose a gravestone"},
+    {"FETXT.SelectSoundbank.Title", "Choose a voice"},
+    {"FETXT.SelectWeapon.Title", "Choose a custom weapon"},
+    {"FETXT.Outfit.Title", "Choose what to wear"},
     // The local game's set-up and its pop-ups.
     {"FETXT.CreateAGame.Title", "Create a game"},
     {"FETXT.CreateAGame.Start", "Start game"},
@@ -1385,6 +1416,7 @@ void FillEnglishFrontEnd(Bank& bank)
     }
     FillSetupDataTexts(bank);
     FillControlCaptions(bank);
+    FillTeamFlagTexts(bank);
 }
 
 // The loading screen's word (the tips are front-end texts).

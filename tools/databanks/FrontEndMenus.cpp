@@ -5,6 +5,7 @@
 // (the blimp view's help, how to drop a carried weapon). Items are placed in the menus' 640 x 480
 // screen space; the front end's labels are the front-end language bank's, the hints' the full bank's.
 #include "code/brantle/data/frontend/ZNFE_ControlItemDescs.h"
+#include "code/brantle/data/frontend/ZNFE_GribDescs.h"
 #include "code/brantle/data/frontend/ZNFE_ListDescs.h"
 #include "code/brantle/data/frontend/ZNFE_MenuDescription.h"
 #include "code/brantle/data/frontend/ZNFE_TextItemDescs.h"
@@ -15,6 +16,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -753,6 +755,313 @@ void FillPasswordPopUp(Bank& bank)
     bank.Note("ZNNETP.EnterPassword", "asked when the game being joined has a password and none was typed yet");
 }
 
+// A text box showing the text of a data value, on the menu's paper without a frame.
+ZefPtr<ZNFE_TextBoxDesc> NewValueBox(const char* name, const char* data, float x, float y, float width)
+{
+    ZefPtr<ZNFE_TextBoxDesc> value = NewMenuItem<ZNFE_TextBoxDesc>(name);
+    value->m_TextGameDataId = XString(data);
+    value->m_Position = XVector3{x, y, 0.0f};
+    value->m_Scale = XVector3{width, 12.0f, 1.0f};
+    value->m_FontSizeOverride = 14.0f;
+    value->m_Justification = kEdgeJustifyCentreLeft;
+    return value;
+}
+
+// A pop-up of a title over a list of fixed rows (each a language text and its actions); Escape
+// does what cancel says.
+void AddChoicePopUp(Bank& bank, const char* name, const char* title,
+                    std::initializer_list<std::pair<const char*, std::initializer_list<const char*>>> rows,
+                    std::initializer_list<const char*> cancel, const char* note)
+{
+    const std::string listName = std::string(name) + "List";
+    ZNFE_ListBoxContents* answers = bank.AddNew<ZNFE_ListBoxContents>(listName);
+    for (const auto& [text, actions] : rows) {
+        ZefPtr<ZNFE_ListBoxRows> row = NewTextRow(text, 25.0f, false);
+        SetMenuList(row->m_Messages_Selected, actions);
+        (void)answers->m_Rows.Append(row.Get()); // a short list
+    }
+    bank.Note(listName, std::string("the rows of ") + name);
+    const float height = 30.0f * float(rows.size());
+    ZNFE_MenuDescription* popUp = bank.AddNew<ZNFE_MenuDescription>(name);
+    popUp->m_ItemName = XString(name + 6); // past "ZNFEP."
+    popUp->m_DefaultSelectedItem = XString("Answers");
+    popUp->m_BorderType = kMT_PaperNormalBorder;
+    popUp->m_Scale = XVector3{200.0f, height / 2.0f + 60.0f, 1.0f};
+    SetMenuList(popUp->m_Messages_CancelPressed, cancel);
+    const ZefPtr<ZNFE_BaseItemDesc> items[] = {
+        NewMenuTitle(title, height / 2.0f + 25.0f),
+        NewMenuList("Answers", listName.c_str(), -15.0f, XVector3{170.0f, height / 2.0f + 5.0f, 1.0f}, ""),
+    };
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : items)
+        (void)popUp->m_ChildrenItems.Append(item.Get()); // as above
+    bank.Note(name, note);
+}
+
+// The last item of every team page has this name, so the page turns below reach whichever page shows.
+constexpr const char* kTeamPageLastRow = "Last Row";
+
+// One page of the team editor: a holder the team control service adds to the editor's menu
+// ("ZNFE.TeamPage<n>", item "Team Page <n>") and takes away when the page turns.
+ZNFE_TitleControlDesc* NewTeamPage(Bank& bank, int page, const char* note)
+{
+    const std::string name = "ZNFE.TeamPage" + std::to_string(page);
+    ZNFE_TitleControlDesc* holder = bank.AddNew<ZNFE_TitleControlDesc>(name);
+    holder->m_ItemName = XString(("Team Page " + std::to_string(page)).c_str());
+    holder->m_TextAnim = kTA_None;
+    bank.Note(name, note);
+    return holder;
+}
+
+// A row of a team page: a button that opens a choice and the chosen value beside it.
+void AddTeamPageRow(ZNFE_TitleControlDesc* page, const char* item, const char* label, float y, const char* up,
+                    const char* down, const char* shown, std::initializer_list<const char*> actions)
+{
+    ZefPtr<ZNFE_BaseItemDesc> button = NewMenuButton(item, label, y, up, down, actions);
+    auto* input = static_cast<ZNFE_MenuButtonDesc*>(button.Get());
+    input->m_Position.x = -215.0f;
+    input->m_Scale = XVector3{75.0f, 14.0f, 1.0f};
+    (void)page->m_ChildrenItems.Append(button.Get()); // a short list
+    if (shown != nullptr) {
+        const std::string value = std::string(item) + " Value";
+        (void)page->m_ChildrenItems.Append(NewValueBox(value.c_str(), shown, -50.0f, y, 80.0f).Get()); // as above
+    }
+}
+
+// The team screens: the barracks (the stored teams: edit one, make a new one, delete one), the
+// team editor over three pages (the Gribs' names; flag, grave, voice and special weapon; the
+// custom weapon and the outfit) with the team's Grib wearing the outfit beside them, and their
+// pop-ups. The team control service does the work; these only bind its values and post its
+// commands.
+void FillTeamScreens(Bank& bank)
+{
+    ZNFE_MenuDescription* barracks = bank.AddNew<ZNFE_MenuDescription>("ZNFE.Barracks");
+    barracks->m_ItemName = XString("Barracks");
+    barracks->m_DefaultSelectedItem = XString("NewTeam");
+    SetMenuList(barracks->m_Messages_BeforeMenuDisplayed,
+                {"FE.RoomForTeam$ZNFE.BarracksRoom", "FE.PopulateTable$ZNEditTeam"});
+    SetMenuList(barracks->m_Messages_CancelPressed, {"FE.PreviousMenu"});
+    const ZefPtr<ZNFE_BaseItemDesc> barracksItems[] = {
+        NewMenuTitle("FETXT.Barracks.Title", 210.0f),
+        NewMenuList("Teams", "ZNFEP.TeamList", 55.0f, XVector3{200.0f, 120.0f, 1.0f}, "NewTeam"),
+        NewMenuButton("NewTeam", "FETXT.CreateTeam", -105.0f, "Teams", "DeleteTeam", {"ZNMsg.PrepareTeam$CreateNew"}),
+        NewMenuButton("DeleteTeam", "FETXT.Barracks.Delete", -155.0f, "NewTeam", "Back",
+                      {"ZNMsg.CreatePopUp$ZNFEP.DeleteTeam"}),
+        NewMenuButton("Back", "FETXT.Back", -205.0f, "DeleteTeam", "Teams", {"FE.PreviousMenu"}),
+    };
+    static_cast<ZNFE_BaseInputItemDesc*>(barracksItems[1].Get())->m_Navigate_Up = XString("Back");
+    static_cast<ZNFE_ListControlDesc*>(barracksItems[1].Get())->m_SortContents = true;
+    // A new team only while the barracks has room for one.
+    static_cast<ZNFE_BaseInputItemDesc*>(barracksItems[2].Get())->m_EnableId = XString("ZNFE.BarracksRoom");
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : barracksItems)
+        (void)barracks->m_ChildrenItems.Append(item.Get()); // a short list
+    bank.Note("ZNFE.Barracks", "the barracks: the stored teams (choose one to edit it), a new team, delete, back");
+
+    // Deleting: the teams that may go (never the last human team), then a question.
+    // The list is the barracks page's own, so closing the pop-up fills it with the teams to edit again.
+    ZNFE_MenuDescription* deleting =
+        AddListPopUp(bank, "ZNFEP.DeleteTeam", "FETXT.Barracks.Delete", "ZNFEP.TeamList", 100.0f,
+                     "the teams that may be deleted; choosing one asks first", true);
+    const std::initializer_list<const char*> backToBarracks = {"ZNMsg.KillPopUp", "FE.PopulateTable$ZNEditTeam"};
+    SetMenuList(deleting->m_Messages_BeforeMenuDisplayed, {"FE.PopulateTable$ZNDeleteTeam"});
+    SetMenuList(deleting->m_Messages_CancelPressed, backToBarracks);
+    for (uint32_t i = 0; i < deleting->m_ChildrenItems.GetCount(); ++i)
+        if (auto* button = dynamic_cast<ZNFE_MenuButtonDesc*>(deleting->m_ChildrenItems[i]))
+            SetMenuList(button->m_Messages_Selected, backToBarracks);
+    AddChoicePopUp(bank, "ZNFEP.ConfirmDeleteTeam", "FETXT.ConfirmDeleteTeam.Title",
+                   {{"FETXT.ConfirmQuit.No", {"ZNMsg.KillAllPopUp", "FE.PopulateTable$ZNEditTeam"}},
+                    {"FETXT.ConfirmQuit.Yes",
+                     {"ZNMsg.KillAllPopUp", "FE.DeleteTeam$Delete", "FE.RoomForTeam$ZNFE.BarracksRoom",
+                      "FE.PopulateTable$ZNEditTeam"}}},
+                   {"ZNMsg.KillAllPopUp", "FE.PopulateTable$ZNEditTeam"},
+                   "asks before the chosen team leaves the barracks for good; no is what a slip of Return picks");
+
+    // Who plays a new team: a person, or the computer at one of its five skills.
+    AddChoicePopUp(bank, "ZNFEP.NewTeamControl", "FETXT.NewTeamControl.Title",
+                   {{"FETXT.Controller.Human", {"ZNMsg.SetDataResource^User.Skill^0", "ZNMsg.PrepareTeam$SetUpNew"}},
+                    {"FETXT.Controller.CPU1", {"ZNMsg.SetDataResource^User.Skill^1", "ZNMsg.PrepareTeam$SetUpNew"}},
+                    {"FETXT.Controller.CPU2", {"ZNMsg.SetDataResource^User.Skill^2", "ZNMsg.PrepareTeam$SetUpNew"}},
+                    {"FETXT.Controller.CPU3", {"ZNMsg.SetDataResource^User.Skill^3", "ZNMsg.PrepareTeam$SetUpNew"}},
+                    {"FETXT.Controller.CPU4", {"ZNMsg.SetDataResource^User.Skill^4", "ZNMsg.PrepareTeam$SetUpNew"}},
+                    {"FETXT.Controller.CPU5", {"ZNMsg.SetDataResource^User.Skill^5", "ZNMsg.PrepareTeam$SetUpNew"}}},
+                   {"ZNMsg.KillPopUp"}, "who plays a new team: a person, or the computer at a skill");
+
+    // Naming a new team at its first save: the proposal stands until the player types another;
+    // every change is checked, and OK stays off while the name is refused.
+    ZNFE_MenuDescription* naming = bank.AddNew<ZNFE_MenuDescription>("ZNFEP.NewTeamName");
+    naming->m_ItemName = XString("NewTeamName");
+    naming->m_DefaultSelectedItem = XString("OK");
+    naming->m_BorderType = kMT_PaperNormalBorder;
+    naming->m_Scale = XVector3{220.0f, 100.0f, 1.0f};
+    SetMenuList(naming->m_Messages_CancelPressed, {"ZNMsg.KillPopUp"});
+    ZefPtr<ZNFE_TextEditBoxDesc> typed = NewEditBox("TeamName", "User.TeamName", 5.0f, XVector3{150.0f, 10.0f, 1.0f});
+    typed->m_AutoActive = false; // highlighting keeps the proposal; Return starts typing over it
+    typed->m_MaxTextWidthChars = 20;
+    typed->m_Navigate_Up = XString("OK");
+    typed->m_Navigate_Down = XString("OK");
+    SetMenuList(typed->m_Messages_Edited, {"FE.CheckTeamName$USER.NameCheck"});
+    SetMenuList(typed->m_Messages_NewChar, {"FE.CheckTeamName$USER.NameCheck"});
+    ZefPtr<ZNFE_BaseItemDesc> ok = NewMenuButton(
+        "OK", "FETXT.OK", -60.0f, "TeamName", "TeamName",
+        {"ZNMsg.CopyString^User.TeamName^User.HumanTeamName", "ZNMsg.KillPopUp", "ZNMsg.PrepareTeam$AcceptChanges"});
+    static_cast<ZNFE_BaseInputItemDesc*>(ok.Get())->m_EnableId = XString("!USER.NameCheck");
+    const ZefPtr<ZNFE_BaseItemDesc> namingItems[] = {
+        NewMenuTitle("FETXT.NewTeamName.Title", 60.0f),
+        ZefPtr<ZNFE_BaseItemDesc>(typed.Get()),
+        ok,
+    };
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : namingItems)
+        (void)naming->m_ChildrenItems.Append(item.Get()); // a short list
+    bank.Note("ZNFEP.NewTeamName", "names a new team at its first save; OK saves it under the name");
+
+    // Leaving the editor with changes: keep editing (what a slip of Return picks), save or drop them.
+    AddChoicePopUp(
+        bank, "ZNFEP.QuitTeamOptions", "FETXT.QuitTeamOptions.Title",
+        {{"FETXT.QuitTeamOptions.Stay", {"ZNMsg.KillPopUp"}},
+         {"FETXT.QuitTeamOptions.Save", {"ZNMsg.KillPopUp", "ZNMsg.PrepareTeam$AcceptChanges"}},
+         {"FETXT.QuitTeamOptions.Drop", {"ZNMsg.KillPopUp", "FE.RevertTeam", "ZNMsg.PrepareTeam$CancelEdit"}}},
+        {"ZNMsg.KillPopUp"}, "asked when the team editor is left with unsaved changes");
+
+    // The editor's choices, filled by their tables as they open.
+    for (const char* list :
+         {"ZNFEP.SelectFlagList", "ZNFEP.SelectGraveList", "ZNFEP.SelectSoundbankList", "ZNFE.TeamPage2aList"})
+        bank.AddNew<ZNFE_ListBoxContents>(list);
+    bank.Note("ZNFE.TeamPage2aList", "the outfit rows of the team editor, filled by the table ZNTeamAttachments");
+    AddListPopUp(bank, "ZNFEP.SelectFlag", "FETXT.SelectFlag.Title", "ZNFEP.SelectFlagList", 100.0f,
+                 "the flags a team may fly", true);
+    AddListPopUp(bank, "ZNFEP.SelectGrave", "FETXT.SelectGrave.Title", "ZNFEP.SelectGraveList", 100.0f,
+                 "the gravestones a team's Gribs may leave", true);
+    AddListPopUp(bank, "ZNFEP.SelectSoundbank", "FETXT.SelectSoundbank.Title", "ZNFEP.SelectSoundbankList", 100.0f,
+                 "the voices a team may speak with", true);
+    AddListPopUp(bank, "ZNFEP.SelectWeapon", "FETXT.SelectWeapon.Title", "ZNFEP.WeaponList", 100.0f,
+                 "the custom weapons a team may carry, the player's own first", true);
+    AddListPopUp(bank, "ZNFEP.Outfit", "FETXT.Outfit.Title", "ZNFEP.OutfitList", 100.0f,
+                 "what the team's Gribs may wear on one part of the body", true);
+    AddChoicePopUp(
+        bank, "ZNFEP.SelectSpecialWeapon", "FETXT.SpecialWeapon",
+        {{"Text.kWeaponBananaBomb", {"ZNMsg.SetDataResource^User.SWeapon^0", "FE.DoneSomething", "ZNMsg.KillPopUp"}},
+         {"Text.kWeaponRidoViriVavoziv",
+          {"ZNMsg.SetDataResource^User.SWeapon^1", "FE.DoneSomething", "ZNMsg.KillPopUp"}},
+         {"Text.kWeaponOldWoman", {"ZNMsg.SetDataResource^User.SWeapon^2", "FE.DoneSomething", "ZNMsg.KillPopUp"}},
+         {"Text.kWeaponSuperSheep", {"ZNMsg.SetDataResource^User.SWeapon^3", "FE.DoneSomething", "ZNMsg.KillPopUp"}}},
+        {"ZNMsg.KillPopUp"}, "the four special weapons a team may take into a game");
+
+    // The editor: its page, the page turns, accept and back below, the team's Grib on the right.
+    ZNFE_MenuDescription* editor = bank.AddNew<ZNFE_MenuDescription>("ZNFE.TeamOptions");
+    editor->m_ItemName = XString("Team Options Menu");
+    editor->m_DefaultSelectedItem = XString("Accept");
+    SetMenuList(editor->m_Messages_BeforeMenuDisplayed, {"FE.PopulateTable$ZNTeamAttachments"});
+    SetMenuList(editor->m_Messages_AfterMenuDisplayed, {"ZNMsg.PrepareTeam$DisplayCurrentPage"});
+    SetMenuList(editor->m_Messages_CancelPressed, {"ZNMsg.Request^Leave^ZNFE.TeamOptions"});
+    ZefPtr<ZNFE_GribDesc> grib = NewMenuItem<ZNFE_GribDesc>("Grib");
+    // The model stands 20 units tall from its feet; the item scales it by 0.07 of its scale.
+    grib->m_Position = XVector3{195.0f, -110.0f, 0.0f};
+    grib->m_Scale = XVector3{120.0f, 120.0f, 120.0f};
+    // The outfit values hold the accessories' names; the Grib reads them through the values.
+    grib->m_Hat = XString("User.Hat");
+    grib->m_Glasses = XString("User.Glasses");
+    grib->m_Tash = XString("User.Tash");
+    grib->m_Gloves = XString("User.Gloves");
+    // The team's name over its Grib and the page number between the page turns sit on the
+    // menu's background without a frame.
+    ZefPtr<ZNFE_TextBoxDesc> teamName = NewValueBox("TeamName", "User.HumanTeamName", 190.0f, 150.0f, 100.0f);
+    ZefPtr<ZNFE_TextBoxDesc> pageNumber = NewValueBox("PageNumber", "Q.PageNumber", -120.0f, -130.0f, 45.0f);
+    for (ZNFE_TextBoxDesc* text : {teamName.Get(), pageNumber.Get()}) {
+        text->m_Justification = kEdgeJustifyCentreCentre;
+        text->m_Border_Normal = kMT_NoBorder;
+        text->m_Border_Disabled = kMT_NoBorder;
+        text->m_Border_Highlight = kMT_NoBorder;
+    }
+    teamName->m_FontSizeOverride = 20.0f;
+    const ZefPtr<ZNFE_BaseItemDesc> editorItems[] = {
+        NewMenuTitle("FETXT.TeamOptions.Title", 210.0f),
+        ZefPtr<ZNFE_BaseItemDesc>(grib.Get()),
+        ZefPtr<ZNFE_BaseItemDesc>(teamName.Get()),
+        ZefPtr<ZNFE_BaseItemDesc>(pageNumber.Get()),
+        NewMenuButton("PagePrev", "FETXT.Schemes.PreviousPage", -130.0f, kTeamPageLastRow, "Accept",
+                      {"ZNMsg.PrepareTeam$PagePrev"}),
+        NewMenuButton("PageNext", "FETXT.Schemes.NextPage", -130.0f, kTeamPageLastRow, "Accept",
+                      {"ZNMsg.PrepareTeam$PageNext"}),
+        NewMenuButton("Accept", "FETXT.Accept", -170.0f, "PageNext", "Back", {"ZNMsg.PrepareTeam$AcceptChanges"}),
+        NewMenuButton("Back", "FETXT.Back", -210.0f, "Accept", "", {"ZNMsg.Request^Leave^ZNFE.TeamOptions"}),
+    };
+    auto* prev = static_cast<ZNFE_BaseInputItemDesc*>(editorItems[4].Get());
+    prev->m_Position.x = -225.0f;
+    prev->m_Navigate_Right = XString("PageNext");
+    prev->m_EnableId = XString("ZNFE.EnableTeamPagePrev");
+    auto* next = static_cast<ZNFE_BaseInputItemDesc*>(editorItems[5].Get());
+    next->m_Position.x = -15.0f;
+    next->m_Navigate_Left = XString("PagePrev");
+    next->m_EnableId = XString("ZNFE.EnableTeamPageNext");
+    static_cast<ZNFE_BaseInputItemDesc*>(editorItems[6].Get())->m_EnableId = XString("TM.Accept");
+    for (uint32_t item = 4; item < std::size(editorItems); ++item) {
+        auto* button = static_cast<ZNFE_BaseGfxItemDesc*>(editorItems[item].Get());
+        button->m_Scale = XVector3{item < 6 ? 55.0f : 70.0f, 14.0f, 1.0f};
+        if (item >= 6)
+            button->m_Position.x = -120.0f;
+    }
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : editorItems)
+        (void)editor->m_ChildrenItems.Append(item.Get()); // a short list
+    bank.Note("ZNFE.TeamOptions", "the team editor: three pages of the team's settings, its Grib, accept or back");
+
+    // Page 1: the six Gribs' names, each typed over or drawn at random.
+    ZNFE_TitleControlDesc* names = NewTeamPage(bank, 1, "the team editor's first page: the Gribs' names");
+    for (int i = 1; i <= 6; ++i) {
+        const std::string item = i == 6 ? std::string(kTeamPageLastRow) : "Grib" + std::to_string(i);
+        const std::string value = "User.HumanGrib" + std::to_string(i);
+        const std::string random = "Random" + std::to_string(i);
+        const std::string draw = "FE.GenRandomName#" + std::to_string(i);
+        const float y = 150.0f - 40.0f * float(i - 1);
+        ZefPtr<ZNFE_TextEditBoxDesc> edit = NewEditBox(item.c_str(), value.c_str(), y, XVector3{110.0f, 10.0f, 1.0f});
+        edit->m_Position.x = -170.0f;
+        edit->m_AutoActive = false; // the name stays until the player starts typing
+        edit->m_MaxTextWidthChars = 16;
+        edit->m_Navigate_Up = XString(i == 1 ? "Back" : ("Grib" + std::to_string(i - 1)).c_str());
+        edit->m_Navigate_Down = XString(
+            i == 6 ? "PageNext" : (i == 5 ? std::string(kTeamPageLastRow) : "Grib" + std::to_string(i + 1)).c_str());
+        edit->m_Navigate_Left = XString(random.c_str());
+        edit->m_Navigate_Right = XString(random.c_str());
+        SetMenuList(edit->m_Messages_Edited, {"FE.DoneSomething"});
+        ZefPtr<ZNFE_BaseItemDesc> button =
+            NewMenuButton(random.c_str(), "FETXT.Team.RandomName", y, edit->m_Navigate_Up.c_str(),
+                          edit->m_Navigate_Down.c_str(), {draw.c_str(), "FE.DoneSomething"});
+        auto* input = static_cast<ZNFE_MenuButtonDesc*>(button.Get());
+        input->m_Position.x = 5.0f;
+        input->m_Scale = XVector3{50.0f, 12.0f, 1.0f};
+        input->m_Navigate_Left = XString(item.c_str());
+        input->m_Navigate_Right = XString(item.c_str());
+        if (i > 1)
+            input->m_Navigate_Up = XString(("Random" + std::to_string(i - 1)).c_str());
+        if (i < 6)
+            input->m_Navigate_Down = XString(("Random" + std::to_string(i + 1)).c_str());
+        (void)names->m_ChildrenItems.Append(edit.Get()); // six rows
+        (void)names->m_ChildrenItems.Append(button.Get());
+    }
+
+    // Page 2: flag, gravestone, voice (with a sample) and special weapon.
+    ZNFE_TitleControlDesc* looks =
+        NewTeamPage(bank, 2, "the team editor's second page: flag, gravestone, voice, special weapon");
+    AddTeamPageRow(looks, "Detail 2", "FETXT.Team.Flag", 140.0f, "Back", "Detail 3", "User.FlagName",
+                   {"FE.PopulateTable$ZNFlags", "ZNMsg.CreatePopUp$ZNFEP.SelectFlag"});
+    AddTeamPageRow(looks, "Detail 3", "FETXT.Team.Grave", 95.0f, "Detail 2", "Detail 4", "ZND.CurrentGraveName",
+                   {"FE.PopulateTable$ZNGraves", "ZNMsg.CreatePopUp$ZNFEP.SelectGrave"});
+    AddTeamPageRow(looks, "Detail 4", "FETXT.Team.Speech", 50.0f, "Detail 3", "Listen", "ZND.CurrentSpeechName",
+                   {"FE.PopulateTable$SoundBanks", "ZNMsg.CreatePopUp$ZNFEP.SelectSoundbank"});
+    AddTeamPageRow(looks, "Listen", "FETXT.Team.Listen", 10.0f, "Detail 4", kTeamPageLastRow, nullptr,
+                   {"FE.PlayRandomSpeech"});
+    AddTeamPageRow(looks, kTeamPageLastRow, "FETXT.SpecialWeapon", -35.0f, "Listen", "PageNext", nullptr,
+                   {"ZNMsg.CreatePopUp$ZNFEP.SelectSpecialWeapon"});
+
+    // Page 3: the custom weapon and the outfit (the outfit table's rows step and choose).
+    ZNFE_TitleControlDesc* kit = NewTeamPage(bank, 3, "the team editor's third page: custom weapon and outfit");
+    AddTeamPageRow(kit, "DETAIL Weapon", "FETXT.Team.CustomWeapon", 140.0f, "Back", kTeamPageLastRow,
+                   "User.CustomWeaponName", {"ZNMsg.CustomWeapon^SelectList^", "ZNMsg.CreatePopUp$ZNFEP.SelectWeapon"});
+    ZefPtr<ZNFE_BaseItemDesc> outfit =
+        NewMenuList(kTeamPageLastRow, "ZNFE.TeamPage2aList", 40.0f, XVector3{190.0f, 60.0f, 1.0f}, "PageNext");
+    static_cast<ZNFE_BaseGfxItemDesc*>(outfit.Get())->m_Position.x = -95.0f;
+    static_cast<ZNFE_BaseInputItemDesc*>(outfit.Get())->m_Navigate_Up = XString("DETAIL Weapon");
+    (void)kit->m_ChildrenItems.Append(outfit.Get()); // as above
+}
+
 } // namespace
 
 void FillFrontEndMenus(Bank& bank)
@@ -777,6 +1086,9 @@ void FillFrontEndMenus(Bank& bank)
         // A LAN game: the lobby opens the LAN screen once the nick has passed the other machines.
         NewMenuButton("Lan", "FETXT.MainMenu.Lan", 60.0f, "QuickMatch", "Schemes",
                       {"GameLogic.SetGameScope#1", "GS.Logon"}),
+        // The player's stored teams, to make, change or delete them.
+        NewMenuButton("Teams", "FETXT.MainMenu.Teams", 60.0f, "Multiplayer", "Schemes",
+                      {"FE.ChangeMenu$ZNFE.Barracks"}),
         NewMenuButton("Schemes", "FETXT.MainMenu.Schemes", 10.0f, "Lan", "Tips",
                       {"FE.LoadScheme$", "ZNMsg.Scheme^SetUpPage^", "FE.ChangeMenu$ZNFE.SchemeBuilderBase"}),
         NewMenuButton("Tips", "FETXT.MainMenu.Tips", -40.0f, "Schemes", "Controls", {"ZNMsg.CreatePopUp$ZNFEP.Tips"}),
@@ -795,10 +1107,18 @@ void FillFrontEndMenus(Bank& bank)
         game->m_Navigate_Left = XString(games[(g + 2) % 3]);
         game->m_Navigate_Right = XString(games[(g + 1) % 3]);
     }
+    // The LAN game and the teams side by side under the games.
+    for (uint32_t item = 4; item < 6; ++item) {
+        auto* button = static_cast<ZNFE_BaseInputItemDesc*>(mainItems[item].Get());
+        button->m_Position.x = item == 4 ? -105.0f : 105.0f;
+        static_cast<ZNFE_BaseGfxItemDesc*>(button)->m_Scale.x = 100.0f;
+        button->m_Navigate_Left = XString(item == 4 ? "Teams" : "Lan");
+        button->m_Navigate_Right = button->m_Navigate_Left;
+    }
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : mainItems)
         (void)main->m_ChildrenItems.Append(item.Get()); // a short list
     bank.Note("ZNFE.MainMenu", "the start menu: a quick match, a local game or the destruction game, a LAN game, "
-                               "the scheme editor, the tips, the controls, the Gribpot or quit");
+                               "the team barracks, the scheme editor, the tips, the controls, the Gribpot or quit");
     FillControllerMenus(bank);
     FillCreateAGameMenus(bank);
     FillGribpotMenus(bank);
@@ -867,6 +1187,7 @@ void FillFrontEndMenus(Bank& bank)
 
     FillNetworkMenus(bank);
     FillPasswordPopUp(bank);
+    FillTeamScreens(bank);
 
     // The developers' list of every menu is filled on request.
     bank.AddNew<ZNFE_ListBoxContents>("DEBUG.AllMenusList");

@@ -8,7 +8,11 @@
 #include "code/brantle/data/setup/StoreWeaponFactory.h"
 #include "code/brantle/data/setup/StoredTeamData.h"
 #include "code/brantle/data/setup/WeaponFactoryCostContainer.h"
+#include "code/brantle/data/world/FlagDataContainer.h"
 #include "tools/databanks/DataBank.h"
+
+#include <iterator>
+#include <string>
 
 namespace {
 
@@ -105,7 +109,8 @@ void FillTeamMenus(Bank& bank)
                              "Q.WeaponChanged",
                              "Q.Changed",
                              "ZNFE.EnableWFPageNext",
-                             "ZNFE.EnableWFPagePrev"})
+                             "ZNFE.EnableWFPagePrev",
+                             "ZNFE.BarracksRoom"})
         bank.Add(name, int32_t(0));
     bank.Add("ZNFE.WFCost", 0.0f);
     // The words the menus show until a language bank has its own.
@@ -118,7 +123,17 @@ void FillTeamMenus(Bank& bank)
     bank.Add("FE.Tip.StartGame", "Start the game");
     bank.Add("FE.Tip.Please", "Add teams of at least two sides");
     bank.Add("FETXT.Nothing", "Nothing");
-    bank.AddNew<StoredTeamData>("FE.TempTeamStore");
+    // The copy of the team being edited starts as the edit values do (empty), so that before any
+    // team is loaded the editor has no unsaved changes and the barracks offers a new team.
+    StoredTeamData* store = bank.AddNew<StoredTeamData>("FE.TempTeamStore");
+    store->m_TeamName = "";
+    store->m_Flag = "";
+    store->m_Speech = "";
+    store->m_CustomWeapon = "";
+    const uint32_t gribs = store->m_Gribs.GetCount();
+    XString* names = store->m_Gribs.Edit(gribs);
+    for (uint32_t i = 0; names != nullptr && i < gribs; ++i)
+        names[i] = "";
     AddFactoryWeapon(bank, "ZND.EditWeapon", kWL_Launched);
     AddFactoryWeapon(bank, "ZND.BackupWeapon", kWL_Launched);
     AddFactoryWeapon(bank, "ZND.DefaultWeapon", kWL_Launched);
@@ -187,4 +202,32 @@ void FillTeamMenus(Bank& bank)
         entry->m_NameID = (std::string("FETXT.Speech.") + name).c_str();
         (void)speech->m_SoundBanks.Append(entry.Get()); // a bank short of an entry offers fewer voices
     }
+}
+
+// The flags a team can fly: the languages' own (a new team takes its language's), the computer
+// teams' and the set-ups' own, and a few more. Each names its picture ("<name>.tga") and its
+// display text "FETXT.Flag.<name>".
+const char* const kTeamFlags[] = {"Afro",    "UK",       "USA",        "Czech",    "France",
+                                  "Germany", "Italy",    "Japan",      "Poland",   "RussianFederation",
+                                  "Spain",   "Slovakia", "NorthKorea", "Chinese",  "Terminator",
+                                  "OldGrib", "Crown",    "Police",     "Innocent", "Cool",
+                                  "Axe"};
+
+void FillTeamFlags(Bank& bank)
+{
+    for (const char* flag : kTeamFlags) {
+        FlagDataContainer* record = bank.AddNew<FlagDataContainer>(std::string("Flag.") + flag);
+        record->m_TargaName = flag;
+        record->m_TextResource = (std::string("FETXT.Flag.") + flag).c_str();
+    }
+}
+
+void FillTeamFlagTexts(Bank& bank)
+{
+    static const char* const kNames[std::size(kTeamFlags)] = {
+        "Afro",  "Britain",  "United States", "Czech Republic", "France",   "Germany", "Italy",
+        "Japan", "Poland",   "Russia",        "Spain",          "Slovakia", "Korea",   "China",
+        "Robot", "Old Grib", "Crown",         "Police",         "Innocent", "Cool",    "Axe"};
+    for (size_t i = 0; i < std::size(kTeamFlags); ++i)
+        bank.Add(std::string("FETXT.Flag.") + kTeamFlags[i], kNames[i]);
 }

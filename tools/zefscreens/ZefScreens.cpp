@@ -68,6 +68,11 @@
 //       that time of day; the side one ("_S") is grey 128 with a cool tint on the -x side and a
 //       warm one on the +x side (the land adds it to the main one less 128).
 //
+//   zefscreens teaminfo 1|2|3 <out.tga>
+//       The team lists' pictures "ZNFE.TeamInfo01" to "ZNFE.TeamInfo03", 128 x 32, four 32 x 32
+//       frames across, white with a dark rim: the numbers of Gribs 1 to 6 (the HUD's figures), the
+//       computer's skills 1 to 5 (a screen with that many lit dots) and a person (head and
+//       shoulders), in that order over the three sheets.
 //   zefscreens frame <kind> <out.tga>
 //       A front-end frame image, 256 x 256, drawn where the frames' texel tables cut it: list
 //       (a blue band above an orange one), paper, paper2, armoury (with the name plate), companel, text-normal,
@@ -1114,6 +1119,72 @@ int BuildMissionPicture(const char* output)
     return WriteTga(p, output);
 }
 
+// One 32 x 32 frame of the team lists' pictures, drawn at x0: a number of Gribs (1 to 6, the
+// HUD's figure with a dark rim), a computer's skill (1 to 5: a screen with that many lit dots) or
+// a person (a head and shoulders).
+void TeamInfoFrame(Picture& p, uint32_t x0, char kind, uint32_t n)
+{
+    for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 32; ++x) {
+            const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
+            if (kind == 'g') {
+                // The figure fills a 16 x 32 strip in the middle.
+                const float u = (fx - 8.0f) / 16.0f, v = fy / 32.0f;
+                if (u < 0.0f || u > 1.0f)
+                    continue;
+                if (HudFontStroke(n, u, v, 0.05f))
+                    p.Put(x0 + x, y, 255, 1.0f);
+                else if (HudFontStroke(n, u, v, 0.085f))
+                    p.Put(x0 + x, y, 30, 1.0f);
+            } else if (kind == 'c') {
+                const bool inScreen = fx > 4.0f && fx < 28.0f && fy > 4.0f && fy < 21.0f;
+                const bool screenFace = fx > 6.0f && fx < 26.0f && fy > 6.0f && fy < 19.0f;
+                const bool stand = (fx > 14.0f && fx < 18.0f && fy >= 21.0f && fy < 25.0f) ||
+                                   (fx > 9.0f && fx < 23.0f && fy >= 25.0f && fy < 28.0f);
+                bool dot = false;
+                for (uint32_t i = 0; i < n; ++i)
+                    dot |= std::hypot(fx - (16.0f + (float(i) - float(n - 1) / 2.0f) * 4.0f), fy - 12.5f) < 1.6f;
+                if (dot)
+                    p.Put(x0 + x, y, 255, 1.0f);
+                else if (screenFace)
+                    p.Put(x0 + x, y, 30, 0.8f);
+                else if (inScreen || stand)
+                    p.Put(x0 + x, y, 255, 1.0f);
+            } else {
+                const float head = std::hypot(fx - 16.0f, fy - 10.0f);
+                const float shoulders = std::hypot((fx - 16.0f) * 0.8f, fy - 31.0f);
+                if (head < 6.0f || (shoulders < 11.0f && fy < 31.0f))
+                    p.Put(x0 + x, y, 255, 1.0f);
+                else if (head < 7.5f || (shoulders < 12.5f && fy < 31.0f))
+                    p.Put(x0 + x, y, 30, 1.0f);
+            }
+        }
+}
+
+// The team lists' pictures, 128 x 32 each, four frames across: "ZNFE.TeamInfo01" shows 1 to 4
+// Gribs; "ZNFE.TeamInfo02" 5 and 6 Gribs, then computer skills 1 and 2; "ZNFE.TeamInfo03"
+// computer skills 3 to 5, then a person.
+int BuildTeamInfo(const std::string& which, const char* output)
+{
+    static const struct
+    {
+        const char* Which;
+        char Kinds[4];
+        uint32_t Numbers[4];
+    } kSheets[] = {{"1", {'g', 'g', 'g', 'g'}, {1, 2, 3, 4}},
+                   {"2", {'g', 'g', 'c', 'c'}, {5, 6, 1, 2}},
+                   {"3", {'c', 'c', 'c', 'h'}, {3, 4, 5, 0}}};
+    for (const auto& sheet : kSheets) {
+        if (which != sheet.Which)
+            continue;
+        Picture p(128, 32);
+        for (uint32_t frame = 0; frame < 4; ++frame)
+            TeamInfoFrame(p, frame * 32, sheet.Kinds[frame], sheet.Numbers[frame]);
+        return WriteTga(p, output);
+    }
+    return 1;
+}
+
 int main(int argc, char** argv)
 {
     if (argc == 4 && std::string(argv[1]) == "frame") {
@@ -1144,6 +1215,12 @@ int main(int argc, char** argv)
         if (what == "mission")
             return BuildMissionPicture(argv[2]);
     }
+    if (argc == 4 && std::string(argv[1]) == "teaminfo") {
+        const int status = BuildTeamInfo(argv[2], argv[3]);
+        if (status == 1)
+            std::fprintf(stderr, "zefscreens: unknown team picture '%s'\n", argv[2]);
+        return status;
+    }
     if (argc == 4 && std::string(argv[1]) == "corner") {
         const int status = BuildCorner(argv[2], argv[3]);
         if (status == 1)
@@ -1164,7 +1241,7 @@ int main(int argc, char** argv)
             "wipe|loading|spinner|sasbomb|bar|healthbar|locatorarrow|selectgribarrow|crosshair|splash|flares|hudfont|"
             "tally|powercounter|listarrows|listdivide|listnavigation|splodge|landchanging|mission|pointer|telephone "
             "<out>, landtex <kind> <out>, "
-            "gradient <name> <out>\n");
+            "gradient <name> <out>, teaminfo 1|2|3 <out>\n");
         return 1;
     }
     const std::string kind = argv[1];
@@ -1177,7 +1254,7 @@ int main(int argc, char** argv)
             "wipe|loading|spinner|sasbomb|bar|healthbar|locatorarrow|selectgribarrow|crosshair|splash|flares|hudfont|"
             "tally|powercounter|listarrows|listdivide|listnavigation|splodge|landchanging|mission|pointer|telephone "
             "<out>, landtex <kind> <out>, "
-            "gradient <name> <out>\n");
+            "gradient <name> <out>, teaminfo 1|2|3 <out>\n");
         return 1;
     }
     ZefSetErrorReportHook([](const char* text, void*) { std::fprintf(stderr, "zefscreens: %s", text); }, nullptr);

@@ -41,6 +41,10 @@ const ZefBitmapResourceRow kListCellBitmapRows[] = {
     // The scroll arrows (up, down) and the blot behind the set-up lists' icons.
     {kZNFE_ScrollArrowPicture, 46, 32, "FE_ListNavigation.tga", 2, 1, kBitmapFrameCounts},
     {"ZNFE.BlackSplodge1", 46, 32, "FE_BlackSplodge1.tga", 1, 1, kBitmapFrameCounts},
+    // The team lists' numbers of Gribs, computer skills and person, four frames each.
+    {"ZNFE.TeamInfo01", 46, 32, "FE_TeamInfo01.tga", 4, 1, kBitmapFrameCounts},
+    {"ZNFE.TeamInfo02", 46, 32, "FE_TeamInfo02.tga", 4, 1, kBitmapFrameCounts},
+    {"ZNFE.TeamInfo03", 46, 32, "FE_TeamInfo03.tga", 4, 1, kBitmapFrameCounts},
 };
 
 struct ListCellPictureRegistration

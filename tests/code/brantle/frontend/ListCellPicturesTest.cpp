@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -150,6 +151,40 @@ TEST_F(ListCellPicturesTest, TheTallyPictureHoldsEachMarkInItsFrame)
         EXPECT_LE(float(inked), f.MostColumns * float(x1 - x0)) << "frame at u " << f.U << ", v " << f.V;
         EXPECT_GE(float(inkedRows), f.LeastRows * float(y1 - y0)) << "frame at u " << f.U << ", v " << f.V;
     }
+}
+
+// The team lists' pictures: three sheets of four frames across, each frame holding a picture of
+// its own (the Grib counts, the computer's skills and the person all differ).
+TEST_F(ListCellPicturesTest, TheTeamPicturesHoldTwelveDistinctFrames)
+{
+    std::vector<std::vector<uint8_t>> frames;
+    for (const char* sheet : {"FE_TeamInfo01.tga", "FE_TeamInfo02.tga", "FE_TeamInfo03.tga"}) {
+        std::ifstream file(std::string(ZEF_DATA_DIR "/") + sheet, std::ios::binary);
+        ASSERT_TRUE(file.good()) << sheet;
+        const std::vector<char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
+        uint32_t written = 0;
+        ASSERT_EQ(stream->Write(bytes.data(), uint32_t(bytes.size()), &written), S_OK);
+        ASSERT_EQ(stream->Seek(0, kZefSeekSet, nullptr), S_OK);
+        const std::unique_ptr<ZefTgaImage> tga = ZefReadTga(stream.Get(), sheet, false);
+        ASSERT_NE(tga, nullptr) << sheet;
+        ASSERT_EQ(tga->BytesPerTexel, 4u);
+        ASSERT_EQ(tga->Width, 4 * tga->Height) << sheet;
+        for (uint32_t frame = 0; frame < 4; ++frame) {
+            std::vector<uint8_t> alpha;
+            for (uint32_t y = 0; y < tga->Height; ++y)
+                for (uint32_t x = frame * tga->Height; x < (frame + 1) * tga->Height; ++x)
+                    alpha.push_back(tga->Texels[(size_t(y) * tga->Width + x) * 4 + 3]);
+            size_t inked = 0;
+            for (uint8_t a : alpha)
+                inked += a > 128 ? 1 : 0;
+            EXPECT_GT(inked, alpha.size() / 20) << sheet << " frame " << frame;
+            frames.push_back(alpha);
+        }
+    }
+    for (size_t a = 0; a < frames.size(); ++a)
+        for (size_t b = a + 1; b < frames.size(); ++b)
+            EXPECT_NE(frames[a], frames[b]) << "frames " << a << " and " << b;
 }
 
 TEST_F(ListCellPicturesTest, APowerBarLightsItsSegmentsBelowTheValue)
