@@ -144,6 +144,36 @@ uint32_t LandSunRay(const XVector3& world, const XVector3& sun, VoxelId* voxel)
     return query.HitStep;
 }
 
+// The point-light ray of a vertex at a world position towards the chunk's light (world position
+// too): the voxel of the land met between them (0 when none, and for a vertex within 21 units of
+// the light or out of its reach, which casts no ray). rays counts the rays cast.
+uint16_t LandPointLightRay(const XVector3& world, const LandLightSource& light, uint32_t* rays)
+{
+    const XVector3 to = light.Position - world;
+    const float d = to.Length();
+    if (!(d > 21.0f) || !(d < light.Radius))
+        return 0;
+    const XVector3 u = to * (1.0f / d);
+    const auto steps = uint32_t(d - 20.0f);
+    LandCollisionQuery& query = GetLandCollisionQuery();
+    const uint8_t saved = query.ShadowCastersOnly;
+    query.ShadowCastersOnly = 1;
+    TrajectorySweep(world - GetLandscapeState().LandOffset + u * 20.0f, u, XVector3{0.0f, 0.0f, 0.0f}, steps, false, 0,
+                    0);
+    query.ShadowCastersOnly = saved;
+    ++*rays;
+    if (query.HitStep < steps && query.HitIsObject == 0 && query.HitFrame != kHeightmapFrameIndex)
+        return query.HitVoxel;
+    return 0;
+}
+
+// Whether a vertex's point-light record lets the light reach it: nothing between (0), never
+// traced, or the voxel that was between has gone.
+bool LandPointLightReaches(uint16_t id)
+{
+    return id == 0 || id == kLandUntracedVoxel || !IsVoxelPresent(id);
+}
+
 } // namespace
 
 LandSceneMeshBuilder* LandSceneMeshBuilder::GetCurrent()
@@ -342,25 +372,40 @@ bool LandSceneMeshBuilder::RelightStep(const Entry& e, bool* cast)
     LandLightSource light;
     const bool lit = ChunkLightSource(chunk, &light);
     const LandPalette palette = LandTintedPalette(m_MainPalette, f->m_Tint.r, f->m_Tint.g, f->m_Tint.b);
-    uint32_t rays = std::max(m_RayBudget, 1u);
+    uint16_t* pointIds = lit && chunk.m_PointLightShadingVoxelIds.GetCount() >= count
+                             ? chunk.m_PointLightShadingVoxelIds.Edit(chunk.m_PointLightShadingVoxelIds.GetCount())
+                             : nullptr;
+    const uint32_t budget = std::max(m_RayBudget, 1u);
+    uint32_t rays = 0;
     uint32_t processed = 0;
+    bool recoloured = false;
     // Only a vertex whose shadowing voxel has gone (or that was never traced) casts its ray again.
-    for (uint32_t v = count - todo; v < count && rays > 0; ++v) {
+    for (uint32_t v = count - todo; v < count && rays < budget; ++v) {
         ++processed;
+        bool recolour = false;
         const uint16_t id = ids[v];
-        if (id == 0 || (id != kLandUntracedVoxel && IsVoxelPresent(id)))
+        if (id != 0 && (id == kLandUntracedVoxel || !IsVoxelPresent(id))) {
+            VoxelId hit = 0;
+            const uint32_t level = LandShadowLevel(LandSunRay(p[v], m_Sun, &hit));
+            ids[v] = hit;
+            cache[v] = (cache[v] & ~(63u << 12)) | ((level / 3) << 12);
+            *cast = true;
+            ++rays;
+            recolour = true;
+        }
+        if (pointIds != nullptr && pointIds[v] != 0 && LandPointLightReaches(pointIds[v])) {
+            pointIds[v] = LandPointLightRay(p[v], light, &rays);
+            recolour = recolour || light.On;
+        }
+        if (!recolour)
             continue;
-        VoxelId hit = 0;
-        const uint32_t level = LandShadowLevel(LandSunRay(p[v], m_Sun, &hit));
-        ids[v] = hit;
-        cache[v] = (cache[v] & ~(63u << 12)) | ((level / 3) << 12);
         const uint8_t alpha = c[v].a;
-        c[v] = LandColourFromShadowEntry(cache[v], palette, m_SidePalette, lit ? &light : nullptr);
+        const bool reached = pointIds == nullptr || LandPointLightReaches(pointIds[v]);
+        c[v] = LandColourFromShadowEntry(cache[v], palette, m_SidePalette, lit && reached ? &light : nullptr);
         c[v].a = alpha;
-        *cast = true;
-        --rays;
+        recoloured = true;
     }
-    if (*cast)
+    if (recoloured)
         ZefMarkModified(colours);
     chunk.m_VerticesToShadow = uint16_t(todo - processed);
     return chunk.m_VerticesToShadow == 0;
@@ -382,9 +427,13 @@ void LandSceneMeshBuilder::RecolourChunk(const Entry& e)
     LandLightSource light;
     const bool lit = ChunkLightSource(chunk, &light);
     const LandPalette palette = LandTintedPalette(m_MainPalette, f->m_Tint.r, f->m_Tint.g, f->m_Tint.b);
+    const uint16_t* pointIds =
+        chunk.m_PointLightShadingVoxelIds.GetCount() >= count ? chunk.m_PointLightShadingVoxelIds.GetData() : nullptr;
     for (uint32_t v = 0; v < count; ++v) {
         const uint8_t alpha = c[v].a;
-        c[v] = LandColourFromShadowEntry(chunk.m_ShadowCache[v], palette, m_SidePalette, lit ? &light : nullptr);
+        const bool reached = pointIds == nullptr || LandPointLightReaches(pointIds[v]);
+        c[v] = LandColourFromShadowEntry(chunk.m_ShadowCache[v], palette, m_SidePalette,
+                                         lit && reached ? &light : nullptr);
         c[v].a = alpha;
     }
     ZefMarkModified(colours);
@@ -497,10 +546,11 @@ void LandSceneMeshBuilder::BuildChunkNode(PC_LandChunk& chunk)
     // Lighting: sun, side, and the chunk's point light, each vertex's sun light capped by the land
     // its sun ray meets. The shading records keep what a relight or recolour needs: the voxel that
     // shadows the vertex and its sun light before the shadow, so a shadow can be taken away again.
-    // With land lighting switched off nothing is traced (code 50, ids 0xFFFF). Point-light
-    // shadows are not traced: those ids stay 0xFFFF.
+    // The land between a vertex and the chunk's point light keeps that light off it. With land
+    // lighting switched off nothing is traced (code 50, ids 0xFFFF).
     const bool trace = !GetLandscapeState().EditorLightingOff;
     uint64_t levels = 0;
+    uint32_t pointRays = 0;
     LandLightSource light;
     const bool lit = ChunkLightSource(chunk, &light);
     const PC_LandFrame* frame = m_Current != nullptr ? m_Current->GetFrame() : nullptr;
@@ -522,13 +572,17 @@ void LandSceneMeshBuilder::BuildChunkNode(PC_LandChunk& chunk)
             code = level / 3;
             levels += level;
         }
-        c[v] = LandVertexColour(shaded, palette, m_SidePalette, lit ? &light : nullptr);
+        uint16_t between = kLandUntracedVoxel;
+        if (trace && lit)
+            between = LandPointLightRay(surface.Positions[v], light, &pointRays);
+        c[v] = LandVertexColour(shaded, palette, m_SidePalette,
+                                lit && LandPointLightReaches(between) ? &light : nullptr);
         if (cache != nullptr)
             cache[v] = LandShadowEntry(surface.Keys[v], word, code);
         if (shading != nullptr)
             shading[v] = shadowing;
         if (lit && pointShading != nullptr)
-            pointShading[v] = kLandUntracedVoxel;
+            pointShading[v] = between;
     }
     // The last record holds the chunk's mean shadow code.
     if (cache != nullptr)

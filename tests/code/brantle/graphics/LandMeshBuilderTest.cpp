@@ -869,3 +869,65 @@ TEST_F(LandMeshBuilderTest, RoofsShadeTheFloorBelowAndARelightRetracesOnlyWhatLo
     for (uint32_t v = 0; v < n; ++v)
         EXPECT_EQ(chunk->m_ShadingVoxelIds[v], traced[v]) << v;
 }
+
+TEST_F(LandscapeGraphicTest, AWallKeepsThePointLightOffTheFloorBehindItAlsoWhenRecoloured)
+{
+    ZefPtr<LandscapeGraphicEntity> entity(
+        static_cast<LandscapeGraphicEntity*>(LandscapeGraphicEntity::sClass.CreateInstance()));
+    ASSERT_NE(m_Manager->AddTask(entity.Get()), kNoTask);
+    LandSceneMeshBuilder* builder = entity->GetBuilder();
+    ASSERT_NE(builder, nullptr);
+    // A floor five voxels long (20 units a side) with a wall on its middle; a green light stands
+    // over the floor's first voxel, so the floor beyond the wall lies in the wall's shadow.
+    ZefPtr<LandFrameStore> store = MakeStore("Walled", 5, 3, 1, 0);
+    store->m_Scale = {20.0f, 20.0f, 20.0f};
+    uint32_t* voxels = store->m_Voxels.Edit(5 * 3);
+    for (uint32_t x = 0; x < 5; ++x)
+        for (uint32_t y = 0; y < 3; ++y)
+            voxels[y + 3 * x] = uint32_t(y == 0 || x == 2);
+    ZefPtr<LandFrameStore> root = MakeRoot("Level", {store.Get()});
+    Build(root.Get());
+    PC_LandChunk* chunk = Frame(0)->GetChunk(0u);
+    ASSERT_NE(chunk, nullptr);
+    // The frame's centre is the origin: the floor's top lies at y -10, the wall spans x -10 to 10.
+    const uint8_t light = entity->AddPointLight({-40.0f, 10.0f, 0.0f}, true, 0x00FF00u, 300.0f);
+    entity->AssignPointLightsToChunks();
+    ASSERT_EQ(chunk->m_PointLightIndex, light);
+    for (int pass = 0; pass < 100 && builder->FlushRebuilds(true, 10); ++pass) {
+    }
+    const uint32_t n = chunk->m_VertexCount;
+    ASSERT_EQ(chunk->m_PointLightShadingVoxelIds.GetCount(), n);
+    const XVector3* p = static_cast<XCoord3fSet*>(chunk->m_QuickAccessCoordSet)->m_Coord.GetData();
+    const XVector3 offset = GetLandscapeState().LandOffset;
+    auto check = [&](const char* when) {
+        const ZefColor4ub* c = static_cast<XColor4ubSet*>(chunk->m_QuickAccessColorSet)->m_Color.GetData();
+        uint32_t lit = 0, dark = 0;
+        for (uint32_t v = 0; v < n; ++v) {
+            const XVector3 at = p[v] - offset;
+            const uint16_t id = chunk->m_PointLightShadingVoxelIds[v];
+            // The floor's top beyond the wall: hidden from the light by a voxel that is there.
+            if (at.x > 15.0f && std::fabs(at.y + 10.0f) < 0.01f) {
+                EXPECT_NE(id, 0u) << when << " " << v;
+                EXPECT_TRUE(IsVoxelPresent(id)) << when << " " << v;
+                EXPECT_EQ(c[v].g, c[v].r) << when << " " << v; // grey: no green light
+                ++dark;
+            }
+            // The floor's top before the wall is lit green.
+            if (at.x < -15.0f && std::fabs(at.y + 10.0f) < 0.01f) {
+                EXPECT_EQ(id, 0u) << when << " " << v;
+                EXPECT_GT(c[v].g, c[v].r) << when << " " << v;
+                ++lit;
+            }
+        }
+        EXPECT_GT(dark, 0u) << when;
+        EXPECT_GT(lit, 0u) << when;
+    };
+    check("built");
+    // Switching the light off and on recolours the chunk from its records: the shadow stays.
+    entity->SwitchPointLight(light, false);
+    (void)builder->FlushRebuilds(true, 10);
+    entity->SwitchPointLight(light, true);
+    (void)builder->FlushRebuilds(true, 10);
+    EXPECT_TRUE(builder->GetRecolourQueue().empty());
+    check("recoloured");
+}
