@@ -14,11 +14,11 @@
 // and pass (LandStripTracing), shaders shared by texture (the second pass blends its texture
 // over the first by the vertex alpha), coloured by the land lighting's sun and side gradients
 // (LandLighting) with the chunk's landscape point light and the frame's tint, and the fringe of
-// the floors' edges (LandFringe) in its own node. Each build traces every vertex's sun ray through
-// the land that casts shadows and keeps the chunk's shading records (the voxel that shadows each
-// vertex), from which a point-light change recolours it without a rebuild; a relight casts rays
-// again, within the pass's ray budget, only for vertices whose shadowing voxel has gone. Sibling
-// merging and point-light shadows are not built yet: a batch's relight finishes at once.
+// the floors' edges (LandFringe) in its own node. Each build traces every vertex's rays to the sun
+// and to the chunk's point light through the land that casts shadows and keeps the chunk's shading
+// records (the voxels in the way), from which a point-light change recolours it without a rebuild;
+// a relight casts rays again, within the pass's ray budget, only for vertices whose voxel in the
+// way has gone. Sibling merging is not built yet: a batch's relight finishes at once.
 // Main thread only.
 #include "code/brantle/graphics/LandChunkSurface.h"
 #include "code/brantle/graphics/LandFringe.h"
