@@ -575,8 +575,8 @@ void LandSceneMeshBuilder::BuildChunkNode(PC_LandChunk& chunk)
         uint16_t between = kLandUntracedVoxel;
         if (trace && lit)
             between = LandPointLightRay(surface.Positions[v], light, &pointRays);
-        c[v] = LandVertexColour(shaded, palette, m_SidePalette,
-                                lit && LandPointLightReaches(between) ? &light : nullptr);
+        c[v] =
+            LandVertexColour(shaded, palette, m_SidePalette, lit && LandPointLightReaches(between) ? &light : nullptr);
         if (cache != nullptr)
             cache[v] = LandShadowEntry(surface.Keys[v], word, code);
         if (shading != nullptr)

@@ -784,10 +784,8 @@ TEST(LandLightingTest, ASunRayCapsTheSunLightByHowNearItsOccluderIs)
         uint32_t Sun, Distance, Expected;
     };
     const Case cases[] = {
-        {"Nothing met: 149 + 105", 255, kLandSunRayReach, 254},
-        {"Occluder at the vertex", 255, 0, 105},
-        {"Occluder 100 away: 15 + 105", 200, 100, 120},
-        {"Already darker than the cap", 100, 0, 100},
+        {"Nothing met: 149 + 105", 255, kLandSunRayReach, 254}, {"Occluder at the vertex", 255, 0, 105},
+        {"Occluder 100 away: 15 + 105", 200, 100, 120},         {"Already darker than the cap", 100, 0, 100},
         {"Past the reach counts as none", 255, 5000, 254},
     };
     for (const Case& c : cases) {
