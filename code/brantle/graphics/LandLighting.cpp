@@ -104,6 +104,19 @@ uint32_t LandLightWord(const XVector3& n, const XMatrix43& toWorld, const XVecto
            (sideIndex << kLandLightSideShift);
 }
 
+uint32_t LandShadowLevel(uint32_t distance)
+{
+    return std::min(distance, kLandSunRayReach) * 150u / 1000u;
+}
+
+uint32_t LandShadowedWord(uint32_t word, uint32_t level)
+{
+    const uint32_t sun = word & kLandLightSunMask;
+    if (level < 150 && level + 105 < sun)
+        return (word & ~kLandLightSunMask) | (level + 105);
+    return word;
+}
+
 namespace {
 
 // Main plus side less 128 per channel, clamped, then the light's colour by intensity / scale.

@@ -54,6 +54,16 @@ struct LandLightSource
 uint32_t LandLightWord(const XVector3& localNormal, const XMatrix43& toWorld, const XVector3& sun, uint8_t alpha,
                        const LandLightSource* light = nullptr, const XVector3& p = {0, 0, 0});
 
+// Sun shadows. A vertex's sun ray that meets land at distance t (kLandSunRayReach when it meets
+// none) gives the shadow level E = t x 150 / 1000 (0 to 149): its sun light is capped at E + 105,
+// so an occluder close by darkens it to about 105 and a far one hardly at all.
+constexpr uint32_t kLandSunRayReach = 999;
+// Where the ray starts: this far out along the sun, clear of the vertex's own surface.
+constexpr float kLandSunRayLift = 10.0f;
+uint32_t LandShadowLevel(uint32_t distance);
+// The light word with its sun light capped by a shadow level.
+uint32_t LandShadowedWord(uint32_t word, uint32_t level);
+
 // A frame's palette for its tint: the main palette itself for white, else each channel times the
 // tint's over 256.
 LandPalette LandTintedPalette(const LandPalette& main, uint8_t r, uint8_t g, uint8_t b);

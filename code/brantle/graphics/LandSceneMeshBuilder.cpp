@@ -2,11 +2,13 @@
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/graphics/LandscapeGraphicEntity.h"
+#include "code/brantle/land/LandCollisionQuery.h"
 #include "code/brantle/land/LandFramePseudoEntity.h"
 #include "code/brantle/land/LandPointTest.h"
 #include "code/brantle/land/LandscapeLogicEntity.h"
 #include "code/brantle/land/LandscapeState.h"
 #include "code/brantle/land/PC_LandChunk.h"
+#include "code/brantle/land/VoxelPresenceTable.h"
 #include "code/brantle/land/ZNIndexedShape.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/scene/base/ZefSceneClass.h"
@@ -118,6 +120,58 @@ bool ChunkLightSource(const PC_LandChunk& chunk, LandLightSource* out)
                    uint8_t((light->Colour >> 16) & 0xFF), 0};
     out->On = (light->Flags & kLandPointLightOn) != 0;
     return true;
+}
+
+// A shading record that names no voxel yet.
+constexpr uint16_t kLandUntracedVoxel = 0xFFFF;
+constexpr uint32_t kLandUntracedCode = 50;
+
+// The sun ray of a vertex at a world position: the distance along the sun to the first land that
+// casts shadows (kLandSunRayReach when none) and the voxel met there (0 when none). Only land
+// frames shade the land; the heightmap terrain does not.
+uint32_t LandSunRay(const XVector3& world, const XVector3& sun, VoxelId* voxel)
+{
+    const XVector3 start = world - GetLandscapeState().LandOffset + sun * kLandSunRayLift;
+    LandCollisionQuery& query = GetLandCollisionQuery();
+    const uint8_t saved = query.ShadowCastersOnly;
+    query.ShadowCastersOnly = 1;
+    TrajectorySweep(start, sun, XVector3{0.0f, 0.0f, 0.0f}, kLandSunRayReach, false, 0, 0);
+    query.ShadowCastersOnly = saved;
+    *voxel = 0;
+    if (!query.IsHit(kLandSunRayReach) || query.HitIsObject != 0 || query.HitFrame == kHeightmapFrameIndex)
+        return kLandSunRayReach;
+    *voxel = query.HitVoxel;
+    return query.HitStep;
+}
+
+// The point-light ray of a vertex at a world position towards the chunk's light (world position
+// too): the voxel of the land met between them (0 when none, and for a vertex within 21 units of
+// the light or out of its reach, which casts no ray). rays counts the rays cast.
+uint16_t LandPointLightRay(const XVector3& world, const LandLightSource& light, uint32_t* rays)
+{
+    const XVector3 to = light.Position - world;
+    const float d = to.Length();
+    if (!(d > 21.0f) || !(d < light.Radius))
+        return 0;
+    const XVector3 u = to * (1.0f / d);
+    const auto steps = uint32_t(d - 20.0f);
+    LandCollisionQuery& query = GetLandCollisionQuery();
+    const uint8_t saved = query.ShadowCastersOnly;
+    query.ShadowCastersOnly = 1;
+    TrajectorySweep(world - GetLandscapeState().LandOffset + u * 20.0f, u, XVector3{0.0f, 0.0f, 0.0f}, steps, false, 0,
+                    0);
+    query.ShadowCastersOnly = saved;
+    ++*rays;
+    if (query.HitStep < steps && query.HitIsObject == 0 && query.HitFrame != kHeightmapFrameIndex)
+        return query.HitVoxel;
+    return 0;
+}
+
+// Whether a vertex's point-light record lets the light reach it: nothing between (0), never
+// traced, or the voxel that was between has gone.
+bool LandPointLightReaches(uint16_t id)
+{
+    return id == 0 || id == kLandUntracedVoxel || !IsVoxelPresent(id);
 }
 
 } // namespace
@@ -234,14 +288,22 @@ bool LandSceneMeshBuilder::ProcessQueues(bool relight)
         QueueChunkRelight(e.Frame, e.Chunk);
         built = true;
     }
-    // 4. Relighting: the land's lighting is not computed yet, so every relight finishes at once
-    // and casts no ray.
+    // 4. Relighting, the latest queued first, within the ray budget; the pass ends after the
+    // first step that cast a sun ray (and then counts as work).
     if (relight && !built) {
-        for (const Entry& e : m_Relights) {
-            e.Chunk->m_Flags = uint8_t(e.Chunk->m_Flags & ~kChunkQueuedForRelight);
-            e.Chunk->m_VerticesToShadow = 0;
+        while (!m_Relights.empty()) {
+            const Entry e = m_Relights.back();
+            bool cast = false;
+            if (RelightStep(e, &cast)) {
+                e.Chunk->m_Flags = uint8_t(e.Chunk->m_Flags & ~kChunkQueuedForRelight);
+                e.Chunk->m_VerticesToShadow = 0;
+                m_Relights.pop_back();
+            }
+            if (cast) {
+                built = true;
+                break;
+            }
         }
-        m_Relights.clear();
     }
     // 5. Recolouring: a chunk waiting for its rebuild is coloured by it.
     if (m_Recolours.empty())
@@ -281,6 +343,74 @@ void LandSceneMeshBuilder::BuildChunkGroup(const Entry& entry)
     BuildChunkMesh(entry.Chunk, 1);
 }
 
+bool LandSceneMeshBuilder::RelightStep(const Entry& e, bool* cast)
+{
+    PC_LandChunk& chunk = *e.Chunk;
+    const PC_LandFrame* f = e.Frame != nullptr ? e.Frame->GetFrame() : nullptr;
+    // A chunk waiting for its rebuild is shaded by it; sibling batches are not relit yet.
+    if ((chunk.m_Flags & kChunkQueuedForRebuild) != 0 || f == nullptr || f->m_Siblings.GetCount() > 0)
+        return true;
+    XCoordSet* coordSet = chunk.m_QuickAccessCoordSet;
+    XColorSet* colourSet = chunk.m_QuickAccessColorSet;
+    if (coordSet == nullptr || colourSet == nullptr || !coordSet->GetClass()->IsDerivedFrom(&XCoord3fSet::sClass) ||
+        !colourSet->GetClass()->IsDerivedFrom(&XColor4ubSet::sClass))
+        return true;
+    auto* coords = static_cast<XCoord3fSet*>(coordSet);
+    auto* colours = static_cast<XColor4ubSet*>(colourSet);
+    const uint32_t records = chunk.m_ShadowCache.GetCount() > 0 ? chunk.m_ShadowCache.GetCount() - 1 : 0u;
+    const uint32_t count = std::min({uint32_t(chunk.m_VertexCount), coords->m_Coord.GetCount(),
+                                     colours->m_Color.GetCount(), chunk.m_ShadingVoxelIds.GetCount(), records});
+    const uint32_t todo = std::min<uint32_t>(chunk.m_VerticesToShadow, count);
+    if (todo == 0)
+        return true;
+    const XVector3* p = coords->m_Coord.GetData();
+    uint16_t* ids = chunk.m_ShadingVoxelIds.Edit(chunk.m_ShadingVoxelIds.GetCount());
+    uint32_t* cache = chunk.m_ShadowCache.Edit(chunk.m_ShadowCache.GetCount());
+    ZefColor4ub* c = colours->m_Color.Edit(colours->m_Color.GetCount());
+    if (p == nullptr || ids == nullptr || cache == nullptr || c == nullptr)
+        return true;
+    LandLightSource light;
+    const bool lit = ChunkLightSource(chunk, &light);
+    const LandPalette palette = LandTintedPalette(m_MainPalette, f->m_Tint.r, f->m_Tint.g, f->m_Tint.b);
+    uint16_t* pointIds = lit && chunk.m_PointLightShadingVoxelIds.GetCount() >= count
+                             ? chunk.m_PointLightShadingVoxelIds.Edit(chunk.m_PointLightShadingVoxelIds.GetCount())
+                             : nullptr;
+    const uint32_t budget = std::max(m_RayBudget, 1u);
+    uint32_t rays = 0;
+    uint32_t processed = 0;
+    bool recoloured = false;
+    // Only a vertex whose shadowing voxel has gone (or that was never traced) casts its ray again.
+    for (uint32_t v = count - todo; v < count && rays < budget; ++v) {
+        ++processed;
+        bool recolour = false;
+        const uint16_t id = ids[v];
+        if (id != 0 && (id == kLandUntracedVoxel || !IsVoxelPresent(id))) {
+            VoxelId hit = 0;
+            const uint32_t level = LandShadowLevel(LandSunRay(p[v], m_Sun, &hit));
+            ids[v] = hit;
+            cache[v] = (cache[v] & ~(63u << 12)) | ((level / 3) << 12);
+            *cast = true;
+            ++rays;
+            recolour = true;
+        }
+        if (pointIds != nullptr && pointIds[v] != 0 && LandPointLightReaches(pointIds[v])) {
+            pointIds[v] = LandPointLightRay(p[v], light, &rays);
+            recolour = recolour || light.On;
+        }
+        if (!recolour)
+            continue;
+        const uint8_t alpha = c[v].a;
+        const bool reached = pointIds == nullptr || LandPointLightReaches(pointIds[v]);
+        c[v] = LandColourFromShadowEntry(cache[v], palette, m_SidePalette, lit && reached ? &light : nullptr);
+        c[v].a = alpha;
+        recoloured = true;
+    }
+    if (recoloured)
+        ZefMarkModified(colours);
+    chunk.m_VerticesToShadow = uint16_t(todo - processed);
+    return chunk.m_VerticesToShadow == 0;
+}
+
 void LandSceneMeshBuilder::RecolourChunk(const Entry& e)
 {
     PC_LandChunk& chunk = *e.Chunk;
@@ -297,9 +427,13 @@ void LandSceneMeshBuilder::RecolourChunk(const Entry& e)
     LandLightSource light;
     const bool lit = ChunkLightSource(chunk, &light);
     const LandPalette palette = LandTintedPalette(m_MainPalette, f->m_Tint.r, f->m_Tint.g, f->m_Tint.b);
+    const uint16_t* pointIds =
+        chunk.m_PointLightShadingVoxelIds.GetCount() >= count ? chunk.m_PointLightShadingVoxelIds.GetData() : nullptr;
     for (uint32_t v = 0; v < count; ++v) {
         const uint8_t alpha = c[v].a;
-        c[v] = LandColourFromShadowEntry(chunk.m_ShadowCache[v], palette, m_SidePalette, lit ? &light : nullptr);
+        const bool reached = pointIds == nullptr || LandPointLightReaches(pointIds[v]);
+        c[v] = LandColourFromShadowEntry(chunk.m_ShadowCache[v], palette, m_SidePalette,
+                                         lit && reached ? &light : nullptr);
         c[v].a = alpha;
     }
     ZefMarkModified(colours);
@@ -409,9 +543,14 @@ void LandSceneMeshBuilder::BuildChunkNode(PC_LandChunk& chunk)
         return;
     std::memcpy(p, surface.Positions.data(), sizeof(XVector3) * vertices);
     std::memcpy(uv, surface.TexCoords.data(), sizeof(ZefVec2f) * vertices);
-    // Lighting: sun, side, and the chunk's point light; the shading records keep what a recolour
-    // needs. No shadow is traced yet: every record says so (code 50, ids 0xFFFF), so a shading
-    // cache saved from them leaves the vertices to be traced, not marked as sunlit.
+    // Lighting: sun, side, and the chunk's point light, each vertex's sun light capped by the land
+    // its sun ray meets. The shading records keep what a relight or recolour needs: the voxel that
+    // shadows the vertex and its sun light before the shadow, so a shadow can be taken away again.
+    // The land between a vertex and the chunk's point light keeps that light off it. With land
+    // lighting switched off nothing is traced (code 50, ids 0xFFFF).
+    const bool trace = !GetLandscapeState().EditorLightingOff;
+    uint64_t levels = 0;
+    uint32_t pointRays = 0;
     LandLightSource light;
     const bool lit = ChunkLightSource(chunk, &light);
     const PC_LandFrame* frame = m_Current != nullptr ? m_Current->GetFrame() : nullptr;
@@ -421,21 +560,33 @@ void LandSceneMeshBuilder::BuildChunkNode(PC_LandChunk& chunk)
     uint32_t* cache = chunk.m_ShadowCache.Edit(vertices + 1, kMFieldDiscard);
     uint16_t* shading = chunk.m_ShadingVoxelIds.Edit(vertices, kMFieldDiscard);
     uint16_t* pointShading = chunk.m_PointLightShadingVoxelIds.Edit(lit ? vertices : 0, kMFieldDiscard);
-    constexpr uint32_t kUntraced = 50;
-    constexpr uint16_t kUntracedId = 0xFFFF;
     for (uint32_t v = 0; v < vertices; ++v) {
         const uint32_t word = LandLightWord(surface.Normals[v], m_ToWorld, m_Sun, surface.Alphas[v],
                                             lit ? &light : nullptr, surface.Positions[v]);
-        c[v] = LandVertexColour(word, palette, m_SidePalette, lit ? &light : nullptr);
+        uint32_t code = kLandUntracedCode;
+        VoxelId shadowing = kLandUntracedVoxel;
+        uint32_t shaded = word;
+        if (trace) {
+            const uint32_t level = LandShadowLevel(LandSunRay(surface.Positions[v], m_Sun, &shadowing));
+            shaded = LandShadowedWord(word, level);
+            code = level / 3;
+            levels += level;
+        }
+        uint16_t between = kLandUntracedVoxel;
+        if (trace && lit)
+            between = LandPointLightRay(surface.Positions[v], light, &pointRays);
+        c[v] =
+            LandVertexColour(shaded, palette, m_SidePalette, lit && LandPointLightReaches(between) ? &light : nullptr);
         if (cache != nullptr)
-            cache[v] = LandShadowEntry(surface.Keys[v], word, kUntraced);
+            cache[v] = LandShadowEntry(surface.Keys[v], word, code);
         if (shading != nullptr)
-            shading[v] = kUntracedId;
+            shading[v] = shadowing;
         if (lit && pointShading != nullptr)
-            pointShading[v] = kUntracedId;
+            pointShading[v] = between;
     }
+    // The last record holds the chunk's mean shadow code.
     if (cache != nullptr)
-        cache[vertices] = kUntraced << 12;
+        cache[vertices] = (trace && vertices != 0 ? uint32_t(levels / vertices / 3) : kLandUntracedCode) << 12;
 
     for (int pass = 0; pass < 2; ++pass) {
         const std::vector<LandStrip>& strips = pass == 0 ? surface.Strips : surface.SecondStrips;

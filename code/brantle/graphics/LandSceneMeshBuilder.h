@@ -14,9 +14,11 @@
 // and pass (LandStripTracing), shaders shared by texture (the second pass blends its texture
 // over the first by the vertex alpha), coloured by the land lighting's sun and side gradients
 // (LandLighting) with the chunk's landscape point light and the frame's tint, and the fringe of
-// the floors' edges (LandFringe) in its own node. Each build keeps the chunk's shading records,
-// from which a point-light change recolours it without a rebuild. Sibling merging and the land's
-// shadows are not built yet: a relight finishes at once without casting a ray.
+// the floors' edges (LandFringe) in its own node. Each build traces every vertex's rays to the sun
+// and to the chunk's point light through the land that casts shadows and keeps the chunk's shading
+// records (the voxels in the way), from which a point-light change recolours it without a rebuild;
+// a relight casts rays again, within the pass's ray budget, only for vertices whose voxel in the
+// way has gone. Sibling merging is not built yet: a batch's relight finishes at once.
 // Main thread only.
 #include "code/brantle/graphics/LandChunkSurface.h"
 #include "code/brantle/graphics/LandFringe.h"
@@ -107,6 +109,9 @@ private:
     bool ProcessQueues(bool relight);
     void BuildChunkGroup(const Entry& entry);
     void RecolourChunk(const Entry& entry);
+    // One relight step: the chunk's vertices still to shadow, counted down from the end of its
+    // range, with at most the ray budget of sun rays; true once none is left. cast: a ray was cast.
+    bool RelightStep(const Entry& entry, bool* cast);
     void ClearChunk(PC_LandChunk& chunk);
     void BuildChunkNode(PC_LandChunk& chunk);
     void BuildFringeNode(PC_LandChunk& chunk, const ZefColor4ub* colours);

@@ -533,6 +533,13 @@ bool ColliderParticle::Draw(uint32_t t, ParticleRenderBlock& block, const Partic
     return Particle::Draw(t, block, data);
 }
 
+void AttachingParticle::Reset(uint32_t now, bool useLogicRandom)
+{
+    ColliderParticle::Reset(now, useLogicRandom);
+    m_AttachVoxel = -1;
+    m_AttachFrame = -1;
+}
+
 bool AttachingParticle::AttachToLand()
 {
     TrajectorySweep(m_Position, XVector3{0.0f, -1.0f, 0.0f}, XVector3{}, 999, true, 0, 0);

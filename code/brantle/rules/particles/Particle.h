@@ -194,6 +194,9 @@ class AttachingParticle : public ColliderParticle
 {
 public:
     Kind GetKind() const override { return kAttaching; }
+    // A particle started again in the slot holds on to nothing yet: a voxel its slot's former
+    // particle stuck to must not end it when carved.
+    void Reset(uint32_t now, bool useLogicRandom) override;
     // Holds on to the voxel below; false (the particle then dies) without land within 998 units.
     bool AttachToLand();
     void CheckAttachedVoxel() override;

@@ -11,12 +11,14 @@
 #include "code/brantle/land/LandPointTest.h"
 #include "code/brantle/land/LandscapeState.h"
 #include "code/brantle/land/PC_LandChunk.h"
+#include "code/brantle/land/VoxelPresenceTable.h"
 #include "code/brantle/land/ZNIndexedShape.h"
 #include "engine/scene/base/ZefSceneClass.h"
 #include "engine/scene/data/geometry/XIndexedTriangleStripSet.h"
 #include "engine/scene/data/textures/XImage.h"
 #include "engine/scene/data/textures/XImageFormat.h"
 #include "engine/scene/data/textures/XTextureStage.h"
+#include "engine/scene/data/vertex/XColor4ubSet.h"
 #include "engine/scene/data/vertex/XCoord3fSet.h"
 #include "engine/scene/data/vertex/XIndexSet.h"
 #include "tests/code/brantle/land/LandTestSupport.h"
@@ -772,4 +774,158 @@ TEST(LandLightingTest, PointLightsFadeWithDistanceAndFacingAndRecolourFromTheRec
     EXPECT_EQ(tinted.Colour[31].b, 0);
     const LandPalette white = LandTintedPalette(main, 255, 255, 255);
     EXPECT_EQ(std::memcmp(&main, &white, sizeof main), 0);
+}
+
+TEST(LandLightingTest, ASunRayCapsTheSunLightByHowNearItsOccluderIs)
+{
+    struct Case
+    {
+        const char* Name;
+        uint32_t Sun, Distance, Expected;
+    };
+    const Case cases[] = {
+        {"Nothing met: 149 + 105", 255, kLandSunRayReach, 254}, {"Occluder at the vertex", 255, 0, 105},
+        {"Occluder 100 away: 15 + 105", 200, 100, 120},         {"Already darker than the cap", 100, 0, 100},
+        {"Past the reach counts as none", 255, 5000, 254},
+    };
+    for (const Case& c : cases) {
+        const uint32_t word = c.Sun | (77u << kLandLightAlphaShift) | (200u << kLandLightSideShift);
+        const uint32_t shaded = LandShadowedWord(word, LandShadowLevel(c.Distance));
+        EXPECT_EQ(shaded & kLandLightSunMask, c.Expected) << c.Name;
+        EXPECT_EQ(shaded & ~kLandLightSunMask, word & ~kLandLightSunMask) << c.Name;
+    }
+}
+
+TEST_F(LandMeshBuilderTest, RoofsShadeTheFloorBelowAndARelightRetracesOnlyWhatLostItsOccluder)
+{
+    // A floor under a roof that covers half of it, the sun straight above.
+    // Voxels 20 units a side, so the rays start (10 units out) well inside the gap.
+    m_Real->SetSunVector(0, 1, 0);
+    {
+        ZefPtr<LandFrameStore> store = MakeStore("Roofed", 4, 3, 4, 0);
+        store->m_Scale = {20.0f, 20.0f, 20.0f};
+        uint32_t* voxels = store->m_Voxels.Edit(4 * 3 * 4);
+        for (uint32_t z = 0; z < 4; ++z)
+            for (uint32_t x = 0; x < 4; ++x)
+                for (uint32_t y = 0; y < 3; ++y)
+                    voxels[y + 3 * (x + 4 * z)] = uint32_t(y == 0 || (y == 2 && z < 2));
+        ZefPtr<LandFrameStore> root = MakeRoot("Level", {store.Get()});
+        Build(root.Get());
+    }
+    PC_LandChunk* chunk = Frame(0)->GetChunk(0u);
+    ASSERT_NE(chunk, nullptr);
+    const uint32_t n = chunk->m_VertexCount;
+    ASSERT_GT(n, 0u);
+    ASSERT_EQ(chunk->m_ShadingVoxelIds.GetCount(), n);
+    ASSERT_EQ(chunk->m_ShadowCache.GetCount(), n + 1);
+    const XVector3* p = static_cast<XCoord3fSet*>(chunk->m_QuickAccessCoordSet)->m_Coord.GetData();
+    const ZefColor4ub* c = static_cast<XColor4ubSet*>(chunk->m_QuickAccessColorSet)->m_Color.GetData();
+    float top = -1e9f;
+    for (uint32_t v = 0; v < n; ++v)
+        top = std::max(top, p[v].y);
+    const LandPalette& main = m_Real->GetMainPalette();
+    std::vector<uint32_t> shadowed;
+    for (uint32_t v = 0; v < n; ++v) {
+        const uint16_t id = chunk->m_ShadingVoxelIds[v];
+        const uint32_t code = (chunk->m_ShadowCache[v] >> 12) & 63;
+        if (p[v].y == top) {
+            // The roof's top sees the open sky.
+            EXPECT_EQ(id, 0u) << v;
+            EXPECT_EQ(code, 49u) << v;
+        }
+        if (id == 0)
+            continue;
+        // A shadowed vertex names a voxel that is there and is darker than the open roof.
+        shadowed.push_back(v);
+        EXPECT_TRUE(IsVoxelPresent(id)) << v;
+        EXPECT_LT(code, 49u) << v;
+        EXPECT_LT(c[v].r, main.Colour[31].r) << v;
+    }
+    ASSERT_GE(shadowed.size(), 4u);
+    const std::vector<uint16_t> traced(chunk->m_ShadingVoxelIds.GetData(), chunk->m_ShadingVoxelIds.GetData() + n);
+
+    // Vertices whose records lost their voxel are traced again, three rays a pass, in range order;
+    // the others keep their records without a ray.
+    uint16_t* ids = chunk->m_ShadingVoxelIds.Edit(n);
+    for (uint32_t v : shadowed)
+        ids[v] = 0xFFFF;
+    m_Real->QueueChunkRelight(Frame(0), chunk);
+    EXPECT_TRUE(m_Real->FlushRebuilds(true, 3));
+    uint32_t restored = 0;
+    for (uint32_t v : shadowed)
+        restored += chunk->m_ShadingVoxelIds[v] == traced[v] ? 1u : 0u;
+    EXPECT_EQ(restored, 3u);
+    EXPECT_EQ(chunk->m_ShadingVoxelIds[shadowed[0]], traced[shadowed[0]]);
+    EXPECT_EQ(chunk->m_ShadingVoxelIds[shadowed.back()], 0xFFFF);
+    ASSERT_EQ(m_Real->GetRelightQueue().size(), 1u);
+    EXPECT_GT(chunk->m_VerticesToShadow, 0u);
+    for (int pass = 0; pass < 100 && m_Real->FlushRebuilds(true, 3); ++pass) {
+    }
+    EXPECT_TRUE(m_Real->GetRelightQueue().empty());
+    EXPECT_EQ(chunk->m_VerticesToShadow, 0u);
+    EXPECT_EQ(chunk->m_Flags & kChunkQueuedForRelight, 0);
+    for (uint32_t v = 0; v < n; ++v)
+        EXPECT_EQ(chunk->m_ShadingVoxelIds[v], traced[v]) << v;
+}
+
+TEST_F(LandscapeGraphicTest, AWallKeepsThePointLightOffTheFloorBehindItAlsoWhenRecoloured)
+{
+    ZefPtr<LandscapeGraphicEntity> entity(
+        static_cast<LandscapeGraphicEntity*>(LandscapeGraphicEntity::sClass.CreateInstance()));
+    ASSERT_NE(m_Manager->AddTask(entity.Get()), kNoTask);
+    LandSceneMeshBuilder* builder = entity->GetBuilder();
+    ASSERT_NE(builder, nullptr);
+    // A floor five voxels long (20 units a side) with a wall on its middle; a green light stands
+    // over the floor's first voxel, so the floor beyond the wall lies in the wall's shadow.
+    ZefPtr<LandFrameStore> store = MakeStore("Walled", 5, 3, 1, 0);
+    store->m_Scale = {20.0f, 20.0f, 20.0f};
+    uint32_t* voxels = store->m_Voxels.Edit(5 * 3);
+    for (uint32_t x = 0; x < 5; ++x)
+        for (uint32_t y = 0; y < 3; ++y)
+            voxels[y + 3 * x] = uint32_t(y == 0 || x == 2);
+    ZefPtr<LandFrameStore> root = MakeRoot("Level", {store.Get()});
+    Build(root.Get());
+    PC_LandChunk* chunk = Frame(0)->GetChunk(0u);
+    ASSERT_NE(chunk, nullptr);
+    // The frame's centre is the origin: the floor's top lies at y -10, the wall spans x -10 to 10.
+    const uint8_t light = entity->AddPointLight({-40.0f, 10.0f, 0.0f}, true, 0x00FF00u, 300.0f);
+    entity->AssignPointLightsToChunks();
+    ASSERT_EQ(chunk->m_PointLightIndex, light);
+    for (int pass = 0; pass < 100 && builder->FlushRebuilds(true, 10); ++pass) {
+    }
+    const uint32_t n = chunk->m_VertexCount;
+    ASSERT_EQ(chunk->m_PointLightShadingVoxelIds.GetCount(), n);
+    const XVector3* p = static_cast<XCoord3fSet*>(chunk->m_QuickAccessCoordSet)->m_Coord.GetData();
+    const XVector3 offset = GetLandscapeState().LandOffset;
+    auto check = [&](const char* when) {
+        const ZefColor4ub* c = static_cast<XColor4ubSet*>(chunk->m_QuickAccessColorSet)->m_Color.GetData();
+        uint32_t lit = 0, dark = 0;
+        for (uint32_t v = 0; v < n; ++v) {
+            const XVector3 at = p[v] - offset;
+            const uint16_t id = chunk->m_PointLightShadingVoxelIds[v];
+            // The floor's top beyond the wall: hidden from the light by a voxel that is there.
+            if (at.x > 15.0f && std::fabs(at.y + 10.0f) < 0.01f) {
+                EXPECT_NE(id, 0u) << when << " " << v;
+                EXPECT_TRUE(IsVoxelPresent(id)) << when << " " << v;
+                EXPECT_EQ(c[v].g, c[v].r) << when << " " << v; // grey: no green light
+                ++dark;
+            }
+            // The floor's top before the wall is lit green.
+            if (at.x < -15.0f && std::fabs(at.y + 10.0f) < 0.01f) {
+                EXPECT_EQ(id, 0u) << when << " " << v;
+                EXPECT_GT(c[v].g, c[v].r) << when << " " << v;
+                ++lit;
+            }
+        }
+        EXPECT_GT(dark, 0u) << when;
+        EXPECT_GT(lit, 0u) << when;
+    };
+    check("built");
+    // Switching the light off and on recolours the chunk from its records: the shadow stays.
+    entity->SwitchPointLight(light, false);
+    (void)builder->FlushRebuilds(true, 10);
+    entity->SwitchPointLight(light, true);
+    (void)builder->FlushRebuilds(true, 10);
+    EXPECT_TRUE(builder->GetRecolourQueue().empty());
+    check("recoloured");
 }

@@ -207,6 +207,26 @@ TEST(ParticlePoolTest, KindsLimitsLiveCountAndDestruction)
     EXPECT_EQ(ParticlePool::Create(0, ParticlePool::kMaxPoolParticles, false, &pool), S_OK);
 }
 
+TEST(ParticlePoolTest, AReusedSlotForgetsTheVoxelItsFormerParticleStuckTo)
+{
+    std::unique_ptr<ParticlePool> pool;
+    ASSERT_EQ(ParticlePool::Create(2, 1, false, &pool), S_OK);
+    auto* particle = static_cast<AttachingParticle*>(pool->GetParticle(0));
+    particle->m_AttachVoxel = 12;
+    particle->m_AttachFrame = 3;
+    particle->m_ContactTime = 500;
+    particle->Reset(1000, false);
+    EXPECT_EQ(particle->m_AttachVoxel, -1);
+    EXPECT_EQ(particle->m_AttachFrame, -1);
+    EXPECT_EQ(particle->m_ContactTime, 0u);
+    EXPECT_EQ(particle->m_InitialBirth, 1000u);
+    // Living again, it has nothing to check when the land changes.
+    particle->SetAlive(true);
+    particle->CheckAttachedVoxel();
+    EXPECT_TRUE(particle->IsAlive());
+    particle->SetAlive(false);
+}
+
 TEST(ParticleCurveTest, AlphaColourAndSizeFollowTheAge)
 {
     ZefPtr<ParticleEmitterContainer> d = NewRecord<ParticleEmitterContainer>();
