@@ -10,6 +10,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev liblua5.1-0-dev lua5.1 libexpat1-dev zlib1g-dev
   libgl-dev libgl1-mesa-dri
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   libx11-dev xvfb xauth xdotool python3 python3-numpy zip unzip libxml2-utils graphviz
   python3-pil imagemagick netpbm
   curl
