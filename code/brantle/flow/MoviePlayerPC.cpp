@@ -122,8 +122,8 @@ bool MoviePlayerPC::Open(const char* path)
         return false;
     }
     if (!m_Playback->Open(std::move(bytes))) {
-        MoviePlayerError() << "MoviePlayerPC: movie '" << file.c_str() << "' cannot play: " << m_Playback->LastError().c_str()
-                   << "\r\n";
+        MoviePlayerError() << "MoviePlayerPC: movie '" << file.c_str()
+                           << "' cannot play: " << m_Playback->LastError().c_str() << "\r\n";
         return false;
     }
     m_Opened = true;
