@@ -73,7 +73,7 @@ RESTS_ON = {
 # Ordered sub-folders inside a library; equal numbers are siblings that must not include each other.
 SUBFOLDERS = {
     "engine/platform": {"time": 0, "fs": 0, "memory": 0, "process": 0, "thread": 1, "net": 1, "audio": 1, "debug": 2,
-                        "input": 3, "window": 4},
+                        "input": 3, "window": 4, "movie": 5},
     "engine/runtime": {"base": 0, "memory": 1, "text": 2, "system": 2, "math": 2, "object": 3, "io": 4,
                        "log": 5, "zip": 5, "described": 6, "files": 7, "": 8},
     "engine/kernel": {"": 0, "tasks": 1, "dataresources": 2, "input": 3, "script": 4, "net": 5, "debug": 6},
@@ -113,7 +113,7 @@ GRAPHIC_SIDE = re.compile(r"(?:^|/)graphics/|Graphic[^/]*$")
 # weapons, rules, net, ai, data) has an application side.
 APPLICATION_SIDE = re.compile(
     r"^code/brantle/flow/(?:App[A-Z][^/]*|[^/]*(?:App|Main)|LoadingScreen|TransitionService|GameResourceTables"
-    r"|FlowControlService)\.(?:h|cpp)$")
+    r"|FlowControlService|MoviePlayerPC)\.(?:h|cpp)$")
 
 SOURCE_SUFFIXES = (".h", ".hpp", ".hh", ".inl", ".ipp", ".cpp", ".cc", ".cxx", ".c")
 # The layers are checked in engine/ and code/; relative includes are refused everywhere.

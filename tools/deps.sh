@@ -12,6 +12,7 @@ packages=(
   libgl-dev libgl1-mesa-dri
   # The OpenAL library the sound device looks for at run time (opened, never linked).
   libopenal1
+  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   libx11-dev xvfb xauth xdotool python3 python3-numpy zip unzip libxml2-utils graphviz
   python3-pil imagemagick netpbm
   curl

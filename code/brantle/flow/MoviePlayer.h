@@ -29,4 +29,7 @@ public:
     // The state, without side effects.
     virtual MovieState GetState() = 0;
     virtual void GetVideoSize(uint32_t* width, uint32_t* height) = 0;
+    // The service's wait between frames while a movie runs: the time belongs to the player
+    // (a player that shows pictures itself shows them now); the plain one sleeps.
+    virtual void Wait(uint32_t ms);
 };

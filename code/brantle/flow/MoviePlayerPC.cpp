@@ -1,14 +1,58 @@
 #include "code/brantle/flow/MoviePlayerPC.h"
 
 #include "code/brantle/data/access/ZNDataBanks.h"
-#include "engine/runtime/io/XFileStorage.h"
+#include "engine/platform/movie/PlatMovie.h"
+#include "engine/platform/window/PlatWindow.h"
 #include "engine/runtime/io/XStorage.h"
 #include "engine/runtime/io/XStream.h"
 #include "engine/runtime/io/ZefStorage.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/object/ZefPtr.h"
+#include "engine/runtime/system/ZefMainWindow.h"
 
 #include <cctype>
+#include <vector>
+
+namespace {
+
+XTextStream& MoviePlayerInfo()
+{
+    return *ZefGetLogStream(kZefLogGameSet, kZefLogInformation);
+}
+
+XTextStream& MoviePlayerError()
+{
+    return *ZefGetLogStream(kZefLogGameSet, kZefLogError);
+}
+
+// The whole file, at most the largest movie the layer takes (a longer one fails the open).
+bool ReadWholeMovie(XStream* stream, std::vector<uint8_t>* bytes)
+{
+    constexpr uint32_t kChunk = 1u << 16;
+    bytes->clear();
+    for (;;) {
+        const size_t used = bytes->size();
+        if (used > PlatMovie::kMaxBytes)
+            return true; // the movie layer names the reason
+        bytes->resize(used + kChunk);
+        uint32_t read = 0;
+        const ZefResult r = stream->Read(bytes->data() + used, kChunk, &read);
+        bytes->resize(used + (read <= kChunk ? read : 0));
+        if (read == 0 || r == ZEF_E_ENDOFDATA)
+            return r == ZEF_E_ENDOFDATA || ZefSucceeded(r);
+        if (ZefFailed(r))
+            return false;
+    }
+}
+
+PlatWindow* MovieWindow()
+{
+    return static_cast<PlatWindow*>(ZefGetMainWindow());
+}
+
+} // namespace
+
+MoviePlayerPC::MoviePlayerPC() = default;
 
 MoviePlayerPC::~MoviePlayerPC()
 {
@@ -35,60 +79,152 @@ bool MoviePlayerPC::LocalisePath(const char* path, uint32_t language, std::strin
 
 bool MoviePlayerPC::Init()
 {
-    m_Initialised = true;
+    MoviePlayerInfo() << "MoviePlayerPC::Init\r\n";
+    m_Playback = std::make_unique<PlatMoviePlayback>();
+    m_Opened = false;
+    MoviePlayerInfo() << "MoviePlayerPC::Init... success\r\n";
     return true;
 }
 
 void MoviePlayerPC::Quit()
 {
-    m_Initialised = false;
+    if (!m_Playback)
+        return;
+    MoviePlayerInfo() << "MoviePlayerPC::Quit\r\n";
+    m_Playback.reset();
+    m_Opened = false;
+    MoviePlayerInfo() << "MoviePlayerPC::Quit... done\r\n";
 }
 
 bool MoviePlayerPC::Open(const char* path)
 {
+    MoviePlayerInfo() << "MoviePlayerPC::Open movie '" << (path != nullptr ? path : "") << "'.\r\n";
     std::string file;
-    XTextStream& log = *ZefGetLogStream(kZefLogGameSet, kZefLogError);
     if (!LocalisePath(path, ZNGetCurrentLanguage(), &file)) {
-        log << "MoviePlayerPC: refused movie path '" << (path != nullptr ? path : "") << "'\r\n";
+        MoviePlayerError() << "MoviePlayerPC: refused movie path '" << (path != nullptr ? path : "") << "'\r\n";
         return false;
     }
+    MoviePlayerInfo() << "Converted to '" << file.c_str() << "'.\r\n";
+    if (!m_Playback) {
+        MoviePlayerError() << "MoviePlayerPC: Open before Init\r\n";
+        return false;
+    }
+    (void)Close();
     ZefPtr<XStream> stream;
     XStorage* storage = ZefGetDefaultStorage();
-    if (storage == nullptr || ZefFailed(storage->OpenStream(file.c_str(), kZefOpenRead, stream.Put())))
-        log << "MoviePlayerPC: no movie file '" << file.c_str() << "'\r\n";
-    else
-        log << "MoviePlayerPC: this build plays no video; movie '" << file.c_str() << "' is not shown\r\n";
-    return false;
+    if (storage == nullptr || ZefFailed(storage->OpenStream(file.c_str(), kZefOpenRead, stream.Put())) || !stream) {
+        MoviePlayerError() << "MoviePlayerPC: no movie file '" << file.c_str() << "'\r\n";
+        return false;
+    }
+    std::vector<uint8_t> bytes;
+    if (!ReadWholeMovie(stream.Get(), &bytes)) {
+        MoviePlayerError() << "MoviePlayerPC: cannot read movie '" << file.c_str() << "'\r\n";
+        return false;
+    }
+    if (!m_Playback->Open(std::move(bytes))) {
+        MoviePlayerError() << "MoviePlayerPC: movie '" << file.c_str()
+                           << "' cannot play: " << m_Playback->LastError().c_str() << "\r\n";
+        return false;
+    }
+    m_Opened = true;
+    m_Reported = false;
+    MoviePlayerInfo() << "MoviePlayerPC::Open... done\r\n";
+    return true;
 }
 
 bool MoviePlayerPC::Close()
 {
+    if (!m_Playback || !m_Opened)
+        return true;
+    MoviePlayerInfo() << "MoviePlayerPC::Close\r\n";
+    MoviePlayerInfo() << "Closing movie player.\r\n";
+    m_Playback->Close();
+    m_Opened = false;
+    MoviePlayerInfo() << "MoviePlayerPC::Close... done\r\n";
     return true;
 }
 
 bool MoviePlayerPC::Play(int32_t looping)
 {
+    if (!m_Playback || !m_Opened)
+        return false;
     m_Looping = looping == 1;
-    return false; // nothing was opened
+    m_Reported = false;
+    if (!m_Playback->Play()) {
+        MoviePlayerError() << "MoviePlayerPC: cannot start the movie: " << m_Playback->LastError().c_str() << "\r\n";
+        m_Reported = true;
+        return false;
+    }
+    return true;
 }
 
 bool MoviePlayerPC::Stop()
 {
+    if (!m_Playback || !m_Opened)
+        return false;
+    m_Playback->Stop();
     return true;
+}
+
+MovieState MoviePlayerPC::StateOf(bool restart)
+{
+    if (!m_Playback || !m_Opened)
+        return kMovieFinished; // nothing to show is a movie that is over
+    switch (m_Playback->GetState()) {
+    case PlatMoviePlayback::State::kPlaying:
+        return kMoviePlaying;
+    case PlatMoviePlayback::State::kStopped:
+        return kMovieStopped;
+    case PlatMoviePlayback::State::kEnded:
+        if (!m_Looping)
+            return kMovieFinished;
+        if (restart && !m_Playback->Play())
+            break;
+        return kMoviePlaying;
+    case PlatMoviePlayback::State::kFailed:
+        break;
+    }
+    if (!m_Reported) {
+        m_Reported = true;
+        MoviePlayerError() << "MoviePlayerPC: the movie failed: " << m_Playback->LastError().c_str() << "\r\n";
+    }
+    return kMovieFailed;
 }
 
 MovieState MoviePlayerPC::UpdateState()
 {
-    return kMovieFinished;
+    if (m_Playback && m_Opened)
+        (void)m_Playback->Advance(MovieWindow());
+    return StateOf(true);
 }
 
 MovieState MoviePlayerPC::GetState()
 {
-    return kMovieFinished;
+    return StateOf(false);
 }
 
 void MoviePlayerPC::GetVideoSize(uint32_t* width, uint32_t* height)
 {
-    *width = 0;
-    *height = 0;
+    const bool open = m_Playback && m_Opened;
+    *width = open ? uint32_t(m_Playback->Width()) : 0;
+    *height = open ? uint32_t(m_Playback->Height()) : 0;
+}
+
+void MoviePlayerPC::Wait(uint32_t ms)
+{
+    if (!m_Playback || !m_Opened || m_Playback->GetState() != PlatMoviePlayback::State::kPlaying) {
+        MoviePlayer::Wait(ms);
+        return;
+    }
+    (void)m_Playback->Run(MovieWindow(), ms); // the next UpdateState reports an end or restarts a loop
+}
+
+uint32_t MoviePlayerPC::GetPicturesDecoded() const
+{
+    return m_Playback ? m_Playback->PicturesDecoded() : 0;
+}
+
+uint32_t MoviePlayerPC::GetPicturesShown() const
+{
+    return m_Playback ? m_Playback->PicturesShown() : 0;
 }

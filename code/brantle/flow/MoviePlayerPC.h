@@ -1,15 +1,21 @@
 #pragma once
-// MoviePlayerPC: the movie player of this platform. The program is built without a video decoder,
-// so no movie is ever shown: Open refuses every movie with one line saying why (a path that leaves
-// the data folders, a missing file, or no decoder), and the movie service then reports the movie
-// complete at once, as after a skipped one; the flow goes straight on.
+// MoviePlayerPC: the movie player of this platform, over FFmpeg's libraries (the platform's movie
+// layer). Open reads the whole file through the data storages and opens it; Play starts it; the
+// pictures are decoded when due and drawn over the game window while the service waits between
+// frames. A path that leaves the data folders, a missing file or one that is no decodable movie
+// fails Open with one line saying why; a movie that breaks while playing reports state 7. The
+// movie's own sound is not played.
 #include "code/brantle/flow/MoviePlayer.h"
 
+#include <memory>
 #include <string>
+
+class PlatMoviePlayback;
 
 class MoviePlayerPC : public MoviePlayer
 {
 public:
+    MoviePlayerPC();
     ~MoviePlayerPC() override;
 
     bool Init() override;
@@ -21,6 +27,7 @@ public:
     MovieState UpdateState() override;
     MovieState GetState() override;
     void GetVideoSize(uint32_t* width, uint32_t* height) override;
+    void Wait(uint32_t ms) override;
 
     // The file a table path names for the language (one of the thirteen; any other keeps
     // English): lower-cased, the first "english" replaced by the language's name, '/' between
@@ -28,7 +35,15 @@ public:
     // or climbs out with "..".
     static bool LocalisePath(const char* path, uint32_t language, std::string* out);
 
+    // Pictures decoded and drawn since the last Play (for tests and the log).
+    uint32_t GetPicturesDecoded() const;
+    uint32_t GetPicturesShown() const;
+
 private:
-    bool m_Initialised = false;
+    MovieState StateOf(bool restart);
+
+    std::unique_ptr<PlatMoviePlayback> m_Playback; // from Init to Quit
+    bool m_Opened = false;
     bool m_Looping = false;
+    bool m_Reported = false; // a failure while playing is logged once
 };

@@ -83,6 +83,11 @@ void MovieError(const char* text)
 
 } // namespace
 
+void MoviePlayer::Wait(uint32_t ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
 void MoviePlayerService::SetPlayerMaker(PlayerMaker maker)
 {
     sMoviePlayerMaker = maker != nullptr ? maker : &MakePlatformMoviePlayer;
@@ -194,8 +199,8 @@ int32_t MoviePlayerService::Update(uint32_t)
         Stop();
         ReportMovieComplete(); // a movie that ends by itself is reported twice
     }
-    // The player decodes on threads of its own: the frame loop gives it the processor.
-    std::this_thread::sleep_for(std::chrono::milliseconds(kMovieSleepMs));
+    // The frame loop gives the processor to the player, which shows its pictures meanwhile.
+    m_Player->Wait(kMovieSleepMs);
     return 0;
 }
 

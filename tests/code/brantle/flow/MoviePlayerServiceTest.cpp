@@ -1,7 +1,8 @@
 // The movie service: the flow's requests chosen from the movie table, the platform player driven
 // from Init to Quit, "FE.MoviePlayingComplete" at the end of every request (twice for a movie that
 // ends by itself), the quit button (never for the legal screen), story movies by name, the player's
-// failures, and this platform's player, which shows no movie and lets the flow go straight on.
+// failures, and this platform's player: movies it cannot play end the request at once with their
+// reason; the movies it plays run in their time to their end, loop, stop, and fail when broken.
 #include "tests/code/brantle/flow/FlowTestSupport.h"
 
 #include "code/brantle/data/access/ZNDataBanks.h"
@@ -10,7 +11,10 @@
 #include "code/brantle/flow/MoviePlayerService.h"
 #include "engine/runtime/io/XStringStream.h"
 #include "engine/runtime/log/ZefLog.h"
+#include "tools/zefmovie/ZefMovieClip.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -47,6 +51,19 @@ private:
 std::unique_ptr<MoviePlayer> MakeFakeMoviePlayer()
 {
     return std::make_unique<FakeMoviePlayer>();
+}
+
+// A small title-card clip of pictures at name in the test's data folder.
+void WriteMovieAt(const std::string& path, int pictures)
+{
+    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+    ZefMovieClip clip;
+    clip.Width = 88;
+    clip.Height = 72;
+    clip.Frames = pictures;
+    clip.Title = "B";
+    std::string error;
+    ASSERT_TRUE(ZefWriteMovie(clip, path, &error)) << error;
 }
 
 class MovieErrorLog
@@ -225,7 +242,7 @@ TEST_F(MovieService, WithMoviesOffEveryRequestEndsAtOnce)
     EXPECT_TRUE(m_Script.Calls.empty());
 }
 
-TEST_F(MovieService, ThisPlatformsPlayerShowsNoMovieAndTheRequestEndsAtOnceWithItsReason)
+TEST_F(MovieService, ThisPlatformsPlayerEndsARequestAtOnceWithItsReasonWhenTheFileCannotPlay)
 {
     Start(false);
     MovieErrorLog log;
@@ -234,14 +251,131 @@ TEST_F(MovieService, ThisPlatformsPlayerShowsNoMovieAndTheRequestEndsAtOnceWithI
     EXPECT_EQ(Completions(), 1u);
     EXPECT_NE(log.Text().find("MoviePlayerPC: no movie file 'data/fmv/logos/quorvane.wmv'"), std::string::npos)
         << log.Text();
-    // There is a file: still no decoder to show it.
+    // A file that is no movie.
     WriteFile("data/fmv/logos/vnt2005.wmv", "not a movie");
     ASSERT_TRUE(Broadcast("FE.PlayVantrelMovie"));
-    EXPECT_NE(log.Text().find("this build plays no video; movie 'data/fmv/logos/vnt2005.wmv'"), std::string::npos)
+    EXPECT_NE(log.Text().find("MoviePlayerPC: movie 'data/fmv/logos/vnt2005.wmv' cannot play: not a movie"),
+              std::string::npos)
         << log.Text();
     EXPECT_EQ(Completions(), 2u);
     m_Tasks->RemoveTask(m_Service->GetTaskId());
     EXPECT_EQ(MoviePlayerService::Get(), nullptr);
+}
+
+TEST_F(MovieService, ThisPlatformsPlayerPlaysAMovieToItsEndAndTheQuitButtonEndsItEarly)
+{
+    WriteMovieAt(Path("data/fmv/logos/quorvane.wmv"), 8);
+    Start(false);
+    for (const bool quit : {false, true}) {
+        const size_t before = Completions();
+        ASSERT_TRUE(Broadcast("FE.PlayPublisherMovie"));
+        ASSERT_TRUE(m_Service->IsPlaying());
+        if (quit) {
+            ASSERT_TRUE(Broadcast("Input.QuitMovie.Pressed"));
+            ASSERT_TRUE(Broadcast("Input.QuitMovie.Released"));
+            EXPECT_FALSE(m_Service->IsPlaying());
+            EXPECT_EQ(Completions(), before + 1);
+            continue;
+        }
+        int updates = 0;
+        while (m_Service->IsPlaying()) {
+            (void)m_Service->Update(0);
+            ASSERT_LT(++updates, 50); // 8 pictures: under a second
+        }
+        EXPECT_EQ(Completions(), before + 2);
+    }
+}
+
+class MoviePlayerPCTest : public FlowTest
+{
+protected:
+    void SetUp() override
+    {
+        FlowTest::SetUp();
+        WriteMovieAt(Path("data/fmv/logos/vnt2005.wmv"), kPictures);
+        ASSERT_TRUE(m_Player.Init());
+    }
+    // Updates (waiting between them as the service does) until the state is no longer playing.
+    std::vector<MovieState> PlayOut(int limit)
+    {
+        std::vector<MovieState> states;
+        for (int i = 0; i < limit; ++i) {
+            const MovieState state = m_Player.UpdateState();
+            if (states.empty() || states.back() != state)
+                states.push_back(state);
+            if (state != kMoviePlaying)
+                break;
+            m_Player.Wait(100);
+        }
+        return states;
+    }
+
+    static constexpr int kPictures = 6;
+    MoviePlayerPC m_Player;
+};
+
+TEST_F(MoviePlayerPCTest, AMovieOpensInItsSizePlaysEveryPictureAndFinishes)
+{
+    EXPECT_EQ(m_Player.GetState(), kMovieFinished); // nothing open
+    ASSERT_TRUE(m_Player.Open("Data\\FMV\\Logos\\VNT2005.wmv"));
+    uint32_t width = 0, height = 0;
+    m_Player.GetVideoSize(&width, &height);
+    EXPECT_EQ(width, 88u);
+    EXPECT_EQ(height, 72u);
+    EXPECT_EQ(m_Player.GetState(), kMovieStopped);
+    ASSERT_TRUE(m_Player.Play(0));
+    EXPECT_EQ(m_Player.GetState(), kMoviePlaying);
+    EXPECT_EQ(PlayOut(50), (std::vector<MovieState>{kMoviePlaying, kMovieFinished}));
+    EXPECT_EQ(m_Player.GetPicturesDecoded(), uint32_t(kPictures));
+    EXPECT_EQ(m_Player.GetPicturesShown(), 0u); // no game window here
+    EXPECT_TRUE(m_Player.Close());
+    EXPECT_EQ(m_Player.GetState(), kMovieFinished);
+    m_Player.Quit();
+}
+
+TEST_F(MoviePlayerPCTest, ALoopingMovieStartsAgainAtItsEndUntilStopped)
+{
+    ASSERT_TRUE(m_Player.Open("Data\\FMV\\Logos\\VNT2005.wmv"));
+    ASSERT_TRUE(m_Player.Play(1));
+    // Long enough for several rounds: it never finishes.
+    for (int i = 0; i < 12; ++i) {
+        m_Player.Wait(100);
+        ASSERT_EQ(m_Player.UpdateState(), kMoviePlaying) << "update " << i;
+    }
+    EXPECT_GT(m_Player.GetPicturesDecoded(), uint32_t(2 * kPictures));
+    EXPECT_TRUE(m_Player.Stop());
+    EXPECT_EQ(m_Player.UpdateState(), kMovieStopped);
+    EXPECT_EQ(m_Player.GetState(), kMovieStopped);
+}
+
+TEST_F(MoviePlayerPCTest, BrokenMoviesFailWithOneLine)
+{
+    struct Broken
+    {
+        const char* Name;
+        size_t Keep; // bytes kept of a longer movie; 0: every byte, but its header is spoilt
+        const char* Reason;
+    };
+    WriteMovieAt(Path("data/fmv/logos/quorvane.wmv"), 50);
+    const std::string longer = ReadFile("data/fmv/logos/quorvane.wmv");
+    const Broken cases[] = {{"cut in half", longer.size() / 2, "(truncated)"},
+                            {"header spoilt", 0, "cannot play: not a movie"}};
+    for (const Broken& c : cases) {
+        std::string bytes = longer.substr(0, c.Keep != 0 ? c.Keep : longer.size());
+        if (c.Keep == 0)
+            bytes.replace(0, 16, 16, 'x');
+        WriteFile("data/fmv/logos/quorvane.wmv", bytes);
+        MovieErrorLog log;
+        const bool opened = m_Player.Open("Data\\FMV\\Logos\\Quorvane.wmv");
+        if (opened) { // what opens fails on the way, even looping
+            ASSERT_TRUE(m_Player.Play(1));
+            EXPECT_EQ(PlayOut(100).back(), kMovieFailed) << c.Name;
+            EXPECT_EQ(m_Player.GetState(), kMovieFailed) << c.Name;
+        }
+        const std::string text = log.Text();
+        EXPECT_NE(text.find(c.Reason), std::string::npos) << c.Name << ": " << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << c.Name << ": one line only: " << text;
+    }
 }
 
 struct LocalisedPath
