@@ -21,6 +21,8 @@
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/log/ZefLog.h"
 
+#include <algorithm>
+#include <bitset>
 #include <cmath>
 #include <cstring>
 
@@ -218,11 +220,19 @@ bool InputTranslationService::TakesPart(uint32_t index) const
     return m_Override || m_Table->Group(index).IsEnabled();
 }
 
-// Every mapping of the kind in every group that takes part, group by group in index order.
+// Every mapping of the kind in every group that takes part, group by group in index order. The
+// groups are those taking part when the input arrived: a message sent during the scan that frees an
+// override (Escape closing the pause menu resumes the game) must not hand the same key to the groups
+// it brings back, where Escape would pause again.
 template <class Visit> void InputTranslationService::ScanMappings(int32_t kind, Visit&& visit)
 {
-    for (uint32_t g = m_FirstGroup; g <= m_LastGroup; ++g) {
-        if (!TakesPart(g))
+    std::bitset<ControlGroupTable::kGroupCount> takingPart;
+    const uint32_t first = m_FirstGroup;
+    const uint32_t last = std::min(m_LastGroup, ControlGroupTable::kGroupCount - 1);
+    for (uint32_t g = first; g <= last; ++g)
+        takingPart[g] = TakesPart(g);
+    for (uint32_t g = first; g <= last; ++g) {
+        if (!takingPart[g])
             continue;
         ControlGroup& group = m_Table->Group(g);
         for (size_t i = 0; i < group.Mappings.size(); ++i)

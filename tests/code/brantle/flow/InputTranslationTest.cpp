@@ -70,6 +70,8 @@ void TestBuilder(InputTranslationService*, ControlGroup* group, uint32_t index)
         release.Trigger = 0;
     } else if (std::string(group->Name) == "InGame") {
         group->Add("Input.JumpPressed", kCMK_Key).Code = 57;
+    } else if (std::string(group->Name) == "Menu") {
+        group->Add("Input.MouseWheelDown", kCMK_Key).Code = 57; // stands for the menu's cancel
     } else if (std::string(group->Name) == "GribMoving") {
         group->Add("Input.MoveX", kCMK_JoystickAxis).Trigger = 0; // not inverted
         ControlMapping& aim = group->Add("Input.AimUpPressed", kCMK_JoystickAxis);
@@ -316,6 +318,36 @@ TEST_F(InputTranslationTest, AGroupRequestDuringAScanWaitsForTheScanToEnd)
     EXPECT_TRUE(m_Heard->Named("Input.JumpPressed").empty());
     EXPECT_TRUE(m_Input->FindGroup("InGame")->IsEnabled());
     InputTranslationService::SetPauseMenuShown(false);
+}
+
+InputTranslationService* s_MenuClosedBy = nullptr;
+
+TEST_F(InputTranslationTest, AKeyThatClosesTheMenuIsNotHandedToTheGroupsItBringsBack)
+{
+    // Space cancels the pause menu (its override) and, in "InGame", jumps: the press that closes
+    // the menu must not also act in the game it resumes.
+    m_Input->EnableGroup("InGame", true);
+    m_Input->SetOverride(InputTranslationService::kSlotPauseMenu, "Menu");
+    InputTranslationService::SetPauseMenuShown(true);
+    Advance(20);
+    s_MenuClosedBy = m_Input.Get();
+    m_Heard->m_OnHeard = [](const std::string& name) {
+        if (name != "Input.MouseWheelDown")
+            return;
+        InputTranslationService::SetPauseMenuShown(false);
+        s_MenuClosedBy->SetOverride(InputTranslationService::kSlotPauseMenu, nullptr);
+    };
+    Key(57, true);
+    Advance(60);
+    EXPECT_EQ(m_Heard->Named("Input.MouseWheelDown").size(), 1u);
+    EXPECT_TRUE(m_Heard->Named("Input.JumpPressed").empty());
+    m_Heard->m_OnHeard = nullptr;
+    // The next press is the game's.
+    Key(57, false);
+    Key(57, true);
+    Advance(100);
+    EXPECT_EQ(m_Heard->Named("Input.JumpPressed").size(), 1u);
+    EXPECT_EQ(m_Heard->Named("Input.MouseWheelDown").size(), 1u);
 }
 
 TEST_F(InputTranslationTest, UnknownGroupsAreReportedAndChangeNothing)

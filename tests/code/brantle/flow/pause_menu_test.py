@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Escape in a match opens the pause menu, whose quit asks first and then leaves the program.
+"""Escape in a match opens the pause menu and closes it again; the menu's quit asks first and then leaves the program.
 
 The built game starts a match at once ("/NOFRONTEND") under an X server; keys are pressed in its
 window with xdotool and the game's log names each pop-up it creates. Without a front end to go back
@@ -45,6 +45,28 @@ class PauseMenuTest(unittest.TestCase):
                 text = game.stop()[1]
             # Only the game's own exit counts: a game the test had to stop did not quit.
             self.assertEqual(status, 0, text[-4000:])
+
+    def test_escape_in_the_pause_menu_resumes_the_match(self):
+        with tempfile.TemporaryDirectory() as user:
+            game = Game(self.program, ARGUMENTS, user)
+            try:
+                self.assertTrue(game.wait_for(TURN_STARTED))
+                self.assertIsNotNone(game.window())
+                game.keys("Escape")
+                self.assertTrue(game.wait_for(PAUSE_OPEN, 60))
+                time.sleep(1)
+                # The menu's cancel closes it; the same press must not pause the match again.
+                game.keys("Escape")
+                time.sleep(3)
+                self.assertEqual(game.text().count(PAUSE_OPEN), 1, game.text()[-3000:])
+                # The match goes on and Escape pauses it once more.
+                game.keys("Escape")
+                deadline = time.time() + 60
+                while game.text().count(PAUSE_OPEN) < 2 and time.time() < deadline:
+                    time.sleep(0.5)
+                self.assertEqual(game.text().count(PAUSE_OPEN), 2, game.text()[-3000:])
+            finally:
+                game.stop()
 
 
 if __name__ == "__main__":
