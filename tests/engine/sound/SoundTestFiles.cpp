@@ -117,8 +117,8 @@ SoundBytes SoundWriteObjectBank(const SoundTestObjectBank& bank)
             for (int k = 0; k < 6; ++k)
                 SoundPutFloat(out, 0.0f); // position, position spread
             SoundPutFloat(out, o.Spread);
-            SoundPutFloat(out, 1.0f);     // minimum distance
-            SoundPutFloat(out, 1.0f);     // reference distance
+            SoundPutFloat(out, 1.0f); // minimum distance
+            SoundPutFloat(out, 1.0f); // reference distance
             SoundPutFloat(out, o.MaxDistance);
             SoundPutFloat(out, 0.0f);
             SoundPutFloat(out, 0.0f);

@@ -10,9 +10,9 @@
 #include "code/brantle/flow/LoadingScreen.h"
 #include "code/brantle/graphics/WaterPlaneGraphicEntity.h"
 #include "engine/render/manager/XOpenGLRenderManager.h"
-#include "engine/runtime/object/ZefCore.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/runtime/math/XMatrix4.h"
+#include "engine/runtime/object/ZefCore.h"
 #include "engine/scene/data/geometry/XIndexedTriangleSet.h"
 #include "engine/scene/data/vertex/XColor4ubSet.h"
 #include "engine/scene/data/vertex/XCoord3fSet.h"
@@ -246,9 +246,9 @@ TEST_F(WaterPlaneTest, TheStreakAndTheLevelColourTheLayers)
 TEST_F(WaterPlaneTest, TheSkyBlendIsTheClearColourUnlessTheLoadingScreenIsUp)
 {
     ZefPtr<XAppRenderManager> manager;
-    ASSERT_EQ(ZefGetCore()->CreateInstanceAndQuery(kOpenGLRenderManagerClassGuid, XAppRenderManager::kIid,
-                                                   manager.PutVoid()),
-              S_OK);
+    ASSERT_EQ(
+        ZefGetCore()->CreateInstanceAndQuery(kOpenGLRenderManagerClassGuid, XAppRenderManager::kIid, manager.PutVoid()),
+        S_OK);
     XOpenGLRenderManager* render = ZefGetRenderManager();
     ASSERT_NE(render, nullptr);
     const auto clear = [render] {

@@ -229,12 +229,8 @@ TEST_F(SoundInstancePlayTest, TheSpreadValueReachesTheSourcesAndTheDefaultIsHear
         const char* Name;
         float Spread;
         float Held;
-    } cases[] = {{"whole", 1.0f, 1.0f},
-                 {"half", 0.5f, 0.5f},
-                 {"none", 0.0f, 0.0f},
-                 {"wide", 4.0f, 1.0f},
-                 {"negative", -2.0f, 0.0f},
-                 {"nan", std::nanf(""), 1.0f}};
+    } cases[] = {{"whole", 1.0f, 1.0f}, {"half", 0.5f, 0.5f},      {"none", 0.0f, 0.0f},
+                 {"wide", 4.0f, 1.0f},  {"negative", -2.0f, 0.0f}, {"nan", std::nanf(""), 1.0f}};
     std::vector<SoundTestObject> objects;
     for (const auto& c : cases) {
         SoundTestObject object;
