@@ -20,10 +20,13 @@ data) and "<bank>.sob" (its sound objects), in the sound runtime's little-endian
         ],
         "objects": [                           sound objects that play one of their samples
           {"name": "shot", "samples": ["shot"], "volume": -300, "group": "sfx",
-           "3d": true, "max_distance": 60, "loops": 0, "mode": "sequential"}
+           "3d": true, "max_distance": 60, "spread": 1.0, "loops": 0, "mode": "sequential"}
         ]
       }]
     }
+
+A 3-D object's "spread" (0 to 1) is the spread value its sound sources get; it defaults to 1, the
+runtime's own default (the 3-D voice hears 0 as silence).
 
 Object names are stored as given; the audio manager looks names up in lower case.
 """
@@ -130,7 +133,11 @@ def object_bank(bank, groups):
                            int(o.get("volume", 0)), float(o.get("min_delay", 0)), float(o.get("max_delay", 0)),
                            int(o.get("pitch", 0)), float(o.get("pan", 0)), 0.0, len(entries), int(o.get("loops", 0)), 0)
         if is3d:
-            out += struct.pack("<7f", 0, 0, 0, 0, 0, 0, 0)
+            spread = float(o.get("spread", 1.0))
+            if not 0.0 <= spread <= 1.0:
+                raise DescriptionError(f"object {o.get('name')}: spread {spread} is not between 0 and 1")
+            # position, position spread, spread value
+            out += struct.pack("<7f", 0, 0, 0, 0, 0, 0, spread)
             out += struct.pack("<3f", 1.0, 1.0, float(o.get("max_distance", 100)))
             out += struct.pack("<3fIIi", 0, 0, 1, 360, 360, 0)
         for index in entries:

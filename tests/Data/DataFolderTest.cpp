@@ -804,6 +804,43 @@ TEST_F(BankContents, TheChatConsoleAndThePasswordPopUpHoldTheirItemsAndActions)
 
 // The menus that set up a local game: reached from the main menu, each showing the list its table
 // fills, and every title and label with its English text.
+// The game browser swaps the LAN screen's preview: it adds the items by their resource names to
+// the item named "ZNNET.MainMenu" and removes them by their item names. The details show the
+// display values the browser fills from the game's keys, each under an English label; the no-game
+// lines show English texts.
+TEST_F(BankContents, TheLanScreensPreviewItemsAreTheOnesTheBrowserSwaps)
+{
+    const auto* lan = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNNET.MainMenu"));
+    ASSERT_NE(lan, nullptr);
+    EXPECT_STREQ(lan->m_ItemName.c_str(), "ZNNET.MainMenu");
+    const struct
+    {
+        const char* Resource;
+        const char* ItemName;
+    } items[] = {{"ZNNET.MainMenu.GamePreview", "GamePreview"},
+                 {"ZNNET.MainMenu.NoGamePreview", "ZNNET.MainMenu.NoGamePreview"},
+                 {"ZNNET.MainMenu.NoGamePreview2", "ZNNET.MainMenu.NoGamePreview2"}};
+    std::set<std::string> shown;
+    for (const auto& entry : items) {
+        const auto* item = dynamic_cast<ZNFE_BaseItemDesc*>(Record(entry.Resource));
+        ASSERT_NE(item, nullptr) << entry.Resource;
+        EXPECT_STREQ(item->m_ItemName.c_str(), entry.ItemName);
+        std::vector<const ZNFE_BaseItemDesc*> boxes{item};
+        for (uint32_t i = 0; i < item->m_ChildrenItems.GetCount(); ++i)
+            boxes.push_back(item->m_ChildrenItems[i]);
+        for (const ZNFE_BaseItemDesc* box : boxes)
+            if (const auto* text = dynamic_cast<const ZNFE_TextBoxDesc*>(box)) {
+                const std::string data = text->m_TextGameDataId.c_str();
+                shown.insert(data);
+                if (data.rfind("FETXT.", 0) == 0)
+                    EXPECT_FALSE(Text(data).empty()) << "no English text named " << data;
+            }
+    }
+    for (const char* value : {"ZNNET.Display.GameName", "ZNNET.Display.SubGameType", "ZNNET.Display.Scheme",
+                              "ZNNET.Display.MaxPlayers", "ZNNET.Display.Password", "FETXT.Lan.NoGame"})
+        EXPECT_EQ(shown.count(value), 1u) << value;
+}
+
 TEST_F(BankContents, TheLocalGamesSetUpMenusShowTheirListsAndStartTheGame)
 {
     const auto actions = [](const MFieldArray<XString>& list) {

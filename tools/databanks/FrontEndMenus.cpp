@@ -580,6 +580,68 @@ void FillLobbyPlayersList(Bank& bank)
               "TeamsNetwork");
 }
 
+// A line of the LAN screen's preview: a text box showing the data value of that name, without a
+// border (the preview is read, never chosen).
+void SetPreviewText(ZNFE_TextBoxDesc* text, const char* name, const char* data, float y, XVector3 scale)
+{
+    text->m_ItemName = XString(name);
+    text->m_TextGameDataId = XString(data);
+    text->m_Position = XVector3{0.0f, y, 0.0f};
+    text->m_Scale = scale;
+    text->m_FontSizeOverride = 14.0f;
+    text->m_Border_Normal = kMT_NoBorder;
+    text->m_Border_Disabled = kMT_NoBorder;
+    text->m_Border_Highlight = kMT_NoBorder;
+    text->m_Border_Active = kMT_NoBorder;
+}
+
+// The preview under the LAN screen's games list. The game browser swaps these in as a game row is
+// highlighted: the game's details (the display values it fills from the game's keys), or, with the
+// host row or no game, a line saying no game is chosen and a hint. The browser removes the details
+// by their item name "GamePreview" and the others by their resource names.
+void FillGamePreview(Bank& bank)
+{
+    struct PreviewLine
+    {
+        const char* Label;
+        const char* Value;
+    };
+    static const PreviewLine kLines[] = {{"FETXT.Preview.GameName", "ZNNET.Display.GameName"},
+                                         {"FETXT.Preview.GameType", "ZNNET.Display.SubGameType"},
+                                         {"FETXT.Preview.Scheme", "ZNNET.Display.Scheme"},
+                                         {"FETXT.Preview.MaxPlayers", "ZNNET.Display.MaxPlayers"},
+                                         {"FETXT.Preview.Password", "ZNNET.Display.Password"}};
+    ZNFE_TitleControlDesc* details = bank.AddNew<ZNFE_TitleControlDesc>("ZNNET.MainMenu.GamePreview");
+    details->m_ItemName = XString("GamePreview");
+    details->m_TextAnim = kTA_None;
+    float y = 5.0f;
+    for (const PreviewLine& line : kLines) {
+        ZefPtr<ZNFE_TextBoxDesc> label = NewMenuItem<ZNFE_TextBoxDesc>("");
+        SetPreviewText(label.Get(), (std::string("Label.") + line.Value).c_str(), line.Label, y,
+                       XVector3{110.0f, 10.0f, 1.0f});
+        label->m_Position.x = -160.0f;
+        label->m_Justification = kEdgeJustifyCentreLeft;
+        label->m_Colour_Front = kGC_Header_Orange;
+        ZefPtr<ZNFE_TextBoxDesc> value = NewMenuItem<ZNFE_TextBoxDesc>("");
+        SetPreviewText(value.Get(), line.Value, line.Value, y, XVector3{160.0f, 10.0f, 1.0f});
+        value->m_Position.x = 120.0f;
+        value->m_Justification = kEdgeJustifyCentreLeft;
+        (void)details->m_ChildrenItems.Append(label.Get()); // five lines
+        (void)details->m_ChildrenItems.Append(value.Get());
+        y -= 25.0f;
+    }
+    bank.Note("ZNNET.MainMenu.GamePreview", "the highlighted LAN game's details, under the games list");
+
+    ZNFE_TextBoxDesc* none = bank.AddNew<ZNFE_TextBoxDesc>("ZNNET.MainMenu.NoGamePreview");
+    SetPreviewText(none, "ZNNET.MainMenu.NoGamePreview", "FETXT.Lan.NoGame", -20.0f, XVector3{280.0f, 10.0f, 1.0f});
+    none->m_Colour_Front = kGC_Header_Orange;
+    ZNFE_TextBoxDesc* hint = bank.AddNew<ZNFE_TextBoxDesc>("ZNNET.MainMenu.NoGamePreview2");
+    SetPreviewText(hint, "ZNNET.MainMenu.NoGamePreview2", "FETXT.Lan.NoGameHint", -50.0f,
+                   XVector3{280.0f, 10.0f, 1.0f});
+    bank.Note("ZNNET.MainMenu.NoGamePreview", "under the games list while no game is highlighted");
+    bank.Note("ZNNET.MainMenu.NoGamePreview2", "the hint under the no-game line");
+}
+
 // The LAN game's screens. The LAN screen lists the games other machines host (choosing one joins
 // it) and hosts one under the player's nick; the game's lobby shows its players with the teams
 // they bring (the local player picks one from the barracks, the host may open a team's settings
@@ -609,14 +671,17 @@ void FillNetworkMenus(Bank& bank)
     bank.Note("ZNNETP.RandomConstruct", "shown while a guest builds the host's level with its chosen theme");
     bank.Note("ZNNETP.KickPlayer", "the host removes the player picked in the lobby; Escape keeps them");
 
-    // The games list starts with the row that opens the host page.
+    FillGamePreview(bank);
+
+    // The games list starts with the row that opens the host page. The browser adds the preview
+    // items to the menu by its resource name, so the menu goes by that name too.
     ZNFE_MenuDescription* lan = bank.AddNew<ZNFE_MenuDescription>("ZNNET.MainMenu");
-    lan->m_ItemName = XString("LanMenu");
+    lan->m_ItemName = XString("ZNNET.MainMenu");
     lan->m_DefaultSelectedItem = XString("Games");
     SetMenuList(lan->m_Messages_CancelPressed, {"GS.LeaveBrowser", "FE.ChangeMenu$ZNFE.MainMenu"});
     const ZefPtr<ZNFE_BaseItemDesc> lanItems[] = {
         NewMenuTitle("FETXT.Lan.Title", 210.0f),
-        NewMenuList("Games", "ZNNET.GameList", 60.0f, XVector3{280.0f, 110.0f, 1.0f}, "Refresh"),
+        NewMenuList("Games", "ZNNET.GameList", 100.0f, XVector3{280.0f, 70.0f, 1.0f}, "Refresh"),
         NewMenuButton("Refresh", "FETXT.Lan.Refresh", -145.0f, "Games", "Back", {"GS.RefreshGames"}),
         NewMenuButton("Back", "FETXT.Back", -200.0f, "Refresh", "Games",
                       {"GS.LeaveBrowser", "FE.ChangeMenu$ZNFE.MainMenu"}),

@@ -5,8 +5,10 @@
 #include "code/brantle/data/world/WaterPlaneTweaks.h"
 #include "code/brantle/flow/FlowControlService.h"
 #include "code/brantle/flow/GameResourceTables.h"
+#include "code/brantle/flow/LoadingScreen.h"
 #include "engine/kernel/tasks/MessageNameHandle.h"
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/render/manager/XOpenGLRenderManager.h"
 #include "engine/resources/instances/XCustomInstance.h"
 #include "engine/resources/instances/ZefGraphicalResourceLimits.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
@@ -85,6 +87,26 @@ const WaterPlaneTweaks* WaterTweaksFor(bool inGame)
         return WaterTweaksNamed("FE.Water");
     const char* name = nullptr;
     return ZefSucceeded(ZNGetDataString("Water.TweakName", &name)) ? WaterTweaksNamed(name) : nullptr;
+}
+
+// The loading screen owns the display while it is up: the water then leaves the clear colour as
+// it is.
+void WaterSetClearColour(const float rgba[4])
+{
+    XOpenGLRenderManager* render = ZefGetRenderManager();
+    if (render != nullptr && !ZNIsLoadingScreenUp())
+        (void)render->SetClearColour(true, rgba); // stores the colour: cannot fail
+}
+
+// What the water leaves behind the sky: its sky blend colour (a look without one clears to
+// transparent black).
+void WaterSetSkyClearColour(const WaterPlaneTweaks* tweaks)
+{
+    if (tweaks == nullptr)
+        return;
+    const Color4ub& c = tweaks->m_SkyBlendColor;
+    const float rgba[4] = {float(c.r) / 255.0f, float(c.g) / 255.0f, float(c.b) / 255.0f, float(c.a) / 255.0f};
+    WaterSetClearColour(rgba);
 }
 
 ZefColor4ub WaterColour(const Color4ub& c)
@@ -184,6 +206,8 @@ WaterPlaneGraphicEntity::~WaterPlaneGraphicEntity()
 {
     if (s_LiveWater == this)
         s_LiveWater = nullptr;
+    static const float kBlack[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+    WaterSetClearColour(kBlack);
 }
 
 WaterPlaneGraphicEntity* WaterPlaneGraphicEntity::GetLive()
@@ -258,6 +282,7 @@ void WaterPlaneGraphicEntity::Initialise()
         m_DirectionZ[k - 1] = s;
         m_Streak[k - 1] = StreakByte(k);
     }
+    WaterSetSkyClearColour(FindTweaks());
     XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
     const char* name = m_InGame ? "WaterPlane" : "FE.WaterPlane";
     if (resources == nullptr || ZefFailed(resources->CreateInstance(name, m_Instance.Put(), kDefaultSceneBin, false)) ||
@@ -382,6 +407,8 @@ void WaterPlaneGraphicEntity::UpdateSurface()
 
 void WaterPlaneGraphicEntity::FillSurface(float a, float b)
 {
+    const WaterPlaneTweaks* tweaks = FindTweaks();
+    WaterSetSkyClearColour(tweaks);
     XShape* any = m_Layers[kGlint].Get();
     auto* geometry = any != nullptr ? static_cast<XIndexedTriangleSet*>(any->m_Geometry) : nullptr;
     auto* coords = geometry != nullptr ? static_cast<XCoord3fSet*>(geometry->m_CoordSet) : nullptr;
@@ -395,7 +422,6 @@ void WaterPlaneGraphicEntity::FillSurface(float a, float b)
             at[1 + r * kDirections + k] = XVector3{m_DirectionX[k] * radii[r], 0.0f, m_DirectionZ[k] * radii[r]};
     ZefMarkModified(coords);
 
-    const WaterPlaneTweaks* tweaks = FindTweaks();
     if (tweaks == nullptr)
         return; // no look: the layers keep their colours (transparent until a look is found)
     const Color4ub glint[5] = {tweaks->m_GlintCentreColor, tweaks->m_GlintInnerColor, tweaks->m_GlintMiddleColor,

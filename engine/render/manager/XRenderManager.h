@@ -44,6 +44,8 @@ public:
     // clear: the colour buffer is cleared every frame (else only depth); rgba may be null.
     virtual ZefResult SetClearColour(bool clear, const float rgba[4]);
     virtual bool GetClearColourEnabled() const { return (m_Flags & kFlagClearColour) != 0; }
+    // The colour the frame is cleared to (four floats, RGBA).
+    const float* GetClearColour() const { return m_ClearColour; }
     ZefResult SetDisplaySettings(const XDisplaySettings* settings) override;
     virtual const XDisplaySettings& GetDisplaySettings() const { return m_Settings; }
     // Told before and after every display change (held; null for none).

@@ -272,6 +272,7 @@ void SoundSampleChannel::SetShape(const SoundObject3DParams& p)
     m_source->SetCone(cone, p.ConeInsideAngle, p.ConeOutsideAngle, p.ConeOutsideVolume);
     m_source->SetHeadRelative(p.HeadRelative);
     m_source->SetMuteBeyondMax(p.MuteBeyondMax);
+    m_source->SetSpread(p.Spread);
 }
 
 void SoundSampleChannel::Pause(bool on)

@@ -562,6 +562,15 @@ void SoundSource::SetHeadRelative(bool on)
     Dirty |= kSoundSourceDirty3D;
 }
 
+void SoundSource::SetSpread(float spread)
+{
+    const float held = std::isnan(spread) ? 1.0f : std::clamp(spread, 0.0f, 1.0f);
+    if (held == Voicing.Spread)
+        return;
+    Voicing.Spread = held;
+    Dirty |= kSoundSourceDirtySpread;
+}
+
 void SoundSource::SetMuteBeyondMax(bool on)
 {
     if (on == ((State & kSoundSourceMuteBeyondMax) != 0))

@@ -49,6 +49,7 @@ enum SoundSourceDirty : uint32_t
     kSoundSourceDirtyVelocity = 0x10000,
     kSoundSourceDirtyDistances = 0x40000,
     kSoundSourceDirtyDirectLevels = 0x400000,
+    kSoundSourceDirtySpread = 0x800000,
     kSoundSourceDirty3D = 0x1FF8000, // every 3-D group
 };
 
@@ -225,6 +226,8 @@ struct SoundSource
     void SetReleaseTime(uint64_t time);
     void SetHeadRelative(bool on);
     void SetMuteBeyondMax(bool on);
+    // The spread value the 3-D voice gets, held to 0..1; what is not a number keeps the default 1.
+    void SetSpread(float spread);
     // False without a buffer or a queued one (-7 recorded), or when the device lends voices but
     // has none left. An ended source restarts where it stopped.
     bool Play(bool loop);

@@ -114,10 +114,11 @@ SoundBytes SoundWriteObjectBank(const SoundTestObjectBank& bank)
         SoundPut32(out, uint32_t(o.LoopCount));
         SoundPut32(out, 0);
         if (o.Flags & 1) {
-            for (int k = 0; k < 7; ++k)
-                SoundPutFloat(out, 0.0f); // position, spread, spread value
-            SoundPutFloat(out, 1.0f);     // minimum distance
-            SoundPutFloat(out, 1.0f);     // reference distance
+            for (int k = 0; k < 6; ++k)
+                SoundPutFloat(out, 0.0f); // position, position spread
+            SoundPutFloat(out, o.Spread);
+            SoundPutFloat(out, 1.0f); // minimum distance
+            SoundPutFloat(out, 1.0f); // reference distance
             SoundPutFloat(out, o.MaxDistance);
             SoundPutFloat(out, 0.0f);
             SoundPutFloat(out, 0.0f);

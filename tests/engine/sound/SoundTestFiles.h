@@ -83,6 +83,7 @@ struct SoundTestObject
     float PanSpread = 0.0f;
     int32_t LoopCount = 0;
     float MaxDistance = 100.0f;
+    float Spread = 1.0f; // a 3-D object's spread value
     std::vector<SoundTestEntry> Entries;
     std::vector<std::pair<int32_t, int32_t>> Envelope;
     std::string Name; // written when the bank has names

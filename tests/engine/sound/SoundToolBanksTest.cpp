@@ -27,7 +27,8 @@ TEST(SoundToolBanks, TheToolsProjectAndBanksLoadAndPlayTheirSamples)
     EXPECT_EQ(beep->VolumeGroup, 0);
     EXPECT_EQ(beep->Mode, SoundSelectionMode::Sequential);
     ASSERT_EQ(beep->EntryCount, 2);
-    EXPECT_NE(system.FindSound("boom")->Params3D, nullptr);
+    ASSERT_NE(system.FindSound("boom")->Params3D, nullptr);
+    EXPECT_EQ(system.FindSound("boom")->Params3D->Spread, 1.0f); // the runtime's own default: heard whole
     EXPECT_NE(system.GetListener(), nullptr);
 
     SoundSample* click = system.GetSampleHandle(beep->Entries[1].BankId, beep->Entries[1].Index);

@@ -44,6 +44,7 @@ CASES = [
     ("bad bits", broken(sample={"name": "s", "sweep": [100, 50], "bits": 12}), "8 or 16 bits"),
     ("missing WAV", broken(sample={"name": "s", "wav": "none.wav"}), "none.wav"),
     ("not a WAV", broken(sample={"name": "s", "wav": "d.json"}), "zefsound:"),
+    ("spread too wide", broken(object={"3d": True, "spread": 2}), "spread 2.0 is not between 0 and 1"),
 ]
 
 

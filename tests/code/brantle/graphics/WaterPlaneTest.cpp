@@ -7,9 +7,12 @@
 #include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/world/WaterPlaneTweaks.h"
 #include "code/brantle/flow/GameResourceTables.h"
+#include "code/brantle/flow/LoadingScreen.h"
 #include "code/brantle/graphics/WaterPlaneGraphicEntity.h"
+#include "engine/render/manager/XOpenGLRenderManager.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/runtime/math/XMatrix4.h"
+#include "engine/runtime/object/ZefCore.h"
 #include "engine/scene/data/geometry/XIndexedTriangleSet.h"
 #include "engine/scene/data/vertex/XColor4ubSet.h"
 #include "engine/scene/data/vertex/XCoord3fSet.h"
@@ -122,6 +125,7 @@ protected:
         look->m_ExtraGlintOuterColor = Color4ub{100, 100, 100, 0};
         look->m_BlendInnerColor = Color4ub{1, 2, 3, 4};
         look->m_BlendRimColor = Color4ub{5, 6, 7, 8};
+        look->m_SkyBlendColor = Color4ub{51, 102, 153, 255};
         EXPECT_EQ(m_Manager->AddResource(XString("Water.Test"), static_cast<XContainer*>(look.Get()), kMatchSection, 0),
                   S_OK);
         SetFloat("Water.Level", 0.0f);
@@ -142,6 +146,14 @@ protected:
     {
         ASSERT_EQ(m_Models->Get()->RegisterCustomResources(m_Rows, m_RowCount), S_OK);
         ASSERT_EQ(m_Models->Get()->LoadSection(5), S_OK);
+    }
+    // Takes the water off the task list and lets go of it.
+    void RemoveWater()
+    {
+        ASSERT_TRUE(m_Water);
+        (void)m_Water->RemoveTask();
+        Pass(20);
+        m_Water.Reset();
     }
     Water* StartWater()
     {
@@ -227,6 +239,45 @@ TEST_F(WaterPlaneTest, TheStreakAndTheLevelColourTheLayers)
     EXPECT_EQ(blend[1].r, 1);
     EXPECT_EQ(blend[1].a, 210);
     EXPECT_EQ(blend[1 + 3 * Water::kDirections].a, 10);
+}
+
+// The sky behind the sea is the look's sky blend colour; the loading screen keeps the clear colour
+// it found while it is up, and a water that goes leaves black behind.
+TEST_F(WaterPlaneTest, TheSkyBlendIsTheClearColourUnlessTheLoadingScreenIsUp)
+{
+    ZefPtr<XAppRenderManager> manager;
+    ASSERT_EQ(
+        ZefGetCore()->CreateInstanceAndQuery(kOpenGLRenderManagerClassGuid, XAppRenderManager::kIid, manager.PutVoid()),
+        S_OK);
+    XOpenGLRenderManager* render = ZefGetRenderManager();
+    ASSERT_NE(render, nullptr);
+    const auto clear = [render] {
+        const float* c = render->GetClearColour();
+        return std::vector<float>{c[0], c[1], c[2], c[3]};
+    };
+    const float grey[4] = {0.5f, 0.5f, 0.5f, 1.0f};
+    (void)render->SetClearColour(false, grey);
+    LoadWater();
+    Water* water = StartWater();
+    EXPECT_TRUE(render->GetClearColourEnabled());
+    EXPECT_EQ(clear(), (std::vector<float>{0.2f, 0.4f, 0.6f, 1.0f}));
+
+    (void)render->SetClearColour(false, grey);
+    ASSERT_EQ(ZNShowLoadingScreen(), S_OK);
+    ASSERT_TRUE(ZNIsLoadingScreenUp());
+    Pass(20);
+    water->FillSurface(0.1f, 0.2f);
+    RemoveWater();
+    EXPECT_FALSE(render->GetClearColourEnabled());
+    EXPECT_EQ(clear(), (std::vector<float>{0.5f, 0.5f, 0.5f, 1.0f}));
+    ASSERT_EQ(ZNHideLoadingScreen(), S_OK);
+
+    StartWater();
+    Pass(20);
+    RemoveWater();
+    EXPECT_TRUE(render->GetClearColourEnabled());
+    EXPECT_EQ(clear(), (std::vector<float>{0.0f, 0.0f, 0.0f, 1.0f}));
+    EXPECT_EQ(manager->Shutdown(), S_OK);
 }
 
 TEST_F(WaterPlaneTest, TheSeaRisesSmoothlyToTheWaterLevelAndIgnoresHostileLevels)

@@ -220,6 +220,45 @@ TEST_F(SoundInstancePlayTest, VelocityReachesTheSourcesOfAnInstanceAndOfItsParts
     EXPECT_TRUE(SameVector(part->ChannelAt(0)->Source()->Velocity, turned));
     group->ReleaseInstance(owner);
 }
+// A 3-D object's spread value reaches its sources, held to 0..1 (not a number: the default 1), and
+// a 3-D sound is heard.
+TEST_F(SoundInstancePlayTest, TheSpreadValueReachesTheSourcesAndTheDefaultIsHeard)
+{
+    const struct
+    {
+        const char* Name;
+        float Spread;
+        float Held;
+    } cases[] = {{"whole", 1.0f, 1.0f}, {"half", 0.5f, 0.5f},      {"none", 0.0f, 0.0f},
+                 {"wide", 4.0f, 1.0f},  {"negative", -2.0f, 0.0f}, {"nan", std::nanf(""), 1.0f}};
+    std::vector<SoundTestObject> objects;
+    for (const auto& c : cases) {
+        SoundTestObject object;
+        object.Flags = 1; // 3-D
+        object.Spread = c.Spread;
+        object.Entries = {ChoiceEntry(0, 0, 1, 0, 0)};
+        object.Name = c.Name;
+        objects.push_back(object);
+    }
+    Load(objects);
+    std::vector<double> energies;
+    for (const auto& c : cases) {
+        SoundObject* object = m_system.FindSound(c.Name);
+        ASSERT_NE(object, nullptr) << c.Name;
+        SoundInstance* instance = object->CreateInstance();
+        ASSERT_NE(instance, nullptr) << c.Name;
+        ASSERT_TRUE(instance->Play()) << c.Name;
+        const SoundSource* source = instance->AsSampleChoice()->ChannelAt(0)->Source();
+        EXPECT_NE(source->Flags & 0x800000u, 0u) << "a 3-D source hands its spread value on";
+        EXPECT_EQ(source->Voicing.Spread, c.Held) << c.Name;
+        energies.push_back(Run(*instance, 4));
+        object->ReleaseInstance(instance);
+    }
+    // The mixing device pans by gain; the spread only weighs with the ear-filter kind.
+    for (size_t i = 0; i < energies.size(); ++i)
+        EXPECT_GT(energies[i], 0.0) << cases[i].Name;
+}
+
 TEST_F(SoundInstancePlayTest, APartIsHeardByItsOwnersDistancesAndFollowsItsPan)
 {
     SoundTestObject near; // 3-D, heard up to 10
