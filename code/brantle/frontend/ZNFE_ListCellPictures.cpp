@@ -41,6 +41,8 @@ const ZefBitmapResourceRow kListCellBitmapRows[] = {
     // The scroll arrows (up, down) and the blot behind the set-up lists' icons.
     {kZNFE_ScrollArrowPicture, 46, 32, "FE_ListNavigation.tga", 2, 1, kBitmapFrameCounts},
     {"ZNFE.BlackSplodge1", 46, 32, "FE_BlackSplodge1.tga", 1, 1, kBitmapFrameCounts},
+    // The on-screen keyboard's highlight under its active row.
+    {"ZNFE.BlackSplodge2", 46, 32, "FE_BlackSplodge2.tga", 1, 1, kBitmapFrameCounts},
 };
 
 struct ListCellPictureRegistration
