@@ -1179,7 +1179,8 @@ int main(int argc, char** argv)
             stderr,
             "usage: zefscreens "
             "wipe|loading|spinner|sasbomb|bar|healthbar|locatorarrow|selectgribarrow|crosshair|splash|flares|hudfont|"
-            "tally|powercounter|listarrows|listdivide|listnavigation|splodge|splodge2|landchanging|mission|pointer|telephone "
+            "tally|powercounter|listarrows|listdivide|listnavigation|splodge|splodge2|"
+            "landchanging|mission|pointer|telephone "
             "<out>, landtex <kind> <out>, "
             "gradient <name> <out>\n");
         return 1;
@@ -1192,7 +1193,8 @@ int main(int argc, char** argv)
             stderr,
             "usage: zefscreens "
             "wipe|loading|spinner|sasbomb|bar|healthbar|locatorarrow|selectgribarrow|crosshair|splash|flares|hudfont|"
-            "tally|powercounter|listarrows|listdivide|listnavigation|splodge|splodge2|landchanging|mission|pointer|telephone "
+            "tally|powercounter|listarrows|listdivide|listnavigation|splodge|splodge2|"
+            "landchanging|mission|pointer|telephone "
             "<out>, landtex <kind> <out>, "
             "gradient <name> <out>\n");
         return 1;
