@@ -47,6 +47,8 @@
 //       side by side, white with a soft edge.
 //   zefscreens splodge <out.tga>
 //       The dark blot "ZNFE.BlackSplodge1" behind the set-up lists' icons, 128 x 64.
+//   zefscreens splodge2 <out.tga>
+//       The on-screen keyboard's highlight blot "ZNFE.BlackSplodge2", 128 x 64.
 //   zefscreens landchanging <out.tga>
 //       The busy pointer "Land.Changing", 128 x 32: four frames of a hill in a ring whose lit
 //       quarter turns a quarter each frame.
@@ -1045,17 +1047,30 @@ int BuildListNavigation(const char* output)
     return WriteTga(p, output);
 }
 
-// A ragged dark blot, 128 x 64, that the set-up lists put behind their icons: a wide ellipse whose
-// edge wanders, solid inside and soft at the rim.
-int BuildSplodge(const char* output)
+// A ragged dark blot, 128 x 64: a wide ellipse whose edge wanders, solid inside and soft at the rim.
+// The set-up lists put the first behind their icons; the on-screen keyboard's highlight is the
+// second, rounder and lumpier, so that the two never look like the same stamp.
+struct SplodgeShape
+{
+    float HalfWidth, HalfHeight;
+    float Wobble[3][3]; // amplitude, lobes, phase
+};
+constexpr SplodgeShape kSplodges[2] = {
+    {60.0f, 28.0f, {{0.08f, 5.0f, 0.7f}, {0.05f, 11.0f, 2.1f}, {0.03f, 23.0f, 0.0f}}},
+    {58.0f, 29.0f, {{0.10f, 3.0f, 1.9f}, {0.06f, 7.0f, 0.4f}, {0.035f, 17.0f, 2.8f}}},
+};
+
+int BuildSplodge(const char* output, const SplodgeShape& shape)
 {
     Picture p(128, 64);
     for (uint32_t y = 0; y < p.Height; ++y)
         for (uint32_t x = 0; x < p.Width; ++x) {
-            const float dx = (float(x) + 0.5f - 64.0f) / 60.0f, dy = (float(y) + 0.5f - 32.0f) / 28.0f;
+            const float dx = (float(x) + 0.5f - 64.0f) / shape.HalfWidth;
+            const float dy = (float(y) + 0.5f - 32.0f) / shape.HalfHeight;
             const float a = std::atan2(dy, dx);
-            const float edge = 1.0f - 0.08f * std::sin(5.0f * a + 0.7f) - 0.05f * std::sin(11.0f * a + 2.1f) -
-                               0.03f * std::sin(23.0f * a);
+            float edge = 1.0f;
+            for (const auto& w : shape.Wobble)
+                edge -= w[0] * std::sin(w[1] * a + w[2]);
             const float d = std::hypot(dx, dy);
             // About two texels of soft rim.
             const float coverage = (edge - d) * 20.0f;
@@ -1209,7 +1224,9 @@ int main(int argc, char** argv)
         if (what == "listnavigation")
             return BuildListNavigation(argv[2]);
         if (what == "splodge")
-            return BuildSplodge(argv[2]);
+            return BuildSplodge(argv[2], kSplodges[0]);
+        if (what == "splodge2")
+            return BuildSplodge(argv[2], kSplodges[1]);
         if (what == "landchanging")
             return BuildLandChanging(argv[2]);
         if (what == "mission")
@@ -1239,7 +1256,8 @@ int main(int argc, char** argv)
             stderr,
             "usage: zefscreens "
             "wipe|loading|spinner|sasbomb|bar|healthbar|locatorarrow|selectgribarrow|crosshair|splash|flares|hudfont|"
-            "tally|powercounter|listarrows|listdivide|listnavigation|splodge|landchanging|mission|pointer|telephone "
+            "tally|powercounter|listarrows|listdivide|listnavigation|splodge|splodge2|"
+            "landchanging|mission|pointer|telephone "
             "<out>, landtex <kind> <out>, "
             "gradient <name> <out>, teaminfo 1|2|3 <out>\n");
         return 1;
@@ -1252,7 +1270,8 @@ int main(int argc, char** argv)
             stderr,
             "usage: zefscreens "
             "wipe|loading|spinner|sasbomb|bar|healthbar|locatorarrow|selectgribarrow|crosshair|splash|flares|hudfont|"
-            "tally|powercounter|listarrows|listdivide|listnavigation|splodge|landchanging|mission|pointer|telephone "
+            "tally|powercounter|listarrows|listdivide|listnavigation|splodge|splodge2|"
+            "landchanging|mission|pointer|telephone "
             "<out>, landtex <kind> <out>, "
             "gradient <name> <out>, teaminfo 1|2|3 <out>\n");
         return 1;

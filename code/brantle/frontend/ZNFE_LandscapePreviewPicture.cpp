@@ -1,5 +1,6 @@
 #include "code/brantle/frontend/ZNFE_LandscapePreviewPicture.h"
 
+#include "code/brantle/land/HeightmapLogicEntity.h"
 #include "code/brantle/land/OrientedBox.h"
 #include "code/brantle/land/generators/RandomLandGeneratorService.h"
 #include "engine/resources/descriptors/XBitmapDescriptor.h"
@@ -48,6 +49,25 @@ float PreviewTop(const std::vector<OrientedBox*>& boxes, float x, float z)
     return top;
 }
 
+// The heightmap's ground under the world point (x, z), bilinear between its samples, in world
+// units; kPreviewNone where it holds no hill.
+float PreviewHill(const HeightmapLogicEntity& heightmap, float x, float z)
+{
+    const float lastColumn = float(kHeightmapColumns - 1), lastRow = float(kHeightmapRows - 1);
+    const float u = (x - kHeightmapMinimum.x) / kHeightmapExtent.x * lastColumn;
+    const float v = (z - kHeightmapMinimum.z) / kHeightmapExtent.z * lastRow;
+    if (!(u >= 0.0f && v >= 0.0f && u <= lastColumn && v <= lastRow))
+        return kPreviewNone;
+    const uint32_t i = std::min(uint32_t(u), uint32_t(kHeightmapColumns - 2));
+    const uint32_t j = std::min(uint32_t(v), uint32_t(kHeightmapRows - 2));
+    const float fu = u - float(i), fv = v - float(j);
+    const float h = (heightmap.GetHeight(i, j) * (1.0f - fu) + heightmap.GetHeight(i + 1, j) * fu) * (1.0f - fv) +
+                    (heightmap.GetHeight(i, j + 1) * (1.0f - fu) + heightmap.GetHeight(i + 1, j + 1) * fu) * fv;
+    if (!(h > 0.0f))
+        return kPreviewNone;
+    return kHeightmapMinimum.y + h * kHeightmapExtent.y;
+}
+
 void PreviewColour(float share, uint8_t* out)
 {
     const float t = std::clamp(share, 0.0f, 1.0f);
@@ -60,7 +80,8 @@ void PreviewColour(float share, uint8_t* out)
 
 } // namespace
 
-std::vector<uint8_t> ZNFE_DrawLandscapePreview(const RandomLandGeneratorService& generator, uint32_t side)
+std::vector<uint8_t> ZNFE_DrawLandscapePreview(const RandomLandGeneratorService& generator, uint32_t side,
+                                               const HeightmapLogicEntity* heightmap)
 {
     side = std::clamp<uint32_t>(side, 1, 256);
     const float scale =
@@ -84,6 +105,18 @@ std::vector<uint8_t> ZNFE_DrawLandscapePreview(const RandomLandGeneratorService&
             }
         }
     }
+    // The hills count towards the square as the pieces do.
+    if (heightmap != nullptr)
+        for (uint32_t j = 0; j < uint32_t(kHeightmapRows); ++j)
+            for (uint32_t i = 0; i < uint32_t(kHeightmapColumns); ++i) {
+                if (!(heightmap->GetHeight(i, j) > 0.0f))
+                    continue;
+                const XVector3 at = heightmap->GetCellPosition(i, j);
+                low[0] = std::min(low[0], at.x / scale);
+                high[0] = std::max(high[0], at.x / scale);
+                low[1] = std::min(low[1], at.z / scale);
+                high[1] = std::max(high[1], at.z / scale);
+            }
     float half = world, middle[2] = {0.0f, 0.0f};
     if (low[0] < high[0] && low[1] < high[1]) {
         half = std::clamp(std::max(high[0] - low[0], high[1] - low[1]) * 0.55f, 1e-3f, world);
@@ -94,9 +127,17 @@ std::vector<uint8_t> ZNFE_DrawLandscapePreview(const RandomLandGeneratorService&
     // The heights first, a texel's centre at a time (rows from the north).
     std::vector<float> tops(size_t(side) * side, kPreviewNone);
     for (uint32_t row = 0; row < side; ++row)
-        for (uint32_t column = 0; column < side; ++column)
-            tops[size_t(row) * side + column] = PreviewTop(boxes, middle[0] - half + (float(column) + 0.5f) * cell,
-                                                           middle[1] - half + (float(row) + 0.5f) * cell);
+        for (uint32_t column = 0; column < side; ++column) {
+            const float x = middle[0] - half + (float(column) + 0.5f) * cell;
+            const float z = middle[1] - half + (float(row) + 0.5f) * cell;
+            float top = PreviewTop(boxes, x, z);
+            if (heightmap != nullptr) {
+                const float hill = PreviewHill(*heightmap, x * scale, z * scale);
+                if (hill != kPreviewNone)
+                    top = std::max(top, hill / scale);
+            }
+            tops[size_t(row) * side + column] = top;
+        }
     std::vector<uint8_t> rgba(size_t(side) * side * 4, 0);
     const auto at = [&tops, side](int32_t column, int32_t row) {
         if (column < 0 || row < 0 || column >= int32_t(side) || row >= int32_t(side))

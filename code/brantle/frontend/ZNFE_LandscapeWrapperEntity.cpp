@@ -1,7 +1,9 @@
 #include "code/brantle/frontend/ZNFE_LandscapeWrapperEntity.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/land/HeightmapLogicEntity.h"
 #include "code/brantle/land/generators/RandomLandGeneratorService.h"
 #include "code/brantle/land/generators/RandomLandGenerators.h"
 #include "engine/kernel/dataresources/DataResourceKind.h"
@@ -117,7 +119,40 @@ void ZNFE_LandscapeWrapperEntity::SetPreviewTheme(const char* theme, bool regene
 
 void ZNFE_LandscapeWrapperEntity::RemovePreviewTasks()
 {
+    RemovePreviewHeightmap();
     m_Generator.reset();
+}
+
+HeightmapLogicEntity* ZNFE_LandscapeWrapperEntity::GetPreviewHeightmap() const
+{
+    // Only while it is still the live one: its clean-up hands the land its terrain back.
+    HeightmapLogicEntity* live = GetHeightmapLogicEntity();
+    return m_Heightmap && live == m_Heightmap.Get() ? live : nullptr;
+}
+
+void ZNFE_LandscapeWrapperEntity::CreatePreviewHeightmap()
+{
+    RemovePreviewHeightmap();
+    // One heightmap lives at a time and a match's own is never taken over; without a task of
+    // its own the wrapper has nowhere to hang one.
+    if (GetHeightmapLogicEntity() != nullptr || GetTaskId() == kNoTask)
+        return;
+    ZefPtr<BaseTask> heightmap(static_cast<BaseTask*>(HeightmapLogicEntity::sClass.CreateInstance()));
+    if (!heightmap || ZNAddChildEntity(this, heightmap.Get()) == kNoTask) {
+        *ZefGetLogStream(kZefLogGameSet, kZefLogWarning)
+            << "ZNFE_LandscapeWrapperEntity: no preview heightmap; the preview has no hills\n";
+        return;
+    }
+    m_Heightmap = heightmap;
+}
+
+void ZNFE_LandscapeWrapperEntity::RemovePreviewHeightmap()
+{
+    if (!m_Heightmap)
+        return;
+    const ZefPtr<BaseTask> heightmap = m_Heightmap;
+    m_Heightmap.Reset();
+    (void)heightmap->RemoveTask();
 }
 
 void ZNFE_LandscapeWrapperEntity::RegeneratePreview(bool force)
@@ -132,18 +167,21 @@ void ZNFE_LandscapeWrapperEntity::RegeneratePreview(bool force)
         RemovePreviewTasks();
         takeRequested();
         SetThemeTextures();
+        CreatePreviewHeightmap();
         CreateThemeGenerator();
         m_RequestedTheme.clear();
     } else if (m_Generator == nullptr) {
         takeRequested();
         m_RequestedTheme.clear();
         SetThemeTextures();
+        CreatePreviewHeightmap();
         CreateThemeGenerator();
     } else if (!m_RequestedTheme.empty()) {
         if (m_RequestedTheme != m_CurrentTheme) {
             RemovePreviewTasks();
             m_CurrentTheme = m_RequestedTheme;
             SetThemeTextures();
+            CreatePreviewHeightmap();
             CreateThemeGenerator();
         }
         m_RequestedTheme.clear();

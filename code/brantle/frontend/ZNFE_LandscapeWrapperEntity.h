@@ -1,6 +1,7 @@
 #pragma once
 // The one live landscape preview of the game set-up menus: the random landscape generator of the
-// chosen theme, its seed, and the preview root the landscape buttons borrow into their frames.
+// chosen theme, its seed, the heightmap its hills are raised on (a child task, made anew with each
+// generator), and the preview root the landscape buttons borrow into their frames.
 // Buttons ask it to regenerate with a theme and a seed; when a game starts it drops the preview
 // (the match builds its own landscape from the match's random numbers, so every machine builds
 // the same one) and the next regeneration builds everything anew.
@@ -11,11 +12,14 @@
 #include "code/brantle/data/shared/ZNSingleInstance.h"
 #include "engine/kernel/tasks/Entity.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
+#include "engine/runtime/object/ZefPtr.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+class BaseTask;
+class HeightmapLogicEntity;
 class RandomLandGeneratorService;
 
 class ZNFE_LandscapeWrapperEntity : public Entity, public ZNSingleInstance<ZNFE_LandscapeWrapperEntity>
@@ -41,7 +45,7 @@ public:
     void AttachPreviewTo(const void* holder);
     void SetPreviewSeed(uint32_t seed, bool regenerate);
     void SetPreviewTheme(const char* theme, bool regenerate, bool force);
-    // Drops the generator (each only when it exists).
+    // Drops the heightmap and the generator (each only when it exists).
     void RemovePreviewTasks();
     // A game is starting: the preview goes and the next regeneration starts from scratch.
     void PrepareGameLandscape();
@@ -55,6 +59,8 @@ public:
     const std::string& GetRequestedTheme() const { return m_RequestedTheme; }
     bool IsRebuildPending() const { return m_Rebuild != 0; }
     RandomLandGeneratorService* GetGenerator() const { return m_Generator.get(); }
+    // The preview's heightmap while it lives (the hills of the last generation), or null.
+    HeightmapLogicEntity* GetPreviewHeightmap() const;
     // How many times a generator was made (a regeneration from scratch makes one).
     uint32_t GetGeneratorsMade() const { return m_GeneratorsMade; }
     // How many landscapes were generated (the pictures of the preview follow it).
@@ -66,6 +72,8 @@ private:
     void RegeneratePreview(bool force);
     void SetThemeTextures();
     void CreateThemeGenerator();
+    void CreatePreviewHeightmap();
+    void RemovePreviewHeightmap();
 
     MessageInterestHolder m_StartGameInterest;
     uint8_t m_RootMade = 0;
@@ -77,6 +85,7 @@ private:
     std::string m_CurrentTheme;
     std::string m_RequestedTheme;
     std::unique_ptr<RandomLandGeneratorService> m_Generator;
+    ZefPtr<BaseTask> m_Heightmap;
     uint32_t m_GeneratorsMade = 0;
     uint32_t m_Generations = 0;
 };

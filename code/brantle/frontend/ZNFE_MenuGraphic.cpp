@@ -769,8 +769,9 @@ void ZNFE_MenuGraphic::RefreshLandscapePreview(Picture& p)
     }
     if (p.PreviewGeneration != wrapper->GetGenerations()) {
         p.PreviewGeneration = wrapper->GetGenerations();
-        (void)ZNFE_ShowLandscapePreview(p.Preview, kZNFE_LandscapePreviewSide,
-                                        ZNFE_DrawLandscapePreview(*generator, kZNFE_LandscapePreviewSide));
+        (void)ZNFE_ShowLandscapePreview(
+            p.Preview, kZNFE_LandscapePreviewSide,
+            ZNFE_DrawLandscapePreview(*generator, kZNFE_LandscapePreviewSide, wrapper->GetPreviewHeightmap()));
     }
     const XVector3 at = MenuGraphicPlace(box);
     const XVector3 scale = MenuGraphicScale(box);

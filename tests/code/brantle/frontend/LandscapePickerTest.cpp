@@ -4,8 +4,8 @@
 // frames every rebuild of a network game with the two lobby messages, pulses the preview between
 // its two sizes, and shows the seed as a landscape code. The wrapper regenerates only when asked
 // to and rebuilds from scratch after a game start. Level picture files load into the shared
-// level picture, and only from inside the data; a generated landscape is drawn as a picture seen
-// from above.
+// level picture, and only from inside the data; a generated landscape, its hills and its pieces, is
+// drawn as a picture seen from above.
 #include "tests/code/brantle/flow/FlowTestSupport.h"
 #include "tests/support/ErrorReportCapture.h"
 #include "tests/support/InfoLogCapture.h"
@@ -19,6 +19,7 @@
 #include "code/brantle/frontend/ZNFE_LandscapeWrapperEntity.h"
 #include "code/brantle/frontend/ZNFE_MenuGraphic.h"
 #include "code/brantle/frontend/ZNFE_MenuMessages.h"
+#include "code/brantle/land/HeightmapLogicEntity.h"
 #include "code/brantle/land/OrientedBox.h"
 #include "code/brantle/land/generators/RandomLandGeneratorService.h"
 #include "engine/kernel/tasks/TaskMessage.h"
@@ -31,7 +32,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -530,3 +533,89 @@ TEST_F(LandscapePreviewPictureTest, ThePictureGoesIntoTheSharedPreviewBitmap)
 }
 
 } // namespace
+
+namespace {
+
+// A generator that only raises one round hill in the middle of the landscape, 50 high and 300 wide
+// (world units), as the themes' generators raise theirs.
+class HillGenerator final : public RandomLandGeneratorService
+{
+public:
+    void Generate() override { RaiseHill({0.0f, 5.0f, 0.0f}, 300.0f, 100.0f, 0.0f, 0.0f, 0.0f, 0.0f); }
+};
+
+std::unique_ptr<RandomLandGeneratorService> MakeHillGenerator(const char*)
+{
+    return std::make_unique<HillGenerator>();
+}
+
+const uint8_t* HillTexel(const std::vector<uint8_t>& rgba, uint32_t column, uint32_t row)
+{
+    return &rgba[(size_t(row) * kZNFE_LandscapePreviewSide + column) * 4];
+}
+
+} // namespace
+
+// The wrapper hangs a heightmap of its own under itself for each new generator, the generator's
+// hills rise on it, and the picture shows them; a game start takes it away with the generator.
+TEST_F(LandscapePickerTest, ThePreviewsHeightmapHoldsTheHillsThePictureShows)
+{
+    ZNFE_LandscapeWrapperEntity::SetGeneratorFactory(&MakeHillGenerator);
+    ASSERT_NE(m_Tasks->AddTask(m_Wrapper.Get()), kNoTask);
+    ZNFE_LandscapeWrapperEntity& wrapper = *m_Wrapper;
+    EXPECT_EQ(wrapper.GetPreviewHeightmap(), nullptr);
+    wrapper.SetPreviewSeed(3, false);
+    wrapper.SetPreviewTheme("CAMELOT", true, false);
+    HeightmapLogicEntity* heightmap = wrapper.GetPreviewHeightmap();
+    ASSERT_NE(heightmap, nullptr);
+    EXPECT_EQ(heightmap, GetHeightmapLogicEntity());
+    EXPECT_GT(heightmap->GetHeight(50, 50), 0.7f);
+    EXPECT_EQ(heightmap->GetHeight(5, 5), 0.0f);
+
+    const RandomLandGeneratorService& generator = *wrapper.GetGenerator();
+    const std::vector<uint8_t> flat = ZNFE_DrawLandscapePreview(generator, kZNFE_LandscapePreviewSide);
+    EXPECT_TRUE(std::all_of(flat.begin(), flat.end(), [](uint8_t b) { return b == 0; }));
+    const std::vector<uint8_t> rgba = ZNFE_DrawLandscapePreview(generator, kZNFE_LandscapePreviewSide, heightmap);
+    // The picture frames the hill: its top in the middle, light and grey; its foot greener; the
+    // corners, outside the round hill, clear sea.
+    const uint8_t* top = HillTexel(rgba, 32, 32);
+    const uint8_t* foot = HillTexel(rgba, 32, 56);
+    EXPECT_EQ(top[3], 255);
+    EXPECT_EQ(foot[3], 255);
+    EXPECT_GT(top[2], foot[2] + 40) << "the hill's top is lighter than its foot";
+    EXPECT_GT(foot[1], foot[2]) << "low ground is green";
+    for (const auto& [column, row] : {std::pair{0u, 0u}, std::pair{63u, 0u}, std::pair{0u, 63u}, std::pair{63u, 63u}})
+        EXPECT_EQ(HillTexel(rgba, column, row)[3], 0) << column << "," << row;
+
+    // A new seed makes a new heightmap in place of the old one; only one lives.
+    wrapper.SetPreviewSeed(4, true);
+    HeightmapLogicEntity* next = wrapper.GetPreviewHeightmap();
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next, GetHeightmapLogicEntity());
+    EXPECT_GT(next->GetHeight(50, 50), 0.7f);
+
+    // A game start drops it: the match builds its own.
+    wrapper.PrepareGameLandscape();
+    EXPECT_EQ(wrapper.GetPreviewHeightmap(), nullptr);
+    EXPECT_EQ(GetHeightmapLogicEntity(), nullptr);
+    (void)m_Wrapper->RemoveTask();
+}
+
+// A wrapper that is no task has nowhere to hang a heightmap; a heightmap that already lives (the
+// match's) is never replaced by the preview's.
+TEST_F(LandscapePickerTest, ThePreviewNeverTakesOverAnotherHeightmap)
+{
+    ZNFE_LandscapeWrapperEntity::SetGeneratorFactory(&MakeHillGenerator);
+    m_Wrapper->SetPreviewTheme("CAMELOT", true, false);
+    EXPECT_EQ(m_Wrapper->GetPreviewHeightmap(), nullptr);
+    EXPECT_EQ(GetHeightmapLogicEntity(), nullptr);
+
+    ZefPtr<HeightmapLogicEntity> match = PickerRecord<HeightmapLogicEntity>();
+    ASSERT_NE(m_Tasks->AddTask(match.Get()), kNoTask);
+    ASSERT_NE(m_Tasks->AddTask(m_Wrapper.Get()), kNoTask);
+    m_Wrapper->SetPreviewSeed(9, true);
+    EXPECT_EQ(m_Wrapper->GetPreviewHeightmap(), nullptr);
+    EXPECT_EQ(GetHeightmapLogicEntity(), match.Get());
+    (void)m_Wrapper->RemoveTask();
+    (void)match->RemoveTask();
+}

@@ -187,6 +187,43 @@ TEST_F(ListCellPicturesTest, TheTeamPicturesHoldTwelveDistinctFrames)
             EXPECT_NE(frames[a], frames[b]) << "frames " << a << " and " << b;
 }
 
+// Both dark blots: 128 x 64, dark and nearly opaque in the middle, clear at the corners, and
+// two different shapes rather than one stamp twice.
+TEST_F(ListCellPicturesTest, TheTwoBlotsAreDarkRaggedAndDifferent)
+{
+    std::vector<std::vector<uint8_t>> alphas;
+    for (const char* name : {"/FE_BlackSplodge1.tga", "/FE_BlackSplodge2.tga"}) {
+        std::ifstream file(std::string(ZEF_DATA_DIR) + name, std::ios::binary);
+        ASSERT_TRUE(file.good()) << name;
+        const std::vector<char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
+        uint32_t written = 0;
+        ASSERT_EQ(stream->Write(bytes.data(), uint32_t(bytes.size()), &written), S_OK);
+        ASSERT_EQ(stream->Seek(0, kZefSeekSet, nullptr), S_OK);
+        const std::unique_ptr<ZefTgaImage> tga = ZefReadTga(stream.Get(), "blot", false);
+        ASSERT_NE(tga, nullptr) << name;
+        ASSERT_EQ(tga->Width, 128u);
+        ASSERT_EQ(tga->Height, 64u);
+        ASSERT_EQ(tga->BytesPerTexel, 4u);
+        std::vector<uint8_t> alpha(128 * 64);
+        for (size_t i = 0; i < alpha.size(); ++i) {
+            const uint8_t* t = &tga->Texels[i * 4];
+            alpha[i] = t[3];
+            if (t[3] != 0)
+                EXPECT_LT(int(t[0]) + t[1] + t[2], 3 * 40) << name << " texel " << i;
+        }
+        EXPECT_GT(alpha[32 * 128 + 64], 200) << name;
+        for (size_t corner : {size_t(0), size_t(127), size_t(63 * 128), size_t(63 * 128 + 127)})
+            EXPECT_EQ(alpha[corner], 0) << name;
+        alphas.push_back(alpha);
+    }
+    ASSERT_EQ(alphas.size(), 2u);
+    size_t differing = 0;
+    for (size_t i = 0; i < alphas[0].size(); ++i)
+        differing += alphas[0][i] != alphas[1][i] ? 1 : 0;
+    EXPECT_GT(differing, 200u);
+}
+
 TEST_F(ListCellPicturesTest, APowerBarLightsItsSegmentsBelowTheValue)
 {
     struct PowerCase
