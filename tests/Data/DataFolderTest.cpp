@@ -1085,6 +1085,133 @@ TEST_F(BankContents, TheTeamScreensHoldWhatTheTeamServiceAddsAndOpens)
     EXPECT_EQ(actions(typed->m_Messages_Edited), std::vector<std::string>{"FE.CheckTeamName$USER.NameCheck"});
 }
 
+// The weapon factory that "create a new weapon" opens: its list is the one the team control
+// service fills, its buttons post the commands the service takes, and the pop-ups the service and
+// the list's rows open exist with what they bind.
+TEST_F(BankContents, TheWeaponFactoryHoldsWhatTheTeamServiceFillsAndOpens)
+{
+    const auto actions = [](const MFieldArray<XString>& list) {
+        std::vector<std::string> out;
+        for (uint32_t i = 0; i < list.GetCount(); ++i)
+            out.push_back(list[i].c_str());
+        return out;
+    };
+    const auto item = [](const ZNFE_BaseItemDesc* menu, const char* name) -> const ZNFE_BaseItemDesc* {
+        for (uint32_t i = 0; i < menu->m_ChildrenItems.GetCount(); ++i)
+            if (std::strcmp(menu->m_ChildrenItems[i]->m_ItemName.c_str(), name) == 0)
+                return menu->m_ChildrenItems[i];
+        return nullptr;
+    };
+    const auto expectTexts = [this](const ZNFE_BaseItemDesc* menu, const char* name) {
+        for (uint32_t i = 0; i < menu->m_ChildrenItems.GetCount(); ++i) {
+            const ZNFE_BaseItemDesc* child = menu->m_ChildrenItems[i];
+            if (const auto* title = dynamic_cast<const ZNFE_TitleControlDesc*>(child))
+                EXPECT_FALSE(Text(title->m_TextResourceID.c_str()).empty()) << name << ": "
+                                                                            << title->m_TextResourceID.c_str();
+            if (const auto* button = dynamic_cast<const ZNFE_MenuButtonDesc*>(child))
+                EXPECT_FALSE(Text(button->m_ResourceName.c_str()).empty())
+                    << name << ": " << button->m_ResourceName.c_str();
+        }
+    };
+    const auto button = [&item](const ZNFE_BaseItemDesc* menu, const char* name) {
+        return dynamic_cast<const ZNFE_MenuButtonDesc*>(item(menu, name));
+    };
+
+    const auto* factory = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFE.WeaponFactory1"));
+    ASSERT_NE(factory, nullptr);
+    EXPECT_NE(item(factory, factory->m_DefaultSelectedItem.c_str()), nullptr);
+    EXPECT_EQ(actions(factory->m_Messages_BeforeMenuDisplayed), std::vector<std::string>{"ZNMsg.CreateFactoryList"});
+    EXPECT_EQ(actions(factory->m_Messages_CancelPressed),
+              std::vector<std::string>{"ZNMsg.Request^Leave^ZNFE.WeaponFactory1"});
+    expectTexts(factory, "ZNFE.WeaponFactory1");
+    const auto* list = dynamic_cast<const ZNFE_ListControlDesc*>(item(factory, "FactoryList"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_STREQ(list->m_GameDataId.c_str(), "ZNFE.WeaponFactory1List");
+    EXPECT_NE(dynamic_cast<ZNFE_ListBoxContents*>(Record("ZNFE.WeaponFactory1List")), nullptr);
+    const struct
+    {
+        const char* Item;
+        const char* Action;
+        const char* EnableId;
+    } buttons[] = {
+        {"Airstrike", "ZNMsg.AdjustFactoryList^LaunchTypeAirstrike^", ""},
+        {"Launched", "ZNMsg.AdjustFactoryList^LaunchTypeLaunched^", ""},
+        {"Thrown", "ZNMsg.AdjustFactoryList^LaunchTypeThrown^", ""},
+        {"Dropped", "ZNMsg.AdjustFactoryList^LaunchTypeDropped^", ""},
+        {"PagePrev", "ZNMsg.AdjustFactoryList^PagePrev^", "ZNFE.EnableWFPagePrev"},
+        {"PageNext", "ZNMsg.AdjustFactoryList^PageNext^", "ZNFE.EnableWFPageNext"},
+        {"Accept", "ZNMsg.CustomWeapon^SelectName^", "Q.Changed"},
+        {"Back", "ZNMsg.Request^Leave^ZNFE.WeaponFactory1", ""},
+    };
+    for (const auto& expected : buttons) {
+        const auto* found = button(factory, expected.Item);
+        ASSERT_NE(found, nullptr) << expected.Item;
+        EXPECT_EQ(actions(found->m_Messages_Selected), std::vector<std::string>{expected.Action}) << expected.Item;
+        EXPECT_STREQ(found->m_EnableId.c_str(), expected.EnableId) << expected.Item;
+    }
+    // The values the factory shows and enables by are the service's, of the kinds it writes.
+    for (const char* text : {"ZNFE.WeaponFactoryType", "ZNFE.MissionPage", "Q.WeaponNewName", "Q.NameWeapon"}) {
+        const char* value = nullptr;
+        EXPECT_TRUE(ZefSucceeded(m_Manager->GetString(XString(text), &value))) << text;
+    }
+    for (const char* number : {"ZNFE.EnableWFPagePrev", "ZNFE.EnableWFPageNext", "Q.Changed", "Q.WeaponNameCheck"}) {
+        int32_t value = -1;
+        EXPECT_TRUE(ZefSucceeded(m_Manager->GetInt(XString(number), &value))) << number;
+    }
+
+    // Accepting a new weapon names it: the proposal is checked as it opens and at every change,
+    // and OK (off while the name is refused) hands the name over before the weapon is stored.
+    const auto* naming = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFEP.NewWeaponName"));
+    ASSERT_NE(naming, nullptr);
+    EXPECT_NE(naming->m_Messages_CancelPressed.GetCount(), 0u);
+    expectTexts(naming, "ZNFEP.NewWeaponName");
+    const std::vector<std::string> check{"ZNMsg.CustomWeapon^CheckName^Q.WeaponNameCheck"};
+    EXPECT_EQ(actions(naming->m_Messages_BeforeMenuDisplayed), check);
+    const auto* typed = dynamic_cast<const ZNFE_TextEditBoxDesc*>(item(naming, "WeaponName"));
+    ASSERT_NE(typed, nullptr);
+    EXPECT_STREQ(typed->m_TextGameDataId.c_str(), "Q.WeaponNewName");
+    EXPECT_EQ(actions(typed->m_Messages_Edited), check);
+    EXPECT_EQ(actions(typed->m_Messages_NewChar), check);
+    const auto* ok = button(naming, "OK");
+    ASSERT_NE(ok, nullptr);
+    EXPECT_STREQ(naming->m_DefaultSelectedItem.c_str(), "OK");
+    EXPECT_STREQ(ok->m_EnableId.c_str(), "!Q.WeaponNameCheck");
+    EXPECT_EQ(actions(ok->m_Messages_Selected),
+              (std::vector<std::string>{"ZNMsg.CopyString^Q.WeaponNewName^Q.NameWeapon", "ZNMsg.KillPopUp",
+                                        "ZNMsg.CustomWeapon^CreateNew^", "FE.DoneSomething", "FE.PreviousMenu"}));
+
+    // The payload choice the list's payload row opens: every payload a player may pick, by number.
+    const auto* payloads = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFEP.SelectDropped"));
+    ASSERT_NE(payloads, nullptr);
+    expectTexts(payloads, "ZNFEP.SelectDropped");
+    const auto* payloadList = dynamic_cast<const ZNFE_ListControlDesc*>(item(payloads, "List"));
+    ASSERT_NE(payloadList, nullptr);
+    EXPECT_STREQ(payloadList->m_GameDataId.c_str(), "ZNFEP.SelectDroppedList");
+    const auto* rows = dynamic_cast<ZNFE_ListBoxContents*>(Record("ZNFEP.SelectDroppedList"));
+    ASSERT_NE(rows, nullptr);
+    ASSERT_EQ(rows->m_Rows.GetCount(), uint32_t(kWP_Bullet));
+    for (uint32_t payload = 0; payload < rows->m_Rows.GetCount(); ++payload) {
+        const ZNFE_ListBoxRows* row = rows->m_Rows[payload];
+        ASSERT_EQ(row->m_Columns.GetCount(), 1u);
+        const auto* shown = dynamic_cast<const ZNFE_StringTableColumns*>(row->m_Columns[0]);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_FALSE(Text(shown->m_Text.c_str()).empty()) << shown->m_Text.c_str();
+        EXPECT_EQ(actions(row->m_Messages_Selected),
+                  (std::vector<std::string>{"ZNMsg.AdjustFactoryList^Payload^" + std::to_string(payload),
+                                            "ZNMsg.KillPopUp"}));
+    }
+
+    // Leaving with a changed weapon asks first; dropping the changes goes back.
+    const auto* quit = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFEP.QuitWeaponFactory"));
+    ASSERT_NE(quit, nullptr);
+    expectTexts(quit, "ZNFEP.QuitWeaponFactory");
+    const auto* answers = dynamic_cast<ZNFE_ListBoxContents*>(Record("ZNFEP.QuitWeaponFactoryList"));
+    ASSERT_NE(answers, nullptr);
+    ASSERT_EQ(answers->m_Rows.GetCount(), 2u);
+    EXPECT_EQ(actions(answers->m_Rows[1]->m_Messages_Selected),
+              (std::vector<std::string>{"ZNMsg.KillPopUp", "FE.PreviousMenu"}));
+}
+
 // Every flag a new team or a set-up gives a team is a flag record with a picture and an English
 // name, so the flag pop-up lists it and the editor shows its name.
 TEST_F(BankContents, TheFlagsTeamsAreGivenExistWithTheirNames)

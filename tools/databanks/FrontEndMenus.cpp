@@ -9,6 +9,7 @@
 #include "code/brantle/data/frontend/ZNFE_ListDescs.h"
 #include "code/brantle/data/frontend/ZNFE_MenuDescription.h"
 #include "code/brantle/data/frontend/ZNFE_TextItemDescs.h"
+#include "code/brantle/data/setup/WeaponFactoryContainer.h"
 #include "tools/databanks/DataBank.h"
 
 #include <cstdio>
@@ -1127,6 +1128,131 @@ void FillTeamScreens(Bank& bank)
     (void)kit->m_ChildrenItems.Append(outfit.Get()); // as above
 }
 
+
+// The weapon factory: the launch types side by side over the list of the weapon's settings (the
+// team control service fills it a page at a time; left and right on a row step its value), the
+// page turns, accept (only while the weapon is changed and affordable) and back. Its pop-ups name
+// a new weapon, choose a payload, and ask before changes are dropped.
+void FillWeaponFactoryMenus(Bank& bank)
+{
+    ZNFE_MenuDescription* factory = bank.AddNew<ZNFE_MenuDescription>("ZNFE.WeaponFactory1");
+    factory->m_ItemName = XString("Weapon Factory");
+    factory->m_DefaultSelectedItem = XString("FactoryList");
+    SetMenuList(factory->m_Messages_BeforeMenuDisplayed, {"ZNMsg.CreateFactoryList"});
+    SetMenuList(factory->m_Messages_CancelPressed, {"ZNMsg.Request^Leave^ZNFE.WeaponFactory1"});
+    ZefPtr<ZNFE_TextBoxDesc> type = NewValueBox("LaunchType", "ZNFE.WeaponFactoryType", 0.0f, 180.0f, 120.0f);
+    ZefPtr<ZNFE_TextBoxDesc> page = NewValueBox("PageNumber", "ZNFE.MissionPage", -90.0f, -130.0f, 45.0f);
+    for (ZNFE_TextBoxDesc* text : {type.Get(), page.Get()}) {
+        text->m_Justification = kEdgeJustifyCentreCentre;
+        text->m_Border_Normal = kMT_NoBorder;
+        text->m_Border_Disabled = kMT_NoBorder;
+        text->m_Border_Highlight = kMT_NoBorder;
+    }
+    type->m_FontSizeOverride = 20.0f;
+    ZefPtr<ZNFE_BaseItemDesc> list =
+        NewMenuList("FactoryList", "ZNFE.WeaponFactory1List", 15.0f, XVector3{260.0f, 115.0f, 1.0f}, "PageNext");
+    static_cast<ZNFE_BaseInputItemDesc*>(list.Get())->m_Navigate_Up = XString("Launched");
+    (void)factory->m_ChildrenItems.Append(NewMenuTitle("FETXT.WeaponFactory.Title", 215.0f).Get()); // a short list
+    (void)factory->m_ChildrenItems.Append(type.Get());
+    // A launch type of each kind; choosing the weapon's own changes nothing.
+    const struct
+    {
+        const char* Item;
+        const char* Label;
+    } launches[] = {{"Airstrike", "FETXT.AirStrike"},
+                    {"Launched", "FETXT.Launched"},
+                    {"Thrown", "FETXT.Thrown"},
+                    {"Dropped", "FETXT.Dropped"}};
+    for (uint32_t i = 0; i < std::size(launches); ++i) {
+        const std::string action = std::string("ZNMsg.AdjustFactoryList^LaunchType") + launches[i].Item + "^";
+        ZefPtr<ZNFE_BaseItemDesc> button =
+            NewMenuButton(launches[i].Item, launches[i].Label, 145.0f, "Back", "FactoryList", {action.c_str()});
+        auto* input = static_cast<ZNFE_MenuButtonDesc*>(button.Get());
+        input->m_Position.x = -195.0f + 130.0f * float(i);
+        input->m_Scale = XVector3{60.0f, 14.0f, 1.0f};
+        input->m_Navigate_Left = XString(launches[(i + 3) % 4].Item);
+        input->m_Navigate_Right = XString(launches[(i + 1) % 4].Item);
+        (void)factory->m_ChildrenItems.Append(button.Get()); // as above
+    }
+    const ZefPtr<ZNFE_BaseItemDesc> items[] = {
+        list,
+        ZefPtr<ZNFE_BaseItemDesc>(page.Get()),
+        NewMenuButton("PagePrev", "FETXT.Schemes.PreviousPage", -130.0f, "FactoryList", "Accept",
+                      {"ZNMsg.AdjustFactoryList^PagePrev^"}),
+        NewMenuButton("PageNext", "FETXT.Schemes.NextPage", -130.0f, "FactoryList", "Accept",
+                      {"ZNMsg.AdjustFactoryList^PageNext^"}),
+        NewMenuButton("Accept", "FETXT.Accept", -170.0f, "PageNext", "Back", {"ZNMsg.CustomWeapon^SelectName^"}),
+        NewMenuButton("Back", "FETXT.Back", -210.0f, "Accept", "Launched",
+                      {"ZNMsg.Request^Leave^ZNFE.WeaponFactory1"}),
+    };
+    auto* prev = static_cast<ZNFE_BaseInputItemDesc*>(items[2].Get());
+    prev->m_Position.x = -195.0f;
+    prev->m_Navigate_Right = XString("PageNext");
+    prev->m_EnableId = XString("ZNFE.EnableWFPagePrev");
+    auto* next = static_cast<ZNFE_BaseInputItemDesc*>(items[3].Get());
+    next->m_Position.x = 15.0f;
+    next->m_Navigate_Left = XString("PagePrev");
+    next->m_EnableId = XString("ZNFE.EnableWFPageNext");
+    // The change check: the weapon differs from what was loaded and costs at most the allowance.
+    static_cast<ZNFE_BaseInputItemDesc*>(items[4].Get())->m_EnableId = XString("Q.Changed");
+    for (uint32_t item = 2; item < std::size(items); ++item)
+        static_cast<ZNFE_BaseGfxItemDesc*>(items[item].Get())->m_Scale =
+            XVector3{item < 4 ? 55.0f : 70.0f, 14.0f, 1.0f};
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : items)
+        (void)factory->m_ChildrenItems.Append(item.Get()); // as above
+    bank.Note("ZNFE.WeaponFactory1", "the weapon factory: launch type, the weapon's settings a page at a time, "
+                                     "accept (then name a new weapon) or back");
+
+    // The payloads a player may choose (the gun families' own projectiles are not among them).
+    ZNFE_ListBoxContents* payloads = bank.AddNew<ZNFE_ListBoxContents>("ZNFEP.SelectDroppedList");
+    for (uint32_t payload = 0; payload < kWP_Bullet; ++payload) {
+        ZefPtr<ZNFE_ListBoxRows> row = NewTextRow(FactoryPayloadTextName(payload), 25.0f, false);
+        const std::string choose = "ZNMsg.AdjustFactoryList^Payload^" + std::to_string(payload);
+        SetMenuList(row->m_Messages_Selected, {choose.c_str(), "ZNMsg.KillPopUp"});
+        (void)payloads->m_Rows.Append(row.Get()); // a fixed list
+    }
+    bank.Note("ZNFEP.SelectDroppedList", "the payloads of the weapon factory, each setting its number");
+    AddListPopUp(bank, "ZNFEP.SelectDropped", "FETXT.Payload", "ZNFEP.SelectDroppedList", 100.0f,
+                 "the payload of a factory weapon that is not launched from a gun");
+
+    // Naming a new weapon at its acceptance: the service proposes a free name and checks every
+    // change; OK stays off while the name is refused, and takes the weapon back to the team.
+    ZNFE_MenuDescription* naming = bank.AddNew<ZNFE_MenuDescription>("ZNFEP.NewWeaponName");
+    naming->m_ItemName = XString("NewWeaponName");
+    naming->m_DefaultSelectedItem = XString("OK");
+    naming->m_BorderType = kMT_PaperNormalBorder;
+    naming->m_Scale = XVector3{220.0f, 100.0f, 1.0f};
+    SetMenuList(naming->m_Messages_BeforeMenuDisplayed, {"ZNMsg.CustomWeapon^CheckName^Q.WeaponNameCheck"});
+    SetMenuList(naming->m_Messages_CancelPressed, {"ZNMsg.KillPopUp"});
+    ZefPtr<ZNFE_TextEditBoxDesc> typed =
+        NewEditBox("WeaponName", "Q.WeaponNewName", 5.0f, XVector3{150.0f, 10.0f, 1.0f});
+    typed->m_AutoActive = false; // highlighting keeps the proposal; Return starts typing over it
+    typed->m_MaxTextWidthChars = 20;
+    typed->m_Navigate_Up = XString("OK");
+    typed->m_Navigate_Down = XString("OK");
+    SetMenuList(typed->m_Messages_Edited, {"ZNMsg.CustomWeapon^CheckName^Q.WeaponNameCheck"});
+    SetMenuList(typed->m_Messages_NewChar, {"ZNMsg.CustomWeapon^CheckName^Q.WeaponNameCheck"});
+    ZefPtr<ZNFE_BaseItemDesc> ok = NewMenuButton("OK", "FETXT.OK", -60.0f, "WeaponName", "WeaponName",
+                                                 {"ZNMsg.CopyString^Q.WeaponNewName^Q.NameWeapon", "ZNMsg.KillPopUp",
+                                                  "ZNMsg.CustomWeapon^CreateNew^", "FE.DoneSomething",
+                                                  "FE.PreviousMenu"});
+    static_cast<ZNFE_BaseInputItemDesc*>(ok.Get())->m_EnableId = XString("!Q.WeaponNameCheck");
+    const ZefPtr<ZNFE_BaseItemDesc> namingItems[] = {
+        NewMenuTitle("FETXT.NewWeaponName.Title", 60.0f),
+        ZefPtr<ZNFE_BaseItemDesc>(typed.Get()),
+        ok,
+    };
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : namingItems)
+        (void)naming->m_ChildrenItems.Append(item.Get()); // a short list
+    bank.Note("ZNFEP.NewWeaponName", "names a new factory weapon; OK stores it and makes it the team's weapon");
+
+    // Leaving the factory with changes: keep editing (what a slip of Return picks) or drop them.
+    AddChoicePopUp(bank, "ZNFEP.QuitWeaponFactory", "FETXT.QuitWeaponFactory.Title",
+                   {{"FETXT.QuitTeamOptions.Stay", {"ZNMsg.KillPopUp"}},
+                    {"FETXT.QuitTeamOptions.Drop", {"ZNMsg.KillPopUp", "FE.PreviousMenu"}}},
+                   {"ZNMsg.KillPopUp"}, "asked when the weapon factory is left with a changed weapon");
+}
+
 } // namespace
 
 void FillFrontEndMenus(Bank& bank)
@@ -1253,6 +1379,7 @@ void FillFrontEndMenus(Bank& bank)
     FillNetworkMenus(bank);
     FillPasswordPopUp(bank);
     FillTeamScreens(bank);
+    FillWeaponFactoryMenus(bank);
 
     // The developers' list of every menu is filled on request.
     bank.AddNew<ZNFE_ListBoxContents>("DEBUG.AllMenusList");

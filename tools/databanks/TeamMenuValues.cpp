@@ -100,6 +100,7 @@ void FillTeamMenus(Bank& bank)
                              "TM.Flag",
                              "ZNFE.CurrentTeamPage",
                              "USER.NameCheck",
+                             "Q.WeaponNameCheck",
                              "Q.Perm",
                              "FE.CanGameStart",
                              "FE.CanWeAddTeam",

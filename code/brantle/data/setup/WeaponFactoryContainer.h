@@ -4,6 +4,9 @@
 // Network play sends these records; the weapon code builds the factory weapon from them.
 #include "code/brantle/data/records/GameRecord.h"
 
+#include <cstdint>
+#include <string>
+
 #define ZN_WEAPON_FACTORY_TYPES(VALUE) VALUE(kWT_Projectile) VALUE(kWT_Cluster)
 ZN_DECLARE_RECORD_ENUM(WeaponFactoryTypeEnum, ZN_WEAPON_FACTORY_TYPES)
 
@@ -124,3 +127,7 @@ class WeaponFactoryContainer : public XContainer
     ZN_DECLARE_RECORD(WeaponFactoryContainer, XContainer, "{204236A5-4DF4-4F60-9097-4FA887D5C74D}",
                       ZN_WEAPON_FACTORY_FIELDS)
 };
+
+// The text id that names a payload in the factory: "FETXT." and the enumerator's name without its
+// "kWP_", five of them with names of their own; a value outside the table names the classic bomb.
+std::string FactoryPayloadTextName(uint32_t payload);

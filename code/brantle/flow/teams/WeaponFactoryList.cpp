@@ -101,7 +101,8 @@ ZefPtr<ZNFE_ListBoxRows> MakeFactoryRow(const FactoryRow& row)
         (void)r->m_Columns.Append(right.Get());
         const std::string up = "ZNMsg.AdjustFactoryList^" + row.Property + "^+";
         const std::string down = "ZNMsg.AdjustFactoryList^" + row.Property + "^-";
-        AppendFactoryRowMessage(r->m_Messages_Selected, up);
+        // A row with a pop-up of its own opens it when chosen; the arrows still step the value.
+        AppendFactoryRowMessage(r->m_Messages_Selected, row.SelectMessage.empty() ? up : row.SelectMessage);
         AppendFactoryRowMessage(r->m_Messages_Right, up);
         AppendFactoryRowMessage(r->m_Messages_Left, down);
         AppendFactoryRowMessage(r->m_Messages_RightClick, down);
@@ -119,27 +120,6 @@ ZefPtr<ZNFE_ListBoxRows> MakeFactoryRow(const FactoryRow& row)
 const char* YesNo(bool value)
 {
     return value ? "FETXT.Yes" : "FETXT.No";
-}
-
-std::string PayloadText(uint32_t payload)
-{
-    switch (payload) {
-    case kWP_Classic:
-        return "FETXT.ClassicBomb";
-    case kWP_Grenade:
-        return "FETXT.SpecialGrenade";
-    case kWP_Looroll:
-        return "FETXT.Loo";
-    case kWP_Monkey:
-        return "FETXT.ApeHead";
-    case kWP_Present:
-        return "FETXT.Gift";
-    default:
-        break;
-    }
-    if (payload >= kWP_LAST)
-        return "FETXT.ClassicBomb";
-    return std::string("FETXT.") + (ZnEnumInfo<WeaponPayLoadEnum>().Names[payload] + 4);
 }
 
 std::string GunPartText(const XString& mesh)
@@ -197,7 +177,7 @@ FactoryRow PowerRow(const char* label, float value, const char* property, bool c
 
 FactoryRow PayloadRow(const WeaponFactoryContainer& w)
 {
-    FactoryRow row = TextRow("FETXT.Payload", PayloadText(w.GetPayloadResourceId()), "");
+    FactoryRow row = TextRow("FETXT.Payload", FactoryPayloadTextName(w.GetPayloadResourceId()), "Payload");
     row.SelectMessage = "ZNMsg.CreatePopUp$ZNFEP.SelectDropped";
     return row;
 }

@@ -210,4 +210,31 @@ TEST_F(WeaponFactoryEditingTest, TheListShowsTheLaunchTypesPageAndAnUnchangedLau
     EXPECT_EQ(m_Service->GetFactoryPage(), 0);
 }
 
+
+TEST_F(WeaponFactoryEditingTest, ThePayloadRowOpensItsChoiceAndItsArrowsStepThePayload)
+{
+    Weapon().SetProjectileLaunchType(kWL_Thrown);
+    Weapon().SetPayloadResourceId(kWP_Present);
+    Broadcast("ZNMsg.CreateFactoryList");
+    const auto expectPayloadRow = [this](const char* shown) {
+        ASSERT_GT(m_List->m_Rows.GetCount(), 0u);
+        const ZNFE_ListBoxRows* row = m_List->m_Rows[0];
+        ASSERT_EQ(row->m_Columns.GetCount(), 5u);
+        const auto* value = dynamic_cast<const ZNFE_StringTableColumns*>(row->m_Columns[3]);
+        ASSERT_NE(value, nullptr);
+        EXPECT_STREQ(value->m_Text.c_str(), shown);
+        ASSERT_EQ(row->m_Messages_Selected.GetCount(), 1u);
+        EXPECT_EQ(row->m_Messages_Selected[0], "ZNMsg.CreatePopUp$ZNFEP.SelectDropped");
+        ASSERT_EQ(row->m_Messages_Right.GetCount(), 1u);
+        EXPECT_EQ(row->m_Messages_Right[0], "ZNMsg.AdjustFactoryList^Payload^+");
+        ASSERT_EQ(row->m_Messages_Left.GetCount(), 1u);
+        EXPECT_EQ(row->m_Messages_Left[0], "ZNMsg.AdjustFactoryList^Payload^-");
+    };
+    expectPayloadRow("FETXT.Gift");
+    // The right arrow's message steps to the next payload, which the rebuilt row shows.
+    Adjust("Payload", "+");
+    EXPECT_EQ(Weapon().GetPayloadResourceId(), kWP_Rabbit);
+    expectPayloadRow("FETXT.Rabbit");
+}
+
 } // namespace
