@@ -1106,8 +1106,8 @@ TEST_F(BankContents, TheWeaponFactoryHoldsWhatTheTeamServiceFillsAndOpens)
         for (uint32_t i = 0; i < menu->m_ChildrenItems.GetCount(); ++i) {
             const ZNFE_BaseItemDesc* child = menu->m_ChildrenItems[i];
             if (const auto* title = dynamic_cast<const ZNFE_TitleControlDesc*>(child))
-                EXPECT_FALSE(Text(title->m_TextResourceID.c_str()).empty()) << name << ": "
-                                                                            << title->m_TextResourceID.c_str();
+                EXPECT_FALSE(Text(title->m_TextResourceID.c_str()).empty())
+                    << name << ": " << title->m_TextResourceID.c_str();
             if (const auto* button = dynamic_cast<const ZNFE_MenuButtonDesc*>(child))
                 EXPECT_FALSE(Text(button->m_ResourceName.c_str()).empty())
                     << name << ": " << button->m_ResourceName.c_str();

@@ -1128,7 +1128,6 @@ void FillTeamScreens(Bank& bank)
     (void)kit->m_ChildrenItems.Append(outfit.Get()); // as above
 }
 
-
 // The weapon factory: the launch types side by side over the list of the weapon's settings (the
 // team control service fills it a page at a time; left and right on a row step its value), the
 // page turns, accept (only while the weapon is changed and affordable) and back. Its pop-ups name
@@ -1182,8 +1181,7 @@ void FillWeaponFactoryMenus(Bank& bank)
         NewMenuButton("PageNext", "FETXT.Schemes.NextPage", -130.0f, "FactoryList", "Accept",
                       {"ZNMsg.AdjustFactoryList^PageNext^"}),
         NewMenuButton("Accept", "FETXT.Accept", -170.0f, "PageNext", "Back", {"ZNMsg.CustomWeapon^SelectName^"}),
-        NewMenuButton("Back", "FETXT.Back", -210.0f, "Accept", "Launched",
-                      {"ZNMsg.Request^Leave^ZNFE.WeaponFactory1"}),
+        NewMenuButton("Back", "FETXT.Back", -210.0f, "Accept", "Launched", {"ZNMsg.Request^Leave^ZNFE.WeaponFactory1"}),
     };
     auto* prev = static_cast<ZNFE_BaseInputItemDesc*>(items[2].Get());
     prev->m_Position.x = -195.0f;
@@ -1232,10 +1230,10 @@ void FillWeaponFactoryMenus(Bank& bank)
     typed->m_Navigate_Down = XString("OK");
     SetMenuList(typed->m_Messages_Edited, {"ZNMsg.CustomWeapon^CheckName^Q.WeaponNameCheck"});
     SetMenuList(typed->m_Messages_NewChar, {"ZNMsg.CustomWeapon^CheckName^Q.WeaponNameCheck"});
-    ZefPtr<ZNFE_BaseItemDesc> ok = NewMenuButton("OK", "FETXT.OK", -60.0f, "WeaponName", "WeaponName",
-                                                 {"ZNMsg.CopyString^Q.WeaponNewName^Q.NameWeapon", "ZNMsg.KillPopUp",
-                                                  "ZNMsg.CustomWeapon^CreateNew^", "FE.DoneSomething",
-                                                  "FE.PreviousMenu"});
+    ZefPtr<ZNFE_BaseItemDesc> ok =
+        NewMenuButton("OK", "FETXT.OK", -60.0f, "WeaponName", "WeaponName",
+                      {"ZNMsg.CopyString^Q.WeaponNewName^Q.NameWeapon", "ZNMsg.KillPopUp",
+                       "ZNMsg.CustomWeapon^CreateNew^", "FE.DoneSomething", "FE.PreviousMenu"});
     static_cast<ZNFE_BaseInputItemDesc*>(ok.Get())->m_EnableId = XString("!Q.WeaponNameCheck");
     const ZefPtr<ZNFE_BaseItemDesc> namingItems[] = {
         NewMenuTitle("FETXT.NewWeaponName.Title", 60.0f),

@@ -210,7 +210,6 @@ TEST_F(WeaponFactoryEditingTest, TheListShowsTheLaunchTypesPageAndAnUnchangedLau
     EXPECT_EQ(m_Service->GetFactoryPage(), 0);
 }
 
-
 TEST_F(WeaponFactoryEditingTest, ThePayloadRowOpensItsChoiceAndItsArrowsStepThePayload)
 {
     Weapon().SetProjectileLaunchType(kWL_Thrown);
