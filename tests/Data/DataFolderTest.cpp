@@ -980,7 +980,8 @@ TEST_F(BankContents, TheTeamScreensHoldWhatTheTeamServiceAddsAndOpens)
     const auto* barracks = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFE.Barracks"));
     ASSERT_NE(barracks, nullptr);
     EXPECT_EQ(actions(barracks->m_Messages_BeforeMenuDisplayed),
-              (std::vector<std::string>{"FE.RoomForTeam$ZNFE.BarracksRoom", "FE.PopulateTable$ZNEditTeam"}));
+              (std::vector<std::string>{"FE.RoomForTeam$ZNFE.BarracksRoom", "FE.PopulateTable$ZNEditTeam",
+                                        "ZNMsg.SetupData^CustomiseMenu^"}));
     const auto* list = dynamic_cast<const ZNFE_ListControlDesc*>(item(barracks, "Teams"));
     ASSERT_NE(list, nullptr);
     EXPECT_STREQ(list->m_GameDataId.c_str(), "ZNFEP.TeamList");
@@ -1200,6 +1201,45 @@ TEST_F(BankContents, TheWeaponFactoryHoldsWhatTheTeamServiceFillsAndOpens)
                   (std::vector<std::string>{"ZNMsg.AdjustFactoryList^Payload^" + std::to_string(payload),
                                             "ZNMsg.KillPopUp"}));
     }
+
+    // The barracks changes or deletes the player's own weapons while the customise flags allow;
+    // the pop-ups fill the weapon list as they open, and deleting asks before it removes.
+    const auto* barracks = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFE.Barracks"));
+    ASSERT_NE(barracks, nullptr);
+    const struct
+    {
+        const char* Item;
+        const char* EnableId;
+        const char* PopUp;
+        const char* Fill;
+    } weaponButtons[] = {
+        {"EditWeapon", "!ZND.E.EditWeapon", "ZNFEP.EditWeapon", "ZNMsg.CustomWeapon^EditList^"},
+        {"DeleteWeapon", "!ZND.E.DeleteWeapon", "ZNFEP.DeleteWeapon", "ZNMsg.CustomWeapon^DeleteList^"},
+    };
+    for (const auto& expected : weaponButtons) {
+        const auto* found = button(barracks, expected.Item);
+        ASSERT_NE(found, nullptr) << expected.Item;
+        EXPECT_STREQ(found->m_EnableId.c_str(), expected.EnableId);
+        EXPECT_EQ(actions(found->m_Messages_Selected),
+                  std::vector<std::string>{std::string("ZNMsg.CreatePopUp$") + expected.PopUp});
+        const auto* popUp = dynamic_cast<ZNFE_MenuDescription*>(Record(expected.PopUp));
+        ASSERT_NE(popUp, nullptr) << expected.PopUp;
+        expectTexts(popUp, expected.PopUp);
+        EXPECT_EQ(actions(popUp->m_Messages_BeforeMenuDisplayed), std::vector<std::string>{expected.Fill});
+        const auto* weapons = dynamic_cast<const ZNFE_ListControlDesc*>(item(popUp, "List"));
+        ASSERT_NE(weapons, nullptr);
+        EXPECT_STREQ(weapons->m_GameDataId.c_str(), "ZNFEP.WeaponList");
+    }
+    expectTexts(barracks, "ZNFE.Barracks");
+    const auto* confirm = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFEP.ConfirmDeleteWeapon"));
+    ASSERT_NE(confirm, nullptr);
+    expectTexts(confirm, "ZNFEP.ConfirmDeleteWeapon");
+    const auto* confirmRows = dynamic_cast<ZNFE_ListBoxContents*>(Record("ZNFEP.ConfirmDeleteWeaponList"));
+    ASSERT_NE(confirmRows, nullptr);
+    ASSERT_EQ(confirmRows->m_Rows.GetCount(), 2u);
+    EXPECT_EQ(actions(confirmRows->m_Rows[1]->m_Messages_Selected),
+              (std::vector<std::string>{"ZNMsg.KillAllPopUp", "ZNMsg.CustomWeapon^Remove^",
+                                        "ZNMsg.SetupData^CustomiseMenu^"}));
 
     // Leaving with a changed weapon asks first; dropping the changes goes back.
     const auto* quit = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFEP.QuitWeaponFactory"));

@@ -923,6 +923,9 @@ const TextRow kFrontEndTexts[] = {
     // The barracks, the team editor and their pop-ups.
     {"FETXT.Barracks.Title", "Team barracks"},
     {"FETXT.Barracks.Delete", "Delete a team"},
+    {"FETXT.Barracks.EditWeapon", "Change a weapon"},
+    {"FETXT.Barracks.DeleteWeapon", "Delete a weapon"},
+    {"FETXT.ConfirmDeleteWeapon.Title", "Delete this weapon for good?"},
     {"FETXT.ConfirmDeleteTeam.Title", "Delete this team for good?"},
     {"FETXT.NewTeamControl.Title", "Who plays this team?"},
     {"FETXT.Controller.Human", "A person"},

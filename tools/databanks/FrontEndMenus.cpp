@@ -904,7 +904,7 @@ void FillTeamScreens(Bank& bank)
     barracks->m_ItemName = XString("Barracks");
     barracks->m_DefaultSelectedItem = XString("NewTeam");
     SetMenuList(barracks->m_Messages_BeforeMenuDisplayed,
-                {"FE.RoomForTeam$ZNFE.BarracksRoom", "FE.PopulateTable$ZNEditTeam"});
+                {"FE.RoomForTeam$ZNFE.BarracksRoom", "FE.PopulateTable$ZNEditTeam", "ZNMsg.SetupData^CustomiseMenu^"});
     SetMenuList(barracks->m_Messages_CancelPressed, {"FE.PreviousMenu"});
     const ZefPtr<ZNFE_BaseItemDesc> barracksItems[] = {
         NewMenuTitle("FETXT.Barracks.Title", 210.0f),
@@ -913,7 +913,27 @@ void FillTeamScreens(Bank& bank)
         NewMenuButton("DeleteTeam", "FETXT.Barracks.Delete", -155.0f, "NewTeam", "Back",
                       {"ZNMsg.CreatePopUp$ZNFEP.DeleteTeam"}),
         NewMenuButton("Back", "FETXT.Back", -205.0f, "DeleteTeam", "Teams", {"FE.PreviousMenu"}),
+        // The player's own factory weapons beside the teams: change one, or delete one no team carries.
+        NewMenuButton("EditWeapon", "FETXT.Barracks.EditWeapon", -105.0f, "Teams", "DeleteWeapon",
+                      {"ZNMsg.CreatePopUp$ZNFEP.EditWeapon"}),
+        NewMenuButton("DeleteWeapon", "FETXT.Barracks.DeleteWeapon", -155.0f, "EditWeapon", "Back",
+                      {"ZNMsg.CreatePopUp$ZNFEP.DeleteWeapon"}),
     };
+    for (uint32_t row = 0; row < 2; ++row) {
+        auto* team = static_cast<ZNFE_BaseInputItemDesc*>(barracksItems[2 + row].Get());
+        auto* weapon = static_cast<ZNFE_BaseInputItemDesc*>(barracksItems[5 + row].Get());
+        static_cast<ZNFE_BaseGfxItemDesc*>(team)->m_Position.x = -105.0f;
+        static_cast<ZNFE_BaseGfxItemDesc*>(weapon)->m_Position.x = 105.0f;
+        static_cast<ZNFE_BaseGfxItemDesc*>(team)->m_Scale.x = 95.0f;
+        static_cast<ZNFE_BaseGfxItemDesc*>(weapon)->m_Scale.x = 95.0f;
+        team->m_Navigate_Left = weapon->m_ItemName;
+        team->m_Navigate_Right = weapon->m_ItemName;
+        weapon->m_Navigate_Left = team->m_ItemName;
+        weapon->m_Navigate_Right = team->m_ItemName;
+    }
+    // The customise flags say when there is no weapon to change or none free to delete.
+    static_cast<ZNFE_BaseInputItemDesc*>(barracksItems[5].Get())->m_EnableId = XString("!ZND.E.EditWeapon");
+    static_cast<ZNFE_BaseInputItemDesc*>(barracksItems[6].Get())->m_EnableId = XString("!ZND.E.DeleteWeapon");
     static_cast<ZNFE_BaseInputItemDesc*>(barracksItems[1].Get())->m_Navigate_Up = XString("Back");
     static_cast<ZNFE_ListControlDesc*>(barracksItems[1].Get())->m_SortContents = true;
     // A new team only while the barracks has room for one.
@@ -1243,6 +1263,24 @@ void FillWeaponFactoryMenus(Bank& bank)
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : namingItems)
         (void)naming->m_ChildrenItems.Append(item.Get()); // a short list
     bank.Note("ZNFEP.NewWeaponName", "names a new factory weapon; OK stores it and makes it the team's weapon");
+
+    // Changing a stored weapon opens it in the factory, whose accept replaces it; deleting one asks
+    // first. The lists are the weapon choice's own, filled as the pop-ups open.
+    ZNFE_MenuDescription* editing =
+        AddListPopUp(bank, "ZNFEP.EditWeapon", "FETXT.Barracks.EditWeapon", "ZNFEP.WeaponList", 100.0f,
+                     "the player's own weapons; choosing one opens it in the weapon factory", true);
+    SetMenuList(editing->m_Messages_BeforeMenuDisplayed, {"ZNMsg.CustomWeapon^EditList^"});
+    ZNFE_MenuDescription* deleting =
+        AddListPopUp(bank, "ZNFEP.DeleteWeapon", "FETXT.Barracks.DeleteWeapon", "ZNFEP.WeaponList", 100.0f,
+                     "the player's own weapons no team carries; choosing one asks first", true);
+    SetMenuList(deleting->m_Messages_BeforeMenuDisplayed, {"ZNMsg.CustomWeapon^DeleteList^"});
+    const std::initializer_list<const char*> backToBarracks = {"ZNMsg.KillAllPopUp", "ZNMsg.SetupData^CustomiseMenu^"};
+    AddChoicePopUp(bank, "ZNFEP.ConfirmDeleteWeapon", "FETXT.ConfirmDeleteWeapon.Title",
+                   {{"FETXT.ConfirmQuit.No", backToBarracks},
+                    {"FETXT.ConfirmQuit.Yes",
+                     {"ZNMsg.KillAllPopUp", "ZNMsg.CustomWeapon^Remove^", "ZNMsg.SetupData^CustomiseMenu^"}}},
+                   backToBarracks,
+                   "asks before the chosen weapon is deleted for good; no is what a slip of Return picks");
 
     // Leaving the factory with changes: keep editing (what a slip of Return picks) or drop them.
     AddChoicePopUp(bank, "ZNFEP.QuitWeaponFactory", "FETXT.QuitWeaponFactory.Title",
