@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """A team's custom weapon is made in the weapon factory with the keys: a new team's editor opens the
 weapon choice, its create row opens the factory, the launch type is changed, the weapon accepted and
-named with the proposed name, and the team saved carrying it.
+named with the proposed name, and the team saved carrying it; the barracks then opens the stored
+weapon in the factory again and accepting replaces it.
 
 The built game runs under an X server; keys are pressed in its window with xdotool and the game's
 log names each menu and pop-up it creates. The weapon and the team are looked for in the save game
@@ -30,6 +31,10 @@ BACK_IN_EDITOR = "Create NEW Menu ZNFE.TeamOptions (was ZNFE.WeaponFactory1)"
 LEAVING_POP_UP = "Create NEW Menu ZNFEP.QuitTeamOptions"
 TEAM_NAMING_POP_UP = "Create NEW Menu ZNFEP.NewTeamName"
 BACK_IN_BARRACKS = "Create NEW Menu ZNFE.Barracks (was ZNFE.TeamOptions)"
+EDIT_POP_UP = "Create NEW Menu ZNFEP.EditWeapon"
+FACTORY_FROM_BARRACKS = "Create NEW Menu ZNFE.WeaponFactory1 (was ZNFE.Barracks)"
+QUIT_FACTORY_POP_UP = "Create NEW Menu ZNFEP.QuitWeaponFactory"
+REPLACED = "Create NEW Menu ZNFE.Barracks (was ZNFE.WeaponFactory1)"
 ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT"]
 # The name the naming pop-up proposes for the first weapon ("FETXT.CustomWeaponBase" and a number).
 WEAPON_NAME = "Weapon 1"
@@ -83,6 +88,18 @@ class WeaponFactoryTest(unittest.TestCase):
                 self.step(game, ["Escape"], LEAVING_POP_UP)
                 self.step(game, ["Down", "Return"], TEAM_NAMING_POP_UP)
                 self.step(game, ["Return"], BACK_IN_BARRACKS)
+                # Beside the new team the stored weapon can be changed: the next payload (leaving
+                # now would ask first; stay), accepted under its own name, goes straight back to
+                # the barracks.
+                self.step(game, ["Right", "Return"], EDIT_POP_UP)
+                self.step(game, ["Return"], FACTORY_FROM_BARRACKS)
+                game.keys("Right")
+                time.sleep(1)
+                self.step(game, ["Escape"], QUIT_FACTORY_POP_UP)
+                game.keys("Return")
+                time.sleep(1)
+                self.step(game, ["Up", "Up", "Up", "Return"], REPLACED)
+                self.assertNotIn(NAMING_POP_UP, game.text().split(BACK_IN_EDITOR)[-1])
             finally:
                 status, text = game.stop()
             self.assertEqual(status, 0, text[-4000:])
