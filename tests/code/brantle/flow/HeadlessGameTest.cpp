@@ -27,6 +27,8 @@
 #include "code/brantle/grib/ZNGribLogicEntity.h"
 #include "code/brantle/grib/ZNGribManagerService.h"
 #include "code/brantle/grib/graphics/ZNGribGraphicEntity.h"
+#include "code/brantle/hud/EnergyBarEntity.h"
+#include "code/brantle/hud/EnergyBarManagerEntity.h"
 #include "code/brantle/land/LandPieces.h"
 #include "code/brantle/land/LandRequests.h"
 #include "code/brantle/land/LandscapeLogicEntity.h"
@@ -60,6 +62,7 @@
 #include "engine/runtime/object/ZefStaticRegistration.h"
 #include "engine/scene/actions/XSearchAction.h"
 #include "engine/scene/data/attributes/XDepthTest.h"
+#include "engine/scene/data/geometry/XGeoSet.h"
 #include "engine/scene/data/shaders/XSimpleShader.h"
 #include "engine/scene/graph/XShape.h"
 #include "tests/Data/GribModelNames.h"
@@ -254,6 +257,25 @@ TEST_F(HeadlessGame, GreenhillHostsAMatchOfGribsWithEveryClipAndLocatorOfTheirMo
             if (attributes[i] != nullptr && attributes[i]->GetClass()->IsDerivedFrom(&XDepthTest::sClass))
                 overDepth = static_cast<XDepthTest*>(attributes[i])->m_CompareFunction == kCompareFunctionAlways;
         EXPECT_TRUE(overDepth) << hud.Name << " is hidden by the world's depth";
+    }
+
+    // The flag's cloth carries the picture of its team's flag, laid across it.
+    auto* flag =
+        static_cast<XMeshDescriptor*>(static_cast<XBaseResourceDescriptor*>(resources->FindResource("HUD.Flag")));
+    ASSERT_NE(flag, nullptr);
+    auto* cloth = static_cast<XShape*>(XSearchAction::FindNode(flag->GetGeometryGraph(), "Cloth.Shape0"));
+    ASSERT_TRUE(cloth != nullptr && cloth->m_Geometry != nullptr &&
+                cloth->m_Geometry->GetClass()->IsDerivedFrom(&XGeoSet::sClass));
+    EXPECT_NE(static_cast<XGeoSet*>(cloth->m_Geometry)->m_TexCoordSet, nullptr)
+        << "the cloth has no place for a picture";
+    // Each team's energy line flies the flag its team's flag record names.
+    EnergyBarManagerEntity* bars = EnergyBarManagerEntity::GetInstance();
+    ASSERT_NE(bars, nullptr);
+    for (int32_t t = 0; t < 2; ++t) {
+        const EnergyBarEntity* bar = bars->GetBar(t);
+        ASSERT_NE(bar, nullptr) << t;
+        EXPECT_EQ(bar->GetFlagFile(), EnergyBarEntity::FlagFile(t)) << t;
+        EXPECT_NE(bar->GetFlagPicture(), nullptr) << "team " << t << " shows no flag picture";
     }
 
     // The land pieces that weapons place are loaded from the same table, each with its frame.
