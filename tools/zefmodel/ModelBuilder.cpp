@@ -37,8 +37,9 @@ struct Corner
     float Normal[3];
 };
 
-// A corner's place on a picture laid over the part: the face's two other axes across its box,
-// the picture's top at the box's top (or back, on the top and bottom faces).
+// A corner's place on a picture laid over the part: the face's two other axes across its box.
+// Pictures are stored bottom row first, so v runs up the box (or towards its front, on the top
+// and bottom faces) and the picture stands upright.
 void PictureCoords(const ModelPart& part, const Corner& c, float* u, float* v)
 {
     size_t facing = 0;
@@ -51,7 +52,7 @@ void PictureCoords(const ModelPart& part, const Corner& c, float* u, float* v)
         return size > 0 ? (c.Position[axis] - (part.Centre[axis] - size / 2)) / size : 0.0f;
     };
     *u = share(across);
-    *v = 1.0f - share(down);
+    *v = share(down);
 }
 
 void Polygon(XMeshBuilder* builder, const ModelPart& part, bool textured, std::initializer_list<Corner> corners)

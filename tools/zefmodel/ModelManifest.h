@@ -22,7 +22,7 @@
 // (the mesh table's transparency flag): drawn after the solid world, tested against its depth
 // but not writing any, so that a tinted one fades with the alpha the game gives it, as the
 // Grib's shadow blobs do. A "textured" model's boxes carry texture coordinates, each face
-// spanning the whole picture from its top left corner, for a picture the game puts on the model
+// spanning the whole picture upright, for a picture the game puts on the model
 // (the HUD's flag shows its team's flag so).
 //
 // The reader checks everything: known words, counts of words, numbers that are finite and in

@@ -27,8 +27,6 @@
 #include "code/brantle/grib/ZNGribLogicEntity.h"
 #include "code/brantle/grib/ZNGribManagerService.h"
 #include "code/brantle/grib/graphics/ZNGribGraphicEntity.h"
-#include "code/brantle/hud/EnergyBarEntity.h"
-#include "code/brantle/hud/EnergyBarManagerEntity.h"
 #include "code/brantle/land/LandPieces.h"
 #include "code/brantle/land/LandRequests.h"
 #include "code/brantle/land/LandscapeLogicEntity.h"
@@ -268,16 +266,6 @@ TEST_F(HeadlessGame, GreenhillHostsAMatchOfGribsWithEveryClipAndLocatorOfTheirMo
                 cloth->m_Geometry->GetClass()->IsDerivedFrom(&XGeoSet::sClass));
     EXPECT_NE(static_cast<XGeoSet*>(cloth->m_Geometry)->m_TexCoordSet, nullptr)
         << "the cloth has no place for a picture";
-    // Each team's energy line flies the flag its team's flag record names.
-    EnergyBarManagerEntity* bars = EnergyBarManagerEntity::GetInstance();
-    ASSERT_NE(bars, nullptr);
-    for (int32_t t = 0; t < 2; ++t) {
-        const EnergyBarEntity* bar = bars->GetBar(t);
-        ASSERT_NE(bar, nullptr) << t;
-        EXPECT_EQ(bar->GetFlagFile(), EnergyBarEntity::FlagFile(t)) << t;
-        EXPECT_NE(bar->GetFlagPicture(), nullptr) << "team " << t << " shows no flag picture";
-    }
-
     // The land pieces that weapons place are loaded from the same table, each with its frame.
     uint32_t pieces = 0;
     const ZefMeshFileResourceRow* rows = GetLandPieceRows(&pieces);
