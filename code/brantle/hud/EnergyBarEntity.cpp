@@ -223,6 +223,7 @@ void EnergyBarEntity::SetFlag(int32_t team)
         ZefSucceeded(resources->CreateInstance(placeholder, holder.Put(), kDefaultSceneBin, false)) && holder &&
         (picture = EnergyBarBitmap(placeholder)) != nullptr &&
         ZefSucceeded(picture->ReplaceImage(m_FlagFile.c_str())) && ZefSucceeded(flag->SetTexture(placeholder))) {
+        (void)holder->SetVisible(false); // it only keeps the picture loaded: never drawn itself
         m_FlagPicture = holder;
         // The picture carries the flag's colours: no team tint over it.
         (void)flag->SetConstantColor(1.0f, 1.0f, 1.0f, 1.0f);
