@@ -1268,6 +1268,32 @@ TEST_F(BankContents, TheFlagsTeamsAreGivenExistWithTheirNames)
     }
 }
 
+// Each flag record's picture is built beside the other pictures: a 64 x 32 picture of its own,
+// so that the flag list and the energy bars show every team's flag and tell them apart.
+TEST_F(BankContents, EveryFlagRecordHasItsOwnPicture)
+{
+    std::set<std::string> seen;
+    uint32_t cursor = 0, flags = 0;
+    ZefPtr<XDataResource> resource;
+    while (m_Manager->GetNextResource(&cursor, &resource)) {
+        XContainer* record = resource->GetKind() == kDRK_Container ? resource->GetContainer() : nullptr;
+        if (record == nullptr || !record->GetClass()->IsDerivedFrom(&FlagDataContainer::sClass))
+            continue;
+        ++flags;
+        const std::string file = std::string(static_cast<FlagDataContainer*>(record)->m_TargaName.c_str()) + ".tga";
+        std::ifstream picture(kBuilt / file, std::ios::binary);
+        ASSERT_TRUE(picture) << file;
+        const std::string bytes((std::istreambuf_iterator<char>(picture)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(bytes.size(), 18u + 64u * 32u * 4u) << file;
+        EXPECT_EQ(bytes[2], 2) << file;
+        EXPECT_EQ(uint8_t(bytes[12]) | uint8_t(bytes[13]) << 8, 64) << file;
+        EXPECT_EQ(uint8_t(bytes[14]) | uint8_t(bytes[15]) << 8, 32) << file;
+        EXPECT_EQ(bytes[16], 32) << file;
+        EXPECT_TRUE(seen.insert(bytes.substr(18)).second) << file << " looks like another flag";
+    }
+    EXPECT_EQ(flags, 21u);
+}
+
 TEST_F(BankContents, EveryShownNameHasItsEnglishText)
 {
     std::vector<std::string> names;

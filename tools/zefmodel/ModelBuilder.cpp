@@ -37,7 +37,25 @@ struct Corner
     float Normal[3];
 };
 
-void Polygon(XMeshBuilder* builder, const ModelPart& part, std::initializer_list<Corner> corners)
+// A corner's place on a picture laid over the part: the face's two other axes across its box.
+// Pictures are stored bottom row first, so v runs up the box (or towards its front, on the top
+// and bottom faces) and the picture stands upright.
+void PictureCoords(const ModelPart& part, const Corner& c, float* u, float* v)
+{
+    size_t facing = 0;
+    for (size_t i = 1; i < 3; ++i)
+        if (std::fabs(c.Normal[i]) > std::fabs(c.Normal[facing]))
+            facing = i;
+    const size_t across = facing == 0 ? 2 : 0, down = facing == 1 ? 2 : 1;
+    auto share = [&](size_t axis) {
+        const float size = part.Size[axis];
+        return size > 0 ? (c.Position[axis] - (part.Centre[axis] - size / 2)) / size : 0.0f;
+    };
+    *u = share(across);
+    *v = share(down);
+}
+
+void Polygon(XMeshBuilder* builder, const ModelPart& part, bool textured, std::initializer_list<Corner> corners)
 {
     // The builder refuses only calls out of order, which this fixed sequence never makes; a mesh
     // it could not make shows in Build's count.
@@ -45,38 +63,43 @@ void Polygon(XMeshBuilder* builder, const ModelPart& part, std::initializer_list
     for (const Corner& c : corners) {
         (void)builder->Normal(c.Normal[0], c.Normal[1], c.Normal[2]);
         (void)builder->Colour(part.Colour[0], part.Colour[1], part.Colour[2], 1.0f);
+        if (textured) {
+            float u = 0, v = 0;
+            PictureCoords(part, c, &u, &v);
+            (void)builder->TexCoord(u, v, 0);
+        }
         (void)builder->Vertex(c.Position[0], c.Position[1], c.Position[2]);
     }
     (void)builder->EndPolygon();
 }
 
 // Six faces, counter-clockwise seen from outside.
-void Box(XMeshBuilder* builder, const ModelPart& part)
+void Box(XMeshBuilder* builder, const ModelPart& part, bool textured)
 {
     const float* c = part.Centre;
     const float h[3] = {part.Size[0] / 2, part.Size[1] / 2, part.Size[2] / 2};
     const float x0 = c[0] - h[0], x1 = c[0] + h[0], y0 = c[1] - h[1], y1 = c[1] + h[1], z0 = c[2] - h[2],
                 z1 = c[2] + h[2];
     Polygon(
-        builder, part,
+        builder, part, textured,
         {{{x0, y0, z1}, {0, 0, 1}}, {{x1, y0, z1}, {0, 0, 1}}, {{x1, y1, z1}, {0, 0, 1}}, {{x0, y1, z1}, {0, 0, 1}}});
-    Polygon(builder, part,
+    Polygon(builder, part, textured,
             {{{x1, y0, z0}, {0, 0, -1}},
              {{x0, y0, z0}, {0, 0, -1}},
              {{x0, y1, z0}, {0, 0, -1}},
              {{x1, y1, z0}, {0, 0, -1}}});
     Polygon(
-        builder, part,
+        builder, part, textured,
         {{{x1, y0, z1}, {1, 0, 0}}, {{x1, y0, z0}, {1, 0, 0}}, {{x1, y1, z0}, {1, 0, 0}}, {{x1, y1, z1}, {1, 0, 0}}});
-    Polygon(builder, part,
+    Polygon(builder, part, textured,
             {{{x0, y0, z0}, {-1, 0, 0}},
              {{x0, y0, z1}, {-1, 0, 0}},
              {{x0, y1, z1}, {-1, 0, 0}},
              {{x0, y1, z0}, {-1, 0, 0}}});
     Polygon(
-        builder, part,
+        builder, part, textured,
         {{{x0, y1, z1}, {0, 1, 0}}, {{x1, y1, z1}, {0, 1, 0}}, {{x1, y1, z0}, {0, 1, 0}}, {{x0, y1, z0}, {0, 1, 0}}});
-    Polygon(builder, part,
+    Polygon(builder, part, textured,
             {{{x0, y0, z0}, {0, -1, 0}},
              {{x1, y0, z0}, {0, -1, 0}},
              {{x1, y0, z1}, {0, -1, 0}},
@@ -85,7 +108,7 @@ void Box(XMeshBuilder* builder, const ModelPart& part)
 
 // An ellipsoid of 8 bands by 12 sectors. Only the generator uses the C library's sine: the
 // vertices it makes are stored, not computed by match logic.
-void Ball(XMeshBuilder* builder, const ModelPart& part)
+void Ball(XMeshBuilder* builder, const ModelPart& part, bool textured)
 {
     constexpr int kBands = 8, kSectors = 12;
     auto corner = [&](int band, int sector) {
@@ -101,7 +124,7 @@ void Ball(XMeshBuilder* builder, const ModelPart& part)
     };
     for (int band = 0; band < kBands; ++band)
         for (int sector = 0; sector < kSectors; ++sector)
-            Polygon(builder, part,
+            Polygon(builder, part, textured,
                     {corner(band, sector), corner(band, sector + 1), corner(band + 1, sector + 1),
                      corner(band + 1, sector)});
 }
@@ -258,11 +281,12 @@ ZefPtr<XGraphSet> BuildModel(const ModelSpec& model)
         for (const Look& look : looks) {
             if (ZefFailed(builder->Reset()) || ZefFailed(builder->SetMode(1)) ||
                 ZefFailed(builder->EnableAttribute(kMeshBuildNormals)) ||
-                ZefFailed(builder->EnableAttribute(kMeshBuildColours)))
+                ZefFailed(builder->EnableAttribute(kMeshBuildColours)) ||
+                (model.Textured && ZefFailed(builder->EnableAttribute(kMeshBuildTexCoords0))))
                 return nullptr;
             for (const ModelPart& part : model.Parts)
                 if (part.Node == name && LookOf(part) == look)
-                    (part.Ball ? Ball : Box)(builder.Get(), part);
+                    (part.Ball ? Ball : Box)(builder.Get(), part, model.Textured);
             XSimpleShader* shader = shaders.For(look);
             const uint32_t meshes = builder->Build();
             for (uint32_t m = 0; m < meshes; ++m) {

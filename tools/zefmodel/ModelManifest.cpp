@@ -122,7 +122,7 @@ private:
     {
         if (m_Current != nullptr)
             return Fail("the model before has no 'end'");
-        if (!Count(7, 10))
+        if (!Count(7, 11))
             return false;
         if (m_Models->size() >= kMaxModels)
             return Fail("more than 1024 models");
@@ -130,16 +130,17 @@ private:
         if (!Name(1, &model.Name) || !Name(2, &model.File))
             return false;
         if (m_Words[3] != "section" || m_Words[5] != "bin")
-            return Fail("'model' takes: name file section <n> bin <n> [tinted] [overlay] [blended]");
+            return Fail("'model' takes: name file section <n> bin <n> [tinted] [overlay] [blended] [textured]");
         if (!Whole(4, kMaxSection, &model.Section) || !Whole(6, kMaxBin, &model.Bin))
             return false;
         for (size_t at = 7; at < m_Words.size(); ++at) {
-            bool* option = m_Words[at] == "tinted"    ? &model.Tinted
-                           : m_Words[at] == "overlay" ? &model.Overlay
-                           : m_Words[at] == "blended" ? &model.Blended
-                                                      : nullptr;
+            bool* option = m_Words[at] == "tinted"     ? &model.Tinted
+                           : m_Words[at] == "overlay"  ? &model.Overlay
+                           : m_Words[at] == "blended"  ? &model.Blended
+                           : m_Words[at] == "textured" ? &model.Textured
+                                                       : nullptr;
             if (option == nullptr)
-                return Fail("'" + m_Words[at] + "' is no model option ('tinted', 'overlay' or 'blended')");
+                return Fail("'" + m_Words[at] + "' is no model option ('tinted', 'overlay', 'blended' or 'textured')");
             if (*option)
                 return Fail("the option '" + m_Words[at] + "' twice");
             *option = true;

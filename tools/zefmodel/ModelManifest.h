@@ -4,7 +4,8 @@
 // lengths that move, turn or scale a node. Lines (words separated by blanks, "#" starts a
 // comment):
 //
-//   model <resource name> <file> section <n> bin <n> [tinted] [overlay] [blended]   starts a model
+//   model <resource name> <file> section <n> bin <n> [tinted] [overlay] [blended] [textured]
+//                                                          starts a model
 //   node  <name> <parent or -> <x> <y> <z> [scale <x> <y> <z>]
 //   part  <node or -> box|ball <x> <y> <z> <width> <height> <depth> <red> <green> <blue> [shader <name>]
 //   clip  <name> <seconds> [<node> move|turn|scale x|y|z <from> <to>]
@@ -20,7 +21,9 @@
 // the HUD's pieces are over the world. A "blended" model is see-through by its colour's alpha
 // (the mesh table's transparency flag): drawn after the solid world, tested against its depth
 // but not writing any, so that a tinted one fades with the alpha the game gives it, as the
-// Grib's shadow blobs do.
+// Grib's shadow blobs do. A "textured" model's boxes carry texture coordinates, each face
+// spanning the whole picture upright, for a picture the game puts on the model
+// (the HUD's flag shows its team's flag so).
 //
 // The reader checks everything: known words, counts of words, numbers that are finite and in
 // range, names that are unique within their model, parents and nodes that exist, at most
@@ -72,9 +75,10 @@ struct ModelSpec
     std::string File;
     uint32_t Section = 0;
     uint32_t Bin = 0;
-    bool Tinted = false;  // one colour per instance, set by the game
-    bool Overlay = false; // drawn over the screen's depth
-    bool Blended = false; // blended by its colour's alpha, without depth writes
+    bool Tinted = false;   // one colour per instance, set by the game
+    bool Overlay = false;  // drawn over the screen's depth
+    bool Blended = false;  // blended by its colour's alpha, without depth writes
+    bool Textured = false; // boxes carry texture coordinates for a picture the game sets
     std::vector<ModelNode> Nodes;
     std::vector<ModelPart> Parts;
     std::vector<ModelClip> Clips;

@@ -108,6 +108,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1200,6 +1201,131 @@ int BuildTeamInfo(const std::string& which, const char* output)
     return 1;
 }
 
+// The teams' flags: small pictures of simple shapes (bands, crosses, discs) in a few colours,
+// one per flag record's picture name. Each design answers the colour at (u, v), both 0 to 1 from
+// the top left; the flags are 2:1 so that they fill the waving cloth and the list's preview.
+struct FlagInk
+{
+    uint8_t R, G, B;
+};
+constexpr FlagInk kFlagWhite{245, 245, 240}, kFlagRed{200, 30, 40}, kFlagBlue{20, 50, 140}, kFlagBlack{20, 20, 20},
+    kFlagGold{240, 190, 30}, kFlagGreen{20, 130, 60}, kFlagSky{90, 170, 230}, kFlagGrey{120, 120, 130},
+    kFlagPurple{100, 40, 130}, kFlagPink{240, 140, 170}, kFlagOrange{240, 120, 30};
+constexpr uint32_t kFlagWidth = 64, kFlagHeight = 32;
+
+// Bands of equal width across (horizontal) or down (vertical) the flag.
+FlagInk FlagBands(float t, std::initializer_list<FlagInk> inks)
+{
+    const size_t i = std::min(inks.size() - 1, size_t(t * float(inks.size())));
+    return *(inks.begin() + i);
+}
+
+bool FlagInDisc(float u, float v, float cu, float cv, float radius)
+{
+    // Radius in flag heights: the flag is twice as wide as it is high.
+    return std::hypot((u - cu) * 2.0f, v - cv) < radius;
+}
+
+bool FlagNear(float d, float half)
+{
+    return std::fabs(d) < half;
+}
+
+bool FlagInkAt(const std::string& name, float u, float v, FlagInk* out)
+{
+    const float x = u * 2.0f; // across in flag heights
+    if (name == "Afro")       // bands of green, gold and red with a black disc
+        *out = FlagInDisc(u, v, 0.5f, 0.5f, 0.22f) ? kFlagBlack : FlagBands(v, {kFlagGreen, kFlagGold, kFlagRed});
+    else if (name == "UK") { // a blue field, a white saltire, a red cross edged in white
+        const float d1 = v - u, d2 = v - (1.0f - u);
+        *out = FlagNear(u - 0.5f, 0.06f) || FlagNear(v - 0.5f, 0.12f) ? kFlagRed
+               : FlagNear(u - 0.5f, 0.1f) || FlagNear(v - 0.5f, 0.2f) ? kFlagWhite
+               : FlagNear(d1, 0.05f) || FlagNear(d2, 0.05f)           ? kFlagRed
+               : FlagNear(d1, 0.1f) || FlagNear(d2, 0.1f)             ? kFlagWhite
+                                                                      : kFlagBlue;
+    } else if (name == "USA") // red and white stripes, a blue corner dotted white
+        *out = u < 0.4f && v < 0.54f
+                   ? (std::fmod(u * 40.0f, 4.0f) < 1.6f && std::fmod(v * 26.0f, 3.5f) < 1.4f ? kFlagWhite : kFlagBlue)
+                   : (int(v * 13.0f) % 2 == 0 ? kFlagRed : kFlagWhite);
+    else if (name == "Czech") // white over red, a blue wedge from the hoist
+        *out = x < 1.0f - 2.0f * std::fabs(v - 0.5f) ? kFlagBlue : v < 0.5f ? kFlagWhite : kFlagRed;
+    else if (name == "France")
+        *out = FlagBands(u, {kFlagBlue, kFlagWhite, kFlagRed});
+    else if (name == "Germany")
+        *out = FlagBands(v, {kFlagBlack, kFlagRed, kFlagGold});
+    else if (name == "Italy")
+        *out = FlagBands(u, {kFlagGreen, kFlagWhite, kFlagRed});
+    else if (name == "Japan")
+        *out = FlagInDisc(u, v, 0.5f, 0.5f, 0.3f) ? kFlagRed : kFlagWhite;
+    else if (name == "Poland")
+        *out = FlagBands(v, {kFlagWhite, kFlagRed});
+    else if (name == "RussianFederation")
+        *out = FlagBands(v, {kFlagWhite, kFlagBlue, kFlagRed});
+    else if (name == "Spain") // a gold band twice as wide as the red ones
+        *out = v < 0.25f || v >= 0.75f ? kFlagRed : kFlagGold;
+    else if (name == "Slovakia") // white, blue and red with a red disc ringed white near the hoist
+        *out = FlagInDisc(u, v, 0.3f, 0.5f, 0.2f)    ? kFlagRed
+               : FlagInDisc(u, v, 0.3f, 0.5f, 0.26f) ? kFlagWhite
+                                                     : FlagBands(v, {kFlagWhite, kFlagBlue, kFlagRed});
+    else if (name == "NorthKorea") // blue edges, thin white lines, a red middle with a white disc
+        *out = v < 0.17f || v >= 0.83f               ? kFlagBlue
+               : v < 0.2f || v >= 0.8f               ? kFlagWhite
+               : FlagInDisc(u, v, 0.33f, 0.5f, 0.2f) ? kFlagWhite
+                                                     : kFlagRed;
+    else if (name == "Chinese") // red with a gold disc and four small ones in the corner
+        *out = FlagInDisc(u, v, 0.17f, 0.3f, 0.14f) || FlagInDisc(u, v, 0.33f, 0.12f, 0.05f) ||
+                       FlagInDisc(u, v, 0.38f, 0.25f, 0.05f) || FlagInDisc(u, v, 0.38f, 0.42f, 0.05f) ||
+                       FlagInDisc(u, v, 0.33f, 0.55f, 0.05f)
+                   ? kFlagGold
+                   : kFlagRed;
+    else if (name == "Terminator") // black with a glowing red eye
+        *out = FlagInDisc(u, v, 0.5f, 0.5f, 0.1f)    ? kFlagOrange
+               : FlagInDisc(u, v, 0.5f, 0.5f, 0.22f) ? kFlagRed
+               : FlagNear(v - 0.5f, 0.05f)           ? kFlagGrey
+                                                     : kFlagBlack;
+    else if (name == "OldGrib") // a pink Grib's head with two eyes on green
+        *out = FlagInDisc(u, v, 0.42f, 0.4f, 0.06f) || FlagInDisc(u, v, 0.58f, 0.4f, 0.06f) ? kFlagBlack
+               : FlagInDisc(u, v, 0.5f, 0.5f, 0.36f)                                        ? kFlagPink
+                                                                                            : kFlagGreen;
+    else if (name == "Crown") // a gold crown of three points on purple
+        *out = v > 0.3f && v < 0.75f && std::fabs(u - 0.5f) < 0.2f &&
+                       (v > 0.55f || v - 0.3f > 0.25f * std::fabs(std::fmod((u - 0.3f) * 10.0f, 2.0f) - 1.0f))
+                   ? kFlagGold
+                   : kFlagPurple;
+    else if (name == "Police") // blue with a band of white and blue squares
+        *out = FlagNear(v - 0.5f, 0.125f)
+                   ? ((int(u * 16.0f) + int((v - 0.375f) * 8.0f)) % 2 == 0 ? kFlagWhite : kFlagBlue)
+                   : kFlagBlue;
+    else if (name == "Innocent") // plain white with a grey edge
+        *out = u < 0.03f || u > 0.97f || v < 0.06f || v > 0.94f ? kFlagGrey : kFlagWhite;
+    else if (name == "Cool") // sky and blue halves cut on the slant, a white disc
+        *out = FlagInDisc(u, v, 0.5f, 0.5f, 0.18f) ? kFlagWhite : v < u ? kFlagSky : kFlagBlue;
+    else if (name == "Axe") { // a grey blade on a black handle across red
+        const bool handle = FlagNear(v - (1.0f - u), 0.06f) && u > 0.2f && u < 0.8f;
+        const bool blade = FlagInDisc(u, v, 0.66f, 0.3f, 0.22f) && v - (1.0f - u) < 0.0f;
+        *out = blade ? kFlagGrey : handle ? kFlagBlack : kFlagRed;
+    } else
+        return false;
+    return true;
+}
+
+int BuildFlag(const std::string& name, const char* output)
+{
+    Picture p(kFlagWidth, kFlagHeight);
+    for (uint32_t y = 0; y < p.Height; ++y)
+        for (uint32_t x = 0; x < p.Width; ++x) {
+            FlagInk ink{};
+            if (!FlagInkAt(name, (float(x) + 0.5f) / float(p.Width), (float(y) + 0.5f) / float(p.Height), &ink))
+                return 1;
+            uint8_t* t = &p.Texels[(size_t(y) * p.Width + x) * 4];
+            t[0] = ink.B;
+            t[1] = ink.G;
+            t[2] = ink.R;
+            t[3] = 255;
+        }
+    return WriteTga(p, output);
+}
+
 int main(int argc, char** argv)
 {
     if (argc == 4 && std::string(argv[1]) == "frame") {
@@ -1232,6 +1358,12 @@ int main(int argc, char** argv)
         if (what == "mission")
             return BuildMissionPicture(argv[2]);
     }
+    if (argc == 4 && std::string(argv[1]) == "flag") {
+        const int status = BuildFlag(argv[2], argv[3]);
+        if (status == 1)
+            std::fprintf(stderr, "zefscreens: unknown flag '%s'\n", argv[2]);
+        return status;
+    }
     if (argc == 4 && std::string(argv[1]) == "teaminfo") {
         const int status = BuildTeamInfo(argv[2], argv[3]);
         if (status == 1)
@@ -1259,7 +1391,7 @@ int main(int argc, char** argv)
             "tally|powercounter|listarrows|listdivide|listnavigation|splodge|splodge2|"
             "landchanging|mission|pointer|telephone "
             "<out>, landtex <kind> <out>, "
-            "gradient <name> <out>, teaminfo 1|2|3 <out>\n");
+            "gradient <name> <out>, teaminfo 1|2|3 <out>, flag <name> <out>\n");
         return 1;
     }
     const std::string kind = argv[1];
@@ -1273,7 +1405,7 @@ int main(int argc, char** argv)
             "tally|powercounter|listarrows|listdivide|listnavigation|splodge|splodge2|"
             "landchanging|mission|pointer|telephone "
             "<out>, landtex <kind> <out>, "
-            "gradient <name> <out>, teaminfo 1|2|3 <out>\n");
+            "gradient <name> <out>, teaminfo 1|2|3 <out>, flag <name> <out>\n");
         return 1;
     }
     ZefSetErrorReportHook([](const char* text, void*) { std::fprintf(stderr, "zefscreens: %s", text); }, nullptr);

@@ -47,6 +47,12 @@ const ZefBitmapResourceRow kBitmaps[] = {
     {"FE.LandscapePreview", kSectionPermanent, 32, "FE_TempMission.tga", 1, 1, kBitmapFrameCounts},
     // The plain bar of the teams' energy bars, stretched and coloured per team.
     {"HUD.Bar", kSectionObjects, 30, "HUD_Bar.tga", 1, 1, kBitmapFrameCounts},
+    // The teams' flags on their energy bars, one per team slot: each bar loads its team's flag
+    // picture into its own.
+    {"FE.FlagPlaceholder0", kSectionObjects, 33, "UK.tga", 1, 1, kBitmapFrameCounts},
+    {"FE.FlagPlaceholder1", kSectionObjects, 33, "UK.tga", 1, 1, kBitmapFrameCounts},
+    {"FE.FlagPlaceholder2", kSectionObjects, 33, "UK.tga", 1, 1, kBitmapFrameCounts},
+    {"FE.FlagPlaceholder3", kSectionObjects, 33, "UK.tga", 1, 1, kBitmapFrameCounts},
     // The teams' energy bars: the plate and the allied groups' bars; the bars write its frames.
     {"HUD.HealthBar", kSectionObjects, 32, "HUD_HealthBar.tga", 1, 1, kBitmapFrameCounts},
     // The "Destruction" game's bars and the bomb at their ends: the same pictures until it has its own.

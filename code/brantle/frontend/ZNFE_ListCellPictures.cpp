@@ -41,6 +41,10 @@ const ZefBitmapResourceRow kListCellBitmapRows[] = {
     // The scroll arrows (up, down) and the blot behind the set-up lists' icons.
     {kZNFE_ScrollArrowPicture, 46, 32, "FE_ListNavigation.tga", 2, 1, kBitmapFrameCounts},
     {"ZNFE.BlackSplodge1", 46, 32, "FE_BlackSplodge1.tga", 1, 1, kBitmapFrameCounts},
+    // The flag shown by the team editor's flag items (the base layer's and the pop-ups'): each
+    // item loads its flag picture into the one of its layer.
+    {"ZNFE.FlagPlaceholder0", 46, 32, "UK.tga", 1, 1, kBitmapFrameCounts},
+    {"ZNFE.FlagPlaceholder1", 46, 32, "UK.tga", 1, 1, kBitmapFrameCounts},
     // The team lists' numbers of Gribs, computer skills and person, four frames each.
     {"ZNFE.TeamInfo01", 46, 32, "FE_TeamInfo01.tga", 4, 1, kBitmapFrameCounts},
     {"ZNFE.TeamInfo02", 46, 32, "FE_TeamInfo02.tga", 4, 1, kBitmapFrameCounts},

@@ -168,10 +168,10 @@ void EnergyBarEntity::SetTeam(int32_t team)
     m_TeamSlot = team;
     RestoreColours();
     m_FillVisible = true;
-    // The flag is modelled white and tinted per line: the HUD has no lights to colour it by.
+    // Without its flag picture the flag is tinted per line: the HUD has no lights to colour it by.
     Color4ub colour{255, 255, 255, 255};
     (void)ZNGetTeamAllianceColour(&colour, team); // none: the flag stays white
-    if (m_Flag)
+    if (m_Flag && !m_FlagPicture)
         (void)static_cast<XMeshInstance*>(m_Flag.Get())
             ->SetConstantColor(colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f, 1.0f);
     Layout();
@@ -205,7 +205,6 @@ std::string EnergyBarEntity::FlagFile(int32_t team)
 
 void EnergyBarEntity::SetFlag(int32_t team)
 {
-    // The flag model has no texture coordinates for the team's picture: the picture is only named.
     m_FlagFile = FlagFile(team);
     // Each team's flag waves a little out of step with the others'.
     static const float kSpeeds[kTeams] = {1.05f, 1.0f, 1.1f, 1.02f};
@@ -213,6 +212,22 @@ void EnergyBarEntity::SetFlag(int32_t team)
     if (!m_Flag || team < 0 || team >= kTeams)
         return;
     auto* flag = static_cast<XMeshInstance*>(m_Flag.Get());
+    // Each team slot has a picture resource of its own that takes the team's flag; the bar holds
+    // an instance of it so that it stays loaded.
+    char placeholder[32];
+    std::snprintf(placeholder, sizeof placeholder, "FE.FlagPlaceholder%d", int(team));
+    ZefPtr<XGraphicalInstanceCore> holder;
+    XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+    XBitmapDescriptor* picture = nullptr;
+    if (resources != nullptr &&
+        ZefSucceeded(resources->CreateInstance(placeholder, holder.Put(), kDefaultSceneBin, false)) && holder &&
+        (picture = EnergyBarBitmap(placeholder)) != nullptr &&
+        ZefSucceeded(picture->ReplaceImage(m_FlagFile.c_str())) && ZefSucceeded(flag->SetTexture(placeholder))) {
+        (void)holder->SetVisible(false); // it only keeps the picture loaded: never drawn itself
+        m_FlagPicture = holder;
+        // The picture carries the flag's colours: no team tint over it.
+        (void)flag->SetConstantColor(1.0f, 1.0f, 1.0f, 1.0f);
+    } // data without the picture keeps the flag as it was
     (void)flag->StopAnim(-1);
     int32_t handle = -1;
     if (ZefSucceeded(flag->PlayAnim("Go", &handle, 1.0f / kSpeeds[team], kDelays[team], 0.0f, true, false)))

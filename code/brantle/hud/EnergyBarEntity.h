@@ -54,6 +54,7 @@ public:
     bool IsDestruction() const { return m_Destruction; }
     const std::string& GetFlagFile() const { return m_FlagFile; }
     XGraphicalInstanceCore* GetFlagMesh() const { return m_Flag.Get(); }
+    XGraphicalInstanceCore* GetFlagPicture() const { return m_FlagPicture.Get(); }
     const HudPanelPriority& GetPanel() const { return m_Panel; }
     const HudTextLine& GetNameText() const { return m_Name; }
     const Color4ub& GetNameColour() const { return m_NameColour; }
@@ -78,7 +79,8 @@ private:
 
     HudPanelPriority m_Panel;
     std::array<ZefPtr<XGraphicalInstanceCore>, kPieces> m_Pieces;
-    ZefPtr<XGraphicalInstanceCore> m_Flag; // the waving flag mesh; none without a display
+    ZefPtr<XGraphicalInstanceCore> m_Flag;        // the waving flag mesh; none without a display
+    ZefPtr<XGraphicalInstanceCore> m_FlagPicture; // the team slot's flag picture, once on the flag
     HudTextLine m_Name;
     std::string m_Bitmap = "HUD.HealthBar";
     std::string m_FlagFile;

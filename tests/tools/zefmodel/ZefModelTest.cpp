@@ -11,8 +11,10 @@
 #include "engine/scene/data/attributes/XDepthTest.h"
 #include "engine/scene/data/attributes/XMaterial.h"
 #include "engine/scene/data/attributes/XZBufferWriteEnable.h"
+#include "engine/scene/data/geometry/XGeoSet.h"
 #include "engine/scene/data/refs/XGraphSet.h"
 #include "engine/scene/data/shaders/XSimpleShader.h"
+#include "engine/scene/data/vertex/XTexCoord2fSet.h"
 #include "engine/scene/graph/XGroup.h"
 #include "engine/scene/graph/XShape.h"
 #include "engine/scene/graph/XTransform.h"
@@ -20,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -49,7 +52,7 @@ const char* const kManifest = "# two models\n"
                               "model Test.Badge badge.zef section 47 bin 33 overlay tinted\n"
                               "part - box 0 0 0 1 1 1 1 1 1\n"
                               "end\n"
-                              "model Test.Blob blob.zef section 47 bin 8 blended tinted\n"
+                              "model Test.Blob blob.zef section 47 bin 8 blended tinted textured\n"
                               "part - box 0 0 0 4 0.2 4 0 0 0\n"
                               "end\n";
 
@@ -80,6 +83,7 @@ TEST(ModelManifest, ReadsModelsNodesPartsAndClips)
     EXPECT_TRUE(models[1].Tinted && !models[1].Overlay && !models[1].Blended);
     EXPECT_TRUE(models[2].Tinted && models[2].Overlay && !models[2].Blended); // options in either order
     EXPECT_TRUE(models[3].Tinted && models[3].Blended && !models[3].Overlay);
+    EXPECT_TRUE(models[3].Textured && !models[2].Textured && !pole.Textured);
 }
 
 struct Broken
@@ -124,6 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"UnknownModelOption", "model M m.zef section 1 bin 1 shiny\nend\n", "no model option"},
         Broken{"RepeatedBlended", "model M m.zef section 1 bin 1 blended tinted blended\nend\n", "twice"},
         Broken{"RepeatedModelOption", "model M m.zef section 1 bin 1 tinted tinted\nend\n", "twice"},
+        Broken{"RepeatedTextured", "model M m.zef section 1 bin 1 textured overlay textured\nend\n", "twice"},
         Broken{"FileWithAFolder", "model M ../m.zef section 1 bin 1\nend\n", "no plain name"},
         Broken{"FileNotZef", "model M m.txt section 1 bin 1\nend\n", "no plain name"},
         Broken{"SectionTooLarge", "model M m.zef section 455 bin 1\nend\n", "no number"},
@@ -255,6 +260,55 @@ TEST_F(ZefModelTool, WritesEachModelAsAMeshFileTheEngineLoads)
     EXPECT_STREQ(library->GetEntryAt(0).NodePath.c_str(), "Top");
 
     EXPECT_TRUE(fs::is_regular_file(At("out/dot.zef")));
+}
+
+// The texture coordinates of the named shape of a model file; none when it has none. The file's
+// graph is kept in *set for as long as the coordinates are used.
+const XTexCoord2fSet* ShapeCoords(const fs::path& file, const char* shapeName, ZefPtr<XGraphSet>* set)
+{
+    ZefObjectBase* loaded = nullptr;
+    if (ZefLoadObject(file.string().c_str(), &loaded) != S_OK)
+        return nullptr;
+    *set = ZefPtr<XGraphSet>(static_cast<XGraphSet*>(loaded));
+    loaded->Release();
+    ZefObjectBase* geometry = nullptr;
+    if ((*set)->FindByTypeAndName(XMeshDescriptor::kGeometryGraphType, "geometry", &geometry) != S_OK)
+        return nullptr;
+    ZefPtr<XNode> root(static_cast<XNode*>(geometry));
+    geometry->Release();
+    auto* shape = static_cast<XShape*>(XSearchAction::FindNode(root.Get(), shapeName));
+    if (shape == nullptr || shape->m_Geometry == nullptr ||
+        !shape->m_Geometry->GetClass()->IsDerivedFrom(&XGeoSet::sClass))
+        return nullptr;
+    XTexCoordSet* coords = static_cast<XGeoSet*>(shape->m_Geometry)->m_TexCoordSet;
+    return coords != nullptr && coords->GetClass()->IsDerivedFrom(&XTexCoord2fSet::sClass)
+               ? static_cast<const XTexCoord2fSet*>(coords)
+               : nullptr;
+}
+
+TEST_F(ZefModelTool, OnlyATexturedModelCarriesPictureCoordinatesAcrossEachFace)
+{
+    Write("models.txt", kManifest);
+    ASSERT_EQ(RunTool(At("models.txt") + " " + At("out")), 0);
+    ZefPtr<XGraphSet> pole, badge, blob;
+    EXPECT_EQ(ShapeCoords(m_Folder / "out/pole.zef", "Test.Pole.Shape0", &pole), nullptr);
+    EXPECT_EQ(ShapeCoords(m_Folder / "out/badge.zef", "Test.Badge.Shape0", &badge), nullptr);
+    const XTexCoord2fSet* coords = ShapeCoords(m_Folder / "out/blob.zef", "Test.Blob.Shape0", &blob);
+    ASSERT_NE(coords, nullptr);
+    // Every face spans the whole picture: both ends of both axes are used, nothing outside.
+    ASSERT_GT(coords->m_TexCoord.GetCount(), 0u);
+    float low[2] = {1, 1}, high[2] = {0, 0};
+    for (uint32_t i = 0; i < coords->m_TexCoord.GetCount(); ++i) {
+        const ZefVec2f& c = coords->m_TexCoord[i];
+        low[0] = std::min(low[0], c.x);
+        low[1] = std::min(low[1], c.y);
+        high[0] = std::max(high[0], c.x);
+        high[1] = std::max(high[1], c.y);
+    }
+    EXPECT_EQ(low[0], 0.0f);
+    EXPECT_EQ(low[1], 0.0f);
+    EXPECT_EQ(high[0], 1.0f);
+    EXPECT_EQ(high[1], 1.0f);
 }
 
 TEST_F(ZefModelTool, APartThatNamesItsShaderHasOneOfItsOwn)

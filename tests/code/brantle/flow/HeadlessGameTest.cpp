@@ -60,6 +60,7 @@
 #include "engine/runtime/object/ZefStaticRegistration.h"
 #include "engine/scene/actions/XSearchAction.h"
 #include "engine/scene/data/attributes/XDepthTest.h"
+#include "engine/scene/data/geometry/XGeoSet.h"
 #include "engine/scene/data/shaders/XSimpleShader.h"
 #include "engine/scene/graph/XShape.h"
 #include "tests/Data/GribModelNames.h"
@@ -256,6 +257,15 @@ TEST_F(HeadlessGame, GreenhillHostsAMatchOfGribsWithEveryClipAndLocatorOfTheirMo
         EXPECT_TRUE(overDepth) << hud.Name << " is hidden by the world's depth";
     }
 
+    // The flag's cloth carries the picture of its team's flag, laid across it.
+    auto* flag =
+        static_cast<XMeshDescriptor*>(static_cast<XBaseResourceDescriptor*>(resources->FindResource("HUD.Flag")));
+    ASSERT_NE(flag, nullptr);
+    auto* cloth = static_cast<XShape*>(XSearchAction::FindNode(flag->GetGeometryGraph(), "Cloth.Shape0"));
+    ASSERT_TRUE(cloth != nullptr && cloth->m_Geometry != nullptr &&
+                cloth->m_Geometry->GetClass()->IsDerivedFrom(&XGeoSet::sClass));
+    EXPECT_NE(static_cast<XGeoSet*>(cloth->m_Geometry)->m_TexCoordSet, nullptr)
+        << "the cloth has no place for a picture";
     // The land pieces that weapons place are loaded from the same table, each with its frame.
     uint32_t pieces = 0;
     const ZefMeshFileResourceRow* rows = GetLandPieceRows(&pieces);

@@ -333,3 +333,36 @@ TEST_F(EnergyBarsFixture, OutsideTheDestructionGameCountersAreNotRead)
     EXPECT_FALSE(bars->AreBarsUp());
     EXPECT_FLOAT_EQ(bars->GetBar(0)->GetDisplayed(), 80.0f);
 }
+
+// The team's flag record names the picture its line flies; anything else flies the default.
+TEST_F(EnergyBarsFixture, TheLineFliesThePictureOfTheTeamsFlagRecord)
+{
+    ZefPtr<FlagDataContainer> japan(static_cast<FlagDataContainer*>(FlagDataContainer::sClass.CreateInstance()));
+    japan->m_TargaName = XString("Japan");
+    ZefPtr<FlagDataContainer> blank(static_cast<FlagDataContainer*>(FlagDataContainer::sClass.CreateInstance()));
+    ZefPtr<TeamDataContainer> other(static_cast<TeamDataContainer*>(TeamDataContainer::sClass.CreateInstance()));
+    for (const auto& [name, record] : {std::pair<const char*, XContainer*>{"Flag.Japan", japan.Get()},
+                                       {"Flag.Blank", blank.Get()},
+                                       {"Flag.NotAFlag", other.Get()}})
+        ASSERT_EQ(m_Manager->AddResource(XString(name), record, kMatchSection, 0), S_OK) << name;
+    const struct
+    {
+        const char* FlagName;
+        const char* File;
+    } kCases[] = {{"Flag.Japan", "Japan.tga"},
+                  {"Flag.Blank", "UK.tga"},
+                  {"Flag.NotAFlag", "UK.tga"},
+                  {"Flag.Missing", "UK.tga"},
+                  {"", "UK.tga"}};
+    for (const auto& c : kCases) {
+        ZNGetTeamData(2)->m_FlagGfxName = XString(c.FlagName);
+        EXPECT_EQ(EnergyBarEntity::FlagFile(2), c.File) << c.FlagName;
+    }
+    // The line takes it when its team is set up; without a display there is no picture to fill.
+    ZNGetTeamData(2)->m_FlagGfxName = XString("Flag.Japan");
+    SetGrib(0, 2, 50);
+    EnergyBarManagerEntity* bars = Make();
+    Send("GameLogic.Turn.Started");
+    EXPECT_EQ(bars->GetBar(2)->GetFlagFile(), "Japan.tga");
+    EXPECT_EQ(bars->GetBar(2)->GetFlagPicture(), nullptr);
+}
