@@ -699,6 +699,26 @@ TEST_F(BankContents, EveryItemTheMenuKeysMoveToCanTakeTheFocus)
     EXPECT_GT(menus, 20u);
 }
 
+// The LAN game preview's lines show values the browser sets: a value missing from the banks
+// cannot be set and showed as its own name.
+TEST_F(BankContents, TheGamePreviewShowsValuesOfTheBanks)
+{
+    const auto* preview = dynamic_cast<ZNFE_BaseItemDesc*>(Record("ZNNET.MainMenu.GamePreview"));
+    ASSERT_NE(preview, nullptr);
+    uint32_t values = 0;
+    for (uint32_t i = 0; i < preview->m_ChildrenItems.GetCount(); ++i) {
+        const auto* line = dynamic_cast<ZNFE_TextBoxDesc*>(preview->m_ChildrenItems[i]);
+        if (line == nullptr || std::strncmp(line->m_TextGameDataId.c_str(), "ZNNET.", 6) != 0)
+            continue;
+        ++values;
+        ZefPtr<XDataResource> value;
+        EXPECT_TRUE(ZefSucceeded(m_Manager->GetResource(line->m_TextGameDataId, &value)) && value &&
+                    value->GetKind() == kDRK_String)
+            << line->m_TextGameDataId.c_str();
+    }
+    EXPECT_EQ(values, 5u);
+}
+
 // The pop-ups the front end opens by name: the capture of a new binding holds the item that
 // listens for it; the error and the note show the text the front end leaves for them and close
 // with OK or Escape, the error asking for the next one queued; the lobbies' pop-ups (a nick in
