@@ -683,8 +683,8 @@ TEST_F(BankContents, EveryItemTheMenuKeysMoveToCanTakeTheFocus)
         };
         walk(menu);
         for (const ZNFE_BaseInputItemDesc* input : inputs) {
-            for (const XString* to : {&input->m_Navigate_Up, &input->m_Navigate_Down, &input->m_Navigate_Left,
-                                      &input->m_Navigate_Right}) {
+            for (const XString* to :
+                 {&input->m_Navigate_Up, &input->m_Navigate_Down, &input->m_Navigate_Left, &input->m_Navigate_Right}) {
                 const std::string name = to->c_str() != nullptr ? to->c_str() : "";
                 if (name.empty() || name[0] == '+')
                     continue; // none, or named by a value at run time

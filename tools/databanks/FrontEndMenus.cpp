@@ -697,8 +697,7 @@ void FillNetworkMenus(Bank& bank)
     host->m_DefaultSelectedItem = XString("Host");
     SetMenuList(host->m_Messages_CancelPressed, {"FE.ChangeMenu$ZNNET.MainMenu"});
     // Not "Title": the menu's heading has that name, and the keys would find the heading.
-    ZefPtr<ZNFE_TextEditBoxDesc> title =
-        NewEditBox("GameTitle", "Game.hostname", 60.0f, XVector3{200.0f, 10.0f, 1.0f});
+    ZefPtr<ZNFE_TextEditBoxDesc> title = NewEditBox("GameTitle", "Game.hostname", 60.0f, XVector3{200.0f, 10.0f, 1.0f});
     title->m_MaxTextWidthChars = 24;
     title->m_Navigate_Up = XString("Back");
     title->m_Navigate_Down = XString("Host");
