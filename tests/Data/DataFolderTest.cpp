@@ -653,6 +653,72 @@ TEST_F(BankContents, TheControllerPagesShowTheControlsOfTheirPlaces)
     ExpectRecordOf<ZNFE_MenuDescription>("ZNFE.ControlsPC");
 }
 
+// A key that moves to a named item finds the first item of that name, so every item a menu's
+// keys move to must be the only one of its name that cannot take the focus: a heading of the same
+// name kept the host screen's title box out of reach of the keys.
+TEST_F(BankContents, EveryItemTheMenuKeysMoveToCanTakeTheFocus)
+{
+    uint32_t cursor = 0;
+    ZefPtr<XDataResource> resource;
+    uint32_t menus = 0;
+    while (m_Manager->GetNextResource(&cursor, &resource)) {
+        if (!resource || resource->GetKind() != kDRK_Container)
+            continue;
+        const auto* menu = dynamic_cast<const ZNFE_BaseItemDesc*>(resource->GetContainer());
+        if (menu == nullptr || menu->m_ChildrenItems.GetCount() == 0)
+            continue;
+        ++menus;
+        std::multimap<std::string, const ZNFE_BaseItemDesc*> byName;
+        std::vector<const ZNFE_BaseInputItemDesc*> inputs;
+        std::function<void(const ZNFE_BaseItemDesc*)> walk = [&](const ZNFE_BaseItemDesc* item) {
+            for (uint32_t i = 0; i < item->m_ChildrenItems.GetCount(); ++i) {
+                const ZNFE_BaseItemDesc* child = item->m_ChildrenItems[i];
+                if (child == nullptr)
+                    continue;
+                byName.emplace(child->m_ItemName.c_str(), child);
+                if (const auto* input = dynamic_cast<const ZNFE_BaseInputItemDesc*>(child))
+                    inputs.push_back(input);
+                walk(child);
+            }
+        };
+        walk(menu);
+        for (const ZNFE_BaseInputItemDesc* input : inputs) {
+            for (const XString* to :
+                 {&input->m_Navigate_Up, &input->m_Navigate_Down, &input->m_Navigate_Left, &input->m_Navigate_Right}) {
+                const std::string name = to->c_str() != nullptr ? to->c_str() : "";
+                if (name.empty() || name[0] == '+')
+                    continue; // none, or named by a value at run time
+                const auto [first, last] = byName.equal_range(name);
+                for (auto at = first; at != last; ++at)
+                    EXPECT_NE(dynamic_cast<const ZNFE_BaseInputItemDesc*>(at->second), nullptr)
+                        << resource->GetName() << ": " << input->m_ItemName.c_str() << " moves to " << name
+                        << ", which is also the name of an item without focus";
+            }
+        }
+    }
+    EXPECT_GT(menus, 20u);
+}
+
+// The LAN game preview's lines show values the browser sets: a value missing from the banks
+// cannot be set and showed as its own name.
+TEST_F(BankContents, TheGamePreviewShowsValuesOfTheBanks)
+{
+    const auto* preview = dynamic_cast<ZNFE_BaseItemDesc*>(Record("ZNNET.MainMenu.GamePreview"));
+    ASSERT_NE(preview, nullptr);
+    uint32_t values = 0;
+    for (uint32_t i = 0; i < preview->m_ChildrenItems.GetCount(); ++i) {
+        const auto* line = dynamic_cast<ZNFE_TextBoxDesc*>(preview->m_ChildrenItems[i]);
+        if (line == nullptr || std::strncmp(line->m_TextGameDataId.c_str(), "ZNNET.", 6) != 0)
+            continue;
+        ++values;
+        ZefPtr<XDataResource> value;
+        EXPECT_TRUE(ZefSucceeded(m_Manager->GetResource(line->m_TextGameDataId, &value)) && value &&
+                    value->GetKind() == kDRK_String)
+            << line->m_TextGameDataId.c_str();
+    }
+    EXPECT_EQ(values, 5u);
+}
+
 // The pop-ups the front end opens by name: the capture of a new binding holds the item that
 // listens for it; the error and the note show the text the front end leaves for them and close
 // with OK or Escape, the error asking for the next one queued; the lobbies' pop-ups (a nick in

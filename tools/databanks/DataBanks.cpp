@@ -742,6 +742,9 @@ void FillNetworkPlay(Bank& bank)
     bank.Add("ZNNET.Display.Motd", "");
     // The password as the lobby shows it: the front end's "No" while there is none.
     bank.Add("ZNNET.Display.Password", "No");
+    // The highlighted LAN game's title and size, as its preview shows them; the browser fills them.
+    for (const char* name : {"ZNNET.Display.GameName", "ZNNET.Display.MaxPlayers"})
+        bank.Add(name, "");
     // Set when this player quit a network game, so its abort shows no reason.
     for (const char* name : {"ZNNET.QuitInvolkedLocally", "GS.Ready", "Game.HostIsLocal"})
         bank.Add(name, int32_t(0));

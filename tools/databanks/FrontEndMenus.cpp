@@ -697,15 +697,16 @@ void FillNetworkMenus(Bank& bank)
     host->m_ItemName = XString("HostGame");
     host->m_DefaultSelectedItem = XString("Host");
     SetMenuList(host->m_Messages_CancelPressed, {"FE.ChangeMenu$ZNNET.MainMenu"});
-    ZefPtr<ZNFE_TextEditBoxDesc> title = NewEditBox("Title", "Game.hostname", 60.0f, XVector3{200.0f, 10.0f, 1.0f});
+    // Not "Title": the menu's heading has that name, and the keys would find the heading.
+    ZefPtr<ZNFE_TextEditBoxDesc> title = NewEditBox("GameTitle", "Game.hostname", 60.0f, XVector3{200.0f, 10.0f, 1.0f});
     title->m_MaxTextWidthChars = 24;
     title->m_Navigate_Up = XString("Back");
     title->m_Navigate_Down = XString("Host");
     const ZefPtr<ZNFE_BaseItemDesc> hostItems[] = {
         NewMenuTitle("FETXT.Lan.Host", 210.0f),
         ZefPtr<ZNFE_BaseItemDesc>(title.Get()),
-        NewMenuButton("Host", "FETXT.Lan.Host", -90.0f, "Title", "Back", {"GS.HostGame"}),
-        NewMenuButton("Back", "FETXT.Back", -200.0f, "Host", "Title", {"FE.ChangeMenu$ZNNET.MainMenu"}),
+        NewMenuButton("Host", "FETXT.Lan.Host", -90.0f, "GameTitle", "Back", {"GS.HostGame"}),
+        NewMenuButton("Back", "FETXT.Back", -200.0f, "Host", "GameTitle", {"FE.ChangeMenu$ZNNET.MainMenu"}),
     };
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : hostItems)
         (void)host->m_ChildrenItems.Append(item.Get()); // as above

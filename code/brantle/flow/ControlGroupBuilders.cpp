@@ -132,6 +132,8 @@ void BuildMenu(InputTranslationService* service, ControlGroup* group)
     for (bool press : {true, false}) {
         const char* message = press ? "Input.QuitMovie.Pressed" : "Input.QuitMovie.Released";
         FixedKeyMapping(group, kKeySpace, press, message);
+        // Return picks in every menu, so it skips a movie as well as Space does.
+        FixedKeyMapping(group, kKeyEnter, press, message);
         FixedMouseButton(group, kMouseLeft, press, message);
         FixedKeyMapping(group, kKeyEscape, press, message);
     }

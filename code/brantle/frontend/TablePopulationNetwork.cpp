@@ -82,7 +82,10 @@ ZefPtr<ZNFE_ListBoxRows> NetworkListGameRow(const std::string& text, float fontS
     cell->m_KeepJustification = false;
     cell->m_KeepWhiteSpace = false;
     cell->m_ScaleTextToFit = false;
-    cell->m_WidthIsInPercent = false;
+    // Offered the whole row: a fixed 100 cut "Host a new game" and most game titles short. The text
+    // still takes only its own width, centred between the gaps.
+    cell->m_WidthIsInPercent = true;
+    cell->m_Width = 100.0f;
     TableAppendFramed(row.Get(), cell.Get(), TableNew<ZNFE_GapColumns>().Get());
     return row;
 }

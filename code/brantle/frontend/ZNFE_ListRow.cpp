@@ -341,12 +341,14 @@ void ZNFE_ListRow::LayoutCells()
     }
     // Later cells move right by what the settled texts and the fills took. A moved text that was
     // settled here is drawn at the centre of its new place (between two fills it sits in the
-    // middle, not where the width it was offered would have put it); a kept text keeps its
+    // middle, not where the width it was offered would have put it), and so is an unmoved one
+    // that other cells follow, which start where its place ends; a kept text keeps its
     // justification within its place.
     const float fill = fills > 0 ? state.Remaining / float(fills) : 0.0f;
     float shift = 0.0f;
     for (ZNFE_ListCell& cell : m_Cells) {
         const ZNFE_CellPlacementKind kind = cell.Placement;
+        const bool settled = kind == ZNFE_CellPlacementKind::Deferred || kind == ZNFE_CellPlacementKind::Percent;
         if (shift != 0.0f) {
             cell.Left += shift;
             cell.Right += shift;
@@ -354,13 +356,13 @@ void ZNFE_ListRow::LayoutCells()
             cell.ExtentLeft += shift;
             cell.ExtentRight += shift;
             cell.DrawX += shift;
-            if (kind == ZNFE_CellPlacementKind::Deferred || kind == ZNFE_CellPlacementKind::Percent) {
-                cell.DrawX = cell.Centre;
-                cell.ExtentLeft = cell.Left;
-                cell.ExtentRight = cell.Right;
-            }
         }
-        if (kind == ZNFE_CellPlacementKind::Deferred || kind == ZNFE_CellPlacementKind::Percent) {
+        if (settled && (shift != 0.0f || &cell != &m_Cells.back())) {
+            cell.DrawX = cell.Centre;
+            cell.ExtentLeft = cell.Left;
+            cell.ExtentRight = cell.Right;
+        }
+        if (settled) {
             shift += cell.Width;
             cell.Placement = ZNFE_CellPlacementKind::Fixed;
         } else if (kind == ZNFE_CellPlacementKind::Fill) {

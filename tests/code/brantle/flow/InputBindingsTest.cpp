@@ -129,6 +129,8 @@ TEST_F(InputBindingsTest, TheDefaultControlsSendTheirMessagesInEveryGroup)
         {"Menu", "0 1 1 > App.Pause"},
         {"Menu", "5 0 0 > Input.QuitMovie.Released"},
         {"Menu", "0 28 1 > Input.Menu.Select"},
+        {"Menu", "0 28 1 > Input.QuitMovie.Pressed"}, // Return skips a movie
+        {"Menu", "0 28 0 > Input.QuitMovie.Released"},
         {"Menu", "0 200 0 > Input.Menu.Up.Release"},
         {"Menu", "1 1 1 3 > Input.Menu.Up"}, // the menus' group takes the outer threshold
         {"Menu", "1 1 0 3 > Input.Menu.Up.Release"},

@@ -209,6 +209,44 @@ TEST_F(ListTest, ATextBetweenTwoFillsSitsInTheirMiddle)
     EXPECT_FLOAT_EQ(single[0].DrawX, -150.0f + 50.0f);
 }
 
+TEST_F(ListTest, AFirstTextSitsInItsOwnPlaceBeforeTheLineThatFollowsIt)
+{
+    // Width 300: a 4-wide label from -150, a line filling up to a 2-wide value at the right edge.
+    // The label is drawn over -150 .. -146, not centred in the width it was offered, where the
+    // line would run through it.
+    ZefPtr<ZNFE_ListBoxRows> row = ListTestRecord<ZNFE_ListBoxRows>();
+    ZefPtr<ZNFE_StringColumns> label = ListTestRecord<ZNFE_StringColumns>();
+    label->m_Text = XString("abcd");
+    label->m_KeepWhiteSpace = false;
+    label->m_ScaleTextToFit = false;
+    label->m_FontSize = 1.0f; // the monospace measure: one unit a byte
+    label->m_WidthIsInPercent = false;
+    label->m_Width = 100.0f;
+    ZefPtr<ZNFE_GapColumns> line = ListTestRecord<ZNFE_GapColumns>();
+    line->m_GapType = kGAP_Line;
+    ZefPtr<ZNFE_StringColumns> value = ListTestRecord<ZNFE_StringColumns>();
+    value->m_Text = XString("ef");
+    value->m_KeepWhiteSpace = false;
+    value->m_ScaleTextToFit = false;
+    value->m_FontSize = 1.0f;
+    value->m_WidthIsInPercent = false;
+    value->m_Width = 100.0f;
+    (void)row->m_Columns.Append(label.Get());
+    (void)row->m_Columns.Append(line.Get());
+    (void)row->m_Columns.Append(value.Get());
+    AddRows({row});
+    m_Descriptor->m_Scale.x = 150.0f;
+    Make();
+    const std::vector<ZNFE_ListCell>& cells = m_List.GetElements()->GetRows().at(0)->GetCells();
+    ASSERT_EQ(cells.size(), 3u);
+    EXPECT_FLOAT_EQ(cells[0].DrawX, -148.0f);
+    EXPECT_FLOAT_EQ(cells[0].ExtentLeft, -150.0f);
+    EXPECT_FLOAT_EQ(cells[0].ExtentRight, -146.0f);
+    EXPECT_LT(cells[0].ExtentRight, cells[1].Left);
+    EXPECT_LT(cells[1].Right, cells[2].ExtentLeft);
+    EXPECT_FLOAT_EQ(cells[2].ExtentRight, cells[2].Right);
+}
+
 TEST_F(ListTest, TextCellsFitTheirTextAndReadTheirValues)
 {
     ZefPtr<ZNFE_ListBoxRows> row = ListTestRecord<ZNFE_ListBoxRows>();

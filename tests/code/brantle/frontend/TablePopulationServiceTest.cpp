@@ -234,6 +234,10 @@ TEST_F(GamesTableTest, NoGamesLeavesTheCreateRowAndEmptiesThePreview)
     const ZNFE_ListBoxRows* create = list->m_Rows[0];
     ASSERT_EQ(create->m_Columns.GetCount(), 3u); // gap, text, gap
     EXPECT_EQ(CellText(create, 1), "Host a new game");
+    // The text may use the whole row, so the list never cuts it short.
+    const auto* text = static_cast<const ZNFE_StringColumns*>(create->m_Columns[1]);
+    EXPECT_TRUE(text->m_WidthIsInPercent);
+    EXPECT_EQ(text->m_Width, 100.0f);
     EXPECT_EQ(create->m_RowHeight, 25.0f);
     EXPECT_STREQ(create->m_Enable.GetText(), "Net.NetworkAvailable");
     EXPECT_EQ(Texts(create->m_Messages_Selected),
