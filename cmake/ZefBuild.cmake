@@ -146,8 +146,11 @@ function(zef_test target)
   # sound goes to SDL's dummy driver and OpenAL's null output, never to the machine's sound card.
   set(properties "ENVIRONMENT [==[ZEF_USER_DIR=${CMAKE_BINARY_DIR}/user_files]==]")
   string(APPEND properties " ENVIRONMENT_MODIFICATION [==[SDL_AUDIODRIVER=set:dummy\\;ALSOFT_DRIVERS=set:null]==]")
+  set(launcher "")
   if(ZT_X11)
     string(APPEND properties " RESOURCE_LOCK x11_display")
+    # Without a display of CTest's own the program gets a virtual one rather than skipping.
+    set(launcher "${PROJECT_SOURCE_DIR}/tests/support/run_with_x.sh")
   endif()
   # CTest runs one process per test suite (see ZefTestSuites.cmake), listed from the built program
   # when the tests run, so the suites a program holds need no configure step.
@@ -158,6 +161,7 @@ set(ZEF_TEST_NAME [==[${target}]==])
 set(ZEF_TEST_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.txt]==])
 set(ZEF_TEST_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(ZEF_TEST_PROPERTIES ${properties})
+set(ZEF_TEST_LAUNCHER [==[${launcher}]==])
 set(ZEF_CMAKE_COMMAND [==[${CMAKE_COMMAND}]==])
 set(ZEF_TEST_LIST_SCRIPT [==[${PROJECT_SOURCE_DIR}/cmake/ZefTestList.cmake]==])
 include([==[${PROJECT_SOURCE_DIR}/cmake/ZefTestSuites.cmake]==])

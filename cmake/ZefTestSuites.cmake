@@ -5,7 +5,8 @@
 #
 # Inputs: ZEF_TEST_PROGRAM, ZEF_TEST_NAME (the target), ZEF_TEST_LIST (cached list of suites),
 # ZEF_TEST_WORKDIR, ZEF_TEST_PROPERTIES (a list of property/value pairs), ZEF_CMAKE_COMMAND and
-# ZEF_TEST_LIST_SCRIPT (cmake and ZefTestList.cmake, which makes the list).
+# ZEF_TEST_LIST_SCRIPT (cmake and ZefTestList.cmake, which makes the list), ZEF_TEST_LAUNCHER (empty, or
+# a command the program runs under, such as the one that gives it an X display).
 
 if(NOT EXISTS "${ZEF_TEST_PROGRAM}")
   add_test("${ZEF_TEST_NAME}_NOT_BUILT" "${ZEF_TEST_NAME}_NOT_BUILT")
@@ -20,7 +21,7 @@ if(NOT EXISTS "${ZEF_TEST_LIST}" OR "${ZEF_TEST_PROGRAM}" IS_NEWER_THAN "${ZEF_T
       "-DZEF_TEST_WORKDIR=${ZEF_TEST_WORKDIR}" -P "${ZEF_TEST_LIST_SCRIPT}")
   if(NOT EXISTS "${ZEF_TEST_LIST}")
     # The program cannot even list its tests: one test that runs it whole shows why.
-    add_test("${ZEF_TEST_NAME}" "${ZEF_TEST_PROGRAM}")
+    add_test("${ZEF_TEST_NAME}" ${ZEF_TEST_LAUNCHER} "${ZEF_TEST_PROGRAM}")
     set_tests_properties("${ZEF_TEST_NAME}" PROPERTIES WORKING_DIRECTORY "${ZEF_TEST_WORKDIR}" ${ZEF_TEST_PROPERTIES})
     return()
   endif()
@@ -28,6 +29,6 @@ endif()
 
 file(READ "${ZEF_TEST_LIST}" suites)
 foreach(suite IN LISTS suites)
-  add_test("${suite}" "${ZEF_TEST_PROGRAM}" "--gtest_filter=${suite}.*")
+  add_test("${suite}" ${ZEF_TEST_LAUNCHER} "${ZEF_TEST_PROGRAM}" "--gtest_filter=${suite}.*")
   set_tests_properties("${suite}" PROPERTIES WORKING_DIRECTORY "${ZEF_TEST_WORKDIR}" ${ZEF_TEST_PROPERTIES})
 endforeach()
