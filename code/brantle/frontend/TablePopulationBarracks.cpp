@@ -38,10 +38,9 @@ void BarracksCreateRow(ZNFE_ListBoxContents* list)
 // (the list's edit then ended).
 const TeamDataColective* BarracksOpenEmptied(const char* listName, DataResourceEdit* guard, ZNFE_ListBoxContents** list)
 {
-    *list = TableOpenList(listName, guard);
+    *list = TableOpenEmptiedList(listName, guard);
     if (*list == nullptr)
         return nullptr;
-    TableClearRows(*list);
     const TeamDataColective* barracks = TableBarracks();
     if (barracks == nullptr)
         (void)guard->EndEdit();

@@ -91,10 +91,9 @@ ZNFE_GradientColours TablePlayerNameColour(const char* nick)
 void TablePopulationService::PopulateChatPlayers()
 {
     DataResourceEdit guard;
-    ZNFE_ListBoxContents* list = TableOpenList("ZNNETP.ChatNames", &guard);
+    ZNFE_ListBoxContents* list = TableOpenEmptiedList("ZNNETP.ChatNames", &guard);
     if (list == nullptr)
         return;
-    TableClearRows(list);
     const char* own = nullptr;
     const std::string ownNick = ZNGetDataString("GS.Login.Nick", &own) == S_OK && own != nullptr ? own : "";
     GameBrowser* browser = GameBrowser::GetInstance();
@@ -134,10 +133,9 @@ void TablePopulationService::PopulateChatPlayers()
 void TablePopulationService::PopulateChatMessages()
 {
     DataResourceEdit guard;
-    ZNFE_ListBoxContents* list = TableOpenList("ZNNET.ChatHistory", &guard);
+    ZNFE_ListBoxContents* list = TableOpenEmptiedList("ZNNET.ChatHistory", &guard);
     if (list == nullptr)
         return;
-    TableClearRows(list);
     XContainer* record = nullptr;
     if (ZNGetDataContainer("Chat.Messages", &record) == S_OK && record != nullptr &&
         record->GetClass()->IsDerivedFrom(&ChatMessagesContainer::sClass)) {
@@ -172,10 +170,9 @@ void TablePopulationService::PopulateChatMessages()
 void TablePopulationService::PopulateNetworkSelectTeam()
 {
     DataResourceEdit guard;
-    ZNFE_ListBoxContents* list = TableOpenList("ZNNETP.SelectTeamList", &guard);
+    ZNFE_ListBoxContents* list = TableOpenEmptiedList("ZNNETP.SelectTeamList", &guard);
     if (list == nullptr)
         return;
-    TableClearRows(list);
     if (const TeamDataColective* barracks = TableBarracks()) {
         // Without the team service every human team is offered.
         const TeamControlService* teams = TeamControlService::GetInstance();

@@ -86,10 +86,9 @@ void TablePopulationService::PopulateLandscapes(ZNFE_LevelTypeEnum type, bool ne
         type = kLT_Multiplayer;
     const bool showRandom = !network;
     DataResourceEdit guard;
-    ZNFE_ListBoxContents* list = TableOpenList(kLandscapeList, &guard);
+    ZNFE_ListBoxContents* list = TableOpenEmptiedList(kLandscapeList, &guard);
     if (list == nullptr)
         return;
-    TableClearRows(list);
     uint32_t iterator = 0;
     ZefPtr<XDataResource> value;
     while (const auto* level = ZNGetNextDataRecord<ZNFE_LevelDetails>(&iterator, &value)) {

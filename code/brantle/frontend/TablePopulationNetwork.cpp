@@ -98,10 +98,9 @@ void TablePopulationService::PopulateGames()
     if (browser == nullptr)
         return;
     DataResourceEdit guard;
-    ZNFE_ListBoxContents* list = TableOpenList("ZNNET.GameList", &guard);
+    ZNFE_ListBoxContents* list = TableOpenEmptiedList("ZNNET.GameList", &guard);
     if (list == nullptr)
         return;
-    TableClearRows(list);
     const char* own = nullptr;
     const std::string ownNick = ZNGetDataString("GS.Login.Nick", &own) == S_OK && own != nullptr ? own : "";
 

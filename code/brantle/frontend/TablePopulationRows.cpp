@@ -48,6 +48,14 @@ void TableClearRows(ZNFE_ListBoxContents* list)
         (void)list->m_Rows.Remove(0, list->m_Rows.GetCount());
 }
 
+ZNFE_ListBoxContents* TableOpenEmptiedList(const char* name, DataResourceEdit* guard)
+{
+    ZNFE_ListBoxContents* list = TableOpenList(name, guard);
+    if (list != nullptr)
+        TableClearRows(list);
+    return list;
+}
+
 void TableSetActions(MFieldArray<XString>& list, const std::vector<std::string>& actions)
 {
     XString* at = list.Edit(uint32_t(actions.size()));

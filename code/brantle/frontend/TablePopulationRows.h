@@ -16,6 +16,8 @@ class TeamDataColective;
 // Opens a list for a rebuild (its rows left as they are); null, with the report line, when the
 // list does not exist or holds no list record.
 ZNFE_ListBoxContents* TableOpenList(const char* name, DataResourceEdit* guard);
+// The same, with its rows removed: the start of every table that is built anew.
+ZNFE_ListBoxContents* TableOpenEmptiedList(const char* name, DataResourceEdit* guard);
 void TableClearRows(ZNFE_ListBoxContents* list);
 void TableSetActions(MFieldArray<XString>& list, const std::vector<std::string>& actions);
 

@@ -79,10 +79,9 @@ uint32_t SchemeListBoth(ZNFE_ListBoxContents* list, const SchemeActions& actions
 void SchemeListOwn(const char* listName, const std::function<std::vector<std::string>(const std::string&)>& actions)
 {
     DataResourceEdit guard;
-    ZNFE_ListBoxContents* list = TableOpenList(listName, &guard);
+    ZNFE_ListBoxContents* list = TableOpenEmptiedList(listName, &guard);
     if (list == nullptr)
         return;
-    TableClearRows(list);
     if (const SchemeColective* bank = SchemeBank(kSchemeOwnBank))
         for (uint32_t i = 0; i < bank->m_Schemes.GetCount(); ++i) {
             const SchemeData* scheme = bank->m_Schemes[i];
@@ -102,10 +101,9 @@ void TablePopulationService::PopulateSchemes()
 {
     const char* refresh = IsLocalGame() ? "FE.PopulateTable$ZNCreateAGame" : "FE.PopulateTable$TeamsNetwork";
     DataResourceEdit guard;
-    ZNFE_ListBoxContents* list = TableOpenList("ZNFEP.SelectSchemeList", &guard);
+    ZNFE_ListBoxContents* list = TableOpenEmptiedList("ZNFEP.SelectSchemeList", &guard);
     if (list == nullptr)
         return;
-    TableClearRows(list);
     const uint32_t own = SchemeListBoth(list, [refresh](const std::string& name, const std::string&) {
         return std::vector<std::string>{"FE.LoadScheme$" + name, refresh, "ZNMsg.KillPopUp"};
     });
@@ -120,10 +118,9 @@ void TablePopulationService::PopulateSchemes()
 void TablePopulationService::PopulateCopySchemes()
 {
     DataResourceEdit guard;
-    ZNFE_ListBoxContents* list = TableOpenList("ZNFEP.SelectSchemeList", &guard);
+    ZNFE_ListBoxContents* list = TableOpenEmptiedList("ZNFEP.SelectSchemeList", &guard);
     if (list == nullptr)
         return;
-    TableClearRows(list);
     (void)SchemeListBoth(list, [](const std::string& name, const std::string&) {
         return std::vector<std::string>{"ZNMsg.KillPopUpNamed$ZNFEP.NewSchemeCopy", "ZNMsg.Scheme^CreateNew^" + name};
     });
@@ -165,10 +162,9 @@ void TablePopulationService::PopulateEditSchemes()
 void TablePopulationService::PopulateNetworkSchemes()
 {
     DataResourceEdit guard;
-    ZNFE_ListBoxContents* list = TableOpenList("ZNNET.List.Scheme", &guard);
+    ZNFE_ListBoxContents* list = TableOpenEmptiedList("ZNNET.List.Scheme", &guard);
     if (list == nullptr)
         return;
-    TableClearRows(list);
     const uint32_t own = SchemeListBoth(list, [](const std::string& name, const std::string& shown) {
         return std::vector<std::string>{"FE.LoadScheme$" + name, "FE.PopulateTable$ZNCreateAGame",
                                         "ZNMsg.SetDataResource^ZNNET.Display.Scheme^" + shown,

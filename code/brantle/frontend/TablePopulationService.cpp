@@ -261,10 +261,9 @@ bool TablePopulationService::Populate(const char* table)
 void TablePopulationService::PopulateMenus()
 {
     DataResourceEdit guard;
-    ZNFE_ListBoxContents* list = TableOpenList("DEBUG.AllMenusList", &guard);
+    ZNFE_ListBoxContents* list = TableOpenEmptiedList("DEBUG.AllMenusList", &guard);
     if (list == nullptr)
         return;
-    TableClearRows(list);
     uint32_t iterator = 0;
     ZefPtr<XDataResource> value;
     while (const auto* menu = ZNGetNextDataRecord<ZNFE_MenuDescription>(&iterator, &value)) {

@@ -170,10 +170,9 @@ void TablePopulationService::PopulateCreateAGame()
     const bool allies = TableAllows("Allies");
     const bool handicap = TableAllows("Handicap");
     DataResourceEdit guard;
-    ZNFE_ListBoxContents* list = TableOpenList("ZNFE.CreateAGameList", &guard);
+    ZNFE_ListBoxContents* list = TableOpenEmptiedList("ZNFE.CreateAGameList", &guard);
     if (list == nullptr)
         return;
-    TableClearRows(list);
     const GameInitData* init = TableGameInitData();
     if (init == nullptr) {
         (void)guard.EndEdit();
@@ -200,10 +199,9 @@ void TablePopulationService::PopulateAllTeamAvailable()
     const bool computer = TableAllows("CPU");
     (void)ZNSetDataString("ZND.SelectTeamTitle", TableTextOf("FETXT.SelectTeam").c_str());
     DataResourceEdit guard;
-    ZNFE_ListBoxContents* list = TableOpenList("ZNFEP.SelectTeamList", &guard);
+    ZNFE_ListBoxContents* list = TableOpenEmptiedList("ZNFEP.SelectTeamList", &guard);
     if (list == nullptr)
         return;
-    TableClearRows(list);
     const GameInitData* init = TableGameInitData();
     const TeamDataColective* barracks = TableBarracks();
     if (init == nullptr || barracks == nullptr) {
@@ -273,10 +271,9 @@ void TablePopulationService::PopulateTeamSettings()
     const int32_t limit = fourPlayerNet ? int32_t(kSetUpGribLimit) - 1 : int32_t(kSetUpGribLimit);
     const char* listName = local ? "ZNFEP.TeamSettingsList" : "ZNNETP.TeamSettingsList";
     DataResourceEdit guard;
-    ZNFE_ListBoxContents* list = TableOpenList(listName, &guard);
+    ZNFE_ListBoxContents* list = TableOpenEmptiedList(listName, &guard);
     if (list == nullptr)
         return;
-    TableClearRows(list);
 
     const auto settingRow = [](const char* form, const std::string& icon, float scale, int32_t previous, int32_t next) {
         ZefPtr<ZNFE_ListBoxRows> row = TableNew<ZNFE_ListBoxRows>();

@@ -127,10 +127,9 @@ ZefPtr<ZNFE_HighlightIconColumns> OutfitArrow(const char* icon)
 void TablePopulationService::PopulateFlags()
 {
     DataResourceEdit guard;
-    ZNFE_ListBoxContents* list = TableOpenList("ZNFEP.SelectFlagList", &guard);
+    ZNFE_ListBoxContents* list = TableOpenEmptiedList("ZNFEP.SelectFlagList", &guard);
     if (list == nullptr)
         return;
-    TableClearRows(list);
     uint32_t iterator = 0;
     ZefPtr<XDataResource> value;
     while (const auto* flag = ZNGetNextDataRecord<FlagDataContainer>(&iterator, &value)) {
@@ -163,10 +162,9 @@ void TablePopulationService::PopulateFlags()
 void TablePopulationService::PopulateGraves()
 {
     DataResourceEdit guard;
-    ZNFE_ListBoxContents* list = TableOpenList("ZNFEP.SelectGraveList", &guard);
+    ZNFE_ListBoxContents* list = TableOpenEmptiedList("ZNFEP.SelectGraveList", &guard);
     if (list == nullptr)
         return;
-    TableClearRows(list);
     for (uint32_t i = 0; i < kGraveStyleCount; ++i) {
         const std::string style = GraveStyleName(i);
         const char* textName = GraveStyleTextName(i);
@@ -192,10 +190,9 @@ void TablePopulationService::PopulateGraves()
 void TablePopulationService::PopulateSoundBanks()
 {
     DataResourceEdit guard;
-    ZNFE_ListBoxContents* list = TableOpenList("ZNFEP.SelectSoundbankList", &guard);
+    ZNFE_ListBoxContents* list = TableOpenEmptiedList("ZNFEP.SelectSoundbankList", &guard);
     if (list == nullptr)
         return;
-    TableClearRows(list);
     XContainer* record = nullptr;
     if (ZNGetDataContainer("FE.SoundBankStore", &record) != S_OK || record == nullptr ||
         !record->GetClass()->IsDerivedFrom(&SoundBankColective::sClass)) {
@@ -247,10 +244,9 @@ void TablePopulationService::PopulateTeamAttachments()
     current[1] = current[1].substr(0, current[1].find(':'));
 
     DataResourceEdit guard;
-    ZNFE_ListBoxContents* list = TableOpenList("ZNFE.TeamPage2aList", &guard);
+    ZNFE_ListBoxContents* list = TableOpenEmptiedList("ZNFE.TeamPage2aList", &guard);
     if (list == nullptr)
         return;
-    TableClearRows(list);
     bool eyesOk = true;
     bool tashOk = true;
     for (size_t r = 0; r < std::size(kOutfitRows); ++r) {
@@ -321,10 +317,9 @@ void TablePopulationService::PopulatePreRound()
     const int64_t played = std::max<int64_t>(ZNDataIntOr("GameOver.RoundNumber", 0), 0);
     (void)ZNSetDataString("ZNFE.PreRoundTitle", TeamLookRoundTitle(format, played + 1).c_str());
     DataResourceEdit guard;
-    ZNFE_ListBoxContents* list = TableOpenList("ZNFE.PreRoundList", &guard);
+    ZNFE_ListBoxContents* list = TableOpenEmptiedList("ZNFE.PreRoundList", &guard);
     if (list == nullptr)
         return;
-    TableClearRows(list);
     if (const GameInitData* init = TableGameInitData()) {
         const uint32_t count = std::min<uint32_t>(init->m_NumberOfTeams, 4);
         for (uint32_t slot = 0; slot < count; ++slot) {

@@ -180,10 +180,9 @@ void ZNFE_DataSetupService::StartAccessoryEditor()
 void ZNFE_DataSetupService::BuildAccessoryList()
 {
     DataResourceEdit guard;
-    ZNFE_ListBoxContents* list = TableOpenList(kAccessoryList, &guard);
+    ZNFE_ListBoxContents* list = TableOpenEmptiedList(kAccessoryList, &guard);
     if (list == nullptr)
         return;
-    TableClearRows(list);
     static const char* const kSlotValues[3] = {"ZND.TempHat", "ZND.TempGlasses", "ZND.TempTash"};
     for (uint32_t k = 0; k < 3; ++k) {
         ZefPtr<ZNFE_StringColumns> text = TableNew<ZNFE_StringColumns>();
@@ -221,10 +220,9 @@ void ZNFE_DataSetupService::BuildAccessoryList()
 void ZNFE_DataSetupService::BuildOffsetList()
 {
     DataResourceEdit guard;
-    ZNFE_ListBoxContents* list = TableOpenList(kAccessoryOffsetList, &guard);
+    ZNFE_ListBoxContents* list = TableOpenEmptiedList(kAccessoryOffsetList, &guard);
     if (list == nullptr)
         return;
-    TableClearRows(list);
     const std::string name = AccessoryString("ZND.TempAttach");
     const ZNFE_GribAttachments* accessory = AccessoryRecord(name, nullptr);
     if (!name.empty() && accessory == nullptr)
