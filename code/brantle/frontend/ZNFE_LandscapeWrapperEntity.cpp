@@ -1,11 +1,13 @@
 #include "code/brantle/frontend/ZNFE_LandscapeWrapperEntity.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/land/HeightmapLogicEntity.h"
 #include "code/brantle/land/generators/RandomLandGeneratorService.h"
 #include "code/brantle/land/generators/RandomLandGenerators.h"
+#include "code/brantle/land/generators/StatueDefendLandscapeGeneratorService.h"
 #include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/log/ZefLog.h"
@@ -31,6 +33,12 @@ constexpr WrapperTheme kWrapperThemes[] = {
 
 ZNFE_LandscapeWrapperEntity::GeneratorFactory s_WrapperFactory = &CreateThemeLandGenerator;
 
+std::unique_ptr<RandomLandGeneratorService> WrapperMakeStatueGenerator()
+{
+    return std::make_unique<StatueDefendLandscapeGeneratorService>();
+}
+ZNFE_LandscapeWrapperEntity::StatueFactory s_StatueFactory = &WrapperMakeStatueGenerator;
+
 const WrapperTheme* WrapperFindTheme(const std::string& name)
 {
     for (const WrapperTheme& theme : kWrapperThemes)
@@ -48,6 +56,11 @@ ZNFE_LandscapeWrapperEntity::~ZNFE_LandscapeWrapperEntity() = default;
 void ZNFE_LandscapeWrapperEntity::SetGeneratorFactory(GeneratorFactory factory)
 {
     s_WrapperFactory = factory != nullptr ? factory : &CreateThemeLandGenerator;
+}
+
+void ZNFE_LandscapeWrapperEntity::SetStatueGeneratorFactory(StatueFactory factory)
+{
+    s_StatueFactory = factory != nullptr ? factory : &WrapperMakeStatueGenerator;
 }
 
 ZefResult ZNFE_LandscapeWrapperEntity::HandleMessage(TaskMessage* message)
@@ -226,14 +239,50 @@ void ZNFE_LandscapeWrapperEntity::CreateThemeGenerator()
         m_Generator->Fail("a piece set did not load");
 }
 
+bool ZNFE_LandscapeWrapperEntity::IsStatueLevel()
+{
+    const char* level = nullptr;
+    if (ZefFailed(ZNGetDataString("ZND.Level.Current", &level)) || level == nullptr || level[0] == '\0')
+        return false;
+    XContainer* record = nullptr;
+    if (ZefFailed(ZNGetDataContainer(level, &record)) || record == nullptr ||
+        !record->GetClass()->IsDerivedFrom(&ZNFE_LevelDetails::sClass))
+        return false;
+    const auto* details = static_cast<const ZNFE_LevelDetails*>(record);
+    return details->m_Theme_Type != kTT_PreSelectedTheme && details->m_Preview_Type == kPT_ImagePreview;
+}
+
 void ZNFE_LandscapeWrapperEntity::PrepareGameLandscape()
 {
     ReleasePreviewRoot();
-    // The match builds its landscape itself (from a file, or generated from the match's own
-    // random numbers so that every machine builds the same one): the preview only goes.
-    if (m_Generator != nullptr)
-        m_Generator->ReleasePieceSets();
-    RemovePreviewTasks();
+    const char* landFile = nullptr;
+    if (ZefSucceeded(ZNGetDataString("Land.File", &landFile)) && landFile != nullptr && landFile[0] != '\0') {
+        // The level loads its landscape from a file: the preview has nothing to give it.
+        RemovePreviewTasks();
+    } else if (!IsStatueLevel()) {
+        // The generated landscape the players looked at is the one the game keeps; only the
+        // pieces it was built from go.
+        if (m_Generator != nullptr)
+            m_Generator->ReleasePieceSets();
+        RemovePreviewHeightmap();
+    } else {
+        // A level with a fixed theme and a picture in place of a preview is built around the
+        // statues of the allied groups.
+        RemovePreviewTasks();
+        CreatePreviewHeightmap();
+        m_Generator = s_StatueFactory();
+        if (m_Generator != nullptr) {
+            ++m_GeneratorsMade;
+            m_Generator->Seed(m_Seed);
+            // Only on a heightmap of its own: the match's heights are never cleared from here.
+            const HeightmapLogicEntity* live = GetHeightmapLogicEntity();
+            if (GetCurrentLandscapeGenerator() == m_Generator.get() &&
+                (live == nullptr || GetPreviewHeightmap() != nullptr))
+                GenerateCurrentLandscape();
+            m_Generator->ReleasePieceSets();
+        }
+        RemovePreviewHeightmap();
+    }
     m_Rebuild = 1;
     m_CurrentTheme.clear();
 }

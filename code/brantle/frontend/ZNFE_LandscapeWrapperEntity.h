@@ -2,9 +2,8 @@
 // The one live landscape preview of the game set-up menus: the random landscape generator of the
 // chosen theme, its seed, the heightmap its hills are raised on (a child task, made anew with each
 // generator), and the preview root the landscape buttons borrow into their frames.
-// Buttons ask it to regenerate with a theme and a seed; when a game starts it drops the preview
-// (the match builds its own landscape from the match's random numbers, so every machine builds
-// the same one) and the next regeneration builds everything anew.
+// Buttons ask it to regenerate with a theme and a seed; when a game starts it hands the generator
+// over or drops it (PrepareGameLandscape) and the next regeneration builds everything anew.
 //
 // Made once at start-up by class name and kept for the whole run; GetInstance finds it while it
 // lives. The preview root is parked far off-screen while hidden. Presentation only: nothing here
@@ -31,12 +30,15 @@ public:
     static constexpr float kHiddenX = 5000.0f;
 
     using GeneratorFactory = std::unique_ptr<RandomLandGeneratorService> (*)(const char* theme);
+    using StatueFactory = std::unique_ptr<RandomLandGeneratorService> (*)();
 
     ZNFE_LandscapeWrapperEntity();
     ~ZNFE_LandscapeWrapperEntity() override;
 
     // The generator of a theme name (the land's own by default; tests put a stand-in here).
     static void SetGeneratorFactory(GeneratorFactory factory);
+    // The generator of a statue level's landscape (the land's own by default).
+    static void SetStatueGeneratorFactory(StatueFactory factory);
 
     ZefResult HandleMessage(TaskMessage* message) override;
 
@@ -47,7 +49,10 @@ public:
     void SetPreviewTheme(const char* theme, bool regenerate, bool force);
     // Drops the heightmap and the generator (each only when it exists).
     void RemovePreviewTasks();
-    // A game is starting: the preview goes and the next regeneration starts from scratch.
+    // A game is starting: a level loaded from a file drops the generator; a level with a picture
+    // and a fixed theme gets a statue landscape generated in its place; any other keeps the
+    // generator and its landscape for the game, without its piece sets. The heightmap always
+    // goes and the next regeneration starts from scratch.
     void PrepareGameLandscape();
 
     bool IsShown() const { return m_Shown != 0; }
@@ -74,6 +79,8 @@ private:
     void CreateThemeGenerator();
     void CreatePreviewHeightmap();
     void RemovePreviewHeightmap();
+    // The level about to be played has a fixed theme and a picture for its preview.
+    static bool IsStatueLevel();
 
     MessageInterestHolder m_StartGameInterest;
     uint8_t m_RootMade = 0;

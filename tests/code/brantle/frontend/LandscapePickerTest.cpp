@@ -22,6 +22,7 @@
 #include "code/brantle/land/HeightmapLogicEntity.h"
 #include "code/brantle/land/OrientedBox.h"
 #include "code/brantle/land/generators/RandomLandGeneratorService.h"
+#include "code/brantle/land/generators/StatueDefendLandscapeGeneratorService.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/resources/descriptors/XBitmapDescriptor.h"
 #include "engine/resources/descriptors/ZefBitmapFlags.h"
@@ -45,6 +46,7 @@ struct PickerGenerations
     std::vector<std::string> Themes;
     std::vector<uint32_t> Seeds;
     std::function<void()> During;
+    uint32_t Released = 0;
 };
 PickerGenerations* s_Generations = nullptr;
 
@@ -61,6 +63,7 @@ public:
             once();
         }
     }
+    void ReleasePieceSets() override { ++s_Generations->Released; }
 };
 
 std::unique_ptr<RandomLandGeneratorService> PickerMakeGenerator(const char* theme)
@@ -277,9 +280,8 @@ TEST_F(LandscapePickerTest, TheWrapperRegeneratesOnlyWhenAskedAndAfreshAfterAGam
     wrapper.SetPreviewTheme("ARABIAN", true, false);
     EXPECT_EQ(wrapper.GetGeneratorsMade(), 3u);
     EXPECT_EQ(Text("Heightmap.BaseTexture"), "A01");
-    // A game start drops the preview; the next regeneration, not forced, starts from scratch.
+    // A game start hands the generator over; the next regeneration, not forced, starts from scratch.
     wrapper.PrepareGameLandscape();
-    EXPECT_EQ(wrapper.GetGenerator(), nullptr);
     EXPECT_TRUE(wrapper.IsRebuildPending());
     EXPECT_EQ(wrapper.GetCurrentTheme(), "");
     wrapper.SetPreviewTheme("ARABIAN", true, false);
@@ -294,6 +296,69 @@ TEST_F(LandscapePickerTest, TheWrapperRegeneratesOnlyWhenAskedAndAfreshAfterAGam
     EXPECT_FLOAT_EQ(wrapper.GetPreviewRootX(), 0.0f);
     wrapper.ShowPreview(false);
     EXPECT_FLOAT_EQ(wrapper.GetPreviewRootX(), ZNFE_LandscapeWrapperEntity::kHiddenX);
+}
+
+// What a starting game does with the preview's generator depends on how the level builds its land.
+TEST_F(LandscapePickerTest, AGameStartKeepsTheGeneratedLandscapeUnlessTheLevelBuildsItsOwn)
+{
+    AddLevel("Level.Random", kPT_GeneratePreview, kTT_Camelot, "");
+    AddLevel("Level.Prebuilt", kPT_ImagePreview, kTT_PreSelectedTheme, "FE.Shot");
+    AddLevel("Level.Statue", kPT_ImagePreview, kTT_Wildwest, "FE.Shot");
+    AddValue("Land.File", "");
+    AddValue("ZND.Level.Current", "");
+    enum class Outcome
+    {
+        Kept,
+        Dropped,
+        Statue
+    };
+    struct StartCase
+    {
+        const char* Level;
+        const char* LandFile;
+        Outcome Expected;
+    };
+    const StartCase cases[] = {
+        {"", "", Outcome::Kept},
+        {"No.Such.Level", "", Outcome::Kept},
+        {"Level.Random", "", Outcome::Kept},
+        {"Level.Prebuilt", "", Outcome::Kept},
+        {"Level.Statue", "", Outcome::Statue},
+        {"Level.Random", "Maps/Own.lnd", Outcome::Dropped},
+        {"Level.Statue", "Maps/Own.lnd", Outcome::Dropped},
+    };
+    for (const StartCase& c : cases) {
+        SCOPED_TRACE(std::string(c.Level) + " / " + c.LandFile);
+        ASSERT_EQ(ZNSetDataString("ZND.Level.Current", c.Level), S_OK);
+        ASSERT_EQ(ZNSetDataString("Land.File", c.LandFile), S_OK);
+        m_Wrapper->SetPreviewSeed(31, false);
+        m_Wrapper->SetPreviewTheme("CAMELOT", true, true);
+        const RandomLandGeneratorService* preview = m_Wrapper->GetGenerator();
+        ASSERT_NE(preview, nullptr);
+        m_Generations.Released = 0;
+        m_Wrapper->PrepareGameLandscape();
+        const RandomLandGeneratorService* after = m_Wrapper->GetGenerator();
+        switch (c.Expected) {
+        case Outcome::Kept:
+            EXPECT_EQ(after, preview);
+            EXPECT_EQ(m_Generations.Released, 1u) << "only the piece sets go";
+            break;
+        case Outcome::Dropped:
+            EXPECT_EQ(after, nullptr);
+            break;
+        case Outcome::Statue:
+            ASSERT_NE(dynamic_cast<const StatueDefendLandscapeGeneratorService*>(after), nullptr);
+            EXPECT_EQ(GetCurrentLandscapeGenerator(), after);
+            break;
+        }
+        EXPECT_EQ(m_Wrapper->GetPreviewHeightmap(), nullptr);
+        EXPECT_TRUE(m_Wrapper->IsRebuildPending());
+        EXPECT_EQ(m_Wrapper->GetCurrentTheme(), "");
+        // The next preview starts from scratch whatever was kept.
+        m_Wrapper->SetPreviewTheme("CAMELOT", true, false);
+        EXPECT_NE(dynamic_cast<const PickerGenerator*>(m_Wrapper->GetGenerator()), nullptr);
+        EXPECT_FALSE(m_Wrapper->IsRebuildPending());
+    }
 }
 
 TEST_F(LandscapePickerTest, TheThemeTexturesReplaceTheGamesDefaultsInTheirOwnBank)
