@@ -16,8 +16,6 @@ ZEF_IMPLEMENT_CLASS(EnergyBarManagerEntity, Entity)
 
 namespace {
 
-constexpr int32_t kEnergyBarGribSlots = 16;
-
 EnergyBarManagerEntity* gEnergyBarManager = nullptr;
 
 float EnergyBarMaxLength()
@@ -88,37 +86,19 @@ int32_t EnergyBarManagerEntity::CounterTotal(int32_t counter)
 
 std::array<int32_t, EnergyBarManagerEntity::kTeams> EnergyBarManagerEntity::TeamTotals(bool arranging, bool counters)
 {
+    static_assert(kTeams == int32_t(PodiumStandings::kPlaces));
+    // Arranging measures the bars by what the Gribs have; the targets they run down to, and the
+    // standing, by what they keep.
     std::array<int32_t, kTeams> totals{};
-    for (int32_t slot = 0; slot < kEnergyBarGribSlots; ++slot) {
-        const GribDataContainer* d = ZNGetGribData(slot);
-        if (d == nullptr || !d->GetActive() || d->GetTeamIndex() >= kTeams)
-            continue; // a Grib of a team past the four lines counts nowhere
-        if (counters) {
-            totals[d->GetTeamIndex()] = CounterTotal(ZNDataIntOr(EnergyBarCounterName(d->GetTeamIndex()), 0));
-            continue;
-        }
-        const int32_t energy = d->GetEnergy();
-        const int32_t pending = d->GetDamagePending();
-        if (arranging)
-            totals[d->GetTeamIndex()] += energy;
-        else if (pending < energy)
-            totals[d->GetTeamIndex()] += energy - (pending > 0 ? pending : 0);
-    }
-    if (!arranging)
-        for (int32_t team = 0; team < kTeams; ++team)
-            if (const TeamDataContainer* t = ZNGetTeamData(team); t != nullptr && t->GetSurrendered())
-                totals[size_t(team)] = 0;
+    PodiumStandings::TeamTotals(totals.data(), counters, !arranging, !arranging);
     return totals;
 }
 
 std::array<int32_t, EnergyBarManagerEntity::kTeams>
 EnergyBarManagerEntity::Standing(const std::array<int32_t, kTeams>& totals)
 {
-    std::array<int32_t, kTeams> order{0, 1, 2, 3};
-    for (int32_t pass = 0; pass < kTeams; ++pass)
-        for (int32_t i = 0; i + 1 < kTeams; ++i)
-            if (totals[size_t(order[size_t(i)])] < totals[size_t(order[size_t(i + 1)])])
-                std::swap(order[size_t(i)], order[size_t(i + 1)]);
+    std::array<int32_t, kTeams> order{};
+    PodiumStandings::OrderOfStanding(totals.data(), order.data());
     return order;
 }
 
@@ -221,11 +201,7 @@ void EnergyBarManagerEntity::Arrange()
     const std::array<int32_t, kTeams> order = Standing(Totals(false));
     for (int32_t place = 0; place < kTeams; ++place)
         places[size_t(order[size_t(place)])] = place;
-    for (int32_t place = 0; place < kTeams; ++place) {
-        char name[32];
-        (void)ZNSetDataInt(ZNFormatString(name, sizeof(name), "PodiumPosition.Team%d", int(place)),
-                           order[size_t(place)]);
-    }
+    PodiumStandings::PublishOrder(order.data());
     const int32_t active = EnergyBarActiveTeam();
     int32_t living = 0;
     for (int32_t total : Totals(false))

@@ -25,12 +25,17 @@ int32_t PodiumStandings::CounterTotal(int32_t counter)
 
 void PodiumStandings::TeamTotals(int32_t totals[kPlaces])
 {
-    for (uint32_t team = 0; team < kPlaces; ++team)
-        totals[team] = 0;
     // The "Destruction" game stands by its counters (CounterTotal).
     const char* subGame = nullptr;
     const bool counters = ZefSucceeded(ZNGetDataString("GameOver.SubGameType", &subGame)) && subGame != nullptr &&
                           std::strcmp(subGame, "Destruction") == 0;
+    TeamTotals(totals, counters, false, true);
+}
+
+void PodiumStandings::TeamTotals(int32_t totals[kPlaces], bool counters, bool lessPendingDamage, bool surrenderedZero)
+{
+    for (uint32_t team = 0; team < kPlaces; ++team)
+        totals[team] = 0;
     for (int32_t grib = 0; grib < kGribSlotCount; ++grib) {
         const GribDataContainer* data = ZNGetGribData(grib);
         if (data == nullptr || !data->GetActive())
@@ -44,10 +49,16 @@ void PodiumStandings::TeamTotals(int32_t totals[kPlaces])
             int32_t counter = 0;
             (void)ZNGetDataInt(counterName, &counter); // absent: the team counts nothing
             totals[team] = CounterTotal(counter);
-        } else {
-            totals[team] += int32_t(data->GetEnergy()); // 16 Gribs of at most 65535 stay in range
+            continue;
         }
+        // 16 Gribs of at most 65535 stay in range.
+        const int32_t energy = int32_t(data->GetEnergy());
+        const int32_t pending = lessPendingDamage ? data->GetDamagePending() : 0;
+        if (pending < energy)
+            totals[team] += energy - (pending > 0 ? pending : 0);
     }
+    if (!surrenderedZero)
+        return;
     for (uint32_t team = 0; team < kPlaces; ++team) {
         const TeamDataContainer* data = ZNGetTeamData(int32_t(team));
         if (data != nullptr && data->GetSurrendered())
@@ -75,6 +86,11 @@ void PodiumStandings::Publish()
     int32_t order[kPlaces];
     TeamTotals(totals);
     OrderOfStanding(totals, order);
+    PublishOrder(order);
+}
+
+void PodiumStandings::PublishOrder(const int32_t order[kPlaces])
+{
     for (uint32_t place = 0; place < kPlaces; ++place) {
         char name[32];
         PodiumName(name, place);

@@ -17,12 +17,18 @@ public:
     // A "Destruction" counter as a total: a share of 0 to 100 (a script's value outside is held to
     // that), 99 read as 100 and 0 as 1, so a team with nothing left still stands and shows.
     static int32_t CounterTotal(int32_t counter);
-    // Each team slot's total from the live Grib and team records.
+    // Each team slot's total from the live Grib and team records, as the podium stands them:
+    // counters in the "Destruction" game, else whole energy; surrendered teams 0.
     static void TeamTotals(int32_t totals[kPlaces]);
+    // The same with the choices the energy display makes itself: counters or energy, energy less
+    // its pending damage (nothing once the damage reaches it), and whether surrendered teams total 0.
+    static void TeamTotals(int32_t totals[kPlaces], bool counters, bool lessPendingDamage, bool surrenderedZero);
     // The team slots ordered by total, largest first, equal totals lower slot first.
     static void OrderOfStanding(const int32_t totals[kPlaces], int32_t order[kPlaces]);
     // Computes the standing now and writes the four podium values.
     static void Publish();
+    // Writes the four podium values of an order of standing.
+    static void PublishOrder(const int32_t order[kPlaces]);
     // The place whose podium value names the slot; kNoPlace when none does (the first place
     // naming it counts).
     static int32_t PlaceOfSlot(uint32_t slot);

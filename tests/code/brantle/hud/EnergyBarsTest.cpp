@@ -10,6 +10,7 @@
 #include "code/brantle/data/shared/ZNMessageCatalogue.h"
 #include "code/brantle/data/world/FlagDataContainer.h"
 #include "code/brantle/hud/EnergyBarManagerEntity.h"
+#include "code/brantle/rules/PodiumStandings.h"
 
 #include <cmath>
 #include <cstdint>
@@ -87,6 +88,10 @@ TEST_F(EnergyBarsFixture, TotalsCountActiveGribsLessPendingDamageAndSurrenderedT
     Surrender(2);
     EXPECT_EQ(EnergyBarManagerEntity::TeamTotals(false), (std::array<int32_t, 4>{70, 70, 0, 0}));
     EXPECT_EQ(EnergyBarManagerEntity::TeamTotals(true), (std::array<int32_t, 4>{150, 70, 40, 0}));
+    // The podium counts from the same place: whole energy, surrendered teams nothing.
+    std::array<int32_t, 4> podium{};
+    PodiumStandings::TeamTotals(podium.data());
+    EXPECT_EQ(podium, (std::array<int32_t, 4>{150, 70, 0, 0}));
     // Equal totals keep the lower slot first.
     EXPECT_EQ(EnergyBarManagerEntity::Standing({70, 70, 0, 0}), (std::array<int32_t, 4>{0, 1, 2, 3}));
     EXPECT_EQ(EnergyBarManagerEntity::Standing({10, 30, 20, 30}), (std::array<int32_t, 4>{1, 3, 2, 0}));
