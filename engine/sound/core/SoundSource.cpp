@@ -147,6 +147,8 @@ void SoundSource::Update3D(const SoundCore& core, uint32_t mask)
 {
     ++Updates3D;
     Dirty |= mask;
+    Voicing.DistanceScale = core.DistanceScale();
+    Voicing.SpreadScale = core.SpreadScale();
     if ((Dirty & kSoundSourceDirty3D) == 0)
         return;
     // The nearest listener hears the source (the first wins ties); without one the source sits at

@@ -2,6 +2,7 @@
 
 #include "engine/sound/dsp/CentrePositioner.h"
 #include "engine/sound/dsp/DelayPanPositioner.h"
+#include "engine/sound/dsp/DspConvert.h"
 #include "engine/sound/dsp/FilterPositioner.h"
 #include "engine/sound/dsp/GainPanPositioner.h"
 
@@ -20,6 +21,21 @@ void VoicePositioner::Reset()
 {
     const float zeros[2] = {0.0f, 0.0f};
     SetPosition(0.0f, 0.0f, 0.0f, 0.0f, zeros, false, true);
+}
+
+void VoicePositioner::ComputeSpread(float azimuth, float elevation, float distance, float spread, float out[2])
+{
+    constexpr float kRadians = 0.017453292f;
+    const float s = DspClamp(DspFinite(spread, 1.0f), 0.0f, 1.0f);
+    const float d = DspFinite(distance, 1.0f);
+    const float closeness = d <= 1.0f ? 1.0f : 1.0f / d;
+    const float a = DspClamp(DspFinite(azimuth, 0.0f), -180.0f, 180.0f) * kRadians;
+    const float e = DspClamp(DspFinite(elevation, 0.0f), -90.0f, 90.0f) * kRadians;
+    // How far to the right the source is: -1 left, 0 ahead, behind or overhead, 1 right.
+    const float side = std::sin(a) * std::cos(e);
+    const float shift = 0.5f * (1.0f - s) * closeness * side;
+    out[0] = 1.0f + shift;
+    out[1] = 1.0f - shift;
 }
 
 uint16_t VoicePositioner::MakeGain(float weight, float volume)

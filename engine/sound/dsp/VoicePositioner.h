@@ -29,6 +29,12 @@ public:
     // A forced all-zero position: silent until a real position or volume arrives.
     void Reset();
 
+    // The two ear volumes (left, right) of a source with a spread value: spread 1 is a point heard
+    // from its direction and gives (1, 1); below it, the share 1 - spread of the sound surrounds
+    // the listener while the source is within one unit (fading as 1 / distance beyond), which
+    // evens the ears out by how far to the side the source is. azimuth and elevation in degrees
+    // (+azimuth right), distance already scaled; values from outside are held to their ranges.
+    static void ComputeSpread(float azimuth, float elevation, float distance, float spread, float out[2]);
     // w x volume x 32767 rounded to nearest; 32768 or more (compared unsigned) gives 32767.
     static uint16_t MakeGain(float weight, float volume);
     float GetVolume() const { return m_Volume; }

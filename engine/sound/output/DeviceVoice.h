@@ -39,6 +39,9 @@ enum VoiceSourceDirty : uint32_t
     kVoiceDirtySpread = 0x800000,
 };
 
+// The creation flag of a 3-D source whose spread value reaches the panner.
+constexpr uint32_t kVoiceSpreadPassedOn = 0x800000;
+
 struct VoiceSource;
 
 // One buffer of a queued (streamed) source and when it is to start (0 = at once).
@@ -84,6 +87,9 @@ struct VoiceSource
     float DistanceGain = 1.0f;
     float ConeGain = 1.0f;
     float Spread = 1.0f;
+    // The system's scales of every 3-D source's distance and spread value, for the panner.
+    float DistanceScale = 1.0f;
+    float SpreadScale = 1.0f;
     // The reverb send: creation flag 0x80 or 0x2000 lets the voice feed the device's reverb.
     int32_t RoomLevel = 0;   // millibels
     uint32_t OutputKind = 0; // the 3-D positioner kind

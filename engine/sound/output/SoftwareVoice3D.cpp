@@ -22,6 +22,7 @@ int32_t SoftwareVoice3D::Init(VoiceSource& source)
         return kSoundSampleMemory;
     m_positioner->Reset();
     m_azimuth = m_elevation = 0.0f;
+    m_spread[0] = m_spread[1] = 1.0f;
     return 0;
 }
 
@@ -38,10 +39,20 @@ void SoftwareVoice3D::UpdateVoice(VoiceSource& source, uint32_t flags, bool firs
         m_send.SetRoom3D(source.RoomLevel, m_mod.VolumeFactor(), source.Gain, firstPass);
     if (!m_positioner)
         return;
-    const float ears[2] = {source.Spread, source.Spread};
+    // Only a source made to pass its spread value on has one; the others are points.
+    const bool spreads = (source.Flags & kVoiceSpreadPassedOn) != 0;
+    if (firstPass && !spreads) {
+        m_spread[0] = m_spread[1] = 1.0f;
+        flags &= ~uint32_t(kVoiceDirtySpread);
+    }
+    const float distance = source.Distance * source.DistanceScale;
+    if (firstPass && spreads)
+        flags |= kVoiceDirtySpread;
+    if ((flags & kVoiceDirtySpread) && (m_playFlags & 0x3c00u) != 0x2000u)
+        VoicePositioner::ComputeSpread(m_azimuth, m_elevation, distance, source.Spread * source.SpreadScale, m_spread);
     const float volume = DspMillibelsToGain(source.DirectLevel) * m_mod.VolumeFactor() * source.DistanceGain *
                          source.ConeGain * source.Gain;
-    m_positioner->SetPosition(m_azimuth, m_elevation, source.Distance, volume, ears, !firstPass, firstPass);
+    m_positioner->SetPosition(m_azimuth, m_elevation, distance, volume, m_spread, !firstPass, firstPass);
 }
 
 void SoftwareVoice3D::MixPlanes(const int16_t* planes, uint32_t)

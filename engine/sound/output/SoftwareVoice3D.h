@@ -18,6 +18,8 @@ public:
     float Azimuth() const { return m_azimuth; }
     float Elevation() const { return m_elevation; }
     const VoicePositioner* Positioner() const { return m_positioner; }
+    // The ear volumes the panner gets: (1, 1) unless the source passes its spread value on.
+    const float* SpreadValues() const { return m_spread; }
 
 protected:
     void UpdateVoice(VoiceSource& source, uint32_t flags, bool firstPass) override;
@@ -28,4 +30,5 @@ private:
     VoicePositioner* m_positioner = nullptr;
     float m_azimuth = 0.0f;
     float m_elevation = 0.0f;
+    float m_spread[2] = {1.0f, 1.0f};
 };

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -175,3 +176,33 @@ TEST_F(PositionerTest, FactoryPicksTheKindAndHostileVolumesAreSilent)
 }
 
 } // namespace
+
+TEST(PositionerSpread, ASpreadSourceNearTheListenerEvensOutTheEars)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct SpreadCase
+    {
+        float Azimuth, Elevation, Distance, Spread;
+        float Left, Right;
+    };
+    const SpreadCase cases[] = {
+        {90.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f},     // a point: the panner alone places it
+        {90.0f, 0.0f, 1.0f, 0.0f, 1.5f, 0.5f},     // all around, to the right: the far ear rises
+        {-90.0f, 0.0f, 0.5f, 0.0f, 0.5f, 1.5f},    // to the left, closer than one unit
+        {90.0f, 0.0f, 1.0f, 0.5f, 1.25f, 0.75f},   // half of it around
+        {90.0f, 0.0f, 4.0f, 0.0f, 1.125f, 0.875f}, // farther off it narrows as 1 / distance
+        {0.0f, 0.0f, 1.0f, 0.0f, 1.0f, 1.0f},      // straight ahead both ears hear it alike
+        {90.0f, 90.0f, 1.0f, 0.0f, 1.0f, 1.0f},    // overhead too
+        {90.0f, 0.0f, 1.0f, nan, 1.0f, 1.0f},      // a broken spread is a point
+        {90.0f, 0.0f, nan, 0.0f, 1.5f, 0.5f},      // a broken distance is one unit
+        {90.0f, 0.0f, 1.0f, 3.0f, 1.0f, 1.0f},     // spreads are held to 0..1
+        {90.0f, 0.0f, 1.0f, -2.0f, 1.5f, 0.5f},
+        {450.0f, nan, 1.0f, 0.0f, 1.0f, 1.0f}, // angles out of range are held, then broken ones are 0
+    };
+    for (const SpreadCase& c : cases) {
+        float ears[2] = {-1.0f, -1.0f};
+        VoicePositioner::ComputeSpread(c.Azimuth, c.Elevation, c.Distance, c.Spread, ears);
+        EXPECT_NEAR(ears[0], c.Left, 1e-5f) << c.Azimuth << " " << c.Elevation << " " << c.Distance << " " << c.Spread;
+        EXPECT_NEAR(ears[1], c.Right, 1e-5f) << c.Azimuth << " " << c.Elevation << " " << c.Distance << " " << c.Spread;
+    }
+}

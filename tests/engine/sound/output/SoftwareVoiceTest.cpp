@@ -336,3 +336,38 @@ TEST(SoftwareVoiceTest, ThreeDVoicesRunOneTailBlockAndTwoDVoicesNone)
     }
     EXPECT_GT(right, left);
 }
+
+// The panner hears a spread only from a source made to pass it on, with the system's scales.
+TEST(SoftwareVoiceTest, OnlyASourceThatPassesItsSpreadOnSpreadsTheEars)
+{
+    struct SpreadVoiceCase
+    {
+        uint32_t Flags;
+        float Spread, SpreadScale, Distance, DistanceScale;
+        float Left, Right;
+    };
+    const SpreadVoiceCase cases[] = {
+        {0, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f},
+        {kVoiceSpreadPassedOn, 0.0f, 1.0f, 1.0f, 1.0f, 1.5f, 0.5f},
+        {kVoiceSpreadPassedOn, 1.0f, 0.5f, 1.0f, 1.0f, 1.25f, 0.75f},
+        {kVoiceSpreadPassedOn, 0.0f, 1.0f, 1.0f, 4.0f, 1.125f, 0.875f},
+    };
+    for (const SpreadVoiceCase& c : cases) {
+        VoiceFixture f;
+        f.Bind(1, 44100, 400, false);
+        f.source.Flags = c.Flags;
+        f.source.Direction[0] = 1.0f; // to the right
+        f.source.Direction[2] = 0.0f;
+        f.source.OutputKind = 0x400000;
+        f.source.Spread = c.Spread;
+        f.source.SpreadScale = c.SpreadScale;
+        f.source.Distance = c.Distance;
+        f.source.DistanceScale = c.DistanceScale;
+        SoftwareVoice3D voice(&f.context);
+        ASSERT_EQ(voice.Init(f.source), 0);
+        voice.Start(f.source);
+        EXPECT_EQ(voice.ProcessBlock(f.source, 0), DeviceVoice::kPlaying);
+        EXPECT_NEAR(voice.SpreadValues()[0], c.Left, 1e-5f) << c.Flags << " " << c.SpreadScale;
+        EXPECT_NEAR(voice.SpreadValues()[1], c.Right, 1e-5f) << c.Flags << " " << c.SpreadScale;
+    }
+}
