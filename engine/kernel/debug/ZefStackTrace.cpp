@@ -42,7 +42,7 @@ std::string SymbolText(const void* address)
     if (symbol.Symbol != nullptr) {
         std::string name = PlatDemangle(symbol.Symbol);
         if (at != symbol.SymbolAddress) {
-            snprintf(text, sizeof text, "+0x%" PRIXPTR, at - symbol.SymbolAddress);
+            snprintf(text, sizeof text, "+0x%08" PRIXPTR, at - symbol.SymbolAddress);
             name += text;
         }
         return name;
@@ -50,7 +50,7 @@ std::string SymbolText(const void* address)
     const char* module = symbol.Module != nullptr ? symbol.Module : "";
     if (const char* slash = std::strrchr(module, '/'))
         module = slash + 1;
-    snprintf(text, sizeof text, "+0x%" PRIXPTR, at - symbol.ModuleBase);
+    snprintf(text, sizeof text, "+0x%08" PRIXPTR, at - symbol.ModuleBase);
     return std::string(module) + text;
 }
 

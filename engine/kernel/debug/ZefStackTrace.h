@@ -24,9 +24,9 @@ void ZefCaptureStackTrace(ZefStackTrace* record, uint32_t framesToSkip);
 // Writes the trace (0 also for an empty one); trace writing is serialised by a lock of its own.
 // As a table: File, Line and Symbol columns; as text: one "symbol\r\n" line per frame.
 ZefResult ZefWriteStackTrace(const ZefStackTrace& record, XTextStream& stream);
-// One address in the same form: "name+0x1f", "module+0x1234" when the module exports no name
-// for it, "0x%016llx" outside every module. Every text is HTML-escaped when the stream is in
-// HTML mode or makes links.
+// One address in the same form: "name+0x0000001F" ("name" at the symbol's start),
+// "module+0x00001234" when the module exports no name for it, "0x%016llx" outside every module. Every text is
+// HTML-escaped when the stream is in HTML mode or makes links.
 ZefResult ZefWriteCodeAddress(XTextStream& stream, const void* address);
 
 // The crash report's file name, in the user's state folder.

@@ -67,12 +67,13 @@ public:
         if (m_length < sizeof m_text)
             m_text[m_length++] = c;
     }
-    void Hex(uintptr_t value, int minDigits)
+    void Hex(uintptr_t value, int minDigits, bool upper = false)
     {
         char digits[sizeof(uintptr_t) * 2];
         int count = 0;
+        const char* const set = upper ? "0123456789ABCDEF" : "0123456789abcdef";
         do {
-            digits[count++] = "0123456789abcdef"[value & 0xF];
+            digits[count++] = set[value & 0xF];
             value >>= 4;
         } while (value != 0);
         for (; count < minDigits && count < int(sizeof digits);)
@@ -138,13 +139,15 @@ void WriteFrame(LineBuffer& line, int index, void* address)
         line.Char(' ');
         line.Text(symbol.Module);
         line.Char('(');
+        // Offsets as the stack traces write them (eight upper-case digits); the names stay as the
+        // linker wrote them, as turning them readable allocates, which a crash handler must not.
         if (symbol.Symbol != nullptr) {
             line.Text(symbol.Symbol);
             line.Char('+');
-            line.Hex(reinterpret_cast<uintptr_t>(address) - symbol.SymbolAddress, 1);
+            line.Hex(reinterpret_cast<uintptr_t>(address) - symbol.SymbolAddress, 8, true);
         } else {
             line.Char('+');
-            line.Hex(reinterpret_cast<uintptr_t>(address) - symbol.ModuleBase, 1);
+            line.Hex(reinterpret_cast<uintptr_t>(address) - symbol.ModuleBase, 8, true);
         }
         line.Char(')');
     }

@@ -146,7 +146,12 @@ TEST(StackTrace, OneCodeAddressIsItsSymbolAndALineEnd)
     XTextStream text(out.Get());
     const char* code = reinterpret_cast<const char*>(&ZefTraceTestOuter);
     EXPECT_EQ(ZefWriteCodeAddress(text, code + 4), S_OK);
-    EXPECT_EQ(StreamText(out.Get()), "ZefTraceTestOuter+0x4\r\n");
+    EXPECT_EQ(StreamText(out.Get()), "ZefTraceTestOuter+0x00000004\r\n");
+    // At the symbol's start the name stands alone.
+    ZefPtr<XMemoryStream> start(XMemoryStream::Create());
+    XTextStream startText(start.Get());
+    EXPECT_EQ(ZefWriteCodeAddress(startText, code), S_OK);
+    EXPECT_EQ(StreamText(start.Get()), "ZefTraceTestOuter\r\n");
 }
 
 TEST(StackTrace, AReportWrittenNowNamesTheCallers)
@@ -184,6 +189,13 @@ TEST(StackTrace, ACrashInAChildLeavesASymbolisedReportInTheUserFolder)
     const std::string report = ReadFile(path);
     EXPECT_EQ(report.rfind("Zef crash report\nsignal 11 (SIGSEGV) at address 0x", 0), 0u) << report;
     EXPECT_NE(report.find("(ZefCrashTestWriteToProtectedPage+0x"), std::string::npos) << report;
+    // The offset as the stack traces write it: eight upper-case hexadecimal digits.
+    const size_t offset = report.find("(ZefCrashTestWriteToProtectedPage+0x");
+    if (offset != std::string::npos) {
+        const std::string digits = report.substr(offset + 36, 9);
+        EXPECT_EQ(digits.find_first_not_of("0123456789ABCDEF"), 8u) << report;
+        EXPECT_EQ(digits.back(), ')') << report;
+    }
     unlink(path.c_str());
     rmdir(folder.c_str());
 }
