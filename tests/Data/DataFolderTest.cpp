@@ -905,6 +905,37 @@ TEST_F(BankContents, TheLanScreensPreviewItemsAreTheOnesTheBrowserSwaps)
     for (const char* value : {"ZNNET.Display.GameName", "ZNNET.Display.SubGameType", "ZNNET.Display.Scheme",
                               "ZNNET.Display.MaxPlayers", "ZNNET.Display.Password", "FETXT.Lan.NoGame"})
         EXPECT_EQ(shown.count(value), 1u) << value;
+    // Previewing a game sets the value that opens the screen's join button, shut until then.
+    const ZNFE_BaseItemDesc* join = nullptr;
+    for (uint32_t i = 0; i < lan->m_ChildrenItems.GetCount(); ++i)
+        if (std::strcmp(lan->m_ChildrenItems[i]->m_ItemName.c_str(), "Join") == 0)
+            join = lan->m_ChildrenItems[i];
+    ASSERT_NE(join, nullptr);
+    EXPECT_STREQ(join->m_EnableId.c_str(), "ZNNET.JoinGameEnabled");
+    int32_t enabled = -1;
+    EXPECT_EQ(m_Manager->GetInt(XString("ZNNET.JoinGameEnabled"), &enabled), S_OK);
+    EXPECT_EQ(enabled, 0);
+    EXPECT_EQ(Text("FETXT.Lan.Join"), "Join");
+}
+
+// The pop-up a text entry box opens with "/KEY": the keyboard alone, fed by the box's template,
+// closing its pop-up when done; its layouts and help have their English texts.
+TEST_F(BankContents, TheOnScreenKeyboardsPopUpHoldsTheKeyboardOfTheTemplate)
+{
+    const auto* popUp = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFE.SoftwareKeyboard"));
+    ASSERT_NE(popUp, nullptr);
+    ASSERT_EQ(popUp->m_ChildrenItems.GetCount(), 1u);
+    const auto* keyboard = dynamic_cast<const ZNFE_SoftwareKeyBoardDesc*>(popUp->m_ChildrenItems[0]);
+    ASSERT_NE(keyboard, nullptr);
+    EXPECT_STREQ(popUp->m_DefaultSelectedItem.c_str(), keyboard->m_ItemName.c_str());
+    EXPECT_STREQ(keyboard->m_SoftwareKeyBoardDataID.c_str(), "ZNFE.KeyboardTemplate");
+    ASSERT_EQ(keyboard->m_Messages_FinishedUsing.GetCount(), 1u);
+    EXPECT_STREQ(keyboard->m_Messages_FinishedUsing[0].c_str(), "ZNMsg.KillPopUp");
+    ExpectRecordOf<ZNFE_SoftwareKeyBoardData>("ZNFE.KeyboardTemplate");
+    for (const char* text :
+         {"FETXT.SK.Full", "FETXT.SK.Numbers", "KEY.PS2.SQUARE", "FETXT.KeyName211", "KEY.PS2.LEFT.SHOULDER.1",
+          "FETXT.KeyName58", "KEY.PS2.TRIANGLE", "FETXT.Cancel", "KEY.PS2.CIRCLE", "FETXT.Accept"})
+        EXPECT_FALSE(Text(text).empty()) << text;
 }
 
 TEST_F(BankContents, TheLocalGamesSetUpMenusShowTheirListsAndStartTheGame)

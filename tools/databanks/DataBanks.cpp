@@ -748,6 +748,8 @@ void FillNetworkPlay(Bank& bank)
     // Set when this player quit a network game, so its abort shows no reason.
     for (const char* name : {"ZNNET.QuitInvolkedLocally", "GS.Ready", "Game.HostIsLocal"})
         bank.Add(name, int32_t(0));
+    // Set once the LAN screen has previewed a game: its join button opens.
+    bank.Add("ZNNET.JoinGameEnabled", int32_t(0));
     bank.AddUnsigned("Game.NumPlayers", 0);
     bank.AddUnsigned("ZNNET.Value.MaxPlayers", 4);
     bank.AddUnsigned("Net.ServerPort", 25900);
@@ -995,6 +997,7 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.CreateGame", "Host a new game"},
     {"GS.Label.GameList", "Games"},
     {"FETXT.Lan.Refresh", "Refresh"},
+    {"FETXT.Lan.Join", "Join"},
     {"FETXT.Lan.NoGame", "No game chosen"},
     {"FETXT.Lan.NoGameHint", "Highlight a game to see its details, or host a new one."},
     {"FETXT.Preview.GameName", "Game"},
@@ -1067,6 +1070,14 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.SK.Full", "aAàÀáÁâÂäÄ:bB:cCçÇ:dD:eEèÈéÉêÊëË:fF:gG:hH:iIìÌíÍîÎïÏ:jJ:kK:lL:mM:nNñÑ:oOòÒóÓôÔöÖ:pP:qQ:rR:sS:tT:"
                       "uUùÙúÚûÛüÜ:vV:wW:xX:yY:zZ:00:11:22:33:44:55:66:77:88:99:  :--:..:!!:??:'':"},
     {"FETXT.SK.Numbers", "00:11:22:33:44:55:66:77:88:99:"},
+    // The on-screen keyboard's help: the key that does each thing, and the thing.
+    {"KEY.PS2.SQUARE", "Del"},
+    {"FETXT.KeyName211", "Delete"},
+    {"KEY.PS2.LEFT.SHOULDER.1", "Caps Lock"},
+    {"FETXT.KeyName58", "Upper/lower case"},
+    {"KEY.PS2.TRIANGLE", "Escape"},
+    {"FETXT.Cancel", "Cancel"},
+    {"KEY.PS2.CIRCLE", "Tab"},
     // The kinds of game: the set-up's game names and the network lists' game types.
     {"FETXTH.Deathmatch", "Deathmatch"},
     {"FETXTH.Destruction", "Destruction"},

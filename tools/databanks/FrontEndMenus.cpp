@@ -682,15 +682,29 @@ void FillNetworkMenus(Bank& bank)
     SetMenuList(lan->m_Messages_CancelPressed, {"GS.LeaveBrowser", "FE.ChangeMenu$ZNFE.MainMenu"});
     const ZefPtr<ZNFE_BaseItemDesc> lanItems[] = {
         NewMenuTitle("FETXT.Lan.Title", 210.0f),
-        NewMenuList("Games", "ZNNET.GameList", 100.0f, XVector3{280.0f, 70.0f, 1.0f}, "Refresh"),
+        NewMenuList("Games", "ZNNET.GameList", 100.0f, XVector3{280.0f, 70.0f, 1.0f}, "Join"),
+        NewMenuButton("Join", "FETXT.Lan.Join", -145.0f, "Games", "Back", {"GS.JoinPreviewedGame"}),
         NewMenuButton("Refresh", "FETXT.Lan.Refresh", -145.0f, "Games", "Back", {"GS.RefreshGames"}),
-        NewMenuButton("Back", "FETXT.Back", -200.0f, "Refresh", "Games",
+        NewMenuButton("Back", "FETXT.Back", -200.0f, "Join", "Games",
                       {"GS.LeaveBrowser", "FE.ChangeMenu$ZNFE.MainMenu"}),
     };
     static_cast<ZNFE_BaseInputItemDesc*>(lanItems[1].Get())->m_Navigate_Up = XString("Back");
+    // Join and refresh side by side; join is open once the browser has previewed a game.
+    auto* join = static_cast<ZNFE_MenuButtonDesc*>(lanItems[2].Get());
+    auto* refresh = static_cast<ZNFE_MenuButtonDesc*>(lanItems[3].Get());
+    join->m_EnableId = XString("ZNNET.JoinGameEnabled");
+    join->m_Position.x = -70.0f;
+    refresh->m_Position.x = 70.0f;
+    for (ZNFE_MenuButtonDesc* button : {join, refresh}) {
+        button->m_Scale.x = 62.0f;
+        button->m_Navigate_Left = XString(button == join ? "Refresh" : "Join");
+        button->m_Navigate_Right = button->m_Navigate_Left;
+    }
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : lanItems)
         (void)lan->m_ChildrenItems.Append(item.Get()); // a short list
-    bank.Note("ZNNET.MainMenu", "the LAN screen: a new game and the games found, refresh or back to the start menu");
+    bank.Note(
+        "ZNNET.MainMenu",
+        "the LAN screen: a new game and the games found, join the previewed one, refresh or back to the start menu");
 
     // Hosting: the game's title (the player's nick until changed), then host or go back.
     ZNFE_MenuDescription* host = bank.AddNew<ZNFE_MenuDescription>("ZNNET.HostGame");
@@ -1423,6 +1437,17 @@ void FillFrontEndMenus(Bank& bank)
 
     // What a text entry box hands the on-screen keyboard ("/KEY"): filled by the box each time.
     bank.AddNew<ZNFE_SoftwareKeyBoardData>("ZNFE.KeyboardTemplate");
+    // The keyboard's pop-up: the keyboard alone (it draws its own paper), which closes it when
+    // the text is accepted or left.
+    ZNFE_MenuDescription* keys = bank.AddNew<ZNFE_MenuDescription>("ZNFE.SoftwareKeyboard");
+    keys->m_ItemName = XString("SoftwareKeyboard");
+    keys->m_DefaultSelectedItem = XString("Keyboard");
+    keys->m_BorderType = kMT_NoBorder;
+    ZefPtr<ZNFE_SoftwareKeyBoardDesc> keyboard = NewMenuItem<ZNFE_SoftwareKeyBoardDesc>("Keyboard");
+    keyboard->m_SoftwareKeyBoardDataID = XString("ZNFE.KeyboardTemplate");
+    SetMenuList(keyboard->m_Messages_FinishedUsing, {"ZNMsg.KillPopUp"});
+    (void)keys->m_ChildrenItems.Append(keyboard.Get()); // a fresh list always takes one
+    bank.Note("ZNFE.SoftwareKeyboard", "the on-screen keyboard (\"/KEY\"), opened by a text entry box");
 }
 
 void FillInGameMenus(Bank& bank)

@@ -14,9 +14,11 @@ enum FixedKey : uint32_t
 {
     kKeyEscape = 1,
     kKeyOne = 2,
+    kKeyTab = 15,
     kKeyEnter = 28,
     kKeyM = 50,
     kKeySpace = 57,
+    kKeyCapsLock = 58,
     kKeyF1 = 59,
     kKeyF11 = 87,
     kKeyHome = 199,
@@ -143,6 +145,10 @@ void BuildMenu(InputTranslationService* service, ControlGroup* group)
     FixedKeyMapping(group, kKeyHome, true, "Input.Menu.Home");
     FixedKeyMapping(group, kKeyEnd, true, "Input.Menu.End");
     FixedKeyMapping(group, kKeyDelete, true, "Input.Menu.Delete");
+    // The on-screen keyboard's case and accept keys (its help names them).
+    FixedKeyMapping(group, kKeyCapsLock, true, "Input.Menu.Caps");
+    FixedKeyMapping(group, kKeyCapsLock, false, "Input.Menu.CapsReleased");
+    FixedKeyMapping(group, kKeyTab, true, "Input.Menu.AcceptKeys");
     static const struct
     {
         uint32_t Key;

@@ -624,46 +624,64 @@ void ZNFE_MenuGraphic::RefreshDetail(Picture& p)
     MenuGraphicHideFrom(p.Texts, used);
 }
 
-// The on-screen keyboard: its paper, the typed text on its plate, the group row and, when the
-// layout has variants, the variant row; the lit key is the middle one of the active row.
+// The on-screen keyboard: its paper, the title, the typed text on its plate, the group row and,
+// when the layout has variants, the variant row (the lit key is the middle one of the active
+// row), then the keys' help.
 void ZNFE_MenuGraphic::RefreshKeyboard(Picture& p)
 {
     auto* keyboard = static_cast<ZNFE_SoftwareKeyboardEntity*>(p.Item);
     const XVector3 at = MenuGraphicPlace(keyboard);
+    const int32_t depth = keyboard->GetDepth();
     size_t used = 0;
     if (!keyboard->IsActive()) {
-        ShowFrame(p, 0, 0.0f, 0.0f, 0.0f, true, MenuGraphicBin(keyboard->GetDepth() + 30));
+        ShowFrame(p, 0, 0.0f, 0.0f, 0.0f, true, MenuGraphicBin(depth + 30));
         if (p.RowFrame)
             p.RowFrame->SetVisible(false);
         MenuGraphicHideFrom(p.Texts, used);
         return;
     }
-    // Title space, the text's plate, the group row, the variant row and the help below.
-    const float height = 20.0f + 30.0f + 60.0f + (keyboard->HasVariantRow() ? 70.0f : 0.0f) + 105.0f;
+    const std::string& title = keyboard->GetTitle();
+    const float titleSize = title.empty() ? 0.0f : ZNFE_FitFontSize(m_Font->GetTextWidth(title.c_str()), 370.0f, 30.0f);
+    const float titleHeight = title.empty() ? 20.0f : 2.0f * titleSize;
+    const float rowsHeight = 60.0f + (keyboard->HasVariantRow() ? 70.0f : 0.0f);
+    // Title, the text's plate, the rows and the help below.
+    const float height = titleHeight + 30.0f + rowsHeight + 105.0f;
     const float top = at.y + height / 2.0f;
-    ShowFrame(p, kMT_PaperNormalBorder, 225.0f, height / 2.0f, 0.0f, true, MenuGraphicBin(keyboard->GetDepth() + 30));
-    const float textY = top - 80.0f;
+    ShowFrame(p, kMT_PaperNormalBorder, 225.0f, height / 2.0f, 0.0f, true, MenuGraphicBin(depth + 30));
+    if (!title.empty())
+        PoolText(p, &used, depth + 31, title, at.x, top - 10.0f - titleHeight / 2.0f, titleSize, titleSize,
+                 kGC_PopUp_Red, kBC_White);
+    const float textY = top - titleHeight - 60.0f;
     if (!p.RowFrame) {
-        p.RowFrame = ZNFE_CreateBorder(kMT_BorderNamePlate, MenuGraphicBin(keyboard->GetDepth() + 31));
-        if (p.RowFrame) {
+        p.RowFrame = ZNFE_CreateBorder(kMT_BorderNamePlate, MenuGraphicBin(depth + 31));
+        if (p.RowFrame)
             p.RowFrame->Layout(205.0f, 30.0f, 0.0f, true);
-            p.RowFrame->SetPosition(at.x, textY, at.z);
-        }
     }
-    if (p.RowFrame)
+    if (p.RowFrame) {
+        p.RowFrame->SetPosition(at.x, textY, at.z);
         p.RowFrame->SetVisible(true);
+    }
     const std::string& typed = keyboard->GetText();
     if (!typed.empty()) {
         const float size = ZNFE_FitFontSize(m_Font->GetTextWidth(typed.c_str()), 390.0f, 30.0f);
-        PoolText(p, &used, keyboard->GetDepth() + 32, typed, at.x, textY, size, size, kGC_Solid_Black, kBC_Blank);
+        PoolText(p, &used, depth + 32, typed, at.x, textY, size, size, kGC_Solid_Black, kBC_Blank);
     }
     const float groupY = textY - 75.0f;
     for (const ZNFE_KeyboardKey& key : keyboard->GetRowKeys(false))
-        PoolText(p, &used, keyboard->GetDepth() + 32, key.Label, at.x + key.X, groupY, 35.0f, 35.0f,
+        PoolText(p, &used, depth + 32, key.Label, at.x + key.X, groupY, 35.0f, 35.0f,
                  key.Lit ? kGC_Solid_White : kGC_PopUp_Blue, kBC_Black);
     for (const ZNFE_KeyboardKey& key : keyboard->GetRowKeys(true))
-        PoolText(p, &used, keyboard->GetDepth() + 32, key.Label, at.x + key.X, groupY - 60.0f, 27.0f, 27.0f,
+        PoolText(p, &used, depth + 32, key.Label, at.x + key.X, groupY - 60.0f, 27.0f, 27.0f,
                  key.Lit ? kGC_Solid_White : kGC_PopUp_Blue, kBC_Black);
+    // The help: each key's name on the left, what it does on the right.
+    float helpY = textY - 30.0f - rowsHeight - 25.0f;
+    for (const ZNFE_KeyboardHelp& line : keyboard->GetHelp()) {
+        if (!line.Key.empty())
+            PoolText(p, &used, depth + 32, line.Key, at.x - 90.0f, helpY, 16.0f, 16.0f, kGC_Solid_Black, kBC_Blank);
+        if (!line.Action.empty())
+            PoolText(p, &used, depth + 32, line.Action, at.x + 90.0f, helpY, 16.0f, 16.0f, kGC_PopUp_Blue, kBC_Blank);
+        helpY -= 20.0f;
+    }
     MenuGraphicHideFrom(p.Texts, used);
 }
 

@@ -189,7 +189,11 @@ void ZNFE_MenuTask::Build(ZNFE_BaseItem* item)
             capture->Initialise();
         else if (auto* landscape = dynamic_cast<ZNFE_LandscapeEntity*>(next))
             landscape->Initialise(now);
-        else if (auto* grib = dynamic_cast<ZNFE_GribEntity*>(next)) {
+        else if (auto* keyboard = dynamic_cast<ZNFE_SoftwareKeyboardEntity*>(next)) {
+            if (m_Graphic != nullptr && m_Graphic->GetMeasure() != nullptr)
+                keyboard->SetMeasure(m_Graphic->GetMeasure());
+            (void)keyboard->Initialise(); // a keyboard that cannot start stays inactive and draws nothing
+        } else if (auto* grib = dynamic_cast<ZNFE_GribEntity*>(next)) {
             grib->Initialise();
             ListenToGribControl();
         }

@@ -4,6 +4,7 @@
 #include "code/brantle/frontend/ZNFE_ActionMessage.h"
 #include "code/brantle/frontend/ZNFE_MenuMessages.h"
 #include "code/brantle/frontend/ZNFE_TextEditBoxEntity.h"
+#include "code/brantle/frontend/ZNFE_TextExpansion.h"
 #include "engine/runtime/base/ZefReportError.h"
 
 #include <cstdio>
@@ -13,6 +14,15 @@
 namespace {
 
 const ZNFE_MonospaceMeasure s_KeyboardMonospace;
+
+// The text of a string data value; empty when there is none.
+std::string KeyboardText(const char* name)
+{
+    const char* text = nullptr;
+    if (name == nullptr || *name == '\0' || ZNGetDataString(name, &text) != S_OK || text == nullptr)
+        return std::string();
+    return text;
+}
 
 void KeyboardPost(const MFieldArray<XString>& list)
 {
@@ -60,6 +70,8 @@ bool ZNFE_SoftwareKeyboardEntity::Initialise()
         return false;
     }
     m_Data = static_cast<ZNFE_SoftwareKeyBoardData*>(record);
+    const std::string title = KeyboardText(m_Data->m_SoftwareKeyboardTitleID.c_str());
+    m_Title = title.empty() ? std::string() : std::string(ZNFE_ExpandText(title.c_str(), true));
     m_NumbersOnly = m_Data->m_NumbersOnly ? 1 : 0;
     m_Invalid = m_Data->m_InvalidChars.c_str();
     const char* layout = m_NumbersOnly != 0 ? "FETXT.SK.Numbers" : "FETXT.SK.Full";
@@ -282,6 +294,25 @@ int32_t ZNFE_SoftwareKeyboardEntity::HandleInput(const TaskMessage* message)
     default:
         return 1;
     }
+}
+
+std::vector<ZNFE_KeyboardHelp> ZNFE_SoftwareKeyboardEntity::GetHelp() const
+{
+    static const char* const kHelp[][2] = {{"KEY.PS2.SQUARE", "FETXT.KeyName211"},
+                                           {"KEY.PS2.LEFT.SHOULDER.1", "FETXT.KeyName58"},
+                                           {"KEY.PS2.TRIANGLE", "FETXT.Cancel"},
+                                           {"KEY.PS2.CIRCLE", "FETXT.Accept"}};
+    std::vector<ZNFE_KeyboardHelp> help;
+    if (m_Active == 0)
+        return help;
+    for (size_t i = 0; i < sizeof kHelp / sizeof kHelp[0]; ++i) {
+        if (i == 1 && m_NumbersOnly != 0)
+            continue; // numbers have no case
+        ZNFE_KeyboardHelp line{KeyboardText(kHelp[i][0]), KeyboardText(kHelp[i][1])};
+        if (!line.Key.empty() || !line.Action.empty())
+            help.push_back(std::move(line));
+    }
+    return help;
 }
 
 std::vector<ZNFE_KeyboardKey> ZNFE_SoftwareKeyboardEntity::GetRowKeys(bool variants) const

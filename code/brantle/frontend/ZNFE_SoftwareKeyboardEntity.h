@@ -6,7 +6,8 @@
 // text is empty), accept writes the text into the data value of the keyboard's record and cancel
 // leaves it. A typed character must keep the text within the record's limits (characters, drawn
 // width, the largest number of a number keyboard) and never form a data reference "/*"; a refused
-// one plays the error sound. This is the keyboard's logic; the graphical side draws its rows.
+// one plays the error sound. This is the keyboard's logic; the menu's graphic draws its paper,
+// title, typed text, rows and help.
 // Main thread only.
 #include "code/brantle/data/access/ZNShortSounds.h"
 #include "code/brantle/data/frontend/ZNFE_TextItemDescs.h"
@@ -24,6 +25,13 @@ struct ZNFE_KeyboardKey
     std::string Label;
     float X = 0.0f;
     bool Lit = false;
+};
+
+// One line of the keyboard's help: the key's name and what it does.
+struct ZNFE_KeyboardHelp
+{
+    std::string Key;
+    std::string Action;
 };
 
 class ZNFE_SoftwareKeyboardEntity : public ZNFE_BaseNavItem
@@ -60,6 +68,11 @@ public:
     std::vector<ZNFE_KeyboardKey> GetRowKeys(bool variants) const;
     // Whether any group has variants (the keyboard is then taller by the variant row).
     bool HasVariantRow() const { return m_VariantCount > 0; }
+    // The title (the record's title text, expanded; empty without one).
+    const std::string& GetTitle() const { return m_Title; }
+    // The keys' help: delete, caps (not on a number keyboard), cancel and accept, each the text
+    // of its key's name and of its action; a line whose texts are both missing is left out.
+    std::vector<ZNFE_KeyboardHelp> GetHelp() const;
 
 protected:
     virtual void PlayKeySound(const char* name)
@@ -84,6 +97,7 @@ private:
     std::string m_StartingText;
     std::string m_LastSound;
     std::string m_TargetName;
+    std::string m_Title;
     int32_t m_CurrentGroup = -1;
     int32_t m_CurrentVariant = -1;
     uint32_t m_VariantCount = 0;

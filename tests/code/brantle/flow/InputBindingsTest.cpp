@@ -138,6 +138,10 @@ TEST_F(InputBindingsTest, TheDefaultControlsSendTheirMessagesInEveryGroup)
         {"Menu", "2 1 1 > Input.QuitMovie.Pressed"},
         {"Menu", "5 2 1 > Input.ClosePanelPressed"},
         {"Menu", "0 88 1 > Chat.ToggleConsole"},
+        {"Menu", "0 211 1 > Input.Menu.Delete"}, // the on-screen keyboard's keys
+        {"Menu", "0 58 1 > Input.Menu.Caps"},
+        {"Menu", "0 58 0 > Input.Menu.CapsReleased"},
+        {"Menu", "0 15 1 > Input.Menu.AcceptKeys"},
         {"InGame", "3 0 1 > Camera.MouseMoved"},
         {"InGame", "0 2 1 > Input.Fuse1Pressed"},
         {"InGame", "0 6 1 > Input.Fuse5Pressed"},

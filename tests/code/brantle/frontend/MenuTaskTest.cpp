@@ -12,11 +12,14 @@
 #include "code/brantle/frontend/ZNFE_ActionMessage.h"
 #include "code/brantle/frontend/ZNFE_BorderResources.h"
 #include "code/brantle/frontend/ZNFE_MenuTask.h"
+#include "code/brantle/frontend/ZNFE_SoftwareKeyboardEntity.h"
 #include "engine/resources/descriptors/XBitmapDescriptor.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -91,6 +94,64 @@ TEST_F(MenuTaskTest, ATaskCarriesItsMenuFromBuildToRemoval)
     EXPECT_TRUE(ZNFE_PostActionMessage("FE.KillMenu"));
     Pass(16);
     EXPECT_EQ(m_Tasks->GetTask(id), nullptr);
+}
+
+// The keyboard's pop-up as a text entry box opens it: the keyboard starts with the menu, takes the
+// menu keys, writes the text on accept and closes its pop-up.
+TEST_F(MenuTaskTest, TheOnScreenKeyboardStartsWithItsMenuAndTypesWithTheMenuKeys)
+{
+    AddValue("FETXT.SK.Full", "aA:bB:cC:  :");
+    AddValue("Keys.Title", "Team /*Keys.Who*/");
+    AddValue("Keys.Who", "name");
+    AddValue("Keys.Name", "");
+    for (const auto& [name, text] :
+         {std::pair{"KEY.PS2.SQUARE", "Del"}, std::pair{"FETXT.KeyName211", "Delete"},
+          std::pair{"KEY.PS2.LEFT.SHOULDER.1", "Caps Lock"}, std::pair{"FETXT.Cancel", "Cancel"},
+          std::pair{"KEY.PS2.CIRCLE", "Tab"}, std::pair{"FETXT.Accept", "Accept"}})
+        AddValue(name, text);
+    ZefPtr<ZNFE_SoftwareKeyBoardData> data(
+        static_cast<ZNFE_SoftwareKeyBoardData*>(ZNFE_SoftwareKeyBoardData::sClass.CreateInstance()));
+    data->m_TextGameDataId = XString("Keys.Name");
+    data->m_SoftwareKeyboardTitleID = XString("Keys.Title");
+    AddValue("Keys.Template", static_cast<XContainer*>(data.Get()));
+
+    ZefPtr<ZNFE_MenuDescription> menu = MenuTaskRecord<ZNFE_MenuDescription>("SoftwareKeyboard");
+    menu->m_DefaultSelectedItem = XString("Keyboard");
+    ZefPtr<ZNFE_SoftwareKeyBoardDesc> keys = MenuTaskRecord<ZNFE_SoftwareKeyBoardDesc>("Keyboard");
+    keys->m_SoftwareKeyBoardDataID = XString("Keys.Template");
+    MenuTaskList(keys->m_Messages_FinishedUsing, "ZNMsg.KillPopUp");
+    ASSERT_EQ(menu->m_ChildrenItems.Append(keys.Get()), S_OK);
+    ZefPtr<ZNFE_MenuTask> task(static_cast<ZNFE_MenuTask*>(ZNFE_MenuTask::sClass.CreateInstance()));
+    task->SetPopUpLayer(0);
+    ASSERT_EQ(task->InitFromDescription(menu.Get()), S_OK);
+    ASSERT_NE(m_Tasks->AddTask(task.Get()), kNoTask);
+    Pass(16);
+
+    auto* keyboard = dynamic_cast<ZNFE_SoftwareKeyboardEntity*>(task->GetMenu().FindItem("Keyboard"));
+    ASSERT_NE(keyboard, nullptr);
+    EXPECT_TRUE(keyboard->IsActive()) << "a keyboard that never started draws nothing";
+    EXPECT_EQ(keyboard->GetTitle(), "Team name");
+    const std::vector<ZNFE_KeyboardHelp> help = keyboard->GetHelp();
+    ASSERT_EQ(help.size(), 4u);
+    EXPECT_EQ(help[0].Key, "Del");
+    EXPECT_EQ(help[1].Action, ""); // no text for the caps key's action: only its key is shown
+    EXPECT_EQ(help[3].Action, "Accept");
+    ASSERT_EQ(task->GetMenu().GetFocus(), keyboard);
+    // Right to "b" and type it (a capital: the text was empty), then left to "a" in lower case.
+    for (const char* key : {"Input.Menu.Right", "Input.Menu.Select", "Input.Menu.Left", "Input.Menu.Select"})
+        EXPECT_TRUE(ZNFE_PostActionMessage(key)) << key;
+    EXPECT_EQ(keyboard->GetText(), "Ba");
+    EXPECT_EQ(keyboard->GetRowKeys(false).size(), 5u); // the blank came with the first character
+    EXPECT_TRUE(ZNFE_PostActionMessage("Input.Menu.Caps"));
+    EXPECT_TRUE(keyboard->IsCaps());
+    EXPECT_TRUE(ZNFE_PostActionMessage("Input.Menu.Delete"));
+    EXPECT_EQ(keyboard->GetText(), "B");
+    EXPECT_TRUE(ZNFE_PostActionMessage("Input.Menu.AcceptKeys"));
+    const char* written = nullptr;
+    ASSERT_EQ(ZNGetDataString("Keys.Name", &written), S_OK);
+    EXPECT_STREQ(written, "B");
+    EXPECT_EQ(m_Noter->Count("ZNMsg.KillPopUp"), 1u);
+    EXPECT_FALSE(keyboard->IsActive());
 }
 
 } // namespace
