@@ -3,6 +3,7 @@
 #include "engine/platform/debug/PlatCodeAddress.h"
 #include "engine/platform/debug/PlatCrashReport.h"
 #include "engine/platform/debug/PlatDebug.h"
+#include "engine/platform/debug/PlatElfSymbols.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/base/ZefUserFolders.h"
 #include "engine/runtime/io/XTextStream.h"
@@ -100,6 +101,7 @@ __attribute__((noinline)) void ZefCaptureStackTrace(ZefStackTrace* record, uint3
 
 ZefResult ZefWriteCodeAddress(XTextStream& stream, const void* address)
 {
+    (void)PlatLoadProgramSymbols(); // once; without them the program's static functions go unnamed
     const bool escape = stream.GetHtml() || stream.GetLinks();
     WriteText(stream, SymbolText(address).c_str(), escape);
     (void)stream.Write("\r\n", 2); // a trace for people: a stream that fails cuts it short
@@ -108,6 +110,7 @@ ZefResult ZefWriteCodeAddress(XTextStream& stream, const void* address)
 
 ZefResult ZefWriteStackTrace(const ZefStackTrace& record, XTextStream& stream)
 {
+    (void)PlatLoadProgramSymbols(); // as above
     std::lock_guard<std::mutex> lock(TraceLock());
     const bool table = AsTable(stream);
     const uint32_t count = record.Count < ZefStackTrace::kMaxFrames ? record.Count : ZefStackTrace::kMaxFrames;

@@ -2,9 +2,9 @@
 #include <cstdint>
 #include <string>
 
-// Names for code addresses, from the dynamic symbol tables of the loaded modules. Functions a
-// module does not export have no name here: programs link with their symbols exported
-// (-rdynamic) so their own functions are named too.
+// Names for code addresses, from the dynamic symbol tables of the loaded modules and, once
+// PlatLoadProgramSymbols has read it, the program's own full symbol table, which names its
+// static functions too. Functions a library does not export have no name here.
 
 struct PlatCodeSymbol
 {

@@ -1,6 +1,7 @@
 #include "engine/platform/debug/PlatCrashReport.h"
 
 #include "engine/platform/debug/PlatCodeAddress.h"
+#include "engine/platform/debug/PlatElfSymbols.h"
 #include "engine/platform/fs/PlatRegularFile.h"
 #include "engine/platform/thread/PlatThreadExitHook.h"
 
@@ -317,6 +318,8 @@ bool PlatInstallCrashReport(const char* path)
     backtrace(warmUp, 4);
     PlatCodeSymbol symbol;
     PlatLookUpCodeAddress(reinterpret_cast<void*>(&PlatInstallCrashReport), &symbol);
+    // The program's own names are read now: the handler cannot.
+    (void)PlatLoadProgramSymbols(); // without them the report gives modules and offsets
     ThreadSignalStackHook();
 
     stack_t stack{};

@@ -16,9 +16,10 @@
 // Report lines:
 //   Zef crash report
 //   signal 11 (SIGSEGV) at address 0x0000000000000010
-//   #0 0x00005581c0a1b2c3 module(symbol+0x1f)
-// Symbols are the linker's names (c++filt makes them readable); an address with no symbol
-// gives the module and the offset in it, one outside every module only the address.
+//   #0 0x00005581c0a1b2c3 module(symbol+0x0000001F)
+// Symbols are the linker's names (c++filt makes them readable), the program's own functions
+// named from its full symbol table when it has one (PlatLoadProgramSymbols); an address with no
+// symbol gives the module and the offset in it, one outside every module only the address.
 
 // Installs the handlers; the report goes to path (copied; at most 1023 bytes). False when the
 // path is too long or the handlers cannot be installed.

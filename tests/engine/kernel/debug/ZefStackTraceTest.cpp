@@ -123,6 +123,25 @@ TEST(StackTrace, CaptureStartsAtTheCallerAndSkipsWhatIsAsked)
     EXPECT_LE(direct.Count, ZefStackTrace::kMaxFrames);
 }
 
+// Not exported: the program's own symbol table names it, readable.
+static __attribute__((noinline)) void TraceTestStatic(ZefStackTrace* record)
+{
+    ZefTraceTestInner(record, 0);
+    asm volatile("" ::: "memory");
+}
+
+TEST(StackTrace, StaticFunctionsAreNamedToo)
+{
+    ZefStackTrace record;
+    TraceTestStatic(&record);
+    ASSERT_GE(record.Count, 1u);
+    ZefPtr<XMemoryStream> out(XMemoryStream::Create());
+    XTextStream text(out.Get());
+    ASSERT_EQ(ZefWriteStackTrace(record, text), S_OK);
+    const std::string listing = StreamText(out.Get());
+    EXPECT_EQ(listing.rfind("TraceTestStatic(ZefStackTrace*)+0x", 0), 0u) << listing;
+}
+
 TEST(StackTrace, TheDebugPagesGetAnEscapedTable)
 {
     ZefStackTrace record;
