@@ -1070,12 +1070,11 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.SK.Full", "aAàÀáÁâÂäÄ:bB:cCçÇ:dD:eEèÈéÉêÊëË:fF:gG:hH:iIìÌíÍîÎïÏ:jJ:kK:lL:mM:nNñÑ:oOòÒóÓôÔöÖ:pP:qQ:rR:sS:tT:"
                       "uUùÙúÚûÛüÜ:vV:wW:xX:yY:zZ:00:11:22:33:44:55:66:77:88:99:  :--:..:!!:??:'':"},
     {"FETXT.SK.Numbers", "00:11:22:33:44:55:66:77:88:99:"},
-    // The on-screen keyboard's help: the key that does each thing, and the thing.
+    // The on-screen keyboard's help, beside the key names of delete and caps lock and the words
+    // cancel and accept.
     {"KEY.PS2.SQUARE", "Del"},
-    {"FETXT.KeyName211", "Delete"},
-    {"KEY.PS2.LEFT.SHOULDER.1", "Caps Lock"},
-    {"FETXT.KeyName58", "Upper/lower case"},
-    {"KEY.PS2.TRIANGLE", "Escape"},
+    {"KEY.PS2.LEFT.SHOULDER.1", "Case"},
+    {"KEY.PS2.TRIANGLE", "Esc"},
     {"FETXT.Cancel", "Cancel"},
     {"KEY.PS2.CIRCLE", "Tab"},
     // The kinds of game: the set-up's game names and the network lists' game types.
