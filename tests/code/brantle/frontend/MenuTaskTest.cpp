@@ -200,4 +200,51 @@ TEST_F(MenuTaskPictureTest, AMenuOnADisplayDrawsItsButtonsWhereTheyAnswerThePoin
     Pass(32);
 }
 
+// On a display the keyboard draws its paper, title, text, rows and help with the menu font while
+// it is typed on and after it finished.
+TEST_F(MenuTaskPictureTest, TheOnScreenKeyboardIsDrawnOnADisplay)
+{
+    LoadLoadingSection();
+    uint32_t bitmaps = 0;
+    const ZefBitmapResourceRow* rows = ZNFE_GetBorderBitmapRows(&bitmaps);
+    for (uint32_t i = 0; i < bitmaps; ++i)
+        WriteTga(rows[i].ImageFile, 256, 256);
+    (void)Resources()->LoadSection(46); // as above
+    (void)Resources()->LoadSection(2);
+    AddValue("FETXT.SK.Full", "aA\xC3\xA0\xC3\x80:bB:  :");
+    AddValue("Keys.Title", "Name");
+    AddValue("Keys.Name", "");
+    for (const char* name : {"KEY.PS2.SQUARE", "FETXT.KeyName211", "KEY.PS2.CIRCLE", "FETXT.Accept"})
+        AddValue(name, name);
+    ZefPtr<ZNFE_SoftwareKeyBoardData> data(
+        static_cast<ZNFE_SoftwareKeyBoardData*>(ZNFE_SoftwareKeyBoardData::sClass.CreateInstance()));
+    data->m_TextGameDataId = XString("Keys.Name");
+    data->m_SoftwareKeyboardTitleID = XString("Keys.Title");
+    AddValue("Keys.Template", static_cast<XContainer*>(data.Get()));
+    ZefPtr<ZNFE_MenuDescription> menu = MenuTaskRecord<ZNFE_MenuDescription>("SoftwareKeyboard");
+    menu->m_DefaultSelectedItem = XString("Keyboard");
+    ZefPtr<ZNFE_SoftwareKeyBoardDesc> keys = MenuTaskRecord<ZNFE_SoftwareKeyBoardDesc>("Keyboard");
+    keys->m_SoftwareKeyBoardDataID = XString("Keys.Template");
+    ASSERT_EQ(menu->m_ChildrenItems.Append(keys.Get()), S_OK);
+
+    ZefPtr<ZNFE_MenuTask> task(static_cast<ZNFE_MenuTask*>(ZNFE_MenuTask::sClass.CreateInstance()));
+    task->SetPopUpLayer(0);
+    ASSERT_EQ(task->InitFromDescription(menu.Get()), S_OK);
+    ASSERT_NE(m_Tasks->AddTask(task.Get()), kNoTask);
+    Pass(16);
+    ASSERT_NE(task->GetGraphic(), nullptr);
+    EXPECT_EQ(task->GetGraphic()->GetPictureCount(), 2u); // the menu and the keyboard
+    auto* keyboard = dynamic_cast<ZNFE_SoftwareKeyboardEntity*>(task->GetMenu().FindItem("Keyboard"));
+    ASSERT_NE(keyboard, nullptr);
+    EXPECT_TRUE(keyboard->IsActive());
+    EXPECT_TRUE(keyboard->HasVariantRow());
+    for (const char* key : {"Input.Menu.Down", "Input.Menu.Select", "Input.Menu.Up", "Input.Menu.Right"})
+        EXPECT_TRUE(ZNFE_PostActionMessage(key)) << key;
+    Pass(16);
+    EXPECT_EQ(keyboard->GetText(), "\xC3\x80");
+    EXPECT_TRUE(ZNFE_PostActionMessage("Input.Menu.AcceptKeys"));
+    Pass(16);
+    EXPECT_FALSE(keyboard->IsActive());
+}
+
 } // namespace
