@@ -340,6 +340,48 @@ TEST_F(Models, TheObjectsHaveTheClipsAndLocatorsTheGameAsksFor)
         EXPECT_TRUE(HasClip(std::string("Grave.") + grave, "Go")) << grave;
 }
 
+TEST_F(Models, TheFrontEndsDivideComesInAndGoesOutEitherWay)
+{
+    const ModelSpec* divide = Find(m_Models, "ZN.Mesh.BlueDivide");
+    ASSERT_NE(divide, nullptr);
+    EXPECT_TRUE(divide->Lit) << "lit by the front end's mesh light";
+    EXPECT_EQ(divide->Section, 2u) << "the front end's section";
+    EXPECT_EQ(divide->Bin, 31u) << "between the two depth-clear quads";
+    // Each way in brings its node from out of sight (the rest scale 3) to 1, its way out back.
+    const struct
+    {
+        const char* Clip;
+        const char* Node;
+        uint32_t Axis;
+        float From, To;
+    } kClips[] = {{"In_Curve", "Curve", 0, 3, 1},
+                  {"Out_Curve", "Curve", 0, 1, 3},
+                  {"In_Split", "Split", 1, 3, 1},
+                  {"Out_Split", "Split", 1, 1, 3}};
+    for (const auto& want : kClips) {
+        EXPECT_TRUE(HasClip(divide->Name, want.Clip)) << want.Clip;
+        const ModelClip* clip = nullptr;
+        for (const ModelClip& c : divide->Clips)
+            if (c.Name == want.Clip)
+                clip = &c;
+        ASSERT_NE(clip, nullptr) << want.Clip;
+        EXPECT_EQ(clip->Node, want.Node) << want.Clip;
+        EXPECT_EQ(clip->Motion, ClipMotion::Scale) << want.Clip;
+        EXPECT_EQ(clip->Axis, want.Axis) << want.Clip;
+        EXPECT_EQ(clip->From, want.From) << want.Clip;
+        EXPECT_EQ(clip->To, want.To) << want.Clip;
+        for (const ModelNode& node : divide->Nodes)
+            if (node.Name == want.Node)
+                EXPECT_EQ(node.Scale[want.Axis], 3.0f) << want.Node << " rests out of sight";
+    }
+    grmtest::InstancePtr shown = Create("ZN.Mesh.BlueDivide");
+    ASSERT_NE(shown, nullptr);
+    int32_t handle = -1;
+    EXPECT_EQ(static_cast<XMeshInstance*>(shown.Get())->PlayAnim("In_Split", &handle, 1.0f, 0.0f, 0.0f, false, false),
+              S_OK);
+    EXPECT_GE(handle, 0);
+}
+
 TEST_F(Models, EveryAccessoryRecordNamesAModelThatSitsAtTheHatLocator)
 {
     ZefPtr<XDataResourceManager> bank(
