@@ -938,6 +938,22 @@ TEST_F(BankContents, TheOnScreenKeyboardsPopUpHoldsTheKeyboardOfTheTemplate)
         EXPECT_FALSE(Text(text).empty()) << text;
 }
 
+// The divide frames the main menu with its curve and the set-up page with its split; each asks
+// for its way in once it shows, and the front end takes the other way out first.
+TEST_F(BankContents, TheMenusTheDivideFramesAskForItsWayIn)
+{
+    const std::pair<const char*, const char*> framed[] = {{"ZNFE.MainMenu", "ZNMsg.AnimDivide$In_Curve"},
+                                                          {"ZNFE.CreateAGame", "ZNMsg.AnimDivide$In_Split"}};
+    for (const auto& [name, request] : framed) {
+        const auto* menu = dynamic_cast<ZNFE_MenuDescription*>(Record(name));
+        ASSERT_NE(menu, nullptr) << name;
+        bool asked = false;
+        for (uint32_t i = 0; i < menu->m_Messages_AfterMenuDisplayed.GetCount(); ++i)
+            asked = asked || std::strcmp(menu->m_Messages_AfterMenuDisplayed[i].c_str(), request) == 0;
+        EXPECT_TRUE(asked) << name << " " << request;
+    }
+}
+
 TEST_F(BankContents, TheLocalGamesSetUpMenusShowTheirListsAndStartTheGame)
 {
     const auto actions = [](const MFieldArray<XString>& list) {

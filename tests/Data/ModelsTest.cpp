@@ -17,7 +17,10 @@
 #include "engine/runtime/io/XFileStorage.h"
 #include "engine/runtime/io/ZefStorage.h"
 #include "engine/scene/actions/XSearchAction.h"
+#include "engine/scene/data/shaders/XShader.h"
 #include "engine/scene/data/vertex/XConstColorSet.h"
+#include "engine/scene/graph/XInteriorNode.h"
+#include "engine/scene/graph/XShape.h"
 #include "tools/zefmodel/ModelManifest.h"
 
 #include <gtest/gtest.h>
@@ -246,6 +249,19 @@ protected:
         XMeshDescriptor* mesh = Mesh(model);
         return mesh != nullptr && ZefSucceeded(mesh->GetAnimLength(clip.c_str(), &seconds));
     }
+    // A shape drawn with the named shader hangs directly under the node.
+    bool HasShapeDrawnWith(const std::string& model, const char* node, const char* shader)
+    {
+        XMeshDescriptor* mesh = Mesh(model);
+        auto* group = mesh == nullptr || mesh->GetGeometryGraph() == nullptr
+                          ? nullptr
+                          : dynamic_cast<XInteriorNode*>(XSearchAction::FindNode(mesh->GetGeometryGraph(), node));
+        for (uint32_t i = 0; group != nullptr && i < group->GetChildCount(); ++i)
+            if (auto* shape = dynamic_cast<XShape*>(group->GetChild(i)))
+                if (auto* drawn = dynamic_cast<XShader*>(shape->m_Shader); drawn && drawn->m_Name == shader)
+                    return true;
+        return false;
+    }
     bool HasNode(const std::string& model, const std::string& node)
     {
         XMeshDescriptor* mesh = Mesh(model);
@@ -340,6 +356,48 @@ TEST_F(Models, TheObjectsHaveTheClipsAndLocatorsTheGameAsksFor)
         EXPECT_TRUE(HasClip(std::string("Grave.") + grave, "Go")) << grave;
 }
 
+TEST_F(Models, TheFrontEndsDivideComesInAndGoesOutEitherWay)
+{
+    const ModelSpec* divide = Find(m_Models, "ZN.Mesh.BlueDivide");
+    ASSERT_NE(divide, nullptr);
+    EXPECT_TRUE(divide->Lit) << "lit by the front end's mesh light";
+    EXPECT_EQ(divide->Section, 2u) << "the front end's section";
+    EXPECT_EQ(divide->Bin, 31u) << "between the two depth-clear quads";
+    // Each way in brings its node from out of sight (the rest scale 3) to 1, its way out back.
+    const struct
+    {
+        const char* Clip;
+        const char* Node;
+        uint32_t Axis;
+        float From, To;
+    } kClips[] = {{"In_Curve", "Curve", 0, 3, 1},
+                  {"Out_Curve", "Curve", 0, 1, 3},
+                  {"In_Split", "Split", 1, 3, 1},
+                  {"Out_Split", "Split", 1, 1, 3}};
+    for (const auto& want : kClips) {
+        EXPECT_TRUE(HasClip(divide->Name, want.Clip)) << want.Clip;
+        const ModelClip* clip = nullptr;
+        for (const ModelClip& c : divide->Clips)
+            if (c.Name == want.Clip)
+                clip = &c;
+        ASSERT_NE(clip, nullptr) << want.Clip;
+        EXPECT_EQ(clip->Node, want.Node) << want.Clip;
+        EXPECT_EQ(clip->Motion, ClipMotion::Scale) << want.Clip;
+        EXPECT_EQ(clip->Axis, want.Axis) << want.Clip;
+        EXPECT_EQ(clip->From, want.From) << want.Clip;
+        EXPECT_EQ(clip->To, want.To) << want.Clip;
+        for (const ModelNode& node : divide->Nodes)
+            if (node.Name == want.Node)
+                EXPECT_EQ(node.Scale[want.Axis], 3.0f) << want.Node << " rests out of sight";
+    }
+    grmtest::InstancePtr shown = Create("ZN.Mesh.BlueDivide");
+    ASSERT_NE(shown, nullptr);
+    int32_t handle = -1;
+    EXPECT_EQ(static_cast<XMeshInstance*>(shown.Get())->PlayAnim("In_Split", &handle, 1.0f, 0.0f, 0.0f, false, false),
+              S_OK);
+    EXPECT_GE(handle, 0);
+}
+
 TEST_F(Models, EveryAccessoryRecordNamesAModelThatSitsAtTheHatLocator)
 {
     ZefPtr<XDataResourceManager> bank(
@@ -351,6 +409,7 @@ TEST_F(Models, EveryAccessoryRecordNamesAModelThatSitsAtTheHatLocator)
     EXPECT_TRUE(ZefSucceeded(ZefStorageCleanup()));
     ZefPublishDefaultStorage(m_Storage.Get());
     uint32_t cursor = 0, count = 0;
+    std::set<std::string> gloves;
     ZefPtr<XDataResource> resource;
     while (bank->GetNextResource(&cursor, &resource)) {
         XContainer* record = resource->GetKind() == kDRK_Container ? resource->GetContainer() : nullptr;
@@ -360,8 +419,23 @@ TEST_F(Models, EveryAccessoryRecordNamesAModelThatSitsAtTheHatLocator)
         EXPECT_NE(Find(m_Models, accessory->m_MeshID.c_str()), nullptr) << resource->GetName();
         EXPECT_GE(accessory->m_Offsets.GetCount(), 1u) << resource->GetName();
         ++count;
+        // Gloves are not worn at the locator: their hands replace the Grib's, found by shader.
+        if (accessory->m_Type == kAttachmentGloves) {
+            gloves.insert(resource->GetName());
+            for (const auto& [arm, shader] :
+                 {std::pair{"LeftArm", "hand_leftShape_shaderl"}, std::pair{"RightArm", "hand_rightShape_shaderr"}})
+                EXPECT_TRUE(HasShapeDrawnWith(accessory->m_MeshID.c_str(), arm, shader))
+                    << resource->GetName() << " " << shader;
+        }
     }
     EXPECT_GE(count, 6u);
+    // The gloves the quick start's teams are given at random.
+    for (const char* name : {"ZNFE.A.Gloves.Bones", "ZNFE.A.Gloves.Cowboy", "ZNFE.A.Gloves.Knight",
+                             "ZNFE.A.Gloves.Pirate", "ZNFE.A.Gloves.Punk", "ZNFE.A.Gloves.Ringed"})
+        EXPECT_EQ(gloves.count(name), 1u) << name;
+    EXPECT_TRUE(Find(m_Models, "KQ.Grib")->Private) << "one Grib's gloves stay on its own hands";
+    EXPECT_TRUE(HasShapeDrawnWith("KQ.Grib", "LeftArm", "boggyhand_leftShape_boggyhand_shader"));
+    EXPECT_TRUE(HasShapeDrawnWith("KQ.Grib", "RightArm", "boggyhand_rightShape_boggyhand_shader"));
     EXPECT_TRUE(HasNode("KQ.Grib", "HatLocator"));
 }
 

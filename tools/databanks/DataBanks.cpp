@@ -1183,6 +1183,12 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.Hat.Bunny", "Bunny ears"},
     {"FETXT.Glasses.Round", "Round glasses"},
     {"FETXT.Tash.Handlebar", "Handlebar moustache"},
+    {"FETXT.Gloves.Bones", "Bony gloves"},
+    {"FETXT.Gloves.Cowboy", "Cowboy gloves"},
+    {"FETXT.Gloves.Knight", "Gauntlets"},
+    {"FETXT.Gloves.Pirate", "Pirate gloves"},
+    {"FETXT.Gloves.Punk", "Studded gloves"},
+    {"FETXT.Gloves.Ringed", "Ringed gloves"},
     {"FETXT.Speech.voclassi", "Classic"},
     {"FETXT.Speech.vofrench", "French"},
     {"FETXT.Speech.vogerman", "German"},
@@ -1538,7 +1544,7 @@ void FillRandomBuilding(Bank& bank)
 // ---------------------------------------------------------------------------------------------
 // What a Grib may wear ("GribAttachments"): one record per accessory, naming the project's own
 // simple model of it (Data/Models/Models.txt), what it leaves room for, and one place at the
-// Grib's hat locator.
+// Grib's hat locator (gloves take the hands' places instead and leave it unused).
 
 struct AttachmentDefault
 {
@@ -1556,6 +1562,13 @@ const AttachmentDefault kAttachmentDefaults[] = {
     {"ZNFE.A.Hat.Bunny", "Hat.Bunny", "FETXT.Hat.Bunny", kAttachmentPartialHat, true, true, true},
     {"ZNFE.A.Glasses.Round", "Glasses.Round", "FETXT.Glasses.Round", kAttachmentGlasses, true, true, true},
     {"ZNFE.A.Tash.Handlebar", "Tash.Handlebar", "FETXT.Tash.Handlebar", kAttachmentMustache, true, true, true},
+    // Gloves go on the hands, not at the hat locator: their models are hands the Grib's replace.
+    {"ZNFE.A.Gloves.Bones", "Gloves.Bones", "FETXT.Gloves.Bones", kAttachmentGloves, true, true, true},
+    {"ZNFE.A.Gloves.Cowboy", "Gloves.Cowboy", "FETXT.Gloves.Cowboy", kAttachmentGloves, true, true, true},
+    {"ZNFE.A.Gloves.Knight", "Gloves.Knight", "FETXT.Gloves.Knight", kAttachmentGloves, true, true, true},
+    {"ZNFE.A.Gloves.Pirate", "Gloves.Pirate", "FETXT.Gloves.Pirate", kAttachmentGloves, true, true, true},
+    {"ZNFE.A.Gloves.Punk", "Gloves.Punk", "FETXT.Gloves.Punk", kAttachmentGloves, true, true, true},
+    {"ZNFE.A.Gloves.Ringed", "Gloves.Ringed", "FETXT.Gloves.Ringed", kAttachmentGloves, true, true, true},
 };
 
 void FillGribAttachments(Bank& bank)

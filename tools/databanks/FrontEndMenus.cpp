@@ -448,6 +448,8 @@ void FillCreateAGameMenus(Bank& bank)
     menu->m_DefaultSelectedItem = XString("Teams");
     SetMenuList(menu->m_Messages_BeforeMenuDisplayed,
                 {"FE.PopulateTable$ZNCreateAGame", "FE.CheckGameStart$LocalGame"});
+    // The set-up page is framed by the split divide (the main menu's curve goes out first).
+    SetMenuList(menu->m_Messages_AfterMenuDisplayed, {"ZNMsg.AnimDivide$In_Split"});
     SetMenuList(menu->m_Messages_CancelPressed, {"ZNMsg.Request^Leave^ZNFE.CreateAGame"});
     ZefPtr<ZNFE_LandscapeBoxDesc> landscape = NewMenuItem<ZNFE_LandscapeBoxDesc>("Landscape");
     landscape->m_ResourceId = XString("ZND.Level.Current");
@@ -1314,6 +1316,8 @@ void FillFrontEndMenus(Bank& bank)
     ZNFE_MenuDescription* main = bank.AddNew<ZNFE_MenuDescription>("ZNFE.MainMenu");
     main->m_ItemName = XString("MainMenu");
     main->m_DefaultSelectedItem = XString("QuickMatch");
+    // Framed by the divide's curve, which comes in once the menu shows.
+    SetMenuList(main->m_Messages_AfterMenuDisplayed, {"ZNMsg.AnimDivide$In_Curve"});
     const ZefPtr<ZNFE_BaseItemDesc> mainItems[] = {
         NewMenuTitle("FETXT.MainMenu.Title", 180.0f),
         NewMenuButton("QuickMatch", "FETXT.MainMenu.QuickMatch", 110.0f, "Quit", "Lan",

@@ -849,7 +849,9 @@ void FillMatchState(Bank& bank)
     // What each side wears (records of the "GribAttachments" bank).
     init->m_T1_HatAttachment = "ZNFE.A.Hat.Baseball";
     init->m_T1_TashAttachment = "ZNFE.A.Tash.Handlebar";
+    init->m_T1_GlovesAttachment = "ZNFE.A.Gloves.Knight";
     init->m_T2_HatAttachment = "ZNFE.A.Hat.Cowboy";
+    init->m_T2_GlovesAttachment = "ZNFE.A.Gloves.Cowboy";
     init->m_T3_HatAttachment = "ZNFE.A.Hat.Police";
     init->m_T3_GlassesAttachment = "ZNFE.A.Glasses.Round";
     init->m_T4_HatAttachment = "ZNFE.A.Hat.Bunny";

@@ -133,10 +133,27 @@ using Colour = std::array<float, 3>;
 // A part's look: its colour and the name of its own shader (empty: the colour's shared one).
 using Look = std::pair<Colour, std::string>;
 
-Look LookOf(const ModelPart& part)
+// Parts that name a shader take the colour of the model's first part naming it, so that they
+// all make one shape with one shader whatever their own colours (the vertex colours keep those).
+class Looks
 {
-    return {{part.Colour[0], part.Colour[1], part.Colour[2]}, part.Shader};
-}
+public:
+    explicit Looks(const ModelSpec& model)
+    {
+        for (const ModelPart& part : model.Parts)
+            if (!part.Shader.empty())
+                m_Named.emplace(part.Shader, Colour{part.Colour[0], part.Colour[1], part.Colour[2]});
+    }
+    Look Of(const ModelPart& part) const
+    {
+        if (!part.Shader.empty())
+            return {m_Named.at(part.Shader), part.Shader};
+        return {{part.Colour[0], part.Colour[1], part.Colour[2]}, part.Shader};
+    }
+
+private:
+    std::map<std::string, Colour> m_Named; // emplace keeps the first
+};
 
 // One shader per colour of a model, whose material has that colour for the ambient and diffuse
 // light, so that a lit model keeps its colours; a part that names its shader has one of its own.
@@ -272,11 +289,12 @@ ZefPtr<XGraphSet> BuildModel(const ModelSpec& model)
 
     // The parts of each node become its shapes, one run of the builder per look: the vertex
     // colours draw an unlit model, the colour's material a lit one (whose preparation drops them).
+    const Looks looksOf(model);
     for (const auto& [name, group] : groups) {
         std::vector<Look> looks;
         for (const ModelPart& part : model.Parts)
-            if (part.Node == name && std::find(looks.begin(), looks.end(), LookOf(part)) == looks.end())
-                looks.push_back(LookOf(part));
+            if (part.Node == name && std::find(looks.begin(), looks.end(), looksOf.Of(part)) == looks.end())
+                looks.push_back(looksOf.Of(part));
         uint32_t shapes = 0;
         for (const Look& look : looks) {
             if (ZefFailed(builder->Reset()) || ZefFailed(builder->SetMode(1)) ||
@@ -285,7 +303,7 @@ ZefPtr<XGraphSet> BuildModel(const ModelSpec& model)
                 (model.Textured && ZefFailed(builder->EnableAttribute(kMeshBuildTexCoords0))))
                 return nullptr;
             for (const ModelPart& part : model.Parts)
-                if (part.Node == name && LookOf(part) == look)
+                if (part.Node == name && looksOf.Of(part) == look)
                     (part.Ball ? Ball : Box)(builder.Get(), part, model.Textured);
             XSimpleShader* shader = shaders.For(look);
             const uint32_t meshes = builder->Build();

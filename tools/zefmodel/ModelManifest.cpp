@@ -122,7 +122,7 @@ private:
     {
         if (m_Current != nullptr)
             return Fail("the model before has no 'end'");
-        if (!Count(7, 11))
+        if (!Count(7, 13))
             return false;
         if (m_Models->size() >= kMaxModels)
             return Fail("more than 1024 models");
@@ -130,7 +130,8 @@ private:
         if (!Name(1, &model.Name) || !Name(2, &model.File))
             return false;
         if (m_Words[3] != "section" || m_Words[5] != "bin")
-            return Fail("'model' takes: name file section <n> bin <n> [tinted] [overlay] [blended] [textured]");
+            return Fail(
+                "'model' takes: name file section <n> bin <n> [tinted] [overlay] [blended] [textured] [lit] [private]");
         if (!Whole(4, kMaxSection, &model.Section) || !Whole(6, kMaxBin, &model.Bin))
             return false;
         for (size_t at = 7; at < m_Words.size(); ++at) {
@@ -138,9 +139,12 @@ private:
                            : m_Words[at] == "overlay"  ? &model.Overlay
                            : m_Words[at] == "blended"  ? &model.Blended
                            : m_Words[at] == "textured" ? &model.Textured
+                           : m_Words[at] == "lit"      ? &model.Lit
+                           : m_Words[at] == "private"  ? &model.Private
                                                        : nullptr;
             if (option == nullptr)
-                return Fail("'" + m_Words[at] + "' is no model option ('tinted', 'overlay', 'blended' or 'textured')");
+                return Fail("'" + m_Words[at] +
+                            "' is no model option ('tinted', 'overlay', 'blended', 'textured', 'lit' or 'private')");
             if (*option)
                 return Fail("the option '" + m_Words[at] + "' twice");
             *option = true;

@@ -4,7 +4,8 @@
 // lengths that move, turn or scale a node. Lines (words separated by blanks, "#" starts a
 // comment):
 //
-//   model <resource name> <file> section <n> bin <n> [tinted] [overlay] [blended] [textured]
+//   model <resource name> <file> section <n> bin <n> [tinted] [overlay] [blended] [textured] [lit]
+//         [private]
 //                                                          starts a model
 //   node  <name> <parent or -> <x> <y> <z> [scale <x> <y> <z>]
 //   part  <node or -> box|ball <x> <y> <z> <width> <height> <depth> <red> <green> <blue> [shader <name>]
@@ -13,17 +14,20 @@
 //
 // Nodes are groups with a transform; a "locator" is a node without parts. A part with a shader
 // name is drawn with a shader of that name, of its own, that the game finds by the name to swap
-// (the Grib's hands, which gloves replace); the other parts share one shader per colour. A clip without a
-// motion still has its length. Colours are 0 to 1; turns are in radians. Models are drawn
-// unlit in their parts' colours; a "tinted" model is drawn in one colour per instance that the
-// game sets (the mesh table's instance-colour flag), as the HUD's team flags are. An "overlay"
-// model is drawn over whatever is already on the screen, without depth test or depth writes, as
-// the HUD's pieces are over the world. A "blended" model is see-through by its colour's alpha
-// (the mesh table's transparency flag): drawn after the solid world, tested against its depth
-// but not writing any, so that a tinted one fades with the alpha the game gives it, as the
-// Grib's shadow blobs do. A "textured" model's boxes carry texture coordinates, each face
-// spanning the whole picture upright, for a picture the game puts on the model
-// (the HUD's flag shows its team's flag so).
+// (the Grib's hands, which gloves replace); the parts of a node that name one shader make one
+// shape, whatever their colours, so that the swap takes them all (the shader's material has the
+// first one's colour); the other parts share one shader per colour. A clip without a motion still
+// has its length. Colours are 0 to 1; turns are in radians. Models are drawn unlit in their
+// parts' colours, a "lit" one by the lights the game gives its instances (the mesh table's
+// lighting flag), in its materials' colours; a "private" model's instances each have their own
+// shapes and shaders (the mesh table's private-shader flag), so that the game may change one
+// instance's without changing the others' (a Grib's gloves); a "tinted" model is drawn in one colour per instance that
+// the game sets (the mesh table's instance-colour flag), as the HUD's team flags are. An "overlay" model is drawn over
+// whatever is already on the screen, without depth test or depth writes, as the HUD's pieces are over the world. A
+// "blended" model is see-through by its colour's alpha (the mesh table's transparency flag): drawn after the solid
+// world, tested against its depth but not writing any, so that a tinted one fades with the alpha the game gives it, as
+// the Grib's shadow blobs do. A "textured" model's boxes carry texture coordinates, each face spanning the whole
+// picture upright, for a picture the game puts on the model (the HUD's flag shows its team's flag so).
 //
 // The reader checks everything: known words, counts of words, numbers that are finite and in
 // range, names that are unique within their model, parents and nodes that exist, at most
@@ -79,6 +83,8 @@ struct ModelSpec
     bool Overlay = false;  // drawn over the screen's depth
     bool Blended = false;  // blended by its colour's alpha, without depth writes
     bool Textured = false; // boxes carry texture coordinates for a picture the game sets
+    bool Lit = false;      // drawn by the lights the game gives its instances
+    bool Private = false;  // each instance has its own shapes and shaders
     std::vector<ModelNode> Nodes;
     std::vector<ModelPart> Parts;
     std::vector<ModelClip> Clips;

@@ -85,8 +85,10 @@ std::string Literal(const std::string& text)
 std::string RowFlags(const ModelSpec& model)
 {
     std::string flags;
-    for (const auto& [on, flag] : {std::pair{model.Tinted, "XMeshResource::kFlagInstanceColour"},
-                                   std::pair{model.Blended, "XMeshResource::kFlagTransparent"}})
+    for (const auto& [on, flag] :
+         {std::pair{model.Tinted, "XMeshResource::kFlagInstanceColour"},
+          std::pair{model.Blended, "XMeshResource::kFlagTransparent"}, std::pair{model.Lit, "XMeshResource::kFlagLit"},
+          std::pair{model.Private, "XMeshResource::kFlagPrivateShaders"}})
         if (on)
             flags += (flags.empty() ? "" : " | ") + std::string(flag);
     return flags.empty() ? "0" : flags;

@@ -84,8 +84,9 @@ public:
                 continue;
             (void)m_Quads[i]->SetPosition(0.0f, 0.0f, -1200.0f, false); // refused: the quad stays put
             (void)m_Quads[i]->SetScale(900.0f, 900.0f, 1.0f, false);    // as above
+            // All but see-through: it clears the depth under the divide, not the picture.
             if (m_Quads[i]->GetKind() == kResourceKindBitmap)
-                (void)ZNInstanceAs<XBitmapInstance>(m_Quads[i])->SetColor(ZefColor4ub{0, 0, 0, 255}); // as above
+                (void)ZNInstanceAs<XBitmapInstance>(m_Quads[i])->SetColor(ZefColor4ub{0, 0, 0, 1}); // as above
         }
         if (ZefFailed(ZNSetGraphicalInstance("ZN.Mesh.BlueDivide", &m_Divide, 31, kResourceKindMesh))) {
             // Data without the divide mesh is a plainer front end, not a fault.

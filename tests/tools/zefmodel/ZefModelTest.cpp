@@ -128,6 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
         Broken{"UnknownModelOption", "model M m.zef section 1 bin 1 shiny\nend\n", "no model option"},
         Broken{"RepeatedBlended", "model M m.zef section 1 bin 1 blended tinted blended\nend\n", "twice"},
         Broken{"RepeatedModelOption", "model M m.zef section 1 bin 1 tinted tinted\nend\n", "twice"},
+        Broken{"RepeatedLit", "model M m.zef section 1 bin 1 lit tinted lit\nend\n", "twice"},
         Broken{"RepeatedTextured", "model M m.zef section 1 bin 1 textured overlay textured\nend\n", "twice"},
         Broken{"FileWithAFolder", "model M ../m.zef section 1 bin 1\nend\n", "no plain name"},
         Broken{"FileNotZef", "model M m.txt section 1 bin 1\nend\n", "no plain name"},
@@ -342,6 +343,50 @@ TEST_F(ZefModelTool, APartThatNamesItsShaderHasOneOfItsOwn)
     ASSERT_EQ(handShader->m_Attributes.GetCount(), 1u);
     ASSERT_TRUE(handShader->m_Attributes[0]->GetClass()->IsDerivedFrom(&XMaterial::sClass));
     EXPECT_EQ(static_cast<XMaterial*>(handShader->m_Attributes[0])->m_Diffuse.r, 0.5f);
+}
+
+TEST_F(ZefModelTool, PartsNamingOneShaderMakeOneShapeWhateverTheirColours)
+{
+    // A glove: a hand and a ring of another colour, swapped onto a model as one shape.
+    Write("models.txt", "model Test.Glove glove.zef section 47 bin 8 lit\n"
+                        "node Arm - 0 0 0\n"
+                        "part Arm ball 0 -2 0 2 2 2 0.2 0.2 0.2 shader glove_shader\n"
+                        "part Arm box 0 -1 0 2.2 0.4 2.2 0.9 0.8 0.1 shader glove_shader\n"
+                        "part Arm box 0 0 0 1 4 1 0.9 0.8 0.1\n"
+                        "end\n"
+                        "model Test.Hands hands.zef section 47 bin 8 private\n"
+                        "end\n");
+    ASSERT_EQ(RunTool(At("models.txt") + " " + At("out")), 0);
+    ZefObjectBase* loaded = nullptr;
+    ASSERT_EQ(ZefLoadObject(At("out/glove.zef").c_str(), &loaded), S_OK);
+    ZefPtr<XGraphSet> set(static_cast<XGraphSet*>(loaded));
+    loaded->Release();
+    ZefObjectBase* geometry = nullptr;
+    ASSERT_EQ(set->FindByTypeAndName(XMeshDescriptor::kGeometryGraphType, "geometry", &geometry), S_OK);
+    ZefPtr<XNode> root(static_cast<XNode*>(geometry));
+    geometry->Release();
+    auto* glove = static_cast<XShape*>(XSearchAction::FindNode(root.Get(), "Arm.Shape0"));
+    auto* arm = static_cast<XShape*>(XSearchAction::FindNode(root.Get(), "Arm.Shape1"));
+    ASSERT_TRUE(glove != nullptr && arm != nullptr);
+    EXPECT_EQ(XSearchAction::FindNode(root.Get(), "Arm.Shape2"), nullptr) << "the two glove parts are one shape";
+    const auto* shader = static_cast<XSimpleShader*>(glove->m_Shader);
+    ASSERT_NE(shader, nullptr);
+    EXPECT_STREQ(shader->m_Name.c_str(), "glove_shader");
+    ASSERT_EQ(shader->m_Attributes.GetCount(), 1u);
+    EXPECT_EQ(static_cast<XMaterial*>(shader->m_Attributes[0])->m_Diffuse.r, 0.2f) << "the first part's colour";
+    EXPECT_NE(arm->m_Shader, glove->m_Shader);
+
+    // A lit model's row asks for the lights the game gives its instances; a private one gives each
+    // instance its own shapes and shaders.
+    ASSERT_EQ(RunTool("--rows " + At("models.txt") + " " + At("rows.inc")), 0);
+    std::ifstream in(At("rows.inc"), std::ios::binary);
+    const std::string rows((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(rows.find("{\"Test.Glove\", 47, 8, \"glove.zef\", XMeshResource::kFlagLit, nullptr},\n"),
+              std::string::npos)
+        << rows;
+    EXPECT_NE(rows.find("{\"Test.Hands\", 47, 8, \"hands.zef\", XMeshResource::kFlagPrivateShaders, nullptr},\n"),
+              std::string::npos)
+        << rows;
 }
 
 TEST_F(ZefModelTool, WritesTheMeshTableRowsOnlyWhenTheyChange)

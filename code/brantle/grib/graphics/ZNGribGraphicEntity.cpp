@@ -246,19 +246,23 @@ bool ShaderNamed(XContainer* shader, const char* name)
     return IsOfClass(shader, XShader::sClass) && static_cast<const XShader*>(shader)->m_Name == name;
 }
 
-// The gloves lend their hands' shaders to the model's hands.
-void LendShader(XNode* from, const char* lentName, XNode* to, const char* replacedName)
+// The gloves lend their hands (shader and geometry) to the model's hands: an unlit model draws
+// its vertex colours, so a glove shows by its own geometry, not by its shader's material alone.
+void LendHand(XNode* from, const char* lentName, XNode* to, const char* replacedName)
 {
-    XContainer* lent = nullptr;
+    XShape* lent = nullptr;
     ForEachShape(from, [&](XShape* shape) {
         if (ShaderNamed(shape->m_Shader, lentName))
-            lent = shape->m_Shader;
+            lent = shape;
         return lent == nullptr;
     });
     if (lent != nullptr)
         ForEachShape(to, [&](XShape* shape) {
-            if (ShaderNamed(shape->m_Shader, replacedName))
-                shape->SetShader(lent);
+            if (ShaderNamed(shape->m_Shader, replacedName)) {
+                if (lent->m_Geometry != nullptr)
+                    shape->SetGeometry(lent->m_Geometry);
+                shape->SetShader(lent->m_Shader);
+            }
             return true;
         });
 }
@@ -472,11 +476,11 @@ bool SwapGribHands(XMeshInstance* model, const char* mesh, bool putOn)
         ZefFailed(resources->CreateInstance(mesh, instance.Put(), model->GetBin(), false)) || !instance ||
         instance->GetKind() != kResourceKindMesh)
         return false;
-    // The instance itself goes once its shaders are lent; taking them back lends the bare hands
+    // The instance itself goes once its hands are lent; taking them back lends the bare hands
     // of a fresh copy of the model.
     XNode* from = static_cast<XMeshInstance*>(instance.Get())->GetShownGraph();
     for (int i = 0; i < 2; ++i)
-        LendShader(from, putOn ? kGloved[i] : kBare[i], model->GetShownGraph(), putOn ? kBare[i] : kGloved[i]);
+        LendHand(from, putOn ? kGloved[i] : kBare[i], model->GetShownGraph(), putOn ? kBare[i] : kGloved[i]);
     return true;
 }
 

@@ -460,6 +460,63 @@ TEST_F(FrontEndServiceTest, TheDivideGoesOutBeforeItComesInTheOtherWay)
     EXPECT_TRUE(divide.IsCurvedIn());
 }
 
+// The divide's table: from each state, each request plays at most one clip and may leave the way
+// in as pending, run once that clip ends; a clip the mesh lacks leaves the divide idle.
+TEST_F(FrontEndServiceTest, EachDivideRequestPlaysTheClipItsStateAsksFor)
+{
+    struct Case
+    {
+        const char* Name;
+        const char* Into; // the way in taken first ("" for neither)
+        const char* Request;
+        std::vector<std::string> Played; // after the way in
+        const char* Pending;
+        bool CurvedIn, SplitIn;
+    };
+    const Case cases[] = {
+        {"NeitherCurve", "", "In_Curve", {"In_Curve"}, "", true, false},
+        {"NeitherSplit", "", "In_Split", {"In_Split"}, "", false, true},
+        {"NeitherOther", "", "Out_Curve", {}, "", false, false},
+        {"CurvedCurve", "In_Curve", "In_Curve", {}, "", true, false},
+        {"CurvedSplit", "In_Curve", "In_Split", {"Out_Curve"}, "In_Split", false, false},
+        {"CurvedOther", "In_Curve", "Back", {"Out_Curve"}, "", false, false},
+        {"SplitCurve", "In_Split", "In_Curve", {"Out_Split"}, "In_Curve", false, false},
+        {"SplitSplit", "In_Split", "In_Split", {}, "", false, true},
+        {"SplitOther", "In_Split", "Back", {"Out_Split"}, "", false, false},
+    };
+    for (const Case& c : cases) {
+        FrontEndDivide divide;
+        FrontEndDividePlayer player;
+        divide.SetPlayer(&player);
+        if (*c.Into != 0) {
+            divide.Request(c.Into);
+            player.m_Finished = true;
+            divide.Update();
+            player.m_Played.clear();
+        }
+        divide.Request(c.Request);
+        EXPECT_EQ(player.m_Played, c.Played) << c.Name;
+        EXPECT_EQ(divide.GetPending(), c.Pending) << c.Name;
+        EXPECT_EQ(divide.IsPlaying(), !c.Played.empty()) << c.Name;
+        EXPECT_EQ(divide.IsCurvedIn(), c.CurvedIn) << c.Name;
+        EXPECT_EQ(divide.IsSplitIn(), c.SplitIn) << c.Name;
+    }
+
+    // A mesh without the clip: nothing plays, so the request cannot hold up later ones.
+    class NoClips : public FrontEndDividePlayer
+    {
+    public:
+        bool Play(const char*) override { return false; }
+    } bare;
+    FrontEndDivide divide;
+    divide.SetPlayer(&bare);
+    divide.Request("In_Curve");
+    EXPECT_FALSE(divide.IsPlaying());
+    EXPECT_TRUE(divide.IsCurvedIn());
+    divide.Request("In_Split");
+    EXPECT_EQ(divide.GetPending(), "In_Split") << "kept until a clip ends, which none does";
+}
+
 // The front end's pictures as the service drives them: notes what it was asked to show.
 class FrontEndServiceTestScene : public FrontEndScene
 {

@@ -1,7 +1,8 @@
 // The game's graphical resource tables as the program registers them: the empty node "NULL" that
 // models, payload trails and the HUD hang things on is a null resource of the permanent section
 // that hands out instances without a file, and the super bomber's counter icon is a bitmap of the
-// match's section read from its picture; the lens flares are sprite sets of the game's and the front end's sections.
+// match's section read from its picture; the lens flares are sprite sets of the game's and the front end's sections;
+// the menus' depth-clear quad writes its depth over anything.
 #include "tests/code/brantle/flow/FlowTestSupport.h"
 
 #include "code/brantle/flow/GameResourceTables.h"
@@ -141,6 +142,25 @@ TEST_F(GameResourceTablesTest, TheChatTelephoneIsATwoFrameBitmapOfTheWholeRun)
     EXPECT_EQ(bitmap->GetFrameCount(), 2u);
     EXPECT_EQ(bitmap->GetSpriteWidth(), 32);
     EXPECT_EQ(bitmap->GetSpriteHeight(), 32);
+}
+
+// The menus' depth-clear quad: a plain picture of the whole run that writes its depth wherever
+// it is drawn, whatever was drawn there before.
+TEST_F(GameResourceTablesTest, TheMenusDepthClearQuadIsABitmapThatWritesItsDepth)
+{
+    ASSERT_EQ(ZNRegisterGameResourceTables(Resources()), S_OK);
+    XBaseResourceDescriptor* quad = Registered("ZNFE.ZBuffer");
+    ASSERT_NE(quad, nullptr);
+    EXPECT_EQ(quad->GetKind(), uint32_t(kResourceKindBitmap));
+    EXPECT_EQ(quad->GetSectionId(), 46) << "the pause menu uses it too";
+    const uint16_t flags = static_cast<XBitmapDescriptor*>(quad)->GetFlags();
+    EXPECT_NE(flags & kBitmapDepthWrites, 0);
+    EXPECT_EQ(flags & kBitmapDepthTest, 0) << "drawn over any depth";
+    WriteTga("HUD_Bar.tga", 16, 16);
+    ASSERT_EQ(quad->Load(), S_OK);
+    ASSERT_EQ(quad->PostLoad(), S_OK);
+    ZefPtr<XGraphicalInstanceCore> shown;
+    ASSERT_EQ(Resources()->CreateInstance("ZNFE.ZBuffer", shown.Put(), 30, false), S_OK);
 }
 
 TEST_F(GameResourceTablesTest, TheLensFlaresAreSpriteSetsOfTheGameAndTheFrontEndReadFromTheirPicture)

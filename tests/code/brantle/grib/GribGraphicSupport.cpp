@@ -60,8 +60,9 @@ void RecordingParticles::DeleteParticleEffect(uint32_t effect)
 }
 
 GribGraphicFixture::GribGraphicFixture()
-    // A model for the Gribs to wear, their shadow and the carrier of their ripples.
+    // A model for the Gribs to wear, a pair of gloves, their shadow and the carrier of their ripples.
     : m_Models({{"JetpackHat", "jetpackhat.zef", 47, 8},
+                {"Gloves.Knight", "gloves_knight.zef", 47, 8},
                 {"Test.Shadow", "shadow.zef", 47, 8},
                 {"Random.Root", "random_root.zef", 47, 8}})
 {

@@ -12,6 +12,7 @@
 #include "code/brantle/grib/GribPresentation.h"
 #include "code/brantle/grib/ZNGribManagerService.h"
 #include "code/brantle/grib/graphics/GribLabel.h"
+#include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/runtime/math/XMatrix43.h"
 #include "engine/runtime/math/ZefRandom.h"
 #include "engine/scene/actions/XSearchAction.h"
@@ -572,6 +573,52 @@ TEST_F(GribGraphic, TheModelsHandsHaveTheirOwnNamedShadersThatGlovesReplace)
             material = material || dynamic_cast<const XMaterial*>(hand->m_Attributes[i]) != nullptr;
         EXPECT_TRUE(material) << name;
     }
+}
+
+// The shape of a hand: the child of the arm node drawn with the named shader.
+const XShape* GribHand(XNode* shown, const char* arm, const char* shader)
+{
+    auto* node = dynamic_cast<XInteriorNode*>(XSearchAction::FindNode(shown, arm));
+    for (uint32_t i = 0; node != nullptr && i < node->GetChildCount(); ++i)
+        if (auto* shape = dynamic_cast<XShape*>(node->GetChild(i)))
+            if (auto* s = dynamic_cast<XSimpleShader*>(shape->m_Shader); s && s->m_Name == shader)
+                return shape;
+    return nullptr;
+}
+
+TEST_F(GribGraphic, GlovesPutTheirOwnHandsOnTheModelAndTheBareHandsComeBack)
+{
+    (void)AttachmentCaseRecord(m_Data, "Att.Gloves", "Gloves.Knight", kAttachmentGloves, true, true);
+    GameDataWriteHandle handle;
+    ZNGetTeamDataForWrite(0, &handle)->SetATT_Gloves("Att.Gloves");
+    ZNGribGraphicEntity* graphic = Graphic(0);
+    XMeshInstance* model = graphic->GetModel();
+    XNode* shown = model->GetShownGraph();
+    const XShape* left = GribHand(shown, "LeftArm", "hand_leftShape_shaderl");
+    const XShape* right = GribHand(shown, "RightArm", "hand_rightShape_shaderr");
+    ASSERT_TRUE(left != nullptr && right != nullptr) << "the gloves' shaders are on the hands";
+    EXPECT_EQ(GribHand(shown, "LeftArm", "boggyhand_leftShape_boggyhand_shader"), nullptr);
+    const XContainer* gloves = left->m_Geometry;
+    ASSERT_NE(gloves, nullptr);
+    {
+        // Another Grib's model keeps its bare hands.
+        ZefPtr<XGraphicalInstanceCore> other;
+        ASSERT_EQ(m_Models.Get()->CreateInstance("KQ.Grib", other.Put(), 8, false), S_OK);
+        XNode* otherShown = static_cast<XMeshInstance*>(other.Get())->GetShownGraph();
+        EXPECT_NE(GribHand(otherShown, "LeftArm", "boggyhand_leftShape_boggyhand_shader"), nullptr);
+        EXPECT_EQ(GribHand(otherShown, "LeftArm", "hand_leftShape_shaderl"), nullptr);
+    }
+
+    // An unlit model draws its vertex colours: the hands' geometry goes with their shaders.
+    ASSERT_TRUE(SwapGribHands(model, "KQ.Grib", false));
+    EXPECT_EQ(GribHand(shown, "LeftArm", "hand_leftShape_shaderl"), nullptr);
+    EXPECT_EQ(GribHand(shown, "RightArm", "hand_rightShape_shaderr"), nullptr);
+    const XShape* bare = GribHand(shown, "LeftArm", "boggyhand_leftShape_boggyhand_shader");
+    ASSERT_NE(bare, nullptr);
+    EXPECT_NE(bare->m_Geometry, gloves);
+    ASSERT_TRUE(SwapGribHands(model, "Gloves.Knight", true));
+    EXPECT_NE(GribHand(shown, "LeftArm", "hand_leftShape_shaderl"), nullptr);
+    EXPECT_FALSE(SwapGribHands(model, "NoSuchGloves", true));
 }
 
 TEST_F(GribGraphic, WithoutAnActiveGribTheAccessorsDoNothing)

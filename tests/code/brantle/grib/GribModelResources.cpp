@@ -21,8 +21,11 @@ GribModelResources::GribModelResources(std::vector<Model> extra)
     m_Files.reserve(extra.size());
     for (const Model& model : extra) {
         m_Files.push_back((std::filesystem::path(ZEF_DATA_DIR) / "Objects" / model.File).string());
-        rows.push_back(
-            {model.Name, model.Section, model.Bin, m_Files.back().c_str(), XMeshResource::kFlagLit, nullptr});
+        // The Grib's instances have their own shapes, as the game's table gives them, so that one
+        // Grib's gloves stay on its hands.
+        const uint16_t own = std::string(model.Name) == "KQ.Grib" ? XMeshResource::kFlagPrivateShaders : 0;
+        rows.push_back({model.Name, model.Section, model.Bin, m_Files.back().c_str(),
+                        uint16_t(XMeshResource::kFlagLit | own), nullptr});
         sections.insert(model.Section);
     }
     EXPECT_EQ(m_Grm->RegisterMeshFileResources(rows.data(), uint32_t(rows.size())), S_OK);
