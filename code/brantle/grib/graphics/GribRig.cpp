@@ -519,8 +519,14 @@ bool GribRig::TakeCommands(const GribDataContainer* grib)
             }
         }
     }
-    if (!actor->Effect.IsEmpty())
-        actor->Effect = XString(); // particle effects come with the effects service
+    if (!actor->Effect.IsEmpty()) {
+        const XString effect = actor->Effect;
+        actor->Effect = XString();
+        // Started at the named locator and following it; without an effects service (a match
+        // without a display) or with an unknown effect nothing starts.
+        if (ZNParticleEffects* effects = ZNGetParticleEffects(); effects != nullptr && m_Model)
+            (void)effects->CreateParticleEffectAt(m_Model.Get(), actor->Node.c_str(), effect.c_str(), m_EffectOwner);
+    }
     if (!actor->Phrase.IsEmpty()) {
         const XString phrase = actor->Phrase;
         actor->Phrase = XString();

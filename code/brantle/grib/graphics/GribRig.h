@@ -7,6 +7,7 @@
 // Grib's graphic entity; presentation only, graphics random generator only.
 #include "code/brantle/grib/graphics/GribActor.h"
 #include "code/brantle/grib/graphics/GribVoice.h"
+#include "engine/kernel/tasks/TaskId.h"
 #include "engine/resources/instances/XMeshInstance.h"
 #include "engine/runtime/object/ZefPtr.h"
 
@@ -30,6 +31,8 @@ public:
     // No expression clip of its own is playing.
     bool IsIdle() const { return m_Expression < 0; }
     void SetEyebrows(uint8_t showsEyebrows);
+    // The task that owns the effects a scene starts on the model (kNoTask: none).
+    void SetEffectOwner(TaskId owner) { m_EffectOwner = owner; }
     void Update(const GribDataContainer* grib, uint8_t poseMode, uint8_t weaponPose, float frameSteps);
     void Say(const char* bank, const char* phrase, bool exclusive);
     bool IsSpeaking();
@@ -148,4 +151,5 @@ private:
     uint8_t m_Flags = 0;
     XString m_SpeechName;
     int32_t m_Speech = -1;
+    TaskId m_EffectOwner = kNoTask;
 };

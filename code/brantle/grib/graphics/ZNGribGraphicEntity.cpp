@@ -400,6 +400,7 @@ void ZNGribGraphicEntity::BindToGrib(int32_t slot, TaskId logicTask)
         m_Rig = std::make_unique<GribRig>();
     m_Rig->Bind(m_ActorSlot, m_Model.Get());
     m_Rig->SetEyebrows(m_HatShowsEyebrows);
+    m_Rig->SetEffectOwner(GetTaskId());
     m_TargetHeading = d != nullptr ? d->GetOrientation().y : 0.0f;
 }
 
@@ -655,6 +656,17 @@ void ZNGribGraphicEntity::Pose(int anim, float time, float weight)
 {
     if (m_Model && anim >= 0 && anim < kAnimCount && m_Anims[anim] >= 0)
         (void)m_Model->SetAnimTimeAndWeightByIndex(uint32_t(m_Anims[anim]), time, weight); // missing: no pose
+}
+
+void ZNGribGraphicEntity::Restart(int anim, float weight)
+{
+    // Played through once from its start and left at its end pose; the weight stays this
+    // entity's, so that switching the group off takes the clip away at once.
+    if (!m_Model || anim < 0 || anim >= kAnimCount || m_Anims[anim] < 0)
+        return;
+    const uint32_t index = uint32_t(m_Anims[anim]);
+    if (ZefSucceeded(m_Model->PlayAnimByIndex(index, nullptr, 1.0f, 0.0f, 0.0f, false, true)))
+        (void)m_Model->SetAnimWeightByIndex(index, weight); // the clip exists: its weight is taken
 }
 
 float ZNGribGraphicEntity::Length(int anim) const
@@ -978,7 +990,7 @@ void ZNGribGraphicEntity::HandleEvent(const GribDataContainer* d, int32_t id, fl
     case 8:
         LocomotionOff();
         BlastOff();
-        Pose(kLand, 0.0f, std::clamp(5.0f * std::fabs(value), 0.0f, 1.0f));
+        Restart(kLand, std::clamp(5.0f * std::fabs(value), 0.0f, 1.0f));
         PoseTailOnGround(true);
         SpawnPoofEffect("ZNP_Grib_Hop_Poof", 0.0f);
         m_AnimState = kGribAnimWalk;
@@ -987,9 +999,7 @@ void ZNGribGraphicEntity::HandleEvent(const GribDataContainer* d, int32_t id, fl
         break;
     case 9:
         AnimationsOff();
-        if (m_Model && m_Anims[kVault] >= 0)
-            (void)m_Model->PlayAnimByIndex(uint32_t(m_Anims[kVault]), nullptr, 1.0f, 0.0f, 0.0f, false,
-                                           false); // no vault clip: no vault shown
+        Restart(kVault, 1.0f);
         break;
     case 10:
         if (active)
@@ -1254,6 +1264,7 @@ void ZNGribGraphicEntity::ReloadModel()
     m_Rig = std::make_unique<GribRig>();
     m_Rig->Bind(m_ActorSlot, m_Model.Get());
     m_Rig->SetEyebrows(m_HatShowsEyebrows);
+    m_Rig->SetEffectOwner(GetTaskId());
 }
 
 void ZNGribGraphicEntity::UpdateOneShots()
@@ -1299,10 +1310,10 @@ void ZNGribGraphicEntity::UpdateHeading(const GribDataContainer* d)
             // Looking behind: hop a quarter turn towards the look.
             if (heading.z * look.x - look.z * heading.x < 0.0f) {
                 m_TargetHeading -= kGribGraphicEntityHalfPi;
-                Pose(kHopRight, 0.0f, 1.0f);
+                Restart(kHopRight, 1.0f);
             } else {
                 m_TargetHeading += kGribGraphicEntityHalfPi;
-                Pose(kHopLeft, 0.0f, 1.0f);
+                Restart(kHopLeft, 1.0f);
             }
         }
     }

@@ -208,6 +208,7 @@ private:
     void UpdateWadeRipples(const GribDataContainer* d);
     void SpawnPoofEffect(const char* effect, float height);
     void Pose(int anim, float time, float weight);
+    void Restart(int anim, float weight);
     float Length(int anim) const;
     void Off(std::initializer_list<int> anims);
     void LocomotionOff();

@@ -31,20 +31,24 @@ bool RecordingScenePlayer::PlayScene(const char* scene, const uint8_t (&cast)[kS
     return true;
 }
 
-uint32_t RecordingParticles::CreateParticleEffect(const XVector3& position, const char* effect, TaskId)
+uint32_t RecordingParticles::CreateParticleEffect(const XVector3& position, const char* effect, TaskId owner)
 {
     Made.emplace_back(effect);
+    Locators.emplace_back();
+    Owners.push_back(owner);
     Positions.push_back(position);
     Suspended.push_back(false);
     Deleted.push_back(false);
     return uint32_t(Made.size());
 }
 
-uint32_t RecordingParticles::CreateParticleEffectAt(XGraphicalInstanceCore* instance, const char*, const char* effect,
-                                                    TaskId owner)
+uint32_t RecordingParticles::CreateParticleEffectAt(XGraphicalInstanceCore* instance, const char* locator,
+                                                    const char* effect, TaskId owner)
 {
     const float* p = instance != nullptr ? instance->GetPosition() : nullptr;
-    return CreateParticleEffect(p != nullptr ? XVector3{p[0], p[1], p[2]} : XVector3{}, effect, owner);
+    const uint32_t made = CreateParticleEffect(p != nullptr ? XVector3{p[0], p[1], p[2]} : XVector3{}, effect, owner);
+    Locators.back() = locator != nullptr ? locator : "";
+    return made;
 }
 
 void RecordingParticles::SuspendParticleEffect(uint32_t effect, bool suspended)

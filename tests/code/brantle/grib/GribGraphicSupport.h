@@ -62,6 +62,8 @@ public:
     void DeleteParticleEffect(uint32_t effect) override;
 
     std::vector<std::string> Made;
+    std::vector<std::string> Locators; // empty for an effect started at a position
+    std::vector<TaskId> Owners;
     std::vector<XVector3> Positions;
     std::vector<bool> Suspended;
     std::vector<bool> Deleted;

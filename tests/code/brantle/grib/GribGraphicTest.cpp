@@ -16,6 +16,7 @@
 #include "engine/runtime/math/XMatrix43.h"
 #include "engine/runtime/math/ZefRandom.h"
 #include "engine/scene/actions/XSearchAction.h"
+#include "engine/scene/animation/XAnimInstance.h"
 #include "engine/scene/data/attributes/XMaterial.h"
 #include "engine/scene/data/shaders/XSimpleShader.h"
 #include "engine/scene/display/XCamera.h"
@@ -1106,6 +1107,94 @@ TEST_F(GribGraphic, TheFirstUpdateCountsOneStepAndLaysTheTailAtOnce)
     m_Time += 100;
     graphic->Update(m_Time);
     EXPECT_EQ(graphic->GetIdleTimer(), 120);
+}
+
+// The clip's state on the Grib's model: weight, and a rate above 0 while it plays through.
+const XAnimClipState* ClipState(ZNGribGraphicEntity* graphic, const char* clip)
+{
+    int32_t index = -1;
+    (void)graphic->AnimationLength(clip, &index);
+    XAnimInstance* animation = graphic->GetModel() != nullptr ? graphic->GetModel()->GetAnimation() : nullptr;
+    return index >= 0 && animation != nullptr ? animation->GetClipState(uint32_t(index)) : nullptr;
+}
+
+TEST_F(GribGraphic, LandingsVaultsAndLookingHopsPlayTheirClipsThroughInsteadOfHoldingTheFirstFrame)
+{
+    struct Case
+    {
+        std::vector<std::pair<int32_t, float>> Events;
+        const char* Clip;
+        float Weight;
+    };
+    const Case cases[] = {
+        {{{2, 0.0f}, {8, 0.1f}}, "Land", 0.5f},  // a soft hop landing shows half the landing
+        {{{2, 0.0f}, {8, -0.5f}}, "Land", 1.0f}, // a hard one all of it
+        {{{9, 0.0f}}, "Vault", 1.0f},
+    };
+    ZNGribGraphicEntity* graphic = Graphic(0);
+    Frame(graphic);
+    for (const Case& c : cases) {
+        for (const auto& [id, value] : c.Events)
+            graphic->PostAnimEvent(id, value);
+        Frame(graphic);
+        const XAnimClipState* state = ClipState(graphic, c.Clip);
+        ASSERT_NE(state, nullptr) << c.Clip;
+        EXPECT_FLOAT_EQ(state->Weight, c.Weight) << c.Clip;
+        EXPECT_GT(state->Rate, 0.0f) << c.Clip;
+        // Once through, the clip has left its end pose and its weight goes.
+        (void)graphic->GetModel()->Update(1.0f);
+        EXPECT_EQ(state->Weight, 0.0f) << c.Clip;
+    }
+    // A jump takes a landing still playing away at once.
+    graphic->PostAnimEvent(2, 0.0f);
+    graphic->PostAnimEvent(8, 0.2f);
+    Frame(graphic);
+    ASSERT_EQ(ClipState(graphic, "Land")->Weight, 1.0f);
+    graphic->PostAnimEvent(3, 0.0f);
+    Frame(graphic);
+    EXPECT_EQ(ClipState(graphic, "Land")->Weight, 0.0f);
+
+    // A standing Grib hopping round to look behind it plays the hop.
+    GribActor* actor = m_Scenes->GetActor(graphic->GetActorSlot());
+    GribActor* target = m_Scenes->GetActor(graphic->GetTargetActorSlot());
+    ASSERT_NE(actor, nullptr);
+    ASSERT_NE(target, nullptr);
+    graphic->PostAnimEvent(8, 0.0f);
+    Frame(graphic);
+    target->Position = Grib(0)->GetPosition() + XVector3{0.0f, 9.0f, -200.0f};
+    actor->SetLookAtTarget(int8_t(graphic->GetTargetActorSlot()));
+    for (int i = 0; i < 3 && graphic->GetTargetHeading() == 0.0f; ++i)
+        Frame(graphic);
+    ASSERT_NEAR(graphic->GetTargetHeading(), 1.5707964f, 1e-5f);
+    const XAnimClipState* hop = ClipState(graphic, "HopLeft");
+    ASSERT_NE(hop, nullptr);
+    EXPECT_FLOAT_EQ(hop->Weight, 1.0f);
+    EXPECT_GT(hop->Rate, 0.0f);
+}
+
+TEST_F(GribGraphic, AnEffectASceneStartsOnAGribFollowsTheNamedLocatorAndIsTakenOnce)
+{
+    ZNGribGraphicEntity* graphic = Graphic(0);
+    GribActor* actor = m_Scenes->GetActor(graphic->GetActorSlot());
+    ASSERT_NE(actor, nullptr);
+    Frame(graphic);
+    const size_t before = m_Particles.Made.size();
+    actor->SetEffect("ZNP_Sparkle", "HatLocator");
+    Frame(graphic);
+    ASSERT_EQ(m_Particles.Made.size(), before + 1);
+    EXPECT_EQ(m_Particles.Made.back(), "ZNP_Sparkle");
+    EXPECT_EQ(m_Particles.Locators.back(), "HatLocator");
+    EXPECT_EQ(m_Particles.Owners.back(), graphic->GetTaskId());
+    EXPECT_TRUE(actor->Effect.IsEmpty());
+    Frame(graphic);
+    EXPECT_EQ(m_Particles.Made.size(), before + 1);
+    // Without an effects service the command is still taken, and nothing starts.
+    ZNSetParticleEffects(nullptr);
+    actor->SetEffect("ZNP_Sparkle", "HatLocator");
+    Frame(graphic);
+    EXPECT_TRUE(actor->Effect.IsEmpty());
+    ZNSetParticleEffects(&m_Particles);
+    EXPECT_EQ(m_Particles.Made.size(), before + 1);
 }
 
 } // namespace
