@@ -5,6 +5,7 @@
 #include "code/brantle/frontend/ZNFE_BorderFrames.h"
 #include "code/brantle/frontend/ZNFE_ButtonEntity.h"
 #include "code/brantle/frontend/ZNFE_DetailButtonEntity.h"
+#include "code/brantle/frontend/ZNFE_FlagObjectEntity.h"
 #include "code/brantle/frontend/ZNFE_GfxTables.h"
 #include "code/brantle/frontend/ZNFE_GribpotControlEntity.h"
 #include "code/brantle/frontend/ZNFE_LandscapeEntity.h"
@@ -87,6 +88,7 @@ struct ZNFE_MenuGraphic::Picture
         Scroller,
         Gribpot,
         Landscape,
+        Flag,
     };
     ZNFE_BaseItem* Item = nullptr;
     Kind What = Kind::Button;
@@ -192,6 +194,8 @@ void ZNFE_MenuGraphic::Add(ZNFE_BaseItem* item)
         p->What = Picture::Kind::Gribpot;
     else if (dynamic_cast<ZNFE_LandscapeEntity*>(item) != nullptr)
         p->What = Picture::Kind::Landscape;
+    else if (dynamic_cast<ZNFE_FlagObjectEntity*>(item) != nullptr)
+        p->What = Picture::Kind::Flag;
     else
         return;
     m_Pictures.push_back(std::move(p));
@@ -273,6 +277,13 @@ void ZNFE_MenuGraphic::Refresh()
         case Picture::Kind::Landscape:
             RefreshLandscape(*p);
             break;
+        case Picture::Kind::Flag: {
+            // The flag mesh is the item's own; its frame, a layer below the flag, is drawn here.
+            auto* flag = static_cast<ZNFE_FlagObjectEntity*>(p->Item);
+            const XVector3 scale = MenuGraphicScale(flag);
+            ShowFrame(*p, flag->GetShownFrame(), scale.x, scale.y, 0.0f, true, MenuGraphicBin(flag->GetDepth() + 30));
+            break;
+        }
         }
     }
 }
