@@ -1013,8 +1013,26 @@ void FillTeamScreens(Bank& bank)
          {"ZNFEP.SelectFlagList", "ZNFEP.SelectGraveList", "ZNFEP.SelectSoundbankList", "ZNFE.TeamPage2aList"})
         bank.AddNew<ZNFE_ListBoxContents>(list);
     bank.Note("ZNFE.TeamPage2aList", "the outfit rows of the team editor, filled by the table ZNTeamAttachments");
-    AddListPopUp(bank, "ZNFEP.SelectFlag", "FETXT.SelectFlag.Title", "ZNFEP.SelectFlagList", 100.0f,
-                 "the flags a team may fly", true);
+    // The flag choice shows the flag of the row under the focus beside the list, starting with the
+    // team's own.
+    ZNFE_MenuDescription* flags = AddListPopUp(bank, "ZNFEP.SelectFlag", "FETXT.SelectFlag.Title",
+                                               "ZNFEP.SelectFlagList", 100.0f, "the flags a team may fly", true);
+    flags->m_Scale.x = 300.0f;
+    SetMenuList(flags->m_Messages_BeforeMenuDisplayed, {"ZNMsg.CopyString^User.Flag^ZND.CurrentFlag"});
+    for (uint32_t i = 0; i < flags->m_ChildrenItems.GetCount(); ++i)
+        if (auto* list = dynamic_cast<ZNFE_ListControlDesc*>(flags->m_ChildrenItems[i])) {
+            list->m_Position.x = -70.0f;
+            list->m_Scale.x = 200.0f;
+        }
+    ZefPtr<ZNFE_FlagObjectDesc> shown = NewMenuItem<ZNFE_FlagObjectDesc>("Flag");
+    shown->m_FlagID = XString("ZND.CurrentFlag");
+    shown->m_Position = XVector3{200.0f, 10.0f, 0.0f};
+    shown->m_Scale = XVector3{70.0f, 50.0f, 1.0f};
+    shown->m_FlagScale = XVector3{45.0f, 33.0f, 1.0f};
+    shown->m_Border_Normal = kMT_NoBorder;
+    shown->m_Border_Highlight = kMT_NoBorder;
+    shown->m_Border_Disabled = kMT_NoBorder;
+    (void)flags->m_ChildrenItems.Append(shown.Get()); // a short list
     AddListPopUp(bank, "ZNFEP.SelectGrave", "FETXT.SelectGrave.Title", "ZNFEP.SelectGraveList", 100.0f,
                  "the gravestones a team's Gribs may leave", true);
     AddListPopUp(bank, "ZNFEP.SelectSoundbank", "FETXT.SelectSoundbank.Title", "ZNFEP.SelectSoundbankList", 100.0f,
@@ -1023,13 +1041,22 @@ void FillTeamScreens(Bank& bank)
                  "the custom weapons a team may carry, the player's own first", true);
     AddListPopUp(bank, "ZNFEP.Outfit", "FETXT.Outfit.Title", "ZNFEP.OutfitList", 100.0f,
                  "what the team's Gribs may wear on one part of the body", true);
+    // Each choice also names the weapon beside the editor's row.
     AddChoicePopUp(
         bank, "ZNFEP.SelectSpecialWeapon", "FETXT.SpecialWeapon",
-        {{"Text.kWeaponBananaBomb", {"ZNMsg.SetDataResource^User.SWeapon^0", "FE.DoneSomething", "ZNMsg.KillPopUp"}},
+        {{"Text.kWeaponBananaBomb",
+          {"ZNMsg.SetDataResource^User.SWeapon^0", "ZNMsg.CopyString^Text.kWeaponBananaBomb^ZND.CurrentSWeaponName",
+           "FE.DoneSomething", "ZNMsg.KillPopUp"}},
          {"Text.kWeaponRidoViriVavoziv",
-          {"ZNMsg.SetDataResource^User.SWeapon^1", "FE.DoneSomething", "ZNMsg.KillPopUp"}},
-         {"Text.kWeaponOldWoman", {"ZNMsg.SetDataResource^User.SWeapon^2", "FE.DoneSomething", "ZNMsg.KillPopUp"}},
-         {"Text.kWeaponSuperSheep", {"ZNMsg.SetDataResource^User.SWeapon^3", "FE.DoneSomething", "ZNMsg.KillPopUp"}}},
+          {"ZNMsg.SetDataResource^User.SWeapon^1",
+           "ZNMsg.CopyString^Text.kWeaponRidoViriVavoziv^ZND.CurrentSWeaponName", "FE.DoneSomething",
+           "ZNMsg.KillPopUp"}},
+         {"Text.kWeaponOldWoman",
+          {"ZNMsg.SetDataResource^User.SWeapon^2", "ZNMsg.CopyString^Text.kWeaponOldWoman^ZND.CurrentSWeaponName",
+           "FE.DoneSomething", "ZNMsg.KillPopUp"}},
+         {"Text.kWeaponSuperSheep",
+          {"ZNMsg.SetDataResource^User.SWeapon^3", "ZNMsg.CopyString^Text.kWeaponSuperSheep^ZND.CurrentSWeaponName",
+           "FE.DoneSomething", "ZNMsg.KillPopUp"}}},
         {"ZNMsg.KillPopUp"}, "the four special weapons a team may take into a game");
 
     // The editor: its page, the page turns, accept and back below, the team's Grib on the right.
@@ -1135,8 +1162,24 @@ void FillTeamScreens(Bank& bank)
                    {"FE.PopulateTable$SoundBanks", "ZNMsg.CreatePopUp$ZNFEP.SelectSoundbank"});
     AddTeamPageRow(looks, "Listen", "FETXT.Team.Listen", 10.0f, "Detail 4", kTeamPageLastRow, nullptr,
                    {"FE.PlayRandomSpeech"});
-    AddTeamPageRow(looks, kTeamPageLastRow, "FETXT.SpecialWeapon", -35.0f, "Listen", "PageNext", nullptr,
-                   {"ZNMsg.CreatePopUp$ZNFEP.SelectSpecialWeapon"});
+    AddTeamPageRow(looks, kTeamPageLastRow, "FETXT.SpecialWeapon", -35.0f, "Listen", "PageNext",
+                   "ZND.CurrentSWeaponName", {"ZNMsg.CreatePopUp$ZNFEP.SelectSpecialWeapon"});
+    // The team's flag waving beside its row (the right of the flag row leads to it); choosing it
+    // opens the flag choice as the row does.
+    ZefPtr<ZNFE_FlagObjectDesc> flag = NewMenuItem<ZNFE_FlagObjectDesc>("Flag");
+    flag->m_FlagID = XString("User.Flag");
+    flag->m_Position = XVector3{85.0f, 105.0f, 0.0f};
+    flag->m_Scale = XVector3{42.0f, 32.0f, 1.0f};
+    flag->m_FlagScale = XVector3{30.0f, 22.0f, 1.0f};
+    flag->m_Navigate_Left = XString("Detail 2");
+    flag->m_Navigate_Up = XString("Back");
+    flag->m_Navigate_Down = XString("Detail 3");
+    SetMenuList(flag->m_Messages_Selected, {"FE.PopulateTable$ZNFlags", "ZNMsg.CreatePopUp$ZNFEP.SelectFlag"});
+    for (uint32_t i = 0; i < looks->m_ChildrenItems.GetCount(); ++i)
+        if (auto* row = dynamic_cast<ZNFE_MenuButtonDesc*>(looks->m_ChildrenItems[i]);
+            row != nullptr && row->m_ItemName == "Detail 2")
+            row->m_Navigate_Right = XString("Flag");
+    (void)looks->m_ChildrenItems.Append(flag.Get()); // a short list
 
     // Page 3: the custom weapon and the outfit (the outfit table's rows step and choose).
     ZNFE_TitleControlDesc* kit = NewTeamPage(bank, 3, "the team editor's third page: custom weapon and outfit");
