@@ -937,6 +937,14 @@ void FillTeamScreens(Bank& bank)
     static_cast<ZNFE_BaseInputItemDesc*>(barracksItems[6].Get())->m_EnableId = XString("!ZND.E.DeleteWeapon");
     static_cast<ZNFE_BaseInputItemDesc*>(barracksItems[1].Get())->m_Navigate_Up = XString("Back");
     static_cast<ZNFE_ListControlDesc*>(barracksItems[1].Get())->m_SortContents = true;
+    // The team rows are the pop-ups' rows (brown names outlined in white): they sit on paper, as
+    // in a pop-up, not on the blue of a list frame, where brown cannot be read.
+    {
+        auto* teams = static_cast<ZNFE_ListControlDesc*>(barracksItems[1].Get());
+        teams->m_Border_Normal = kMT_PaperNormalBorder;
+        teams->m_Border_Disabled = kMT_PaperNormalBorder;
+        teams->m_Border_Highlight = kMT_PaperShadowBorder;
+    }
     // A new team only while the barracks has room for one.
     static_cast<ZNFE_BaseInputItemDesc*>(barracksItems[2].Get())->m_EnableId = XString("ZNFE.BarracksRoom");
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : barracksItems)
@@ -1028,7 +1036,9 @@ void FillTeamScreens(Bank& bank)
     shown->m_FlagID = XString("ZND.CurrentFlag");
     shown->m_Position = XVector3{200.0f, 10.0f, 0.0f};
     shown->m_Scale = XVector3{70.0f, 50.0f, 1.0f};
-    shown->m_FlagScale = XVector3{45.0f, 33.0f, 1.0f};
+    // The flag mesh stands on its pole with the cloth to the right: the cloth goes to the middle.
+    shown->m_FlagScale = XVector3{60.0f, 40.0f, 1.0f};
+    shown->m_FlagPosition = XVector3{-45.0f, -8.0f, 0.0f};
     shown->m_Border_Normal = kMT_NoBorder;
     shown->m_Border_Highlight = kMT_NoBorder;
     shown->m_Border_Disabled = kMT_NoBorder;
@@ -1168,9 +1178,10 @@ void FillTeamScreens(Bank& bank)
     // opens the flag choice as the row does.
     ZefPtr<ZNFE_FlagObjectDesc> flag = NewMenuItem<ZNFE_FlagObjectDesc>("Flag");
     flag->m_FlagID = XString("User.Flag");
-    flag->m_Position = XVector3{85.0f, 105.0f, 0.0f};
+    flag->m_Position = XVector3{95.0f, 105.0f, 0.0f};
     flag->m_Scale = XVector3{42.0f, 32.0f, 1.0f};
-    flag->m_FlagScale = XVector3{30.0f, 22.0f, 1.0f};
+    flag->m_FlagScale = XVector3{45.0f, 30.0f, 1.0f}; // the cloth in the middle, as in the flag choice
+    flag->m_FlagPosition = XVector3{-34.0f, -6.0f, 0.0f};
     flag->m_Navigate_Left = XString("Detail 2");
     flag->m_Navigate_Up = XString("Back");
     flag->m_Navigate_Down = XString("Detail 3");

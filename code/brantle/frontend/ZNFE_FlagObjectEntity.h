@@ -39,6 +39,8 @@ public:
     bool SetHighlighted(bool on) override;
     void SetEnabled(bool on) override;
     void Update(uint32_t time) override;
+    // A removed item (a page turned away) takes its flag with it at once.
+    void OnRemoved() override { Shutdown(); }
 
     // Makes the mesh, hooks the FlagID value and shows the first picture.
     void Initialise();

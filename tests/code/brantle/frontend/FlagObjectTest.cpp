@@ -292,6 +292,13 @@ TEST_F(FlagObjectMeshTest, TheMeshWearsTheFlagsPictureInItsLayersPlaceholder)
     EXPECT_EQ(popUp.GetPlaceholder(), "ZNFE.FlagPlaceholder1");
     EXPECT_NE(Texture("ZNFE.FlagPlaceholder1"), popUpBefore);
     EXPECT_EQ(Texture("ZNFE.FlagPlaceholder0"), france);
+
+    // Taken out of its menu, the item lets its flag go and hears no more changes.
+    flag.SetActive(true, false);
+    EXPECT_EQ(flag.GetFlag(), nullptr);
+    EXPECT_FALSE(flag.IsFollowingValue());
+    ASSERT_EQ(ZNSetDataString("User.Flag", "Flag.UK"), S_OK);
+    EXPECT_EQ(flag.GetImageFile(), "France.tga");
 }
 
 TEST_F(FlagObjectMeshTest, AMissingFlagMeshIsLoggedAndTheItemCarriesOn)
