@@ -81,11 +81,13 @@ std::string Literal(const std::string& text)
     return out + "\"";
 }
 
-// The mesh-table flags a model's options ask for.
+// The mesh-table flags a model's options ask for. A textured model's instances each wear a
+// picture of their own (the teams' flags side by side), so each gets its own shaders.
 std::string RowFlags(const ModelSpec& model)
 {
     std::string flags;
     for (const auto& [on, flag] : {std::pair{model.Tinted, "XMeshResource::kFlagInstanceColour"},
+                                   std::pair{model.Textured, "XMeshResource::kFlagPrivateShaders"},
                                    std::pair{model.Blended, "XMeshResource::kFlagTransparent"}})
         if (on)
             flags += (flags.empty() ? "" : " | ") + std::string(flag);

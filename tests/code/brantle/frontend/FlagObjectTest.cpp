@@ -244,8 +244,12 @@ protected:
         };
         ASSERT_EQ(Resources()->RegisterBitmapResources(bitmaps, 2), S_OK);
         if (withMesh) {
-            const ZefMeshFileResourceRow mesh{ZNFE_FlagObjectEntity::kFlagMesh,   47,     33, m_MeshFile.c_str(),
-                                              XMeshResource::kFlagInstanceColour, nullptr};
+            const ZefMeshFileResourceRow mesh{ZNFE_FlagObjectEntity::kFlagMesh,
+                                              47,
+                                              33,
+                                              m_MeshFile.c_str(),
+                                              XMeshResource::kFlagInstanceColour | XMeshResource::kFlagPrivateShaders,
+                                              nullptr};
             ASSERT_EQ(Resources()->RegisterMeshFileResources(&mesh, 1), S_OK);
             ASSERT_EQ(Resources()->LoadSection(47), S_OK);
         }
