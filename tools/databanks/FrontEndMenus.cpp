@@ -720,12 +720,15 @@ void FillNetworkMenus(Bank& bank)
     // The lobby selects "Slots" when this player arrives in it.
     const ZefPtr<ZNFE_BaseItemDesc> lobbyItems[] = {
         NewMenuTitle("FETXT.Lobby.Title", 215.0f),
-        NewMenuList("Slots", "ZNNET.GameLobbyPlayersList", 70.0f, XVector3{280.0f, 110.0f, 1.0f}, "Ready"),
+        NewMenuList("Slots", "ZNNET.GameLobbyPlayersList", 65.0f, XVector3{280.0f, 105.0f, 1.0f}, "Ready"),
         NewMenuButton("Ready", "FETXT.Lobby.Ready", -100.0f, "Slots", "Start", {"GS.RequestReadyChange#1"}),
         NewMenuButton("Start", "FETXT.Lobby.Start", -155.0f, "Ready", "Leave", {"Net.BeginGame"}),
         NewMenuButton("Leave", "FETXT.Lobby.Leave", -210.0f, "Start", "Slots", {"GS.LeaveGame"}),
     };
     static_cast<ZNFE_BaseInputItemDesc*>(lobbyItems[1].Get())->m_Navigate_Up = XString("Leave");
+    // The team rows start at the list's edge and their highlight is widened round them: the frame
+    // keeps a margin wide enough to hold it.
+    static_cast<ZNFE_ListControlDesc*>(lobbyItems[1].Get())->m_BorderSize = 18.0f;
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : lobbyItems)
         (void)lobby->m_ChildrenItems.Append(item.Get()); // as above
     bank.Note("ZNNET.GameLobby", "a LAN game's lobby: the players and their teams, ready, start, leave");
@@ -909,7 +912,7 @@ void FillTeamScreens(Bank& bank)
     SetMenuList(barracks->m_Messages_CancelPressed, {"FE.PreviousMenu"});
     const ZefPtr<ZNFE_BaseItemDesc> barracksItems[] = {
         NewMenuTitle("FETXT.Barracks.Title", 210.0f),
-        NewMenuList("Teams", "ZNFEP.TeamList", 55.0f, XVector3{200.0f, 120.0f, 1.0f}, "NewTeam"),
+        NewMenuList("Teams", "ZNFEP.TeamList", 60.0f, XVector3{190.0f, 100.0f, 1.0f}, "NewTeam"),
         NewMenuButton("NewTeam", "FETXT.CreateTeam", -105.0f, "Teams", "DeleteTeam", {"ZNMsg.PrepareTeam$CreateNew"}),
         NewMenuButton("DeleteTeam", "FETXT.Barracks.Delete", -155.0f, "NewTeam", "Back",
                       {"ZNMsg.CreatePopUp$ZNFEP.DeleteTeam"}),

@@ -1,5 +1,6 @@
 #include "code/brantle/frontend/ZNFE_MenuGraphic.h"
 
+#include "code/brantle/data/frontend/ZNFE_ListDescs.h"
 #include "code/brantle/flow/FrontEndService.h"
 #include "code/brantle/frontend/ZNFE_BaseMenu.h"
 #include "code/brantle/frontend/ZNFE_BorderFrames.h"
@@ -612,7 +613,14 @@ void ZNFE_MenuGraphic::RefreshList(Picture& p)
     const XVector3 at = MenuGraphicPlace(list);
     const XVector3 scale = MenuGraphicScale(list);
     list->SetScreenPlace(at.x, at.y);
-    ShowFrame(p, list->GetFrameType(), scale.x, scale.y, 0.0f, true, MenuGraphicBin(list->GetDepth() + 30));
+    // The frame pads itself round the rows (by its margin, the list's BorderSize), so that a
+    // highlighted row's widened frame stays inside it.
+    ZNFE_BaseItemDesc* d = list->GetDescription();
+    const float size = d != nullptr && d->GetClass()->IsDerivedFrom(&ZNFE_ListControlDesc::sClass)
+                           ? static_cast<ZNFE_ListControlDesc*>(d)->m_BorderSize
+                           : 0.0f;
+    const float margin = std::isfinite(size) ? std::max(size, 0.0f) : 0.0f;
+    ShowFrame(p, list->GetFrameType(), scale.x, scale.y, margin, false, MenuGraphicBin(list->GetDepth() + 30));
     size_t used = 0;
     RefreshRows(p, list->GetElements(), at, list->GetDepth(), &used);
     MenuGraphicHideFrom(p.Texts, used);
