@@ -612,8 +612,9 @@ void FillFrontEndSetUp(Bank& bank)
     for (const char* name : {"ZNFE.HatName", "ZNFE.GlassesName", "ZNFE.GlovesName", "ZNFE.TashName"})
         bank.Add(name, "");
     // What the team pages' tables publish: the mesh of the chosen grave, the round's title over the
-    // pre-round list, and whether the hat leaves room for glasses and a moustache (no hat: both).
-    for (const char* name : {"ZND.CurrentMesh", "ZNFE.PreRoundTitle"})
+    // pre-round list, the flag row under the focus, the chosen special weapon's name, and whether
+    // the hat leaves room for glasses and a moustache (no hat: both).
+    for (const char* name : {"ZND.CurrentMesh", "ZNFE.PreRoundTitle", "ZND.CurrentFlag", "ZND.CurrentSWeaponName"})
         bank.Add(name, "");
     for (const char* name : {"ZND.EyesOk", "ZND.TashOk"})
         bank.Add(name, int32_t(1));

@@ -736,12 +736,15 @@ void FillNetworkMenus(Bank& bank)
     // The lobby selects "Slots" when this player arrives in it.
     const ZefPtr<ZNFE_BaseItemDesc> lobbyItems[] = {
         NewMenuTitle("FETXT.Lobby.Title", 215.0f),
-        NewMenuList("Slots", "ZNNET.GameLobbyPlayersList", 70.0f, XVector3{280.0f, 110.0f, 1.0f}, "Ready"),
+        NewMenuList("Slots", "ZNNET.GameLobbyPlayersList", 65.0f, XVector3{280.0f, 105.0f, 1.0f}, "Ready"),
         NewMenuButton("Ready", "FETXT.Lobby.Ready", -100.0f, "Slots", "Start", {"GS.RequestReadyChange#1"}),
         NewMenuButton("Start", "FETXT.Lobby.Start", -155.0f, "Ready", "Leave", {"Net.BeginGame"}),
         NewMenuButton("Leave", "FETXT.Lobby.Leave", -210.0f, "Start", "Slots", {"GS.LeaveGame"}),
     };
     static_cast<ZNFE_BaseInputItemDesc*>(lobbyItems[1].Get())->m_Navigate_Up = XString("Leave");
+    // The team rows start at the list's edge and their highlight is widened round them: the frame
+    // keeps a margin wide enough to hold it.
+    static_cast<ZNFE_ListControlDesc*>(lobbyItems[1].Get())->m_BorderSize = 18.0f;
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : lobbyItems)
         (void)lobby->m_ChildrenItems.Append(item.Get()); // as above
     bank.Note("ZNNET.GameLobby", "a LAN game's lobby: the players and their teams, ready, start, leave");
@@ -925,7 +928,7 @@ void FillTeamScreens(Bank& bank)
     SetMenuList(barracks->m_Messages_CancelPressed, {"FE.PreviousMenu"});
     const ZefPtr<ZNFE_BaseItemDesc> barracksItems[] = {
         NewMenuTitle("FETXT.Barracks.Title", 210.0f),
-        NewMenuList("Teams", "ZNFEP.TeamList", 55.0f, XVector3{200.0f, 120.0f, 1.0f}, "NewTeam"),
+        NewMenuList("Teams", "ZNFEP.TeamList", 60.0f, XVector3{190.0f, 100.0f, 1.0f}, "NewTeam"),
         NewMenuButton("NewTeam", "FETXT.CreateTeam", -105.0f, "Teams", "DeleteTeam", {"ZNMsg.PrepareTeam$CreateNew"}),
         NewMenuButton("DeleteTeam", "FETXT.Barracks.Delete", -155.0f, "NewTeam", "Back",
                       {"ZNMsg.CreatePopUp$ZNFEP.DeleteTeam"}),
@@ -953,6 +956,14 @@ void FillTeamScreens(Bank& bank)
     static_cast<ZNFE_BaseInputItemDesc*>(barracksItems[6].Get())->m_EnableId = XString("!ZND.E.DeleteWeapon");
     static_cast<ZNFE_BaseInputItemDesc*>(barracksItems[1].Get())->m_Navigate_Up = XString("Back");
     static_cast<ZNFE_ListControlDesc*>(barracksItems[1].Get())->m_SortContents = true;
+    // The team rows are the pop-ups' rows (brown names outlined in white): they sit on paper, as
+    // in a pop-up, not on the blue of a list frame, where brown cannot be read.
+    {
+        auto* teams = static_cast<ZNFE_ListControlDesc*>(barracksItems[1].Get());
+        teams->m_Border_Normal = kMT_PaperNormalBorder;
+        teams->m_Border_Disabled = kMT_PaperNormalBorder;
+        teams->m_Border_Highlight = kMT_PaperShadowBorder;
+    }
     // A new team only while the barracks has room for one.
     static_cast<ZNFE_BaseInputItemDesc*>(barracksItems[2].Get())->m_EnableId = XString("ZNFE.BarracksRoom");
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : barracksItems)
@@ -1029,8 +1040,28 @@ void FillTeamScreens(Bank& bank)
          {"ZNFEP.SelectFlagList", "ZNFEP.SelectGraveList", "ZNFEP.SelectSoundbankList", "ZNFE.TeamPage2aList"})
         bank.AddNew<ZNFE_ListBoxContents>(list);
     bank.Note("ZNFE.TeamPage2aList", "the outfit rows of the team editor, filled by the table ZNTeamAttachments");
-    AddListPopUp(bank, "ZNFEP.SelectFlag", "FETXT.SelectFlag.Title", "ZNFEP.SelectFlagList", 100.0f,
-                 "the flags a team may fly", true);
+    // The flag choice shows the flag of the row under the focus beside the list, starting with the
+    // team's own.
+    ZNFE_MenuDescription* flags = AddListPopUp(bank, "ZNFEP.SelectFlag", "FETXT.SelectFlag.Title",
+                                               "ZNFEP.SelectFlagList", 100.0f, "the flags a team may fly", true);
+    flags->m_Scale.x = 300.0f;
+    SetMenuList(flags->m_Messages_BeforeMenuDisplayed, {"ZNMsg.CopyString^User.Flag^ZND.CurrentFlag"});
+    for (uint32_t i = 0; i < flags->m_ChildrenItems.GetCount(); ++i)
+        if (auto* list = dynamic_cast<ZNFE_ListControlDesc*>(flags->m_ChildrenItems[i])) {
+            list->m_Position.x = -70.0f;
+            list->m_Scale.x = 200.0f;
+        }
+    ZefPtr<ZNFE_FlagObjectDesc> shown = NewMenuItem<ZNFE_FlagObjectDesc>("Flag");
+    shown->m_FlagID = XString("ZND.CurrentFlag");
+    shown->m_Position = XVector3{200.0f, 10.0f, 0.0f};
+    shown->m_Scale = XVector3{70.0f, 50.0f, 1.0f};
+    // The flag mesh stands on its pole with the cloth to the right: the cloth goes to the middle.
+    shown->m_FlagScale = XVector3{60.0f, 40.0f, 1.0f};
+    shown->m_FlagPosition = XVector3{-45.0f, -8.0f, 0.0f};
+    shown->m_Border_Normal = kMT_NoBorder;
+    shown->m_Border_Highlight = kMT_NoBorder;
+    shown->m_Border_Disabled = kMT_NoBorder;
+    (void)flags->m_ChildrenItems.Append(shown.Get()); // a short list
     AddListPopUp(bank, "ZNFEP.SelectGrave", "FETXT.SelectGrave.Title", "ZNFEP.SelectGraveList", 100.0f,
                  "the gravestones a team's Gribs may leave", true);
     AddListPopUp(bank, "ZNFEP.SelectSoundbank", "FETXT.SelectSoundbank.Title", "ZNFEP.SelectSoundbankList", 100.0f,
@@ -1039,13 +1070,22 @@ void FillTeamScreens(Bank& bank)
                  "the custom weapons a team may carry, the player's own first", true);
     AddListPopUp(bank, "ZNFEP.Outfit", "FETXT.Outfit.Title", "ZNFEP.OutfitList", 100.0f,
                  "what the team's Gribs may wear on one part of the body", true);
+    // Each choice also names the weapon beside the editor's row.
     AddChoicePopUp(
         bank, "ZNFEP.SelectSpecialWeapon", "FETXT.SpecialWeapon",
-        {{"Text.kWeaponBananaBomb", {"ZNMsg.SetDataResource^User.SWeapon^0", "FE.DoneSomething", "ZNMsg.KillPopUp"}},
+        {{"Text.kWeaponBananaBomb",
+          {"ZNMsg.SetDataResource^User.SWeapon^0", "ZNMsg.CopyString^Text.kWeaponBananaBomb^ZND.CurrentSWeaponName",
+           "FE.DoneSomething", "ZNMsg.KillPopUp"}},
          {"Text.kWeaponRidoViriVavoziv",
-          {"ZNMsg.SetDataResource^User.SWeapon^1", "FE.DoneSomething", "ZNMsg.KillPopUp"}},
-         {"Text.kWeaponOldWoman", {"ZNMsg.SetDataResource^User.SWeapon^2", "FE.DoneSomething", "ZNMsg.KillPopUp"}},
-         {"Text.kWeaponSuperSheep", {"ZNMsg.SetDataResource^User.SWeapon^3", "FE.DoneSomething", "ZNMsg.KillPopUp"}}},
+          {"ZNMsg.SetDataResource^User.SWeapon^1",
+           "ZNMsg.CopyString^Text.kWeaponRidoViriVavoziv^ZND.CurrentSWeaponName", "FE.DoneSomething",
+           "ZNMsg.KillPopUp"}},
+         {"Text.kWeaponOldWoman",
+          {"ZNMsg.SetDataResource^User.SWeapon^2", "ZNMsg.CopyString^Text.kWeaponOldWoman^ZND.CurrentSWeaponName",
+           "FE.DoneSomething", "ZNMsg.KillPopUp"}},
+         {"Text.kWeaponSuperSheep",
+          {"ZNMsg.SetDataResource^User.SWeapon^3", "ZNMsg.CopyString^Text.kWeaponSuperSheep^ZND.CurrentSWeaponName",
+           "FE.DoneSomething", "ZNMsg.KillPopUp"}}},
         {"ZNMsg.KillPopUp"}, "the four special weapons a team may take into a game");
 
     // The editor: its page, the page turns, accept and back below, the team's Grib on the right.
@@ -1151,8 +1191,25 @@ void FillTeamScreens(Bank& bank)
                    {"FE.PopulateTable$SoundBanks", "ZNMsg.CreatePopUp$ZNFEP.SelectSoundbank"});
     AddTeamPageRow(looks, "Listen", "FETXT.Team.Listen", 10.0f, "Detail 4", kTeamPageLastRow, nullptr,
                    {"FE.PlayRandomSpeech"});
-    AddTeamPageRow(looks, kTeamPageLastRow, "FETXT.SpecialWeapon", -35.0f, "Listen", "PageNext", nullptr,
-                   {"ZNMsg.CreatePopUp$ZNFEP.SelectSpecialWeapon"});
+    AddTeamPageRow(looks, kTeamPageLastRow, "FETXT.SpecialWeapon", -35.0f, "Listen", "PageNext",
+                   "ZND.CurrentSWeaponName", {"ZNMsg.CreatePopUp$ZNFEP.SelectSpecialWeapon"});
+    // The team's flag waving beside its row (the right of the flag row leads to it); choosing it
+    // opens the flag choice as the row does.
+    ZefPtr<ZNFE_FlagObjectDesc> flag = NewMenuItem<ZNFE_FlagObjectDesc>("Flag");
+    flag->m_FlagID = XString("User.Flag");
+    flag->m_Position = XVector3{95.0f, 105.0f, 0.0f};
+    flag->m_Scale = XVector3{42.0f, 32.0f, 1.0f};
+    flag->m_FlagScale = XVector3{45.0f, 30.0f, 1.0f}; // the cloth in the middle, as in the flag choice
+    flag->m_FlagPosition = XVector3{-34.0f, -6.0f, 0.0f};
+    flag->m_Navigate_Left = XString("Detail 2");
+    flag->m_Navigate_Up = XString("Back");
+    flag->m_Navigate_Down = XString("Detail 3");
+    SetMenuList(flag->m_Messages_Selected, {"FE.PopulateTable$ZNFlags", "ZNMsg.CreatePopUp$ZNFEP.SelectFlag"});
+    for (uint32_t i = 0; i < looks->m_ChildrenItems.GetCount(); ++i)
+        if (auto* row = dynamic_cast<ZNFE_MenuButtonDesc*>(looks->m_ChildrenItems[i]);
+            row != nullptr && row->m_ItemName == "Detail 2")
+            row->m_Navigate_Right = XString("Flag");
+    (void)looks->m_ChildrenItems.Append(flag.Get()); // a short list
 
     // Page 3: the custom weapon and the outfit (the outfit table's rows step and choose).
     ZNFE_TitleControlDesc* kit = NewTeamPage(bank, 3, "the team editor's third page: custom weapon and outfit");

@@ -81,14 +81,16 @@ std::string Literal(const std::string& text)
     return out + "\"";
 }
 
-// The mesh-table flags a model's options ask for.
+// The mesh-table flags a model's options ask for. A textured model's instances each wear a
+// picture of their own (the teams' flags side by side), so each gets its own shaders.
 std::string RowFlags(const ModelSpec& model)
 {
     std::string flags;
-    for (const auto& [on, flag] :
-         {std::pair{model.Tinted, "XMeshResource::kFlagInstanceColour"},
-          std::pair{model.Blended, "XMeshResource::kFlagTransparent"}, std::pair{model.Lit, "XMeshResource::kFlagLit"},
-          std::pair{model.Private, "XMeshResource::kFlagPrivateShaders"}})
+    // A textured model's pictures are swapped per instance, so it too gets shaders of its own.
+    for (const auto& [on, flag] : {std::pair{model.Tinted, "XMeshResource::kFlagInstanceColour"},
+                                   std::pair{model.Private || model.Textured, "XMeshResource::kFlagPrivateShaders"},
+                                   std::pair{model.Blended, "XMeshResource::kFlagTransparent"},
+                                   std::pair{model.Lit, "XMeshResource::kFlagLit"}})
         if (on)
             flags += (flags.empty() ? "" : " | ") + std::string(flag);
     return flags.empty() ? "0" : flags;

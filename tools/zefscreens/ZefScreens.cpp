@@ -75,6 +75,9 @@
 //       frames across, white with a dark rim: the numbers of Gribs 1 to 6 (the HUD's figures), the
 //       computer's skills 1 to 5 (a screen with that many lit dots) and a person (head and
 //       shoulders), in that order over the three sheets.
+//   zefscreens handicapallies <out.tga>
+//       The team lists' icons "ZNFE.HandicapAllies", 256 x 32, eight 32 x 32 frames across:
+//       handicap 1, -1 and 0, the allied groups 0 to 3 and the objective bullet.
 //   zefscreens frame <kind> <out.tga>
 //       A front-end frame image, 256 x 256, drawn where the frames' texel tables cut it: list
 //       (a blue band above an orange one), paper, paper2, armoury (with the name plate), companel, text-normal,
@@ -1201,6 +1204,76 @@ int BuildTeamInfo(const std::string& which, const char* output)
     return 1;
 }
 
+// The team lists' handicap, allied-group and objective icons, 256 x 32: eight 32 x 32 frames
+// across. Handicap 1, -1 and 0 (a green arrow up, a red arrow down, a grey level bar), the four
+// allied groups (shields in the groups' bar colours, blue, red, yellow, green, marked with one to
+// four white dots) and the briefing's objective bullet (a gold diamond). Each on a dark rim.
+struct IconInk
+{
+    uint8_t R, G, B;
+};
+
+// Whether (x, y), 0 to 32 in a cell, lies at least inset inside the icon of cell i.
+bool HandicapAlliesCovers(uint32_t i, float x, float y, float inset)
+{
+    const float cx = x - 16.0f, cy = y - 16.0f;
+    switch (i) {
+    case 0:
+    case 1: {
+        // An arrow: a shaft under a wide head, pointing up (0) or down (1).
+        const float v = i == 0 ? y : 32.0f - y;
+        const bool shaft = std::fabs(cx) <= 4.0f - inset && v >= 14.0f && v <= 28.0f - inset;
+        const float half = (v - 3.0f) * 0.9f;
+        const bool head = v >= 3.0f + inset && v <= 16.0f - inset && std::fabs(cx) <= half - inset * 1.4f;
+        return shaft || head;
+    }
+    case 2:
+        return std::fabs(cx) <= 11.0f - inset && std::fabs(cy) <= 4.0f - inset;
+    case 7:
+        return std::fabs(cx) + std::fabs(cy) <= 11.0f - inset * 1.4f;
+    default: {
+        // A shield: square shoulders over a rounded point.
+        const bool top = std::fabs(cx) <= 11.0f - inset && y >= 4.0f + inset && y <= 16.0f;
+        const bool point = y > 16.0f && std::hypot(cx * 0.95f, (y - 12.0f) * 0.75f) <= 12.0f - inset;
+        return top || point;
+    }
+    }
+}
+
+int BuildHandicapAllies(const char* output)
+{
+    static const IconInk kInks[8] = {{40, 190, 60}, {215, 40, 40},  {150, 150, 150}, {60, 110, 245},
+                                     {235, 60, 50}, {250, 210, 70}, {60, 225, 110},  {250, 195, 40}};
+    const IconInk rim{25, 20, 20};
+    const IconInk white{255, 255, 255};
+    Picture p(256, 32);
+    for (uint32_t cell = 0; cell < 8; ++cell)
+        for (uint32_t y = 0; y < 32; ++y)
+            for (uint32_t x = 0; x < 32; ++x) {
+                const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
+                const IconInk* ink = nullptr;
+                if (HandicapAlliesCovers(cell, fx, fy, 0.0f))
+                    ink = &kInks[cell];
+                else if (HandicapAlliesCovers(cell, fx, fy, -1.5f))
+                    ink = &rim;
+                if (ink != nullptr && cell >= 3 && cell <= 6) {
+                    // The group's number in dots across the shield.
+                    const uint32_t dots = cell - 2;
+                    for (uint32_t d = 0; d < dots; ++d)
+                        if (std::hypot(fx - (16.0f + (float(d) - float(dots - 1) / 2.0f) * 5.0f), fy - 13.0f) < 1.9f)
+                            ink = &white;
+                }
+                if (ink == nullptr)
+                    continue;
+                uint8_t* t = &p.Texels[(size_t(y) * p.Width + cell * 32 + x) * 4];
+                t[0] = ink->B;
+                t[1] = ink->G;
+                t[2] = ink->R;
+                t[3] = 255;
+            }
+    return WriteTga(p, output);
+}
+
 // The teams' flags: small pictures of simple shapes (bands, crosses, discs) in a few colours,
 // one per flag record's picture name. Each design answers the colour at (u, v), both 0 to 1 from
 // the top left; the flags are 2:1 so that they fill the waving cloth and the list's preview.
@@ -1357,6 +1430,8 @@ int main(int argc, char** argv)
             return BuildLandChanging(argv[2]);
         if (what == "mission")
             return BuildMissionPicture(argv[2]);
+        if (what == "handicapallies")
+            return BuildHandicapAllies(argv[2]);
     }
     if (argc == 4 && std::string(argv[1]) == "flag") {
         const int status = BuildFlag(argv[2], argv[3]);
@@ -1389,7 +1464,7 @@ int main(int argc, char** argv)
             "usage: zefscreens "
             "wipe|loading|spinner|sasbomb|bar|healthbar|locatorarrow|selectgribarrow|crosshair|splash|flares|hudfont|"
             "tally|powercounter|listarrows|listdivide|listnavigation|splodge|splodge2|"
-            "landchanging|mission|pointer|telephone "
+            "landchanging|mission|handicapallies|pointer|telephone "
             "<out>, landtex <kind> <out>, "
             "gradient <name> <out>, teaminfo 1|2|3 <out>, flag <name> <out>\n");
         return 1;

@@ -49,6 +49,8 @@ const ZefBitmapResourceRow kListCellBitmapRows[] = {
     {"ZNFE.TeamInfo01", 46, 32, "FE_TeamInfo01.tga", 4, 1, kBitmapFrameCounts},
     {"ZNFE.TeamInfo02", 46, 32, "FE_TeamInfo02.tga", 4, 1, kBitmapFrameCounts},
     {"ZNFE.TeamInfo03", 46, 32, "FE_TeamInfo03.tga", 4, 1, kBitmapFrameCounts},
+    // The team lists' handicap (1, -1, 0) and allied-group (0 to 3) icons and the objective bullet.
+    {"ZNFE.HandicapAllies", 46, 32, "FE_HandicapAllies.tga", 8, 1, kBitmapFrameCounts},
     // The on-screen keyboard's highlight under its active row.
     {"ZNFE.BlackSplodge2", 46, 32, "FE_BlackSplodge2.tga", 1, 1, kBitmapFrameCounts},
 };

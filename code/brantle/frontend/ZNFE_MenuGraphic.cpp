@@ -1,10 +1,12 @@
 #include "code/brantle/frontend/ZNFE_MenuGraphic.h"
 
+#include "code/brantle/data/frontend/ZNFE_ListDescs.h"
 #include "code/brantle/flow/FrontEndService.h"
 #include "code/brantle/frontend/ZNFE_BaseMenu.h"
 #include "code/brantle/frontend/ZNFE_BorderFrames.h"
 #include "code/brantle/frontend/ZNFE_ButtonEntity.h"
 #include "code/brantle/frontend/ZNFE_DetailButtonEntity.h"
+#include "code/brantle/frontend/ZNFE_FlagObjectEntity.h"
 #include "code/brantle/frontend/ZNFE_GfxTables.h"
 #include "code/brantle/frontend/ZNFE_GribpotControlEntity.h"
 #include "code/brantle/frontend/ZNFE_LandscapeEntity.h"
@@ -87,6 +89,7 @@ struct ZNFE_MenuGraphic::Picture
         Scroller,
         Gribpot,
         Landscape,
+        Flag,
     };
     ZNFE_BaseItem* Item = nullptr;
     Kind What = Kind::Button;
@@ -192,6 +195,8 @@ void ZNFE_MenuGraphic::Add(ZNFE_BaseItem* item)
         p->What = Picture::Kind::Gribpot;
     else if (dynamic_cast<ZNFE_LandscapeEntity*>(item) != nullptr)
         p->What = Picture::Kind::Landscape;
+    else if (dynamic_cast<ZNFE_FlagObjectEntity*>(item) != nullptr)
+        p->What = Picture::Kind::Flag;
     else
         return;
     m_Pictures.push_back(std::move(p));
@@ -273,6 +278,13 @@ void ZNFE_MenuGraphic::Refresh()
         case Picture::Kind::Landscape:
             RefreshLandscape(*p);
             break;
+        case Picture::Kind::Flag: {
+            // The flag mesh is the item's own; its frame, a layer below the flag, is drawn here.
+            auto* flag = static_cast<ZNFE_FlagObjectEntity*>(p->Item);
+            const XVector3 scale = MenuGraphicScale(flag);
+            ShowFrame(*p, flag->GetShownFrame(), scale.x, scale.y, 0.0f, true, MenuGraphicBin(flag->GetDepth() + 30));
+            break;
+        }
         }
     }
 }
@@ -601,7 +613,14 @@ void ZNFE_MenuGraphic::RefreshList(Picture& p)
     const XVector3 at = MenuGraphicPlace(list);
     const XVector3 scale = MenuGraphicScale(list);
     list->SetScreenPlace(at.x, at.y);
-    ShowFrame(p, list->GetFrameType(), scale.x, scale.y, 0.0f, true, MenuGraphicBin(list->GetDepth() + 30));
+    // The frame pads itself round the rows (by its margin, the list's BorderSize), so that a
+    // highlighted row's widened frame stays inside it.
+    ZNFE_BaseItemDesc* d = list->GetDescription();
+    const float size = d != nullptr && d->GetClass()->IsDerivedFrom(&ZNFE_ListControlDesc::sClass)
+                           ? static_cast<ZNFE_ListControlDesc*>(d)->m_BorderSize
+                           : 0.0f;
+    const float margin = std::isfinite(size) ? std::max(size, 0.0f) : 0.0f;
+    ShowFrame(p, list->GetFrameType(), scale.x, scale.y, margin, false, MenuGraphicBin(list->GetDepth() + 30));
     size_t used = 0;
     RefreshRows(p, list->GetElements(), at, list->GetDepth(), &used);
     MenuGraphicHideFrom(p.Texts, used);

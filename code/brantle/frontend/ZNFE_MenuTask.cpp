@@ -6,6 +6,7 @@
 #include "code/brantle/frontend/PopUpService.h"
 #include "code/brantle/frontend/ZNFE_ButtonEntity.h"
 #include "code/brantle/frontend/ZNFE_DetailButtonEntity.h"
+#include "code/brantle/frontend/ZNFE_FlagObjectEntity.h"
 #include "code/brantle/frontend/ZNFE_GetControllerInputEntity.h"
 #include "code/brantle/frontend/ZNFE_GribEntity.h"
 #include "code/brantle/frontend/ZNFE_GribpotControlEntity.h"
@@ -136,6 +137,8 @@ ZNFE_BaseItem* ZNFE_MenuTask::CreateItem(ZNFE_BaseItemDesc* descriptor, const ch
         item = std::make_unique<ZNFE_LandscapeEntity>();
     else if (std::strcmp(entityClass, "ZNFE_GribEntity") == 0)
         item = std::make_unique<ZNFE_GribEntity>();
+    else if (std::strcmp(entityClass, "ZNFE_FlagObjectEntity") == 0)
+        item = std::make_unique<ZNFE_FlagObjectEntity>();
     else if (std::strcmp(entityClass, "ZNFE_MenuEntity") == 0)
         item = std::make_unique<ZNFE_MenuEntity>();
     else
@@ -193,6 +196,8 @@ void ZNFE_MenuTask::Build(ZNFE_BaseItem* item)
             if (m_Graphic != nullptr && m_Graphic->GetMeasure() != nullptr)
                 keyboard->SetMeasure(m_Graphic->GetMeasure());
             (void)keyboard->Initialise(); // a keyboard that cannot start stays inactive and draws nothing
+        } else if (auto* flag = dynamic_cast<ZNFE_FlagObjectEntity*>(next)) {
+            flag->Initialise();
         } else if (auto* grib = dynamic_cast<ZNFE_GribEntity*>(next)) {
             grib->Initialise();
             ListenToGribControl();

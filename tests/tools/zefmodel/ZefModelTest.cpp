@@ -400,9 +400,10 @@ TEST_F(ZefModelTool, WritesTheMeshTableRowsOnlyWhenTheyChange)
     EXPECT_NE(rows.find("{\"Test.Dot\", 0, 255, \"dot.zef\", XMeshResource::kFlagInstanceColour, nullptr},\n"),
               std::string::npos)
         << rows;
-    // A blended one goes through the transparency pass, faded by the alpha of its colour.
+    // A blended one goes through the transparency pass, faded by the alpha of its colour; a
+    // textured one's instances each keep the picture they are given, in shaders of their own.
     EXPECT_NE(rows.find("{\"Test.Blob\", 47, 8, \"blob.zef\", XMeshResource::kFlagInstanceColour | "
-                        "XMeshResource::kFlagTransparent, nullptr},\n"),
+                        "XMeshResource::kFlagPrivateShaders | XMeshResource::kFlagTransparent, nullptr},\n"),
               std::string::npos)
         << rows;
     // The same rows again leave the file as it was (the game is not rebuilt for nothing).

@@ -55,6 +55,18 @@ std::string PageText(int32_t page)
     return TeamValues::Text(name.c_str()) + "/3";
 }
 
+// The texts of the four special weapons a team chooses from, by choice.
+constexpr const char* kSpecialWeaponTexts[] = {"Text.kWeaponBananaBomb", "Text.kWeaponRidoViriVavoziv",
+                                               "Text.kWeaponOldWoman", "Text.kWeaponSuperSheep"};
+
+std::string SpecialWeaponDisplayName(int32_t choice)
+{
+    // A stored choice out of range plays as the first (the barracks check puts it back to 0).
+    const char* name = kSpecialWeaponTexts[choice >= 0 && choice < 4 ? choice : 0];
+    std::string text;
+    return TeamValues::ReadText(name, &text) ? text : std::string(name);
+}
+
 // The display name of the speech bank: its own entry's text, else that of "voclassi".
 std::string SpeechDisplayName(const XString& speech)
 {
@@ -150,6 +162,7 @@ void TeamControlService::RevertTeam()
     TeamValues::SetText("ZND.CurrentGrave", graveName != nullptr ? graveName : "");
     TeamValues::SetText("ZND.CurrentGraveName", graveDisplay.c_str());
     TeamValues::SetText("ZND.CurrentSpeechName", SpeechDisplayName(store->m_Speech).c_str());
+    TeamValues::SetText("ZND.CurrentSWeaponName", SpecialWeaponDisplayName(store->m_SWeapon).c_str());
 }
 
 void TeamControlService::CopyEditValuesToTempStore()
@@ -290,8 +303,12 @@ void TeamControlService::ShowTeamPage(int32_t oldPage, int32_t newPage)
     if (oldPage != newPage)
         TeamValues::BroadcastText("ZNMsg.RemoveItem", kRemovedItems[oldPage]);
     TeamValues::BroadcastTwoTexts("ZNMsg.AddItem", kAddedItems[newPage], "Team Options Menu");
-    SetDataNumber("ZNFE.EnableTeamPageNext", newPage < kTeamPages - 1 ? 1 : 0);
-    SetDataNumber("ZNFE.EnableTeamPagePrev", newPage > 0 ? 1 : 0);
+    // The turns are switched on, never off: the focus may rest on a turn at the last page, where
+    // the step itself does nothing (a team load switches "previous" off again).
+    if (newPage < kTeamPages - 1)
+        SetDataNumber("ZNFE.EnableTeamPageNext", 1);
+    if (newPage > 0)
+        SetDataNumber("ZNFE.EnableTeamPagePrev", 1);
     TeamValues::SetText("Q.PageNumber", PageText(newPage + 1).c_str());
 }
 

@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""A new team is made in the barracks with the keys: a Grib renamed, the team named and saved.
+"""A new team is made in the barracks with the keys: a Grib renamed, the flag choice opened from
+the team's waving flag, the team named and saved.
 
 The built game runs under an X server; keys are pressed in its window with xdotool and the game's
 log names each menu and pop-up it creates. The saved team is looked for in the save game the
@@ -22,6 +23,7 @@ BARRACKS_OPEN = "Create NEW Menu ZNFE.Barracks (was ZNFE.MainMenu)"
 CONTROL_POP_UP = "Create NEW Menu ZNFEP.NewTeamControl"
 EDITOR_OPEN = "Create NEW Menu ZNFE.TeamOptions (was ZNFE.Barracks)"
 NAMING_POP_UP = "Create NEW Menu ZNFEP.NewTeamName"
+FLAG_POP_UP = "Create NEW Menu ZNFEP.SelectFlag"
 BACK_IN_BARRACKS = "Create NEW Menu ZNFE.Barracks (was ZNFE.TeamOptions)"
 ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT"]
 GRIB_NAME = "Zedward"
@@ -63,9 +65,18 @@ class TeamBarracksTest(unittest.TestCase):
                 time.sleep(0.5)
                 game.keys(*GRIB_NAME, "Return")
                 time.sleep(1)
-                # Down past the other five names and the page turn to accept; the proposed name is
-                # taken as it stands.
-                game.keys(*["Down"] * 7, "Return")
+                # Down past the other five names to the page turn, on to the second page; up its
+                # rows to the flag's, right to the waving flag, whose choice opens the flag list.
+                game.keys(*["Down"] * 6, "Return")
+                time.sleep(1)
+                game.keys(*["Up"] * 5, "Right", "Return")
+                self.assertTrue(game.wait_for(FLAG_POP_UP, 60), game.text()[-4000:])
+                time.sleep(1)
+                game.keys("Escape")
+                time.sleep(1)
+                # Down from the flag past the page's other rows and the page turn to accept; the
+                # proposed name is taken as it stands.
+                game.keys(*["Down"] * 6, "Return")
                 self.assertTrue(game.wait_for(NAMING_POP_UP, 60), game.text()[-4000:])
                 time.sleep(1)
                 game.keys("Return")

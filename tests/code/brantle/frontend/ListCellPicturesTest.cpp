@@ -187,6 +187,40 @@ TEST_F(ListCellPicturesTest, TheTeamPicturesHoldTwelveDistinctFrames)
             EXPECT_NE(frames[a], frames[b]) << "frames " << a << " and " << b;
 }
 
+// The handicap, allied-group and objective icons: eight square frames across, each inked and
+// each its own (the four groups' shields differ in colour and in their dots).
+TEST_F(ListCellPicturesTest, TheHandicapAndAllyIconsHoldEightDistinctFrames)
+{
+    const char* sheet = "FE_HandicapAllies.tga";
+    std::ifstream file(std::string(ZEF_DATA_DIR "/") + sheet, std::ios::binary);
+    ASSERT_TRUE(file.good()) << sheet;
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    ZefPtr<XMemoryStream> stream(XMemoryStream::Create());
+    uint32_t written = 0;
+    ASSERT_EQ(stream->Write(bytes.data(), uint32_t(bytes.size()), &written), S_OK);
+    ASSERT_EQ(stream->Seek(0, kZefSeekSet, nullptr), S_OK);
+    const std::unique_ptr<ZefTgaImage> tga = ZefReadTga(stream.Get(), sheet, false);
+    ASSERT_NE(tga, nullptr);
+    ASSERT_EQ(tga->BytesPerTexel, 4u);
+    ASSERT_EQ(tga->Width, 8 * tga->Height);
+    std::vector<std::vector<uint8_t>> frames;
+    for (uint32_t frame = 0; frame < 8; ++frame) {
+        std::vector<uint8_t> texels;
+        size_t inked = 0;
+        for (uint32_t y = 0; y < tga->Height; ++y)
+            for (uint32_t x = frame * tga->Height; x < (frame + 1) * tga->Height; ++x) {
+                const uint8_t* t = &tga->Texels[(size_t(y) * tga->Width + x) * 4];
+                texels.insert(texels.end(), t, t + 4);
+                inked += t[3] > 128 ? 1 : 0;
+            }
+        EXPECT_GT(inked, size_t(tga->Height * tga->Height) / 10) << "frame " << frame;
+        frames.push_back(texels);
+    }
+    for (size_t a = 0; a < frames.size(); ++a)
+        for (size_t b = a + 1; b < frames.size(); ++b)
+            EXPECT_NE(frames[a], frames[b]) << "frames " << a << " and " << b;
+}
+
 // Both dark blots: 128 x 64, dark and nearly opaque in the middle, clear at the corners, and
 // two different shapes rather than one stamp twice.
 TEST_F(ListCellPicturesTest, TheTwoBlotsAreDarkRaggedAndDifferent)

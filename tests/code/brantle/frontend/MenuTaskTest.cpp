@@ -184,6 +184,10 @@ TEST_F(MenuTaskPictureTest, AMenuOnADisplayDrawsItsButtonsWhereTheyAnswerThePoin
     play->m_SquareButton = true;
     MenuTaskList(play->m_Messages_Selected, "ZNMsg.KillAllPopUp");
     ASSERT_EQ(menu->m_ChildrenItems.Append(play.Get()), S_OK);
+    // A team flag is an item of its own, whose frame the menu draws.
+    ZefPtr<ZNFE_FlagObjectDesc> flag = MenuTaskRecord<ZNFE_FlagObjectDesc>("Flag");
+    flag->m_Position = XVector3{-100.0f, 40.0f, 0.0f};
+    ASSERT_EQ(menu->m_ChildrenItems.Append(flag.Get()), S_OK);
 
     ZefPtr<ZNFE_MenuTask> task(static_cast<ZNFE_MenuTask*>(ZNFE_MenuTask::sClass.CreateInstance()));
     task->SetPopUpLayer(0);
@@ -191,7 +195,11 @@ TEST_F(MenuTaskPictureTest, AMenuOnADisplayDrawsItsButtonsWhereTheyAnswerThePoin
     ASSERT_NE(m_Tasks->AddTask(task.Get()), kNoTask);
     Pass(16);
     ASSERT_NE(task->GetGraphic(), nullptr);
-    EXPECT_EQ(task->GetGraphic()->GetPictureCount(), 2u); // the paper and the button
+    EXPECT_EQ(task->GetGraphic()->GetPictureCount(), 3u); // the paper, the button and the flag's frame
+    ZNFE_BaseItem* shown = task->GetMenu().FindItem("Flag");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(shown->IsA("ZNFE_FlagObjectEntity"));
+    EXPECT_TRUE(shown->HitTest(-100.0f, 40.0f));
     // The button was told where it is drawn: the pointer finds it there.
     ZNFE_BaseItem* button = task->GetMenu().FindItem("Play");
     ASSERT_NE(button, nullptr);

@@ -43,6 +43,7 @@ void TeamControlTest::SetUp()
                              "ZND.CurrentGrave",
                              "ZND.CurrentGraveName",
                              "ZND.CurrentSpeechName",
+                             "ZND.CurrentSWeaponName",
                              "Q.PageNumber",
                              "FE.SelectedTeam",
                              "ZNFE.TeamSelectedName",

@@ -39,6 +39,29 @@ TEST_F(TeamEditingTest, LoadingShowsTheTeamAndTakeFirstFreePrefersAnEarlierFreeT
     EXPECT_EQ(Text("User.HumanTeamName"), "Wanted");
 }
 
+TEST_F(TeamEditingTest, LoadingNamesTheSpecialWeaponChosen)
+{
+    AddValue("Text.kWeaponSuperSheep", "Super Sheep");
+    AddValue("Text.kWeaponBananaBomb", "Banana Bomb");
+    struct ChoiceCase
+    {
+        int32_t Choice;
+        const char* Shown;
+    };
+    const ChoiceCase cases[] = {
+        {3, "Super Sheep"},
+        {1, "Text.kWeaponRidoViriVavoziv"}, // no text: its name
+        {0, "Banana Bomb"},
+        {7, "Banana Bomb"}, // out of range plays as the first
+    };
+    StoredTeamData* team = StoreTeam("Reds");
+    for (const ChoiceCase& c : cases) {
+        team->m_SWeapon = c.Choice;
+        LoadEdited("Reds");
+        EXPECT_EQ(Text("ZND.CurrentSWeaponName"), c.Shown) << c.Choice;
+    }
+}
+
 TEST_F(TeamEditingTest, DigitGribNamesAreSavedInBracketsAndTheChangeTestSeesTheDifference)
 {
     StoredTeamData* team = StoreTeam("Reds");
@@ -112,11 +135,23 @@ TEST_F(TeamEditingTest, PageCommandsStayWithinTheThreePages)
     SendText("ZNMsg.PrepareTeam", "PageNext");
     SendText("ZNMsg.PrepareTeam", "PageNext");
     EXPECT_EQ(Number("ZNFE.CurrentTeamPage"), 2);
-    EXPECT_EQ(Number("ZNFE.EnableTeamPageNext"), 0);
+    // The turns stay on at the ends (the focus may rest there); a step past the end does nothing.
+    EXPECT_EQ(Number("ZNFE.EnableTeamPageNext"), 1);
     EXPECT_EQ(Number("ZNFE.EnableTeamPagePrev"), 1);
     EXPECT_EQ(Text("Q.PageNumber"), "Page 3/3");
     SendText("ZNMsg.PrepareTeam", "PageNext");
     EXPECT_EQ(Number("ZNFE.CurrentTeamPage"), 2);
+    EXPECT_EQ(Text("Q.PageNumber"), "Page 3/3");
+    SendText("ZNMsg.PrepareTeam", "PagePrev");
+    SendText("ZNMsg.PrepareTeam", "PagePrev");
+    EXPECT_EQ(Number("ZNFE.CurrentTeamPage"), 0);
+    EXPECT_EQ(Number("ZNFE.EnableTeamPagePrev"), 1);
+    // Loading a team starts at the first page with "previous" off.
+    LoadEdited("Reds");
+    EXPECT_EQ(Number("ZNFE.EnableTeamPagePrev"), 0);
+    EXPECT_EQ(Number("ZNFE.EnableTeamPageNext"), 1);
+    SendText("ZNMsg.PrepareTeam", "PageNext");
+    SendText("ZNMsg.PrepareTeam", "PageNext");
     // A page number from outside the three pages changes nothing.
     SetNumber("ZNFE.CurrentTeamPage", 40);
     SendText("ZNMsg.PrepareTeam", "PageNext");
