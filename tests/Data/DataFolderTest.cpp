@@ -1012,6 +1012,37 @@ TEST_F(BankContents, TheLocalGamesSetUpMenusShowTheirListsAndStartTheGame)
 // pages the names it adds and selects, and the team's Grib wearing the outfit values; every
 // pop-up the service and the tables open exists, can be left with Escape and shows a list its
 // table fills (or its own rows), and every title and button has its English text.
+// A local game's round and match end on screens that name the winner; a round's goes on to the next.
+TEST_F(BankContents, TheRoundAndMatchEndOnResultsScreensThatNameTheWinner)
+{
+    const auto find = [](const ZNFE_BaseItemDesc* menu, const char* name) -> const ZNFE_BaseItemDesc* {
+        for (uint32_t i = 0; i < menu->m_ChildrenItems.GetCount(); ++i)
+            if (std::strcmp(menu->m_ChildrenItems[i]->m_ItemName.c_str(), name) == 0)
+                return menu->m_ChildrenItems[i];
+        return nullptr;
+    };
+    const struct
+    {
+        const char* Value;
+        const char* Button;
+        const char* Action;
+    } screens[] = {{"GameOver.NextRoundMenu", "NextRound", "ZNMsg.StartGame$NextRound"},
+                   {"GameOver.GameCompletedMenu", "Continue", "FE.ChangeMenu$ZNFE.MainMenu"}};
+    for (const auto& screen : screens) {
+        const std::string name = Text(screen.Value);
+        const auto* menu = dynamic_cast<ZNFE_MenuDescription*>(Record(name));
+        ASSERT_NE(menu, nullptr) << screen.Value << " names " << name;
+        EXPECT_STREQ(menu->m_DefaultSelectedItem.c_str(), screen.Button) << name;
+        const auto* winner = dynamic_cast<const ZNFE_TextBoxDesc*>(find(menu, "Winner"));
+        ASSERT_NE(winner, nullptr) << name;
+        EXPECT_STREQ(winner->m_TextGameDataId.c_str(), "FE.WinString");
+        const auto* button = dynamic_cast<const ZNFE_MenuButtonDesc*>(find(menu, screen.Button));
+        ASSERT_NE(button, nullptr) << name;
+        ASSERT_EQ(button->m_Messages_Selected.GetCount(), 1u) << name;
+        EXPECT_STREQ(button->m_Messages_Selected[0].c_str(), screen.Action);
+    }
+}
+
 TEST_F(BankContents, TheTeamScreensHoldWhatTheTeamServiceAddsAndOpens)
 {
     const auto actions = [](const MFieldArray<XString>& list) {

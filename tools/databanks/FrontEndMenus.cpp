@@ -441,6 +441,54 @@ ZNFE_MenuDescription* AddListPopUp(Bank& bank, const char* name, const char* tit
 // of two sides are in. The game's set-up ("ZNMsg.SetUpGame") runs before the page opens; its
 // pop-ups add a team, change a team's settings, pick a scheme or a landscape; leaving with teams
 // in asks first.
+// A text box of the results screens: a data value's text (a language text's, or the winner's).
+ZefPtr<ZNFE_BaseItemDesc> NewResultText(const char* name, const char* value, float y, float width, float height)
+{
+    ZefPtr<ZNFE_TextBoxDesc> box = NewMenuItem<ZNFE_TextBoxDesc>(name);
+    box->m_TextGameDataId = XString(value);
+    box->m_Position = XVector3{0.0f, y, 0.0f};
+    box->m_Scale = XVector3{width, height, 1.0f};
+    return ZefPtr<ZNFE_BaseItemDesc>(box.Get());
+}
+
+// What a local game shows when a round or the whole match is over: who won ("FE.WinString",
+// written by the match rules), then the next round or the way back to the main menu.
+void FillResultMenus(Bank& bank)
+{
+    ZNFE_MenuDescription* round = bank.AddNew<ZNFE_MenuDescription>("ZNFE.WinRound");
+    round->m_ItemName = XString("WinRound");
+    round->m_DefaultSelectedItem = XString("NextRound");
+    SetMenuList(round->m_Messages_CancelPressed, {"FE.ChangeMenu$ZNFE.MainMenu"});
+    const ZefPtr<ZNFE_BaseItemDesc> roundItems[] = {
+        NewMenuTitle("FETXT.WinRound.Title", 180.0f),
+        NewResultText("Winner", "FE.WinString", 115.0f, 180.0f, 20.0f),
+        NewResultText("Wins", "FETXT.WinRound.Wins", 30.0f, 130.0f, 12.0f),
+        // The same teams play again; the round count goes on.
+        NewMenuButton("NextRound", "FETXT.WinRound.Next", -60.0f, "MainMenu", "MainMenu",
+                      {"ZNMsg.StartGame$NextRound"}),
+        NewMenuButton("MainMenu", "FETXT.WinRound.Quit", -120.0f, "NextRound", "NextRound",
+                      {"FE.ChangeMenu$ZNFE.MainMenu"}),
+    };
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : roundItems)
+        (void)round->m_ChildrenItems.Append(item.Get()); // a short list
+    bank.Note("ZNFE.WinRound", "after a round that did not decide the match: its winner, the next round or leave");
+
+    ZNFE_MenuDescription* match = bank.AddNew<ZNFE_MenuDescription>("ZNFE.WinMatch");
+    match->m_ItemName = XString("WinMatch");
+    match->m_DefaultSelectedItem = XString("Continue");
+    SetMenuList(match->m_Messages_CancelPressed, {"FE.ChangeMenu$ZNFE.MainMenu"});
+    const ZefPtr<ZNFE_BaseItemDesc> matchItems[] = {
+        NewMenuTitle("FETXT.WinMatch.Title", 180.0f),
+        NewResultText("Winner", "FE.WinString", 115.0f, 180.0f, 20.0f),
+        NewResultText("Wins", "FETXT.WinMatch.Wins", 30.0f, 130.0f, 12.0f),
+        NewMenuButton("Continue", "FETXT.WinMatch.Continue", -90.0f, "Continue", "Continue",
+                      {"FE.ChangeMenu$ZNFE.MainMenu"}),
+    };
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : matchItems)
+        (void)match->m_ChildrenItems.Append(item.Get()); // a short list
+    bank.Note("ZNFE.WinMatch", "after the match's last round: its winner and the way back to the main menu");
+}
+
 void FillCreateAGameMenus(Bank& bank)
 {
     ZNFE_MenuDescription* menu = bank.AddNew<ZNFE_MenuDescription>("ZNFE.CreateAGame");
@@ -501,6 +549,7 @@ void FillCreateAGameMenus(Bank& bank)
     SetMenuList(preStart->m_Messages_AfterMenuDisplayed, {"ZNMsg.StartGame$NOW"});
     (void)preStart->m_ChildrenItems.Append(NewMenuTitle("FETXT.PreStart.Title", 0.0f).Get()); // a short list
     bank.Note("ZNFE.PreStart", "shown while a set-up game starts; opening it starts the match");
+    FillResultMenus(bank);
 
     for (const char* list : {"ZNFEP.SelectSchemeList", "ZNFEP.SelectLandscapeList"})
         bank.AddNew<ZNFE_ListBoxContents>(list);
