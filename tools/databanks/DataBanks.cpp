@@ -971,6 +971,13 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.WinMatch.Title", "Match over"},
     {"FETXT.WinMatch.Wins", "wins the match"},
     {"FETXT.WinMatch.Continue", "Continue"},
+    // The sound options.
+    {"FETXT.MainMenu.Sound", "Sound"},
+    {"FETXT.Sound.Title", "Sound"},
+    {"FETXT.Sound.Effects", "Effects"},
+    {"FETXT.Sound.Music", "Music"},
+    {"FETXT.Sound.Ambience", "Ambience"},
+    {"FETXT.Sound.Output", "Output"},
     {"FETXT.InsertTeam", "Add a team"},
     {"FETXT.SelectTeam", "Choose a team"},
     {"FETXT.CreateTeam", "Create a new team"},

@@ -489,6 +489,55 @@ void FillResultMenus(Bank& bank)
     bank.Note("ZNFE.WinMatch", "after the match's last round: its winner and the way back to the main menu");
 }
 
+// The sound options: each row's button toggles a volume or the output mode, the box beside it
+// shows what it is now; accept writes the save game, back (or Escape) puts the sound as it was.
+void FillSoundMenu(Bank& bank)
+{
+    ZNFE_MenuDescription* sound = bank.AddNew<ZNFE_MenuDescription>("ZNFE.SoundAndVideo");
+    sound->m_ItemName = XString("SoundAndVideo");
+    sound->m_DefaultSelectedItem = XString("Sfx");
+    SetMenuList(sound->m_Messages_AfterMenuDisplayed,
+                {"ZNMsg.SetupData^SoundOptions^Store", "ZNMsg.SetupData^SoundOptions^Display"});
+    SetMenuList(sound->m_Messages_CancelPressed, {"ZNMsg.SetupData^SoundOptions^Revert", "FE.PreviousMenu"});
+    (void)sound->m_ChildrenItems.Append(NewMenuTitle("FETXT.Sound.Title", 200.0f).Get()); // a short list
+    const struct
+    {
+        const char* Item;
+        const char* Label;
+        const char* Verb;
+        const char* Shown;
+    } rows[] = {{"Sfx", "FETXT.Sound.Effects", "Sfx", "ZND.Vol.Sfx"},
+                {"Music", "FETXT.Sound.Music", "Music", "ZND.Vol.Mus"},
+                {"Ambient", "FETXT.Sound.Ambience", "Ambient", "ZND.Vol.Amb"},
+                {"Output", "FETXT.Sound.Output", "Audio", "Q.NameTemp"}};
+    constexpr uint32_t kRows = std::size(rows);
+    for (uint32_t r = 0; r < kRows; ++r) {
+        const float y = 120.0f - 50.0f * float(r);
+        const std::string action = std::string("ZNMsg.SetupData^SoundOptions^") + rows[r].Verb;
+        ZefPtr<ZNFE_BaseItemDesc> button = NewMenuButton(rows[r].Item, rows[r].Label, y,
+                                                         r == 0 ? "Back" : rows[r - 1].Item,
+                                                         r + 1 == kRows ? "Accept" : rows[r + 1].Item, {action.c_str()});
+        auto* input = static_cast<ZNFE_MenuButtonDesc*>(button.Get());
+        input->m_Position.x = -110.0f;
+        input->m_Scale = XVector3{100.0f, 20.0f, 1.0f};
+        ZefPtr<ZNFE_TextBoxDesc> value = NewMenuItem<ZNFE_TextBoxDesc>((std::string(rows[r].Item) + "Value").c_str());
+        value->m_TextGameDataId = XString(rows[r].Shown);
+        value->m_Position = XVector3{120.0f, y, 0.0f};
+        value->m_Scale = XVector3{90.0f, 14.0f, 1.0f};
+        (void)sound->m_ChildrenItems.Append(button.Get()); // as above
+        (void)sound->m_ChildrenItems.Append(value.Get());
+    }
+    const ZefPtr<ZNFE_BaseItemDesc> buttons[] = {
+        NewMenuButton("Accept", "FETXT.Controls.Accept", -110.0f, rows[kRows - 1].Item, "Back",
+                      {"ZNMsg.SetupData^SoundOptions^Save", "FE.PreviousMenu"}),
+        NewMenuButton("Back", "FETXT.Back", -170.0f, "Accept", rows[0].Item,
+                      {"ZNMsg.SetupData^SoundOptions^Revert", "FE.PreviousMenu"}),
+    };
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : buttons)
+        (void)sound->m_ChildrenItems.Append(item.Get()); // as above
+    bank.Note("ZNFE.SoundAndVideo", "the sound options: effects, music and ambience on or off, stereo or mono");
+}
+
 void FillCreateAGameMenus(Bank& bank)
 {
     ZNFE_MenuDescription* menu = bank.AddNew<ZNFE_MenuDescription>("ZNFE.CreateAGame");
@@ -550,6 +599,7 @@ void FillCreateAGameMenus(Bank& bank)
     (void)preStart->m_ChildrenItems.Append(NewMenuTitle("FETXT.PreStart.Title", 0.0f).Get()); // a short list
     bank.Note("ZNFE.PreStart", "shown while a set-up game starts; opening it starts the match");
     FillResultMenus(bank);
+    FillSoundMenu(bank);
 
     for (const char* list : {"ZNFEP.SelectSchemeList", "ZNFEP.SelectLandscapeList"})
         bank.AddNew<ZNFE_ListBoxContents>(list);
@@ -1371,6 +1421,7 @@ void FillFrontEndMenus(Bank& bank)
         NewMenuButton("Tips", "FETXT.MainMenu.Tips", -40.0f, "Schemes", "Controls", {"ZNMsg.CreatePopUp$ZNFEP.Tips"}),
         NewMenuButton("Controls", "FETXT.MainMenu.Controls", -90.0f, "Tips", "Gribpot",
                       {"FE.ChangeMenu$ZNFE.ControlsPC"}),
+        NewMenuButton("Sound", "FETXT.MainMenu.Sound", -90.0f, "Tips", "Gribpot", {"FE.ChangeMenu$ZNFE.SoundAndVideo"}),
         NewMenuButton("Gribpot", "FETXT.MainMenu.Gribpot", -140.0f, "Controls", "Quit",
                       {"ZNMsg.Request^Store^Gribpot", "FE.ChangeMenu$ZNFE.Gribpot"}),
         NewMenuButton("Quit", "FETXT.MainMenu.Quit", -190.0f, "Gribpot", "QuickMatch", {"FCS.QuitApp"}),
@@ -1390,6 +1441,14 @@ void FillFrontEndMenus(Bank& bank)
         button->m_Position.x = item == 4 ? -105.0f : 105.0f;
         static_cast<ZNFE_BaseGfxItemDesc*>(button)->m_Scale.x = 100.0f;
         button->m_Navigate_Left = XString(item == 4 ? "Teams" : "Lan");
+        button->m_Navigate_Right = button->m_Navigate_Left;
+    }
+    // The controls and the sound options side by side.
+    for (uint32_t item = 8; item < 10; ++item) {
+        auto* button = static_cast<ZNFE_BaseInputItemDesc*>(mainItems[item].Get());
+        button->m_Position.x = item == 8 ? -80.0f : 80.0f;
+        static_cast<ZNFE_BaseGfxItemDesc*>(button)->m_Scale.x = 75.0f;
+        button->m_Navigate_Left = XString(item == 8 ? "Sound" : "Controls");
         button->m_Navigate_Right = button->m_Navigate_Left;
     }
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : mainItems)
