@@ -514,9 +514,9 @@ void FillSoundMenu(Bank& bank)
     for (uint32_t r = 0; r < kRows; ++r) {
         const float y = 120.0f - 50.0f * float(r);
         const std::string action = std::string("ZNMsg.SetupData^SoundOptions^") + rows[r].Verb;
-        ZefPtr<ZNFE_BaseItemDesc> button = NewMenuButton(rows[r].Item, rows[r].Label, y,
-                                                         r == 0 ? "Back" : rows[r - 1].Item,
-                                                         r + 1 == kRows ? "Accept" : rows[r + 1].Item, {action.c_str()});
+        ZefPtr<ZNFE_BaseItemDesc> button =
+            NewMenuButton(rows[r].Item, rows[r].Label, y, r == 0 ? "Back" : rows[r - 1].Item,
+                          r + 1 == kRows ? "Accept" : rows[r + 1].Item, {action.c_str()});
         auto* input = static_cast<ZNFE_MenuButtonDesc*>(button.Get());
         input->m_Position.x = -110.0f;
         input->m_Scale = XVector3{100.0f, 20.0f, 1.0f};
