@@ -1059,6 +1059,89 @@ TEST_F(BankContents, TheLocalGamesSetUpMenusShowTheirListsAndStartTheGame)
 // pages the names it adds and selects, and the team's Grib wearing the outfit values; every
 // pop-up the service and the tables open exists, can be left with Escape and shows a list its
 // table fills (or its own rows), and every title and button has its English text.
+// A local game's round and match end on screens that name the winner; a round's goes on to the next.
+TEST_F(BankContents, TheRoundAndMatchEndOnResultsScreensThatNameTheWinner)
+{
+    const auto find = [](const ZNFE_BaseItemDesc* menu, const char* name) -> const ZNFE_BaseItemDesc* {
+        for (uint32_t i = 0; i < menu->m_ChildrenItems.GetCount(); ++i)
+            if (std::strcmp(menu->m_ChildrenItems[i]->m_ItemName.c_str(), name) == 0)
+                return menu->m_ChildrenItems[i];
+        return nullptr;
+    };
+    const struct
+    {
+        const char* Value;
+        const char* Button;
+        const char* Action;
+    } screens[] = {{"GameOver.NextRoundMenu", "NextRound", "ZNMsg.StartGame$NextRound"},
+                   {"GameOver.GameCompletedMenu", "Continue", "FE.ChangeMenu$ZNFE.MainMenu"}};
+    for (const auto& screen : screens) {
+        const std::string name = Text(screen.Value);
+        const auto* menu = dynamic_cast<ZNFE_MenuDescription*>(Record(name));
+        ASSERT_NE(menu, nullptr) << screen.Value << " names " << name;
+        EXPECT_STREQ(menu->m_DefaultSelectedItem.c_str(), screen.Button) << name;
+        const auto* winner = dynamic_cast<const ZNFE_TextBoxDesc*>(find(menu, "Winner"));
+        ASSERT_NE(winner, nullptr) << name;
+        EXPECT_STREQ(winner->m_TextGameDataId.c_str(), "FE.WinString");
+        const auto* button = dynamic_cast<const ZNFE_MenuButtonDesc*>(find(menu, screen.Button));
+        ASSERT_NE(button, nullptr) << name;
+        ASSERT_EQ(button->m_Messages_Selected.GetCount(), 1u) << name;
+        EXPECT_STREQ(button->m_Messages_Selected[0].c_str(), screen.Action);
+    }
+}
+
+// The sound options open from the main menu; they take a copy of the sound on opening, accepting
+// saves it, and leaving any other way puts the copy back.
+TEST_F(BankContents, TheSoundOptionsOpenFromTheMainMenuAndPutTheSoundBackUnlessAccepted)
+{
+    const auto actions = [](const MFieldArray<XString>& list) {
+        std::vector<std::string> out;
+        for (uint32_t i = 0; i < list.GetCount(); ++i)
+            out.push_back(list[i].c_str());
+        return out;
+    };
+    const auto find = [](const ZNFE_BaseItemDesc* menu, const char* name) -> const ZNFE_BaseItemDesc* {
+        for (uint32_t i = 0; i < menu->m_ChildrenItems.GetCount(); ++i)
+            if (std::strcmp(menu->m_ChildrenItems[i]->m_ItemName.c_str(), name) == 0)
+                return menu->m_ChildrenItems[i];
+        return nullptr;
+    };
+    const auto* main = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFE.MainMenu"));
+    ASSERT_NE(main, nullptr);
+    const auto* entry = dynamic_cast<const ZNFE_MenuButtonDesc*>(find(main, "Sound"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(actions(entry->m_Messages_Selected), std::vector<std::string>{"FE.ChangeMenu$ZNFE.SoundAndVideo"});
+    const auto* sound = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFE.SoundAndVideo"));
+    ASSERT_NE(sound, nullptr);
+    EXPECT_EQ(actions(sound->m_Messages_AfterMenuDisplayed),
+              (std::vector<std::string>{"ZNMsg.SetupData^SoundOptions^Store", "ZNMsg.SetupData^SoundOptions^Display"}));
+    const std::vector<std::string> revert{"ZNMsg.SetupData^SoundOptions^Revert", "FE.PreviousMenu"};
+    EXPECT_EQ(actions(sound->m_Messages_CancelPressed), revert);
+    const auto* back = dynamic_cast<const ZNFE_MenuButtonDesc*>(find(sound, "Back"));
+    const auto* accept = dynamic_cast<const ZNFE_MenuButtonDesc*>(find(sound, "Accept"));
+    ASSERT_NE(back, nullptr);
+    ASSERT_NE(accept, nullptr);
+    EXPECT_EQ(actions(back->m_Messages_Selected), revert);
+    EXPECT_EQ(actions(accept->m_Messages_Selected),
+              (std::vector<std::string>{"ZNMsg.SetupData^SoundOptions^Save", "FE.PreviousMenu"}));
+    // Each row toggles one setting and shows the value the toggle writes.
+    const char* const rows[][3] = {{"Sfx", "Sfx", "ZND.Vol.Sfx"},
+                                   {"Music", "Music", "ZND.Vol.Mus"},
+                                   {"Ambient", "Ambient", "ZND.Vol.Amb"},
+                                   {"Output", "Audio", "Q.NameTemp"}};
+    for (const auto& row : rows) {
+        const auto* button = dynamic_cast<const ZNFE_MenuButtonDesc*>(find(sound, row[0]));
+        ASSERT_NE(button, nullptr) << row[0];
+        EXPECT_EQ(actions(button->m_Messages_Selected),
+                  std::vector<std::string>{std::string("ZNMsg.SetupData^SoundOptions^") + row[1]});
+        const auto* value = dynamic_cast<const ZNFE_TextBoxDesc*>(find(sound, (std::string(row[0]) + "Value").c_str()));
+        ASSERT_NE(value, nullptr) << row[0];
+        EXPECT_STREQ(value->m_TextGameDataId.c_str(), row[2]);
+        ZefPtr<XDataResource> shown;
+        EXPECT_EQ(m_Manager->GetResource(XString(row[2]), &shown), S_OK) << row[2];
+    }
+}
+
 TEST_F(BankContents, TheTeamScreensHoldWhatTheTeamServiceAddsAndOpens)
 {
     const auto actions = [](const MFieldArray<XString>& list) {

@@ -441,6 +441,103 @@ ZNFE_MenuDescription* AddListPopUp(Bank& bank, const char* name, const char* tit
 // of two sides are in. The game's set-up ("ZNMsg.SetUpGame") runs before the page opens; its
 // pop-ups add a team, change a team's settings, pick a scheme or a landscape; leaving with teams
 // in asks first.
+// A text box of the results screens: a data value's text (a language text's, or the winner's).
+ZefPtr<ZNFE_BaseItemDesc> NewResultText(const char* name, const char* value, float y, float width, float height)
+{
+    ZefPtr<ZNFE_TextBoxDesc> box = NewMenuItem<ZNFE_TextBoxDesc>(name);
+    box->m_TextGameDataId = XString(value);
+    box->m_Position = XVector3{0.0f, y, 0.0f};
+    box->m_Scale = XVector3{width, height, 1.0f};
+    return ZefPtr<ZNFE_BaseItemDesc>(box.Get());
+}
+
+// What a local game shows when a round or the whole match is over: who won ("FE.WinString",
+// written by the match rules), then the next round or the way back to the main menu.
+void FillResultMenus(Bank& bank)
+{
+    ZNFE_MenuDescription* round = bank.AddNew<ZNFE_MenuDescription>("ZNFE.WinRound");
+    round->m_ItemName = XString("WinRound");
+    round->m_DefaultSelectedItem = XString("NextRound");
+    SetMenuList(round->m_Messages_CancelPressed, {"FE.ChangeMenu$ZNFE.MainMenu"});
+    const ZefPtr<ZNFE_BaseItemDesc> roundItems[] = {
+        NewMenuTitle("FETXT.WinRound.Title", 180.0f),
+        NewResultText("Winner", "FE.WinString", 115.0f, 180.0f, 20.0f),
+        NewResultText("Wins", "FETXT.WinRound.Wins", 30.0f, 130.0f, 12.0f),
+        // The same teams play again; the round count goes on.
+        NewMenuButton("NextRound", "FETXT.WinRound.Next", -60.0f, "MainMenu", "MainMenu",
+                      {"ZNMsg.StartGame$NextRound"}),
+        NewMenuButton("MainMenu", "FETXT.WinRound.Quit", -120.0f, "NextRound", "NextRound",
+                      {"FE.ChangeMenu$ZNFE.MainMenu"}),
+    };
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : roundItems)
+        (void)round->m_ChildrenItems.Append(item.Get()); // a short list
+    bank.Note("ZNFE.WinRound", "after a round that did not decide the match: its winner, the next round or leave");
+
+    ZNFE_MenuDescription* match = bank.AddNew<ZNFE_MenuDescription>("ZNFE.WinMatch");
+    match->m_ItemName = XString("WinMatch");
+    match->m_DefaultSelectedItem = XString("Continue");
+    SetMenuList(match->m_Messages_CancelPressed, {"FE.ChangeMenu$ZNFE.MainMenu"});
+    const ZefPtr<ZNFE_BaseItemDesc> matchItems[] = {
+        NewMenuTitle("FETXT.WinMatch.Title", 180.0f),
+        NewResultText("Winner", "FE.WinString", 115.0f, 180.0f, 20.0f),
+        NewResultText("Wins", "FETXT.WinMatch.Wins", 30.0f, 130.0f, 12.0f),
+        NewMenuButton("Continue", "FETXT.WinMatch.Continue", -90.0f, "Continue", "Continue",
+                      {"FE.ChangeMenu$ZNFE.MainMenu"}),
+    };
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : matchItems)
+        (void)match->m_ChildrenItems.Append(item.Get()); // a short list
+    bank.Note("ZNFE.WinMatch", "after the match's last round: its winner and the way back to the main menu");
+}
+
+// The sound options: each row's button toggles a volume or the output mode, the box beside it
+// shows what it is now; accept writes the save game, back (or Escape) puts the sound as it was.
+void FillSoundMenu(Bank& bank)
+{
+    ZNFE_MenuDescription* sound = bank.AddNew<ZNFE_MenuDescription>("ZNFE.SoundAndVideo");
+    sound->m_ItemName = XString("SoundAndVideo");
+    sound->m_DefaultSelectedItem = XString("Sfx");
+    SetMenuList(sound->m_Messages_AfterMenuDisplayed,
+                {"ZNMsg.SetupData^SoundOptions^Store", "ZNMsg.SetupData^SoundOptions^Display"});
+    SetMenuList(sound->m_Messages_CancelPressed, {"ZNMsg.SetupData^SoundOptions^Revert", "FE.PreviousMenu"});
+    (void)sound->m_ChildrenItems.Append(NewMenuTitle("FETXT.Sound.Title", 200.0f).Get()); // a short list
+    const struct
+    {
+        const char* Item;
+        const char* Label;
+        const char* Verb;
+        const char* Shown;
+    } rows[] = {{"Sfx", "FETXT.Sound.Effects", "Sfx", "ZND.Vol.Sfx"},
+                {"Music", "FETXT.Sound.Music", "Music", "ZND.Vol.Mus"},
+                {"Ambient", "FETXT.Sound.Ambience", "Ambient", "ZND.Vol.Amb"},
+                {"Output", "FETXT.Sound.Output", "Audio", "Q.NameTemp"}};
+    constexpr uint32_t kRows = std::size(rows);
+    for (uint32_t r = 0; r < kRows; ++r) {
+        const float y = 120.0f - 50.0f * float(r);
+        const std::string action = std::string("ZNMsg.SetupData^SoundOptions^") + rows[r].Verb;
+        ZefPtr<ZNFE_BaseItemDesc> button =
+            NewMenuButton(rows[r].Item, rows[r].Label, y, r == 0 ? "Back" : rows[r - 1].Item,
+                          r + 1 == kRows ? "Accept" : rows[r + 1].Item, {action.c_str()});
+        auto* input = static_cast<ZNFE_MenuButtonDesc*>(button.Get());
+        input->m_Position.x = -110.0f;
+        input->m_Scale = XVector3{100.0f, 20.0f, 1.0f};
+        ZefPtr<ZNFE_TextBoxDesc> value = NewMenuItem<ZNFE_TextBoxDesc>((std::string(rows[r].Item) + "Value").c_str());
+        value->m_TextGameDataId = XString(rows[r].Shown);
+        value->m_Position = XVector3{120.0f, y, 0.0f};
+        value->m_Scale = XVector3{90.0f, 14.0f, 1.0f};
+        (void)sound->m_ChildrenItems.Append(button.Get()); // as above
+        (void)sound->m_ChildrenItems.Append(value.Get());
+    }
+    const ZefPtr<ZNFE_BaseItemDesc> buttons[] = {
+        NewMenuButton("Accept", "FETXT.Controls.Accept", -110.0f, rows[kRows - 1].Item, "Back",
+                      {"ZNMsg.SetupData^SoundOptions^Save", "FE.PreviousMenu"}),
+        NewMenuButton("Back", "FETXT.Back", -170.0f, "Accept", rows[0].Item,
+                      {"ZNMsg.SetupData^SoundOptions^Revert", "FE.PreviousMenu"}),
+    };
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : buttons)
+        (void)sound->m_ChildrenItems.Append(item.Get()); // as above
+    bank.Note("ZNFE.SoundAndVideo", "the sound options: effects, music and ambience on or off, stereo or mono");
+}
+
 void FillCreateAGameMenus(Bank& bank)
 {
     ZNFE_MenuDescription* menu = bank.AddNew<ZNFE_MenuDescription>("ZNFE.CreateAGame");
@@ -503,6 +600,8 @@ void FillCreateAGameMenus(Bank& bank)
     SetMenuList(preStart->m_Messages_AfterMenuDisplayed, {"ZNMsg.StartGame$NOW"});
     (void)preStart->m_ChildrenItems.Append(NewMenuTitle("FETXT.PreStart.Title", 0.0f).Get()); // a short list
     bank.Note("ZNFE.PreStart", "shown while a set-up game starts; opening it starts the match");
+    FillResultMenus(bank);
+    FillSoundMenu(bank);
 
     for (const char* list : {"ZNFEP.SelectSchemeList", "ZNFEP.SelectLandscapeList"})
         bank.AddNew<ZNFE_ListBoxContents>(list);
@@ -1397,6 +1496,7 @@ void FillFrontEndMenus(Bank& bank)
         NewMenuButton("Tips", "FETXT.MainMenu.Tips", -40.0f, "Schemes", "Controls", {"ZNMsg.CreatePopUp$ZNFEP.Tips"}),
         NewMenuButton("Controls", "FETXT.MainMenu.Controls", -90.0f, "Tips", "Gribpot",
                       {"FE.ChangeMenu$ZNFE.ControlsPC"}),
+        NewMenuButton("Sound", "FETXT.MainMenu.Sound", -90.0f, "Tips", "Gribpot", {"FE.ChangeMenu$ZNFE.SoundAndVideo"}),
         NewMenuButton("Gribpot", "FETXT.MainMenu.Gribpot", -140.0f, "Controls", "Quit",
                       {"ZNMsg.Request^Store^Gribpot", "FE.ChangeMenu$ZNFE.Gribpot"}),
         NewMenuButton("Quit", "FETXT.MainMenu.Quit", -190.0f, "Gribpot", "QuickMatch", {"FCS.QuitApp"}),
@@ -1416,6 +1516,14 @@ void FillFrontEndMenus(Bank& bank)
         button->m_Position.x = item == 4 ? -105.0f : 105.0f;
         static_cast<ZNFE_BaseGfxItemDesc*>(button)->m_Scale.x = 100.0f;
         button->m_Navigate_Left = XString(item == 4 ? "Teams" : "Lan");
+        button->m_Navigate_Right = button->m_Navigate_Left;
+    }
+    // The controls and the sound options side by side.
+    for (uint32_t item = 8; item < 10; ++item) {
+        auto* button = static_cast<ZNFE_BaseInputItemDesc*>(mainItems[item].Get());
+        button->m_Position.x = item == 8 ? -80.0f : 80.0f;
+        static_cast<ZNFE_BaseGfxItemDesc*>(button)->m_Scale.x = 75.0f;
+        button->m_Navigate_Left = XString(item == 8 ? "Sound" : "Controls");
         button->m_Navigate_Right = button->m_Navigate_Left;
     }
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : mainItems)

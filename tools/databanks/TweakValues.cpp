@@ -467,13 +467,13 @@ const Value kState[] = {
     S("GameLogic.CurrentScript", ""),
     S("GameOver.GameType", "Quick"),
     I("GameOver.RoundNumber", 0),
-    // The end of a game: the menu the front end shows next (every game type returns to the main
-    // menu until it has menus of its own), the winner's text, the coin text, the award and
+    // The end of a game: the menu the front end shows next (a local game's round and match have
+    // results screens, the other game types return to the main menu), the winner's text, the coin text, the award and
     // surprise flags, and the end movie (none).
     S("FE.NextMenu", ""),
     S("FE.WinString", ""),
-    S("GameOver.GameCompletedMenu", "ZNFE.MainMenu"),
-    S("GameOver.NextRoundMenu", "ZNFE.MainMenu"),
+    S("GameOver.GameCompletedMenu", "ZNFE.WinMatch"),
+    S("GameOver.NextRoundMenu", "ZNFE.WinRound"),
     S("GameOver.StoryMenu", "ZNFE.MainMenu"),
     S("GameOver.TutorialMenu", "ZNFE.MainMenu"),
     S("GameOver.ChallengeMenu", "ZNFE.MainMenu"),

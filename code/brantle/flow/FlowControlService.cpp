@@ -906,14 +906,13 @@ void FlowControlService::HandleNamed(const char* name, TaskMessage* message)
             *ZefGetLog() << "FCS.QuitApp: the save game was not written\n";
         RequestState(kFlowQuit, true, true, true);
     } else if (n == "FE.SetLevel") {
+        // An empty name sets up the level already chosen: a game's start sends one so that a
+        // level the player never changed still gets its land, bank and script.
         const char* level = MessageText(message);
-        if (level[0] != '\0') {
-            // A level name the banks refuse would set up the level before it.
-            if (ZefSucceeded(ZNSetDataString("ZND.Level.Current", level)))
-                ZNSetUpLevelData();
-            else
-                *ZefGetLog() << "FE.SetLevel: the level name " << level << " was refused\n";
-        }
+        if (level[0] == '\0' || ZefSucceeded(ZNSetDataString("ZND.Level.Current", level)))
+            ZNSetUpLevelData();
+        else // a level name the banks refuse would set up the level before it
+            *ZefGetLog() << "FE.SetLevel: the level name " << level << " was refused\n";
     } else if (n == "App.Pause" || n == "SpectateCam.AppPause") {
         PauseGame(0);
     } else if (n == "App.Resume") {

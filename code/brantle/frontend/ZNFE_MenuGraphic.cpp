@@ -767,12 +767,8 @@ void ZNFE_MenuGraphic::RefreshGribpot(Picture& p)
                      middle ? kGC_Solid_White : kGC_TextBox_Yellow, 0);
         }
     }
-    static const char* const kButtonNames[] = {"",           "Nudge up 1",   "Info 1",       "Nudge down 1",
-                                               "Nudge up 2", "Info 2",       "Nudge down 2", "Nudge up 3",
-                                               "Info 3",     "Nudge down 3", "Handle",       "Reset"};
-    const uint32_t kind = pot->GetFocusedKind();
-    const std::string button = kind < std::size(kButtonNames) ? kButtonNames[kind] : "";
-    PoolText(p, &used, depth + 31, button, at.x, at.y - scale.y + row * 0.5f, 12.0f, 12.0f, kGC_Gribpot_Orange, 0);
+    // The focused button shows itself in the menu: no name of it under the reels (an inner name
+    // such as "Handle" read as a stray word beside the button's own "Spin").
     MenuGraphicHideFrom(p.Texts, used);
 }
 

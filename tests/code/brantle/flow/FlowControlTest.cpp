@@ -49,6 +49,13 @@ private:
     ZefPtr<XStringStream> m_Text;
 };
 
+// A string data value's text; empty when it is missing.
+std::string Text(const char* name)
+{
+    const char* text = nullptr;
+    return ZNGetDataString(name, &text) == S_OK && text != nullptr ? text : "";
+}
+
 class FlowControlTest : public FlowTest
 {
 protected:
@@ -485,6 +492,27 @@ TEST_F(FlowControlTest, TheThemeAndTimeOfDayChooseTheSkySectionByName)
     SetUpThemeAndTimeOfDay();
     EXPECT_EQ(std::string(m_Flow->GetThemeName().c_str()), "CUSTOM");
     EXPECT_EQ(m_Flow->GetSkySection(), 117);
+}
+
+// A game's start names no level: the level already chosen (here none, so the theme's random
+// land) is set up, so the match has its bank and script even when the player never picked one.
+TEST_F(FlowControlTest, AnEmptyLevelNameSetsUpTheLevelAlreadyChosen)
+{
+    AddValue("ZND.Level.Current", "");
+    AddValue("ZND.Level.Theme", "wildwest");
+    AddValue("ZND.Level.TimeOfDay", "DAY");
+    MessageNameHandle setLevel("FE.SetLevel");
+    ASSERT_TRUE(ZNBroadcastMessage<TwoTextMessage>(setLevel, "", ""));
+    EXPECT_EQ(Text("GameLogic.DataBank"), "RandomWildwest");
+    EXPECT_EQ(Text("Land.TimeOfDay"), "DAY");
+    EXPECT_EQ(std::string(m_Flow->GetThemeName().c_str()), "WILDWEST");
+    // A named level replaces the chosen one first; an unknown one sets nothing up.
+    ASSERT_EQ(ZNSetDataString("GameLogic.DataBank", ""), S_OK);
+    ErrorText log;
+    ASSERT_TRUE(ZNBroadcastMessage<TwoTextMessage>(setLevel, "Multi.Nowhere", ""));
+    EXPECT_EQ(Text("ZND.Level.Current"), "Multi.Nowhere");
+    EXPECT_EQ(Text("GameLogic.DataBank"), "");
+    EXPECT_NE(log.Text().find("ERROR: Could not read level 'Multi.Nowhere'"), std::string::npos) << log.Text();
 }
 
 // A menu action may send a text message's name in any form: a number, no value or two texts.

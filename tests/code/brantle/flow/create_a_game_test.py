@@ -21,6 +21,8 @@ TEAM_POP_UP = "Create NEW Menu ZNFEP.InsertTeam"
 STARTING = "Create NEW Menu ZNFE.PreStart (was ZNFE.CreateAGame)"
 TWO_TEAMS = "Num teams = 2"
 MATCH_RUNNING = "FlowControlService::StartLevelScript"
+LEVEL_SET_UP = "FlowControlService::ZNSetUpLevelData"
+TURN_STARTED = "takes its turn"
 ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT"]
 
 
@@ -52,6 +54,10 @@ class CreateAGameTest(unittest.TestCase):
                 self.assertTrue(game.wait_for(STARTING, 60), game.text()[-4000:])
                 self.assertTrue(game.wait_for(TWO_TEAMS, 60), game.text()[-4000:])
                 self.assertTrue(game.wait_for(MATCH_RUNNING, 240), game.text()[-4000:])
+                # The landscape shown was never picked: the start sets it up, with its script, and the
+                # script's first turn comes.
+                self.assertIn(LEVEL_SET_UP, game.text())
+                self.assertTrue(game.wait_for(TURN_STARTED, 120), game.text()[-4000:])
             finally:
                 status, text = game.stop()
             self.assertEqual(status, 0, text[-4000:])
