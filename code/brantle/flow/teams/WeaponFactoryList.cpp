@@ -254,30 +254,36 @@ std::vector<FactoryRow> FactoryRows(const WeaponFactoryContainer& w, const Weapo
             DamageRows(&rows, c, true, noClusters);
         }
         break;
-    case kWL_Dropped: {
-        rows.push_back(PayloadRow(w));
-        rows.push_back(TextRow("FETXT.DetonationTrigger", DetonationText(w.m_Detonate), "Detonation"));
-        rows.push_back(
-            TextRow("FETXT.FuseLength", FuseText(w.m_FuseTime), "FuseLength", false, w.m_Detonate != kWD_Fused));
-        rows.push_back(TextRow("FETXT.BonusDamage", BonusText(w), "BonusDamage"));
-        rows.push_back(LiteralRow("FETXT.LandDamage", Tenths(w.m_LandDamageRadius), "LandDamage"));
-        rows.push_back(LiteralRow("FETXT.GribDamage", Tenths(w.m_GribDamageMagnitude), "GribDamage"));
-        rows.push_back(LiteralRow("FETXT.BlastStrength", Tenths(w.m_Push), "BlastStrength"));
-        rows.push_back(LiteralRow("FETXT.NumClusters", std::to_string(w.m_ProjectileNumClusters), "NoOfCluster", true));
-        rows.push_back(
-            LiteralRow("FETXT.ClusterSpread", Tenths(c.m_ClusterSpread) + " ", "ClusterSpread", true, noClusters));
-        rows.push_back(
-            TextRow("FETXT.DetonationTrigger", DetonationText(c.m_Detonate), "DetonationCluster", true, noClusters));
-        rows.push_back(TextRow("FETXT.FuseLength", FuseText(c.m_FuseTime), "FuseLengthCluster", true,
-                               noClusters || c.m_Detonate != kWD_Fused));
-        rows.push_back(TextRow("FETXT.BonusDamage", BonusText(c), "BonusDamageCluster", true, noClusters));
-        rows.push_back(
-            LiteralRow("FETXT.LandDamage", Tenths(c.m_LandDamageRadius), "LandDamageCluster", true, noClusters));
-        rows.push_back(
-            LiteralRow("FETXT.GribDamage", Tenths(c.m_GribDamageMagnitude), "GribDamageCluster", true, noClusters));
-        rows.push_back(LiteralRow("FETXT.BlastStrength", Tenths(c.m_Push), "BlastStrengthCluster", true, noClusters));
+    case kWL_Dropped:
+        // Fifteen rows do not fit the list's window: the weapon, its damage, then its clusters.
+        if (page == 0) {
+            rows.push_back(PayloadRow(w));
+            rows.push_back(TextRow("FETXT.DetonationTrigger", DetonationText(w.m_Detonate), "Detonation"));
+            rows.push_back(
+                TextRow("FETXT.FuseLength", FuseText(w.m_FuseTime), "FuseLength", false, w.m_Detonate != kWD_Fused));
+            rows.push_back(TextRow("FETXT.BonusDamage", BonusText(w), "BonusDamage"));
+        } else if (page == 1) {
+            rows.push_back(LiteralRow("FETXT.LandDamage", Tenths(w.m_LandDamageRadius), "LandDamage"));
+            rows.push_back(LiteralRow("FETXT.GribDamage", Tenths(w.m_GribDamageMagnitude), "GribDamage"));
+            rows.push_back(LiteralRow("FETXT.BlastStrength", Tenths(w.m_Push), "BlastStrength"));
+        } else {
+            rows.push_back(
+                LiteralRow("FETXT.NumClusters", std::to_string(w.m_ProjectileNumClusters), "NoOfCluster", true));
+            rows.push_back(
+                LiteralRow("FETXT.ClusterSpread", Tenths(c.m_ClusterSpread) + " ", "ClusterSpread", true, noClusters));
+            rows.push_back(TextRow("FETXT.DetonationTrigger", DetonationText(c.m_Detonate), "DetonationCluster", true,
+                                   noClusters));
+            rows.push_back(TextRow("FETXT.FuseLength", FuseText(c.m_FuseTime), "FuseLengthCluster", true,
+                                   noClusters || c.m_Detonate != kWD_Fused));
+            rows.push_back(TextRow("FETXT.BonusDamage", BonusText(c), "BonusDamageCluster", true, noClusters));
+            rows.push_back(
+                LiteralRow("FETXT.LandDamage", Tenths(c.m_LandDamageRadius), "LandDamageCluster", true, noClusters));
+            rows.push_back(
+                LiteralRow("FETXT.GribDamage", Tenths(c.m_GribDamageMagnitude), "GribDamageCluster", true, noClusters));
+            rows.push_back(
+                LiteralRow("FETXT.BlastStrength", Tenths(c.m_Push), "BlastStrengthCluster", true, noClusters));
+        }
         break;
-    }
     default:
         break;
     }
@@ -304,8 +310,7 @@ void TeamControlService::RebuildFactoryList()
         m_FactoryLaunchType = launch;
         m_FactoryPage = 0;
     }
-    // The dropped weapon's rows stand in one list, so its list has one page.
-    static const int32_t kPageCounts[] = {1, 3, 2, 1};
+    static const int32_t kPageCounts[] = {1, 3, 2, 3};
     static const char* const kTitles[] = {"FETXT.AirStrike", "FETXT.Launched", "FETXT.Thrown", "FETXT.Dropped"};
     const bool known = launch >= 0 && launch < 4;
     m_FactoryPageCount = known ? kPageCounts[launch] : 1;
