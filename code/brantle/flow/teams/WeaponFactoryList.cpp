@@ -7,6 +7,7 @@
 #include "code/brantle/flow/teams/TeamControlService.h"
 #include "code/brantle/flow/teams/TeamValues.h"
 #include "code/brantle/weapons/WeaponFactoryDesign.h"
+#include "engine/kernel/dataresources/XDataResource.h"
 
 namespace {
 
@@ -61,6 +62,8 @@ ZefPtr<ZNFE_ListBoxRows> MakeFactoryRow(const FactoryRow& row)
     label->m_Justification = kEdgeJustifyCentreLeft;
     label->m_FontSize = 20.0f;
     label->m_Width = 100.0f;
+    // Label and value share the row by their measured widths, so the value and arrows show too.
+    label->m_KeepWhiteSpace = false;
     label->m_ColourFRONT_Normal = labelColour;
     (void)r->m_Columns.Append(label.Get());
     ZefPtr<ZNFE_GapColumns> gap = NewFactoryRecord<ZNFE_GapColumns>();
@@ -75,6 +78,7 @@ ZefPtr<ZNFE_ListBoxRows> MakeFactoryRow(const FactoryRow& row)
     if (row.Disabled) {
         ZefPtr<ZNFE_StringColumns> value = NewFactoryRecord<ZNFE_StringColumns>();
         value->m_Text = "---";
+        value->m_KeepWhiteSpace = false;
         value->m_ColourFRONT_Normal = valueColour;
         (void)r->m_Columns.Append(value.Get());
     } else if (row.Kind == FactoryValueKind::Power) {
@@ -85,11 +89,13 @@ ZefPtr<ZNFE_ListBoxRows> MakeFactoryRow(const FactoryRow& row)
     } else if (row.Kind == FactoryValueKind::TextId) {
         ZefPtr<ZNFE_StringTableColumns> value = NewFactoryRecord<ZNFE_StringTableColumns>();
         value->m_Text = row.Value.c_str();
+        value->m_KeepWhiteSpace = false;
         value->m_ColourFRONT_Normal = valueColour;
         (void)r->m_Columns.Append(value.Get());
     } else {
         ZefPtr<ZNFE_StringColumns> value = NewFactoryRecord<ZNFE_StringColumns>();
         value->m_Text = row.Value.c_str();
+        value->m_KeepWhiteSpace = false;
         value->m_ColourFRONT_Normal = valueColour;
         (void)r->m_Columns.Append(value.Get());
     }
@@ -316,9 +322,14 @@ void TeamControlService::RebuildFactoryList()
     m_FactoryPageCount = known ? kPageCounts[launch] : 1;
     if (m_FactoryPage >= m_FactoryPageCount)
         m_FactoryPage = m_FactoryPageCount - 1;
-    XContainer* listRecord = nullptr;
-    if (ZefFailed(ZNGetDataContainer("ZNFE.WeaponFactory1List", &listRecord)) || listRecord == nullptr ||
-        !listRecord->GetClass()->IsDerivedFrom(&ZNFE_ListBoxContents::sClass)) {
+    // The rows are changed through an edit, whose end tells the list on the screen to show them.
+    ZefPtr<XDataResource> listValue;
+    DataResourceEdit listEdit;
+    XContainer* listRecord = ZefSucceeded(ZNGetDataResource("ZNFE.WeaponFactory1List", &listValue)) && listValue
+                                 ? listValue->BeginEdit(&listEdit)
+                                 : nullptr;
+    if (listRecord == nullptr || !listRecord->GetClass()->IsDerivedFrom(&ZNFE_ListBoxContents::sClass)) {
+        (void)listEdit.EndEdit();
         TeamValues::LogLine("Failed to load data resource : ZNFE.WeaponFactory1List\n");
     } else {
         auto* list = static_cast<ZNFE_ListBoxContents*>(listRecord);
@@ -330,6 +341,7 @@ void TeamControlService::RebuildFactoryList()
         if (known && !TeamValues::ReadText(kTitles[launch], &title))
             title = kTitles[launch];
         TeamValues::SetText("ZNFE.WeaponFactoryType", title.c_str());
+        (void)listEdit.EndEdit(); // the list's own refresh cannot fail the rebuild
     }
     (void)ComputeWeaponCost(*w, *c);
     SetDataNumber("ZNFE.EnableWFPageNext", m_FactoryPage < m_FactoryPageCount - 1 ? 1 : 0);

@@ -7,6 +7,7 @@
 #include "code/brantle/data/setup/WeaponFactoryCostContainer.h"
 #include "code/brantle/data/shared/TwoTextMessage.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
+#include "engine/kernel/dataresources/XDataResource.h"
 
 #include <gtest/gtest.h>
 
@@ -210,10 +211,23 @@ TEST_F(WeaponFactoryEditingTest, TheListShowsTheLaunchTypesPageAndAnUnchangedLau
     EXPECT_EQ(m_Service->GetFactoryPage(), 0);
 }
 
+int32_t CountFactoryListChanges(XDataResource*, uintptr_t count)
+{
+    ++*reinterpret_cast<int*>(count);
+    return 0;
+}
+
 TEST_F(WeaponFactoryEditingTest, ADroppedWeaponsRowsStandOnThreePages)
 {
+    // The list on the screen hears of every rebuild.
+    int changes = 0;
+    ZefPtr<DataUpdateHook> hook;
+    ASSERT_EQ(ZNRegisterDataUpdateHook("ZNFE.WeaponFactory1List", &CountFactoryListChanges,
+                                       reinterpret_cast<uintptr_t>(&changes), &hook),
+              S_OK);
     Weapon().SetProjectileLaunchType(kWL_Dropped);
     Broadcast("ZNMsg.CreateFactoryList");
+    EXPECT_EQ(changes, 1);
     EXPECT_EQ(m_Service->GetFactoryPageCount(), 3);
     struct PageCase
     {
@@ -236,6 +250,7 @@ TEST_F(WeaponFactoryEditingTest, ADroppedWeaponsRowsStandOnThreePages)
         Adjust("PageNext");
     }
     EXPECT_EQ(m_Service->GetFactoryPage(), 2); // the last page stays
+    EXPECT_EQ(changes, 4);
 }
 
 TEST_F(WeaponFactoryEditingTest, ThePayloadRowOpensItsChoiceAndItsArrowsStepThePayload)
