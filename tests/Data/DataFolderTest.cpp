@@ -519,6 +519,24 @@ TEST_F(BankContents, TheSaveGameDefaultsHoldTheStockListsAndEmptyOwnLists)
     EXPECT_STREQ(blaster->m_Weapon.Get()->m_Name.c_str(), "FETXT.Factory.Blaster");
 }
 
+// The factory's dropped weapons start from the stock chatter bomb, which is named by a text id.
+TEST_F(BankContents, TheStockChatterBombIsADroppedWeaponNamedByItsText)
+{
+    auto* weapons = static_cast<WeaponFactoryCollective*>(Record("DATA.LockedWeapons"));
+    ASSERT_NE(weapons, nullptr);
+    const StoreWeaponFactory* chatter = nullptr;
+    for (uint32_t i = 0; i < weapons->m_Weapons.GetCount(); ++i)
+        if (weapons->m_Weapons[i]->m_Weapon.Get() != nullptr &&
+            weapons->m_Weapons[i]->m_Weapon.Get()->m_Name == "FETXT.ChatterBomb")
+            chatter = weapons->m_Weapons[i];
+    ASSERT_NE(chatter, nullptr);
+    EXPECT_TRUE(chatter->m_StockWeapon);
+    ASSERT_NE(chatter->m_Cluster.Get(), nullptr);
+    EXPECT_EQ(chatter->m_Weapon.Get()->GetProjectileLaunchType(), kWL_Dropped);
+    EXPECT_EQ(chatter->m_Weapon.Get()->GetDetonate(), kWD_Fused);
+    EXPECT_EQ(chatter->m_Cluster.Get()->GetType(), kWT_Cluster);
+}
+
 // The scheme editor steps an item's crate chance by 10 between 0 and 100: every scheme and menu
 // value the banks start it from sits on that scale, or the first step lands between marks.
 TEST_F(BankContents, EveryStartingCrateChanceSitsOnTheEditorsScale)

@@ -537,6 +537,33 @@ void FillDefaultSave(Bank& bank)
     blaster->m_Weapon.Set(weapon.Get());
     blaster->m_Cluster.Set(New<WeaponFactoryContainer>().Get());
     (void)lockedWeapons->m_Weapons.Append(blaster.Get());
+    // The chatter bomb: chattering teeth dropped at the Grib's feet on a long fuse. Its name is a
+    // text id (the menus and the match show the text), and the factory starts every new dropped
+    // weapon from it.
+    ZefPtr<StoreWeaponFactory> chatter = New<StoreWeaponFactory>();
+    chatter->m_StockWeapon = true;
+    ZefPtr<WeaponFactoryContainer> teeth = New<WeaponFactoryContainer>();
+    teeth->m_Name = "FETXT.ChatterBomb";
+    teeth->m_ProjectileLaunchType = kWL_Dropped;
+    teeth->m_PayloadResourceId = kWP_Teeth;
+    teeth->m_ProjectilePowersUp = false;
+    teeth->m_ProjectileMaxPower = 0.01f;
+    teeth->m_Detonate = kWD_Fused;
+    teeth->m_FuseTime = 5000;
+    teeth->m_ArielFX = "ZNP_FuseLarge";
+    teeth->m_DetonationFX = "ZNP_ExplosionX_Med";
+    ZefPtr<WeaponFactoryContainer> teethCluster = New<WeaponFactoryContainer>();
+    teethCluster->m_Type = kWT_Cluster;
+    teethCluster->m_ProjectileLaunchType = kWL_Dropped;
+    teethCluster->m_PayloadResourceId = kWP_Teeth;
+    teethCluster->m_ProjectilePowersUp = false;
+    teethCluster->m_ProjectileMaxPower = 0.0f;
+    teethCluster->m_Detonate = kWD_Impact;
+    teethCluster->m_RetreatTime = 0;
+    teethCluster->m_DetonationFX = "ZNP_ExploCluster";
+    chatter->m_Weapon.Set(teeth.Get());
+    chatter->m_Cluster.Set(teethCluster.Get());
+    (void)lockedWeapons->m_Weapons.Append(chatter.Get());
     bank.AddNew<WeaponFactoryCollective>("DATA.Weapons");
     bank.AddNew<TeamDataColective>("DATA.TeamBarracks");
     // The pad's rumble is on until the player turns it off; the player's key and pad bindings are

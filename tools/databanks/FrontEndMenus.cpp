@@ -1322,9 +1322,10 @@ void FillTeamScreens(Bank& bank)
 }
 
 // The weapon factory: the launch types side by side over the list of the weapon's settings (the
-// team control service fills it a page at a time; left and right on a row step its value), the
-// page turns, accept (only while the weapon is changed and affordable) and back. Its pop-ups name
-// a new weapon, choose a payload, and ask before changes are dropped.
+// team control service fills it a page at a time; left and right on a row step its value) with
+// the weapon on the factory machine beside it (its gauge shows the cost), the page turns, accept
+// (only while the weapon is changed and affordable) and back. Its pop-ups name a new weapon,
+// choose a payload, and ask before changes are dropped.
 void FillWeaponFactoryMenus(Bank& bank)
 {
     ZNFE_MenuDescription* factory = bank.AddNew<ZNFE_MenuDescription>("ZNFE.WeaponFactory1");
@@ -1342,8 +1343,14 @@ void FillWeaponFactoryMenus(Bank& bank)
     }
     type->m_FontSizeOverride = 20.0f;
     ZefPtr<ZNFE_BaseItemDesc> list =
-        NewMenuList("FactoryList", "ZNFE.WeaponFactory1List", 15.0f, XVector3{260.0f, 115.0f, 1.0f}, "PageNext");
+        NewMenuList("FactoryList", "ZNFE.WeaponFactory1List", 15.0f, XVector3{200.0f, 115.0f, 1.0f}, "PageNext");
     static_cast<ZNFE_BaseInputItemDesc*>(list.Get())->m_Navigate_Up = XString("Launched");
+    static_cast<ZNFE_BaseGfxItemDesc*>(list.Get())->m_Position.x = -110.0f;
+    // The machine stands right of the list; its model is about 32 units wide.
+    ZefPtr<ZNFE_WeaponFactoryMeshDesc> machine = NewMenuItem<ZNFE_WeaponFactoryMeshDesc>("FactoryMachine");
+    machine->m_Position = XVector3{205.0f, -20.0f, 0.0f};
+    machine->m_Scale = XVector3{3.5f, 3.5f, 3.5f};
+    (void)factory->m_ChildrenItems.Append(machine.Get());                                           // a short list
     (void)factory->m_ChildrenItems.Append(NewMenuTitle("FETXT.WeaponFactory.Title", 215.0f).Get()); // a short list
     (void)factory->m_ChildrenItems.Append(type.Get());
     // A launch type of each kind; choosing the weapon's own changes nothing.
@@ -1392,7 +1399,16 @@ void FillWeaponFactoryMenus(Bank& bank)
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : items)
         (void)factory->m_ChildrenItems.Append(item.Get()); // as above
     bank.Note("ZNFE.WeaponFactory1", "the weapon factory: launch type, the weapon's settings a page at a time, "
-                                     "accept (then name a new weapon) or back");
+                                     "the weapon on the factory machine, accept (then name a new weapon) or back");
+    // The thrown weapon's thrower on the machine's turntable, placed from the machine; scared
+    // while the weapon costs too much.
+    ZNFE_GribDesc* thrower = bank.AddNew<ZNFE_GribDesc>("ZNFE.WFGrib");
+    thrower->m_ItemName = XString("WeaponFactoryGrib");
+    thrower->m_Position = XVector3{0.0f, 40.0f, 0.0f};
+    thrower->m_Scale = XVector3{50.0f, 50.0f, 50.0f};
+    thrower->m_Mood = XString("ZND.GribMood");
+    thrower->m_Anim = XString("ZND.GribAnim");
+    bank.Note("ZNFE.WFGrib", "the Grib on the factory machine that throws a thrown weapon");
 
     // The payloads a player may choose (the gun families' own projectiles are not among them).
     ZNFE_ListBoxContents* payloads = bank.AddNew<ZNFE_ListBoxContents>("ZNFEP.SelectDroppedList");

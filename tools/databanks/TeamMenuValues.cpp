@@ -114,6 +114,9 @@ void FillTeamMenus(Bank& bank)
                              "ZNFE.BarracksRoom"})
         bank.Add(name, int32_t(0));
     bank.Add("ZNFE.WFCost", 0.0f);
+    // The factory Grib's mood and animation requests (it takes them and empties them).
+    bank.Add("ZND.GribMood", "");
+    bank.Add("ZND.GribAnim", "");
     // The words the menus show until a language bank has its own.
     bank.Add("Lang.HumanTeam", "Team");
     bank.Add("FE.RandomGribNames", "Boris,Clive,Dolores,Ermintrude,Fergus,Gertrude,Horace,Ivy,Jasper,Kipper,Lulu,"

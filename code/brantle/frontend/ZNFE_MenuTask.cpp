@@ -18,6 +18,7 @@
 #include "code/brantle/frontend/ZNFE_TextEditBoxEntity.h"
 #include "code/brantle/frontend/ZNFE_TextScrollerEntity.h"
 #include "code/brantle/frontend/ZNFE_TitleControlEntity.h"
+#include "code/brantle/frontend/ZNFE_WeaponFactoryMeshEntity.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/system/ZefTimer.h"
@@ -139,6 +140,8 @@ ZNFE_BaseItem* ZNFE_MenuTask::CreateItem(ZNFE_BaseItemDesc* descriptor, const ch
         item = std::make_unique<ZNFE_GribEntity>();
     else if (std::strcmp(entityClass, "ZNFE_FlagObjectEntity") == 0)
         item = std::make_unique<ZNFE_FlagObjectEntity>();
+    else if (std::strcmp(entityClass, "ZNFE_WeaponFactoryMeshEntity") == 0)
+        item = std::make_unique<ZNFE_WeaponFactoryMeshEntity>();
     else if (std::strcmp(entityClass, "ZNFE_MenuEntity") == 0)
         item = std::make_unique<ZNFE_MenuEntity>();
     else
@@ -201,6 +204,10 @@ void ZNFE_MenuTask::Build(ZNFE_BaseItem* item)
         } else if (auto* grib = dynamic_cast<ZNFE_GribEntity*>(next)) {
             grib->Initialise();
             ListenToGribControl();
+        } else if (auto* factory = dynamic_cast<ZNFE_WeaponFactoryMeshEntity*>(next)) {
+            factory->SetItemFactory(this);
+            factory->Initialise(ZNFE_MenuTaskTime());
+            ListenToFactoryMesh();
         }
         const size_t first = m_Items.size();
         (void)next->CreateChildren(*this);
@@ -230,6 +237,25 @@ void ZNFE_MenuTask::ListenToGribControl()
         return;
     m_ListenToGribControl = true;
     (void)ZNRegisterInterest(this, "ZNMsg.GribControl", &m_GribControlInterest);
+}
+
+// The weapon factory's preview hears "ZNMsg.BuildFactoryMesh" through the menu task.
+void ZNFE_MenuTask::ListenToFactoryMesh()
+{
+    if (m_ListenToFactoryMesh)
+        return;
+    m_ListenToFactoryMesh = true;
+    (void)ZNRegisterInterest(this, "ZNMsg.BuildFactoryMesh", &m_FactoryMeshInterest);
+}
+
+// Items made while others run (the factory preview's Grib) start once the running is done.
+void ZNFE_MenuTask::BuildPending()
+{
+    std::vector<ZNFE_BaseItem*> added;
+    added.swap(m_PendingBuilds);
+    for (ZNFE_BaseItem* item : added)
+        if (!item->IsClosing())
+            Build(item);
 }
 
 // The slot machine hears its buttons' messages through the menu task, as the lists do.
@@ -286,11 +312,14 @@ ZefResult ZNFE_MenuTask::HandleMessage(TaskMessage* message)
                 landscape->Shutdown();
             if (auto* grib = dynamic_cast<ZNFE_GribEntity*>(item.get()))
                 grib->Shutdown();
+            if (auto* factory = dynamic_cast<ZNFE_WeaponFactoryMeshEntity*>(item.get()))
+                factory->Shutdown();
         }
         m_Interests.clear();
         m_ListInterest = MessageInterestHolder();
         m_GribpotInterest = MessageInterestHolder();
         m_GribControlInterest = MessageInterestHolder();
+        m_FactoryMeshInterest = MessageInterestHolder();
         m_Graphic.reset();
         return Entity::HandleMessage(message);
     }
@@ -307,6 +336,14 @@ ZefResult ZNFE_MenuTask::HandleMessage(TaskMessage* message)
                 grib->OnGribControl(text);
         return Entity::HandleMessage(message);
     }
+    if (m_ListenToFactoryMesh && ZNIsInterestMessage(message, m_FactoryMeshInterest)) {
+        // By index: a preview may add its Grib to the items as it rebuilds.
+        for (size_t i = 0; i < m_Items.size(); ++i)
+            if (auto* factory = dynamic_cast<ZNFE_WeaponFactoryMeshEntity*>(m_Items[i].get()))
+                factory->OnBuildFactoryMesh();
+        BuildPending();
+        return Entity::HandleMessage(message);
+    }
     if (m_ListenToGribpot && ZNIsInterestMessage(message, m_GribpotInterest)) {
         const char* text = SetUpMessageText(message);
         for (auto& item : m_Items)
@@ -318,10 +355,7 @@ ZefResult ZNFE_MenuTask::HandleMessage(TaskMessage* message)
         if (ZNIsInterestMessage(message, interest)) {
             if (!m_Menu->Gone)
                 (void)m_Menu->HandleMenuMessage(message);
-            std::vector<ZNFE_BaseItem*> added;
-            added.swap(m_PendingBuilds);
-            for (ZNFE_BaseItem* item : added)
-                Build(item);
+            BuildPending();
             break;
         }
     return Entity::HandleMessage(message);
@@ -335,20 +369,22 @@ int32_t ZNFE_MenuTask::Update(uint32_t timeMs)
         return kTaskNoMoreUpdates;
     }
     const uint32_t now = uint32_t(ZefGetTimeMs());
-    for (auto& item : m_Items)
-        if (!item->IsClosing()) {
+    // By index: an item may add items as it updates (they start after this round).
+    for (size_t i = 0; i < m_Items.size(); ++i)
+        if (ZNFE_BaseItem* item = m_Items[i].get(); !item->IsClosing()) {
             item->Update(timeMs);
-            if (auto* box = dynamic_cast<ZNFE_TextBoxEntity*>(item.get()))
+            if (auto* box = dynamic_cast<ZNFE_TextBoxEntity*>(item))
                 box->Advance(now);
-            if (auto* edit = dynamic_cast<ZNFE_TextEditBoxEntity*>(item.get()))
+            if (auto* edit = dynamic_cast<ZNFE_TextEditBoxEntity*>(item))
                 edit->AdvanceEdit(now);
-            if (auto* list = dynamic_cast<ZNFE_ListControlEntity*>(item.get()))
+            if (auto* list = dynamic_cast<ZNFE_ListControlEntity*>(item))
                 list->Advance(now);
-            if (auto* detail = dynamic_cast<ZNFE_DetailButtonEntity*>(item.get()))
+            if (auto* detail = dynamic_cast<ZNFE_DetailButtonEntity*>(item))
                 detail->Advance(now);
-            if (auto* scroller = dynamic_cast<ZNFE_TextScrollerEntity*>(item.get()))
+            if (auto* scroller = dynamic_cast<ZNFE_TextScrollerEntity*>(item))
                 scroller->Advance(now);
         }
+    BuildPending();
     m_Menu->Update(timeMs);
     if (m_Graphic != nullptr)
         m_Graphic->Refresh();

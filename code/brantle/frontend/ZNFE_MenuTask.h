@@ -42,6 +42,8 @@ private:
     void ListenToLists();
     void ListenToGribpot();
     void ListenToGribControl();
+    void ListenToFactoryMesh();
+    void BuildPending();
 
     class Menu;
     std::unique_ptr<Menu> m_Menu;
@@ -55,6 +57,8 @@ private:
     bool m_ListenToGribpot = false;
     MessageInterestHolder m_GribControlInterest;
     bool m_ListenToGribControl = false;
+    MessageInterestHolder m_FactoryMeshInterest;
+    bool m_ListenToFactoryMesh = false;
     bool m_Built = false;
     bool m_Building = false;
     uint32_t m_SceneBin = 0;

@@ -24,9 +24,10 @@ bool IsWithin(float value, float low, float high)
     return std::isfinite(value) && value >= low && value <= high;
 }
 
-// A name the model, the effects and the displays may take: bounded, no control characters, and
-// no commas (the model list is comma-separated).
-bool IsCleanText(const XString& text)
+// A text the displays may take: bounded, no control characters. Resource names (the model's parts,
+// the effects) go into the comma-separated model list and may hold no commas; the weapon's own
+// name never does, so a player's "Boom, boom" is a fine name.
+bool IsCleanText(const XString& text, bool resourceName = true)
 {
     const char* s = text.c_str();
     const size_t length = strnlen(s, kFactoryMaxText + 1);
@@ -34,7 +35,7 @@ bool IsCleanText(const XString& text)
         return false;
     for (size_t i = 0; i < length; ++i) {
         const auto c = static_cast<unsigned char>(s[i]);
-        if (c < 0x20 || c == 0x7f || c == ',')
+        if (c < 0x20 || c == 0x7f || (resourceName && c == ','))
             return false;
     }
     return true;
@@ -238,7 +239,7 @@ const char* CheckWeaponFactoryRecord(const WeaponFactoryContainer& r)
         return "a factor outside 0 to 1";
     if (!IsWithin(r.GetProjectileCollisionRadius(), 0.0f, 10.0f) || !IsWithin(r.GetClusterMaxSpeed(), 0.0f, 10.0f))
         return "a radius or speed out of range";
-    if (!IsCleanText(r.GetName()) || !IsCleanText(r.GetLaunchFX()) || !IsCleanText(r.GetArielFX()) ||
+    if (!IsCleanText(r.GetName(), false) || !IsCleanText(r.GetLaunchFX()) || !IsCleanText(r.GetArielFX()) ||
         !IsCleanText(r.GetDetonationFX()))
         return "a name too long or with control characters";
     if (!AreCleanTexts(r.m_GraphicalResourceID) || !AreCleanTexts(r.m_GraphicalLocatorID))

@@ -18,9 +18,9 @@ constexpr int32_t kFactoryMaxFuse = 30000;
 constexpr float kFactoryMaxSuperFactor = 100.0f;
 
 // Null when the record keeps every limit of the editor (the enumerations in range, at most ten
-// clusters, finite factors within 0 to 1, bounded texts without commas or control characters,
-// at most four model parts); else what is wrong, for the log line. The cluster part must say so
-// when the main part has clusters.
+// clusters, finite factors within 0 to 1, bounded texts without control characters, resource
+// names without commas, at most four model parts); else what is wrong, for the log line. The
+// cluster part must say so when the main part has clusters.
 const char* CheckWeaponFactoryRecord(const WeaponFactoryContainer& record);
 const char* CheckWeaponFactoryDesign(const WeaponFactoryContainer& weapon, const WeaponFactoryContainer& cluster);
 

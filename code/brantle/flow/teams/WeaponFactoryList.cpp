@@ -7,6 +7,7 @@
 #include "code/brantle/flow/teams/TeamControlService.h"
 #include "code/brantle/flow/teams/TeamValues.h"
 #include "code/brantle/weapons/WeaponFactoryDesign.h"
+#include "engine/kernel/dataresources/XDataResource.h"
 
 namespace {
 
@@ -61,6 +62,8 @@ ZefPtr<ZNFE_ListBoxRows> MakeFactoryRow(const FactoryRow& row)
     label->m_Justification = kEdgeJustifyCentreLeft;
     label->m_FontSize = 20.0f;
     label->m_Width = 100.0f;
+    // Label and value share the row by their measured widths, so the value and arrows show too.
+    label->m_KeepWhiteSpace = false;
     label->m_ColourFRONT_Normal = labelColour;
     (void)r->m_Columns.Append(label.Get());
     ZefPtr<ZNFE_GapColumns> gap = NewFactoryRecord<ZNFE_GapColumns>();
@@ -75,6 +78,7 @@ ZefPtr<ZNFE_ListBoxRows> MakeFactoryRow(const FactoryRow& row)
     if (row.Disabled) {
         ZefPtr<ZNFE_StringColumns> value = NewFactoryRecord<ZNFE_StringColumns>();
         value->m_Text = "---";
+        value->m_KeepWhiteSpace = false;
         value->m_ColourFRONT_Normal = valueColour;
         (void)r->m_Columns.Append(value.Get());
     } else if (row.Kind == FactoryValueKind::Power) {
@@ -85,11 +89,13 @@ ZefPtr<ZNFE_ListBoxRows> MakeFactoryRow(const FactoryRow& row)
     } else if (row.Kind == FactoryValueKind::TextId) {
         ZefPtr<ZNFE_StringTableColumns> value = NewFactoryRecord<ZNFE_StringTableColumns>();
         value->m_Text = row.Value.c_str();
+        value->m_KeepWhiteSpace = false;
         value->m_ColourFRONT_Normal = valueColour;
         (void)r->m_Columns.Append(value.Get());
     } else {
         ZefPtr<ZNFE_StringColumns> value = NewFactoryRecord<ZNFE_StringColumns>();
         value->m_Text = row.Value.c_str();
+        value->m_KeepWhiteSpace = false;
         value->m_ColourFRONT_Normal = valueColour;
         (void)r->m_Columns.Append(value.Get());
     }
@@ -254,30 +260,36 @@ std::vector<FactoryRow> FactoryRows(const WeaponFactoryContainer& w, const Weapo
             DamageRows(&rows, c, true, noClusters);
         }
         break;
-    case kWL_Dropped: {
-        rows.push_back(PayloadRow(w));
-        rows.push_back(TextRow("FETXT.DetonationTrigger", DetonationText(w.m_Detonate), "Detonation"));
-        rows.push_back(
-            TextRow("FETXT.FuseLength", FuseText(w.m_FuseTime), "FuseLength", false, w.m_Detonate != kWD_Fused));
-        rows.push_back(TextRow("FETXT.BonusDamage", BonusText(w), "BonusDamage"));
-        rows.push_back(LiteralRow("FETXT.LandDamage", Tenths(w.m_LandDamageRadius), "LandDamage"));
-        rows.push_back(LiteralRow("FETXT.GribDamage", Tenths(w.m_GribDamageMagnitude), "GribDamage"));
-        rows.push_back(LiteralRow("FETXT.BlastStrength", Tenths(w.m_Push), "BlastStrength"));
-        rows.push_back(LiteralRow("FETXT.NumClusters", std::to_string(w.m_ProjectileNumClusters), "NoOfCluster", true));
-        rows.push_back(
-            LiteralRow("FETXT.ClusterSpread", Tenths(c.m_ClusterSpread) + " ", "ClusterSpread", true, noClusters));
-        rows.push_back(
-            TextRow("FETXT.DetonationTrigger", DetonationText(c.m_Detonate), "DetonationCluster", true, noClusters));
-        rows.push_back(TextRow("FETXT.FuseLength", FuseText(c.m_FuseTime), "FuseLengthCluster", true,
-                               noClusters || c.m_Detonate != kWD_Fused));
-        rows.push_back(TextRow("FETXT.BonusDamage", BonusText(c), "BonusDamageCluster", true, noClusters));
-        rows.push_back(
-            LiteralRow("FETXT.LandDamage", Tenths(c.m_LandDamageRadius), "LandDamageCluster", true, noClusters));
-        rows.push_back(
-            LiteralRow("FETXT.GribDamage", Tenths(c.m_GribDamageMagnitude), "GribDamageCluster", true, noClusters));
-        rows.push_back(LiteralRow("FETXT.BlastStrength", Tenths(c.m_Push), "BlastStrengthCluster", true, noClusters));
+    case kWL_Dropped:
+        // Fifteen rows do not fit the list's window: the weapon, its damage, then its clusters.
+        if (page == 0) {
+            rows.push_back(PayloadRow(w));
+            rows.push_back(TextRow("FETXT.DetonationTrigger", DetonationText(w.m_Detonate), "Detonation"));
+            rows.push_back(
+                TextRow("FETXT.FuseLength", FuseText(w.m_FuseTime), "FuseLength", false, w.m_Detonate != kWD_Fused));
+            rows.push_back(TextRow("FETXT.BonusDamage", BonusText(w), "BonusDamage"));
+        } else if (page == 1) {
+            rows.push_back(LiteralRow("FETXT.LandDamage", Tenths(w.m_LandDamageRadius), "LandDamage"));
+            rows.push_back(LiteralRow("FETXT.GribDamage", Tenths(w.m_GribDamageMagnitude), "GribDamage"));
+            rows.push_back(LiteralRow("FETXT.BlastStrength", Tenths(w.m_Push), "BlastStrength"));
+        } else {
+            rows.push_back(
+                LiteralRow("FETXT.NumClusters", std::to_string(w.m_ProjectileNumClusters), "NoOfCluster", true));
+            rows.push_back(
+                LiteralRow("FETXT.ClusterSpread", Tenths(c.m_ClusterSpread) + " ", "ClusterSpread", true, noClusters));
+            rows.push_back(TextRow("FETXT.DetonationTrigger", DetonationText(c.m_Detonate), "DetonationCluster", true,
+                                   noClusters));
+            rows.push_back(TextRow("FETXT.FuseLength", FuseText(c.m_FuseTime), "FuseLengthCluster", true,
+                                   noClusters || c.m_Detonate != kWD_Fused));
+            rows.push_back(TextRow("FETXT.BonusDamage", BonusText(c), "BonusDamageCluster", true, noClusters));
+            rows.push_back(
+                LiteralRow("FETXT.LandDamage", Tenths(c.m_LandDamageRadius), "LandDamageCluster", true, noClusters));
+            rows.push_back(
+                LiteralRow("FETXT.GribDamage", Tenths(c.m_GribDamageMagnitude), "GribDamageCluster", true, noClusters));
+            rows.push_back(
+                LiteralRow("FETXT.BlastStrength", Tenths(c.m_Push), "BlastStrengthCluster", true, noClusters));
+        }
         break;
-    }
     default:
         break;
     }
@@ -304,16 +316,20 @@ void TeamControlService::RebuildFactoryList()
         m_FactoryLaunchType = launch;
         m_FactoryPage = 0;
     }
-    // The dropped weapon's rows stand in one list, so its list has one page.
-    static const int32_t kPageCounts[] = {1, 3, 2, 1};
+    static const int32_t kPageCounts[] = {1, 3, 2, 3};
     static const char* const kTitles[] = {"FETXT.AirStrike", "FETXT.Launched", "FETXT.Thrown", "FETXT.Dropped"};
     const bool known = launch >= 0 && launch < 4;
     m_FactoryPageCount = known ? kPageCounts[launch] : 1;
     if (m_FactoryPage >= m_FactoryPageCount)
         m_FactoryPage = m_FactoryPageCount - 1;
-    XContainer* listRecord = nullptr;
-    if (ZefFailed(ZNGetDataContainer("ZNFE.WeaponFactory1List", &listRecord)) || listRecord == nullptr ||
-        !listRecord->GetClass()->IsDerivedFrom(&ZNFE_ListBoxContents::sClass)) {
+    // The rows are changed through an edit, whose end tells the list on the screen to show them.
+    ZefPtr<XDataResource> listValue;
+    DataResourceEdit listEdit;
+    XContainer* listRecord = ZefSucceeded(ZNGetDataResource("ZNFE.WeaponFactory1List", &listValue)) && listValue
+                                 ? listValue->BeginEdit(&listEdit)
+                                 : nullptr;
+    if (listRecord == nullptr || !listRecord->GetClass()->IsDerivedFrom(&ZNFE_ListBoxContents::sClass)) {
+        (void)listEdit.EndEdit();
         TeamValues::LogLine("Failed to load data resource : ZNFE.WeaponFactory1List\n");
     } else {
         auto* list = static_cast<ZNFE_ListBoxContents*>(listRecord);
@@ -325,6 +341,7 @@ void TeamControlService::RebuildFactoryList()
         if (known && !TeamValues::ReadText(kTitles[launch], &title))
             title = kTitles[launch];
         TeamValues::SetText("ZNFE.WeaponFactoryType", title.c_str());
+        (void)listEdit.EndEdit(); // the list's own refresh cannot fail the rebuild
     }
     (void)ComputeWeaponCost(*w, *c);
     SetDataNumber("ZNFE.EnableWFPageNext", m_FactoryPage < m_FactoryPageCount - 1 ? 1 : 0);

@@ -36,6 +36,9 @@ FACTORY_FROM_BARRACKS = "Create NEW Menu ZNFE.WeaponFactory1 (was ZNFE.Barracks)
 QUIT_FACTORY_POP_UP = "Create NEW Menu ZNFEP.QuitWeaponFactory"
 REPLACED = "Create NEW Menu ZNFE.Barracks (was ZNFE.WeaponFactory1)"
 ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT"]
+# Lines the factory's preview logs when its machine, a clip or a part's mesh is missing.
+PREVIEW_FAULTS = ["Failed to create base weapon factory mesh", "Could not find anim", "Failed to create Mesh : ZNFE.",
+                  "Failed to create Mesh : Factory."]
 # The name the naming pop-up proposes for the first weapon ("FETXT.CustomWeaponBase" and a number).
 WEAPON_NAME = "Weapon 1"
 
@@ -76,8 +79,8 @@ class WeaponFactoryTest(unittest.TestCase):
                 game.keys("Return")
                 time.sleep(1)
                 self.step(game, ["Up", "Up", "Return"], WEAPON_POP_UP)
-                # Below the stock weapon the row that creates a new one.
-                self.step(game, ["Down", "Return"], FACTORY_OPEN)
+                # Below the two stock weapons the row that creates a new one.
+                self.step(game, ["Down", "Down", "Return"], FACTORY_OPEN)
                 # Up from the list to the launch types: thrown instead of launched; then up past
                 # back to accept, which asks for the new weapon's name.
                 game.keys("Up", "Right", "Return")
@@ -103,6 +106,9 @@ class WeaponFactoryTest(unittest.TestCase):
             finally:
                 status, text = game.stop()
             self.assertEqual(status, 0, text[-4000:])
+            # The factory's machine, its clips and every part and payload shown were found.
+            for missing in PREVIEW_FAULTS:
+                self.assertNotIn(missing, text)
             saves = saved_games(user)
             self.assertEqual(len(saves), 1, text[-4000:])
             with open(saves[0], "rb") as save:

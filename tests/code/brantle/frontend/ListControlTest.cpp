@@ -357,6 +357,58 @@ TEST_F(ListTest, ValueCellsWithACallBackFollowTheirValues)
     EXPECT_EQ(shown->GetCells().at(1).Text, "45");
 }
 
+// The weapon factory's rows: a label of a whole row's width, a line, the arrows round the value.
+// Texts that keep their white space take their whole width at once; texts that do not share
+// what the fixed cells leave by their measured widths, so value and arrows show beside the label.
+TEST_F(ListTest, TextsThatShareTheRowLeaveRoomForTheValueAndItsArrows)
+{
+    m_Descriptor->m_Scale = XVector3{200.0f, 45.0f, 1.0f};
+    for (bool share : {false, true}) {
+        ZefPtr<ZNFE_ListBoxRows> row = ListTestRecord<ZNFE_ListBoxRows>();
+        row->m_RowHeight = 22.0f;
+        row->m_GapBetweenItems = 2.0f;
+        ZefPtr<ZNFE_StringColumns> label = ListTestRecord<ZNFE_StringColumns>();
+        label->m_Text = XString("Maximum launch power");
+        label->m_KeepWhiteSpace = !share;
+        ZefPtr<ZNFE_GapColumns> line = ListTestRecord<ZNFE_GapColumns>();
+        line->m_GapType = kGAP_Line;
+        ZefPtr<ZNFE_StringColumns> value = ListTestRecord<ZNFE_StringColumns>();
+        value->m_Text = XString("Revolver");
+        value->m_KeepWhiteSpace = !share;
+        (void)row->m_Columns.Append(label.Get());
+        (void)row->m_Columns.Append(line.Get());
+        for (const char* arrow :
+             std::initializer_list<const char*>{"ZNFE.ListLRArrows:0", nullptr, "ZNFE.ListLRArrows:1"}) {
+            if (arrow == nullptr) {
+                (void)row->m_Columns.Append(value.Get());
+                continue;
+            }
+            ZefPtr<ZNFE_IconColumns> icon = ListTestRecord<ZNFE_IconColumns>();
+            icon->m_IconName = XString(arrow);
+            icon->m_ScaleX = 8.0f;
+            icon->m_ScaleY = 12.0f;
+            (void)row->m_Columns.Append(icon.Get());
+        }
+        AddRows({row});
+    }
+    Make();
+    const auto cellFor = [](const ZNFE_ListRow& row, int32_t column) -> const ZNFE_ListCell* {
+        for (const ZNFE_ListCell& cell : row.GetCells())
+            if (cell.ColumnIndex == column)
+                return &cell;
+        return nullptr;
+    };
+    const ZNFE_ListRow& kept = *m_List.GetElements()->GetRows().at(0);
+    const ZNFE_ListRow& shared = *m_List.GetElements()->GetRows().at(1);
+    EXPECT_EQ(cellFor(kept, 3), nullptr); // the label took the row: no value
+    const ZNFE_ListCell* shown = cellFor(shared, 3);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->Text, "Revolver");
+    EXPECT_GT(shown->Width, 0.0f);
+    ASSERT_NE(cellFor(shared, 4), nullptr); // the right arrow too
+    EXPECT_GT(cellFor(shared, 4)->Left, shown->Left);
+}
+
 TEST_F(ListTest, TheSelectionPassesOverDecorativeRows)
 {
     AddRows({ListTestRow("0"), ListTestRow("1", 30.0f, true), ListTestRow("2", 30.0f, true),

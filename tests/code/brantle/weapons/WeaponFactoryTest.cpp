@@ -353,6 +353,9 @@ TEST_F(WeaponFactoryTest, ADesignOutsideTheEditorsLimitsIsRefused)
     ZefPtr<WeaponFactoryContainer> weapon = NewDesign(), cluster = NewDesign();
     cluster->SetPush(nan);
     EXPECT_EQ(CheckWeaponFactoryDesign(*weapon, *cluster), nullptr);
+    // The weapon's name goes into no comma list: a player's name with commas arrives whole.
+    weapon->SetName("Boom, boom, boom");
+    EXPECT_EQ(CheckWeaponFactoryDesign(*weapon, *cluster), nullptr);
 }
 
 TEST_F(WeaponFactoryTest, AHostilePeersDesignFallsBackToTheStockDesignWithALogLine)

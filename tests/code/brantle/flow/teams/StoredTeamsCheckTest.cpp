@@ -91,6 +91,18 @@ TEST_F(StoredTeamsCheckTest, APeersTeamKeepsAComputerLevelAndLosesASkillBeyondTh
     }
 }
 
+TEST_F(StoredTeamsCheckTest, APeersSpecialWeaponNamedWithCommasArrivesWhole)
+{
+    StoredTeamData* team = StoreTeam("Peer");
+    team->m_CustomWeapon = "Bang, crash, wallop";
+    team->m_SecretWeapon.Get()->SetName("Bang, crash, wallop");
+    team->m_SecretWeapon.Get()->SetPush(0.125f);
+    EXPECT_TRUE(CheckPeerTeam(team));
+    EXPECT_EQ(team->m_CustomWeapon, "Bang, crash, wallop");
+    EXPECT_EQ(team->m_SecretWeapon.Get()->m_Name, "Bang, crash, wallop");
+    EXPECT_EQ(team->m_SecretWeapon.Get()->GetPush(), 0.125f); // not replaced by the default
+}
+
 TEST_F(StoredTeamsCheckTest, EmptyEntriesAndTeamsBeyondTwentyAreDroppedAndTheInGameFlagCleared)
 {
     for (int i = 0; i < 25; ++i)

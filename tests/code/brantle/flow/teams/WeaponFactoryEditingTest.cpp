@@ -7,6 +7,7 @@
 #include "code/brantle/data/setup/WeaponFactoryCostContainer.h"
 #include "code/brantle/data/shared/TwoTextMessage.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
+#include "engine/kernel/dataresources/XDataResource.h"
 
 #include <gtest/gtest.h>
 
@@ -208,6 +209,48 @@ TEST_F(WeaponFactoryEditingTest, TheListShowsTheLaunchTypesPageAndAnUnchangedLau
     // The list always starts again at its first page.
     Broadcast("ZNMsg.CreateFactoryList");
     EXPECT_EQ(m_Service->GetFactoryPage(), 0);
+}
+
+int32_t CountFactoryListChanges(XDataResource*, uintptr_t count)
+{
+    ++*reinterpret_cast<int*>(count);
+    return 0;
+}
+
+TEST_F(WeaponFactoryEditingTest, ADroppedWeaponsRowsStandOnThreePages)
+{
+    // The list on the screen hears of every rebuild.
+    int changes = 0;
+    ZefPtr<DataUpdateHook> hook;
+    ASSERT_EQ(ZNRegisterDataUpdateHook("ZNFE.WeaponFactory1List", &CountFactoryListChanges,
+                                       reinterpret_cast<uintptr_t>(&changes), &hook),
+              S_OK);
+    Weapon().SetProjectileLaunchType(kWL_Dropped);
+    Broadcast("ZNMsg.CreateFactoryList");
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(m_Service->GetFactoryPageCount(), 3);
+    struct PageCase
+    {
+        uint32_t Rows;
+        const char* FirstProperty;
+        int32_t Next, Prev;
+    };
+    const PageCase pages[] = {{4, "Payload", 1, 0}, {3, "LandDamage", 1, 1}, {8, "NoOfCluster", 0, 1}};
+    for (int32_t page = 0; page < 3; ++page) {
+        const PageCase& c = pages[page];
+        EXPECT_EQ(m_Service->GetFactoryPage(), page);
+        ASSERT_EQ(m_List->m_Rows.GetCount(), c.Rows) << page;
+        ASSERT_GT(m_List->m_Rows[0]->m_Messages_Right.GetCount(), 0u) << page;
+        EXPECT_EQ(std::string(m_List->m_Rows[0]->m_Messages_Right[0].c_str()),
+                  std::string("ZNMsg.AdjustFactoryList^") + c.FirstProperty + "^+")
+            << page;
+        EXPECT_EQ(Number("ZNFE.EnableWFPageNext"), c.Next) << page;
+        EXPECT_EQ(Number("ZNFE.EnableWFPagePrev"), c.Prev) << page;
+        EXPECT_EQ(Text("ZNFE.MissionPage").substr(Text("ZNFE.MissionPage").size() - 2), "/3") << page;
+        Adjust("PageNext");
+    }
+    EXPECT_EQ(m_Service->GetFactoryPage(), 2); // the last page stays
+    EXPECT_EQ(changes, 4);
 }
 
 TEST_F(WeaponFactoryEditingTest, ThePayloadRowOpensItsChoiceAndItsArrowsStepThePayload)
