@@ -394,9 +394,10 @@ bool ZefWriteMovie(const ZefMovieClip& clip, const std::string& path, std::strin
                 *error = "the encoder failed";
             return false;
         }
-        if (sounding && !WriteSoundUpTo(clip, w, std::min<int64_t>(soundTotal, int64_t(i + 1) * clip.SoundRate /
-                                                                                    clip.FramesPerSecond),
-                                        soundTotal, &soundDone, error))
+        if (sounding &&
+            !WriteSoundUpTo(clip, w,
+                            std::min<int64_t>(soundTotal, int64_t(i + 1) * clip.SoundRate / clip.FramesPerSecond),
+                            soundTotal, &soundDone, error))
             return false;
     }
     if (avcodec_send_frame(v.codec, nullptr) < 0 || !w.Drain(v, error)) {

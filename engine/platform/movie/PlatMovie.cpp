@@ -204,8 +204,7 @@ std::string OpenReader(PlatMovie::State::Reader& r, const std::vector<uint8_t>& 
         const AVCodecParameters* header = stream->codecpar;
         if (type == AVMEDIA_TYPE_VIDEO && header->codec_type == AVMEDIA_TYPE_VIDEO &&
             (header->width > PlatMovie::kMaxSide || header->height > PlatMovie::kMaxSide))
-            return "picture size " + std::to_string(header->width) + "x" + std::to_string(header->height) +
-                   " refused";
+            return "picture size " + std::to_string(header->width) + "x" + std::to_string(header->height) + " refused";
         if (header->codec_type != type)
             stream->discard = AVDISCARD_ALL;
     }
@@ -219,9 +218,9 @@ std::string OpenReader(PlatMovie::State::Reader& r, const std::vector<uint8_t>& 
     if (r.stream < 0 || decoder == nullptr)
         return type == AVMEDIA_TYPE_VIDEO ? "no video this program decodes" : "no sound this program decodes";
     const AVCodecParameters* parameters = r.format->streams[r.stream]->codecpar;
-    if (type == AVMEDIA_TYPE_VIDEO && (parameters->width <= 0 || parameters->height <= 0 ||
-                                       parameters->width > PlatMovie::kMaxSide ||
-                                       parameters->height > PlatMovie::kMaxSide))
+    if (type == AVMEDIA_TYPE_VIDEO &&
+        (parameters->width <= 0 || parameters->height <= 0 || parameters->width > PlatMovie::kMaxSide ||
+         parameters->height > PlatMovie::kMaxSide))
         return "picture size " + std::to_string(parameters->width) + "x" + std::to_string(parameters->height) +
                " refused";
     if (type == AVMEDIA_TYPE_AUDIO &&
@@ -234,12 +233,11 @@ std::string OpenReader(PlatMovie::State::Reader& r, const std::vector<uint8_t>& 
         return "out of memory";
     r.codec->thread_count = 1;
     if ((result = avcodec_open2(r.codec, decoder, nullptr)) < 0)
-        return std::string(type == AVMEDIA_TYPE_VIDEO ? "the decoder refused the video (" :
-                                                        "the decoder refused the sound (") +
+        return std::string(type == AVMEDIA_TYPE_VIDEO ? "the decoder refused the video ("
+                                                      : "the decoder refused the sound (") +
                AvErrorText(result) + ")";
-    if (type == AVMEDIA_TYPE_AUDIO &&
-        (r.codec->sample_rate != parameters->sample_rate ||
-         r.codec->ch_layout.nb_channels != parameters->ch_layout.nb_channels))
+    if (type == AVMEDIA_TYPE_AUDIO && (r.codec->sample_rate != parameters->sample_rate ||
+                                       r.codec->ch_layout.nb_channels != parameters->ch_layout.nb_channels))
         return "the sound decoder changed the sound's format";
     r.packet = av_packet_alloc();
     r.frame = av_frame_alloc();
@@ -479,8 +477,8 @@ PlatMovie::SoundStep PlatMovie::DecodeSound(uint32_t frames, std::vector<int16_t
             continue;
         }
         if (result < 0) {
-            DropSound(result == AVERROR_EXIT ? "reading the sound took too long" :
-                                               "unreadable sound (" + AvErrorText(result) + ")");
+            DropSound(result == AVERROR_EXIT ? "reading the sound took too long"
+                                             : "unreadable sound (" + AvErrorText(result) + ")");
             return SoundStep::kError;
         }
         if (r.packet->stream_index == r.stream) {

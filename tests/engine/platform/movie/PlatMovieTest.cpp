@@ -231,8 +231,8 @@ ZefMovieClip CountingClip(int frames = 10)
         const int64_t n = first + int64_t(i / 2);
         const int16_t want = ZefMovieCountingSample(n);
         if (samples[i] != want || samples[i + 1] != int16_t(-want))
-            return ::testing::AssertionFailure() << "frame " << n << " is " << samples[i] << "/" << samples[i + 1]
-                                                 << ", not " << want;
+            return ::testing::AssertionFailure()
+                   << "frame " << n << " is " << samples[i] << "/" << samples[i + 1] << ", not " << want;
     }
     return ::testing::AssertionSuccess();
 }
@@ -391,7 +391,9 @@ INSTANTIATE_TEST_SUITE_P(Headers, PlatMovieBrokenSound,
                                                            h[0] = 0x3a;
                                                            h[1] = 0x7b;
                                                        }}),
-                         [](const ::testing::TestParamInfo<BrokenSound>& info) { return std::string(info.param.Name); });
+                         [](const ::testing::TestParamInfo<BrokenSound>& info) {
+                             return std::string(info.param.Name);
+                         });
 
 TEST(PlatMoviePlayback, HandsTheWholeSoundToTheOutputInOrderAndEndsWithIt)
 {
