@@ -427,10 +427,16 @@ PlatMovie::SoundStep PlatMovie::DecodeSound(uint32_t frames, std::vector<int16_t
     State& s = *m_state;
     if (s.soundEnded)
         return SoundStep::kEnd;
+    if (frames == 0)
+        return SoundStep::kSound;
     State::Reader& r = *s.sound;
     r.Arm();
     uint32_t taken = 0;
     for (int packets = 0; packets < kMaxPacketsPerPicture && taken < frames;) {
+        if (PlatMonotonicMilliseconds() > r.deadlineMs) {
+            DropSound("decoding the sound took too long");
+            return SoundStep::kError;
+        }
         int result = avcodec_receive_frame(r.codec, r.frame);
         if (result == 0) {
             const AVFrame& f = *r.frame;
@@ -490,10 +496,6 @@ PlatMovie::SoundStep PlatMovie::DecodeSound(uint32_t frames, std::vector<int16_t
             }
         }
         av_packet_unref(r.packet);
-        if (PlatMonotonicMilliseconds() > r.deadlineMs) {
-            DropSound("decoding the sound took too long");
-            return SoundStep::kError;
-        }
     }
     if (taken == 0) {
         DropSound("no sound in many packets");
