@@ -2,10 +2,12 @@
 
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/system/ZefTimer.h"
+#include "engine/sound/SoundPcmStream.h"
 #include "engine/sound/SoundSystem.h"
 #include "engine/sound/output/SoundMixDevice.h"
 #include "engine/sound/support/SoundTicks.h"
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstring>
@@ -55,6 +57,26 @@ void SoundAudioManager::ThreadMain()
         if (m_System && m_System->IsRunning())
             (void)m_System->Update();
     }
+}
+
+std::unique_ptr<XAudioStream> SoundAudioManager::OpenStream(uint32_t rate, uint32_t channels)
+{
+    if (rate < 8000 || rate > 192000 || channels < 1 || channels > 2)
+        return nullptr;
+    std::lock_guard<std::recursive_mutex> hold(m_Lock);
+    if (!IsRunning())
+        return nullptr;
+    auto stream = std::make_unique<SoundPcmStream>(*this, rate, channels);
+    m_Streams.push_back(stream.get());
+    if (!stream->Start())
+        return nullptr; // its destructor forgets it
+    return stream;
+}
+
+void SoundAudioManager::ForgetStream(SoundPcmStream* stream)
+{
+    std::lock_guard<std::recursive_mutex> hold(m_Lock);
+    m_Streams.erase(std::remove(m_Streams.begin(), m_Streams.end(), stream), m_Streams.end());
 }
 
 bool SoundAudioManager::IsRunning() const
@@ -107,6 +129,10 @@ void SoundAudioManager::Shutdown()
                 sound->Bind(nullptr, -1, nullptr);
         }
     }
+    // Streams still held fall silent; they outlive the runtime harmlessly.
+    for (SoundPcmStream* stream : m_Streams)
+        stream->Detach();
+    m_Streams.clear();
     if (m_Listener)
         m_Listener->SetRuntimeListener(nullptr, nullptr);
     for (int32_t i = kSlotCount - 1; i >= 0; --i)

@@ -16,7 +16,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
+class SoundPcmStream;
 class SoundSystem;
 
 class SoundAudioManager : public XAudioManager
@@ -53,6 +55,12 @@ public:
     ZefResult CreateSound(const char* name, ZefPtr<XSoundInstance>& holder);
     // Plays a sound that ends by itself, at a position for a 3-D sound.
     ZefResult AutoPlaySound(const char* name, const XVector3& position, float volume);
+    // A stream on a 2-D source of the running runtime (a movie's sound); none when the runtime
+    // does not run, for a rate outside 8000..192000 or other than one or two channels.
+    std::unique_ptr<XAudioStream> OpenStream(uint32_t rate, uint32_t channels) override;
+    int32_t GetStreamCount() const { return int32_t(m_Streams.size()); }
+    // SoundPcmStream's bookkeeping: a stream that goes.
+    void ForgetStream(SoundPcmStream* stream);
 
     XListener* GetListener() const { return m_Listener.Get(); }
     ZefResult SetChannelVolume(int32_t channel, float volume);
@@ -95,6 +103,7 @@ private:
     SoundDeviceFactory m_Device;
     std::thread m_Thread;
     std::atomic<bool> m_StopThread{false};
+    std::vector<SoundPcmStream*> m_Streams; // live streams, detached at shutdown
     std::string m_ProjectName;
     std::string m_Folder;
 };

@@ -1,4 +1,4 @@
-// zefmovie: writes one of the default data's title-card movies.
+// zefmovie: writes one of the default data's title-card movies, with its chime.
 //   zefmovie <out.wmv> <top colour> <bottom colour> <ink colour> <seconds> <title> [subtitle]
 // Colours are six hexadecimal digits (RRGGBB).
 #include "tools/zefmovie/ZefMovieClip.h"
@@ -38,6 +38,7 @@ int main(int argc, char** argv)
         return 2;
     }
     clip.Frames = int(seconds * clip.FramesPerSecond + 0.5);
+    clip.Sound = ZefMovieSound::kChime;
     clip.Title = argv[6];
     if (argc == 8)
         clip.Subtitle = argv[7];

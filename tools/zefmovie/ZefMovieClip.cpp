@@ -148,22 +148,34 @@ void ZefRenderMovieFrame(const ZefMovieClip& clip, int index, std::vector<uint8_
 
 namespace {
 
+constexpr double kPi = 3.14159265358979323846;
+
+// One encoder and the stream it writes.
+struct Track
+{
+    AVCodecContext* codec = nullptr;
+    AVStream* stream = nullptr;
+    AVFrame* frame = nullptr;
+
+    ~Track()
+    {
+        av_frame_free(&frame);
+        avcodec_free_context(&codec);
+    }
+};
+
 struct Writer
 {
     AVFormatContext* format = nullptr;
-    AVCodecContext* codec = nullptr;
-    AVFrame* frame = nullptr;
     AVPacket* packet = nullptr;
     SwsContext* scaler = nullptr;
-    AVStream* stream = nullptr;
-    bool headerWritten = false;
+    Track video;
+    Track sound;
 
     ~Writer()
     {
         sws_freeContext(scaler);
         av_packet_free(&packet);
-        av_frame_free(&frame);
-        avcodec_free_context(&codec);
         if (format != nullptr) {
             if (format->pb != nullptr)
                 avio_closep(&format->pb);
@@ -171,18 +183,18 @@ struct Writer
         }
     }
 
-    bool Drain(std::string* error)
+    bool Drain(Track& track, std::string* error)
     {
         for (;;) {
-            const int r = avcodec_receive_packet(codec, packet);
+            const int r = avcodec_receive_packet(track.codec, packet);
             if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
                 return true;
             if (r < 0) {
                 *error = "the encoder failed";
                 return false;
             }
-            av_packet_rescale_ts(packet, codec->time_base, stream->time_base);
-            packet->stream_index = stream->index;
+            av_packet_rescale_ts(packet, track.codec->time_base, track.stream->time_base);
+            packet->stream_index = track.stream->index;
             if (av_interleaved_write_frame(format, packet) < 0) {
                 *error = "cannot write the movie";
                 return false;
@@ -191,12 +203,119 @@ struct Writer
     }
 };
 
+// The title card's chime: two soft bell notes a fifth apart, the second after a third of a
+// second, each a few partials dying away, faded in and out with the pictures.
+double ChimeAt(const ZefMovieClip& clip, int64_t n, double seconds)
+{
+    const double t = double(n) / clip.SoundRate;
+    double value = 0.0;
+    const double notes[2][2] = {{0.0, 523.25}, {0.33, 783.99}};
+    for (const auto& note : notes) {
+        const double u = t - note[0];
+        if (u < 0.0)
+            continue;
+        const double decay = std::exp(-3.0 * u) * std::min(1.0, u / 0.005);
+        value += decay * (0.6 * std::sin(2.0 * kPi * note[1] * u) + 0.25 * std::sin(2.0 * kPi * note[1] * 2.0 * u) +
+                          0.1 * std::sin(2.0 * kPi * note[1] * 3.01 * u));
+    }
+    const double fade = std::min({1.0, t / 0.02, (seconds - t) / 0.25});
+    return 0.35 * value * std::max(fade, 0.0);
+}
+
+// Sample n of channel c of the clip's sound, as the encoder takes it.
+double SoundAt(const ZefMovieClip& clip, int64_t n, int c, double seconds)
+{
+    if (clip.Sound == ZefMovieSound::kCounting) {
+        const int16_t count = ZefMovieCountingSample(n);
+        return double(c == 0 ? count : int16_t(-count));
+    }
+    return ChimeAt(clip, n, seconds);
+}
+
+bool OpenSoundTrack(const ZefMovieClip& clip, Writer& w, std::string* error)
+{
+    const bool counting = clip.Sound == ZefMovieSound::kCounting;
+    const AVCodec* encoder = avcodec_find_encoder(counting ? AV_CODEC_ID_PCM_S16LE : AV_CODEC_ID_WMAV2);
+    if (encoder == nullptr) {
+        *error = "no sound encoder in FFmpeg";
+        return false;
+    }
+    Track& t = w.sound;
+    t.stream = avformat_new_stream(w.format, nullptr);
+    t.codec = avcodec_alloc_context3(encoder);
+    t.frame = av_frame_alloc();
+    if (t.stream == nullptr || t.codec == nullptr || t.frame == nullptr) {
+        *error = "out of memory";
+        return false;
+    }
+    t.codec->sample_fmt = counting ? AV_SAMPLE_FMT_S16 : AV_SAMPLE_FMT_FLTP;
+    t.codec->sample_rate = clip.SoundRate;
+    av_channel_layout_default(&t.codec->ch_layout, counting ? 2 : 1);
+    t.codec->time_base = AVRational{1, clip.SoundRate};
+    t.codec->bit_rate = counting ? 0 : 48000;
+    if (w.format->oformat->flags & AVFMT_GLOBALHEADER)
+        t.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(t.codec, encoder, nullptr) < 0 ||
+        avcodec_parameters_from_context(t.stream->codecpar, t.codec) < 0) {
+        *error = "the sound encoder refused the clip";
+        return false;
+    }
+    t.stream->time_base = t.codec->time_base;
+    return true;
+}
+
+// Encodes the sound from sample *done up to sample until (whole encoder frames, the last one
+// filled with silence past the clip's end).
+bool WriteSoundUpTo(const ZefMovieClip& clip, Writer& w, int64_t until, int64_t total, int64_t* done,
+                    std::string* error)
+{
+    Track& t = w.sound;
+    const double seconds = double(total) / clip.SoundRate;
+    const int capacity = t.codec->frame_size > 0 ? t.codec->frame_size : 1024;
+    while (*done < until) {
+        // An encoder of any frame size gets exactly the clip's sound; the others whole frames.
+        av_frame_unref(t.frame);
+        t.frame->format = t.codec->sample_fmt;
+        t.frame->sample_rate = clip.SoundRate;
+        t.frame->nb_samples = t.codec->frame_size > 0 ? capacity : int(std::min<int64_t>(capacity, until - *done));
+        if (av_channel_layout_copy(&t.frame->ch_layout, &t.codec->ch_layout) < 0 ||
+            av_frame_get_buffer(t.frame, 0) < 0) {
+            *error = "out of memory";
+            return false;
+        }
+        const int channels = t.codec->ch_layout.nb_channels;
+        for (int i = 0; i < t.frame->nb_samples; ++i) {
+            const int64_t n = *done + i;
+            for (int c = 0; c < channels; ++c) {
+                const double value = n < total ? SoundAt(clip, n, c, seconds) : 0.0;
+                if (t.codec->sample_fmt == AV_SAMPLE_FMT_S16)
+                    reinterpret_cast<int16_t*>(t.frame->data[0])[i * channels + c] = int16_t(value);
+                else
+                    reinterpret_cast<float*>(t.frame->data[c])[i] = float(value);
+            }
+        }
+        t.frame->pts = *done;
+        *done += t.frame->nb_samples;
+        if (avcodec_send_frame(t.codec, t.frame) < 0 || !w.Drain(t, error)) {
+            if (error->empty())
+                *error = "the sound encoder failed";
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+int16_t ZefMovieCountingSample(int64_t n)
+{
+    return int16_t((n * 37) % 20000 - 10000);
+}
 
 bool ZefWriteMovie(const ZefMovieClip& clip, const std::string& path, std::string* error)
 {
     if (clip.Width <= 0 || clip.Height <= 0 || clip.Width % 2 != 0 || clip.Height % 2 != 0 || clip.Frames <= 0 ||
-        clip.FramesPerSecond <= 0) {
+        clip.FramesPerSecond <= 0 || clip.SoundRate < 8000 || clip.SoundRate > 48000) {
         *error = "bad clip size";
         return false;
     }
@@ -207,30 +326,34 @@ bool ZefWriteMovie(const ZefMovieClip& clip, const std::string& path, std::strin
         *error = "no WMV encoder or ASF muxer in FFmpeg";
         return false;
     }
-    w.stream = avformat_new_stream(w.format, nullptr);
-    w.codec = avcodec_alloc_context3(encoder);
-    w.frame = av_frame_alloc();
+    Track& v = w.video;
+    v.stream = avformat_new_stream(w.format, nullptr);
+    v.codec = avcodec_alloc_context3(encoder);
+    v.frame = av_frame_alloc();
     w.packet = av_packet_alloc();
-    if (w.stream == nullptr || w.codec == nullptr || w.frame == nullptr || w.packet == nullptr) {
+    if (v.stream == nullptr || v.codec == nullptr || v.frame == nullptr || w.packet == nullptr) {
         *error = "out of memory";
         return false;
     }
-    w.codec->width = clip.Width;
-    w.codec->height = clip.Height;
-    w.codec->pix_fmt = AV_PIX_FMT_YUV420P;
-    w.codec->time_base = AVRational{1, clip.FramesPerSecond};
-    w.codec->framerate = AVRational{clip.FramesPerSecond, 1};
-    w.codec->gop_size = clip.FramesPerSecond;
-    w.codec->bit_rate = 1200000;
-    w.codec->thread_count = 1;
+    v.codec->width = clip.Width;
+    v.codec->height = clip.Height;
+    v.codec->pix_fmt = AV_PIX_FMT_YUV420P;
+    v.codec->time_base = AVRational{1, clip.FramesPerSecond};
+    v.codec->framerate = AVRational{clip.FramesPerSecond, 1};
+    v.codec->gop_size = clip.FramesPerSecond;
+    v.codec->bit_rate = 1200000;
+    v.codec->thread_count = 1;
     if (w.format->oformat->flags & AVFMT_GLOBALHEADER)
-        w.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
-    if (avcodec_open2(w.codec, encoder, nullptr) < 0 ||
-        avcodec_parameters_from_context(w.stream->codecpar, w.codec) < 0) {
+        v.codec->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    if (avcodec_open2(v.codec, encoder, nullptr) < 0 ||
+        avcodec_parameters_from_context(v.stream->codecpar, v.codec) < 0) {
         *error = "the encoder refused the clip";
         return false;
     }
-    w.stream->time_base = w.codec->time_base;
+    v.stream->time_base = v.codec->time_base;
+    const bool sounding = clip.Sound != ZefMovieSound::kNone;
+    if (sounding && !OpenSoundTrack(clip, w, error))
+        return false;
     if (avio_open(&w.format->pb, path.c_str(), AVIO_FLAG_WRITE) < 0) {
         *error = "cannot create " + path;
         return false;
@@ -239,10 +362,10 @@ bool ZefWriteMovie(const ZefMovieClip& clip, const std::string& path, std::strin
         *error = "cannot write the movie's header";
         return false;
     }
-    w.frame->format = AV_PIX_FMT_YUV420P;
-    w.frame->width = clip.Width;
-    w.frame->height = clip.Height;
-    if (av_frame_get_buffer(w.frame, 0) < 0) {
+    v.frame->format = AV_PIX_FMT_YUV420P;
+    v.frame->width = clip.Width;
+    v.frame->height = clip.Height;
+    if (av_frame_get_buffer(v.frame, 0) < 0) {
         *error = "out of memory";
         return false;
     }
@@ -252,27 +375,52 @@ bool ZefWriteMovie(const ZefMovieClip& clip, const std::string& path, std::strin
         *error = "no colour conversion";
         return false;
     }
+    // The sound lasts as long as the pictures and is written beside them, so the file interleaves.
+    const int64_t soundTotal = ZefMovieSoundFrames(clip);
+    int64_t soundDone = 0;
     std::vector<uint8_t> rgb;
     for (int i = 0; i < clip.Frames; ++i) {
         ZefRenderMovieFrame(clip, i, &rgb);
-        if (av_frame_make_writable(w.frame) < 0) {
+        if (av_frame_make_writable(v.frame) < 0) {
             *error = "out of memory";
             return false;
         }
         const uint8_t* planes[1] = {rgb.data()};
         const int strides[1] = {clip.Width * 3};
-        sws_scale(w.scaler, planes, strides, 0, clip.Height, w.frame->data, w.frame->linesize);
-        w.frame->pts = i;
-        if (avcodec_send_frame(w.codec, w.frame) < 0 || !w.Drain(error)) {
+        sws_scale(w.scaler, planes, strides, 0, clip.Height, v.frame->data, v.frame->linesize);
+        v.frame->pts = i;
+        if (avcodec_send_frame(v.codec, v.frame) < 0 || !w.Drain(v, error)) {
             if (error->empty())
                 *error = "the encoder failed";
             return false;
         }
+        if (sounding &&
+            !WriteSoundUpTo(clip, w,
+                            std::min<int64_t>(soundTotal, int64_t(i + 1) * clip.SoundRate / clip.FramesPerSecond),
+                            soundTotal, &soundDone, error))
+            return false;
     }
-    if (avcodec_send_frame(w.codec, nullptr) < 0 || !w.Drain(error) || av_write_trailer(w.format) < 0) {
+    if (avcodec_send_frame(v.codec, nullptr) < 0 || !w.Drain(v, error)) {
         if (error->empty())
             *error = "cannot finish the movie";
         return false;
     }
+    if (sounding && (!WriteSoundUpTo(clip, w, soundTotal, soundTotal, &soundDone, error) ||
+                     avcodec_send_frame(w.sound.codec, nullptr) < 0 || !w.Drain(w.sound, error))) {
+        if (error->empty())
+            *error = "cannot finish the movie's sound";
+        return false;
+    }
+    if (av_write_trailer(w.format) < 0) {
+        *error = "cannot finish the movie";
+        return false;
+    }
     return true;
+}
+
+int64_t ZefMovieSoundFrames(const ZefMovieClip& clip)
+{
+    if (clip.Sound == ZefMovieSound::kNone || clip.FramesPerSecond <= 0)
+        return 0;
+    return int64_t(clip.Frames) * clip.SoundRate / clip.FramesPerSecond;
 }

@@ -1,6 +1,8 @@
 #include "code/brantle/flow/MoviePlayerPC.h"
 
+#include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataBanks.h"
+#include "engine/kernel/app/XAudioManager.h"
 #include "engine/platform/movie/PlatMovie.h"
 #include "engine/platform/window/PlatWindow.h"
 #include "engine/runtime/io/XStorage.h"
@@ -50,6 +52,32 @@ PlatWindow* MovieWindow()
     return static_cast<PlatWindow*>(ZefGetMainWindow());
 }
 
+// The movie's sound goes through the audio manager's output, as every other sound of the game.
+class MovieSoundOut : public PlatMovieSoundOut
+{
+public:
+    explicit MovieSoundOut(std::unique_ptr<XAudioStream> stream) : m_stream(std::move(stream)) {}
+    uint32_t Write(const int16_t* samples, uint32_t frames) override { return m_stream->Write(samples, frames); }
+    uint64_t PlayedFrames() override { return m_stream->GetPlayedFrames(); }
+    void Pause(bool on) override { m_stream->Pause(on); }
+
+private:
+    std::unique_ptr<XAudioStream> m_stream;
+};
+
+// None with the game's sound off or without a running sound runtime: the movie plays silently.
+std::unique_ptr<PlatMovieSoundOut> OpenMovieSound(int rate, int channels)
+{
+    const AppData* app = ZNPeekAppData();
+    XAudioManager* audio = ZefGetAudioManager();
+    if ((app != nullptr && app->SoundOff) || audio == nullptr || rate <= 0 || channels <= 0)
+        return nullptr;
+    std::unique_ptr<XAudioStream> stream = audio->OpenStream(uint32_t(rate), uint32_t(channels));
+    if (!stream)
+        return nullptr;
+    return std::make_unique<MovieSoundOut>(std::move(stream));
+}
+
 } // namespace
 
 MoviePlayerPC::MoviePlayerPC() = default;
@@ -81,6 +109,7 @@ bool MoviePlayerPC::Init()
 {
     MoviePlayerInfo() << "MoviePlayerPC::Init\r\n";
     m_Playback = std::make_unique<PlatMoviePlayback>();
+    m_Playback->SetSoundOpener(&OpenMovieSound);
     m_Opened = false;
     MoviePlayerInfo() << "MoviePlayerPC::Init... success\r\n";
     return true;
@@ -128,6 +157,8 @@ bool MoviePlayerPC::Open(const char* path)
     }
     m_Opened = true;
     m_Reported = false;
+    m_SoundReported = false;
+    ReportSound(file.c_str());
     MoviePlayerInfo() << "MoviePlayerPC::Open... done\r\n";
     return true;
 }
@@ -193,9 +224,22 @@ MovieState MoviePlayerPC::StateOf(bool restart)
 
 MovieState MoviePlayerPC::UpdateState()
 {
-    if (m_Playback && m_Opened)
+    if (m_Playback && m_Opened) {
         (void)m_Playback->Advance(MovieWindow());
+        ReportSound(nullptr);
+    }
     return StateOf(true);
+}
+
+void MoviePlayerPC::ReportSound(const char* file)
+{
+    if (m_SoundReported || !m_Playback || m_Playback->SoundError().empty())
+        return;
+    m_SoundReported = true;
+    MoviePlayerError() << "MoviePlayerPC: movie";
+    if (file != nullptr)
+        MoviePlayerError() << " '" << file << "'";
+    MoviePlayerError() << " plays without sound: " << m_Playback->SoundError().c_str() << "\r\n";
 }
 
 MovieState MoviePlayerPC::GetState()

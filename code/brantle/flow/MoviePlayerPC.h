@@ -4,7 +4,9 @@
 // pictures are decoded when due and drawn over the game window while the service waits between
 // frames. A path that leaves the data folders, a missing file or one that is no decodable movie
 // fails Open with one line saying why; a movie that breaks while playing reports state 7. The
-// movie's own sound is not played.
+// movie's sound plays through the audio manager's output and the pictures follow it; with the
+// game's sound off, without a sound runtime or with a broken sound stream (one line says why)
+// the movie plays silently.
 #include "code/brantle/flow/MoviePlayer.h"
 
 #include <memory>
@@ -41,9 +43,12 @@ public:
 
 private:
     MovieState StateOf(bool restart);
+    // One error line when the movie's sound was dropped.
+    void ReportSound(const char* file);
 
     std::unique_ptr<PlatMoviePlayback> m_Playback; // from Init to Quit
     bool m_Opened = false;
     bool m_Looping = false;
     bool m_Reported = false; // a failure while playing is logged once
+    bool m_SoundReported = false;
 };

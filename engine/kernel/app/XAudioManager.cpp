@@ -29,6 +29,11 @@ ZefResult XAudioManager::Update(uint32_t milliseconds)
     return S_OK;
 }
 
+std::unique_ptr<XAudioStream> XAudioManager::OpenStream(uint32_t, uint32_t)
+{
+    return nullptr;
+}
+
 XAudioManager* XAudioManager::Create()
 {
     ZefClass* sound = ZefGetCore() ? ZefGetCore()->FindClass(kSoundAudioManagerClassGuid) : nullptr;

@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 namespace {
 class SoundAudioManagerTest : public ::testing::Test
@@ -221,5 +222,70 @@ TEST_F(SoundAudioManagerTest, BrokenBanksAreRefusedAndTheManagerPlaysOn)
     ASSERT_EQ(m_manager->CreateSound("beep", beep), S_OK);
     EXPECT_EQ(beep->Play(), S_OK);
     EXPECT_EQ(m_manager->LoadProject("demo", "/no/such/folder/"), E_FAIL);
+}
+
+// A stream of the program's own sound (a movie's): what is written plays in full and no more,
+// a stream holds only so much ahead, holds its place while paused, and lets its source go.
+TEST_F(SoundAudioManagerTest, AStreamPlaysWhatIsWrittenHoldsWhilePausedAndLetsGo)
+{
+    EXPECT_EQ(m_manager->OpenStream(22050, 2), nullptr); // the runtime does not run yet
+    Start();
+    EXPECT_EQ(m_manager->OpenStream(4000, 2), nullptr);
+    EXPECT_EQ(m_manager->OpenStream(22050, 3), nullptr);
+    std::unique_ptr<XAudioStream> stream = m_manager->OpenStream(22050, 2);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(m_manager->GetStreamCount(), 1);
+
+    std::vector<int16_t> sound(size_t(22050) * 2 * 2);
+    for (size_t i = 0; i < sound.size(); ++i)
+        sound[i] = int16_t((i * 37) % 20000 - 10000);
+    EXPECT_LT(stream->Write(sound.data(), 22050 * 2), 22050u); // two seconds are more than it holds ahead
+    stream.reset();
+    EXPECT_EQ(m_manager->GetStreamCount(), 0);
+
+    stream = m_manager->OpenStream(22050, 2);
+    ASSERT_NE(stream, nullptr);
+    const uint32_t half = 22050 / 2;
+    ASSERT_EQ(stream->Write(sound.data(), half), half);
+    // Played only forwards, never past what was written, and all of it in the end.
+    auto playOut = [&](uint64_t until) {
+        uint64_t last = 0;
+        for (int i = 0; i < 400 && stream->GetPlayedFrames() < until; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            (void)m_manager->Update(5);
+            const uint64_t played = stream->GetPlayedFrames();
+            EXPECT_GE(played, last);
+            EXPECT_LE(played, until);
+            last = played;
+        }
+        return stream->GetPlayedFrames();
+    };
+    EXPECT_EQ(playOut(half), half);
+    // After running dry it plays on with what comes next.
+    ASSERT_EQ(stream->Write(sound.data(), half), half);
+    stream->Pause(true);
+    for (int i = 0; i < 10; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        (void)m_manager->Update(5);
+    }
+    EXPECT_EQ(stream->GetPlayedFrames(), half);
+    stream->Pause(false);
+    EXPECT_EQ(playOut(2 * half), 2 * half);
+    stream.reset();
+    EXPECT_EQ(m_manager->GetStreamCount(), 0);
+}
+
+TEST_F(SoundAudioManagerTest, AStreamHeldPastTheManagerFallsSilentSafely)
+{
+    Start();
+    std::unique_ptr<XAudioStream> stream = m_manager->OpenStream(22050, 1);
+    ASSERT_NE(stream, nullptr);
+    std::vector<int16_t> sound(2205, 1000);
+    ASSERT_EQ(stream->Write(sound.data(), 2205), 2205u);
+    m_manager.Reset(); // the shell lets the manager go before the movie service ends
+    EXPECT_EQ(stream->Write(sound.data(), 2205), 0u);
+    stream->Pause(true);
+    EXPECT_LE(stream->GetPlayedFrames(), 2205u);
+    stream.reset();
 }
 } // namespace

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -128,5 +129,59 @@ TEST_F(SoundAudioOutputTest, APlayedSoundReachesTheDiskDriverAsItsSamples)
     // After the sound the output is silent again.
     for (size_t i = first + (expected.size() + 64) * channels; i < written.size(); ++i)
         ASSERT_EQ(written[i], 0) << "sample " << i;
+}
+
+// A stream written block by block (a movie's sound) reaches the driver whole and in order, each
+// block straight after the one before, and the output is silent once it has been played.
+TEST_F(SoundAudioOutputTest, AStreamReachesTheDiskDriverInOrderAndThenSilence)
+{
+    auto* manager = static_cast<SoundAudioManager*>(SoundAudioManager::sClass.CreateInstance());
+    ZefPtr<SoundAudioManager> hold(manager);
+    ASSERT_TRUE(manager);
+    manager->SetUpdateThread(false);
+    ASSERT_EQ(manager->Initialise(), S_OK);
+    ASSERT_EQ(manager->LoadProject("demo", ZEF_SOUND_TOOL_BANKS), S_OK);
+    SoundSystem* system = manager->System();
+    ASSERT_TRUE(system->Core().Device()->LendsVoices()) << "the manager plays through the mixer";
+    auto* device = static_cast<SoundMixDevice*>(system->Core().Device());
+    const size_t channels = size_t(device->OutputChannels());
+    ASSERT_GE(channels, 1u);
+
+    // A second and a bit at the output's rate (more than the stream holds ahead), never zero.
+    const uint32_t total = 44100 + 3000;
+    std::vector<int16_t> sound(total);
+    for (uint32_t n = 0; n < total; ++n)
+        sound[n] = int16_t(2 * (1000 + int32_t((uint64_t(n) * 37u) % 8000u)));
+    std::unique_ptr<XAudioStream> stream = manager->OpenStream(44100, 1);
+    ASSERT_NE(stream, nullptr);
+    uint32_t written = 0;
+    const uint64_t deadline = PlatMonotonicMilliseconds() + 10000;
+    while (PlatMonotonicMilliseconds() < deadline && stream->GetPlayedFrames() < total) {
+        written += stream->Write(sound.data() + written, total - written);
+        PlatSleepMilliseconds(5);
+        (void)manager->Update(5);
+    }
+    ASSERT_EQ(stream->GetPlayedFrames(), uint64_t(total)) << "the stream never played out";
+    // The output's buffering behind it, so that all of it has been played.
+    const int64_t endedAt = device->BlocksMixed();
+    while (PlatMonotonicMilliseconds() < deadline && device->BlocksMixed() < endedAt + 2 * (4480 / 128) + 16) {
+        PlatSleepMilliseconds(5);
+        (void)manager->Update(5);
+    }
+    stream.reset();
+    hold.Reset(); // closes the stream and the file
+
+    const std::vector<int16_t> heard = AudioOutputReadFile(m_path);
+    size_t first = 0;
+    while (first < heard.size() && heard[first] == 0)
+        ++first;
+    ASSERT_EQ(first % channels, 0u) << "the file is out of frame step";
+    ASSERT_LT(first + size_t(total) * channels, heard.size()) << "the driver played less than the stream";
+    for (uint32_t n = 0; n < total; ++n) {
+        const int16_t* frame = &heard[first + size_t(n) * channels];
+        ASSERT_NEAR(frame[0], sound[n] / 2, 1) << "frame " << n;
+    }
+    for (size_t i = first + size_t(total + 64) * channels; i < heard.size(); ++i)
+        ASSERT_EQ(heard[i], 0) << "sample " << i;
 }
 } // namespace

@@ -9,13 +9,16 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/flow/MoviePlayerPC.h"
 #include "code/brantle/flow/MoviePlayerService.h"
+#include "engine/kernel/app/XAudioManager.h"
 #include "engine/runtime/io/XStringStream.h"
 #include "engine/runtime/log/ZefLog.h"
+#include "engine/runtime/memory/ZefHeap.h"
 #include "tools/zefmovie/ZefMovieClip.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 
 namespace {
@@ -54,7 +57,7 @@ std::unique_ptr<MoviePlayer> MakeFakeMoviePlayer()
 }
 
 // A small title-card clip of pictures at name in the test's data folder.
-void WriteMovieAt(const std::string& path, int pictures)
+void WriteMovieAt(const std::string& path, int pictures, ZefMovieSound sound = ZefMovieSound::kNone)
 {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     ZefMovieClip clip;
@@ -62,6 +65,7 @@ void WriteMovieAt(const std::string& path, int pictures)
     clip.Height = 72;
     clip.Frames = pictures;
     clip.Title = "B";
+    clip.Sound = sound;
     std::string error;
     ASSERT_TRUE(ZefWriteMovie(clip, path, &error)) << error;
 }
@@ -376,6 +380,112 @@ TEST_F(MoviePlayerPCTest, BrokenMoviesFailWithOneLine)
         EXPECT_NE(text.find(c.Reason), std::string::npos) << c.Name << ": " << text;
         EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << c.Name << ": one line only: " << text;
     }
+}
+
+// The audio manager's side of a movie's sound: what each stream was given, played at once.
+struct MovieSoundLog
+{
+    std::vector<int16_t> Samples;
+    uint32_t Rate = 0;
+    uint32_t Channels = 0;
+    int Streams = 0;
+    bool Open = false;
+};
+
+class RecordingAudioStream : public XAudioStream
+{
+public:
+    explicit RecordingAudioStream(MovieSoundLog* log) : m_Log(log) { m_Log->Open = true; }
+    ~RecordingAudioStream() override { m_Log->Open = false; }
+    uint32_t Write(const int16_t* samples, uint32_t frames) override
+    {
+        m_Log->Samples.insert(m_Log->Samples.end(), samples, samples + size_t(frames) * m_Log->Channels);
+        return frames;
+    }
+    uint64_t GetPlayedFrames() override { return m_Log->Samples.size() / m_Log->Channels; }
+    void Pause(bool) override {}
+
+private:
+    MovieSoundLog* m_Log;
+};
+
+class RecordingAudioManager : public XAudioManager
+{
+public:
+    explicit RecordingAudioManager(MovieSoundLog* log) : m_Log(log) {}
+    std::unique_ptr<XAudioStream> OpenStream(uint32_t rate, uint32_t channels) override
+    {
+        m_Log->Samples.clear();
+        m_Log->Rate = rate;
+        m_Log->Channels = channels;
+        ++m_Log->Streams;
+        return std::make_unique<RecordingAudioStream>(m_Log);
+    }
+
+    // Engine objects live in the engine heap, as their class would make them.
+    static ZefPtr<RecordingAudioManager> Make(MovieSoundLog* log)
+    {
+        return ZefPtr<RecordingAudioManager>(new (ZefAlloc(sizeof(RecordingAudioManager))) RecordingAudioManager(log));
+    }
+
+private:
+    MovieSoundLog* m_Log;
+};
+
+TEST_F(MoviePlayerPCTest, AMoviesSoundGoesThroughTheAudioManagerInOrderAndStopsWithTheMovie)
+{
+    WriteMovieAt(Path("data/fmv/logos/quorvane.wmv"), kPictures, ZefMovieSound::kCounting);
+    MovieSoundLog sound;
+    ZefPtr<RecordingAudioManager> audio = RecordingAudioManager::Make(&sound);
+    ASSERT_EQ(ZefGetAudioManager(), audio.Get());
+    ASSERT_TRUE(m_Player.Open("Data\\FMV\\Logos\\Quorvane.wmv"));
+    ASSERT_TRUE(m_Player.Play(0));
+    EXPECT_EQ(sound.Streams, 1);
+    EXPECT_EQ(sound.Rate, 22050u);
+    EXPECT_EQ(sound.Channels, 2u);
+    EXPECT_EQ(PlayOut(50).back(), kMovieFinished);
+    ZefMovieClip clip;
+    clip.Frames = kPictures;
+    clip.Sound = ZefMovieSound::kCounting;
+    ASSERT_EQ(int64_t(sound.Samples.size() / 2), ZefMovieSoundFrames(clip));
+    for (size_t n = 0; n < sound.Samples.size() / 2; ++n)
+        ASSERT_EQ(sound.Samples[2 * n], ZefMovieCountingSample(int64_t(n))) << "frame " << n;
+
+    // Skipped: the stream goes with the movie.
+    ASSERT_TRUE(m_Player.Play(0));
+    EXPECT_TRUE(sound.Open);
+    EXPECT_TRUE(m_Player.Close());
+    EXPECT_FALSE(sound.Open);
+
+    // With the game's sound off the movie plays silently.
+    GetAppData()->SoundOff = true;
+    ASSERT_TRUE(m_Player.Open("Data\\FMV\\Logos\\Quorvane.wmv"));
+    ASSERT_TRUE(m_Player.Play(0));
+    EXPECT_EQ(sound.Streams, 2);
+    EXPECT_EQ(PlayOut(50).back(), kMovieFinished);
+    GetAppData()->SoundOff = false;
+}
+
+TEST_F(MoviePlayerPCTest, ABrokenSoundIsReportedOnceAndTheMoviePlaysSilently)
+{
+    WriteMovieAt(Path("data/fmv/logos/quorvane.wmv"), kPictures, ZefMovieSound::kCounting);
+    std::string bytes = ReadFile("data/fmv/logos/quorvane.wmv");
+    const std::string header("\x01\x00\x02\x00\x22\x56\x00\x00", 8);
+    const size_t at = bytes.find(header);
+    ASSERT_NE(at, std::string::npos);
+    bytes[at + 2] = '\x09'; // nine channels
+    WriteFile("data/fmv/logos/quorvane.wmv", bytes);
+    MovieSoundLog sound;
+    ZefPtr<RecordingAudioManager> audio = RecordingAudioManager::Make(&sound);
+    MovieErrorLog log;
+    ASSERT_TRUE(m_Player.Open("Data\\FMV\\Logos\\Quorvane.wmv"));
+    ASSERT_TRUE(m_Player.Play(0));
+    EXPECT_EQ(PlayOut(50).back(), kMovieFinished);
+    EXPECT_EQ(m_Player.GetPicturesDecoded(), uint32_t(kPictures));
+    EXPECT_EQ(sound.Streams, 0);
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("plays without sound: sound of 9 channels"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
 }
 
 struct LocalisedPath
