@@ -25,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -437,6 +438,82 @@ TEST_F(Models, EveryAccessoryRecordNamesAModelThatSitsAtTheHatLocator)
     EXPECT_TRUE(HasShapeDrawnWith("KQ.Grib", "LeftArm", "boggyhand_leftShape_boggyhand_shader"));
     EXPECT_TRUE(HasShapeDrawnWith("KQ.Grib", "RightArm", "boggyhand_rightShape_boggyhand_shader"));
     EXPECT_TRUE(HasNode("KQ.Grib", "HatLocator"));
+}
+
+// Every accessory name written anywhere in the game's code, tools or data (the quick start's
+// random draws, the set-up teams' hats, the banks' team outfits) has its record in the accessory
+// bank, an English name, and a model that loads.
+std::set<std::string> AccessoryNamesInTree()
+{
+    const std::string prefix = "ZNFE.A.";
+    const std::set<std::string> kinds = {".cpp", ".h", ".lua", ".xml", ".txt"};
+    std::set<std::string> names;
+    for (const char* folder : {"code", "tools", "Data"})
+        for (const auto& entry : fs::recursive_directory_iterator(fs::path(ZEF_SOURCE_DIR) / folder)) {
+            // The accessory bank itself holds the records being checked.
+            if (!entry.is_regular_file() || kinds.count(entry.path().extension().string()) == 0 ||
+                entry.path().filename() == "GribAttachments.xml")
+                continue;
+            std::ifstream in(entry.path(), std::ios::binary);
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            for (size_t at = text.find(prefix); at != std::string::npos; at = text.find(prefix, at + 1)) {
+                size_t end = at + prefix.size();
+                while (end < text.size() &&
+                       (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_' || text[end] == '.'))
+                    ++end;
+                std::string found = text.substr(at, end - at);
+                while (!found.empty() && found.back() == '.')
+                    found.pop_back();
+                if (found.size() > prefix.size())
+                    names.insert(found);
+            }
+        }
+    return names;
+}
+
+TEST_F(Models, EveryAccessoryTheGameCanPickHasItsRecordItsNameAndItsModel)
+{
+    ZefPtr<XDataResourceManager> bank(
+        static_cast<XDataResourceManager*>(ZefCreateObject<XDataResourceManager>(XDataResourceManager::sClass)));
+    EXPECT_TRUE(ZefSucceeded(ZefStorageCleanup()));
+    ZefPublishDefaultStorage(m_Previous);
+    ASSERT_EQ(bank->LoadBank((kModelsBuilt / "Tweak" / "GribAttachments.xml").string().c_str(), 25, kADR_XmlFormat),
+              S_OK);
+    EXPECT_TRUE(ZefSucceeded(ZefStorageCleanup()));
+    ZefPublishDefaultStorage(m_Storage.Get());
+    std::ifstream in(kModelsBuilt / "Language" / "EngFE.xml", std::ios::binary);
+    const std::string english((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+    const std::set<std::string> names = AccessoryNamesInTree();
+    // The quick start alone draws from 23 hats, gloves, moustaches and glasses.
+    EXPECT_GE(names.size(), 23u);
+    for (const char* drawn : {"ZNFE.A.Hat.Alien", "ZNFE.A.Hat.Terminator", "ZNFE.A.Mustache.Viking",
+                              "ZNFE.A.Glasses.Rayban2", "ZNFE.A.Gloves.Ringed"})
+        EXPECT_EQ(names.count(drawn), 1u) << drawn << " is no longer found by the search";
+    for (const std::string& wanted : names) {
+        ZefPtr<XDataResource> resource;
+        XContainer* record = ZefSucceeded(bank->GetResource(wanted.c_str(), &resource)) && resource &&
+                                     resource->GetKind() == kDRK_Container
+                                 ? resource->GetContainer()
+                                 : nullptr;
+        ASSERT_TRUE(record != nullptr && record->GetClass()->IsDerivedFrom(&ZNFE_GribAttachments::sClass))
+            << wanted << " has no accessory record";
+        const auto* accessory = static_cast<const ZNFE_GribAttachments*>(record);
+        const std::string prefix = wanted.substr(0, wanted.find('.', std::string("ZNFE.A.").size()));
+        const auto type = accessory->m_Type;
+        if (prefix == "ZNFE.A.Hat")
+            EXPECT_TRUE(type == kAttachmentHat || type == kAttachmentPartialHat) << wanted;
+        else if (prefix == "ZNFE.A.Gloves")
+            EXPECT_TRUE(type == kAttachmentGloves) << wanted;
+        else if (prefix == "ZNFE.A.Glasses")
+            EXPECT_TRUE(type == kAttachmentGlasses) << wanted;
+        else
+            EXPECT_TRUE(type == kAttachmentMustache) << wanted;
+        const std::string text = accessory->m_MeshTextNameID.c_str();
+        EXPECT_NE(english.find("id='" + text + "'"), std::string::npos) << wanted << " has no English name " << text;
+        EXPECT_NE(Find(m_Models, accessory->m_MeshID.c_str()), nullptr) << wanted;
+        EXPECT_NE(Mesh(accessory->m_MeshID.c_str()), nullptr) << wanted << " model does not load";
+    }
 }
 
 // ---------------------------------------------------------------------------------------------
