@@ -740,6 +740,9 @@ void FillNetworkMenus(Bank& bank)
         NewMenuButton("Leave", "FETXT.Lobby.Leave", -210.0f, "Start", "Slots", {"GS.LeaveGame"}),
     };
     static_cast<ZNFE_BaseInputItemDesc*>(lobbyItems[1].Get())->m_Navigate_Up = XString("Leave");
+    // Start opens only when the game can start; pressed early it would close the lobby to joiners
+    // while the match refuses to begin.
+    static_cast<ZNFE_BaseInputItemDesc*>(lobbyItems[3].Get())->m_EnableId = XString("GS.StartEnabled");
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : lobbyItems)
         (void)lobby->m_ChildrenItems.Append(item.Get()); // as above
     bank.Note("ZNNET.GameLobby", "a LAN game's lobby: the players and their teams, ready, start, leave");
