@@ -643,6 +643,8 @@ void FillFrontEndSetUp(Bank& bank)
     // the hat leaves room for glasses and a moustache (no hat: both).
     for (const char* name : {"ZND.CurrentMesh", "ZNFE.PreRoundTitle", "ZND.CurrentFlag", "ZND.CurrentSWeaponName"})
         bank.Add(name, "");
+    // The rounds won before a round; a network lobby fills it whenever a player comes or goes.
+    bank.AddNew<ZNFE_ListBoxContents>("ZNFE.PreRoundList");
     for (const char* name : {"ZND.EyesOk", "ZND.TashOk"})
         bank.Add(name, int32_t(1));
     // The accessory editor's state: what is edited, the preview Grib's three slots, the nine edit
@@ -778,6 +780,8 @@ void FillNetworkPlay(Bank& bank)
         bank.Add(name, int32_t(0));
     // Set once the LAN screen has previewed a game: its join button opens.
     bank.Add("ZNNET.JoinGameEnabled", int32_t(0));
+    // Set by the host's browser while the lobby may start: everyone ready, teams on more than one side.
+    bank.Add("GS.StartEnabled", int32_t(0));
     bank.AddUnsigned("Game.NumPlayers", 0);
     bank.AddUnsigned("ZNNET.Value.MaxPlayers", 4);
     bank.AddUnsigned("Net.ServerPort", 25900);

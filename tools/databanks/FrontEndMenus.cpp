@@ -844,6 +844,9 @@ void FillNetworkMenus(Bank& bank)
     // The team rows start at the list's edge and their highlight is widened round them: the frame
     // keeps a margin wide enough to hold it.
     static_cast<ZNFE_ListControlDesc*>(lobbyItems[1].Get())->m_BorderSize = 18.0f;
+    // Start opens only when the game can start; pressed early it would close the lobby to joiners
+    // while the match refuses to begin.
+    static_cast<ZNFE_BaseInputItemDesc*>(lobbyItems[3].Get())->m_EnableId = XString("GS.StartEnabled");
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : lobbyItems)
         (void)lobby->m_ChildrenItems.Append(item.Get()); // as above
     bank.Note("ZNNET.GameLobby", "a LAN game's lobby: the players and their teams, ready, start, leave");

@@ -293,13 +293,8 @@ ZefResult GameBrowserBase::JoinGame(const char*)
 ZefResult GameBrowserBase::RemoveGameByName(const char* title)
 {
     NetworkGame* game = m_Games && title != nullptr ? m_Games->FindByKey("hostname", title) : nullptr;
-    uint32_t index = 0;
-    if (game == nullptr || m_Games->IndexOf(game, &index) != S_OK)
-        return S_FALSE;
-    if (game == m_CurrentGame.Get())
-        m_CurrentGame.Reset();
-    (void)m_Games->m_Games.Remove(index, 1);
-    return S_OK;
+    // Removed like any other game, so the shown list loses its row as well.
+    return RemoveGame(game);
 }
 
 ZefResult GameBrowserBase::OnClientShutdownComplete()

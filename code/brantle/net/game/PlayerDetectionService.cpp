@@ -630,11 +630,14 @@ void PlayerDetectionService::OnEntryAccepted(std::string_view message)
     const std::string host = DetectionValue(message, "host");
     const std::string own = OwnNick();
     if (nick == own) {
-        if (host != m_RequestedRoom)
+        // The host names its own room, which is the game's title: a host may give its game any
+        // title, not only its nick, and the joiner must then share that room to hear the lobby.
+        const std::string room = DetectionValue(message, "room");
+        if (room != m_RequestedRoom)
             return;
         m_JoinDeadline = 0;
         m_RequestedRoom.clear();
-        (void)ZNSetDataString("GS.CurrentRoomName", host.c_str());
+        (void)ZNSetDataString("GS.CurrentRoomName", room.c_str());
         DetectionPost("GS.EntryAccepted");
     } else if (host == own && DetectionValue(message, "repeat") == "0") {
         std::string again;

@@ -540,6 +540,15 @@ TEST_F(GameBrowserLobbyProtocolTest, GamesAreListedOncePerTitleAndRemovedOnlyAsT
     EXPECT_EQ(m_Browser->RemoveGame(nullptr), S_FALSE);
     EXPECT_EQ(m_Browser->RemoveGame(listed), S_OK);
     EXPECT_EQ(m_Browser->GetGames()->GetCount(), 0u);
+    EXPECT_EQ(tables->Count("FE.PopulateTable"), 3u);
+    // Gone by name, the game leaves the shown list too: a stale row would preview and join nothing.
+    EXPECT_EQ(m_Browser->AddGame(LobbyTestGame({{"hostname", "Moat"}}).Get()), S_FALSE);
+    EXPECT_EQ(m_Browser->RemoveGameByName("Castle"), S_FALSE);
+    EXPECT_EQ(m_Browser->RemoveGameByName(nullptr), S_FALSE);
+    EXPECT_EQ(tables->Count("FE.PopulateTable"), 4u);
+    EXPECT_EQ(m_Browser->RemoveGameByName("Moat"), S_OK);
+    EXPECT_EQ(m_Browser->GetGames()->GetCount(), 0u);
+    EXPECT_EQ(tables->Count("FE.PopulateTable"), 5u);
     // A host lists no games.
     m_Browser->EnterLobbyAs(true, "host");
     EXPECT_EQ(m_Browser->AddGame(first.Get()), S_FALSE);

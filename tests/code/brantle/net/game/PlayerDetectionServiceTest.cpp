@@ -232,6 +232,42 @@ TEST_F(PlayerDetectionServiceTest, AnEntryNobodyAcceptsTimesOut)
     EXPECT_EQ(m_Listener->Count("GS.LeaveGame "), 1u);
 }
 
+TEST_F(PlayerDetectionServiceTest, AnAcceptedEntryPutsTheJoinerInTheRoomItAskedFor)
+{
+    struct Case
+    {
+        const char* Name;
+        const char* Requested; // the listed game's title
+        const char* Room;      // the host's room in its answer
+        bool Accepted;
+    };
+    const Case cases[] = {
+        {"a game titled by its host", "Bob's game", "Bob's game", true},
+        {"a game titled with the host's nick", "bob", "bob", true},
+        {"another game's answer", "Bob's game", "Carol's game", false},
+    };
+    ASSERT_EQ(ZNSetDataInt("Game.HostIsLocal", 0), S_OK);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(ZNSetDataString("GS.CurrentRoomName", ""), S_OK);
+        m_Listener->m_Heard.clear();
+        m_Service->RequestEntry(c.Requested);
+        std::string accepted;
+        AppendKeyInt(&accepted, kLobbyTagKey, PlayerDetectionService::kEntryAccepted);
+        AppendKeyValue(&accepted, "room", c.Room);
+        AppendKeyValue(&accepted, "host", "bob");
+        AppendKeyValue(&accepted, "repeat", "0");
+        AppendKeyValue(&accepted, "nick", "alice");
+        PeerSends(accepted);
+        Settle();
+        EXPECT_EQ(m_Listener->Count("GS.EntryAccepted "), c.Accepted ? 1u : 0u);
+        const char* room = nullptr;
+        ASSERT_EQ(ZNGetDataString("GS.CurrentRoomName", &room), S_OK);
+        EXPECT_STREQ(room, c.Accepted ? c.Room : "");
+        EXPECT_EQ(m_Service->GetJoinDeadline() == 0, c.Accepted);
+    }
+}
+
 TEST_F(PlayerDetectionServiceTest, HostileDatagramsAreDropped)
 {
     const std::vector<std::string> datagrams = {
