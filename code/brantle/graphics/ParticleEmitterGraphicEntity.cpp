@@ -76,10 +76,15 @@ ZefResult ParticleEmitterGraphicEntity::HandleMessage(TaskMessage* message)
             return E_FAIL;
         if (!SetUp())
             ReleaseDrawing(); // nothing to draw with: the emitter acts undrawn
+        ParticleEmitterLogicEntity* emitter = FindEmitter();
+        if (emitter != nullptr && emitter->GetContainer() != nullptr)
+            m_Sound.Make(*emitter->GetContainer(), emitter->GetBasePosition(), false);
         return S_OK;
     }
-    if (id == kMsgCleanUp)
+    if (id == kMsgCleanUp) {
+        m_Sound.Release(); // a loop would play on for ever
         ReleaseDrawing();
+    }
     return Entity::HandleMessage(message);
 }
 
@@ -141,7 +146,10 @@ int32_t ParticleEmitterGraphicEntity::Update(uint32_t timeMs)
     ParticleEmitterLogicEntity* emitter = FindEmitter();
     const ParticleEmitterContainer* d = emitter != nullptr ? emitter->GetContainer() : nullptr;
     ParticlePool* pool = emitter != nullptr ? emitter->GetPool() : nullptr;
-    if (d == nullptr || pool == nullptr || m_Count == 0)
+    if (d == nullptr || pool == nullptr)
+        return kTaskEveryFrame;
+    m_Sound.Start();
+    if (m_Count == 0)
         return kTaskEveryFrame;
     // The frame's time, never before the last tick (a new match's clock).
     const uint32_t tick = emitter->GetLastUpdateTime();
