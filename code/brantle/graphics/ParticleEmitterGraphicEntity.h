@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <vector>
 
+class ParticleEmitterContainer;
 class ParticleEmitterLogicEntity;
 class XSpriteSetInstance;
 
@@ -28,6 +29,9 @@ public:
     void SetLogicTask(TaskId task) { m_LogicTask = task; }
     TaskId GetLogicTask() const { return m_LogicTask; }
     XSpriteSetInstance* GetSprites() const;
+    // The bin of the sprites of an emitter of those flags: 0 in camera space, else the resource's
+    // own, or the under-water bin for particles that are or may go under water.
+    static uint32_t SceneBinFor(uint32_t defaultBin, uint32_t flags, const ParticleEmitterContainer& data);
     uint32_t GetMeshCount() const { return uint32_t(m_Meshes.size()); }
     const ParticleEffectSound& GetSound() const { return m_Sound; }
 

@@ -156,15 +156,18 @@ void SnowParticleEmitterEntity::StartWeather(uint32_t now)
     (void)ZNRegisterInterest(this, "Camera.GraphicalModeChanged", &m_ModeChanged); // unknown: logged there
     const ParticleEmitterContainer& d = *m_Container;
     XVector3 centre{};
+    XVector3 camera{};
+    XVector3 forward{0.0f, 0.0f, -1.0f};
+    XVector3 axes[3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+    const bool posed = CameraPose(&camera, &forward, axes);
     if ((m_Flags & kPEF_CameraSpace) != 0) {
         m_Half[0] = 600;
         m_Half[1] = 600;
         m_Half[2] = 20;
         m_ViewDistance = 800.0f;
     } else {
-        XVector3 forward{};
-        XVector3 axes[3]{};
-        (void)CameraPose(&centre, &forward, axes); // no camera yet: round the origin until there is one
+        if (posed)
+            centre = camera; // no camera yet: round the origin until there is one
         if (d.m_EmitterType == kRain)
             StartRain();
     }
@@ -194,7 +197,8 @@ void SnowParticleEmitterEntity::StartWeather(uint32_t now)
         p->SetPosition(start);
         p->SetAlive(true);
         if (drawn) {
-            positions[i] = start;
+            positions[i] =
+                (m_Flags & kPEF_CameraSpace) != 0 && posed ? ToCameraFront(start, camera, forward, axes) : start;
             sizes[i] = p->GetSize(now, false);
             colours[i] = colour;
             enables[i] = 1;

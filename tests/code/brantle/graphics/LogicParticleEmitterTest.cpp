@@ -314,4 +314,30 @@ TEST_F(LogicParticleEmitterTest, ThePicturePlaysTheGasSoundFromItsFirstFrameUnti
     EXPECT_TRUE(loop.Released);
 }
 
+TEST(LogicParticlePictureBinTest, CameraSpaceWaterAndTheResourcesOwnBin)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t flags;
+        bool underWater, canEnterWater;
+        uint32_t bin;
+    };
+    const Case cases[] = {
+        {"own", 0, false, false, 19},
+        {"cameraSpace", kPEF_CameraSpace, true, false, 0},
+        {"underWater", 0, true, false, 11},
+        {"mayEnterWater", 0, false, true, 11},
+        {"sceneOffsetIsNoConcernOfIt", kPEF_SceneOffset | 0x05000000u, false, false, 19},
+    };
+    for (const Case& c : cases) {
+        ZefPtr<ParticleEmitterContainer> data(
+            static_cast<ParticleEmitterContainer*>(ParticleEmitterContainer::sClass.CreateInstance()));
+        data->m_ParticleIsUnderWaterEffect = c.underWater;
+        data->m_ParticleCanEnterWater = c.canEnterWater;
+        data->m_ParticleRenderScene = kPS_Scene2; // the effect emitters' scenes are not the pictures'
+        EXPECT_EQ(ParticleEmitterGraphicEntity::SceneBinFor(19, c.flags, *data), c.bin) << c.name;
+    }
+}
+
 } // namespace
