@@ -125,6 +125,22 @@ bool XSoundInstance::IsStarting()
     return m_Instance->State() == kSoundInstanceStarted;
 }
 
+bool XSoundInstance::IsLooping()
+{
+    if (!m_Instance)
+        return false;
+    SoundInstanceHold hold(m_Manager);
+    const SoundObject* object = m_Instance->Object();
+    if (object->LoopCount < 0)
+        return true;
+    if (object->Kind != SoundObjectKind::SampleChoice)
+        return false;
+    for (int32_t i = 0; i < object->EntryCount; ++i)
+        if ((object->Entries[i].EntryFlag & 1) != 0)
+            return true;
+    return false;
+}
+
 bool XSoundInstance::HasFlaggedEntry()
 {
     if (!m_Instance)

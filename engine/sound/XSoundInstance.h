@@ -40,6 +40,8 @@ public:
     bool IsPaused();
     bool IsStarting();
     bool HasFlaggedEntry();
+    // Whether it plays until stopped: its object loops for ever or a sample it chooses loops.
+    bool IsLooping();
     ZefResult GetEventValue(int32_t* out);
     ZefResult SetEventValue(int32_t value);
     ZefResult SetPanTableEntry(float value, uint32_t index);

@@ -452,11 +452,55 @@ uint32_t AudioService::PlaySound(const char* name)
         return 0;
     if (ZefFailed(sound->Play()))
         return 0;
+    return HoldSound(sound);
+}
+
+uint32_t AudioService::HoldSound(const ZefPtr<XSoundInstance>& sound)
+{
     const uint32_t handle = m_NextHandle++;
     if (m_NextHandle == 0)
         m_NextHandle = 1;
     m_Sounds[handle] = sound;
     return handle;
+}
+
+uint32_t AudioService::CreateStoppedSound(const char* name)
+{
+    ZefPtr<XSoundInstance> sound;
+    if (name == nullptr || ZefFailed(CreateSound(name, sound)) || !sound)
+        return 0;
+    return HoldSound(sound);
+}
+
+void AudioService::StartSound(uint32_t sound)
+{
+    if (XSoundInstance* instance = GetSound(sound))
+        (void)instance->Play();
+}
+
+bool AudioService::IsSoundPositional(uint32_t sound)
+{
+    XSoundInstance* instance = GetSound(sound);
+    return instance != nullptr && instance->Is3D();
+}
+
+void AudioService::SetSoundPosition(uint32_t sound, const XVector3& position)
+{
+    if (XSoundInstance* instance = GetSound(sound))
+        (void)instance->SetVectorParam(kXSoundPosition, position);
+}
+
+bool AudioService::IsSoundPlaying(uint32_t sound)
+{
+    // A sound just started waits for the mixer's next block: it counts as playing.
+    XSoundInstance* instance = GetSound(sound);
+    return instance != nullptr && (instance->IsPlaying() || instance->IsStarting());
+}
+
+bool AudioService::IsSoundLooping(uint32_t sound)
+{
+    XSoundInstance* instance = GetSound(sound);
+    return instance != nullptr && instance->IsLooping();
 }
 
 XSoundInstance* AudioService::GetSound(uint32_t sound) const

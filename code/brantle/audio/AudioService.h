@@ -81,6 +81,12 @@ public:
     float GetVolume(uint32_t sound) override;
     void SetVolume(uint32_t sound, float volume) override;
     void ReleaseSound(uint32_t sound) override;
+    uint32_t CreateStoppedSound(const char* name) override;
+    void StartSound(uint32_t sound) override;
+    bool IsSoundPositional(uint32_t sound) override;
+    void SetSoundPosition(uint32_t sound, const XVector3& position) override;
+    bool IsSoundPlaying(uint32_t sound) override;
+    bool IsSoundLooping(uint32_t sound) override;
     void SetChannelVolume(uint32_t channel, float volume) override;
     void Update() override;
     void PlaceListener(const XVector3& position, const XVector3& front, const XVector3& top,
@@ -118,6 +124,9 @@ private:
     MessageInterestHolder m_ResumeInterest;
     MessageInterestHolder m_SuddenDeathInterest;
     LipSyncTable m_LipSync[kLipSyncTables];
+    // Keeps a made sound under a new handle.
+    uint32_t HoldSound(const ZefPtr<XSoundInstance>& sound);
+
     std::map<uint32_t, ZefPtr<XSoundInstance>> m_Sounds;
     uint32_t m_NextHandle = 1;
     static ZefPtr<XSoundInstance> sDebugSound;

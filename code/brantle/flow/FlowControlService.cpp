@@ -534,6 +534,9 @@ void FlowControlService::EnterState()
         m_State = kFlowInGame;
         (void)ZNSetDataInt("FE.Mode", 0); // banks without the front end have no mode to reset
         LoadFlowBanks(false);
+        // The tweak bank just loaded afresh holds the theme's light and weather values the level's
+        // set-up wrote: they are written again, or the chosen weather would never fall.
+        SetUpThemeAndTimeOfDay();
         InitialiseGameServices();
         BroadcastText("GameLogic.GameLoadComplete", "LoadComplete");
         if (IsAttractGameRunning())

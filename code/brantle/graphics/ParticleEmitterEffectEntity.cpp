@@ -1,9 +1,12 @@
 #include "code/brantle/graphics/ParticleEmitterEffectEntity.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/data/world/ParticleEmitterContainer.h"
+#include "code/brantle/graphics/TrailGraphicEntity.h"
 #include "code/brantle/rules/particles/ParticleHandlerService.h"
 #include "code/brantle/weapons/PayloadLogicEntity.h"
 #include "engine/kernel/tasks/MessageNameHandle.h"
@@ -17,6 +20,7 @@
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/XMatrix43.h"
 
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
@@ -48,9 +52,58 @@ bool EffectLocatorMatrix(XGraphicalInstanceCore* owner, const XString& locator, 
     return instance != nullptr && ZefSucceeded(instance->GetWorldMatrix(out));
 }
 
+// The active Grib's turn for meshes that leave along its aim: (minus the weapon angle, yaw, roll).
+bool EffectActiveGribTurn(XVector3* turn)
+{
+    int32_t slot = -1;
+    if (ZefFailed(ZNGetDataInt("ActiveGribIndex", &slot)) || slot < 0)
+        return false;
+    const GribDataContainer* grib = ZNGetGribData(slot);
+    if (grib == nullptr)
+        return false;
+    *turn = XVector3{-grib->m_WeaponAngle, grib->m_Orientation.y, grib->m_Orientation.z};
+    return true;
+}
+
 } // namespace
 
 ParticleEmitterEffectEntity::ParticleEmitterEffectEntity() = default;
+
+std::vector<ParticleMeshAnimation> ParticleEmitterEffectEntity::ParseMeshAnimations(const char* text)
+{
+    std::vector<ParticleMeshAnimation> clips;
+    if (text == nullptr)
+        return clips;
+    std::string name;
+    bool looping = false;
+    bool followsComma = false;
+    auto end = [&](bool comma) {
+        if (!name.empty()) {
+            clips.push_back(ParticleMeshAnimation{name, looping, followsComma});
+            looping = false;
+        }
+        name.clear();
+        followsComma = comma;
+    };
+    for (const char* c = text; *c != '\0'; ++c) {
+        const unsigned char ch = static_cast<unsigned char>(*c);
+        if (std::isspace(ch) != 0)
+            continue;
+        if (ch == '+' || ch == ',') {
+            end(ch == ',');
+        } else if (ch == ':') {
+            std::string prefix = name;
+            for (char& p : prefix)
+                p = char(std::toupper(static_cast<unsigned char>(p)));
+            looping = prefix == "LOOP";
+            name.clear();
+        } else {
+            name.push_back(char(ch));
+        }
+    }
+    end(false);
+    return clips;
+}
 
 ParticleEmitterEffectEntity::~ParticleEmitterEffectEntity()
 {
@@ -176,10 +229,16 @@ ZefResult ParticleEmitterEffectEntity::HandleMessage(TaskMessage* message)
             m_State = kPES_Stopped;
             m_Removed = true;
             (void)RemoveTask();
+            return S_OK;
         }
+        m_Sound.Make(*m_Container, m_BasePosition, true);
         return S_OK;
     }
     if (id == kMsgCleanUp) {
+        if (TrailGraphicEntity* trail = GetTrail())
+            trail->Finish(); // it fades out on its own
+        m_TrailTask = kNoTask;
+        m_Sound.Release();
         ReleaseDrawing();
         m_Pool.reset();
         m_WindHook.Reset();
@@ -231,17 +290,8 @@ bool ParticleEmitterEffectEntity::SetUpDrawing()
     }
     if (sprites) {
         const char* name = d.m_SpriteSet.c_str();
-        std::string texture;
-        if (d.m_EmitterType == kTrail) {
-            // "texture,sprites": the trail's strands are drawn elsewhere; its sprites are drawn here.
-            const char* comma = std::strchr(name, ',');
-            if (comma == nullptr) {
-                m_RenderKind = kRenderNothing;
-                return true;
-            }
-            texture = comma + 1;
-            name = texture.c_str();
-        }
+        if (d.m_EmitterType == kTrail)
+            return SetUpTrail(name, resources);
         if ((m_Flags & kPEF_CameraSpace) != 0)
             return SetUpSprites(name, 0);
         XResourceDescriptor* found = resources->FindResource(name);
@@ -311,6 +361,48 @@ bool ParticleEmitterEffectEntity::SetUpMeshes()
     return true;
 }
 
+TrailGraphicEntity* ParticleEmitterEffectEntity::GetTrail() const
+{
+    TaskManager* tasks = ZefGetTaskManager();
+    return tasks != nullptr && m_TrailTask != kNoTask ? dynamic_cast<TrailGraphicEntity*>(tasks->GetTask(m_TrailTask))
+                                                      : nullptr;
+}
+
+bool ParticleEmitterEffectEntity::SetUpTrail(const char* spriteSet, XGraphicalResourceManager* resources)
+{
+    // "texture,sprites": the strands take the texture; the sprites, when named, show the particles too.
+    const char* comma = std::strchr(spriteSet, ',');
+    const std::string texture = comma != nullptr ? std::string(spriteSet, size_t(comma - spriteSet)) : spriteSet;
+    const std::string sprites = comma != nullptr ? std::string(comma + 1) : std::string();
+    uint32_t bin = 255;
+    if ((m_Flags & kPEF_SceneOffset) != 0) {
+        XResourceDescriptor* found = resources->FindResource(sprites.empty() ? texture.c_str() : sprites.c_str());
+        const float water = ZNDataFloatOr("Water.Level", -1.0e30f);
+        bin = SceneBinFor(found != nullptr ? found->GetDefaultSceneBin() : 255u, m_Flags, *m_Container,
+                          m_BasePosition.y, water) &
+              0xFFu;
+    }
+    if (!sprites.empty()) {
+        if (!SetUpSprites(sprites.c_str(), bin))
+            return false;
+        if (uint8_t* enables = GetSprites()->GetEnables())
+            std::memset(enables, 1, m_PoolSize);
+        m_TrailSprites = true;
+    }
+    m_RenderKind = kRenderTrail;
+    TaskManager* tasks = ZefGetTaskManager();
+    ParticleHandlerService* service = ParticleHandlerService::Get();
+    ZefPtr<TrailGraphicEntity> trail(static_cast<TrailGraphicEntity*>(TrailGraphicEntity::sClass.CreateInstance()));
+    if (tasks == nullptr || service == nullptr || !trail)
+        return true; // nowhere to hang the ribbon: the particles run without it
+    // Under the service, so the ribbon can fade out after the effect has gone.
+    m_TrailTask = tasks->AddTask(trail.Get(), service->GetTaskId());
+    if (m_TrailTask == kNoTask)
+        return true;
+    trail->Start(texture.c_str(), kTrailKind, 0, int32_t(m_PoolSize), uint8_t(bin));
+    return true;
+}
+
 void ParticleEmitterEffectEntity::ReleaseDrawing()
 {
     for (ZefPtr<XGraphicalInstanceCore>& mesh : m_Meshes)
@@ -323,7 +415,8 @@ void ParticleEmitterEffectEntity::ReleaseDrawing()
 
 void ParticleEmitterEffectEntity::PrepareBlock()
 {
-    XSpriteSetInstance* sprites = m_RenderKind == kRenderSprites ? GetSprites() : nullptr;
+    const bool drawn = m_RenderKind == kRenderSprites || (m_RenderKind == kRenderTrail && m_TrailSprites);
+    XSpriteSetInstance* sprites = drawn ? GetSprites() : nullptr;
     if (sprites != nullptr && sprites->GetSpriteCount() >= m_PoolSize) {
         m_Block.Positions = sprites->GetPositions();
         m_Block.Colours = sprites->GetColors();
@@ -353,27 +446,55 @@ int32_t ParticleEmitterEffectEntity::Update(uint32_t timeMs)
     if (m_Removed)
         return kTaskEveryFrame;
     if (!m_Pool) {
-        // A sound-only effect: without a sound it has nothing to wait for past its delay.
+        // A sound-only effect: past its delay it plays its sound once and ends with it.
         const uint32_t elapsed = m_LastTime != 0 && timeMs >= m_LastTime ? timeMs - m_LastTime : 0u;
         m_LastTime = timeMs;
         m_Age += elapsed;
         m_MotionTime += elapsed;
-        if (m_Container == nullptr || m_Age >= m_Container->m_EmitterStartDelay) {
+        if (m_Container != nullptr && m_Age < m_Container->m_EmitterStartDelay)
+            return kTaskEveryFrame;
+        if (m_Container == nullptr || !m_Sound.Exists()) {
+            m_Removed = true;
+            (void)RemoveTask();
+        } else if (!m_Sound.IsStarted()) {
+            m_Sound.Start();
+        } else if (!m_Sound.IsPlaying() || m_State != kPES_Running) {
             m_Removed = true;
             (void)RemoveTask();
         }
         return kTaskEveryFrame;
     }
     PrepareBlock();
-    if (EmissionStep(timeMs)) {
-        m_Removed = true;
-        (void)RemoveTask();
-    }
+    if (EmissionStep(timeMs))
+        Finish();
     return kTaskEveryFrame;
 }
 
-void ParticleEmitterEffectEntity::BeforeWalk(uint32_t, bool)
+void ParticleEmitterEffectEntity::Finish()
 {
+    // A one-shot sound is heard to its end; a loop would never end, so it is stopped.
+    if (m_Sound.IsPlaying() && !m_Sound.IsLooping())
+        return;
+    m_Sound.Release();
+    m_Removed = true;
+    (void)RemoveTask();
+}
+
+void ParticleEmitterEffectEntity::InitialiseParticle(Particle* particle, uint32_t t, bool countsForCollisions)
+{
+    ParticleEmitter::InitialiseParticle(particle, t, countsForCollisions);
+    m_Sound.MoveTo(m_Position);
+}
+
+void ParticleEmitterEffectEntity::BeforeWalk(uint32_t t, bool first)
+{
+    if (first)
+        m_Sound.Start();
+    if (m_RenderKind == kRenderTrail) {
+        m_TrailAdvanced = t != m_TrailTime;
+        m_TrailTime = t;
+        m_TrailBroken = false;
+    }
     if ((m_Flags & kPEF_FromWeapon) != 0)
         (void)ZNBroadcastMessage<TaskMessage>(s_EffectGetLaunchPosition);
     if ((m_Flags & kPEF_FollowLocator) != 0) {
@@ -390,24 +511,17 @@ void ParticleEmitterEffectEntity::BeforeWalk(uint32_t, bool)
 
 bool ParticleEmitterEffectEntity::UpdateParticle(uint32_t slot, Particle* particle, uint32_t t)
 {
-    const ParticleEmitterContainer& d = *m_Container;
     m_Block.Slot = slot;
     if (m_RenderKind == kRenderSprites && m_Block.Positions != nullptr) {
-        const bool alive = particle->Draw(t, m_Block, d);
+        const bool alive = particle->Draw(t, m_Block, *m_Container);
         if (alive && (m_Flags & kPEF_ScreenBin) != 0)
             m_Block.Positions[slot] = XVector3{};
         return alive;
     }
+    if (m_RenderKind == kRenderTrail)
+        return UpdateTrailParticle(slot, particle, t);
     // Drawn into scratch: meshes take the result, undrawn particles only age.
-    ParticleRenderBlock scratch = m_Block;
-    scratch.Slot = 0;
-    scratch.Positions = &m_ScratchPosition;
-    scratch.Colours = &m_ScratchColour;
-    scratch.Rotations = &m_ScratchRotation;
-    scratch.Frames = &m_ScratchFrame;
-    scratch.Sizes = &m_ScratchSize;
-    scratch.Enables = &m_ScratchEnable;
-    const bool alive = particle->Draw(t, scratch, d);
+    const bool alive = DrawToScratch(particle, t);
     if (m_RenderKind == kRenderMeshes && slot < m_Meshes.size() && m_Meshes[slot]) {
         XGraphicalInstanceCore* mesh = m_Meshes[slot].Get();
         if (!alive) {
@@ -416,21 +530,76 @@ bool ParticleEmitterEffectEntity::UpdateParticle(uint32_t slot, Particle* partic
         }
         (void)mesh->SetPosition(m_ScratchPosition.x, m_ScratchPosition.y, m_ScratchPosition.z, false);
         (void)mesh->SetScale(m_ScratchSize.x, m_ScratchSize.y, m_ScratchSize.x, false);
-        const XVector3 turn = particle->GetOrientation(t);
+        XVector3 turn = particle->GetOrientation(t);
+        if ((m_Flags & kPEF_InFrontOfGrib) != 0)
+            (void)EffectActiveGribTurn(&turn); // no active Grib: its own turn
         (void)mesh->SetRotation(turn.x, turn.y, turn.z, false);
         (void)mesh->SetVisible(!m_Block.Hidden);
     }
     return alive;
 }
 
+bool ParticleEmitterEffectEntity::UpdateTrailParticle(uint32_t slot, Particle* particle, uint32_t t)
+{
+    const bool sprites = m_TrailSprites && m_Block.Positions != nullptr && m_Block.Sizes != nullptr;
+    const bool alive = sprites ? particle->Draw(t, m_Block, *m_Container) : DrawToScratch(particle, t);
+    if (!alive) {
+        // The strands break from here to the end of the pass.
+        m_TrailBroken = true;
+        OnDeadSlot(slot);
+        return false;
+    }
+    const XVector3 at = sprites ? m_Block.Positions[slot] : m_ScratchPosition;
+    const float width = sprites ? m_Block.Sizes[slot].x : m_ScratchSize.x;
+    if (m_TrailAdvanced)
+        if (TrailGraphicEntity* trail = GetTrail())
+            trail->AddCentrePoint(at, m_TrailBroken ? 0.0f : width, slot);
+    return true;
+}
+
+bool ParticleEmitterEffectEntity::DrawToScratch(Particle* particle, uint32_t t)
+{
+    ParticleRenderBlock scratch = m_Block;
+    scratch.Slot = 0;
+    scratch.Positions = &m_ScratchPosition;
+    scratch.Colours = &m_ScratchColour;
+    scratch.Rotations = &m_ScratchRotation;
+    scratch.Frames = &m_ScratchFrame;
+    scratch.Sizes = &m_ScratchSize;
+    scratch.Enables = &m_ScratchEnable;
+    return particle->Draw(t, scratch, *m_Container);
+}
+
 void ParticleEmitterEffectEntity::OnDeadSlot(uint32_t slot)
 {
     if (m_RenderKind == kRenderSprites && m_Block.Enables != nullptr)
         m_Block.Enables[slot] = 0;
+    if (m_RenderKind == kRenderTrail && m_TrailSprites && m_Block.Positions != nullptr)
+        m_Block.Positions[slot] = XVector3{};
+}
+
+void ParticleEmitterEffectEntity::PlayMeshAnimations(uint32_t slot)
+{
+    XGraphicalInstanceCore* core = slot < m_Meshes.size() ? m_Meshes[slot].Get() : nullptr;
+    if (core == nullptr || core->GetKind() != kResourceKindMesh)
+        return;
+    auto* mesh = static_cast<XMeshInstance*>(core);
+    for (const ParticleMeshAnimation& clip : ParseMeshAnimations(m_Container->m_MeshAnimNodeName.c_str())) {
+        int32_t handle = -1;
+        // A clip after a "," blends in over what is left of the one before it.
+        if (ZefFailed(
+                mesh->PlayAnim(clip.Clip.c_str(), &handle, 1.0f, 0.0f, clip.FollowsComma ? -1.0f : 0.0f, false, false)))
+            continue; // a clip the model lacks is skipped
+        (void)mesh->SetAnimLooping(handle, clip.Looping);
+    }
 }
 
 void ParticleEmitterEffectEntity::OnParticleStarted(uint32_t slot, Particle*, uint32_t)
 {
+    if (m_RenderKind == kRenderTrail)
+        m_TrailBroken = true;
+    if (m_RenderKind == kRenderMeshes && m_Container != nullptr && !m_Container->m_MeshAnimNodeName.IsEmpty())
+        PlayMeshAnimations(slot);
     if (m_Container != nullptr && !m_Container->m_EmitterParticleFX.IsEmpty())
         (void)CreateParticleEffectOnParticle(GetTaskId(), int32_t(slot), m_Container->m_EmitterParticleFX.c_str(),
                                              &m_Position, m_Flags & kPEF_SceneOffset, -1);

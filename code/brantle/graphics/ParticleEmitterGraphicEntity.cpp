@@ -1,12 +1,15 @@
 #include "code/brantle/graphics/ParticleEmitterGraphicEntity.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/world/ParticleEmitterContainer.h"
 #include "code/brantle/graphics/ParticleEmitterEffectEntity.h"
 #include "code/brantle/rules/particles/ParticleEmitterLogicEntity.h"
 #include "code/brantle/weapons/graphics/GraphicalSpawningService.h"
+#include "engine/kernel/tasks/MessageNameHandle.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/resources/descriptors/XSpriteSetDescriptor.h"
 #include "engine/resources/instances/XSpriteSetInstance.h"
 #include "engine/resources/instances/ZefGraphicalResourceLimits.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
@@ -17,6 +20,8 @@
 ZEF_IMPLEMENT_CLASS(ParticleEmitterGraphicEntity, Entity)
 
 namespace {
+
+MessageNameHandle s_PictureGetLaunchPosition("Weapon.GetLaunchPosition", MessageNameHandle::kStatic);
 
 // The spawning rule: a logic emitter that announces itself gets its picture as its child.
 bool SpawnLogicEmitterGraphic(BaseTask* logic, TaskId)
@@ -76,10 +81,15 @@ ZefResult ParticleEmitterGraphicEntity::HandleMessage(TaskMessage* message)
             return E_FAIL;
         if (!SetUp())
             ReleaseDrawing(); // nothing to draw with: the emitter acts undrawn
+        ParticleEmitterLogicEntity* emitter = FindEmitter();
+        if (emitter != nullptr && emitter->GetContainer() != nullptr)
+            m_Sound.Make(*emitter->GetContainer(), emitter->GetBasePosition(), false);
         return S_OK;
     }
-    if (id == kMsgCleanUp)
+    if (id == kMsgCleanUp) {
+        m_Sound.Release(); // a loop would play on for ever
         ReleaseDrawing();
+    }
     return Entity::HandleMessage(message);
 }
 
@@ -101,15 +111,19 @@ bool ParticleEmitterGraphicEntity::SetUp()
     XResourceDescriptor* found = resources->FindResource(first);
     if (found == nullptr)
         return false;
-    const float water = ZNDataFloatOr("Water.Level", -1.0e30f);
-    const auto bin = SceneBinIndex(ParticleEmitterEffectEntity::SceneBinFor(found->GetDefaultSceneBin(), 0, *d,
-                                                                            emitter->GetBasePosition().y, water));
     if (sprites) {
+        const auto bin =
+            SceneBinIndex(SceneBinFor(found->GetDefaultSceneBin(), emitter->ParticleEmitter::GetFlags(), *d));
         if (ZefFailed(resources->CreateInstance(first, m_SpriteSet.Put(), bin, false)) || GetSprites() == nullptr ||
             ZefFailed(GetSprites()->SetSpriteCount(m_Count)))
             return false;
         if (uint8_t* enables = GetSprites()->GetEnables())
             std::memset(enables, 0, m_Count);
+        // A plane-aligned set's sprites lie flat.
+        constexpr uint16_t kPlaneAligned = 0x8;
+        if (auto* descriptor = dynamic_cast<XSpriteSetDescriptor*>(GetSprites()->GetDescriptor());
+            descriptor != nullptr && (descriptor->GetFlags() & kPlaneAligned) != 0)
+            (void)GetSprites()->SetPlaneAxes(XVector3{1.0f, 0.0f, 0.0f}, XVector3{0.0f, 0.0f, 1.0f});
         (void)m_SpriteSet->SetVisible(true);
         return true;
     }
@@ -118,12 +132,21 @@ bool ParticleEmitterGraphicEntity::SetUp()
     for (uint32_t i = 0; i < m_Count; ++i) {
         // The graphics generator picks the look: the match's never serves a picture.
         if (ZefFailed(
-                resources->CreateInstance(d->m_MeshSet[Random() % names].c_str(), m_Meshes[i].Put(), bin, false)) ||
+                resources->CreateInstance(d->m_MeshSet[Random() % names].c_str(), m_Meshes[i].Put(), 255, false)) ||
             !m_Meshes[i])
             return false;
         (void)m_Meshes[i]->SetVisible(false);
     }
     return true;
+}
+
+uint32_t ParticleEmitterGraphicEntity::SceneBinFor(uint32_t defaultBin, uint32_t flags,
+                                                   const ParticleEmitterContainer& data)
+{
+    if ((flags & kPEF_CameraSpace) != 0)
+        return 0;
+    constexpr uint32_t kUnderWaterBin = 11;
+    return data.m_ParticleIsUnderWaterEffect || data.m_ParticleCanEnterWater ? kUnderWaterBin : defaultBin;
 }
 
 void ParticleEmitterGraphicEntity::ReleaseDrawing()
@@ -141,8 +164,18 @@ int32_t ParticleEmitterGraphicEntity::Update(uint32_t timeMs)
     ParticleEmitterLogicEntity* emitter = FindEmitter();
     const ParticleEmitterContainer* d = emitter != nullptr ? emitter->GetContainer() : nullptr;
     ParticlePool* pool = emitter != nullptr ? emitter->GetPool() : nullptr;
-    if (d == nullptr || pool == nullptr || m_Count == 0)
+    if (d == nullptr || pool == nullptr)
         return kTaskEveryFrame;
+    m_Sound.Start();
+    // Particles that leave from a weapon are drawn from its drawn muzzle: the weapon says where.
+    const bool fromWeapon = (emitter->ParticleEmitter::GetFlags() & kPEF_FromWeapon) != 0;
+    if (fromWeapon)
+        (void)ZNBroadcastMessage<TaskMessage>(s_PictureGetLaunchPosition);
+    if (m_Count == 0)
+        return kTaskEveryFrame;
+    const int32_t realignTime = fromWeapon ? ZNDataIntOr("Payload.TimeUntilRealignment", 0) : 0;
+    XVector3 launch{};
+    (void)ZNGetDataVector("Weapon.GraphicalLaunchLocation", &launch); // none: the logical place
     // The frame's time, never before the last tick (a new match's clock).
     const uint32_t tick = emitter->GetLastUpdateTime();
     const uint32_t t = timeMs > tick ? timeMs : tick;
@@ -159,6 +192,8 @@ int32_t ParticleEmitterGraphicEntity::Update(uint32_t timeMs)
         XVector3 at = ticked[i];
         if (alive && !d->m_ParticleAttractorIsActive)
             particle->GetPosition(t, &at, *d);
+        if (alive && fromWeapon)
+            particle->Realign(t, realignTime, launch, &at);
         if (alive && !d->m_ParticleSizeOriginIsCenterPoint)
             at.y += size.y - particle->m_Size.y;
         if (sprites != nullptr) {

@@ -71,7 +71,7 @@ bool SnowParticleEmitterEntity::WrapIntoBox(XVector3* position, const XVector3& 
     return vertical;
 }
 
-bool SnowParticleEmitterEntity::CameraPose(XVector3* position, XVector3* forward) const
+bool SnowParticleEmitterEntity::CameraPose(XVector3* position, XVector3* forward, XVector3 axes[3]) const
 {
     XUnknown* held = GetWorldCamera();
     if (held == nullptr)
@@ -85,7 +85,22 @@ bool SnowParticleEmitterEntity::CameraPose(XVector3* position, XVector3* forward
     *position = camera->GetPosition();
     const float length = z.Length();
     *forward = length > 0.0f ? XVector3{-z.x / length, -z.y / length, -z.z / length} : XVector3{0.0f, 0.0f, -1.0f};
+    if (!WeatherFinite(x) || !WeatherFinite(y) || !WeatherFinite(z))
+        return false;
+    axes[0] = x;
+    axes[1] = y;
+    axes[2] = z;
     return WeatherFinite(*position) && WeatherFinite(*forward);
+}
+
+XVector3 SnowParticleEmitterEntity::ToCameraFront(const XVector3& local, const XVector3& camera,
+                                                  const XVector3& forward, const XVector3 axes[3]) const
+{
+    const XVector3 front{camera.x + forward.x * m_ViewDistance, camera.y + forward.y * m_ViewDistance,
+                         camera.z + forward.z * m_ViewDistance};
+    return XVector3{front.x + axes[0].x * local.x + axes[1].x * local.y + axes[2].x * local.z,
+                    front.y + axes[0].y * local.x + axes[1].y * local.y + axes[2].y * local.z,
+                    front.z + axes[0].z * local.x + axes[1].z * local.y + axes[2].z * local.z};
 }
 
 void SnowParticleEmitterEntity::CentreBox(const XVector3& centre)
@@ -141,14 +156,18 @@ void SnowParticleEmitterEntity::StartWeather(uint32_t now)
     (void)ZNRegisterInterest(this, "Camera.GraphicalModeChanged", &m_ModeChanged); // unknown: logged there
     const ParticleEmitterContainer& d = *m_Container;
     XVector3 centre{};
+    XVector3 camera{};
+    XVector3 forward{0.0f, 0.0f, -1.0f};
+    XVector3 axes[3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+    const bool posed = CameraPose(&camera, &forward, axes);
     if ((m_Flags & kPEF_CameraSpace) != 0) {
         m_Half[0] = 600;
         m_Half[1] = 600;
         m_Half[2] = 20;
         m_ViewDistance = 800.0f;
     } else {
-        XVector3 forward{};
-        (void)CameraPose(&centre, &forward); // no camera yet: round the origin until there is one
+        if (posed)
+            centre = camera; // no camera yet: round the origin until there is one
         if (d.m_EmitterType == kRain)
             StartRain();
     }
@@ -178,7 +197,8 @@ void SnowParticleEmitterEntity::StartWeather(uint32_t now)
         p->SetPosition(start);
         p->SetAlive(true);
         if (drawn) {
-            positions[i] = start;
+            positions[i] =
+                (m_Flags & kPEF_CameraSpace) != 0 && posed ? ToCameraFront(start, camera, forward, axes) : start;
             sizes[i] = p->GetSize(now, false);
             colours[i] = colour;
             enables[i] = 1;
@@ -247,10 +267,19 @@ int32_t SnowParticleEmitterEntity::Update(uint32_t timeMs)
 {
     if (m_Removed || !m_WeatherStarted)
         return kTaskEveryFrame;
+    const bool cameraSpace = (m_Flags & kPEF_CameraSpace) != 0;
     XVector3 camera = m_BoxCentre;
     XVector3 forward{0.0f, 0.0f, -1.0f};
-    if ((m_Flags & kPEF_CameraSpace) == 0 && CameraPose(&camera, &forward))
+    XVector3 axes[3] = {{1.0f, 0.0f, 0.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 1.0f}};
+    if (!CameraPose(&camera, &forward, axes)) {
+        camera = cameraSpace ? XVector3{} : m_BoxCentre;
+        forward = XVector3{0.0f, 0.0f, -1.0f};
+        axes[0] = XVector3{1.0f, 0.0f, 0.0f};
+        axes[1] = XVector3{0.0f, 1.0f, 0.0f};
+        axes[2] = XVector3{0.0f, 0.0f, 1.0f};
+    } else if (!cameraSpace) {
         CentreBox(camera);
+    }
     const uint32_t elapsed = timeMs >= m_WeatherLastTime ? timeMs - m_WeatherLastTime : 0u;
     m_WeatherLastTime = timeMs;
     m_LastUpdateTime = timeMs;
@@ -289,11 +318,24 @@ int32_t SnowParticleEmitterEntity::Update(uint32_t timeMs)
             continue;
         if (fading)
             colours[i] = ZefColor4ub{255, 255, 255, alpha};
-        positions[i] = at;
+        // In camera space the box stays round the origin: the flakes are carried before the camera.
+        positions[i] = cameraSpace ? ToCameraFront(at, camera, forward, axes) : at;
         enables[i] = m_Block.Hidden && !fading ? 0 : 1;
     }
-    if (m_Container->m_EmitterType == kRain)
+    if (m_Container->m_EmitterType == kRain) {
+        if (cameraSpace) {
+            // Rain before the camera would hang in front of a flying camera: it fades while flying.
+            const bool flying = m_CameraKind == kWeatherFlyCamera || m_CameraKind == kWeatherJetpackCamera;
+            if (flying && !m_Block.Hidden) {
+                m_Block.Hidden = true;
+                StartFade(false);
+            } else if (!flying && m_Block.Hidden) {
+                m_Block.Hidden = false;
+                StartFade(true);
+            }
+        }
         SetStreakPlane(camera, forward);
+    }
     if (StepFade(elapsed)) {
         m_Removed = true;
         (void)RemoveTask();

@@ -7,7 +7,9 @@
 // streaks stand in the plane facing the camera, leaning against the flight of the fly and jetpack
 // cameras; rain also puts splashes on the ground ahead (RainGraphicEntity, its child) and asks
 // for its sound ("RainAudio.Create", ended by "RainAudio.Kill"). The ground stays slippery while
-// it lives. Only a delete with its own id fades it out for good. Presentation only: it never touches the match beyond
+// it lives. Only a delete with its own id fades it out for good. Started in camera space (a caller
+// flag) the box stays round the origin and is carried in front of the camera, turned with it, and
+// rain fades out in the fly and jetpack cameras. Presentation only: it never touches the match beyond
 // the slipperiness it is started with.
 #include "code/brantle/graphics/ParticleEmitterEffectEntity.h"
 
@@ -42,8 +44,13 @@ public:
 
 private:
     void StartWeather(uint32_t now);
-    // The world camera's position and forward direction; false without a world camera.
-    bool CameraPose(XVector3* position, XVector3* forward) const;
+    // The world camera's position, forward direction and axes (its turn in the world); false
+    // without a world camera.
+    bool CameraPose(XVector3* position, XVector3* forward, XVector3 axes[3]) const;
+    // Camera space: a place of the box round the origin, turned with the camera and put in
+    // front of it at the view distance.
+    XVector3 ToCameraFront(const XVector3& local, const XVector3& camera, const XVector3& forward,
+                           const XVector3 axes[3]) const;
     void CentreBox(const XVector3& centre);
     void StartFade(bool fadeIn);
     // One fade step of elapsed ms; true when a stopped emitter's fade has run out.

@@ -19,6 +19,36 @@ public:
     virtual void SetVolume(uint32_t sound, float volume) = 0;
     // Stops the sound and lets it go; the handle names nothing afterwards.
     virtual void ReleaseSound(uint32_t sound) = 0;
+    // A sound made now and started later (an effect's sound waits for its start delay): its
+    // handle, 0 when there is none of that name. StartSound plays it; ReleaseSound lets it go.
+    virtual uint32_t CreateStoppedSound(const char* name)
+    {
+        (void)name;
+        return 0;
+    }
+    virtual void StartSound(uint32_t sound) { (void)sound; }
+    // Whether the sound is heard at a place of the world (a 3-D sound); only those are moved.
+    virtual bool IsSoundPositional(uint32_t sound)
+    {
+        (void)sound;
+        return false;
+    }
+    virtual void SetSoundPosition(uint32_t sound, const XVector3& position)
+    {
+        (void)sound;
+        (void)position;
+    }
+    // Whether the sound still plays, and whether it plays until stopped (a loop).
+    virtual bool IsSoundPlaying(uint32_t sound)
+    {
+        (void)sound;
+        return false;
+    }
+    virtual bool IsSoundLooping(uint32_t sound)
+    {
+        (void)sound;
+        return false;
+    }
     // The volume of one of the audio manager's channels (0 to 4); sounds without channels
     // ignore it.
     virtual void SetChannelVolume(uint32_t channel, float volume)

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 #include <thread>
@@ -103,6 +104,37 @@ TEST_F(AudioServiceTest, ANamedSoundPlayedThroughTheServiceReachesASourceWithIts
     ASSERT_EQ(AudioService::GetAudioListener(), m_manager->GetListener());
     ZNGetGameSounds()->PlaceListener({1.0f, 2.0f, 3.0f}, {0.0f, 0.0f, -1.0f}, {0.0f, -1.0f, 0.0f}, {0.0f, 0.0f, 0.0f});
     EXPECT_EQ(m_manager->GetListener()->GetPosition(), (XVector3{1.0f, 2.0f, 3.0f}));
+}
+
+TEST_F(AudioServiceTest, ASoundMadeNowIsStartedLaterPlacedAndToldApartFromALoop)
+{
+    ASSERT_TRUE(m_service->StartSound());
+    ZNGetAudioBanks()->LoadBank("weapons");
+    ZNGameSounds* sounds = ZNGetGameSounds();
+    const uint32_t gong = sounds->CreateStoppedSound("Gong");
+    const uint32_t loop = sounds->CreateStoppedSound("ParachuteLoop");
+    ASSERT_NE(gong, 0u);
+    ASSERT_NE(loop, 0u);
+    EXPECT_EQ(sounds->CreateStoppedSound("NoSuchSound"), 0u);
+    EXPECT_EQ(sounds->CreateStoppedSound(nullptr), 0u);
+    EXPECT_FALSE(sounds->IsSoundPlaying(gong));
+    EXPECT_FALSE(sounds->IsSoundLooping(gong));
+    EXPECT_TRUE(sounds->IsSoundLooping(loop));
+    // The world's sounds are heard at a place.
+    ASSERT_TRUE(sounds->IsSoundPositional(gong));
+    sounds->SetSoundPosition(gong, XVector3{4.0f, 5.0f, 6.0f});
+    XVector3 at{};
+    ASSERT_EQ(m_service->GetSound(gong)->GetVectorParam(kXSoundPosition, &at), S_OK);
+    // (Read back in the sound runtime's frame, whose x runs the other way.)
+    EXPECT_FLOAT_EQ(std::fabs(at.x), 4.0f);
+    EXPECT_FLOAT_EQ(at.y, 5.0f);
+    EXPECT_FLOAT_EQ(at.z, 6.0f);
+    sounds->StartSound(gong);
+    EXPECT_TRUE(sounds->IsSoundPlaying(gong));
+    sounds->ReleaseSound(gong);
+    sounds->ReleaseSound(loop);
+    EXPECT_FALSE(sounds->IsSoundPlaying(gong));
+    EXPECT_FALSE(sounds->IsSoundPositional(gong));
 }
 
 TEST_F(AudioServiceTest, TheRainLoopFadesInAndAfterItsKillFadesOutAndGoes)

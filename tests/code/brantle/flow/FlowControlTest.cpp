@@ -474,6 +474,28 @@ TEST_F(FlowControlTest, AFadeWaitsForTheWipeBeforeLeavingAndTheNextPhaseForTheLe
 }
 
 // The rumble envelopes.
+TEST_F(FlowControlTest, TheChosenWeatherOutlivesTheTweakBankLoadedAsTheGameStarts)
+{
+    AddValue("Particle.Rain.Prob", 0.0f);
+    AddValue("Particle.Snow.Prob", 0.0f);
+    ASSERT_EQ(ZNSetDataString("Land.Theme", "CAMELOT"), S_OK);
+    ASSERT_EQ(ZNSetDataString("Land.TimeOfDay", "DAY"), S_OK);
+    GetAppData()->WeatherName = "RAIN";
+    WriteFile("stubvs.lua", "function Initialise() end\n");
+    ASSERT_EQ(ZNSetDataString("GameLogic.CurrentScript", "stubvs"), S_OK);
+    Frames(30);
+    ASSERT_EQ(m_Flow->GetState(), kFlowMainMenu);
+    // What the tweak bank holds when it is loaded afresh for the game.
+    ASSERT_EQ(ZNSetDataFloat("Particle.Rain.Prob", 0.0f), S_OK);
+    ASSERT_TRUE(Broadcast("GameLogic.StartGame"));
+    Frames(15);
+    ASSERT_EQ(m_Flow->GetState(), kFlowInGame);
+    float rain = 0.0f;
+    ASSERT_EQ(ZNGetDataFloat("Particle.Rain.Prob", &rain), S_OK);
+    EXPECT_EQ(rain, 100.0f);
+    GetAppData()->WeatherName = "";
+}
+
 TEST_F(FlowControlTest, TheThemeAndTimeOfDayChooseTheSkySectionByName)
 {
     EXPECT_EQ(ZNFindSectionByName("kSectionDAY_ARABIANSky"), 105u);

@@ -2,8 +2,9 @@
 // frequency a logic emitter, which runs in the logic ticks, touches each Grib once for its immune
 // time (damage, push and poison through messages), never kills with light, raises the water once
 // per Grib touched, stops only on its own id, leaves at once when it cannot start, and gets its
-// picture from the spawning service when it has sprites.
+// picture from the spawning service when it has sprites; the picture plays the emitter's sound.
 #include "tests/code/brantle/graphics/CameraTestSupport.h"
+#include "tests/code/brantle/graphics/ParticleTestSounds.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
@@ -282,6 +283,61 @@ TEST_F(LogicParticleEmitterTest, ASpriteGasGetsItsPictureFromTheSpawningService)
     RunFor(200);
     EXPECT_EQ(picture->GetSprites(), nullptr);
     EXPECT_GT(emitter->GetLiveCount(), 0u);
+}
+
+TEST_F(LogicParticleEmitterTest, ThePicturePlaysTheGasSoundFromItsFirstFrameUntilTheEmitterGoes)
+{
+    ParticleTestSounds sounds;
+    m_Spawner = static_cast<GraphicalSpawningService*>(GraphicalSpawningService::sClass.CreateInstance());
+    ASSERT_NE(m_Tasks->m_Manager->AddTask(m_Spawner.Get()), kNoTask);
+    ParticleEmitterContainer* gas = Gas("ZNP_Gas", 10, kGCL_Standard);
+    gas->m_SpriteSet = "Particle.Puff";
+    gas->m_EmitterSoundFX = "GasLoop"; // an effect emitter leaves this loop to the pictures
+    gas->m_EmitterSoundFXVolume = 0.25f;
+    const XVector3 at{5.0f, 6.0f, 7.0f};
+    const ParticleEffectId id = CreateParticleEffect(&at, "ZNP_Gas", 0, 0.0f, -1);
+    ASSERT_GT(id, 0);
+    ASSERT_EQ(sounds.Sounds.size(), 1u);
+    const ParticleTestSounds::Sound& loop = sounds.Sounds[0];
+    EXPECT_EQ(loop.Name, "GasLoop");
+    EXPECT_FLOAT_EQ(loop.Volume, 0.25f);
+    EXPECT_FLOAT_EQ(loop.At.z, 7.0f);
+    EXPECT_FALSE(loop.Started);
+    RunFor(20);
+    EXPECT_TRUE(loop.Started);
+    RunFor(200);
+    EXPECT_FALSE(loop.Released);
+    // The emitter goes, its picture with it, and the loop stops.
+    EXPECT_TRUE(SendInt("Particle.DelLogicalEmitterImm", id));
+    RunFor(20);
+    EXPECT_EQ(Emitter(), nullptr);
+    EXPECT_TRUE(loop.Released);
+}
+
+TEST(LogicParticlePictureBinTest, CameraSpaceWaterAndTheResourcesOwnBin)
+{
+    struct Case
+    {
+        const char* name;
+        uint32_t flags;
+        bool underWater, canEnterWater;
+        uint32_t bin;
+    };
+    const Case cases[] = {
+        {"own", 0, false, false, 19},
+        {"cameraSpace", kPEF_CameraSpace, true, false, 0},
+        {"underWater", 0, true, false, 11},
+        {"mayEnterWater", 0, false, true, 11},
+        {"sceneOffsetIsNoConcernOfIt", kPEF_SceneOffset | 0x05000000u, false, false, 19},
+    };
+    for (const Case& c : cases) {
+        ZefPtr<ParticleEmitterContainer> data(
+            static_cast<ParticleEmitterContainer*>(ParticleEmitterContainer::sClass.CreateInstance()));
+        data->m_ParticleIsUnderWaterEffect = c.underWater;
+        data->m_ParticleCanEnterWater = c.canEnterWater;
+        data->m_ParticleRenderScene = kPS_Scene2; // the effect emitters' scenes are not the pictures'
+        EXPECT_EQ(ParticleEmitterGraphicEntity::SceneBinFor(19, c.flags, *data), c.bin) << c.name;
+    }
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 // curves of a particle, the emitter's pool size, timing and bursts, the handler service's
 // creation rules (burst limit, ids, placeholder, unknown names) and messages, wind and weather,
 // sprite drawing, and hostile effect data (huge counts, numbers that are no numbers, lists that
-// name themselves).
+// name themselves); an effect's sound, trail emitters, mesh animation texts and weather carried in
+// front of the camera.
 #include "tests/code/brantle/graphics/CameraTestSupport.h"
+#include "tests/code/brantle/graphics/ParticleTestSounds.h"
 #include "tests/code/brantle/grib/GribModelResources.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
@@ -13,6 +15,7 @@
 #include "code/brantle/graphics/ParticleEmitterEffectEntity.h"
 #include "code/brantle/graphics/RainGraphicEntity.h"
 #include "code/brantle/graphics/SnowParticleEmitterEntity.h"
+#include "code/brantle/graphics/TrailGraphicEntity.h"
 #include "code/brantle/rules/particles/ParticleHandlerService.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/resources/descriptors/XBitmapDescriptor.h"
@@ -831,6 +834,241 @@ TEST_F(ParticleTest, EffectsThatStartThemselvesStayBounded)
     }
     // At most one burst of creations a frame joins the emitters there are.
     EXPECT_LE(most, size_t(ParticleHandlerService::kMaxEmittersPerEffect + 100 * ParticleHandlerService::kBurstLimit));
+}
+
+TEST_F(ParticleTest, AnEffectsSoundStartsWithItsFirstBurstFollowsItsParticlesAndIsHeardToItsEnd)
+{
+    ParticleTestSounds sounds;
+    ParticleEmitterContainer* e = Emitter("ZNP_Bang", 100, 1, 100, 1);
+    e->m_EmitterLifeTime = 10;
+    e->m_EmitterStartDelay = 40;
+    e->m_EmitterVelocity = XVector3{100.0f, 0.0f, 0.0f}; // the emitter moves 1 unit per ms
+    e->m_EmitterSoundFX = "Bang";
+    e->m_EmitterSoundFXVolume = 0.5f;
+    ASSERT_GT(Create("ZNP_Bang"), 0);
+    ASSERT_EQ(sounds.Sounds.size(), 1u);
+    const ParticleTestSounds::Sound& bang = sounds.Sounds[0];
+    EXPECT_EQ(bang.Name, "Bang");
+    EXPECT_FLOAT_EQ(bang.Volume, 0.5f);
+    EXPECT_FLOAT_EQ(bang.At.y, 10.0f); // made where the effect starts
+    EXPECT_FALSE(bang.Started);
+    // Held back with the first burst by the start delay (the first update counts no time).
+    for (int i = 0; i < 3; ++i)
+        Step(20);
+    EXPECT_FALSE(bang.Started);
+    Step(20);
+    EXPECT_TRUE(bang.Started);
+    // The sound is moved to where the emitter is as each particle starts from it.
+    EXPECT_GT(bang.At.x, 30.0f);
+    // Done with its particles, the effect waits for its one-shot sound to end.
+    for (int i = 0; i < 20; ++i)
+        Step(20);
+    ASSERT_EQ(Emitters().size(), 1u);
+    EXPECT_EQ(Emitters()[0]->GetLiveCount(), 0u);
+    sounds.End(0);
+    Step(20);
+    EXPECT_TRUE(Emitters().empty());
+    EXPECT_TRUE(bang.Released);
+}
+
+TEST_F(ParticleTest, AnEffectsSoundByKind)
+{
+    // What becomes of an effect's sound, and when an effect of particles and of nothing but a
+    // sound ends, by the sound it names.
+    struct Case
+    {
+        const char* name;
+        const char* sound;
+        uint16_t particles;
+        bool made;
+        // Updates after the emitter's own end (or after the start of a sound-only effect) that
+        // it still lives while the sound plays on.
+        bool waits;
+    };
+    const Case cases[] = {
+        {"OneShot", "Bang", 1, true, true},
+        {"Loop", "HissLoop", 1, true, false},         // a loop is stopped when the particles are done
+        {"GasLoop", "GasLoop", 1, false, false},      // played by the pictures of the emitters on Gribs
+        {"Missing", "Missing", 1, false, false},      // no such sound: silent
+        {"None", "", 1, false, false},                // no sound named
+        {"SoundOnly", "Bang", 0, true, true},         // no particles: the sound is the effect
+        {"SoundOnlyLoop", "HissLoop", 0, true, true}, // ... ended by a delete
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParticleTestSounds sounds;
+        const std::string effect = std::string("ZNP_Sound") + c.name;
+        ParticleEmitterContainer* e = Emitter(effect.c_str(), 100, 1, 40, c.particles);
+        e->m_EmitterLifeTime = 10;
+        e->m_EmitterSoundFX = c.sound;
+        const ParticleEffectId id = Create(effect.c_str());
+        ASSERT_GT(id, 0);
+        ASSERT_EQ(Emitters().size(), 1u);
+        ASSERT_EQ(sounds.Sounds.size(), c.made ? 1u : 0u);
+        for (int i = 0; i < 10; ++i)
+            Step(20);
+        if (c.made) {
+            EXPECT_TRUE(sounds.Sounds[0].Started);
+        }
+        EXPECT_EQ(Emitters().size(), c.waits ? 1u : 0u);
+        if (!c.waits)
+            continue;
+        if (std::string(c.sound) == "HissLoop")
+            DeleteParticleEffect(id, false);
+        else
+            sounds.End(0);
+        Step(20);
+        EXPECT_TRUE(Emitters().empty());
+        EXPECT_TRUE(sounds.Sounds[0].Released);
+    }
+    // Sound off: no sounds to make, and the effect ends with its particles.
+    ParticleEmitterContainer* quiet = Emitter("ZNP_SoundOff", 100, 1, 40, 1);
+    quiet->m_EmitterLifeTime = 10;
+    quiet->m_EmitterSoundFX = "Bang";
+    ASSERT_GT(Create("ZNP_SoundOff"), 0);
+    for (int i = 0; i < 10; ++i)
+        Step(20);
+    EXPECT_TRUE(Emitters().empty());
+}
+
+TEST(ParticleMeshAnimationTest, ClipsLoopsAndBlendsOfTheAnimationText)
+{
+    struct Case
+    {
+        const char* text;
+        std::vector<ParticleMeshAnimation> clips;
+    };
+    const Case cases[] = {
+        {"", {}},
+        {"Spin", {{"Spin", false, false}}},
+        {"LOOP:Spin", {{"Spin", true, false}}},
+        {" loop : Spin + Wobble ", {{"Spin", true, false}, {"Wobble", false, false}}},
+        {"Open,Close", {{"Open", false, false}, {"Close", false, true}}},
+        {"Open + LoOp:Idle , Close", {{"Open", false, false}, {"Idle", true, false}, {"Close", false, true}}},
+        {"Fast:Spin", {{"Spin", false, false}}}, // other prefixes say nothing
+        {"A,,B++", {{"A", false, false}, {"B", false, true}}},
+        {"LOOP:", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::vector<ParticleMeshAnimation> clips = ParticleEmitterEffectEntity::ParseMeshAnimations(c.text);
+        ASSERT_EQ(clips.size(), c.clips.size());
+        for (size_t i = 0; i < clips.size(); ++i) {
+            EXPECT_EQ(clips[i].Clip, c.clips[i].Clip) << i;
+            EXPECT_EQ(clips[i].Looping, c.clips[i].Looping) << i;
+            EXPECT_EQ(clips[i].FollowsComma, c.clips[i].FollowsComma) << i;
+        }
+    }
+    EXPECT_TRUE(ParticleEmitterEffectEntity::ParseMeshAnimations(nullptr).empty());
+}
+
+TEST_F(ParticleTest, MeshParticlesPlayTheirAnimationsAndSkipClipsTheModelLacks)
+{
+    m_Models = std::make_unique<GribModelResources>();
+    ParticleEmitterContainer* e = Emitter("ZNP_Dancers", 100, 2, 200, 2);
+    e->m_MeshSet.Edit(1)[0] = "KQ.Grib";
+    e->m_MeshAnimNodeName = "LOOP:Walk + Nowhere, Walk";
+    ASSERT_GT(Create("ZNP_Dancers"), 0);
+    ParticleEmitterEffectEntity* emitter = Emitters().at(0);
+    ASSERT_EQ(emitter->GetRenderKind(), ParticleEmitterEffectEntity::kRenderMeshes);
+    Step(20);
+    Step(20);
+    EXPECT_EQ(emitter->GetLiveCount(), 2u);
+    for (int i = 0; i < 20; ++i)
+        Step(20);
+    EXPECT_TRUE(Emitters().size() <= 1u);
+}
+
+TEST_F(ParticleTest, ATrailEmitterDrawsAStrandPerParticleThatBreaksWhereParticlesComeAndGo)
+{
+    MakeSceneCameras();
+    ASSERT_EQ(World()->SetPosition(XVector3{0.0f, 10.0f, 100.0f}), S_OK);
+    ASSERT_EQ(World()->SetTarget(XVector3{0.0f, 10.0f, 0.0f}), S_OK);
+    AddSpriteResource("Particle.TestTrail");
+    // One particle every 20 ms living 100 ms: six strands, the oldest dying as a new one starts.
+    ParticleEmitterContainer* e = Emitter("ZNP_Tracer", 20, 1, 100, 50);
+    e->m_EmitterType = kTrail;
+    e->m_SpriteSet = "Particle.TestTrail,Particle.TestTrail";
+    e->m_ParticleVelocity = XVector3{0.0f, 50.0f, 0.0f};
+    e->m_ParticleVelocityRandomise = XVector3{50.0f, 0.0f, 0.0f};
+    const ParticleEffectId id = Create("ZNP_Tracer");
+    ASSERT_GT(id, 0);
+    ParticleEmitterEffectEntity* emitter = Emitters().at(0);
+    ASSERT_EQ(emitter->GetRenderKind(), ParticleEmitterEffectEntity::kRenderTrail);
+    ASSERT_EQ(emitter->GetPoolSize(), 6u);
+    ZefPtr<TrailGraphicEntity> trail(emitter->GetTrail());
+    ASSERT_NE(trail, nullptr);
+    bool underService = false;
+    TaskManager* tasks = m_Tasks->m_Manager.Get();
+    for (TaskId child = tasks->GetFirstChildTask(m_Service->GetTaskId()); child != 0 && child != kNoTask;
+         child = tasks->GetNextSiblingTask(child))
+        underService = underService || child == trail->GetTaskId();
+    EXPECT_TRUE(underService);
+    EXPECT_EQ(trail->GetStrandCount(), 6u);
+    EXPECT_EQ(trail->GetLength(), 24u);
+    ASSERT_NE(emitter->GetSprites(), nullptr); // the part after the comma shows the particles too
+    // Strand s's newest sample is its vertices 1 and 2: a wide pair, or one point where it broke.
+    const uint32_t stride = 2 * trail->GetLength() + 4;
+    bool wide = false;
+    bool broken = false;
+    for (int i = 0; i < 30; ++i) {
+        Step(20);
+        const XVector3* coords = trail->GetShownCoords();
+        ASSERT_NE(coords, nullptr);
+        for (uint32_t s = 0; s < 6; ++s) {
+            if (trail->GetSampleCount(s) < 4)
+                continue;
+            const XVector3 a = coords[s * stride + 1];
+            const XVector3 b = coords[s * stride + 2];
+            const float gap = std::fabs(a.x - b.x) + std::fabs(a.y - b.y) + std::fabs(a.z - b.z);
+            wide = wide || gap > 1.0f;
+            broken = broken || gap == 0.0f;
+        }
+    }
+    EXPECT_TRUE(wide);
+    EXPECT_TRUE(broken);
+    // The effect goes at once; its trail fades out on its own under the service.
+    DeleteParticleEffect(id, true);
+    Step(20);
+    EXPECT_TRUE(Emitters().empty());
+    EXPECT_TRUE(trail->IsFinishing());
+}
+
+TEST_F(ParticleTest, WeatherInCameraSpaceIsCarriedBeforeTheCameraAndTurnsWithIt)
+{
+    MakeSceneCameras();
+    ASSERT_EQ(World()->SetPosition(XVector3{1000.0f, 50.0f, 0.0f}), S_OK);
+    ASSERT_EQ(World()->SetTarget(XVector3{1000.0f, 50.0f, -100.0f}), S_OK);
+    AddSpriteResource("Particle.TestSnow");
+    ParticleEmitterContainer* e = Emitter("ZNP_SnowFall", 20, 1, 1000, 40);
+    e->m_EmitterType = kSnow;
+    e->m_SpriteSet = "Particle.TestSnow";
+    e->m_ParticleVelocity = XVector3{0.0f, -20.0f, 0.0f};
+    e->m_EmitterOriginRandomise = XVector3{600.0f, 600.0f, 20.0f};
+    const XVector3 origin{};
+    ASSERT_GT(CreateParticleEffect(&origin, "ZNP_SnowFall", kPEF_CameraSpace, 0.0f, -1), 0);
+    auto* snow = dynamic_cast<SnowParticleEmitterEntity*>(Emitters().at(0));
+    ASSERT_NE(snow, nullptr);
+    ZefPtr<XSpriteSetInstance> sprites(snow->GetSprites());
+    ASSERT_NE(sprites, nullptr);
+    // The box stays round the origin in the camera's frame: 600 by 600 by 20, 800 ahead.
+    for (int i = 0; i < 100; ++i)
+        Step(20);
+    EXPECT_FLOAT_EQ(snow->GetBoxMaximum().z, 20.0f);
+    for (uint32_t i = 0; i < 40; ++i) {
+        const XVector3& at = sprites->GetPositions()[i];
+        EXPECT_NEAR(at.x, 1000.0f, 600.5f) << i;
+        EXPECT_NEAR(at.y, 50.0f, 600.5f) << i;
+        EXPECT_NEAR(at.z, -800.0f, 20.5f) << i;
+    }
+    // Turned to look along +x: the thin side of the box now lies along x, 800 ahead.
+    ASSERT_EQ(World()->SetTarget(XVector3{1100.0f, 50.0f, 0.0f}), S_OK);
+    Step(20);
+    for (uint32_t i = 0; i < 40; ++i) {
+        const XVector3& at = sprites->GetPositions()[i];
+        EXPECT_NEAR(at.x, 1800.0f, 20.5f) << i;
+        EXPECT_NEAR(at.z, 0.0f, 600.5f) << i;
+    }
 }
 
 } // namespace
