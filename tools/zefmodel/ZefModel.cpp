@@ -87,10 +87,10 @@ std::string RowFlags(const ModelSpec& model)
 {
     std::string flags;
     // A textured model's pictures are swapped per instance, so it too gets shaders of its own.
-    for (const auto& [on, flag] : {std::pair{model.Tinted, "XMeshResource::kFlagInstanceColour"},
-                                   std::pair{model.Private || model.Textured, "XMeshResource::kFlagPrivateShaders"},
-                                   std::pair{model.Blended, "XMeshResource::kFlagTransparent"},
-                                   std::pair{model.Lit, "XMeshResource::kFlagLit"}})
+    for (const auto& [on, flag] :
+         {std::pair{model.Tinted, "XMeshResource::kFlagInstanceColour"},
+          std::pair{model.Private || model.Textured, "XMeshResource::kFlagPrivateShaders"},
+          std::pair{model.Blended, "XMeshResource::kFlagTransparent"}, std::pair{model.Lit, "XMeshResource::kFlagLit"}})
         if (on)
             flags += (flags.empty() ? "" : " | ") + std::string(flag);
     return flags.empty() ? "0" : flags;
