@@ -6,6 +6,7 @@
 #include "code/brantle/data/shared/ZNServicePumps.h"
 #include "code/brantle/flow/AppDataService.h"
 #include "code/brantle/flow/AppRootService.h"
+#include "code/brantle/flow/FlowControlService.h"
 #include "code/brantle/flow/FlowHelpers.h"
 #include "code/brantle/flow/GameResourceTables.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
@@ -134,10 +135,21 @@ void BrantleApp::StartTasks()
 ZefResult BrantleApp::PreRun()
 {
     SetFrameCap(kFrameCapMs);
+    SetRestCap(kRestFrameMs, kRestAfterMs);
     const ZefResult r = Super_t::PreRun();
     if (ZefSucceeded(r))
         StartTasks();
     return r;
+}
+
+bool BrantleApp::CanRestBetweenFrames() const
+{
+    const FlowControlService* flow = FlowControlService::GetInstance();
+    constexpr uint8_t kBusy = FlowControlService::kMoviePlaying | FlowControlService::kChangePending |
+                              FlowControlService::kWaitFadeDown | FlowControlService::kWaitFadeUp;
+    return flow != nullptr && flow->GetState() == kFlowMainMenu && flow->GetNextState() == kFlowMainMenu &&
+           (flow->GetTransitionFlags() & kBusy) == 0 && !flow->IsAttractGameRunning() &&
+           !flow->IsMainMenuInitInProgress();
 }
 
 ZefResult BrantleApp::Update(uint32_t elapsedMs)
