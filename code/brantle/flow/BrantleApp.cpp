@@ -145,8 +145,9 @@ ZefResult BrantleApp::PreRun()
 bool BrantleApp::CanRestBetweenFrames() const
 {
     const FlowControlService* flow = FlowControlService::GetInstance();
-    constexpr uint8_t kBusy = FlowControlService::kMoviePlaying | FlowControlService::kChangePending |
-                              FlowControlService::kWaitFadeDown | FlowControlService::kWaitFadeUp;
+    // (A change of phase shows as a next state of its own; its pending flag outlives it.)
+    constexpr uint8_t kBusy =
+        FlowControlService::kMoviePlaying | FlowControlService::kWaitFadeDown | FlowControlService::kWaitFadeUp;
     return flow != nullptr && flow->GetState() == kFlowMainMenu && flow->GetNextState() == kFlowMainMenu &&
            (flow->GetTransitionFlags() & kBusy) == 0 && !flow->IsAttractGameRunning() &&
            !flow->IsMainMenuInitInProgress();
@@ -154,6 +155,10 @@ bool BrantleApp::CanRestBetweenFrames() const
 
 ZefResult BrantleApp::Update(uint32_t elapsedMs)
 {
+    if (WasAtRest() != m_LoggedAtRest) {
+        m_LoggedAtRest = WasAtRest();
+        FlowLogInformation(m_LoggedAtRest ? "BrantleApp: the menu rests\n" : "BrantleApp: back to the full pace\n");
+    }
     const ZefHeapStatistics stats = ZefHeapStats();
     const double percent =
         stats.reservedBytes > 0 ? 100.0 * double(stats.freeBytes) / double(stats.reservedBytes) : 0.0;
