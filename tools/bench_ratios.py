@@ -9,8 +9,8 @@ the measured time over the baseline's (lower is better, the goal is a ceiling); 
 baseline's time over the measured one (higher is better, the goal is a floor); "counter" rows give a
 counter of the measured row (a quality figure such as PSNR in dB) against the baseline's same
 counter plus the goal (a floor). A row without a goal only reports. Rows timed by an outside
-program (manual time) take that program's own figure. The idle row starts the built game on a virtual X display at its empty scene
-and reads how much of a core it uses. Rows whose baseline does less work than the project's side say
+program (manual time) take that program's own figure. The idle row starts the built game on a virtual X display without
+its movies, leaves its first menu untouched until the game rests, and reads how much of a core it uses. Rows whose baseline does less work than the project's side say
 what it skips.
 
 Figures that reflect the code and not the neighbours:
@@ -239,9 +239,10 @@ def measure_program(program, rows, max_rounds):
     return rounds
 
 
-def idle_game_percent(game, seconds=10.0, warm_up=5.0):
-    """Share of one core the built game uses at its empty scene on a virtual X display, and the X
-    server's share; None when the game is not built or does not stay up."""
+def idle_game_percent(game, seconds=10.0, warm_up=20.0):
+    """Share of one core the built game uses at its first menu, untouched, on a virtual X display,
+    and the X server's share; None when the game is not built or does not stay up. The warm-up
+    covers the start and the game's wait before it rests."""
     if not os.path.exists(game):
         return None
     display = next(n for n in range(90, 200) if not os.path.exists(f"/tmp/.X{n}-lock"))
@@ -256,7 +257,7 @@ def idle_game_percent(game, seconds=10.0, warm_up=5.0):
             time.sleep(0.05)
         env = dict(os.environ, DISPLAY=f":{display}")
         env.pop("SDL_VIDEODRIVER", None)
-        game_process = subprocess.Popen([game],
+        game_process = subprocess.Popen([game, "/NOMOVIES"],
                                         cwd=os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(game)))),
                                         env=env,
                                         stdout=subprocess.DEVNULL,

@@ -6,6 +6,7 @@
 #include "code/brantle/data/shared/ZNServicePumps.h"
 #include "code/brantle/flow/AppDataService.h"
 #include "code/brantle/flow/AppRootService.h"
+#include "code/brantle/flow/FlowControlService.h"
 #include "code/brantle/flow/FlowHelpers.h"
 #include "code/brantle/flow/GameResourceTables.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
@@ -134,14 +135,30 @@ void BrantleApp::StartTasks()
 ZefResult BrantleApp::PreRun()
 {
     SetFrameCap(kFrameCapMs);
+    SetRestCap(kRestFrameMs, kRestAfterMs);
     const ZefResult r = Super_t::PreRun();
     if (ZefSucceeded(r))
         StartTasks();
     return r;
 }
 
+bool BrantleApp::CanRestBetweenFrames() const
+{
+    const FlowControlService* flow = FlowControlService::GetInstance();
+    // (A change of phase shows as a next state of its own; its pending flag outlives it.)
+    constexpr uint8_t kBusy =
+        FlowControlService::kMoviePlaying | FlowControlService::kWaitFadeDown | FlowControlService::kWaitFadeUp;
+    return flow != nullptr && flow->GetState() == kFlowMainMenu && flow->GetNextState() == kFlowMainMenu &&
+           (flow->GetTransitionFlags() & kBusy) == 0 && !flow->IsAttractGameRunning() &&
+           !flow->IsMainMenuInitInProgress();
+}
+
 ZefResult BrantleApp::Update(uint32_t elapsedMs)
 {
+    if (WasAtRest() != m_LoggedAtRest) {
+        m_LoggedAtRest = WasAtRest();
+        FlowLogInformation(m_LoggedAtRest ? "BrantleApp: the menu rests\n" : "BrantleApp: back to the full pace\n");
+    }
     const ZefHeapStatistics stats = ZefHeapStats();
     const double percent =
         stats.reservedBytes > 0 ? 100.0 * double(stats.freeBytes) / double(stats.reservedBytes) : 0.0;

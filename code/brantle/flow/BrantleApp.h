@@ -47,9 +47,21 @@ public:
     static constexpr const char* kOverlayFont = "font.tga";
     // The game draws at most one frame per this many milliseconds and rests in between.
     static constexpr uint32_t kFrameCapMs = 16;
+    // A menu nobody has touched for kRestAfterMs is drawn at most once per kRestFrameMs (the
+    // slow background changes little between frames); a key, the mouse or a joystick brings the
+    // full pace back at once. Six frames' time: under the longest frame step of the game clock.
+    static constexpr uint32_t kRestFrameMs = 96;
+    static constexpr uint32_t kRestAfterMs = 5000;
+
+protected:
+    // At rest only in the menus themselves: not during a match (the attract game included), a
+    // movie, a fade or a change of screen.
+    bool CanRestBetweenFrames() const override;
 
 private:
     std::string m_HeapLine;
     // The full-screen display became a window when the focus went; it goes back with the focus.
     bool m_LeftFullScreen = false;
+    // Whether the log last said the menu rests.
+    bool m_LoggedAtRest = false;
 };

@@ -2,6 +2,7 @@
 
 #include "engine/kernel/app/ZefWndProc.h"
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/platform/time/PlatClock.h"
 #include "engine/platform/window/PlatWindow.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/object/ZefCore.h"
@@ -200,6 +201,7 @@ uint64_t Zef3dAppBase::RestFrame(uint32_t periodMs)
 void Zef3dAppBase::RunFrame(uint32_t* last)
 {
     m_RestedThisFrame = false;
+    m_FrameStartMicros = PlatMonotonicMicroseconds();
     const bool drawing = !m_pRenderManager || !m_pRenderManager->IsRenderPaused();
     if (drawing)
         (void)m_Statistics.Printf("FPS: %3.1f\n", double(m_FrameTimer.GetFrameRate())); // a line for people
@@ -211,6 +213,25 @@ void Zef3dAppBase::RunFrame(uint32_t* last)
     const uint32_t cap = drawing || m_FrameCapMs > kPausedFrameMs ? m_FrameCapMs : kPausedFrameMs;
     if (cap > 0)
         RestFrame(cap);
+    RestWhileIdle(cap);
+}
+
+void Zef3dAppBase::RestWhileIdle(uint32_t capMs)
+{
+    m_AtRest = false;
+    auto* window = static_cast<PlatWindow*>(ZefGetMainWindow());
+    if (m_RestCapMs <= capMs || window == nullptr || !CanRestBetweenFrames())
+        return;
+    const uint64_t idleMicros = PlatMonotonicMicroseconds() - window->LastInputMicros();
+    if (idleMicros < uint64_t(m_RestAfterMs) * 1000)
+        return;
+    // The frame has rested for the cap already: wait out the rest of the rest period since the
+    // frame began, or until the player does something.
+    m_AtRest = true;
+    const uint64_t spentMicros = PlatMonotonicMicroseconds() - m_FrameStartMicros;
+    const uint64_t periodMicros = uint64_t(m_RestCapMs) * 1000;
+    if (spentMicros < periodMicros)
+        (void)window->WaitForEvent(uint32_t((periodMicros - spentMicros + 999) / 1000));
 }
 
 ZefResult Zef3dAppBase::Run()

@@ -64,8 +64,21 @@ public:
     // The shortest frame the loop lets pass without resting (0: frames are not held back).
     void SetFrameCap(uint32_t periodMs) { m_FrameCapMs = periodMs; }
     uint32_t GetFrameCap() const { return m_FrameCapMs; }
+    // At rest (no player input for afterMs, and CanRestBetweenFrames says the screen allows it)
+    // frames are at least periodMs apart; the player's next input ends the rest at once. A
+    // period no longer than the frame cap switches resting off (the default).
+    void SetRestCap(uint32_t periodMs, uint32_t afterMs)
+    {
+        m_RestCapMs = periodMs;
+        m_RestAfterMs = afterMs;
+    }
+    uint32_t GetRestCap() const { return m_RestCapMs; }
+    // Whether the last frame rested as at rest.
+    bool WasAtRest() const { return m_AtRest; }
     // Runs one pass of the loop: a frame, then its rest.
     void RunFrame(uint32_t* last);
+    // The longer rest of a frame at rest (see SetRestCap); capMs: what the frame rested already.
+    void RestWhileIdle(uint32_t capMs);
     // The display request from the fields.
     XDisplaySettings GetDisplaySettings() const;
 
@@ -88,6 +101,9 @@ public:
     static Zef3dAppBase* GetRunning();
 
 protected:
+    // Whether what is on screen may be drawn at the rest pace while nobody plays (an idle menu
+    // may; a match, a movie or a fade may not). No by default.
+    virtual bool CanRestBetweenFrames() const { return false; }
     // Creates the render manager (by class GUID) and the default camera.
     ZefResult CreateDisplay();
 
@@ -110,7 +126,11 @@ protected:
     ZefFrameTimer m_FrameTimer{100};
     ZefFramePacer m_FramePacer;
     uint32_t m_FrameCapMs = kDefaultFrameCapMs;
+    uint32_t m_RestCapMs = 0;
+    uint32_t m_RestAfterMs = 0;
+    uint64_t m_FrameStartMicros = 0;
     bool m_RestedThisFrame = false;
+    bool m_AtRest = false;
 };
 
 // The running application, or null.

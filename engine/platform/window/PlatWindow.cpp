@@ -3,18 +3,49 @@
 #include "engine/platform/input/PlatEventListener.h"
 #include "engine/platform/input/PlatInputConvert.h"
 #include "engine/platform/input/PlatNativeEvent.h"
+#include "engine/platform/time/PlatClock.h"
 #include "engine/platform/window/PlatDisplayLoss.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace {
 SDL_Window* AsSdl(void* window)
 {
     return static_cast<SDL_Window*>(window);
+}
+
+// What the player does, as against what the system tells the window.
+bool IsPlayerInput(uint32_t type)
+{
+    switch (type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+    case SDL_TEXTINPUT:
+    case SDL_TEXTEDITING:
+    case SDL_MOUSEMOTION:
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEWHEEL:
+    case SDL_JOYAXISMOTION:
+    case SDL_JOYBALLMOTION:
+    case SDL_JOYHATMOTION:
+    case SDL_JOYBUTTONDOWN:
+    case SDL_JOYBUTTONUP:
+    case SDL_CONTROLLERAXISMOTION:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+    case SDL_FINGERDOWN:
+    case SDL_FINGERUP:
+    case SDL_FINGERMOTION:
+        return true;
+    default:
+        return false;
+    }
 }
 } // namespace
 
@@ -28,6 +59,7 @@ bool PlatWindow::Open(const Options& options)
     Close();
     m_closeRequested = false;
     m_messages.clear();
+    m_lastInputMicros = PlatMonotonicMicroseconds();
     // The program, not the video layer, decides whether the screen saver may start.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
@@ -247,6 +279,8 @@ bool PlatWindow::PumpEvents()
     PlatNativeEvent native;
     const SDL_Event& event = native.sdl;
     while (SDL_PollEvent(&native.sdl)) {
+        if (IsPlayerInput(event.type))
+            m_lastInputMicros = PlatMonotonicMicroseconds();
         if (m_listener)
             m_listener->OnPlatformEvent(native);
         TranslateEvent(native);
@@ -256,6 +290,14 @@ bool PlatWindow::PumpEvents()
             m_closeRequested = true;
     }
     return !m_closeRequested;
+}
+
+bool PlatWindow::WaitForEvent(uint32_t timeoutMs)
+{
+    if (!SDL_WasInit(SDL_INIT_EVENTS))
+        return false;
+    const int timeout = timeoutMs > uint32_t(INT32_MAX) ? INT32_MAX : int(timeoutMs);
+    return SDL_WaitEventTimeout(nullptr, timeout) == 1; // a null event is left in the queue
 }
 
 bool PlatWindow::PopWindowMessage(PlatWindowMessage& message)

@@ -87,6 +87,14 @@ public:
     // and pointer events of this window become window messages.
     bool PumpEvents();
 
+    // When the player last touched a key, the pointer, the wheel or a joystick (monotonic
+    // microseconds, as PlatMonotonicMicroseconds); the opening time until then.
+    uint64_t LastInputMicros() const { return m_lastInputMicros; }
+    // Waits at most timeoutMs for an event of any window or device to arrive, leaving it for
+    // the next PumpEvents; true when one is waiting. A program at rest sleeps here so that a
+    // key press ends the rest at once.
+    bool WaitForEvent(uint32_t timeoutMs);
+
     // The one listener that sees every pumped event (the input devices); nullptr for none.
     void SetEventListener(PlatEventListener* listener) { m_listener = listener; }
 
@@ -112,6 +120,7 @@ private:
     int m_width = 0;
     int m_height = 0;
     uint32_t m_exposures = 0;
+    uint64_t m_lastInputMicros = 0;
     bool m_closeRequested = false;
     bool m_pointerCaptured = false;
     std::string m_lastError;

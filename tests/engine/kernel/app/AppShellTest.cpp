@@ -13,14 +13,19 @@
 #include "engine/platform/time/PlatClock.h"
 #include "engine/platform/window/PlatWindow.h"
 #include "engine/platform/window/PlatWindowMessage.h"
+#include "engine/runtime/system/ZefMainWindow.h"
+#include "engine/runtime/system/ZefTimer.h"
 #include "engine/render/manager/XOpenGLRenderManager.h"
 #include "engine/scene/display/XCamera.h"
 #include "tests/engine/kernel/app/AppTestSupport.h"
 #include "tests/support/KernelTestTasks.h"
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <optional>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -43,6 +48,16 @@ public:
     std::vector<uint16_t> m_Messages;
     std::optional<PlatWindowMessageKind> m_ReenterWith;
     int32_t m_InnerResult = -1;
+};
+
+// A shell whose screen may rest when the test says so.
+class RestingApp : public ShellApp
+{
+public:
+    bool m_MayRest = true;
+
+protected:
+    bool CanRestBetweenFrames() const override { return m_MayRest; }
 };
 
 class AppShellTest : public ::testing::Test
@@ -68,6 +83,15 @@ protected:
         m_App->SetNoSound(noSound);
         EXPECT_EQ(m_App->Init("ShellTest"), S_OK);
         return *m_App;
+    }
+
+    RestingApp& StartResting()
+    {
+        auto app = std::make_unique<RestingApp>();
+        RestingApp& resting = *app;
+        m_App = std::move(app);
+        EXPECT_EQ(m_App->Init("ShellTest"), S_OK);
+        return resting;
     }
 
     std::unique_ptr<ShellApp> m_App;
@@ -343,6 +367,64 @@ TEST_F(AppShellTest, FramesRestOncePerFrameForWhatIsLeftOfTheCap)
     EXPECT_GE(PlatMonotonicMicroseconds() - start, 90000u);
     EXPECT_EQ(again, (std::vector<uint64_t>{0, 0}));
     EXPECT_EQ(app.GetFrameCount(), 4u);
+}
+
+// Idle long enough, on a screen that allows it, a frame rests for the whole rest period; a
+// screen that does not allow it, a player who acted lately, or a rest period no longer than
+// the cap keep the frame cap.
+TEST_F(AppShellTest, AFrameRestsLongerOnlyWhenIdleOnAScreenThatAllowsIt)
+{
+    RestingApp& app = StartResting();
+    app.SetFrameCap(5);
+    struct Case
+    {
+        bool mayRest;
+        uint32_t periodMs, afterMs;
+        bool atRest;
+    };
+    for (const Case& c : {Case{true, 60, 0, true}, Case{false, 60, 0, false}, Case{true, 60, 600000, false},
+                          Case{true, 5, 0, false}}) {
+        app.m_MayRest = c.mayRest;
+        app.SetRestCap(c.periodMs, c.afterMs);
+        uint32_t last = uint32_t(ZefGetTimeMs());
+        app.RunFrame(&last); // the first rest of a run may only note the time
+        const uint64_t start = PlatMonotonicMicroseconds();
+        app.RunFrame(&last);
+        app.RunFrame(&last);
+        EXPECT_EQ(app.WasAtRest(), c.atRest) << c.mayRest << " " << c.periodMs << " " << c.afterMs;
+        if (c.atRest)
+            EXPECT_GE(PlatMonotonicMicroseconds() - start, 2 * 55000u); // two frames at rest, 60 ms each
+    }
+}
+
+// The player's input ends a rest at once, and the frames after it keep the full pace.
+TEST_F(AppShellTest, InputEndsARestAtOnce)
+{
+    RestingApp& app = StartResting();
+    app.SetFrameCap(5);
+    app.SetRestCap(20000, 1000);
+    auto* window = static_cast<PlatWindow*>(ZefGetMainWindow());
+    ASSERT_NE(window, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100)); // idle for longer than the second asked
+    uint32_t last = uint32_t(ZefGetTimeMs());
+    std::thread player([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        SDL_Event key{};
+        key.type = SDL_KEYDOWN;
+        key.key.keysym.scancode = SDL_SCANCODE_A;
+        key.key.keysym.sym = SDLK_a;
+        SDL_PushEvent(&key);
+    });
+    const uint64_t start = PlatMonotonicMicroseconds();
+    app.RunFrame(&last);
+    player.join();
+    // Far less than the 20 s rest: the key woke it.
+    EXPECT_LT(PlatMonotonicMicroseconds() - start, 10000000u);
+    EXPECT_TRUE(app.WasAtRest());
+    app.RunFrame(&last); // pumps the key: the player is back
+    EXPECT_GE(window->LastInputMicros(), start);
+    app.RunFrame(&last);
+    EXPECT_FALSE(app.WasAtRest());
 }
 
 TEST_F(AppShellTest, APendingDisplaySwitchFlipsFullScreenAndKeepsTheDevices)
