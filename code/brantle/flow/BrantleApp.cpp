@@ -135,7 +135,7 @@ void BrantleApp::StartTasks()
 ZefResult BrantleApp::PreRun()
 {
     SetFrameCap(kFrameCapMs);
-    SetRestCap(kRestFrameMs, kRestAfterMs);
+    SetRestCap(kRestFrameMs, kRestAfterMs, kRestDrawEvery);
     const ZefResult r = Super_t::PreRun();
     if (ZefSucceeded(r))
         StartTasks();

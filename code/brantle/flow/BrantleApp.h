@@ -47,10 +47,12 @@ public:
     static constexpr const char* kOverlayFont = "font.tga";
     // The game draws at most one frame per this many milliseconds and rests in between.
     static constexpr uint32_t kFrameCapMs = 16;
-    // A menu nobody has touched for kRestAfterMs is drawn at most once per kRestFrameMs (the
-    // slow background changes little between frames); a key, the mouse or a joystick brings the
-    // full pace back at once. Six frames' time: under the longest frame step of the game clock.
+    // A menu nobody has touched for kRestAfterMs runs a pass every kRestFrameMs and draws every
+    // kRestDrawEvery-th of them (the slow background changes little between frames); a key, the
+    // mouse or a joystick brings the full pace back at once. The pass stays under the longest
+    // frame step of the game clock, so its clock and the network keep their pace.
     static constexpr uint32_t kRestFrameMs = 96;
+    static constexpr uint32_t kRestDrawEvery = 2;
     static constexpr uint32_t kRestAfterMs = 5000;
 
 protected:

@@ -162,12 +162,24 @@ ZefResult Zef3dAppBase::Update(uint32_t elapsedMs)
 {
     ++m_FrameCount;
     const uint32_t frameMs = ScaleFrameTime(elapsedMs);
+    // At rest only every m_RestDrawEvery-th pass draws; the drawn one carries the time of those
+    // between, so what the renderer animates keeps its pace.
+    bool draw = true;
+    if (m_AtRest && m_RestDrawEvery > 1) {
+        draw = ++m_RestPasses >= m_RestDrawEvery;
+        if (draw)
+            m_RestPasses = 0;
+    } else {
+        m_RestPasses = 0;
+    }
+    const uint32_t drawMs = frameMs + m_UndrawnMs;
+    m_UndrawnMs = draw ? 0 : drawMs;
     // A frame that cannot be drawn is skipped (the render manager says why); the game goes on.
-    if (m_pRenderManager) {
+    if (m_pRenderManager && draw) {
         if (m_UpdateFlags & kUpdateSecondFrame)
-            (void)m_pRenderManager->RenderSceneGrm2(frameMs);
+            (void)m_pRenderManager->RenderSceneGrm2(drawMs);
         else
-            (void)m_pRenderManager->RenderScene(frameMs);
+            (void)m_pRenderManager->RenderScene(drawMs);
     }
     if (!(m_UpdateFlags & kUpdateTasks))
         return S_OK;

@@ -65,12 +65,14 @@ public:
     void SetFrameCap(uint32_t periodMs) { m_FrameCapMs = periodMs; }
     uint32_t GetFrameCap() const { return m_FrameCapMs; }
     // At rest (no player input for afterMs, and CanRestBetweenFrames says the screen allows it)
-    // frames are at least periodMs apart; the player's next input ends the rest at once. A
+    // frames are at least periodMs apart and only every drawEvery-th of them is drawn (the others
+    // keep the clock and the tasks going); the player's next input ends the rest at once. A
     // period no longer than the frame cap switches resting off (the default).
-    void SetRestCap(uint32_t periodMs, uint32_t afterMs)
+    void SetRestCap(uint32_t periodMs, uint32_t afterMs, uint32_t drawEvery = 1)
     {
         m_RestCapMs = periodMs;
         m_RestAfterMs = afterMs;
+        m_RestDrawEvery = drawEvery > 0 ? drawEvery : 1;
     }
     uint32_t GetRestCap() const { return m_RestCapMs; }
     // Whether the last frame rested as at rest.
@@ -128,6 +130,9 @@ protected:
     uint32_t m_FrameCapMs = kDefaultFrameCapMs;
     uint32_t m_RestCapMs = 0;
     uint32_t m_RestAfterMs = 0;
+    uint32_t m_RestDrawEvery = 1;
+    uint32_t m_RestPasses = 0; // passes since the last drawn frame at rest
+    uint32_t m_UndrawnMs = 0;  // the frame time of those passes, for the next drawn frame
     uint64_t m_FrameStartMicros = 0;
     bool m_RestedThisFrame = false;
     bool m_AtRest = false;

@@ -13,9 +13,9 @@
 #include "engine/platform/time/PlatClock.h"
 #include "engine/platform/window/PlatWindow.h"
 #include "engine/platform/window/PlatWindowMessage.h"
+#include "engine/render/manager/XOpenGLRenderManager.h"
 #include "engine/runtime/system/ZefMainWindow.h"
 #include "engine/runtime/system/ZefTimer.h"
-#include "engine/render/manager/XOpenGLRenderManager.h"
 #include "engine/scene/display/XCamera.h"
 #include "tests/engine/kernel/app/AppTestSupport.h"
 #include "tests/support/KernelTestTasks.h"
@@ -382,8 +382,8 @@ TEST_F(AppShellTest, AFrameRestsLongerOnlyWhenIdleOnAScreenThatAllowsIt)
         uint32_t periodMs, afterMs;
         bool atRest;
     };
-    for (const Case& c : {Case{true, 60, 0, true}, Case{false, 60, 0, false}, Case{true, 60, 600000, false},
-                          Case{true, 5, 0, false}}) {
+    for (const Case& c :
+         {Case{true, 60, 0, true}, Case{false, 60, 0, false}, Case{true, 60, 600000, false}, Case{true, 5, 0, false}}) {
         app.m_MayRest = c.mayRest;
         app.SetRestCap(c.periodMs, c.afterMs);
         uint32_t last = uint32_t(ZefGetTimeMs());
@@ -395,6 +395,33 @@ TEST_F(AppShellTest, AFrameRestsLongerOnlyWhenIdleOnAScreenThatAllowsIt)
         if (c.atRest)
             EXPECT_GE(PlatMonotonicMicroseconds() - start, 2 * 55000u); // two frames at rest, 60 ms each
     }
+}
+
+// At rest only every n-th pass draws (a blank frame counts as presented when reused); the
+// passes between still run, and the full pace draws every pass again.
+TEST_F(AppShellTest, AtRestOnlyEveryNthPassIsDrawn)
+{
+    RestingApp& app = StartResting();
+    app.SetFrameCap(2);
+    app.SetRestCap(10, 0, 2);
+    auto* renderer = static_cast<XOpenGLRenderManager*>(ZefGetRenderManager());
+    ASSERT_NE(renderer, nullptr);
+    auto presented = [&] { return renderer->GetFramesDrawn() + renderer->GetFramesReused(); };
+    uint32_t last = uint32_t(ZefGetTimeMs());
+    app.RunFrame(&last); // drawn, then the rest begins
+    ASSERT_TRUE(app.WasAtRest());
+    const uint32_t before = presented();
+    const uint32_t framesBefore = app.GetFrameCount();
+    for (int i = 0; i < 4; ++i)
+        app.RunFrame(&last);
+    EXPECT_EQ(app.GetFrameCount() - framesBefore, 4u);
+    EXPECT_EQ(presented() - before, 2u);
+    app.m_MayRest = false;
+    app.RunFrame(&last); // the rest ends at this frame's end
+    const uint32_t awake = presented();
+    for (int i = 0; i < 3; ++i)
+        app.RunFrame(&last);
+    EXPECT_EQ(presented() - awake, 3u);
 }
 
 // The player's input ends a rest at once, and the frames after it keep the full pace.
