@@ -333,6 +333,10 @@ ZefResult GameBrowserBase::SetPlayerReady(const char* nick, bool ready)
     PlayerList* players = GetPlayerList();
     Player* player = players != nullptr ? players->FindByNick(who.c_str()) : nullptr;
     if (player == nullptr) {
+        // The own flag is cleared on every role change, also while the list is still empty (a
+        // lobby just entered or left): nothing was received then, and there is nobody to mark.
+        if (who == m_LocalNick)
+            return S_FALSE;
         *ZefGetLogStream(kZefLogGameSet, kZefLogError)
             << ("NET: Ready status of non-existent player received: " + who + " = " + (ready ? "1" : "0") + "\n")
                    .c_str();

@@ -10,11 +10,13 @@
 #include "code/brantle/flow/GameSetUpValues.h"
 #include "code/brantle/net/NetVersion.h"
 #include "code/brantle/net/game/GameBrowserBase.h"
+#include "code/brantle/net/messages/LobbyNetMessages.h"
 #include "code/brantle/net/records/NetworkGame.h"
 #include "code/brantle/net/records/Player.h"
 #include "code/brantle/net/stream/NetStream.h"
 
 #include "tests/code/brantle/net/game/LoopbackTestPorts.h"
+#include "tests/support/InfoLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -452,6 +454,27 @@ TEST_F(GameBrowserLobbyProtocolTest, TheBegunGameStopsTakingPlayersAndSurvivesAn
     EXPECT_TRUE(Broadcast("GS.GameAborted"));
     EXPECT_EQ(m_Browser->GetLobbyState(), 2);
     EXPECT_EQ(m_Noter->Count("Net.Close"), 0u);
+}
+
+// Entering a game's lobby clears the own ready flag before anyone is listed: only a flag
+// received for a nick nobody knows is an error.
+TEST_F(GameBrowserLobbyProtocolTest, OnlyAReceivedReadyFlagOfAnUnknownNickIsAnError)
+{
+    m_Browser->EnterLobbyAs(false, "anna");
+    SetNumber("GS.Ready", 1);
+    {
+        InfoLogCapture errors(kZefLogError);
+        EXPECT_EQ(m_Browser->WaitForHost(), S_OK);
+        EXPECT_EQ(errors.Text(), "");
+    }
+    EXPECT_EQ(Number("GS.Ready"), 0);
+    InfoLogCapture errors(kZefLogError);
+    ZefPtr<BrowserReadyStateMessage> ready = LobbyTestNew<BrowserReadyStateMessage>();
+    ready->m_Nick = XString("ghost");
+    ready->m_IsReady = 1;
+    EXPECT_EQ(m_Browser->HandleLobbyMessage(ready.Get()), S_FALSE);
+    EXPECT_NE(errors.Text().find("NET: Ready status of non-existent player received: ghost = 1"), std::string::npos)
+        << errors.Text();
 }
 
 } // namespace
