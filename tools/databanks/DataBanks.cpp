@@ -1108,6 +1108,13 @@ const TextRow kFrontEndTexts[] = {
     {"GS.Error.SetTitleFail", "The game's name could not be set."},
     {"GS.Error.Unknown", "Something went wrong."},
     {"GS.Error.Upgrade", "The other machine runs another version of the game."},
+    // Why a network match ended early or has its round replayed.
+    {"Net.Error.ClientDisconnected", "A player left the game: the match has ended."},
+    {"Net.Error.HostLost", "The connection to the host was lost: the match has ended."},
+    {"Net.Error.VerificationFailed", "The network game could not be set up."},
+    {"Net.Error.TurnEndValFailed", "The machines disagreed about the turn: the round starts again."},
+    {"Net.Error.InvalidValTimestamp", "The machines disagreed about the time: the round starts again."},
+    {"Net.Error.MissingTurnEndVal", "A machine did not confirm the turn: the round starts again."},
     {"GS.Tip.Hosting", "Hosting a game..."},
     {"GS.Tip.Joining", "Joining a game..."},
     {"Text.GS.CreatingGame", "Creating the game..."},

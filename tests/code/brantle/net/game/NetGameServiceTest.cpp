@@ -8,6 +8,9 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/player/ChatMessagesContainer.h"
 #include "code/brantle/data/setup/GameInitData.h"
+#include "code/brantle/data/setup/StringQueue.h"
+#include "code/brantle/flow/FlowControlService.h"
+#include "code/brantle/flow/ZNFlowHooks.h"
 #include "code/brantle/net/NetThrottle.h"
 #include "code/brantle/net/NetVersion.h"
 #include "code/brantle/net/game/ZNNetGameService.h"
@@ -60,6 +63,9 @@ protected:
         AddValue("Net.ServerPort", uint32_t(m_Port));
         AddValue("ZNNET.Value.MaxPlayers", uint32_t(4));
         AddValue("ZNNET.QuitInvolkedLocally", int32_t(0));
+        AddValue("FE.ShowQueuedErrors", int32_t(0));
+        ZefPtr<StringQueue> errors(static_cast<StringQueue*>(StringQueue::sClass.CreateInstance()));
+        AddValue("FE.UserErrors", static_cast<XContainer*>(errors.Get()));
         ZefPtr<PlayerList> list(static_cast<PlayerList*>(PlayerList::sClass.CreateInstance()));
         for (const ZefPtr<Player>& player : {NetGamePlayer("alice", true, true), NetGamePlayer("bob", false, false)}) {
             ZefObjectBase* item = player.Get();
@@ -76,7 +82,7 @@ protected:
         m_Init->SetTeamAlliedGroup(1, 1);
         AddValue("GM.GameInitData", static_cast<XContainer*>(m_Init.Get()));
         m_Noter = Noter({"Net.ShutdownComplete", "GS.GameAborted", "Net.ClientDisconnected", "GameLogic.StartGame",
-                         "Net.ConnectOkay", "GS.PushTeamsToAll"});
+                         "Net.ConnectOkay", "GS.PushTeamsToAll", "FE.ShowQueuedErrors"});
         m_Service = ZefPtr<ZNNetGameService>(
             static_cast<ZNNetGameService*>(ZefFindClassByName("NetService")->CreateInstance()));
         ASSERT_TRUE(m_Service);
@@ -146,6 +152,19 @@ protected:
         XContainer* record = nullptr;
         EXPECT_EQ(ZNGetDataContainer("GM.GameInitData", &record), S_OK);
         return static_cast<GameInitData*>(record);
+    }
+
+    // The user errors queued for the front end, oldest first.
+    std::vector<std::string> UserErrors()
+    {
+        XContainer* record = nullptr;
+        std::vector<std::string> texts;
+        if (ZNGetDataContainer("FE.UserErrors", &record) != S_OK || record == nullptr)
+            return texts;
+        const auto* queue = static_cast<StringQueue*>(record);
+        for (uint32_t i = 0; i < queue->m_Count && queue->m_Size != 0; ++i)
+            texts.emplace_back(queue->m_Queue[(queue->m_Front + i) % queue->m_Size].c_str());
+        return texts;
     }
 
     // What bob's simulation channel received, by class name.
@@ -253,6 +272,20 @@ TEST_F(NetGameServiceTest, APlayerWhoLeavesARunningGameIsGoneAndTheGameEnds)
     EXPECT_TRUE(m_Service->GetPlayers()->FindByNick("bob")->m_SurrenderNextTurn);
     EXPECT_FALSE(m_Service->HasMoreThanOneAlliance());
     EXPECT_EQ(m_Noter->Count("GS.GameAborted"), 1u);
+    // The player left behind is told why: with no match on screen, at once.
+    EXPECT_EQ(UserErrors(), std::vector<std::string>{"Net.Error.ClientDisconnected"});
+    EXPECT_EQ(m_Noter->Count("FE.ShowQueuedErrors"), 1u);
+}
+
+// A player who quit the match himself is not told that the match was aborted.
+TEST_F(NetGameServiceTest, AnAbortTheLocalPlayerAskedForTellsNothing)
+{
+    ASSERT_EQ(ZNSetDataInt("ZNNET.QuitInvolkedLocally", 1), S_OK);
+    m_Service->AbortGame("Net.Error.ClientDisconnected");
+    EXPECT_EQ(m_Noter->Count("GS.GameAborted"), 1u);
+    EXPECT_EQ(UserErrors(), std::vector<std::string>{});
+    EXPECT_EQ(m_Noter->Count("FE.ShowQueuedErrors"), 0u);
+    EXPECT_EQ(ZNDataIntOr("ZNNET.QuitInvolkedLocally", -1), 0);
 }
 
 TEST_F(NetGameServiceTest, WhatAPeerSendsThatReadsAsNoMessageIsReleasedAndTheLinkGoesOn)
@@ -429,3 +462,78 @@ TEST_F(NetGameServiceTest, AGuestsLobbyRequestReachesTheHostsLobbyAsTheGuests)
     ASSERT_TRUE(PumpUntil([&] { return !browser.m_Senders.empty(); }));
     EXPECT_EQ(browser.m_Senders, std::vector<std::string>{"bob"});
 }
+
+namespace {
+
+// A match in progress on this machine's flow, for what an abort leaves for the menus.
+class NetGameAbortInMatchTest : public FlowTest
+{
+protected:
+    void SetUp() override
+    {
+        FlowTest::SetUp();
+        RegisterVocabulary();
+        AppData* data = GetAppData();
+        data->LogoMovie = false;
+        data->Movies = false;
+        data->AttractMode = false;
+        for (const char* name : {"GameLogic.CurrentScript", "Land.File", "Land.Theme", "Land.TimeOfDay",
+                                 "GameLogic.DataBank", "FE.CurrentMenu", "GameOver.GameType"})
+            AddValue(name, "");
+        for (const char* name : {"FCS.GameOver", "FCS.MainMenuTimeout", "Game.Scope", "GameOver.RoundNumber",
+                                 "ZNNET.QuitInvolkedLocally", "FE.ShowQueuedErrors"})
+            AddValue(name, int32_t(0));
+        ZefPtr<StringQueue> errors(static_cast<StringQueue*>(StringQueue::sClass.CreateInstance()));
+        AddValue("FE.UserErrors", static_cast<XContainer*>(errors.Get()));
+        ZefPtr<GameInitData> init(static_cast<GameInitData*>(GameInitData::sClass.CreateInstance()));
+        init->SetNumberOfTeams(2);
+        init->SetTeamNumOfGribs(0, 3);
+        init->SetTeamNumOfGribs(1, 2);
+        init->SetTeamAlliedGroup(1, 1);
+        AddValue("GM.GameInitData", static_cast<XContainer*>(init.Get()));
+        WriteFile("stdlib.lua", "function TurnStarted() end\n");
+        WriteFile("lib_help.lua", "function Help() end\n");
+        m_Flow = ZefPtr<FlowControlService>(
+            static_cast<FlowControlService*>(FlowControlService::sClass.CreateInstance()));
+        ASSERT_NE(m_Tasks->AddTask(m_Flow.Get()), kNoTask);
+        m_Noter = Noter({"FE.ShowQueuedErrors", "GameLogic.QuitGame"});
+    }
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            m_Now += 20;
+            Pass(m_Now);
+            ZNFlowHooks& hooks = ZNGetFlowHooks();
+            if (hooks.IsStateChangeReady != nullptr && hooks.IsStateChangeReady())
+                hooks.EnterState();
+        }
+    }
+
+    uint32_t m_Now = 0;
+    MessageNoter* m_Noter = nullptr;
+    ZefPtr<FlowControlService> m_Flow;
+};
+
+TEST_F(NetGameAbortInMatchTest, TheReasonWaitsForTheFirstMenuAfterTheMatch)
+{
+    Frames(30);
+    ASSERT_EQ(m_Flow->GetState(), kFlowMainMenu);
+    ASSERT_TRUE(Broadcast("GameLogic.StartGame"));
+    Frames(15);
+    ASSERT_EQ(m_Flow->GetState(), kFlowInGame);
+    ZefPtr<ZNNetGameService> service(
+        static_cast<ZNNetGameService*>(ZefFindClassByName("NetService")->CreateInstance()));
+    ASSERT_TRUE(service);
+    service->AbortGame("Net.Error.HostLost");
+    EXPECT_EQ(m_Noter->Count("GameLogic.QuitGame"), 1u);
+    // Shown by the menu the flow opens next, not over the match that is ending.
+    EXPECT_EQ(m_Noter->Count("FE.ShowQueuedErrors"), 0u);
+    EXPECT_EQ(ZNDataIntOr("FE.ShowQueuedErrors", 0), 1);
+    XContainer* record = nullptr;
+    ASSERT_EQ(ZNGetDataContainer("FE.UserErrors", &record), S_OK);
+    const auto* queue = static_cast<StringQueue*>(record);
+    ASSERT_EQ(queue->m_Count, 1u);
+    EXPECT_STREQ(queue->m_Queue[queue->m_Front].c_str(), "Net.Error.HostLost");
+}
+
+} // namespace
