@@ -82,7 +82,7 @@ protected:
         m_Init->SetTeamAlliedGroup(1, 1);
         AddValue("GM.GameInitData", static_cast<XContainer*>(m_Init.Get()));
         m_Noter = Noter({"Net.ShutdownComplete", "GS.GameAborted", "Net.ClientDisconnected", "GameLogic.StartGame",
-                         "Net.ConnectOkay", "GS.PushTeamsToAll", "FE.ShowQueuedErrors"});
+                         "Net.ConnectOkay", "GS.PushTeamsToAll", "FE.ShowQueuedErrors", "FE.SetLevel"});
         m_Service = ZefPtr<ZNNetGameService>(
             static_cast<ZNNetGameService*>(ZefFindClassByName("NetService")->CreateInstance()));
         ASSERT_TRUE(m_Service);
@@ -229,6 +229,12 @@ TEST_F(NetGameServiceTest, TheHostLinksWithAJoiningMachineAndStartsTheGameOnBoth
     EXPECT_EQ(m_Noter->Count("Net.ConnectOkay"), 1u);
     EXPECT_EQ(m_Noter->Count("GS.PushTeamsToAll"), 1u);
     EXPECT_EQ(m_Noter->Count("GameLogic.StartGame"), 1u);
+    // Before the start, the level chosen in the lobby is set up (an empty name: the current one).
+    std::vector<std::string> start;
+    for (size_t i = 0; i < m_Noter->m_Heard.size(); ++i)
+        if (m_Noter->m_Heard[i] == "FE.SetLevel" || m_Noter->m_Heard[i] == "GameLogic.StartGame")
+            start.push_back(m_Noter->m_Heard[i] + "(" + m_Noter->m_Texts[i] + ")");
+    EXPECT_EQ(start, (std::vector<std::string>{"FE.SetLevel()", "GameLogic.StartGame()"}));
 
     ASSERT_TRUE(Broadcast("Net.Close"));
     ASSERT_TRUE(PumpUntil([&] { return m_Noter->Count("Net.ShutdownComplete") == 1; }));
