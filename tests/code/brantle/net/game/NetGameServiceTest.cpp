@@ -499,8 +499,8 @@ protected:
         AddValue("GM.GameInitData", static_cast<XContainer*>(init.Get()));
         WriteFile("stdlib.lua", "function TurnStarted() end\n");
         WriteFile("lib_help.lua", "function Help() end\n");
-        m_Flow = ZefPtr<FlowControlService>(
-            static_cast<FlowControlService*>(FlowControlService::sClass.CreateInstance()));
+        m_Flow =
+            ZefPtr<FlowControlService>(static_cast<FlowControlService*>(FlowControlService::sClass.CreateInstance()));
         ASSERT_NE(m_Tasks->AddTask(m_Flow.Get()), kNoTask);
         m_Noter = Noter({"FE.ShowQueuedErrors", "GameLogic.QuitGame"});
     }
