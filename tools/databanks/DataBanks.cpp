@@ -591,8 +591,7 @@ void AddTextList(Bank& bank, const std::string& name, uint32_t rows, uint32_t co
 }
 
 // The front end's set-up pages and messages: nothing chosen yet, no levels last played (a set-up
-// then keeps the level already set), the quick start's team names, and an empty user error queue
-// of the standard size.
+// then keeps the level already set) and the quick start's team names.
 void FillFrontEndSetUp(Bank& bank)
 {
     for (const char* name : {"FE.AlliedNumber",
@@ -664,8 +663,8 @@ void FillFrontEndSetUp(Bank& bank)
     bank.Add("Lang.QuickHuman", "Player");
     bank.Add("Lang.QuickCPU", "Computer");
     for (const char* name : {"FE.Land.Ind", "BACKUP.FE.Land.Ind", "FE.Land.RealSeed", "BACKUP.FE.Land.RealSeed",
-                             "FE.TrianglePressed", "FE.ShowQueuedErrors", "ZND.LastSeed", "ZND.Level.Seed", "ZND.Next",
-                             "ZND.Previous", "ZNNET.IsDestruction", "GS.Client", "GS.Login.SchemeLocked"})
+                             "FE.TrianglePressed", "ZND.LastSeed", "ZND.Level.Seed", "ZND.Next", "ZND.Previous",
+                             "ZNNET.IsDestruction", "GS.Client", "GS.Login.SchemeLocked"})
         bank.Add(name, int32_t(0));
     bank.Add("Game.MaxPlayers", int32_t(4));
     bank.Add("Quick.TurnTime", int32_t(45000));
@@ -673,7 +672,6 @@ void FillFrontEndSetUp(Bank& bank)
     bank.Add("FE.AnimSpeed", 1.1f);
     // The mouse pointer's size in the front end's screen units (a 640 x 480 box).
     bank.Add("FE.MouseSize", 16.0f);
-    bank.AddNew<StringQueue>("FE.UserErrors");
 }
 
 // The flow's and the front end's state between phases: no menu, no pop-up, nothing busy; the
@@ -758,6 +756,11 @@ void FillLocalMatch(Bank& bank)
 {
     FillLocal(bank);
     FillMatchState(bank);
+    // The user errors queued for the front end, and its switch to show them with the next menu,
+    // outlive the phase changes that reload the tweak bank: a network match that ends early
+    // tells its reason in the menus after it.
+    bank.AddNew<StringQueue>("FE.UserErrors");
+    bank.Add("FE.ShowQueuedErrors", int32_t(0));
     SetUpStockScheme(bank.AddNew<SchemeData>("GM.SchemeData"), kLockedSchemes[1]);
 }
 

@@ -16,11 +16,13 @@
 #include "code/brantle/data/frontend/ZNFE_MenuDescription.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
+#include "code/brantle/data/setup/StringQueue.h"
 #include "code/brantle/data/shared/ActiveObjectRegistration.h"
 #include "code/brantle/data/shared/DamageImpulseMessage.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "code/brantle/flow/BrantleApp.h"
 #include "code/brantle/flow/FlowControlService.h"
+#include "code/brantle/flow/FrontEndService.h"
 #include "code/brantle/flow/LoadingScreen.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
 #include "code/brantle/grib/GribMovementTweaks.h"
@@ -330,6 +332,23 @@ TEST_F(HeadlessGame, TheMatchsHintsFindTheirListsAfterTheFrontEndsBanksAreCleare
     EXPECT_EQ(ZNGetDataString("FETXT.HelpBlimp.Title", &text), S_OK);
     EXPECT_EQ(ZNGetDataString("FETXT.HelpDrop.Drop", &text), S_OK);
     EXPECT_EQ(errors.Text().find("Could not find resource"), std::string::npos) << errors.Text();
+}
+
+// A reason queued for the player while a match runs (a network match that ends early) is still
+// there, with its switch, when the menus after the match reload the tweak bank.
+TEST_F(HeadlessGame, AUserErrorQueuedInAMatchOutlivesTheTweakBanksReload)
+{
+    ASSERT_TRUE(RunUntil([] { return GetActiveGrib() != nullptr; }, 400)) << "no turn started";
+    FrontEndService::QueueUserError("Net.Error.HostLost");
+    ASSERT_EQ(ZNSetDataInt("FE.ShowQueuedErrors", 1), S_OK);
+    ASSERT_EQ(ZNLoadDataBankByIndex(kDB_Tweak, kADR_XmlFormat), S_OK);
+    EXPECT_EQ(ZNDataIntOr("FE.ShowQueuedErrors", 0), 1);
+    XContainer* record = nullptr;
+    ASSERT_EQ(ZNGetDataContainer("FE.UserErrors", &record), S_OK);
+    ASSERT_TRUE(record != nullptr && record->GetClass()->IsDerivedFrom(&StringQueue::sClass));
+    const auto* queue = static_cast<const StringQueue*>(record);
+    ASSERT_EQ(queue->m_Count, 1u);
+    EXPECT_STREQ(queue->m_Queue[queue->m_Front].c_str(), "Net.Error.HostLost");
 }
 
 // The action strings of the row of the list that shows that text.
