@@ -1064,18 +1064,18 @@ void ZNNetGameService::AbortGame(const char* reason)
     DropValidations();
     const int32_t quitLocally = ZNDataIntOr("ZNNET.QuitInvolkedLocally", 0);
     (void)ZNSetDataInt("ZNNET.QuitInvolkedLocally", 0);
-    const FlowControlService* flow = FlowControlService::GetInstance();
     if (reason != nullptr && quitLocally != 1) {
         FrontEndService::QueueUserError(reason);
         // A match on its way back to the menus shows the reason with the first menu it reaches;
         // menus already up show it at once.
+        const FlowControlService* flow = FlowControlService::GetInstance();
         if (flow != nullptr && (flow->GetState() == kFlowGameStart || flow->GetState() == kFlowInGame))
             (void)ZNSetDataInt("FE.ShowQueuedErrors", 1); // without the switch the lobby shows it on its next start
         else
             Post("FE.ShowQueuedErrors");
     }
     Post("GS.GameAborted");
-    if (flow != nullptr) {
+    if (const FlowControlService* flow = FlowControlService::GetInstance()) {
         NetGameInfo("Returning to frontend.\n");
         if (flow->GetState() == kFlowGameStart)
             Post("GameLogic.GotoFrontEnd");
