@@ -25,7 +25,7 @@ struct WeaponPanelView
         bool available = false;  // the Grib has it and may use it
         bool selectable = false; // available, not delayed, not blocked
         uint8_t alpha = 255;
-        int32_t delay = 0; // turns; shown when not 0
+        int32_t delay = 0;       // turns; shown when not 0
         std::string label;       // the weapon's name on the button
         float labelScale = 9.0f; // across; the height stays kLabelHeight
     };
@@ -34,8 +34,8 @@ struct WeaponPanelView
     int32_t row = 0;
     int32_t column = 0;
     std::string title;
-    std::string name; // the highlighted weapon's name, or "Text.WeaponDelayed"'s text
-    std::string ammo; // its count; empty when unlimited or none
+    std::string name;        // the highlighted weapon's name, or "Text.WeaponDelayed"'s text
+    std::string ammo;        // its count; empty when unlimited or none
     float nameScale = 24.0f; // across; the line is 24 high
     float ammoScale = 24.0f;
     float nameShift = 0.0f; // to the right, making room for the count
