@@ -1203,6 +1203,9 @@ TEST_F(BankContents, TheTeamScreensHoldWhatTheTeamServiceAddsAndOpens)
     ASSERT_NE(create, nullptr);
     EXPECT_EQ(actions(create->m_Messages_Selected), std::vector<std::string>{"ZNMsg.PrepareTeam$CreateNew"});
     EXPECT_STREQ(create->m_EnableId.c_str(), "ZNFE.BarracksRoom");
+    const auto* remove = dynamic_cast<const ZNFE_MenuButtonDesc*>(item(barracks, "DeleteTeam"));
+    ASSERT_NE(remove, nullptr);
+    EXPECT_STREQ(remove->m_EnableId.c_str(), "!ZND.E.DeleteTeam"); // off with fewer than two teams
     expectTexts(barracks, "ZNFE.Barracks");
 
     const auto* editor = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFE.TeamOptions"));
@@ -1827,9 +1830,10 @@ TEST(DataFolder, TheSoundProjectAndEveryBankTheAudioServiceLoadsAreBuilt)
 
 TEST(DataFolder, TheHudPicturesAreBuilt)
 {
-    // Uncompressed 32-bit pictures: the bomb counter's icon, and the chat's telephone with its two
-    // frames side by side.
-    const std::tuple<const char*, int, int> pictures[] = {{"HUD_SASBomb.tga", 32, 32}, {"Chat_Indicator.tga", 64, 32}};
+    // Uncompressed 32-bit pictures: the bomb counter's icon, the chat's telephone with its two
+    // frames side by side, and the ninja rope's strand.
+    const std::tuple<const char*, int, int> pictures[] = {
+        {"HUD_SASBomb.tga", 32, 32}, {"Chat_Indicator.tga", 64, 32}, {"RopeTrail.tga", 64, 16}};
     for (const auto& [file, width, height] : pictures) {
         std::ifstream icon(kBuilt / file, std::ios::binary);
         ASSERT_TRUE(icon) << file;

@@ -1053,7 +1053,9 @@ void FillTeamScreens(Bank& bank)
         weapon->m_Navigate_Left = team->m_ItemName;
         weapon->m_Navigate_Right = team->m_ItemName;
     }
-    // The customise flags say when there is no weapon to change or none free to delete.
+    // The customise flags say when there is no team to delete (the last one stays), no weapon to
+    // change or none free to delete.
+    static_cast<ZNFE_BaseInputItemDesc*>(barracksItems[3].Get())->m_EnableId = XString("!ZND.E.DeleteTeam");
     static_cast<ZNFE_BaseInputItemDesc*>(barracksItems[5].Get())->m_EnableId = XString("!ZND.E.EditWeapon");
     static_cast<ZNFE_BaseInputItemDesc*>(barracksItems[6].Get())->m_EnableId = XString("!ZND.E.DeleteWeapon");
     static_cast<ZNFE_BaseInputItemDesc*>(barracksItems[1].Get())->m_Navigate_Up = XString("Back");

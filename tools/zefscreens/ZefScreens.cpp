@@ -57,6 +57,10 @@
 //       from files are loaded), 128 x 64: dark hills under a dusk sky.
 //   zefscreens splash <out.tga>
 //       A rain drop's splash on the ground, 32 x 32: a soft white ring round a faint middle.
+//   zefscreens ropetrail <out.tga>
+//       The ninja rope's strand "Weapon.Trail", 64 x 16: a hemp rope across the picture, its twist
+//       in diagonal bands along it, dark at the top and bottom edges. The trail draws it added to
+//       what lies behind, so the colour itself fades it out and black is clear.
 //   zefscreens flares <out.tga>
 //       The lens flare's seven shapes in white of varying strength, 256 x 256, where the flare's
 //       frame table finds them: the glow and the circle in the left half, the ring in the lower
@@ -472,6 +476,26 @@ int BuildSplash(const char* output)
             const float d = std::hypot(float(x) + 0.5f - 16.0f, float(y) + 0.5f - 16.0f);
             const float ring = 1.0f - std::fabs(d - 12.0f) / 3.0f;
             p.Put(x, y, 255, std::fmax(ring, d < 12.0f ? 0.15f : 0.0f));
+        }
+    return WriteTga(p, output);
+}
+
+int BuildRopeTrail(const char* output)
+{
+    Picture p(64, 16);
+    const float kTwoPi = 6.2831853f;
+    for (uint32_t y = 0; y < p.Height; ++y)
+        for (uint32_t x = 0; x < p.Width; ++x) {
+            // Round across (v), lit on its middle; the twist runs in bands eight texels apart.
+            const float across = (float(y) + 0.5f) / float(p.Height) * 2.0f - 1.0f;
+            const float round = std::fmax(0.0f, 1.0f - across * across);
+            const float twist = 0.7f + 0.3f * std::cos(kTwoPi * (float(x) + 2.0f * float(y)) / 8.0f);
+            const float light = round * twist;
+            uint8_t* t = &p.Texels[(size_t(y) * p.Width + x) * 4];
+            t[0] = uint8_t(std::lround(150.0f * light));
+            t[1] = uint8_t(std::lround(122.0f * light));
+            t[2] = uint8_t(std::lround(80.0f * light));
+            t[3] = uint8_t(std::lround(255.0f * round));
         }
     return WriteTga(p, output);
 }
@@ -1432,6 +1456,8 @@ int main(int argc, char** argv)
             return BuildMissionPicture(argv[2]);
         if (what == "handicapallies")
             return BuildHandicapAllies(argv[2]);
+        if (what == "ropetrail")
+            return BuildRopeTrail(argv[2]);
     }
     if (argc == 4 && std::string(argv[1]) == "flag") {
         const int status = BuildFlag(argv[2], argv[3]);
@@ -1464,7 +1490,7 @@ int main(int argc, char** argv)
             "usage: zefscreens "
             "wipe|loading|spinner|sasbomb|bar|healthbar|locatorarrow|selectgribarrow|crosshair|splash|flares|hudfont|"
             "tally|powercounter|listarrows|listdivide|listnavigation|splodge|splodge2|"
-            "landchanging|mission|handicapallies|pointer|telephone "
+            "landchanging|mission|handicapallies|pointer|telephone|ropetrail "
             "<out>, landtex <kind> <out>, "
             "gradient <name> <out>, teaminfo 1|2|3 <out>, flag <name> <out>\n");
         return 1;
@@ -1478,7 +1504,7 @@ int main(int argc, char** argv)
             "usage: zefscreens "
             "wipe|loading|spinner|sasbomb|bar|healthbar|locatorarrow|selectgribarrow|crosshair|splash|flares|hudfont|"
             "tally|powercounter|listarrows|listdivide|listnavigation|splodge|splodge2|"
-            "landchanging|mission|pointer|telephone "
+            "landchanging|mission|handicapallies|pointer|telephone|ropetrail "
             "<out>, landtex <kind> <out>, "
             "gradient <name> <out>, teaminfo 1|2|3 <out>, flag <name> <out>\n");
         return 1;

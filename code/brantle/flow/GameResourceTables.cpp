@@ -134,6 +134,8 @@ const ZefBitmapResourceRow kBitmaps[] = {
      kBitmapFrameCounts},
     {"LightGradient_W_NIGHT", kSectionObjects, 5, "Textures/LightGradient_W_NIGHT.tga", 1, 1, kBitmapFrameCounts},
     {"LightGradient_W_NIGHT_S", kSectionObjects, 5, "Textures/LightGradient_W_NIGHT_S.tga", 1, 1, kBitmapFrameCounts},
+    // The ninja rope's strand: the rope's trail ribbon takes its texture.
+    {"Weapon.Trail", kSectionObjects, 19, "RopeTrail.tga", 1, 1, kBitmapFrameCounts},
     // The particle effects' soft round sprite, tinted per particle; drawn with the trails.
     {"Particle.Puff", kSectionPermanent, 19, "ParticlePuff.tga", 1, 1, kBitmapFrameCounts | kBitmapSpriteSet},
     // The rain's splashes, lying flat on the ground.

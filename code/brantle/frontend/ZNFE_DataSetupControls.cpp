@@ -319,10 +319,17 @@ void ZNFE_DataSetupService::ControllerSetup(const char* p1, const char* p2)
     } else if (verb == "PrevPage" || verb == "NextPage") {
         const uint32_t page = uint32_t(ZNDataWholeOr("ZNFE.Controller.Page", 0));
         // Only offered while the next or previous page exists: a page beyond the ends stays put.
-        if (verb == "PrevPage" && page > 0 && page < kControlPages)
+        // At either end the button just pressed turns off; the highlight moves to the other one so
+        // something still shows as chosen.
+        if (verb == "PrevPage" && page > 0 && page < kControlPages) {
             ShowControlPage(page, page - 1);
-        else if (verb == "NextPage" && page + 1 < kControlPages)
+            if (page - 1 == 0)
+                ControlsSendText("ZNMsg.SelectItem", "NextPage");
+        } else if (verb == "NextPage" && page + 1 < kControlPages) {
             ShowControlPage(page, page + 1);
+            if (page + 2 == kControlPages)
+                ControlsSendText("ZNMsg.SelectItem", "PrevPage");
+        }
     } else if (verb == "GetInput") {
         StartCapture(argument);
     } else if (verb == "SetInput") {

@@ -49,7 +49,6 @@ bool WeaponPanelPicture::Build(float outer, float inner)
         float x = 0.0f, y = 0.0f;
         CellPosition(k / kWeaponPanelColumns, k % kWeaponPanelColumns, outer, inner, &x, &y);
         m_Buttons[k].Place(kHolderX + x, kHolderY + y, kButtonSize, kButtonSize);
-        m_Labels[k].Place(kHolderX + x, kHolderY + y - 4.0f, 9.0f);
         m_Delays[k].Place(kHolderX + x + 9.2742f, kHolderY + y - 9.2742f - 6.0f, 16.0f);
     }
     (void)m_Highlight.Create(kWeaponPanelHighlightBin);
@@ -96,6 +95,9 @@ void WeaponPanelPicture::Show(const WeaponPanelView& view)
         m_Buttons[k].SetColour(cell.available ? Color4ub{70, 110, 170, a} : Color4ub{40, 40, 48, 200});
         m_Buttons[k].SetVisible(true);
         m_Labels[k].SetText(cell.available ? cell.label : std::string());
+        float x = 0.0f, y = 0.0f;
+        CellPosition(k / kWeaponPanelColumns, k % kWeaponPanelColumns, m_Outer, m_Inner, &x, &y);
+        m_Labels[k].PlaceSqueezed(kHolderX + x, kHolderY + y - 4.0f, cell.labelScale, WeaponPanelView::kLabelHeight);
         m_Labels[k].SetColours({255, 255, 255, a}, {200, 220, 255, a});
         m_Labels[k].SetVisible(cell.available);
         m_Delays[k].SetText(cell.delay != 0 ? std::to_string(cell.delay) : std::string());
@@ -117,7 +119,7 @@ void WeaponPanelPicture::Show(const WeaponPanelView& view)
     const float lineLeft = kHolderX + m_Outer + m_Inner - 146.0f;
     const float lineY = kHolderY + m_Outer + m_Inner - 201.0f;
     m_Name.SetText(view.name);
-    m_Name.Place(lineLeft + view.nameShift + (200.0f - view.nameShift) * 0.5f, lineY, view.nameScale);
+    m_Name.PlaceSqueezed(lineLeft + view.nameShift + (200.0f - view.nameShift) * 0.5f, lineY, view.nameScale, 24.0f);
     m_Name.SetColours(kWeaponPanelWhite, view.nameSecondary);
     m_Name.SetVisible(true);
     m_Ammo.SetText(view.ammo);

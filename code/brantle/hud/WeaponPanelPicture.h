@@ -18,22 +18,25 @@
 struct WeaponPanelView
 {
     static constexpr int32_t kCells = kWeaponPanelRows * kWeaponPanelColumns;
+    static constexpr float kLabelWidth = 37.0f; // inside the 41-unit button
+    static constexpr float kLabelHeight = 9.0f;
     struct Cell
     {
         bool available = false;  // the Grib has it and may use it
         bool selectable = false; // available, not delayed, not blocked
         uint8_t alpha = 255;
-        int32_t delay = 0; // turns; shown when not 0
-        std::string label; // short name on the button
+        int32_t delay = 0;       // turns; shown when not 0
+        std::string label;       // the weapon's name on the button
+        float labelScale = 9.0f; // across; the height stays kLabelHeight
     };
     bool open = false;
     std::array<Cell, kCells> cells{};
     int32_t row = 0;
     int32_t column = 0;
     std::string title;
-    std::string name; // the highlighted weapon's name, or "Text.WeaponDelayed"'s text
-    std::string ammo; // its count; empty when unlimited or none
-    float nameScale = 24.0f;
+    std::string name;        // the highlighted weapon's name, or "Text.WeaponDelayed"'s text
+    std::string ammo;        // its count; empty when unlimited or none
+    float nameScale = 24.0f; // across; the line is 24 high
     float ammoScale = 24.0f;
     float nameShift = 0.0f; // to the right, making room for the count
     Color4ub nameSecondary{0, 30, 41, 255};

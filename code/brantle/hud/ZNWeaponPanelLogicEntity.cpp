@@ -154,13 +154,6 @@ float WeaponPanelFitScale(const std::string& text, float width, float largest)
     return std::clamp(width / measured, 2.0f, largest);
 }
 
-// The button's short name: the display name's first word, at most six letters.
-std::string WeaponPanelLabel(const std::string& name)
-{
-    std::string label = name.substr(0, name.find(' '));
-    return label.size() > 6 ? label.substr(0, 6) : label;
-}
-
 } // namespace
 
 ZNWeaponPanelLogicEntity::ZNWeaponPanelLogicEntity()
@@ -451,7 +444,9 @@ void ZNWeaponPanelLogicEntity::Open()
         if (grib == nullptr || !WeaponPanelUsable(*grib, id))
             continue;
         cell.available = cell.selectable = true;
-        cell.label = WeaponPanelLabel(GetWeaponDisplayName(id));
+        // The whole name, narrowed to the button as the name line is, never cut.
+        cell.label = GetWeaponDisplayName(id);
+        cell.labelScale = WeaponPanelFitScale(cell.label, WeaponPanelView::kLabelWidth, WeaponPanelView::kLabelHeight);
         if (IsWeaponBlocked(id)) {
             cell.selectable = false;
             cell.alpha = kFaintAlpha;

@@ -163,6 +163,22 @@ TEST_F(GameResourceTablesTest, TheMenusDepthClearQuadIsABitmapThatWritesItsDepth
     ASSERT_EQ(Resources()->CreateInstance("ZNFE.ZBuffer", shown.Put(), 30, false), S_OK);
 }
 
+// The ninja rope's trail finds its texture under this name.
+TEST_F(GameResourceTablesTest, TheRopeTrailIsAPictureOfTheMatch)
+{
+    ASSERT_EQ(ZNRegisterGameResourceTables(Resources()), S_OK);
+    XBaseResourceDescriptor* rope = Registered("Weapon.Trail");
+    ASSERT_NE(rope, nullptr);
+    EXPECT_EQ(rope->GetKind(), uint32_t(kResourceKindBitmap));
+    EXPECT_EQ(rope->GetSectionId(), 47);
+    WriteTga("RopeTrail.tga", 64, 16);
+    ASSERT_EQ(rope->Load(), S_OK);
+    ASSERT_EQ(rope->PostLoad(), S_OK);
+    ZefPtr<XGraphicalInstanceCore> shown;
+    ASSERT_EQ(Resources()->CreateInstance("Weapon.Trail", shown.Put(), 255, false), S_OK);
+    EXPECT_EQ(shown->GetKind(), uint32_t(kResourceKindBitmap));
+}
+
 TEST_F(GameResourceTablesTest, TheLensFlaresAreSpriteSetsOfTheGameAndTheFrontEndReadFromTheirPicture)
 {
     ASSERT_EQ(ZNRegisterGameResourceTables(Resources()), S_OK);

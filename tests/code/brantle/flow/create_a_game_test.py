@@ -58,6 +58,9 @@ class CreateAGameTest(unittest.TestCase):
                 # script's first turn comes.
                 self.assertIn(LEVEL_SET_UP, game.text())
                 self.assertTrue(game.wait_for(TURN_STARTED, 120), game.text()[-4000:])
+                # Everything the match shows comes from the sections its start loaded: nothing is
+                # asked for from a section the swap left out (the front end's sky among them).
+                self.assertNotIn("must be explicitly loaded", game.text())
             finally:
                 status, text = game.stop()
             self.assertEqual(status, 0, text[-4000:])

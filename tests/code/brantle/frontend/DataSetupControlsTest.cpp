@@ -32,14 +32,14 @@ public:
     void Listen()
     {
         static const char* const kNames[] = {"ZNMsg.CreatePopUp", "ZNMsg.RemoveItem", "ZNMsg.AddItem",
-                                             "Input.EnableGroup"};
+                                             "Input.EnableGroup", "ZNMsg.SelectItem"};
         m_Interests.resize(std::size(kNames));
         for (size_t i = 0; i < std::size(kNames); ++i)
             EXPECT_EQ(ZNRegisterInterest(this, kNames[i], &m_Interests[i]), S_OK) << kNames[i];
     }
     ZefResult HandleMessage(TaskMessage* message) override
     {
-        static const char* const kShort[] = {"PopUp:", "Remove:", "Add:", "Enable:"};
+        static const char* const kShort[] = {"PopUp:", "Remove:", "Add:", "Enable:", "Select:"};
         for (size_t i = 0; i < m_Interests.size(); ++i) {
             if (!ZNIsInterestMessage(message, m_Interests[i]))
                 continue;
@@ -379,7 +379,9 @@ TEST_F(DataSetupControlsTest, PagesTurnWithinTheSixAndInitNeverRemovesAnItem)
     EXPECT_EQ(Take(), ControlsHeard{});
     ASSERT_EQ(ZNSetDataInt("ZNFE.Controller.Page", 4), S_OK);
     Post("NextPage");
-    EXPECT_EQ(Take(), (ControlsHeard{"Remove:PC Controller Page5", "Add:ZNFE.ControlsPC6>PC Controller Menu"}));
+    // The last page turns "Next page" off: the highlight goes to "Previous page".
+    EXPECT_EQ(Take(), (ControlsHeard{"Remove:PC Controller Page5", "Add:ZNFE.ControlsPC6>PC Controller Menu",
+                                     "Select:PrevPage"}));
     EXPECT_EQ(Int("ZNFE.Controller.Page"), 5);
     EXPECT_EQ(Int("ZNFE.Controller.EnableNext"), 0);
     EXPECT_EQ(Int("ZNFE.Controller.EnablePrev"), 1);
@@ -389,6 +391,10 @@ TEST_F(DataSetupControlsTest, PagesTurnWithinTheSixAndInitNeverRemovesAnItem)
     Post("PrevPage");
     EXPECT_EQ(Take(), (ControlsHeard{"Remove:PC Controller Page6", "Add:ZNFE.ControlsPC5>PC Controller Menu"}));
     EXPECT_EQ(Int("ZNFE.Controller.EnableNext"), 1);
+    ASSERT_EQ(ZNSetDataInt("ZNFE.Controller.Page", 1), S_OK);
+    Post("PrevPage"); // and back to the first page, the other way round
+    EXPECT_EQ(Take(), (ControlsHeard{"Remove:PC Controller Page2", "Add:ZNFE.ControlsPC1>PC Controller Menu",
+                                     "Select:NextPage"}));
     ASSERT_EQ(ZNSetDataInt("ZNFE.Controller.Page", 9), S_OK);
     Post("PrevPage");
     EXPECT_EQ(Take(), ControlsHeard{});

@@ -215,14 +215,15 @@ TEST_F(WeaponPanelFixture, EachButtonShowsWhetherItsWeaponCanBeUsedNow)
         bool available, selectable;
         uint8_t alpha;
         int32_t delay;
+        const char* label; // the whole name, never cut short
     } cases[] = {
-        {"unlimited bazooka", 0, 0, true, true, 255, 0},
-        {"grenades of Grib and team", 1, 0, true, true, 255, 0},
-        {"delayed sheep", 3, 2, true, false, ZNWeaponPanelLogicEntity::kFaintAlpha, 2},
-        {"girder of the allied group", 5, 4, true, true, 255, 0},
-        {"homing missile the Grib may not use", 0, 1, false, false, 255, 0},
-        {"none of it", 0, 2, false, false, 255, 0},
-        {"empty cell", 6, 5, false, false, 255, 0},
+        {"unlimited bazooka", 0, 0, true, true, 255, 0, "Bazooka"},
+        {"grenades of Grib and team", 1, 0, true, true, 255, 0, "Grenade"},
+        {"delayed sheep", 3, 2, true, false, ZNWeaponPanelLogicEntity::kFaintAlpha, 2, "Text.kWeaponSheepNOT FOUND"},
+        {"girder of the allied group", 5, 4, true, true, 255, 0, "Text.kUtilityGirderNOT FOUND"},
+        {"homing missile the Grib may not use", 0, 1, false, false, 255, 0, ""},
+        {"none of it", 0, 2, false, false, 255, 0, ""},
+        {"empty cell", 6, 5, false, false, 255, 0, ""},
     };
     for (const auto& c : cases) {
         const WeaponPanelView::Cell& cell = m_Panel->GetView().cells[c.row * kWeaponPanelColumns + c.column];
@@ -230,6 +231,8 @@ TEST_F(WeaponPanelFixture, EachButtonShowsWhetherItsWeaponCanBeUsedNow)
         EXPECT_EQ(cell.selectable, c.selectable) << c.name;
         EXPECT_EQ(cell.alpha, c.alpha) << c.name;
         EXPECT_EQ(cell.delay, c.delay) << c.name;
+        EXPECT_EQ(cell.label, c.label) << c.name;
+        EXPECT_LE(cell.labelScale, WeaponPanelView::kLabelHeight) << c.name;
     }
 }
 
