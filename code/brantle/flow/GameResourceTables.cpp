@@ -36,10 +36,11 @@ const ZefBitmapResourceRow kBitmaps[] = {
     // The chat's new-message telephone, two frames side by side that it blinks between; it stays
     // for the whole run, since the chat lives in the lobbies as in the match.
     {"Chat.Indicator.Bitmap", kSectionPermanent, 34, "Chat_Indicator.tga", 2, 1, kBitmapFrameCounts},
-    // The menus' depth-clear quad: the plain white bar, stretched over the screen and drawn all
-    // but see-through; it writes its depth wherever it is drawn, so what comes after it is drawn
-    // over whatever came before. For the whole run, as the pause menu uses it too.
-    {"ZNFE.ZBuffer", kSectionPermanent, 30, "HUD_Bar.tga", 1, 1, kBitmapFrameCounts | kBitmapDepthWrites},
+    // The menus' depth-clear quad: the plain white bar, stretched over the screen; it writes its
+    // depth wherever it is drawn and nothing else, so what comes after it is drawn over whatever
+    // came before. For the whole run, as the pause menu uses it too.
+    {"ZNFE.ZBuffer", kSectionPermanent, 30, "HUD_Bar.tga", 1, 1,
+     kBitmapFrameCounts | kBitmapDepthWrites | kBitmapDepthOnly},
     // The front end's mouse pointer, for the whole run like the menus.
     {"FE.Mouse", kSectionPermanent, 34, "FE_Mouse.tga", 1, 1, kBitmapFrameCounts},
     // The pointer while the application is busy (the landscape changing): four frames it steps through.

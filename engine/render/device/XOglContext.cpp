@@ -115,16 +115,25 @@ ZefResult XOglContext::Clear(uint32_t flags)
         mask |= GL_DEPTH_BUFFER_BIT;
     if (flags & kOglClearStencil)
         mask |= GL_STENCIL_BUFFER_BIT;
+    if (mask == 0)
+        return S_OK;
+    // Write masks left off by the last frame (a depth-only draw, a see-through one) must not
+    // stop the clear; they are put back after it, as the draw action believes them to be.
+    GLboolean depthMask = GL_TRUE;
+    GLboolean colourMask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
     if (mask & GL_DEPTH_BUFFER_BIT) {
-        // A depth mask left off by the last frame must not stop the clear.
-        GLboolean writeMask = GL_TRUE;
-        gl.GetBooleanv(GL_DEPTH_WRITEMASK, &writeMask);
+        gl.GetBooleanv(GL_DEPTH_WRITEMASK, &depthMask);
         gl.DepthMask(GL_TRUE);
-        gl.Clear(mask);
-        gl.DepthMask(writeMask);
-    } else if (mask != 0) {
-        gl.Clear(mask);
     }
+    if (mask & GL_COLOR_BUFFER_BIT) {
+        gl.GetBooleanv(GL_COLOR_WRITEMASK, colourMask);
+        gl.ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    }
+    gl.Clear(mask);
+    if (mask & GL_DEPTH_BUFFER_BIT)
+        gl.DepthMask(depthMask);
+    if (mask & GL_COLOR_BUFFER_BIT)
+        gl.ColorMask(colourMask[0], colourMask[1], colourMask[2], colourMask[3]);
     return S_OK;
 }
 

@@ -6,6 +6,7 @@
 #include "engine/runtime/math/ZefSkinning.h"
 #include "engine/scene/data/attributes/XAlphaTest.h"
 #include "engine/scene/data/attributes/XBlendModeGL.h"
+#include "engine/scene/data/attributes/XColorWriteMask.h"
 #include "engine/scene/data/attributes/XCullFace.h"
 #include "engine/scene/data/attributes/XDepthTest.h"
 #include "engine/scene/data/attributes/XFillMode.h"
@@ -128,6 +129,7 @@ const XActionMethodRow kOglDrawRows[] = {
     {&XStencilTest::kClassGuid, &XOglDrawAction::ApplyStencilTest, kActionModeExact, 0},
     {&XDepthTest::kClassGuid, &XOglDrawAction::ApplyDepthTest, kActionModeExact, 0},
     {&XZBufferWriteEnable::kClassGuid, &XOglDrawAction::ApplyDepthWrite, kActionModeExact, 0},
+    {&XColorWriteMask::kClassGuid, &XOglDrawAction::ApplyColorWrite, kActionModeExact, 0},
     {&XLightingEnable::kClassGuid, &XOglDrawAction::ApplyLighting, kActionModeExact, 0},
     {&XBlendModeGL::kClassGuid, &XOglDrawAction::ApplyBlendMode, kActionModeExact, 0},
     {&XPolygonOffset::kClassGuid, &XOglDrawAction::ApplyPolygonOffset, kActionModeExact, 0},
@@ -1181,6 +1183,14 @@ ZefResult XOglDrawAction::ApplyDepthTest(XAction*, XContainer* container)
 ZefResult XOglDrawAction::ApplyDepthWrite(XAction*, XContainer* container)
 {
     ZefOgl().DepthMask(static_cast<XZBufferWriteEnable*>(container)->m_Enable ? GL_TRUE : GL_FALSE);
+    return S_OK;
+}
+
+ZefResult XOglDrawAction::ApplyColorWrite(XAction*, XContainer* container)
+{
+    auto* mask = static_cast<XColorWriteMask*>(container);
+    auto on = [](bool channel) { return channel ? GL_TRUE : GL_FALSE; };
+    ZefOgl().ColorMask(on(mask->m_Red), on(mask->m_Green), on(mask->m_Blue), on(mask->m_Alpha));
     return S_OK;
 }
 

@@ -131,6 +131,7 @@ public:
     static ZefResult ApplyStencilTest(XAction* action, XContainer* attribute);
     static ZefResult ApplyDepthTest(XAction* action, XContainer* attribute);
     static ZefResult ApplyDepthWrite(XAction* action, XContainer* attribute);
+    static ZefResult ApplyColorWrite(XAction* action, XContainer* attribute);
     static ZefResult ApplyLighting(XAction* action, XContainer* attribute);
     static ZefResult ApplyBlendMode(XAction* action, XContainer* attribute);
     static ZefResult ApplyPolygonOffset(XAction* action, XContainer* attribute);

@@ -19,6 +19,7 @@
     X(void, BlendFunc, (GLenum s, GLenum d), (s, d))                                                                   \
     X(void, DepthFunc, (GLenum f), (f))                                                                                \
     X(void, DepthMask, (GLboolean f), (f))                                                                             \
+    X(void, ColorMask, (GLboolean r, GLboolean g, GLboolean b, GLboolean a), (r, g, b, a))                             \
     X(void, DepthRange, (GLclampd n, GLclampd f), (n, f))                                                              \
     X(void, CullFace, (GLenum m), (m))                                                                                 \
     X(void, PolygonMode, (GLenum face, GLenum mode), (face, mode))                                                     \

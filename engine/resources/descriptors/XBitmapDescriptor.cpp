@@ -302,6 +302,13 @@ XBitmapDescriptor::BinEntry* XBitmapDescriptor::EntryOf(SceneBinIndex bin)
     entry->Shape->SetGeometry(sprites.Get());
     entry->Shape->SetShader(m_Font.Get());
     m_pShared->ApplyTransparency(entry->Shape.Get());
+    if (m_Flags & kBitmapDepthOnly) {
+        // The shape keeps the place its picture's transparency gives it among the bin's shapes,
+        // but draws with the font itself: a see-through variant of it would have its depth
+        // writes turned off, and they are all a depth-only quad is for.
+        entry->Shape->SetShader(m_Font.Get());
+        ApplyFlagAttributes();
+    }
     transform->SetTranslate({0.0f, 0.0f, 0.0f});
     transform->SetRotate({0.0f, 0.0f, 0.0f});
     entry->Group->SetCore(transform.Get());

@@ -12,6 +12,9 @@ enum ZefBitmapFlags : uint16_t
     kBitmapFrameCounts = 0x0020,
     kBitmapNoCustomize = 0x0040,
     kBitmapPointFilter = 0x0080,
+    // Bitmaps only: the sprites write depth alone (no colour, no texture, no blending), so a
+    // full-screen quad resets the depth under a layer at the cost of the depth writes.
+    kBitmapDepthOnly = 0x0100,
     kBitmapRenderHint = 0x0400,
     kBitmapPlaneAligned = 0x0800,
 };

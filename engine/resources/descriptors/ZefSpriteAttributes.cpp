@@ -3,11 +3,13 @@
 #include "engine/scene/actions/XTransparencyActions.h"
 #include "engine/scene/data/attributes/XAlphaTest.h"
 #include "engine/scene/data/attributes/XBlendModeGL.h"
+#include "engine/scene/data/attributes/XColorWriteMask.h"
 #include "engine/scene/data/attributes/XCullFace.h"
 #include "engine/scene/data/attributes/XDepthTest.h"
 #include "engine/scene/data/attributes/XLightingEnable.h"
 #include "engine/scene/data/attributes/XZBufferWriteEnable.h"
 #include "engine/scene/data/shaders/XTexFont.h"
+#include "engine/scene/data/textures/XTextureStage.h"
 #include "engine/scene/graph/XShape.h"
 
 namespace {
@@ -77,6 +79,19 @@ bool ZefSpriteAttributes::Make()
     m_Lighting = lighting.Get();
     m_AlphaTest = alpha.Get();
     m_CullFace = cull.Get();
+
+    ZefPtr<XColorWriteMask> noColour = New<XColorWriteMask>();
+    ZefPtr<XBlendModeGL> noBlend = New<XBlendModeGL>();
+    ZefPtr<XAlphaTest> noAlphaTest = New<XAlphaTest>();
+    if (!noColour || !noBlend || !noAlphaTest)
+        return false;
+    noColour->SetAll(false);
+    noBlend->m_SourceFactor = kBlendFactorOne;
+    noBlend->m_DestFactor = kBlendFactorZero;
+    noAlphaTest->m_Enable = false;
+    m_NoColourWrites = noColour.Get();
+    m_NoBlend = noBlend.Get();
+    m_NoAlphaTest = noAlphaTest.Get();
     return true;
 }
 
@@ -91,7 +106,20 @@ void ZefSpriteAttributes::ApplyFlags(XTexFont* font, uint16_t flags) const
 {
     ZefPutAttribute(font->m_Attributes, m_DepthTest[(flags & kBitmapDepthTest) ? 1 : 0].Get());
     ZefPutAttribute(font->m_Attributes, m_DepthWrites[(flags & kBitmapDepthWrites) ? 1 : 0].Get());
-    ZefPutAttribute(font->m_Attributes, m_Blend[(flags & kBitmapAdditive) ? 1 : 0].Get());
+    if (!(flags & kBitmapDepthOnly)) {
+        ZefPutAttribute(font->m_Attributes, m_Blend[(flags & kBitmapAdditive) ? 1 : 0].Get());
+        return;
+    }
+    // Nothing of the picture is drawn, so nothing of it is read or mixed either: the fragments
+    // only carry their depth, which is what makes the quad cheap.
+    ZefPutAttribute(font->m_Attributes, m_NoBlend.Get());
+    ZefPutAttribute(font->m_Attributes, m_NoAlphaTest.Get());
+    ZefPutAttribute(font->m_Attributes, m_NoColourWrites.Get());
+    for (uint32_t i = 0; i < font->m_TextureStages.GetCount(); ++i)
+        if (XTextureStage* stage = font->m_TextureStages[i]; stage != nullptr && stage->m_Enable) {
+            stage->m_Enable = false;
+            ZefMarkModified(stage);
+        }
 }
 
 void ZefSpriteAttributes::ApplyTransparency(XShape* shape) const

@@ -30,7 +30,8 @@ public:
 
     // The lighting-off, alpha-test and cull-face attributes every sprite font carries.
     void AddFixedAttributes(XTexFont* font) const;
-    // The depth test, depth writes and blending the flags choose, replacing the font's own.
+    // The depth test, depth writes and blending the flags choose, replacing the font's own; a
+    // depth-only font also gets colour writes, blending, the alpha test and its texture off.
     void ApplyFlags(XTexFont* font, uint16_t flags) const;
     // Sorts the shape by the transparency of its image and gives its shader the matching state.
     void ApplyTransparency(XShape* shape) const;
@@ -45,6 +46,10 @@ private:
     ZefPtr<XAttribute> m_Lighting;
     ZefPtr<XAttribute> m_AlphaTest;
     ZefPtr<XAttribute> m_CullFace;
+    // Depth-only sprites: no colour channel written, blending and the alpha test off.
+    ZefPtr<XAttribute> m_NoColourWrites;
+    ZefPtr<XAttribute> m_NoBlend;
+    ZefPtr<XAttribute> m_NoAlphaTest;
     ZefPtr<XUpdateTransparencyAction> m_UpdateTransparency;
     ZefPtr<XInitTransparencyAction> m_InitTransparency;
     uint32_t m_Users = 0;

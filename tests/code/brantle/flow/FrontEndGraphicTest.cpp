@@ -74,7 +74,7 @@ TEST_F(FrontEndGraphicTest, ADivideWithItsMeshPlaysItsClipsByNameUntilTheyEnd)
     WriteTga("quad.tga", 16, 16);
     const ZefMeshFileResourceRow mesh = {"ZN.Mesh.BlueDivide", 2, 31, "divide.zef", XMeshResource::kFlagLit, nullptr};
     const ZefBitmapResourceRow quad = {
-        "ZNFE.ZBuffer", 2, 30, "quad.tga", 1, 1, kBitmapFrameCounts | kBitmapDepthWrites};
+        "ZNFE.ZBuffer", 2, 30, "quad.tga", 1, 1, kBitmapFrameCounts | kBitmapDepthWrites | kBitmapDepthOnly};
     ASSERT_EQ(m_Manager->RegisterMeshFileResources(&mesh, 1), S_OK);
     ASSERT_EQ(m_Manager->RegisterBitmapResources(&quad, 1), S_OK);
     ASSERT_EQ(m_Manager->LoadSection(2), S_OK);

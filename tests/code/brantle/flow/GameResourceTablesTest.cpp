@@ -144,8 +144,8 @@ TEST_F(GameResourceTablesTest, TheChatTelephoneIsATwoFrameBitmapOfTheWholeRun)
     EXPECT_EQ(bitmap->GetSpriteHeight(), 32);
 }
 
-// The menus' depth-clear quad: a plain picture of the whole run that writes its depth wherever
-// it is drawn, whatever was drawn there before.
+// The menus' depth-clear quad: a plain picture of the whole run that writes its depth, and only
+// its depth, wherever it is drawn, whatever was drawn there before.
 TEST_F(GameResourceTablesTest, TheMenusDepthClearQuadIsABitmapThatWritesItsDepth)
 {
     ASSERT_EQ(ZNRegisterGameResourceTables(Resources()), S_OK);
@@ -155,6 +155,7 @@ TEST_F(GameResourceTablesTest, TheMenusDepthClearQuadIsABitmapThatWritesItsDepth
     EXPECT_EQ(quad->GetSectionId(), 46) << "the pause menu uses it too";
     const uint16_t flags = static_cast<XBitmapDescriptor*>(quad)->GetFlags();
     EXPECT_NE(flags & kBitmapDepthWrites, 0);
+    EXPECT_NE(flags & kBitmapDepthOnly, 0) << "it leaves the picture alone";
     EXPECT_EQ(flags & kBitmapDepthTest, 0) << "drawn over any depth";
     WriteTga("HUD_Bar.tga", 16, 16);
     ASSERT_EQ(quad->Load(), S_OK);

@@ -74,4 +74,21 @@ TEST_F(RenderSurfaceTest, ClearingDepthWorksWithTheDepthMaskOffAndLeavesItOff)
     ZefOgl().DepthMask(GL_TRUE);
 }
 
+TEST_F(RenderSurfaceTest, ClearingColourWorksWithTheColourMaskOffAndLeavesItOff)
+{
+    XOglContext* context = m_Render->GetContext();
+    const float blue[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    ASSERT_EQ(context->SetClearColour(blue), S_OK);
+    ZefOgl().ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    ASSERT_EQ(context->Clear(kOglClearColour), S_OK);
+    GLboolean mask[4] = {GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE};
+    ZefOgl().GetBooleanv(GL_COLOR_WRITEMASK, mask);
+    EXPECT_EQ(mask[0] | mask[1] | mask[2] | mask[3], GL_FALSE);
+    ZefOgl().ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    uint8_t rgba[4] = {};
+    ZefOgl().ReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+    EXPECT_EQ(rgba[0], 0);
+    EXPECT_EQ(rgba[2], 255) << "the clear went through";
+}
+
 } // namespace

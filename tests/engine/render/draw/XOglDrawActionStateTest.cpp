@@ -8,6 +8,7 @@
 #include "engine/render/gl/XOglApiResourceManager.h"
 #include "engine/render/gl/ZefOglExtensions.h"
 #include "engine/scene/data/attributes/XBlendModeGL.h"
+#include "engine/scene/data/attributes/XColorWriteMask.h"
 #include "engine/scene/data/attributes/XDepthTest.h"
 #include "engine/scene/data/attributes/XFillMode.h"
 #include "engine/scene/data/attributes/XFog.h"
@@ -103,6 +104,24 @@ TEST_F(DrawStateTest, ASlotTheListLeavesOutGetsItsDefaultBackOnce)
     gl.Clear();
     ASSERT_EQ(Draw()->Apply(second.Get()), S_OK);
     EXPECT_EQ(gl.Only(kStateCalls), std::vector<std::string>{});
+}
+
+TEST_F(DrawStateTest, AColourMaskGoesOutOnceAndAShaderWithoutOneWritesEveryChannelAgain)
+{
+    ZefPtr<XColorWriteMask> mask = Make<XColorWriteMask>();
+    mask->SetAll(false);
+    mask->m_Alpha = true;
+    ZefPtr<XSimpleShader> masked = Make<XSimpleShader>();
+    EXPECT_EQ(masked->m_Attributes.Append(mask.Get()), S_OK);
+    ZefPtr<XTriangleSet> triangle = Triangles({0, 0, 10, 0, 5, 10}, -5);
+    ZefPtr<XShape> first = ShapeOf(triangle.Get(), masked.Get());
+    ZefPtr<XShape> second = ShapeOf(triangle.Get(), Make<XSimpleShader>().Get());
+    RecordingOgl gl;
+    ASSERT_EQ(Draw()->Apply(first.Get()), S_OK);
+    ASSERT_EQ(Draw()->Apply(first.Get()), S_OK);
+    ASSERT_EQ(Draw()->Apply(second.Get()), S_OK);
+    EXPECT_EQ(gl.Only({"ColorMask("}),
+              (std::vector<std::string>{"ColorMask(0x0,0x0,0x0,0x1)", "ColorMask(0x1,0x1,0x1,0x1)"}));
 }
 
 TEST_F(DrawStateTest, AnIgnoredAttributeLeavesItsSlotToTheDefault)

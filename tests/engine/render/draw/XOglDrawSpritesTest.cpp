@@ -3,7 +3,11 @@
 // references that Pillow draws; world x, y are window pixels, references count y down.
 #include "tests/engine/render/RenderTestSupport.h"
 
+#include "engine/render/gl/XOglApi.h"
 #include "engine/scene/data/attributes/XBlendModeGL.h"
+#include "engine/scene/data/attributes/XColorWriteMask.h"
+#include "engine/scene/data/attributes/XDepthTest.h"
+#include "engine/scene/data/attributes/XZBufferWriteEnable.h"
 #include "engine/scene/data/geometry/XParticleSet.h"
 #include "engine/scene/data/geometry/XScreenText.h"
 #include "engine/scene/data/shaders/XMultiTexFont.h"
@@ -252,6 +256,48 @@ TEST_F(SpriteLimitsTest, OutlandishTurnsFramesAndPlacesDrawWhatTheyCan)
     EXPECT_EQ(bin->AddChild(ShapeOf(particles.Get()).Get()), S_OK);
     EXPECT_EQ(bin->AddChild(ShapeOf(text.Get()).Get()), S_OK);
     ExpectFrame("outlandish", {"background 0 0 0", "rect 255 0 0 255 10 18 22 30", "rect 0 0 255 255 42 18 54 30"});
+}
+
+// A sprite that writes depth alone resets the depth where it lies, whatever was nearer there,
+// and leaves the colour as it was; what is drawn after it draws over what came before in that
+// place only, and draws its colour again.
+using DepthOnlySpriteTest = RenderFrameTest;
+
+TEST_F(DepthOnlySpriteTest, WritesItsDepthOverNearerShapesAndNoColour)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get(), camera.Get(), camera.Get()});
+    // Red over the whole window, near.
+    ZefPtr<XTriangleSet> red = Rectangle(0, 0, 64, 48, -10);
+    Colour(red.Get(), 1, 0, 0);
+    // Plain shaders: a shape without one keeps the state the shape before it left.
+    EXPECT_EQ(m_Bins.AddBin()->AddChild(ShapeOf(red.Get(), Make<XSimpleShader>().Get()).Get()), S_OK);
+    // The depth-only sprite over the left half, far behind the red.
+    ZefPtr<XColorWriteMask> noColour = Make<XColorWriteMask>();
+    noColour->SetAll(false);
+    ZefPtr<XDepthTest> always = Make<XDepthTest>();
+    always->SetCompareFunction(kCompareFunctionAlways);
+    ZefPtr<XZBufferWriteEnable> writes = Make<XZBufferWriteEnable>();
+    writes->SetEnable(true);
+    ZefPtr<XSimpleShader> depthOnly = Make<XSimpleShader>();
+    for (XAttribute* attribute : {static_cast<XAttribute*>(noColour.Get()), static_cast<XAttribute*>(always.Get()),
+                                  static_cast<XAttribute*>(writes.Get())})
+        EXPECT_EQ(depthOnly->m_Attributes.Append(attribute), S_OK);
+    ZefPtr<XSpriteSet> quad = Sprites<XSpriteSet>({{16, 24, -90}}, {{16, 24}});
+    OneColour(quad.Get(), {255, 255, 255, 255});
+    EXPECT_EQ(m_Bins.AddBin()->AddChild(ShapeOf(quad.Get(), depthOnly.Get()).Get()), S_OK);
+    // Green over the top half, between the two: it shows only where the sprite reset the depth.
+    ZefPtr<XTriangleSet> green = Rectangle(0, 24, 64, 48, -50);
+    Colour(green.Get(), 0, 1, 0);
+    EXPECT_EQ(m_Bins.AddBin()->AddChild(ShapeOf(green.Get(), Make<XSimpleShader>().Get()).Get()), S_OK);
+
+    ExpectFrame("depth_only", {"background 255 0 0", "rect 0 255 0 255 0 0 32 24"});
+    // The depth range maps the view distances 1..100 to 0..1 linearly (orthographic).
+    float depth[2] = {};
+    ZefOgl().ReadPixels(8, 8, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth[0]);
+    ZefOgl().ReadPixels(48, 8, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth[1]);
+    EXPECT_NEAR(depth[0], 89.0f / 99.0f, 0.01f) << "the sprite's depth";
+    EXPECT_NEAR(depth[1], 9.0f / 99.0f, 0.01f) << "the red's depth";
 }
 
 } // namespace

@@ -14,9 +14,16 @@
 #include "engine/resources/instances/ZefSpriteArrays.h"
 #include "engine/runtime/io/XFileStorage.h"
 #include "engine/runtime/io/ZefStorage.h"
+#include "engine/scene/actions/XTransparencyActions.h"
+#include "engine/scene/data/attributes/XAlphaTest.h"
+#include "engine/scene/data/attributes/XBlendModeGL.h"
+#include "engine/scene/data/attributes/XColorWriteMask.h"
+#include "engine/scene/data/attributes/XDepthTest.h"
+#include "engine/scene/data/attributes/XZBufferWriteEnable.h"
 #include "engine/scene/data/shaders/XTexFont.h"
 #include "engine/scene/data/sprites/XBillboardSpriteSet.h"
 #include "engine/scene/data/sprites/XPlaneAlignedSpriteSet.h"
+#include "engine/scene/data/textures/XTextureStage.h"
 #include "engine/scene/graph/XShape.h"
 
 #include <cmath>
@@ -253,6 +260,54 @@ TEST_F(BitmapResourceTest, EachBinHasItsOwnSharedShapeAndGroup)
     alsoIn32.Reset();
     EXPECT_TRUE(IsHidden(group32));
     EXPECT_FALSE(IsHidden(group8));
+}
+
+template <class T> T* AttributeOf(XContainer* shader)
+{
+    return static_cast<T*>(
+        MField::FindKindOf(static_cast<XSimpleShader*>(shader)->m_Attributes.GetBlock(), &T::sClass));
+}
+
+// A full-screen quad that resets the depth under a layer: its font writes depth wherever it is
+// drawn and nothing else, in a bin made after loading too, while a bitmap of the same picture
+// without the flag draws as before; both keep the place the picture's transparency gives them.
+TEST_F(BitmapResourceTest, ADepthOnlyBitmapWritesDepthAloneInEveryBin)
+{
+    const ZefBitmapResourceRow rows[] = {
+        {"Quad", kSection, 8, "icons.tga", 1, 1, kBitmapFrameCounts | kBitmapDepthWrites | kBitmapDepthOnly},
+        {"Plain", kSection, 8, "icons.tga", 1, 1, kBitmapFrameCounts | kBitmapDepthWrites},
+    };
+    ASSERT_EQ(Grm->RegisterBitmapResources(rows, 2), S_OK);
+    ASSERT_EQ(Grm->LoadSection(kSection), S_OK);
+    InstancePtr plain = Create("Plain", 32);
+    ASSERT_TRUE(plain);
+    XShape* plainShape = Bitmap(plain)->GetShape();
+    for (SceneBinIndex bin : {SceneBinIndex(8), SceneBinIndex(32)}) {
+        InstancePtr quad = Create("Quad", bin);
+        ASSERT_TRUE(quad) << bin;
+        XShape* shape = Bitmap(quad)->GetShape();
+        ASSERT_TRUE(shape->m_Shader->GetClass()->IsDerivedFrom(&XTexFont::sClass)) << bin;
+        EXPECT_EQ(shape->GetTransparencyClass(), plainShape->GetTransparencyClass()) << bin;
+        auto* colour = AttributeOf<XColorWriteMask>(shape->m_Shader);
+        ASSERT_NE(colour, nullptr) << bin;
+        EXPECT_FALSE(colour->m_Red || colour->m_Green || colour->m_Blue || colour->m_Alpha) << bin;
+        auto* writes = AttributeOf<XZBufferWriteEnable>(shape->m_Shader);
+        ASSERT_NE(writes, nullptr) << bin;
+        EXPECT_TRUE(writes->m_Enable) << bin;
+        auto* test = AttributeOf<XDepthTest>(shape->m_Shader);
+        ASSERT_NE(test, nullptr) << bin;
+        EXPECT_EQ(test->m_CompareFunction, uint32_t(kCompareFunctionAlways)) << bin;
+        EXPECT_FALSE(ZefBlendIsOn(AttributeOf<XBlendModeGL>(shape->m_Shader))) << bin;
+        auto* alpha = AttributeOf<XAlphaTest>(shape->m_Shader);
+        EXPECT_TRUE(alpha == nullptr || !alpha->m_Enable) << bin;
+        auto* font = static_cast<XTexFont*>(shape->m_Shader);
+        ASSERT_EQ(font->m_TextureStages.GetCount(), 1u);
+        EXPECT_FALSE(font->m_TextureStages[0]->m_Enable) << bin;
+    }
+    XContainer* plainFont = plainShape->m_Shader;
+    EXPECT_EQ(AttributeOf<XColorWriteMask>(plainFont), nullptr);
+    EXPECT_TRUE(ZefBlendIsOn(AttributeOf<XBlendModeGL>(plainFont)));
+    EXPECT_TRUE(static_cast<XSimpleShader*>(plainFont)->m_TextureStages[0]->m_Enable);
 }
 
 TEST_F(BitmapResourceTest, LastReleaseMarksTheSetEmptyAndANewInstanceClearsIt)
