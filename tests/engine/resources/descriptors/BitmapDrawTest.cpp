@@ -3,6 +3,7 @@
 // released) and by a sprite-set instance's own sprites, read back and compared with a reference
 // that Pillow draws.
 #include "tests/engine/render/RenderTestSupport.h"
+#include "tests/engine/resources/image/TgaTestSupport.h"
 #include "tests/support/ImageTestSupport.h"
 #include "tests/support/RequireTool.h"
 
@@ -12,6 +13,8 @@
 #include "engine/resources/instances/XSpriteSetInstance.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/runtime/io/XFileStorage.h"
+
+#include <fstream>
 
 namespace {
 
@@ -48,10 +51,10 @@ protected:
         Storage.Reset();
         RenderFrameTest::TearDown();
     }
-    XGraphicalInstanceCore* Create(const char* name)
+    XGraphicalInstanceCore* Create(const char* name, SceneBinIndex bin = kDefaultSceneBin)
     {
         ZefPtr<XGraphicalInstanceCore> instance;
-        EXPECT_EQ(Grm->CreateInstance(name, instance.Put(), kDefaultSceneBin, false), S_OK) << name;
+        EXPECT_EQ(Grm->CreateInstance(name, instance.Put(), bin, false), S_OK) << name;
         Instances.push_back(instance);
         return instance.Get();
     }
@@ -108,6 +111,56 @@ TEST_F(BitmapDraw, FramesOfAPictureDrawAsSprites)
     // Window rows run downwards in the reference: y_down = 48 - y_up.
     ExpectFrame("bitmaps", {"background 0 0 0", "rect 255 0 0 255 4 4 12 12", "rect 255 255 0 255 20 4 28 12",
                             "rect 0 0 255 255 4 28 12 36", "rect 0 255 0 255 20 28 28 36"});
+}
+
+// A 16 x 16 picture of one colour (blue, green, red, alpha per texel, as the file keeps them).
+void WriteSolidTga(const std::string& path, uint8_t b, uint8_t g, uint8_t r, uint8_t a)
+{
+    tgatest::TgaHeader h;
+    h.Width = 16;
+    h.Height = 16;
+    h.Depth = 32;
+    tgatest::Bytes body;
+    for (int i = 0; i < 16 * 16; ++i)
+        body.insert(body.end(), {b, g, r, a});
+    const tgatest::Bytes file = tgatest::TgaFile(h, body);
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+}
+
+// The menus' depth reset as the game builds it: a depth-only bitmap of a half see-through
+// picture, in a scene bin of its own made after loading, between a near red backdrop and a
+// farther green band. Where the quad lies the band shows, elsewhere the red hides it, and the
+// quad's own colour is nowhere.
+TEST_F(BitmapDraw, ADepthOnlyBitmapResetsTheDepthAndLeavesThePicture)
+{
+    WriteSolidTga((Folder.Path() / "red.tga").string(), 0, 0, 255, 255);
+    WriteSolidTga((Folder.Path() / "green.tga").string(), 0, 255, 0, 255);
+    WriteSolidTga((Folder.Path() / "veil.tga").string(), 255, 255, 255, 128);
+    const uint16_t drawn = kBitmapFrameCounts | kBitmapDepthWrites | kBitmapDepthTest;
+    const ZefBitmapResourceRow rows[] = {
+        {"Back", kSection, 0, "red.tga", 1, 1, drawn},
+        {"Quad", kSection, 0, "veil.tga", 1, 1, kBitmapFrameCounts | kBitmapDepthWrites | kBitmapDepthOnly},
+        {"Band", kSection, 2, "green.tga", 1, 1, drawn},
+    };
+    ASSERT_EQ(Grm->RegisterBitmapResources(rows, 3), S_OK);
+    ASSERT_EQ(Grm->LoadSection(kSection), S_OK);
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get(), camera.Get(), camera.Get()});
+
+    // A bitmap's scale is its half width and half height in pixels here.
+    XGraphicalInstanceCore* back = Create("Back");
+    ASSERT_EQ(back->SetPosition(32, 24, -10, false), S_OK);
+    ASSERT_EQ(back->SetScale(32, 24, 1, false), S_OK);
+    XGraphicalInstanceCore* quad = Create("Quad", 1);
+    ASSERT_EQ(quad->SetPosition(16, 24, -90, false), S_OK);
+    ASSERT_EQ(quad->SetScale(16, 24, 1, false), S_OK);
+    XGraphicalInstanceCore* band = Create("Band");
+    ASSERT_EQ(band->SetPosition(32, 36, -50, false), S_OK);
+    ASSERT_EQ(band->SetScale(32, 12, 1, false), S_OK);
+
+    // Window rows run downwards in the reference: y_down = 48 - y_up.
+    ExpectFrame("depth_only_bitmap", {"background 255 0 0", "rect 0 255 0 255 0 0 32 24"});
 }
 
 // The same sixteen frames laid out in one row (512 texels wide, as a HUD font may be), four to a
