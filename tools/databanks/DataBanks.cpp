@@ -1109,6 +1109,10 @@ const TextRow kFrontEndTexts[] = {
     {"GS.Error.RequestTeamsTimeout", "The host did not send its teams."},
     {"GS.Error.ServerFlood", "You are sending chat lines too fast: wait a moment."},
     {"GS.Error.SetTitleFail", "The game's name could not be set."},
+    // Why the host's Start was refused.
+    {"GS.Error.StartNotReady", "Not every player is ready yet."},
+    {"GS.Error.StartOneSide", "The teams must be on more than one side."},
+    {"GS.Error.StartTeams", "Every player must bring exactly one team."},
     {"GS.Error.Unknown", "Something went wrong."},
     {"GS.Error.Upgrade", "The other machine runs another version of the game."},
     // Why a network match ended early or has its round replayed.
