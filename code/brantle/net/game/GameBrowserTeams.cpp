@@ -170,7 +170,11 @@ ZefResult GameBrowserBase::AddTeam(const char* teamName)
     // A player has one team: the one chosen before is withdrawn first, its Grib count kept.
     uint32_t keptGribs = 0;
     if (const GameInitData* init = TeamsGameInit()) {
-        const std::string chooser = SetUpText("ZNNET.SelectedPlayerNick");
+        // The team is always the local player's: without a chosen player the withdrawn team is
+        // the local player's too, or a second pick would leave the player with two teams.
+        std::string chooser = SetUpText("ZNNET.SelectedPlayerNick");
+        if (chooser.empty())
+            chooser = m_LocalNick;
         for (uint32_t slot = 0; slot < TeamsSlotsInUse(*init); ++slot) {
             if (init->GetTeamPlayer(slot) != chooser.c_str())
                 continue;

@@ -541,7 +541,7 @@ TEST_F(GameBrowserLobbyProtocolTest, TheStartSwitchAndTheStartMakeTheSameTestAnd
             }
             break;
         default:
-            ASSERT_EQ(m_Browser->AddTeam("Greens"), S_OK); // Bert's name: comes in as "Greens (2)"
+            ASSERT_EQ(m_Browser->HandleLobbyMessage(Team("host", "Greens (2)", "host", kAction_Add).Get()), S_OK);
             ASSERT_EQ(m_Browser->HandleLobbyMessageFrom(Team("bert", "Greens", "bert", kAction_Remove).Get(), bert),
                       S_OK);
             ASSERT_EQ(m_Init->m_NumberOfTeams, 3u);
@@ -605,17 +605,18 @@ TEST_F(GameBrowserLobbyProtocolTest, TheHostsOwnTeamUnderATakenNameIsRefusedAtHo
     ThreeInLobby("host");
     ASSERT_EQ(m_Browser->AddTeam("Blues"), S_OK);
     m_Browser->m_Sent.clear();
+    SetText("ZNNET.SelectedPlayerNick", "anna"); // chosen for a player without a team: nothing withdrawn
     EXPECT_EQ(m_Browser->AddTeam("Blues"), S_FALSE);
     EXPECT_EQ(LastText("FE.ShowError"), "GS.Error.DuplicateTeam");
     EXPECT_TRUE(m_Browser->Teams().empty());
     EXPECT_EQ(EntryNames(), std::vector<std::string>{"Blues"});
     EXPECT_FALSE(GameBrowserBase::IsBusy());
+    SetText("ZNNET.SelectedPlayerNick", "");
     // Another player's team of the same name: the host's comes in under a name of its own.
     EXPECT_EQ(m_Browser->HandleLobbyMessageFrom(Team("anna", "Reds", "anna", kAction_Add).Get(),
                                                 m_Players->FindByNick("anna")),
               S_OK);
-    SetText("ZNNET.SelectedPlayerNick", "host"); // the host's Blues is withdrawn first
-    EXPECT_EQ(m_Browser->AddTeam("Reds"), S_OK);
+    EXPECT_EQ(m_Browser->AddTeam("Reds"), S_OK); // the host's Blues is withdrawn first
     EXPECT_EQ(EntryNames(), (std::vector<std::string>{"Reds", "Reds (2)"}));
     EXPECT_STREQ(m_Browser->GetTeamEntries()[1].Team->m_Player.GetText(), "host");
     EXPECT_EQ(m_Init->m_NumberOfTeams, 2u);
@@ -864,4 +865,14 @@ TEST_F(GameBrowserLobbyProtocolTest, TheJoinButtonIsOnOnlyWhileAListedGameIsPrev
     m_Browser->EnterLobbyAs(false, "anna");
     EXPECT_EQ(m_Browser->LeaveGame(), S_OK);
     EXPECT_EQ(Number("ZNNET.JoinGameEnabled"), 0);
+}
+
+// Without a chosen player a second pick replaces the player's team: a player has one team.
+TEST_F(GameBrowserLobbyProtocolTest, ASecondPickReplacesThePlayersTeam)
+{
+    ThreeInLobby("host");
+    ASSERT_EQ(m_Browser->AddTeam("Reds"), S_OK);
+    ASSERT_EQ(m_Browser->AddTeam("Blues"), S_OK);
+    EXPECT_EQ(EntryNames(), std::vector<std::string>{"Blues"});
+    EXPECT_EQ(m_Init->m_NumberOfTeams, 1u);
 }
