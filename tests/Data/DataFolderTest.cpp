@@ -7,6 +7,7 @@
 #include "tests/support/RequireTool.h"
 
 #include "code/brantle/data/access/ZNDataBanks.h"
+#include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/access/ZNWeaponAvailability.h"
 #include "code/brantle/data/frontend/ZNFE_ControlItemDescs.h"
@@ -822,6 +823,9 @@ TEST_F(BankContents, TheFrontEndsPopUpsHoldTheirItemsAndActions)
                              "GS.Error.RemoveTeamTimeout",
                              "GS.Error.RequestTeamsTimeout",
                              "GS.Error.SetTitleFail",
+                             "GS.Error.StartNotReady",
+                             "GS.Error.StartOneSide",
+                             "GS.Error.StartTeams",
                              "GS.Error.Unknown",
                              "GS.Error.Upgrade",
                              "GS.Tip.Hosting",
@@ -2024,6 +2028,35 @@ TEST_F(GameBanks, TheGameFindsItsBanksByNameAndFillsItsCaches)
     }
     // Until a match fills the inventories from its scheme, nobody holds anything.
     EXPECT_EQ(ZNGetAvailableWeaponCount(0, kWeaponBazooka), 0);
+}
+
+// A network match's phase changes load the tweak bank again over its values: the lobby's values
+// live where that keeps them, so the lobby after a match still has its title, scope, host and
+// players, and its Start and Join switches.
+TEST_F(GameBanks, TheLobbysValuesOutliveTheTweakBanksReload)
+{
+    for (uint32_t id : {kDB_Local, kDB_Tweak})
+        ASSERT_EQ(ZNLoadDataBankByIndex(id, kADR_XmlFormat), S_OK) << ZNGetDataBankName(id);
+    const char* const numbers[] = {"Game.Scope", "Game.HostIsLocal", "GS.StartEnabled", "ZNNET.JoinGameEnabled",
+                                   "GS.Ready"};
+    const char* const texts[] = {"Game.hostname", "GS.Login.Nick", "GS.CurrentRoomName", "ZNNET.SelectedPlayerNick"};
+    for (const char* name : numbers)
+        ASSERT_EQ(ZNSetDataInt(name, 1), S_OK) << name;
+    for (const char* name : texts)
+        ASSERT_EQ(ZNSetDataString(name, "anna"), S_OK) << name;
+    XContainer* players = nullptr;
+    ASSERT_EQ(ZNGetDataContainer("GS.PlayerList", &players), S_OK);
+    ASSERT_EQ(ZNLoadDataBankByIndex(kDB_Tweak, kADR_XmlFormat), S_OK);
+    for (const char* name : numbers)
+        EXPECT_EQ(ZNDataIntOr(name, 0), 1) << name;
+    for (const char* name : texts) {
+        const char* text = nullptr;
+        EXPECT_EQ(ZNGetDataString(name, &text), S_OK) << name;
+        EXPECT_STREQ(text, "anna") << name;
+    }
+    XContainer* after = nullptr;
+    ASSERT_EQ(ZNGetDataContainer("GS.PlayerList", &after), S_OK);
+    EXPECT_EQ(after, players);
 }
 
 // Each value lives in one bank: a name in two banks is refused on the second load (the first

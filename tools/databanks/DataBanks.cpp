@@ -750,20 +750,6 @@ void FillFrontEndState(Bank& bank)
     }
 }
 
-// The match's records that the front end prepares before a game, and the values a match
-// writes, as they stand before it starts: the standard stock scheme until a menu chooses one.
-void FillLocalMatch(Bank& bank)
-{
-    FillLocal(bank);
-    FillMatchState(bank);
-    // The user errors queued for the front end, and its switch to show them with the next menu,
-    // outlive the phase changes that reload the tweak bank: a network match that ends early
-    // tells its reason in the menus after it.
-    bank.AddNew<StringQueue>("FE.UserErrors");
-    bank.Add("FE.ShowQueuedErrors", int32_t(0));
-    SetUpStockScheme(bank.AddNew<SchemeData>("GM.SchemeData"), kLockedSchemes[1]);
-}
-
 // Network play before a lobby fills it in: no nick, the root room, not hosting, the game's own
 // port and four players; the lobby's players and known games are empty lists.
 void FillNetworkPlay(Bank& bank)
@@ -808,15 +794,31 @@ void FillNetworkPlay(Bank& bank)
     bank.AddNew<GSRoomList>("GS.RoomList");
 }
 
-// The tunables of a match, and the values of the application that no other bank holds: the
-// network's presence, the game's scope, the screen camera's adjustment, the voices switch and the
-// level a switch names.
-void FillTweak(Bank& bank)
+// The match's records that the front end prepares before a game, and the values a match
+// writes, as they stand before it starts: the standard stock scheme until a menu chooses one.
+void FillLocalMatch(Bank& bank)
 {
-    FillMatchTweaks(bank);
+    FillLocal(bank);
+    FillMatchState(bank);
+    // The user errors queued for the front end, and its switch to show them with the next menu,
+    // outlive the phase changes that reload the tweak bank: a network match that ends early
+    // tells its reason in the menus after it.
+    bank.AddNew<StringQueue>("FE.UserErrors");
+    bank.Add("FE.ShowQueuedErrors", int32_t(0));
+    SetUpStockScheme(bank.AddNew<SchemeData>("GM.SchemeData"), kLockedSchemes[1]);
+    // The lobby of a network game outlives its matches in the same way: its players, games,
+    // scope, host and player count stay as the lobby left them, and the network's presence as
+    // the application last found it.
     bank.AddUnsigned("Net.NetworkAvailable", 0);
     FillNetworkPlay(bank);
     bank.Add("Game.Scope", int32_t(0));
+}
+
+// The tunables of a match, and the values of the application that no other bank holds: the
+// screen camera's adjustment, the voices switch and the level a switch names.
+void FillTweak(Bank& bank)
+{
+    FillMatchTweaks(bank);
     bank.Add("ZNTEMP.CameraAdjust", 1.0f);
     bank.AddUnsigned("Opt.VoicesOn", 1);
     bank.Add("Game.DefaultLevel", "");
@@ -1109,6 +1111,10 @@ const TextRow kFrontEndTexts[] = {
     {"GS.Error.RequestTeamsTimeout", "The host did not send its teams."},
     {"GS.Error.ServerFlood", "You are sending chat lines too fast: wait a moment."},
     {"GS.Error.SetTitleFail", "The game's name could not be set."},
+    // Why the host's Start was refused.
+    {"GS.Error.StartNotReady", "Not every player is ready yet."},
+    {"GS.Error.StartOneSide", "The teams must be on more than one side."},
+    {"GS.Error.StartTeams", "Every player must bring exactly one team."},
     {"GS.Error.Unknown", "Something went wrong."},
     {"GS.Error.Upgrade", "The other machine runs another version of the game."},
     // Why a network match ended early or has its round replayed.

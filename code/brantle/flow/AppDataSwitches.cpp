@@ -139,6 +139,7 @@ const LobbySwitch kLobbySwitches[] = {
      ""},
     {"/HOST", nullptr, &AppData::AutoHost, "  GSA triggered - hosting a game\n", ""},
     {"/JOIN", nullptr, &AppData::AutoJoin, "  GSA triggered - joining a game\n", ""},
+    {"/LAN", nullptr, &AppData::AutoLan, "  Hosting or joining a game on the LAN\n", ""},
     {"/NAME", &AppData::LoginNick, nullptr, "  GSA - Using ", " as login nick\n"},
     {"/GAME", &AppData::HostGameName, nullptr, "  GSA - Using ", " as game to host/join\n"},
     {"/GAMETIMESTAMP", &AppData::GameTimestamp, nullptr, "  GSA - Using ",

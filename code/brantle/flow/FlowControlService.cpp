@@ -652,9 +652,9 @@ void FlowControlService::InitMainMenu()
         BroadcastText("FE.Prepare", "QuickStart");
     }
     if (data->AutoHost)
-        BroadcastPlain("Trigger.Net.Host");
+        BroadcastPlain(data->AutoLan ? "Trigger.Lan.Host" : "Trigger.Net.Host");
     else if (data->AutoJoin)
-        BroadcastPlain("Trigger.Net.Join");
+        BroadcastPlain(data->AutoLan ? "Trigger.Lan.Join" : "Trigger.Net.Join");
     if (IsInternetGame())
         (void)ZNSetDataString("ZNNET.ScopeBadge", "FE.I.Meetline"); // banks without the badge show none
     m_MainMenuInitialised = true;

@@ -46,6 +46,13 @@ const PlayerList* ChatPlayerList()
     return static_cast<const PlayerList*>(record);
 }
 
+// The nick is another machine's player of the lobby.
+bool ChatIsOtherPlayer(const PlayerList* players, const char* nick)
+{
+    const Player* player = players != nullptr ? players->FindByNick(nick) : nullptr;
+    return player != nullptr && !player->m_Local;
+}
+
 const GameInitData* ChatGameInitData()
 {
     XContainer* record = nullptr;
@@ -174,14 +181,21 @@ void TablePopulationService::PopulateNetworkSelectTeam()
     if (list == nullptr)
         return;
     if (const TeamDataColective* barracks = TableBarracks()) {
-        // Without the team service every human team is offered.
+        // Without the team service every human team is offered. Another player's team of the same
+        // name is another team (every barracks starts with the same one): this one joins under a
+        // name of its own, so only a name that no other listed player brought is left out.
         const TeamControlService* teams = TeamControlService::GetInstance();
+        const PlayerList* players = ChatPlayerList();
+        const GameInitData* init = ChatGameInitData();
         for (uint32_t i = 0; i < barracks->m_Teams.GetCount(); ++i) {
             const StoredTeamData* team = barracks->m_Teams[i];
             if (team == nullptr || team->m_Skill != 0)
                 continue;
             const char* name = team->m_TeamName.c_str();
-            if (teams != nullptr && teams->IsTeamInGame(name))
+            uint32_t slot = 0;
+            if (teams != nullptr && teams->IsTeamInGame(name) &&
+                (init == nullptr || init->FindTeamByName(name, &slot) != S_OK ||
+                 !ChatIsOtherPlayer(players, init->GetTeamPlayer(slot).GetText())))
                 continue;
             ZefPtr<ZNFE_ListBoxRows> row = TableNewPopUpRow();
             ZefPtr<ZNFE_GapColumns> gap = TableNew<ZNFE_GapColumns>();

@@ -113,6 +113,8 @@ struct AppData
     bool PortForwarding = false;
     bool AutoJoin = false;
     bool AutoHost = false;
+    // "/HOST" and "/JOIN" go through the LAN lobby instead of the internet lobby.
+    bool AutoLan = false;
     bool Music = true;
     bool Voices = true;
     bool CameraLoad = true;

@@ -15,6 +15,7 @@
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/system/ZefTimer.h"
 
+#include <algorithm>
 #include <cstring>
 
 ZEF_IMPLEMENT_CLASS(GameBrowserBase, Service)
@@ -242,18 +243,19 @@ bool GameBrowserBase::EveryPlayerHasTeam() const
         !record->GetClass()->IsDerivedFrom(&GameInitData::sClass))
         return players == nullptr || players->GetCount() == 0;
     const GameInitData* init = static_cast<const GameInitData*>(record);
-    if (init->m_NumberOfTeams < players->GetCount())
+    // The network game begins only with as many teams as players: a player with two teams keeps
+    // another from having one, or makes one team too many.
+    if (init->m_NumberOfTeams != players->GetCount())
         return false;
-    const XString* owners[] = {&init->m_T1_Player, &init->m_T2_Player, &init->m_T3_Player, &init->m_T4_Player};
-    // Each player needs a team of their own: a player with two teams does not make up for one
-    // with none.
+    const uint32_t slots = std::min(init->m_NumberOfTeams, GameInitData::kTeamSlots);
     for (uint32_t i = 0; i < players->GetCount(); ++i) {
         if (players->m_Players[i] == nullptr)
-            continue;
-        bool owns = false;
-        for (const XString* owner : owners)
-            owns = owns || std::strcmp(owner->GetText(), players->m_Players[i]->m_Nick.GetText()) == 0;
-        if (!owns)
+            return false;
+        uint32_t owned = 0;
+        for (uint32_t slot = 0; slot < slots; ++slot)
+            if (std::strcmp(init->GetTeamPlayer(slot).GetText(), players->m_Players[i]->m_Nick.GetText()) == 0)
+                ++owned;
+        if (owned != 1)
             return false;
     }
     return true;
@@ -465,6 +467,8 @@ void GameBrowserBase::Initialise()
             ZefPtr<GSNetworkGameList>(static_cast<GSNetworkGameList*>(GSNetworkGameList::sClass.CreateInstance()));
     m_Games->Clear();
     m_PreviewIndex = 0;
+    // No game is previewed yet, so none can be joined.
+    SetUpSetInt("ZNNET.JoinGameEnabled", 0);
     m_LobbyState = 0;
     m_IsHost = m_Sharing = m_GameBegun = m_Joined = m_WaitingForHost = m_DigestRequested = false;
     m_NetShutdownComplete = false;
@@ -528,6 +532,7 @@ void GameBrowserBase::CleanUp()
     if (!BrowserFlowInGame())
         SetUpBroadcastText("ZNMsg.SetUpGame", "ClearGame");
     SetUpSetInt("Game.HostIsLocal", 0);
+    SetUpSetInt("ZNNET.JoinGameEnabled", 0);
     m_AutoStart = AutoStartRequest{};
     if (m_ReceivePort)
         (void)m_ReceivePort->Listen(nullptr);

@@ -78,6 +78,10 @@ public:
     const GSNetworkGameList* GetListedGames() const override { return m_Games.Get(); }
     // A level whose theme is chosen when it is built: the notice that it is being built.
     void ShowRandomConstructNotice(const char* level) override;
+    // Null while the lobby may start: every player brings exactly one team, the teams are on two
+    // sides at least, everyone is ready and the network is there; otherwise the error text that
+    // says what is missing.
+    const char* StartRefusal() const override;
 
     virtual void SetLocalNick(const char* nick) { m_LocalNick = nick != nullptr ? nick : ""; }
     bool IsPendingRemoval(const char* nick) const;
@@ -161,7 +165,10 @@ public:
     ZefResult RemoveTeamLocally(const char* teamName);
     ZefResult RebuildSetup();
     void UpdateTeamEntry(uint32_t slot);
-    bool HasTeamNamed(const char* teamName) const;
+    // A team of that name is in the game (of that owner's, when one is given).
+    bool HasTeamNamed(const char* teamName, const char* owner = nullptr) const;
+    // The name with the first " (n)" from 2 up that no team in the game has.
+    std::string FreeTeamName(const char* teamName) const;
     ZefResult SendSelectedTeamUpdate();
     ZefResult SendLandscapeSetup();
     // The start switch "GS.StartEnabled" for the front end.
@@ -182,7 +189,7 @@ public:
     bool IsHostNick(const char* nick) const;
     // Every player is ready and there are at least two.
     bool AllPlayersReady() const;
-    // Each player has a team in "GM.GameInitData".
+    // Each player has exactly one team in "GM.GameInitData", and it holds no other.
     bool EveryPlayerHasTeam() const;
     // Fewer than three characters, or fewer than three that are not blanks.
     static bool IsNameTooShort(const char* text);

@@ -73,6 +73,11 @@ ZefResult GameBrowserBase::RemoveGame(NetworkGame* game)
     if (game == m_CurrentGame.Get())
         m_CurrentGame.Reset();
     (void)m_Games->m_Games.Remove(index, 1);
+    // The previewed game has gone: its join would find nothing. One before it moves it up.
+    if (int32_t(index) == m_PreviewIndex || m_Games->GetCount() == 0)
+        SetUpSetInt("ZNNET.JoinGameEnabled", 0);
+    else if (int32_t(index) < m_PreviewIndex)
+        --m_PreviewIndex;
     SetUpBroadcastText("FE.PopulateTable", "Games");
     return S_OK;
 }
@@ -95,6 +100,7 @@ ZefResult GameBrowserBase::PreviewGame(NetworkGame* game)
     } else {
         TeamValues::BroadcastTwoTexts("ZNMsg.AddItem", "ZNNET.MainMenu.NoGamePreview", "ZNNET.MainMenu");
         TeamValues::BroadcastTwoTexts("ZNMsg.AddItem", "ZNNET.MainMenu.NoGamePreview2", "ZNNET.MainMenu");
+        SetUpSetInt("ZNNET.JoinGameEnabled", 0);
     }
     return S_OK;
 }

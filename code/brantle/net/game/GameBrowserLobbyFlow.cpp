@@ -10,6 +10,7 @@
 #include "code/brantle/flow/GameSetUpValues.h"
 #include "code/brantle/net/NetVersion.h"
 #include "code/brantle/net/game/GameBrowserBase.h"
+#include "code/brantle/net/game/ZNNetGameService.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/XMessageRelayService.h"
 #include "engine/runtime/log/ZefLog.h"
@@ -161,6 +162,8 @@ ZefResult GameBrowserBase::LeaveGame()
     SetUpSetInt("FE.GribpotEnabled", 1);
     SetUpSetInt("Game.NumPlayers", 0);
     SetUpSetText("GS.CurrentRoomName", "");
+    // Back in the game list nothing is previewed until a game is picked again.
+    SetUpSetInt("ZNNET.JoinGameEnabled", 0);
     FlowEmptyPlayerList();
     SetUpBroadcastPlain("Chat.Clear");
     SetUpBroadcastPlain("Chat.CloseConsole");
@@ -194,6 +197,19 @@ ZefResult GameBrowserBase::CancelGame()
 
 ZefResult GameBrowserBase::OnBeginGame()
 {
+    if (m_IsHost) {
+        // The network game refuses a start the lobby cannot make: the lobby stays open to joiners
+        // and the player is told what is missing.
+        const auto* net = dynamic_cast<const ZNNetGameService*>(NetService::GetInstance());
+        const char* refusal = StartRefusal();
+        if (refusal == nullptr && net != nullptr && !net->TeamsMatchPlayers())
+            refusal = "GS.Error.StartTeams";
+        if (refusal != nullptr) {
+            FlowInfo((std::string("GameBrowser: the start is refused: ") + refusal + "\r\n").c_str());
+            SetUpBroadcastText("FE.ShowError", refusal);
+            return S_FALSE;
+        }
+    }
     (void)StopAcceptingPlayers();
     m_GameBegun = true;
     SetUpBroadcastInt("GS.PublishGame", 0);

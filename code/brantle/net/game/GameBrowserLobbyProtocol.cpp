@@ -405,11 +405,23 @@ ZefResult GameBrowserBase::SendHostUTM(const char* command, const char* paramete
     return MessageRegistrationService::SendMessage(&received);
 }
 
+const char* GameBrowserBase::StartRefusal() const
+{
+    if (!EveryPlayerHasTeam())
+        return "GS.Error.StartTeams";
+    const TeamControlService* teams = TeamControlService::GetInstance();
+    if (teams == nullptr || !teams->HasMoreThanOneSide())
+        return "GS.Error.StartOneSide";
+    if (!AllPlayersReady())
+        return "GS.Error.StartNotReady";
+    if (SetUpInt("Net.NetworkAvailable") != 1)
+        return "GS.Error.NoConnection";
+    return nullptr;
+}
+
 ZefResult GameBrowserBase::UpdateStartSwitch()
 {
-    const TeamControlService* teams = TeamControlService::GetInstance();
-    const bool start = m_IsHost && AllPlayersReady() && teams != nullptr && teams->HasMoreThanOneSide() &&
-                       EveryPlayerHasTeam() && SetUpInt("Net.NetworkAvailable") == 1;
+    const bool start = m_IsHost && StartRefusal() == nullptr;
     SetUpBroadcastText(start ? "FE.SetSwitch" : "FE.ClearSwitch", "GS.StartEnabled");
     return S_OK;
 }

@@ -211,8 +211,15 @@ int32_t GameBrowserService::HandleLobbyServiceMessage(TaskMessage* message)
         StepConnectionTimer(SetUpMessageText(message));
         return 0;
     case kServiceShowESRBNotice:
+        return 0;
+    // The command line's automatic host or join ("/HOST", "/JOIN"; with "/LAN" on the LAN): the
+    // lobby starts at the next update and hosts or joins the game "/GAME" names by itself.
     case kServiceLanHost:
     case kServiceLanJoin:
+        if (!m_Browser) {
+            m_StartPending = true;
+            m_BrowserKind = kLanBrowser;
+        }
         return 0;
     case kServiceNetHost:
     case kServiceNetJoin:

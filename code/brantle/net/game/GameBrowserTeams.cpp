@@ -9,6 +9,7 @@
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/FrontEndService.h"
 #include "code/brantle/flow/GameSetUpValues.h"
+#include "code/brantle/flow/teams/StoredTeamsCheck.h"
 #include "code/brantle/flow/teams/TeamControlService.h"
 #include "code/brantle/flow/teams/TeamValues.h"
 #include "code/brantle/net/game/GameBrowserBase.h"
@@ -128,14 +129,30 @@ void TeamsCopySlot(const GameInitData& init, uint32_t slot, StoredTeamData* team
 
 } // namespace
 
-bool GameBrowserBase::HasTeamNamed(const char* teamName) const
+bool GameBrowserBase::HasTeamNamed(const char* teamName, const char* owner) const
 {
     if (teamName == nullptr)
         return false;
     for (const TeamEntry& entry : m_TeamEntries)
-        if (entry.Team && std::strcmp(entry.Team->m_TeamName.GetText(), teamName) == 0)
+        if (entry.Team && std::strcmp(entry.Team->m_TeamName.GetText(), teamName) == 0 &&
+            (owner == nullptr || std::strcmp(entry.Team->m_Player.GetText(), owner) == 0))
             return true;
     return false;
+}
+
+std::string GameBrowserBase::FreeTeamName(const char* teamName) const
+{
+    const std::string name = teamName != nullptr ? teamName : "";
+    for (uint32_t n = 2;; ++n) {
+        const std::string suffix = " (" + std::to_string(n) + ")";
+        // Cut to the longest text a peer's team name may be, never inside a character.
+        size_t keep = std::min(name.size(), kMaxPeerTextLength - suffix.size());
+        while (keep > 0 && keep < name.size() && (uint8_t(name[keep]) & 0xC0) == 0x80)
+            --keep;
+        const std::string candidate = name.substr(0, keep) + suffix;
+        if (!HasTeamNamed(candidate.c_str()))
+            return candidate;
+    }
 }
 
 void GameBrowserBase::DropTeamEntriesOf(const char* nick)
@@ -153,7 +170,11 @@ ZefResult GameBrowserBase::AddTeam(const char* teamName)
     // A player has one team: the one chosen before is withdrawn first, its Grib count kept.
     uint32_t keptGribs = 0;
     if (const GameInitData* init = TeamsGameInit()) {
-        const std::string chooser = SetUpText("ZNNET.SelectedPlayerNick");
+        // The team is always the local player's: without a chosen player the withdrawn team is
+        // the local player's too, or a second pick would leave the player with two teams.
+        std::string chooser = SetUpText("ZNNET.SelectedPlayerNick");
+        if (chooser.empty())
+            chooser = m_LocalNick;
         for (uint32_t slot = 0; slot < TeamsSlotsInUse(*init); ++slot) {
             if (init->GetTeamPlayer(slot) != chooser.c_str())
                 continue;
@@ -192,6 +213,16 @@ ZefResult GameBrowserBase::AddTeam(const char* teamName)
     message->m_InvertY = SetUpInt("Camera.InvertY") == 1;
     message->m_InvertYFP = SetUpInt("Camera.InvertYFP") == 1;
     team->m_CustomWeapon = XString(customWeapon.c_str());
+    // Another player's team has this name (every barracks starts with the same one): this team
+    // asks to join under a name of its own, which every machine then knows it by. The stored
+    // team keeps its name.
+    if (HasTeamNamed(name.c_str()) && !HasTeamNamed(name.c_str(), m_LocalNick.c_str())) {
+        ZefPtr<StoredTeamData> renamed = TeamsNew<StoredTeamData>();
+        if (!renamed || ZefFailed(XContainer::CopyFields(renamed.Get(), team)))
+            return E_FAIL;
+        renamed->m_TeamName = XString(FreeTeamName(name.c_str()).c_str());
+        message->m_Team.Set(renamed.Get());
+    }
     return SendToHost(message.Get());
 }
 
@@ -206,13 +237,13 @@ ZefResult GameBrowserBase::RemoveTeam(const char* teamName)
     if (!message)
         return E_OUTOFMEMORY;
     StoredTeamData* team = nullptr;
-    if (m_IsHost) {
-        for (const TeamEntry& entry : m_TeamEntries)
-            if (entry.Team && std::strcmp(entry.Team->m_TeamName.GetText(), teamName) == 0)
-                team = entry.Team.Get();
-    } else {
+    if (!m_IsHost)
         team = TeamValues::FindTeam(TeamValues::FindBarracks(), teamName);
-    }
+    // The host names the game's own team; so does a guest whose team the host renamed on arrival.
+    for (const TeamEntry& entry : m_TeamEntries)
+        if (team == nullptr && entry.Team && std::strcmp(entry.Team->m_TeamName.GetText(), teamName) == 0 &&
+            (m_IsHost || m_LocalNick == entry.Team->m_Player.GetText()))
+            team = entry.Team.Get();
     message->m_Team.Set(team);
     message->m_Nick = XString(m_LocalNick.c_str());
     message->m_Action = kAction_Remove;
@@ -259,27 +290,35 @@ ZefResult GameBrowserBase::OnTeamAdd(bool fromHost, TeamMessage* message)
     StoredTeamData* team = message->m_Team.Get();
     if (!TeamsIsNamed(team))
         return S_FALSE;
-    if (fromHost)
-        (void)AddTeamEntry(team, message->m_Handicap, message->m_Alliance, message->m_GribCount, message->m_InvertX,
-                           message->m_InvertY, message->m_InvertYFP);
-    if (!m_IsHost)
+    if (!m_IsHost) {
+        if (fromHost)
+            (void)AddTeamEntry(team, message->m_Handicap, message->m_Alliance, message->m_GribCount, message->m_InvertX,
+                               message->m_InvertY, message->m_InvertYFP);
         return S_OK;
-    uint32_t group = message->m_Alliance;
-    if (!fromHost) {
-        // A guest brings only a team of its own, and only one of a name nobody brought yet.
-        if (HasTeamNamed(team->m_TeamName.GetText()) ||
-            std::strcmp(team->m_Player.GetText(), message->m_Nick.GetText()) != 0) {
-            message->m_Action = kAction_AddDenied;
-            (void)SendToPlayerChannel(message->m_Nick.GetText(), message);
+    }
+    if (fromHost) {
+        // The host's own request is handled here: a name already in the game is refused at once
+        // instead of being told to everyone, who would keep the team they have.
+        if (HasTeamNamed(team->m_TeamName.GetText())) {
+            (void)OnTeamAddDenied(team);
             return S_FALSE;
         }
+    } else if (HasTeamNamed(team->m_TeamName.GetText()) ||
+               std::strcmp(team->m_Player.GetText(), message->m_Nick.GetText()) != 0) {
+        // A guest brings only a team of its own, and only one of a name nobody brought yet.
+        message->m_Action = kAction_AddDenied;
+        (void)SendToPlayerChannel(message->m_Nick.GetText(), message);
+        return S_FALSE;
+    }
+    uint32_t group = message->m_Alliance;
+    if (!fromHost) {
         const TeamControlService* teams = TeamControlService::GetInstance();
         if (teams == nullptr)
             return E_FAIL;
         group = teams->FreeAlliedGroup();
-        (void)AddTeamEntry(team, message->m_Handicap, group, message->m_GribCount, message->m_InvertX,
-                           message->m_InvertY, message->m_InvertYFP);
     }
+    (void)AddTeamEntry(team, message->m_Handicap, group, message->m_GribCount, message->m_InvertX, message->m_InvertY,
+                       message->m_InvertYFP);
     message->m_Nick = XString(m_LocalNick.c_str());
     message->m_Alliance = group;
     (void)SendToAllPlayers(message, false);

@@ -141,6 +141,7 @@ ZefResult LanBrowser::RefreshGames()
         return S_FALSE;
     if (m_Games)
         m_Games->Clear();
+    SetUpSetInt("ZNNET.JoinGameEnabled", 0); // the previewed game went with the list
     SetUpBroadcastText("FE.PopulateTable", "Games");
     SetUpBroadcastPlain("GS.FindGames");
     return S_OK;

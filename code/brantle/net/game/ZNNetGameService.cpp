@@ -24,6 +24,7 @@
 #include "code/brantle/net/link/XOnlineKey.h"
 #include "code/brantle/net/link/XOnlineMachine.h"
 #include "code/brantle/net/link/XOnlineServer.h"
+#include "code/brantle/net/lobby/GameBrowser.h"
 #include "code/brantle/net/messages/ClientMsg.h"
 #include "code/brantle/net/messages/GameStateValidationMsg.h"
 #include "code/brantle/net/messages/NetMessageCatalogue.h"
@@ -863,14 +864,25 @@ void ZNNetGameService::ShutDown()
 // ---------------------------------------------------------------------------------------------
 // Game events
 
+bool ZNNetGameService::TeamsMatchPlayers() const
+{
+    const GameInitData* init = NetGameInitData();
+    const uint32_t teams = init != nullptr ? init->m_NumberOfTeams : 0;
+    return m_Players && teams == m_Players->GetCount();
+}
+
 void ZNNetGameService::ProcessBeginGame()
 {
     NetGameInfo("NetService::ProcessMessage g_MsgNetBeginGame\n");
     if (m_HostPlayer && m_HostPlayer->m_Local) {
-        const GameInitData* init = NetGameInitData();
-        const uint32_t teams = init != nullptr ? init->m_NumberOfTeams : 0;
-        if (!m_Players || teams != m_Players->GetCount()) {
+        if (!TeamsMatchPlayers()) {
             ZN_NET_LOG("Game asked to start but number of players and teams don't match");
+            return;
+        }
+        // The lobby makes the same test for its Start switch and tells the player why it refuses.
+        const GameBrowser* browser = GameBrowser::GetInstance();
+        if (const char* refusal = browser != nullptr ? browser->StartRefusal() : nullptr) {
+            ZN_NET_LOG((std::string("Game asked to start but the lobby refuses: ") + refusal).c_str());
             return;
         }
     }

@@ -65,6 +65,9 @@ public:
     Player* GetCurrentTeamPlayer() override;
 
     bool IsPlayerConnected(const char* nick);
+    // Every player of the game brings as many teams as there are players: the one test of the
+    // host's start that this service makes itself.
+    bool TeamsMatchPlayers() const;
     void SetLeadTime(int32_t time) override;
     void QueueValidation(GameStateValidationMsg* message) override;
     void PlayerGone(uint32_t index) override;

@@ -50,6 +50,10 @@ public:
     }
     // The host set up the game on this level: a browser shows that a random level is being built.
     virtual void ShowRandomConstructNotice(const char* level) { (void)level; }
+    // Why the host may not start the game now: the name of the text the player is shown, or null
+    // when it may. The lobby's Start switch opens on the same test, so a start the switch lets
+    // through is never refused.
+    virtual const char* StartRefusal() const { return nullptr; }
 
 protected:
     GameBrowser() = default;

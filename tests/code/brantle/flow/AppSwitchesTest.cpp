@@ -112,6 +112,7 @@ TEST_F(AppSwitchesTest, OptionSwitchesSetAndClearTheirOption)
         {"/ENABLEPORTFORWARDING", &AppData::PortForwarding, true},
         {"/HOST", &AppData::AutoHost, true},
         {"/JOIN", &AppData::AutoJoin, true},
+        {"/LAN", &AppData::AutoLan, true},
     };
     for (const Case& c : cases) {
         ZNReleaseAppData();

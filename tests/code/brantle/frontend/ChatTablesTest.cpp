@@ -224,6 +224,34 @@ TEST_F(ChatTablesTest, TheTeamPopUpOffersHumanTeamsNotInTheGame)
     }
 }
 
+// Every barracks starts with the same team: another player's team of a name this player has too
+// leaves this player's offered, since it joins under a name of its own.
+TEST_F(ChatTablesTest, AnotherPlayersTeamOfTheSameNameLeavesTheOwnOffered)
+{
+    ZefPtr<TeamDataColective> barracks = ChatTablesRecord<TeamDataColective>();
+    AddValue<XContainer*>("DATA.TeamBarracks", barracks.Get());
+    auto* stored = Value<TeamDataColective>("DATA.TeamBarracks");
+    for (const char* name : {"Team 1", "Blues"}) {
+        ZefPtr<StoredTeamData> team = ChatTablesRecord<StoredTeamData>();
+        team->m_TeamName = XString(name);
+        ASSERT_TRUE(ZefSucceeded(stored->m_Teams.Append(team.Get())));
+    }
+    AddPlayer("Me");
+    AddPlayer("Other");
+    Value<PlayerList>("GS.PlayerList")->FindByNick("Me")->m_Local = true;
+    GameInitData* init = Value<GameInitData>("GM.GameInitData");
+    init->m_NumberOfTeams = 2;
+    init->m_T1_Name = XString("Team 1");
+    init->m_T1_Player = XString("Other");
+    init->m_T2_Name = XString("Blues");
+    init->m_T2_Player = XString("Me");
+    ZefPtr<TeamControlService> teams = ChatTablesRecord<TeamControlService>();
+    ASSERT_TRUE(m_Service.Populate("ZNNETP.SelectTeam"));
+    const auto* list = Value<ZNFE_ListBoxContents>("ZNNETP.SelectTeamList");
+    ASSERT_EQ(list->m_Rows.GetCount(), 1u);
+    EXPECT_STREQ(Cell(list->m_Rows[0], 1)->m_Text.GetText(), "Team 1");
+}
+
 TEST_F(ChatTablesTest, ThePasswordShowsAsYesOrNo)
 {
     AddValue("FETXT.Yes", "Yes");

@@ -20,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,14 @@ public:
     ZefResult SendToPlayerChannel(const char* nick, BaseNetMsg* message) override
     {
         m_Sent.push_back({nick, ZefPtr<XContainer>(message)});
+        return S_OK;
+    }
+    // A guest's request to the host is noted as sent to "host"; the host's own is handled.
+    ZefResult SendToHost(BaseNetMsg* message) override
+    {
+        if (m_IsHost)
+            return GameBrowserBase::SendToHost(message);
+        m_Sent.push_back({"host", ZefPtr<XContainer>(message)});
         return S_OK;
     }
     void EnterLobbyAs(bool host, const char* nick)
@@ -154,6 +163,44 @@ protected:
         message->m_Action = action;
         message->m_GribCount = 3;
         return message;
+    }
+    // A lobby the host may start: each of the three brings one team of its own, on sides of
+    // their own, and everyone is ready.
+    void StartableLobby()
+    {
+        ThreeInLobby("host");
+        StoreTeam("Greens");
+        ASSERT_EQ(m_Browser->AddTeam("Reds"), S_OK);
+        ASSERT_EQ(m_Browser->HandleLobbyMessageFrom(Team("anna", "Blues", "anna", kAction_Add).Get(),
+                                                    m_Players->FindByNick("anna")),
+                  S_OK);
+        ASSERT_EQ(m_Browser->HandleLobbyMessageFrom(Team("bert", "Greens", "bert", kAction_Add).Get(),
+                                                    m_Players->FindByNick("bert")),
+                  S_OK);
+        AllReady();
+    }
+    void AllReady()
+    {
+        for (const char* nick : {"host", "anna", "bert"})
+            m_Players->FindByNick(nick)->m_Ready = true;
+        ASSERT_EQ(m_Browser->UpdateStartSwitch(), S_OK);
+    }
+    // The text of the last message of that name the noter heard ("" for none).
+    std::string LastText(const char* name) const
+    {
+        for (size_t i = m_Noter->m_Heard.size(); i-- > 0;)
+            if (m_Noter->m_Heard[i] == name)
+                return m_Noter->m_Texts[i];
+        return "";
+    }
+    // The start switch as the browser last set it.
+    bool StartSwitchOn() const
+    {
+        for (size_t i = m_Noter->m_Heard.size(); i-- > 0;)
+            if ((m_Noter->m_Heard[i] == "FE.SetSwitch" || m_Noter->m_Heard[i] == "FE.ClearSwitch") &&
+                m_Noter->m_Texts[i] == "GS.StartEnabled")
+                return m_Noter->m_Heard[i] == "FE.SetSwitch";
+        return false;
     }
     std::vector<std::string> EntryNames() const
     {
@@ -446,7 +493,8 @@ TEST_F(GameBrowserLobbyProtocolTest, OnlyALevelBuiltWithAChosenThemeBringsTheCon
 
 TEST_F(GameBrowserLobbyProtocolTest, TheBegunGameStopsTakingPlayersAndSurvivesAnAbort)
 {
-    ThreeInLobby("host");
+    StartableLobby();
+    ASSERT_TRUE(StartSwitchOn());
     EXPECT_TRUE(Broadcast("Net.BeginGame"));
     EXPECT_TRUE(m_Browser->IsGameBegun());
     EXPECT_FALSE(m_Browser->IsAcceptingPlayers());
@@ -454,6 +502,153 @@ TEST_F(GameBrowserLobbyProtocolTest, TheBegunGameStopsTakingPlayersAndSurvivesAn
     EXPECT_TRUE(Broadcast("GS.GameAborted"));
     EXPECT_EQ(m_Browser->GetLobbyState(), 2);
     EXPECT_EQ(m_Noter->Count("Net.Close"), 0u);
+}
+
+// The Start switch opens exactly when the start would be taken: a start it keeps shut is refused
+// with the reason shown, and the lobby stays open to joiners.
+TEST_F(GameBrowserLobbyProtocolTest, TheStartSwitchAndTheStartMakeTheSameTestAndARefusalSaysWhy)
+{
+    StartableLobby();
+    EXPECT_EQ(m_Browser->StartRefusal(), nullptr);
+    EXPECT_TRUE(StartSwitchOn());
+    Player* bert = m_Players->FindByNick("bert");
+    // Each case spoils the lobby one way, tries the start and puts the lobby right again.
+    const struct
+    {
+        const char* Case;
+        const char* Refusal;
+    } cases[] = {
+        {"Bert not ready", "GS.Error.StartNotReady"},
+        {"no network", "GS.Error.NoConnection"},
+        {"all on one side", "GS.Error.StartOneSide"},
+        // As many teams as players, but the host has two and Bert none.
+        {"two teams for one player", "GS.Error.StartTeams"},
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].Case);
+        std::vector<uint32_t> groups;
+        switch (i) {
+        case 0:
+            bert->m_Ready = false;
+            break;
+        case 1:
+            SetNumber("Net.NetworkAvailable", 0);
+            break;
+        case 2:
+            for (uint32_t slot = 0; slot < 3; ++slot) {
+                groups.push_back(m_Init->GetTeamAlliedGroup(slot));
+                m_Init->SetTeamAlliedGroup(slot, 2);
+            }
+            break;
+        default:
+            ASSERT_EQ(m_Browser->HandleLobbyMessage(Team("host", "Greens (2)", "host", kAction_Add).Get()), S_OK);
+            ASSERT_EQ(m_Browser->HandleLobbyMessageFrom(Team("bert", "Greens", "bert", kAction_Remove).Get(), bert),
+                      S_OK);
+            ASSERT_EQ(m_Init->m_NumberOfTeams, 3u);
+            AllReady();
+            break;
+        }
+        (void)m_Browser->UpdateStartSwitch();
+        const char* refusal = m_Browser->StartRefusal();
+        ASSERT_NE(refusal, nullptr);
+        EXPECT_STREQ(refusal, cases[i].Refusal);
+        EXPECT_FALSE(StartSwitchOn());
+        const size_t published = m_Noter->Count("GS.PublishGame");
+        EXPECT_TRUE(Broadcast("Net.BeginGame"));
+        EXPECT_EQ(LastText("FE.ShowError"), cases[i].Refusal);
+        EXPECT_FALSE(m_Browser->IsGameBegun());
+        EXPECT_TRUE(m_Browser->IsAcceptingPlayers());
+        EXPECT_TRUE(m_Browser->LeavesOnAbort());
+        EXPECT_EQ(m_Noter->Count("GS.PublishGame"), published);
+        bert->m_Ready = true;
+        SetNumber("Net.NetworkAvailable", 1);
+        for (uint32_t slot = 0; slot < groups.size(); ++slot)
+            m_Init->SetTeamAlliedGroup(slot, groups[slot]);
+        if (i + 1 < std::size(cases)) {
+            (void)m_Browser->UpdateStartSwitch();
+            EXPECT_TRUE(StartSwitchOn());
+        }
+    }
+}
+
+// Every barracks starts with the same team: a player whose team has the name of another player's
+// team in the game asks for it under a name of its own, and the stored team keeps its name.
+TEST_F(GameBrowserLobbyProtocolTest, ATeamNamedLikeAnotherPlayersAsksToJoinUnderANameOfItsOwn)
+{
+    ThreeInLobby("anna");
+    Player* host = m_Players->FindByNick("host");
+    EXPECT_EQ(m_Browser->HandleLobbyMessageFrom(Team("host", "Reds", "host", kAction_Add).Get(), host), S_OK);
+    EXPECT_EQ(m_Browser->HandleLobbyMessageFrom(Team("host", "Reds (2)", "bert", kAction_Add).Get(), host), S_OK);
+    m_Browser->m_Sent.clear();
+    EXPECT_EQ(m_Browser->AddTeam("Reds"), S_OK);
+    std::vector<LobbySent> teams = m_Browser->Teams();
+    ASSERT_EQ(teams.size(), 1u);
+    EXPECT_EQ(teams[0].To, "host");
+    const auto* asked = static_cast<TeamMessage*>(teams[0].Message.Get());
+    EXPECT_EQ(asked->m_Action, kAction_Add);
+    EXPECT_STREQ(asked->m_Team.Get()->m_TeamName.GetText(), "Reds (3)");
+    EXPECT_STREQ(asked->m_Team.Get()->m_Player.GetText(), "anna");
+    ASSERT_NE(TeamControlTestFind("Reds"), nullptr);
+    // A name only this player's own team has is asked for as it is.
+    EXPECT_EQ(m_Browser->HandleLobbyMessageFrom(Team("host", "Blues", "anna", kAction_Add).Get(), host), S_OK);
+    m_Browser->m_Sent.clear();
+    EXPECT_EQ(m_Browser->AddTeam("Blues"), S_OK);
+    teams = m_Browser->Teams();
+    ASSERT_FALSE(teams.empty());
+    EXPECT_STREQ(static_cast<TeamMessage*>(teams.back().Message.Get())->m_Team.Get()->m_TeamName.GetText(), "Blues");
+}
+
+// The host's own team of a name already in the game is refused at once and the host told; before,
+// the refusal reached nobody and the team was lost on every machine.
+TEST_F(GameBrowserLobbyProtocolTest, TheHostsOwnTeamUnderATakenNameIsRefusedAtHome)
+{
+    ThreeInLobby("host");
+    ASSERT_EQ(m_Browser->AddTeam("Blues"), S_OK);
+    m_Browser->m_Sent.clear();
+    SetText("ZNNET.SelectedPlayerNick", "anna"); // chosen for a player without a team: nothing withdrawn
+    EXPECT_EQ(m_Browser->AddTeam("Blues"), S_FALSE);
+    EXPECT_EQ(LastText("FE.ShowError"), "GS.Error.DuplicateTeam");
+    EXPECT_TRUE(m_Browser->Teams().empty());
+    EXPECT_EQ(EntryNames(), std::vector<std::string>{"Blues"});
+    EXPECT_FALSE(GameBrowserBase::IsBusy());
+    SetText("ZNNET.SelectedPlayerNick", "");
+    // Another player's team of the same name: the host's comes in under a name of its own.
+    EXPECT_EQ(m_Browser->HandleLobbyMessageFrom(Team("anna", "Reds", "anna", kAction_Add).Get(),
+                                                m_Players->FindByNick("anna")),
+              S_OK);
+    EXPECT_EQ(m_Browser->AddTeam("Reds"), S_OK); // the host's Blues is withdrawn first
+    EXPECT_EQ(EntryNames(), (std::vector<std::string>{"Reds", "Reds (2)"}));
+    EXPECT_STREQ(m_Browser->GetTeamEntries()[1].Team->m_Player.GetText(), "host");
+    EXPECT_EQ(m_Init->m_NumberOfTeams, 2u);
+}
+
+TEST_F(GameBrowserLobbyProtocolTest, AGuestWithdrawsItsRenamedTeamByTheNameTheGameKnows)
+{
+    ThreeInLobby("anna");
+    StoreTeam("Reds");
+    Player* host = m_Players->FindByNick("host");
+    EXPECT_EQ(m_Browser->HandleLobbyMessageFrom(Team("host", "Reds (2)", "anna", kAction_Add).Get(), host), S_OK);
+    ASSERT_EQ(EntryNames(), std::vector<std::string>{"Reds (2)"});
+    m_Browser->m_Sent.clear();
+    EXPECT_EQ(m_Browser->RemoveTeam("Reds (2)"), S_OK);
+    std::vector<LobbySent> teams = m_Browser->Teams();
+    ASSERT_EQ(teams.size(), 1u);
+    EXPECT_EQ(teams[0].To, "host");
+    const auto* asked = static_cast<TeamMessage*>(teams[0].Message.Get());
+    ASSERT_NE(asked->m_Team.Get(), nullptr);
+    EXPECT_STREQ(asked->m_Team.Get()->m_TeamName.GetText(), "Reds (2)");
+    EXPECT_EQ(asked->m_Action, kAction_Remove);
+}
+
+TEST_F(GameBrowserLobbyProtocolTest, AFreeTeamNameStaysWithinAPeersLengthAndWholeCharacters)
+{
+    ThreeInLobby("host");
+    EXPECT_EQ(m_Browser->FreeTeamName("Reds"), "Reds (2)");
+    // 61 bytes of letters, then a two-byte character across the cut.
+    const std::string longName = std::string(59, 'a') + "\xC3\xA9" + "bb";
+    const std::string free = m_Browser->FreeTeamName(longName.c_str());
+    EXPECT_LE(free.size(), 64u);
+    EXPECT_EQ(free, std::string(59, 'a') + " (2)");
 }
 
 // Entering a game's lobby clears the own ready flag before anyone is listed: only a flag
@@ -622,6 +817,8 @@ TEST_F(GameBrowserLobbyProtocolTest, ThePreviewShowsTheGamesKeysOnlyInTheLanScre
     EXPECT_EQ(Text("ZNNET.Display.GameName"), "Castle");
     EXPECT_EQ(m_Browser->PreviewGame(nullptr), S_OK);
     EXPECT_EQ(items->Count("ZNMsg.AddItem"), 4u);
+    // Without a previewed game there is nothing to join.
+    EXPECT_EQ(Number("ZNNET.JoinGameEnabled"), 0);
 
     // The kind of match and the password as a peer may send them.
     const std::pair<const char*, const char*> kinds[] = {{"Fort", "FETXT.ClassicForts"},
@@ -643,4 +840,39 @@ TEST_F(GameBrowserLobbyProtocolTest, ThePreviewShowsTheGamesKeysOnlyInTheLanScre
         m_Browser->ShowGameDetails(LobbyTestGame({{"hostname", "X"}, {"maxplayers", sent}}).Get());
         EXPECT_EQ(Number("ZNNET.Value.MaxPlayers"), kept) << sent;
     }
+}
+
+TEST_F(GameBrowserLobbyProtocolTest, TheJoinButtonIsOnOnlyWhileAListedGameIsPreviewed)
+{
+    AddValue("ZNNET.JoinGameEnabled", int32_t(0));
+    SetText("FE.CurrentMenu", "ZNNET.MainMenu");
+    for (const char* title : {"Castle", "Moat"})
+        EXPECT_EQ(m_Browser->AddGame(LobbyTestGame({{"hostname", title}}).Get()), S_FALSE);
+    NetworkGame* castle = m_Browser->GetGames()->m_Games[0];
+    NetworkGame* moat = m_Browser->GetGames()->m_Games[1];
+    EXPECT_EQ(m_Browser->PreviewGame(moat), S_OK);
+    EXPECT_EQ(Number("ZNNET.JoinGameEnabled"), 1);
+    // Another game going leaves the preview where it is; the previewed one going ends it.
+    EXPECT_EQ(m_Browser->RemoveGame(castle), S_OK);
+    EXPECT_EQ(Number("ZNNET.JoinGameEnabled"), 1);
+    EXPECT_EQ(m_Browser->GetPreviewIndex(), 0);
+    EXPECT_EQ(m_Browser->RemoveGame(moat), S_OK);
+    EXPECT_EQ(Number("ZNNET.JoinGameEnabled"), 0);
+    // Leaving a game's lobby comes back to a list with nothing previewed.
+    EXPECT_EQ(m_Browser->AddGame(LobbyTestGame({{"hostname", "Keep"}}).Get()), S_FALSE);
+    EXPECT_EQ(m_Browser->PreviewGame(m_Browser->GetGames()->m_Games[0]), S_OK);
+    EXPECT_EQ(Number("ZNNET.JoinGameEnabled"), 1);
+    m_Browser->EnterLobbyAs(false, "anna");
+    EXPECT_EQ(m_Browser->LeaveGame(), S_OK);
+    EXPECT_EQ(Number("ZNNET.JoinGameEnabled"), 0);
+}
+
+// Without a chosen player a second pick replaces the player's team: a player has one team.
+TEST_F(GameBrowserLobbyProtocolTest, ASecondPickReplacesThePlayersTeam)
+{
+    ThreeInLobby("host");
+    ASSERT_EQ(m_Browser->AddTeam("Reds"), S_OK);
+    ASSERT_EQ(m_Browser->AddTeam("Blues"), S_OK);
+    EXPECT_EQ(EntryNames(), std::vector<std::string>{"Blues"});
+    EXPECT_EQ(m_Init->m_NumberOfTeams, 1u);
 }

@@ -4,6 +4,7 @@
 // the set-up's local teams are marked when a network game starts.
 #include "tests/code/brantle/flow/FlowTestSupport.h"
 
+#include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/setup/GameInitData.h"
 #include "code/brantle/flow/GameSetUpValues.h"
@@ -150,6 +151,43 @@ TEST_F(GameBrowserServiceTest, AnInternetLogOnStartsTheInternetLobby)
     MatchPeerDefaultSettings(&MatchPeerSharedSettings());
     PresenceDefaultSettings(&PresenceSharedSettings());
     MatchDefaultSettings();
+}
+
+// "/HOST" or "/JOIN" with "/LAN": the flow's trigger starts the LAN lobby, which takes the game's
+// title and the nick from the command line to host or join by itself.
+TEST_F(GameBrowserServiceTest, TheCommandLinesLanTriggersStartTheLanLobbyForTheAutomaticStart)
+{
+    uint32_t now = 0;
+    for (const char* trigger : {"Trigger.Lan.Host", "Trigger.Lan.Join"}) {
+        SCOPED_TRACE(trigger);
+        const bool host = std::string(trigger) == "Trigger.Lan.Host";
+        AppData* app = GetAppData();
+        app->AutoHost = host;
+        app->AutoJoin = !host;
+        app->AutoLan = true;
+        app->HostGameName = XString("Castle");
+        app->LoginNick = XString("anna");
+        SetUpSetText("GS.Login.Nick", ""); // as at start-up, before "/NAME" gives the login nick
+        EXPECT_TRUE(Broadcast(trigger));
+        EXPECT_TRUE(m_Service->IsStartPending());
+        Pass(now += 100);
+        GameBrowserBase* browser = m_Service->GetBrowser();
+        ASSERT_NE(browser, nullptr);
+        EXPECT_TRUE(browser->GetClass()->IsDerivedFrom(&LanBrowser::sClass));
+        EXPECT_EQ(SetUpInt("Game.Scope"), 1);
+        EXPECT_EQ(browser->GetAutoStart().m_bHost, host);
+        EXPECT_EQ(browser->GetAutoStart().m_bJoin, !host);
+        EXPECT_EQ(browser->GetAutoStart().m_sGameName, "Castle");
+        EXPECT_EQ(browser->GetLocalNick(), "anna");
+        // A trigger while the lobby runs starts nothing new.
+        EXPECT_TRUE(Broadcast(trigger));
+        Pass(now += 100);
+        EXPECT_EQ(m_Service->GetBrowser(), browser);
+        EXPECT_TRUE(Broadcast("GS.LeaveBrowser"));
+        m_Tasks->ReleaseRemovedTasks();
+        EXPECT_EQ(m_Service->GetBrowser(), nullptr);
+        ZNReleaseAppData();
+    }
 }
 
 TEST_F(GameBrowserServiceTest, BrowserOnlyMessagesWaitForABrowser)

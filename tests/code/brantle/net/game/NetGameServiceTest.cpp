@@ -447,6 +447,36 @@ public:
 
 } // namespace
 
+namespace {
+
+// A lobby whose start switch stays shut.
+class RefusingBrowser final : public GameBrowser
+{
+public:
+    void OnMatchWon(int32_t) override {}
+    void OnRoundWon(int32_t) override {}
+    void OnRoundDrawn() override {}
+    void OnGameQuit() override {}
+    bool IsDisconnectedPlayer(const char*) override { return false; }
+    const char* StartRefusal() const override { return "GS.Error.StartNotReady"; }
+};
+
+} // namespace
+
+// As many teams as players, but the lobby refuses the start: the game does not begin either.
+TEST_F(NetGameServiceTest, TheHostRefusesToBeginWhatItsLobbyRefuses)
+{
+    ASSERT_TRUE(PumpUntil([&] { return std::string(m_Service->GetStateName()) == "WaitForBegin"; }));
+    ASSERT_TRUE(m_Service->TeamsMatchPlayers());
+    {
+        RefusingBrowser browser;
+        ASSERT_TRUE(Broadcast("Net.BeginGame"));
+        PumpRounds(100);
+    }
+    EXPECT_STREQ(m_Service->GetStateName(), "WaitForBegin");
+    EXPECT_EQ(m_Noter->Count("GameLogic.StartGame"), 0u);
+}
+
 // The lobby checks what a peer may change against the player whose channel sent it.
 TEST_F(NetGameServiceTest, AGuestsLobbyRequestReachesTheHostsLobbyAsTheGuests)
 {
