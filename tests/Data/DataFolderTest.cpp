@@ -41,6 +41,7 @@
 #include "code/brantle/data/world/FlagDataContainer.h"
 #include "code/brantle/data/world/FlyCameraPropertiesContainer.h"
 #include "code/brantle/data/world/OccludingCameraPropertiesContainer.h"
+#include "code/brantle/data/world/ParticleEmitterContainer.h"
 #include "code/brantle/data/world/SimpleCameraContainer.h"
 #include "code/brantle/data/world/TrackCameraContainer.h"
 #include "code/brantle/land/LandFrameStore.h"
@@ -1900,6 +1901,32 @@ TEST_F(BankContents, EveryParticleEffectAWeaponNamesExists)
     EXPECT_GE(checked, 20u);
 }
 
+// Effects the code starts by name: the trails behind rockets and the parachute are trail
+// emitters that run until their owner ends them (the parachute's is an emitter record, whose
+// colour it sets to its team's), and the weapon factory's steam and plasma bolt exist.
+TEST_F(BankContents, TheTrailsAndTheFrontEndsEffectsExist)
+{
+    for (const char* name : {"ZNP_HomingMissileTrail", "ZNP_ParachuteTrails", "ZNP_BazookaTrail"}) {
+        const auto* trail = dynamic_cast<ParticleEmitterContainer*>(Record(name));
+        ASSERT_NE(trail, nullptr) << name;
+        EXPECT_EQ(trail->m_EmitterType, kTrail) << name;
+        EXPECT_EQ(trail->m_EmitterLifeTime, 0xFFFF) << name;
+        EXPECT_GT(trail->m_EmitterMaxParticles, 0) << name;
+    }
+    const auto* bazooka = dynamic_cast<EffectDetailsContainer*>(Record("ZNP_BazookaTrailPack"));
+    ASSERT_NE(bazooka, nullptr);
+    ASSERT_GE(bazooka->m_EffectNames.GetCount(), 1u);
+    EXPECT_STREQ(bazooka->m_EffectNames[0].c_str(), "ZNP_BazookaTrail");
+    const auto* steam = dynamic_cast<ParticleEmitterContainer*>(Record("ZNP_FE_GuageSteam"));
+    ASSERT_NE(steam, nullptr);
+    EXPECT_EQ(steam->m_EmitterLifeTime, 0xFFFF) << "it steams until the cost falls";
+    EXPECT_NE(Record("ZNP_PlasmaBomb"), nullptr);
+    // Rain's streaks are drawn in a plane the rain turns to the camera.
+    const auto* rain = dynamic_cast<ParticleEmitterContainer*>(Record("ZNP_RainFall"));
+    ASSERT_NE(rain, nullptr);
+    EXPECT_STREQ(rain->m_SpriteSet.c_str(), "Particle.RainStreak");
+}
+
 // The sounds the placeholder list names (Data/Audio/Sounds.txt: "<bank> <name> ...").
 std::set<std::string> PlaceholderSounds()
 {
@@ -1912,6 +1939,15 @@ std::set<std::string> PlaceholderSounds()
             names.insert(name);
     }
     return names;
+}
+
+// The looping sounds the weapons start by name are in the weapons bank's list.
+TEST(DataFolder, EveryLoopTheWeaponsStartByNameIsListed)
+{
+    const std::set<std::string> sounds = PlaceholderSounds();
+    for (const char* loop : {"ParachuteLoop", "jetpackmatrix", "SentryGun", "alienufoengineloop", "alienufobeamloop",
+                             "BuffaloOfLies", "Bomber"})
+        EXPECT_EQ(sounds.count(loop), 1u) << loop;
 }
 
 // The chat's telephone rings in the lobbies and in the match: it is listed in a flat bank of each
