@@ -31,7 +31,6 @@ const char* const kEffects[] = {
     // Explosions.
     "ZNP_ExpiryExplosion",
     "ZNP_ExploCluster",
-    "ZNP_ExplosionG_Tail",
     "ZNP_ExplosionX_Large",
     "ZNP_ExplosionX_Med",
     "ZNP_Explosion_Gas",
@@ -235,6 +234,8 @@ void FillParticles(Bank& bank)
     AddTrail(bank, "ZNP_HomingMissileTrail", 1.0f, 0.85f, 0.6f, 1.5f);
     AddTrail(bank, "ZNP_ParachuteTrails", 1.0f, 1.0f, 1.0f, 1.0f);
     AddTrail(bank, "ZNP_BazookaTrail", 1.0f, 0.75f, 0.45f, 1.5f);
+    // A poisoned projectile's tail, in the gas's green.
+    AddTrail(bank, "ZNP_ExplosionG_Tail", 0.55f, 1.0f, 0.35f, 1.5f);
     EffectDetailsContainer* bazooka = bank.AddNew<EffectDetailsContainer>("ZNP_BazookaTrailPack");
     XString* parts = bazooka->m_EffectNames.Edit(2);
     parts[0] = "ZNP_BazookaTrail";
