@@ -1906,7 +1906,8 @@ TEST_F(BankContents, EveryParticleEffectAWeaponNamesExists)
 // colour it sets to its team's), and the weapon factory's steam and plasma bolt exist.
 TEST_F(BankContents, TheTrailsAndTheFrontEndsEffectsExist)
 {
-    for (const char* name : {"ZNP_HomingMissileTrail", "ZNP_ParachuteTrails", "ZNP_BazookaTrail", "ZNP_ExplosionG_Tail"}) {
+    for (const char* name :
+         {"ZNP_HomingMissileTrail", "ZNP_ParachuteTrails", "ZNP_BazookaTrail", "ZNP_ExplosionG_Tail"}) {
         const auto* trail = dynamic_cast<ParticleEmitterContainer*>(Record(name));
         ASSERT_NE(trail, nullptr) << name;
         EXPECT_EQ(trail->m_EmitterType, kTrail) << name;
