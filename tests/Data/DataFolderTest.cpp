@@ -1832,9 +1832,11 @@ TEST(DataFolder, TheSoundProjectAndEveryBankTheAudioServiceLoadsAreBuilt)
 TEST(DataFolder, TheHudPicturesAreBuilt)
 {
     // Uncompressed 32-bit pictures: the bomb counter's icon, the chat's telephone with its two
-    // frames side by side, and the ninja rope's strand.
-    const std::tuple<const char*, int, int> pictures[] = {
-        {"HUD_SASBomb.tga", 32, 32}, {"Chat_Indicator.tga", 64, 32}, {"RopeTrail.tga", 64, 16}};
+    // frames side by side, the ninja rope's strand and the white strand of tracers and trails.
+    const std::tuple<const char*, int, int> pictures[] = {{"HUD_SASBomb.tga", 32, 32},
+                                                          {"Chat_Indicator.tga", 64, 32},
+                                                          {"RopeTrail.tga", 64, 16},
+                                                          {"TrailSprite_W.tga", 64, 16}};
     for (const auto& [file, width, height] : pictures) {
         std::ifstream icon(kBuilt / file, std::ios::binary);
         ASSERT_TRUE(icon) << file;
