@@ -186,6 +186,7 @@ void AddTrail(Bank& bank, const char* name, float red, float green, float blue, 
     e->m_EmitterSpawnFreq = 60;
     e->m_ParticleVelocityRandomise = {3.0f, 3.0f, 3.0f};
     e->m_ParticleAcceleration = {0.0f, -0.2f, 0.0f};
+    e->m_ParticleMass = 1.0f; // the acceleration acts through the mass
     e->m_ParticleLife = 600;
     e->m_ParticleLifeRandomise = 100;
     e->m_ParticleAlpha = 1.0f;
