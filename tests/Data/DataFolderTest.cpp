@@ -1930,6 +1930,36 @@ TEST_F(BankContents, TheTrailsAndTheFrontEndsEffectsExist)
     EXPECT_STREQ(rain->m_SpriteSet.c_str(), "Particle.RainStreak");
 }
 
+// A game set up with weather on draws its chances by theme and time of day: every pair has both,
+// as percentages, and somewhere rain falls and somewhere snow does (where rain has no chance,
+// since rain wins a draw where both have one).
+TEST_F(BankContents, EveryThemeAndTimeOfDayHasItsWeatherChances)
+{
+    auto chance = [this](const std::string& name) {
+        ZefPtr<XDataResource> resource;
+        return ZefSucceeded(m_Manager->GetResource(XString(name.c_str()), &resource)) && resource &&
+                       resource->GetKind() == kDRK_Float32
+                   ? resource->GetFloat()
+                   : -1.0f;
+    };
+    bool rains = false;
+    bool snows = false;
+    for (const char* theme : {"ARABIAN", "BUILDING", "CAMELOT", "PREHISTORIC", "WILDWEST"})
+        for (const char* time : {"DAY", "EVENING", "NIGHT"}) {
+            const std::string where = std::string(theme) + "." + time;
+            const float rain = chance("Prob.Rain." + where);
+            const float snow = chance("Prob.Snow." + where);
+            EXPECT_GE(rain, 0.0f) << where;
+            EXPECT_LE(rain, 100.0f) << where;
+            EXPECT_GE(snow, 0.0f) << where;
+            EXPECT_LE(snow, 100.0f) << where;
+            rains = rains || rain > 0.0f;
+            snows = snows || (snow > 0.0f && rain == 0.0f);
+        }
+    EXPECT_TRUE(rains);
+    EXPECT_TRUE(snows);
+}
+
 // The sounds the placeholder list names (Data/Audio/Sounds.txt: "<bank> <name> ...").
 std::set<std::string> PlaceholderSounds()
 {
