@@ -42,6 +42,7 @@
 #include "code/brantle/data/world/FlagDataContainer.h"
 #include "code/brantle/data/world/FlyCameraPropertiesContainer.h"
 #include "code/brantle/data/world/OccludingCameraPropertiesContainer.h"
+#include "code/brantle/data/world/ParticleEmitterContainer.h"
 #include "code/brantle/data/world/SimpleCameraContainer.h"
 #include "code/brantle/data/world/TrackCameraContainer.h"
 #include "code/brantle/land/LandFrameStore.h"
@@ -1835,9 +1836,11 @@ TEST(DataFolder, TheSoundProjectAndEveryBankTheAudioServiceLoadsAreBuilt)
 TEST(DataFolder, TheHudPicturesAreBuilt)
 {
     // Uncompressed 32-bit pictures: the bomb counter's icon, the chat's telephone with its two
-    // frames side by side, and the ninja rope's strand.
-    const std::tuple<const char*, int, int> pictures[] = {
-        {"HUD_SASBomb.tga", 32, 32}, {"Chat_Indicator.tga", 64, 32}, {"RopeTrail.tga", 64, 16}};
+    // frames side by side, the ninja rope's strand and the white strand of tracers and trails.
+    const std::tuple<const char*, int, int> pictures[] = {{"HUD_SASBomb.tga", 32, 32},
+                                                          {"Chat_Indicator.tga", 64, 32},
+                                                          {"RopeTrail.tga", 64, 16},
+                                                          {"TrailSprite_W.tga", 64, 16}};
     for (const auto& [file, width, height] : pictures) {
         std::ifstream icon(kBuilt / file, std::ios::binary);
         ASSERT_TRUE(icon) << file;
@@ -1904,6 +1907,63 @@ TEST_F(BankContents, EveryParticleEffectAWeaponNamesExists)
     EXPECT_GE(checked, 20u);
 }
 
+// Effects the code starts by name: the trails behind rockets and the parachute are trail
+// emitters that run until their owner ends them (the parachute's is an emitter record, whose
+// colour it sets to its team's), and the weapon factory's steam and plasma bolt exist.
+TEST_F(BankContents, TheTrailsAndTheFrontEndsEffectsExist)
+{
+    for (const char* name :
+         {"ZNP_HomingMissileTrail", "ZNP_ParachuteTrails", "ZNP_BazookaTrail", "ZNP_ExplosionG_Tail"}) {
+        const auto* trail = dynamic_cast<ParticleEmitterContainer*>(Record(name));
+        ASSERT_NE(trail, nullptr) << name;
+        EXPECT_EQ(trail->m_EmitterType, kTrail) << name;
+        EXPECT_EQ(trail->m_EmitterLifeTime, 0xFFFF) << name;
+        EXPECT_GT(trail->m_EmitterMaxParticles, 0) << name;
+    }
+    const auto* bazooka = dynamic_cast<EffectDetailsContainer*>(Record("ZNP_BazookaTrailPack"));
+    ASSERT_NE(bazooka, nullptr);
+    ASSERT_GE(bazooka->m_EffectNames.GetCount(), 1u);
+    EXPECT_STREQ(bazooka->m_EffectNames[0].c_str(), "ZNP_BazookaTrail");
+    const auto* steam = dynamic_cast<ParticleEmitterContainer*>(Record("ZNP_FE_GuageSteam"));
+    ASSERT_NE(steam, nullptr);
+    EXPECT_EQ(steam->m_EmitterLifeTime, 0xFFFF) << "it steams until the cost falls";
+    EXPECT_NE(Record("ZNP_PlasmaBomb"), nullptr);
+    // Rain's streaks are drawn in a plane the rain turns to the camera.
+    const auto* rain = dynamic_cast<ParticleEmitterContainer*>(Record("ZNP_RainFall"));
+    ASSERT_NE(rain, nullptr);
+    EXPECT_STREQ(rain->m_SpriteSet.c_str(), "Particle.RainStreak");
+}
+
+// A game set up with weather on draws its chances by theme and time of day: every pair has both,
+// as percentages, and somewhere rain falls and somewhere snow does (where rain has no chance,
+// since rain wins a draw where both have one).
+TEST_F(BankContents, EveryThemeAndTimeOfDayHasItsWeatherChances)
+{
+    auto chance = [this](const std::string& name) {
+        ZefPtr<XDataResource> resource;
+        return ZefSucceeded(m_Manager->GetResource(XString(name.c_str()), &resource)) && resource &&
+                       resource->GetKind() == kDRK_Float32
+                   ? resource->GetFloat()
+                   : -1.0f;
+    };
+    bool rains = false;
+    bool snows = false;
+    for (const char* theme : {"ARABIAN", "BUILDING", "CAMELOT", "PREHISTORIC", "WILDWEST"})
+        for (const char* time : {"DAY", "EVENING", "NIGHT"}) {
+            const std::string where = std::string(theme) + "." + time;
+            const float rain = chance("Prob.Rain." + where);
+            const float snow = chance("Prob.Snow." + where);
+            EXPECT_GE(rain, 0.0f) << where;
+            EXPECT_LE(rain, 100.0f) << where;
+            EXPECT_GE(snow, 0.0f) << where;
+            EXPECT_LE(snow, 100.0f) << where;
+            rains = rains || rain > 0.0f;
+            snows = snows || (snow > 0.0f && rain == 0.0f);
+        }
+    EXPECT_TRUE(rains);
+    EXPECT_TRUE(snows);
+}
+
 // The sounds the placeholder list names (Data/Audio/Sounds.txt: "<bank> <name> ...").
 std::set<std::string> PlaceholderSounds()
 {
@@ -1916,6 +1976,15 @@ std::set<std::string> PlaceholderSounds()
             names.insert(name);
     }
     return names;
+}
+
+// The looping sounds the weapons start by name are in the weapons bank's list.
+TEST(DataFolder, EveryLoopTheWeaponsStartByNameIsListed)
+{
+    const std::set<std::string> sounds = PlaceholderSounds();
+    for (const char* loop : {"ParachuteLoop", "jetpackmatrix", "SentryGun", "alienufoengineloop", "alienufobeamloop",
+                             "BuffaloOfLies", "Bomber"})
+        EXPECT_EQ(sounds.count(loop), 1u) << loop;
 }
 
 // The chat's telephone rings in the lobbies and in the match: it is listed in a flat bank of each

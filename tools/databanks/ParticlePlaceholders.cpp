@@ -31,7 +31,6 @@ const char* const kEffects[] = {
     // Explosions.
     "ZNP_ExpiryExplosion",
     "ZNP_ExploCluster",
-    "ZNP_ExplosionG_Tail",
     "ZNP_ExplosionX_Large",
     "ZNP_ExplosionX_Med",
     "ZNP_Explosion_Gas",
@@ -49,8 +48,6 @@ const char* const kEffects[] = {
     "ZNPF_Firework4",
     "ZNPF_Firework5",
     // Weapons and utilities.
-    "ZNP_BazookaTrailPack",
-    "ZNP_HomingMissileTrail",
     "ZNP_FuseLarge",
     "ZNP_LandMineUpShot",
     "ZNP_MineMachineShot",
@@ -72,7 +69,6 @@ const char* const kEffects[] = {
     "ZNP_JetPackStartBase",
     "ZNP_JetpackFire",
     "ZNP_JetpackStartRing",
-    "ZNP_ParachuteTrails",
     "ZNP_BomberTrail",
     "ZNP_IcarusTransform",
     "ZNP_ScouserTransform",
@@ -89,6 +85,8 @@ const char* const kEffects[] = {
     "ZNP_AlienWarpGate",
     "ZNP_Alien_ABD_Grnd_Effect",
     "ZNP_BeamStartParts",
+    // The weapon factory's plasma bolt on the machine.
+    "ZNP_PlasmaBomb",
 };
 
 bool Has(const char* name, const char* part)
@@ -158,7 +156,8 @@ void AddWeather(Bank& bank, const char* name, ParticleTypeEnum type, float size,
     ParticleEmitterContainer* e = bank.AddNew<ParticleEmitterContainer>(name);
     e->m_Comment = "placeholder: weather round the camera";
     e->m_EmitterType = type;
-    e->m_SpriteSet = "Particle.Puff";
+    // Rain's streaks stand in a plane the rain turns to the camera; flakes face it by themselves.
+    e->m_SpriteSet = type == kRain ? "Particle.RainStreak" : "Particle.Puff";
     e->m_EmitterLifeTime = 0xFFFF;
     e->m_EmitterMaxParticles = 300;
     e->m_EmitterNumSpawn = 1;
@@ -173,6 +172,57 @@ void AddWeather(Bank& bank, const char* name, ParticleTypeEnum type, float size,
     e->m_ParticleColorBand.Edit(1)[0] = 1.0f;
 }
 
+// A trail: sparks that leave the emitter as long as it lives (until its owner deletes it), each
+// drawing a white ribbon along its own flight as it falls away and fades.
+void AddTrail(Bank& bank, const char* name, float red, float green, float blue, float width)
+{
+    ParticleEmitterContainer* e = bank.AddNew<ParticleEmitterContainer>(name);
+    e->m_Comment = "placeholder: a trail of falling sparks";
+    e->m_EmitterType = kTrail;
+    e->m_SpriteSet = "Particle.TrailSprite_W";
+    e->m_EmitterLifeTime = 0xFFFF;
+    e->m_EmitterMaxParticles = 12;
+    e->m_EmitterNumSpawn = 1;
+    e->m_EmitterSpawnFreq = 60;
+    e->m_ParticleVelocityRandomise = {3.0f, 3.0f, 3.0f};
+    e->m_ParticleAcceleration = {0.0f, -0.2f, 0.0f};
+    e->m_ParticleMass = 1.0f; // the acceleration acts through the mass
+    e->m_ParticleLife = 600;
+    e->m_ParticleLifeRandomise = 100;
+    e->m_ParticleAlpha = 1.0f;
+    e->m_ParticleAlphaVelocity = -0.0015f;
+    e->m_ParticleSize = {width, width};
+    e->m_ParticleNumColors = 1;
+    e->m_ParticleColor.Edit(1)[0] = {red, green, blue};
+    e->m_ParticleColorBand.Edit(1)[0] = 1.0f;
+}
+
+// The weapon factory's steam over its pressure gauge: grey-white puffs that rise and spread for
+// as long as the cost is too high (the front end deletes it when the cost falls).
+void AddSteam(Bank& bank, const char* name)
+{
+    ParticleEmitterContainer* e = bank.AddNew<ParticleEmitterContainer>(name);
+    e->m_Comment = "placeholder: steam rising until deleted";
+    e->m_SpriteSet = "Particle.Puff";
+    e->m_EmitterLifeTime = 0xFFFF;
+    e->m_EmitterMaxParticles = 24;
+    e->m_EmitterNumSpawn = 2;
+    e->m_EmitterSpawnFreq = 90;
+    e->m_ParticleVelocity = {0.0f, 4.0f, 0.0f};
+    e->m_ParticleVelocityRandomise = {1.5f, 1.0f, 1.5f};
+    e->m_ParticleLife = 800;
+    e->m_ParticleLifeRandomise = 200;
+    e->m_ParticleAlpha = 0.8f;
+    e->m_ParticleAlphaVelocity = -0.001f;
+    e->m_ParticleSize = {4.0f, 4.0f};
+    e->m_ParticleSizeRandomise = 1.0f;
+    e->m_ParticleSizeVelocity = {1.2f, 1.2f};
+    e->m_ParticleSizeOriginIsCenterPoint = true;
+    e->m_ParticleNumColors = 1;
+    e->m_ParticleColor.Edit(1)[0] = {0.9f, 0.92f, 0.95f};
+    e->m_ParticleColorBand.Edit(1)[0] = 1.0f;
+}
+
 void FillParticles(Bank& bank)
 {
     AddWeather(bank, "ZNP_RainFall", kRain, 0.4f, 6.0f, 60.0f, 0.5f);
@@ -180,6 +230,18 @@ void FillParticles(Bank& bank)
     for (const Puff* puff : {&kFire, &kSmoke, &kWater, &kMagic, &kPlain})
         AddPuff(bank, *puff);
     // Each named effect is one puff of its kind.
+    // The trails behind rockets and the parachute's (whose colour the parachute sets to its team's):
+    // the bazooka's is its sparks and a puff of smoke at launch.
+    AddTrail(bank, "ZNP_HomingMissileTrail", 1.0f, 0.85f, 0.6f, 1.5f);
+    AddTrail(bank, "ZNP_ParachuteTrails", 1.0f, 1.0f, 1.0f, 1.0f);
+    AddTrail(bank, "ZNP_BazookaTrail", 1.0f, 0.75f, 0.45f, 1.5f);
+    // A poisoned projectile's tail, in the gas's green.
+    AddTrail(bank, "ZNP_ExplosionG_Tail", 0.55f, 1.0f, 0.35f, 1.5f);
+    EffectDetailsContainer* bazooka = bank.AddNew<EffectDetailsContainer>("ZNP_BazookaTrailPack");
+    XString* parts = bazooka->m_EffectNames.Edit(2);
+    parts[0] = "ZNP_BazookaTrail";
+    parts[1] = kSmoke.Name;
+    AddSteam(bank, "ZNP_FE_GuageSteam");
     for (const char* name : kEffects) {
         EffectDetailsContainer* effect = bank.AddNew<EffectDetailsContainer>(name);
         effect->m_EffectNames.Edit(1)[0] = PuffOf(name).Name;

@@ -13,6 +13,8 @@
 #include "code/brantle/data/world/WaterPlaneTweaks.h"
 #include "tools/databanks/DataBank.h"
 
+#include <string>
+
 namespace {
 
 enum class TweakValuesKind
@@ -819,10 +821,42 @@ const Value kHud[] = {
 
 } // namespace
 
+namespace {
+
+// The chances (per cent) of rain and of snow at each draw of the weather of a game set up with
+// weather on, by theme and time of day ("Prob.Rain.<THEME>.<TIME>", "Prob.Snow.<THEME>.<TIME>").
+// Rain wins a draw where both have a chance, so snow only falls where rain has none.
+void AddWeatherChances(Bank& bank)
+{
+    struct Chances
+    {
+        const char* Theme;
+        float Rain[3]; // day, evening, night
+        float Snow[3];
+    };
+    const Chances chances[] = {
+        {"ARABIAN", {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
+        {"BUILDING", {30.0f, 40.0f, 0.0f}, {0.0f, 0.0f, 30.0f}},
+        {"CAMELOT", {35.0f, 0.0f, 0.0f}, {0.0f, 35.0f, 40.0f}},
+        {"PREHISTORIC", {40.0f, 40.0f, 35.0f}, {0.0f, 0.0f, 0.0f}},
+        {"WILDWEST", {15.0f, 20.0f, 0.0f}, {0.0f, 0.0f, 0.0f}},
+    };
+    const char* const times[] = {"DAY", "EVENING", "NIGHT"};
+    for (const Chances& c : chances)
+        for (int t = 0; t < 3; ++t) {
+            const std::string where = std::string(c.Theme) + "." + times[t];
+            AddValue(bank, F(("Prob.Rain." + where).c_str(), c.Rain[t], "per cent chance of rain at a weather draw"));
+            AddValue(bank, F(("Prob.Snow." + where).c_str(), c.Snow[t], "per cent chance of snow where rain has none"));
+        }
+}
+
+} // namespace
+
 void FillMatchTweaks(Bank& bank)
 {
     for (const Value& v : kTweaks)
         AddValue(bank, v);
+    AddWeatherChances(bank);
     AddWaterLooks(bank);
     AddLensFlares(bank);
 }

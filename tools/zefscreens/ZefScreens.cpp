@@ -61,6 +61,11 @@
 //       The ninja rope's strand "Weapon.Trail", 64 x 16: a hemp rope across the picture, its twist
 //       in diagonal bands along it, dark at the top and bottom edges. The trail draws it added to
 //       what lies behind, so the colour itself fades it out and black is clear.
+//   zefscreens whitetrail <out.tga>
+//       The white strand "Particle.TrailSprite_W" (the sentry gun's tracers, the rockets' smoke),
+//       64 x 16: white across the picture, brightest along its middle and fading to black at the
+//       top and bottom edges, a little brighter towards its leading (left) end. Drawn added to
+//       what lies behind, like the rope's strand.
 //   zefscreens flares <out.tga>
 //       The lens flare's seven shapes in white of varying strength, 256 x 256, where the flare's
 //       frame table finds them: the glow and the circle in the left half, the ring in the lower
@@ -496,6 +501,25 @@ int BuildRopeTrail(const char* output)
             t[1] = uint8_t(std::lround(122.0f * light));
             t[2] = uint8_t(std::lround(80.0f * light));
             t[3] = uint8_t(std::lround(255.0f * round));
+        }
+    return WriteTga(p, output);
+}
+
+int BuildWhiteTrail(const char* output)
+{
+    Picture p(64, 16);
+    for (uint32_t y = 0; y < p.Height; ++y)
+        for (uint32_t x = 0; x < p.Width; ++x) {
+            const float across = (float(y) + 0.5f) / float(p.Height) * 2.0f - 1.0f;
+            const float core = std::fmax(0.0f, 1.0f - across * across);
+            const float along = 1.0f - 0.3f * (float(x) + 0.5f) / float(p.Width);
+            const float light = core * core * along;
+            const uint8_t grey = uint8_t(std::lround(255.0f * light));
+            uint8_t* t = &p.Texels[(size_t(y) * p.Width + x) * 4];
+            t[0] = grey;
+            t[1] = grey;
+            t[2] = grey;
+            t[3] = uint8_t(std::lround(255.0f * core));
         }
     return WriteTga(p, output);
 }
@@ -1458,6 +1482,8 @@ int main(int argc, char** argv)
             return BuildHandicapAllies(argv[2]);
         if (what == "ropetrail")
             return BuildRopeTrail(argv[2]);
+        if (what == "whitetrail")
+            return BuildWhiteTrail(argv[2]);
     }
     if (argc == 4 && std::string(argv[1]) == "flag") {
         const int status = BuildFlag(argv[2], argv[3]);

@@ -175,6 +175,23 @@ bool AudioService::StartSound()
     ZNSetAudioBanks(this);
     WeaponSoundHooks hooks;
     hooks.playAt = [](const char* sound, const XVector3& position) { (void)PlaySoundAt(sound, position); };
+    hooks.startLoop = [](const char* sound, const XVector3& position) {
+        return s_Instance != nullptr ? s_Instance->StartLoopAt(sound, position) : 0u;
+    };
+    hooks.isLoopPlaying = [](uint32_t sound) { return s_Instance != nullptr && s_Instance->IsSoundPlaying(sound); };
+    hooks.moveLoop = [](uint32_t sound, const XVector3& position) {
+        if (s_Instance != nullptr)
+            s_Instance->SetSoundPosition(sound, position);
+    };
+    // The runtime stops a sound at once whatever fade is asked for.
+    hooks.stopLoop = [](uint32_t sound, uint32_t) {
+        if (s_Instance != nullptr)
+            s_Instance->ReleaseSound(sound);
+    };
+    hooks.setLoopParameter = [](uint32_t sound, int32_t parameter, float value) {
+        if (XSoundInstance* instance = s_Instance != nullptr ? s_Instance->GetSound(sound) : nullptr)
+            (void)instance->SetFloatParam(parameter, value);
+    };
     SetWeaponSoundHooks(hooks);
     m_Installed = true;
     return true;
@@ -453,6 +470,21 @@ uint32_t AudioService::PlaySound(const char* name)
     if (ZefFailed(sound->Play()))
         return 0;
     return HoldSound(sound);
+}
+
+uint32_t AudioService::StartLoopAt(const char* name, const XVector3& position)
+{
+    const uint32_t handle = CreateStoppedSound(name);
+    XSoundInstance* instance = GetSound(handle);
+    if (instance == nullptr)
+        return 0;
+    // Placed before it starts, so its first block is heard where the weapon is.
+    (void)instance->SetVectorParam(kXSoundPosition, position);
+    if (ZefFailed(instance->Play())) {
+        ReleaseSound(handle);
+        return 0;
+    }
+    return handle;
 }
 
 uint32_t AudioService::HoldSound(const ZefPtr<XSoundInstance>& sound)

@@ -92,6 +92,9 @@ public:
     void PlaceListener(const XVector3& position, const XVector3& front, const XVector3& top,
                        const XVector3& velocity) override;
     XSoundInstance* GetSound(uint32_t sound) const;
+    // A weapon's looping sound started at a place: its handle, 0 when it cannot play. The
+    // weapons reach it (and move, ask, stop and set their loops) through their sound hooks.
+    uint32_t StartLoopAt(const char* name, const XVector3& position);
 
     // ZNAudioBanks.
     void LoadBank(const char* name) override;

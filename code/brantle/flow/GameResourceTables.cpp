@@ -8,6 +8,7 @@
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 
 #include <array>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -137,8 +138,17 @@ const ZefBitmapResourceRow kBitmaps[] = {
     {"LightGradient_W_NIGHT_S", kSectionObjects, 5, "Textures/LightGradient_W_NIGHT_S.tga", 1, 1, kBitmapFrameCounts},
     // The ninja rope's strand: the rope's trail ribbon takes its texture.
     {"Weapon.Trail", kSectionObjects, 19, "RopeTrail.tga", 1, 1, kBitmapFrameCounts},
-    // The particle effects' soft round sprite, tinted per particle; drawn with the trails.
-    {"Particle.Puff", kSectionPermanent, 19, "ParticlePuff.tga", 1, 1, kBitmapFrameCounts | kBitmapSpriteSet},
+    // The white strand of the sentry gun's tracers and of the particle trails behind rockets.
+    {"Particle.TrailSprite_W", kSectionObjects, 19, "TrailSprite_W.tga", 1, 1, kBitmapFrameCounts},
+    // The particle effects' soft round sprite, tinted per particle; drawn with the trails. Each
+    // faces the camera: a sprite in a fixed plane would be seen edge-on from the side (the
+    // weather's flakes vanished whenever the camera looked along that plane).
+    {"Particle.Puff", kSectionPermanent, 19, "ParticlePuff.tga", 1, 1,
+     kBitmapFrameCounts | kBitmapSpriteSet | kBitmapBillboard},
+    // The rain's streaks: the same soft sprite drawn long and thin in a plane the rain turns to
+    // face the camera, upright (or leaning against a flying camera's flight).
+    {"Particle.RainStreak", kSectionPermanent, 19, "ParticlePuff.tga", 1, 1,
+     kBitmapFrameCounts | kBitmapSpriteSet | kBitmapPlaneAligned},
     // The rain's splashes, lying flat on the ground.
     {"Particle.RainSplash", kSectionPermanent, 19, "RainSplash.tga", 1, 1,
      kBitmapFrameCounts | kBitmapSpriteSet | kBitmapPlaneAligned},
@@ -304,4 +314,12 @@ void ZNAddGameBitmapResourceRows(const ZefBitmapResourceRow* rows, uint32_t coun
         if (!known) // as for the custom rows
             added.push_back(rows[i]);
     }
+}
+
+std::vector<ZefBitmapResourceRow> ZNGetGameBitmapRows()
+{
+    std::vector<ZefBitmapResourceRow> rows(std::begin(kBitmaps), std::end(kBitmaps));
+    const std::vector<ZefBitmapResourceRow>& added = AddedBitmapRows();
+    rows.insert(rows.end(), added.begin(), added.end());
+    return rows;
 }

@@ -6,6 +6,7 @@
 #include "engine/runtime/base/ZefTypes.h"
 
 #include <cstdint>
+#include <vector>
 
 class XGraphicalResourceManager;
 struct ZefBitmapResourceRow;
@@ -29,3 +30,5 @@ ZefResult ZNRegisterGameResourceTables(XGraphicalResourceManager* manager);
 void ZNAddGameCustomResourceRows(const ZefCustomResourceRow* rows, uint32_t count);
 // The same for bitmaps that libraries above the flow show (the front end's frames).
 void ZNAddGameBitmapResourceRows(const ZefBitmapResourceRow* rows, uint32_t count);
+// Every bitmap row the game registers: the game's own and those the libraries added.
+std::vector<ZefBitmapResourceRow> ZNGetGameBitmapRows();

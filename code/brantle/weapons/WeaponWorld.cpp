@@ -266,6 +266,37 @@ void WeaponWorld::PlaySoundAt(const char* sound, const XVector3& position)
         gWeaponSoundHooks.playAt(sound, position);
 }
 
+uint32_t WeaponWorld::StartLoopSound(const char* sound, const XVector3& position)
+{
+    return gWeaponSoundHooks.startLoop != nullptr && sound != nullptr ? gWeaponSoundHooks.startLoop(sound, position)
+                                                                      : 0u;
+}
+
+bool WeaponWorld::IsLoopSoundPlaying(uint32_t sound)
+{
+    if (sound == 0)
+        return false;
+    return gWeaponSoundHooks.isLoopPlaying != nullptr ? gWeaponSoundHooks.isLoopPlaying(sound) : true;
+}
+
+void WeaponWorld::MoveLoopSound(uint32_t sound, const XVector3& position)
+{
+    if (sound != 0 && gWeaponSoundHooks.moveLoop != nullptr)
+        gWeaponSoundHooks.moveLoop(sound, position);
+}
+
+void WeaponWorld::StopLoopSound(uint32_t sound, uint32_t fadeMs)
+{
+    if (sound != 0 && gWeaponSoundHooks.stopLoop != nullptr)
+        gWeaponSoundHooks.stopLoop(sound, fadeMs);
+}
+
+void WeaponWorld::SetLoopSoundParameter(uint32_t sound, int32_t parameter, float value)
+{
+    if (sound != 0 && gWeaponSoundHooks.setLoopParameter != nullptr)
+        gWeaponSoundHooks.setLoopParameter(sound, parameter, value);
+}
+
 void SetWeaponSoundHooks(const WeaponSoundHooks& hooks)
 {
     gWeaponSoundHooks = hooks;

@@ -105,14 +105,14 @@ public:
     virtual void PlaySoundAt(const char* sound, const XVector3& position);
     // A looping sound: its handle (0 when there is no audio manager, and the calls below then do
     // nothing), moved and stopped by that handle; the stop fades the sound out over the
-    // milliseconds given (0: at once).
-    virtual uint32_t StartLoopSound(const char*, const XVector3&) { return 0; }
+    // milliseconds given (0: at once). By default they go to the installed sound hooks.
+    virtual uint32_t StartLoopSound(const char* sound, const XVector3& position);
     // Whether the sound still plays; a loop plays until it is stopped.
-    virtual bool IsLoopSoundPlaying(uint32_t sound) { return sound != 0; }
-    virtual void MoveLoopSound(uint32_t, const XVector3&) {}
-    virtual void StopLoopSound(uint32_t /*sound*/, uint32_t /*fadeMs*/ = 0) {}
+    virtual bool IsLoopSoundPlaying(uint32_t sound);
+    virtual void MoveLoopSound(uint32_t sound, const XVector3& position);
+    virtual void StopLoopSound(uint32_t sound, uint32_t fadeMs = 0);
     // Sets one of a looping sound's instance parameters (the sound runtime's numbering).
-    virtual void SetLoopSoundParameter(uint32_t, int32_t /*parameter*/, float /*value*/) {}
+    virtual void SetLoopSoundParameter(uint32_t sound, int32_t parameter, float value);
     virtual void StartRumble(uint8_t, uint8_t, const XVector3&) {}
     // A rumble that runs until stopped (an earthquake, a burning jet): light and heavy motor
     // strengths, place, ramp-up, and a last value nothing uses; the stop fades it out over the
@@ -145,10 +145,17 @@ struct WeaponRumbleHooks
 void SetWeaponRumbleHooks(const WeaponRumbleHooks& hooks);
 
 // The sounds live above the weapons: the audio service installs what playing a sound at a place
-// does (null: nothing). Nothing of it comes back into the match.
+// and the looping sounds' calls do (null: nothing; a loop that could not start has handle 0, and
+// a loop without the hook that answers keeps playing until stopped). Nothing of it comes back
+// into the match.
 struct WeaponSoundHooks
 {
     void (*playAt)(const char* sound, const XVector3& position) = nullptr;
+    uint32_t (*startLoop)(const char* sound, const XVector3& position) = nullptr;
+    bool (*isLoopPlaying)(uint32_t sound) = nullptr;
+    void (*moveLoop)(uint32_t sound, const XVector3& position) = nullptr;
+    void (*stopLoop)(uint32_t sound, uint32_t fadeMs) = nullptr;
+    void (*setLoopParameter)(uint32_t sound, int32_t parameter, float value) = nullptr;
 };
 void SetWeaponSoundHooks(const WeaponSoundHooks& hooks);
 

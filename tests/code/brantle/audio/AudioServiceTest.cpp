@@ -7,6 +7,7 @@
 #include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNMessageCatalogue.h"
+#include "code/brantle/weapons/WeaponWorld.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/sound/SoundAudioManager.h"
@@ -135,6 +136,48 @@ TEST_F(AudioServiceTest, ASoundMadeNowIsStartedLaterPlacedAndToldApartFromALoop)
     sounds->ReleaseSound(loop);
     EXPECT_FALSE(sounds->IsSoundPlaying(gong));
     EXPECT_FALSE(sounds->IsSoundPositional(gong));
+}
+
+TEST_F(AudioServiceTest, AWeaponsLoopPlaysWhereTheWeaponIsUntilTheWeaponStopsIt)
+{
+    ASSERT_TRUE(m_service->StartSound());
+    ZNGetAudioBanks()->LoadBank("weapons");
+    WeaponWorld& weapons = GetWeaponWorld();
+    const uint32_t loop = weapons.StartLoopSound("ParachuteLoop", XVector3{4.0f, 5.0f, 6.0f});
+    ASSERT_NE(loop, 0u);
+    XSoundInstance* sound = m_service->GetSound(loop);
+    ASSERT_NE(sound, nullptr);
+    EXPECT_TRUE(sound->IsPlaying() || sound->IsStarting());
+    EXPECT_TRUE(sound->IsLooping());
+    EXPECT_TRUE(weapons.IsLoopSoundPlaying(loop));
+    XVector3 at{};
+    ASSERT_EQ(sound->GetVectorParam(kXSoundPosition, &at), S_OK);
+    EXPECT_FLOAT_EQ(std::fabs(at.x), 4.0f);
+    EXPECT_FLOAT_EQ(at.z, 6.0f);
+    // It follows the weapon.
+    weapons.MoveLoopSound(loop, XVector3{-7.0f, 8.0f, 9.0f});
+    ASSERT_EQ(sound->GetVectorParam(kXSoundPosition, &at), S_OK);
+    EXPECT_FLOAT_EQ(std::fabs(at.x), 7.0f);
+    EXPECT_FLOAT_EQ(at.y, 8.0f);
+    // The weapon's stop ends it and lets it go, fade or not.
+    weapons.StopLoopSound(loop, 250);
+    EXPECT_EQ(m_service->GetSound(loop), nullptr);
+    EXPECT_FALSE(weapons.IsLoopSoundPlaying(loop));
+    // A sound that is not there starts nothing; a handle of nothing is silently ignored.
+    EXPECT_EQ(weapons.StartLoopSound("NoSuchSound", XVector3{}), 0u);
+    weapons.MoveLoopSound(0, XVector3{});
+    weapons.StopLoopSound(0);
+    EXPECT_FALSE(weapons.IsLoopSoundPlaying(0));
+    // A parameter by the runtime's own numbering reaches the instance.
+    const uint32_t jet = weapons.StartLoopSound("jetpackmatrix", XVector3{});
+    ASSERT_NE(jet, 0u);
+    weapons.SetLoopSoundParameter(jet, kXSoundVolume, 0.5f);
+    float volume = 0.0f;
+    ASSERT_EQ(m_service->GetSound(jet)->GetFloatParam(kXSoundVolume, &volume), S_OK);
+    EXPECT_NEAR(volume, 0.5f, 0.01f);
+    // Without the service the weapons' loops are silent again.
+    m_service.Reset();
+    EXPECT_EQ(weapons.StartLoopSound("ParachuteLoop", XVector3{}), 0u);
 }
 
 TEST_F(AudioServiceTest, TheRainLoopFadesInAndAfterItsKillFadesOutAndGoes)
@@ -268,6 +311,7 @@ TEST_F(AudioServiceTest, WithSoundOffNothingIsMadeOrInstalled)
     EXPECT_FALSE(sound);
     EXPECT_EQ(AudioService::PlaySoundAt("Gong", XVector3{0, 0, 0}), S_FALSE);
     EXPECT_EQ(AudioService::GetAudioListener(), nullptr);
+    EXPECT_EQ(GetWeaponWorld().StartLoopSound("ParachuteLoop", XVector3{}), 0u);
     EXPECT_FALSE(m_manager->IsRunning());
 }
 

@@ -11,8 +11,11 @@
 #include "engine/resources/descriptors/XBitmapDescriptor.h"
 #include "engine/resources/instances/XCustomInstance.h"
 #include "engine/resources/instances/XGraphicalInstanceCore.h"
+#include "engine/resources/instances/XSpriteSetInstance.h"
 #include "engine/resources/instances/ZefGraphicalResourceLimits.h"
 #include "engine/runtime/object/ZefPtr.h"
+#include "engine/scene/data/sprites/XBillboardSpriteSet.h"
+#include "engine/scene/data/sprites/XPlaneAlignedSpriteSet.h"
 #include "engine/scene/graph/XInteriorNode.h"
 
 #include <string>
@@ -178,6 +181,39 @@ TEST_F(GameResourceTablesTest, TheRopeTrailIsAPictureOfTheMatch)
     ZefPtr<XGraphicalInstanceCore> shown;
     ASSERT_EQ(Resources()->CreateInstance("Weapon.Trail", shown.Put(), 255, false), S_OK);
     EXPECT_EQ(shown->GetKind(), uint32_t(kResourceKindBitmap));
+}
+
+// Particles and weather are seen from every heading: the puffs (snow's flakes among them) face the
+// camera by themselves, and rain's streaks lie in a plane the rain turns to face it. The white
+// strand of the tracers and rocket trails is a picture of its own.
+TEST_F(GameResourceTablesTest, TheParticleSpritesFaceTheCameraAndTheWhiteStrandIsAPicture)
+{
+    ASSERT_EQ(ZNRegisterGameResourceTables(Resources()), S_OK);
+    WriteTga("ParticlePuff.tga", 64, 64);
+    WriteTga("TrailSprite_W.tga", 64, 16);
+    for (const char* name : {"Particle.Puff", "Particle.RainStreak", "Particle.TrailSprite_W"}) {
+        XBaseResourceDescriptor* found = Registered(name);
+        ASSERT_NE(found, nullptr) << name;
+        ASSERT_EQ(found->Load(), S_OK) << name;
+        ASSERT_EQ(found->PostLoad(), S_OK) << name;
+    }
+    ZefPtr<XGraphicalInstanceCore> puff;
+    ASSERT_EQ(Resources()->CreateInstance("Particle.Puff", puff.Put(), 255, false), S_OK);
+    ASSERT_EQ(puff->GetKind(), uint32_t(kResourceKindSpriteSet));
+    XSpriteSet* flakes = static_cast<XSpriteSetInstance*>(puff.Get())->GetSprites();
+    ASSERT_NE(flakes, nullptr);
+    EXPECT_TRUE(flakes->GetClass()->IsDerivedFrom(&XBillboardSpriteSet::sClass));
+    ZefPtr<XGraphicalInstanceCore> streak;
+    ASSERT_EQ(Resources()->CreateInstance("Particle.RainStreak", streak.Put(), 255, false), S_OK);
+    ASSERT_EQ(streak->GetKind(), uint32_t(kResourceKindSpriteSet));
+    auto* rain = static_cast<XSpriteSetInstance*>(streak.Get());
+    EXPECT_TRUE(rain->GetSprites()->GetClass()->IsDerivedFrom(&XPlaneAlignedSpriteSet::sClass));
+    EXPECT_EQ(rain->SetPlaneAxes(XVector3{0.0f, 0.0f, 1.0f}, XVector3{0.0f, 1.0f, 0.0f}), S_OK);
+    XBaseResourceDescriptor* strand = Registered("Particle.TrailSprite_W");
+    EXPECT_EQ(strand->GetKind(), uint32_t(kResourceKindBitmap));
+    EXPECT_EQ(strand->GetSectionId(), 47) << "the match's, like the rope's strand";
+    ZefPtr<XGraphicalInstanceCore> shown;
+    ASSERT_EQ(Resources()->CreateInstance("Particle.TrailSprite_W", shown.Put(), 255, false), S_OK);
 }
 
 TEST_F(GameResourceTablesTest, TheLensFlaresAreSpriteSetsOfTheGameAndTheFrontEndReadFromTheirPicture)

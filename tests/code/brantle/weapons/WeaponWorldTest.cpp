@@ -87,6 +87,50 @@ TEST_F(WeaponWorldTest, WithoutSeamsEveryAnswerIsTheDefault)
     world.SetInputOverride("UtilityGirder");
     world.CreateEffect("ZNP_Test", XVector3{0.0f, 5.0f, 0.0f}, 0.0f);
     EXPECT_FALSE(world.IsActiveGribAIControlled());
+    // No audio: a loop has no handle and the calls on it do nothing.
+    EXPECT_EQ(world.StartLoopSound("ParachuteLoop", XVector3{}), 0u);
+    EXPECT_FALSE(world.IsLoopSoundPlaying(0));
+}
+
+// What the audio service's hooks were asked, in order.
+std::vector<std::string> gLoopCalls;
+
+TEST_F(WeaponWorldTest, TheLoopingSoundsGoToTheInstalledSoundHooks)
+{
+    gLoopCalls.clear();
+    WeaponSoundHooks hooks;
+    hooks.startLoop = [](const char* sound, const XVector3& at) {
+        gLoopCalls.push_back(std::string("start ") + sound + " " + std::to_string(int(at.y)));
+        return 5u;
+    };
+    hooks.isLoopPlaying = [](uint32_t sound) { return sound == 5; };
+    hooks.moveLoop = [](uint32_t sound, const XVector3& at) {
+        gLoopCalls.push_back("move " + std::to_string(sound) + " " + std::to_string(int(at.y)));
+    };
+    hooks.stopLoop = [](uint32_t sound, uint32_t fade) {
+        gLoopCalls.push_back("stop " + std::to_string(sound) + " " + std::to_string(fade));
+    };
+    hooks.setLoopParameter = [](uint32_t sound, int32_t parameter, float value) {
+        gLoopCalls.push_back("set " + std::to_string(sound) + " " + std::to_string(parameter) + " " +
+                             std::to_string(int(value * 10.0f)));
+    };
+    SetWeaponSoundHooks(hooks);
+    WeaponWorld& world = GetWeaponWorld();
+    const uint32_t loop = world.StartLoopSound("SentryGun", XVector3{0.0f, 3.0f, 0.0f});
+    EXPECT_EQ(loop, 5u);
+    EXPECT_TRUE(world.IsLoopSoundPlaying(loop));
+    EXPECT_FALSE(world.IsLoopSoundPlaying(6));
+    world.MoveLoopSound(loop, XVector3{0.0f, 4.0f, 0.0f});
+    world.SetLoopSoundParameter(loop, 9, 0.5f);
+    world.StopLoopSound(loop, 100);
+    // Handle 0 is no sound: nothing reaches the hooks.
+    world.MoveLoopSound(0, XVector3{});
+    world.StopLoopSound(0);
+    world.SetLoopSoundParameter(0, 9, 1.0f);
+    EXPECT_FALSE(world.IsLoopSoundPlaying(0));
+    SetWeaponSoundHooks(WeaponSoundHooks{});
+    EXPECT_EQ(gLoopCalls, (std::vector<std::string>{"start SentryGun 3", "move 5 4", "set 5 9 5", "stop 5 100"}));
+    EXPECT_EQ(world.StartLoopSound("SentryGun", XVector3{}), 0u);
 }
 
 TEST_F(WeaponWorldTest, TheSeamsAnswerWhenInstalled)
