@@ -8,11 +8,13 @@
 #include "code/brantle/frontend/ZNFE_MenuGraphic.h"
 #include "code/brantle/frontend/ZNFE_MenuMessages.h"
 #include "engine/kernel/dataresources/XDataResource.h"
-#include "engine/resources/instances/XBitmapInstance.h"
+#include "engine/resources/descriptors/XBitmapDescriptor.h"
 #include "engine/resources/instances/XMeshInstance.h"
+#include "engine/resources/instances/XResourceDescriptor.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/scene/data/shaders/XSimpleShader.h"
+#include "engine/scene/data/shaders/XTexFont.h"
 #include "engine/scene/graph/XDirectionalLight.h"
 #include "engine/scene/graph/XInteriorNode.h"
 #include "engine/scene/graph/XShape.h"
@@ -90,6 +92,20 @@ uint32_t FlagDressShapes(XNode* node, XTextureStage* texture, uint32_t depth = 0
     for (uint32_t i = 0; i < interior->GetChildCount(); ++i)
         dressed += FlagDressShapes(interior->GetChild(i), texture, depth + 1);
     return dressed;
+}
+
+// The texture the placeholder's picture is in now: the resource's own, which a new picture
+// replaces (an instance made before the picture came may still show the one before).
+XTextureStage* FlagPictureTexture(const GraphicalInstanceHolder& picture)
+{
+    XResourceDescriptor* found = picture ? picture->GetDescriptor() : nullptr;
+    if (found == nullptr || found->GetKind() != kResourceKindBitmap ||
+        !static_cast<XBaseResourceDescriptor*>(found)->GetClass()->IsDerivedFrom(&XBitmapDescriptor::sClass))
+        return nullptr;
+    const XTexFont* font = static_cast<XBitmapDescriptor*>(static_cast<XBaseResourceDescriptor*>(found))->GetFont();
+    if (font == nullptr || font->m_TextureStages.GetCount() == 0)
+        return nullptr;
+    return font->m_TextureStages[0];
 }
 
 } // namespace
@@ -287,10 +303,10 @@ bool ZNFE_FlagObjectEntity::LoadPicture(const std::string& file)
     m_Picture = picture;
     // Only the cloth wears the picture: the pole keeps its own look. A model without a cloth
     // wears it whole.
-    XContainer* texture = static_cast<XBitmapInstance*>(picture.Get())->GetTexture();
+    XTextureStage* texture = FlagPictureTexture(picture);
     XNode* cloth = FlagFindNode(flag->GetShownGraph(), kFlagCloth);
-    if (cloth != nullptr && texture != nullptr && texture->GetClass()->IsDerivedFrom(&XTextureStage::sClass)) {
-        if (FlagDressShapes(cloth, static_cast<XTextureStage*>(texture)) == 0)
+    if (cloth != nullptr && texture != nullptr) {
+        if (FlagDressShapes(cloth, texture) == 0)
             return false;
     } else if (ZefFailed(flag->SetTexture(placeholder))) {
         return false;
