@@ -428,7 +428,13 @@ ZNFE_MenuDescription* AddListPopUp(Bank& bank, const char* name, const char* tit
         NewMenuButton("Back", "FETXT.Back", -height - 35.0f, "List", "List", {"ZNMsg.KillPopUp"}),
     };
     static_cast<ZNFE_BaseInputItemDesc*>(items[1].Get())->m_Navigate_Up = XString("Back");
-    static_cast<ZNFE_ListControlDesc*>(items[1].Get())->m_SortContents = sorted;
+    auto* rows = static_cast<ZNFE_ListControlDesc*>(items[1].Get());
+    rows->m_SortContents = sorted;
+    // The tables write these rows in the pop-up colours, dark brown on a light outline: they are
+    // read on the pop-up's paper, not on a coloured list frame.
+    rows->m_Border_Normal = kMT_NoBorder;
+    rows->m_Border_Disabled = kMT_NoBorder;
+    rows->m_Border_Highlight = kMT_NoBorder;
     static_cast<ZNFE_BaseGfxItemDesc*>(items[2].Get())->m_Scale = XVector3{90.0f, 16.0f, 1.0f};
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : items)
         (void)popUp->m_ChildrenItems.Append(item.Get()); // a short list

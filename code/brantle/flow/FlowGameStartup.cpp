@@ -89,6 +89,8 @@ const char* const kTimesOfDay[] = {"DAY", "EVENING", "NIGHT"};
 
 // Theme_Type of a level record: the five themes in their record order, then a land file of its own.
 const char* const kRecordThemes[] = {"ARABIAN", "WILDWEST", "CAMELOT", "PREHISTORIC", "BUILDING"};
+// The theme the landscape box shows while none is chosen.
+constexpr const char* kUnsetLevelTheme = "CAMELOT";
 
 // What an untrusted level script may not send: a value pattern may hold '*'.
 const char* const kScriptDeniedMessages[] = {
@@ -269,6 +271,10 @@ bool FlowControlService::ZNSetUpLevelData()
         } else {
             if (theme.empty())
                 theme = DataText("ZND.Level.Theme");
+            // No theme chosen yet (a first local game): the landscape box showed its default
+            // theme, which the game plays; only a theme of no table row is an error.
+            if (theme.empty())
+                theme = kUnsetLevelTheme;
             const std::string upper = Upper(theme);
             static const char* const kBanks[][2] = {{"WILDWEST", "RandomWildwest"},
                                                     {"CAMELOT", "RandomCamelot"},

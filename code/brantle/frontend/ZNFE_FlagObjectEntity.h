@@ -1,6 +1,6 @@
 #pragma once
-// A team's flag waving in a menu: the flag mesh "HUD.Flag" wearing the team's flag picture, as an
-// item the player can move to and choose. Its FlagID names a text value holding a flag record's
+// A team's flag waving in a menu: the flag mesh "HUD.Flag", its cloth wearing the team's flag
+// picture, as an item the player can move to and choose. Its FlagID names a text value holding a flag record's
 // name (the flag follows every change of it) or, when no such value exists, a flag record itself.
 // The picture goes into one of two shared placeholder bitmaps, one for the base layer and one for
 // pop-ups, so every flag item of a layer kind shows the picture loaded last.
@@ -25,6 +25,8 @@ class ZNFE_FlagObjectEntity : public ZNFE_BaseNavItem
 public:
     static constexpr const char* kFlagMesh = "HUD.Flag";
     static constexpr const char* kWaveClip = "Go";
+    // The node of the flag mesh whose shapes wear the picture.
+    static constexpr const char* kFlagCloth = "Cloth";
 
     // The placeholder bitmap of an item's layer: pop-ups have their own.
     static const char* PlaceholderFor(int32_t layer);

@@ -4,12 +4,14 @@
 #include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/land/HeightmapGraphicEntity.h"
 #include "code/brantle/land/HeightmapLogicEntity.h"
 #include "code/brantle/land/generators/RandomLandGeneratorService.h"
 #include "code/brantle/land/generators/RandomLandGenerators.h"
 #include "code/brantle/land/generators/StatueDefendLandscapeGeneratorService.h"
 #include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/resources/instances/XGraphicalInstanceCore.h"
 #include "engine/runtime/log/ZefLog.h"
 
 ZEF_IMPLEMENT_CLASS(ZNFE_LandscapeWrapperEntity, Entity)
@@ -157,6 +159,20 @@ void ZNFE_LandscapeWrapperEntity::CreatePreviewHeightmap()
         return;
     }
     m_Heightmap = heightmap;
+    HidePreviewTerrain();
+}
+
+void ZNFE_LandscapeWrapperEntity::HidePreviewTerrain()
+{
+    // The box shows the preview as a picture of its own. The terrain itself would be drawn at full
+    // size in the box's scene bin, after the menu's lists and over them, and would stay there until
+    // the next game start took the heightmap away.
+    const auto* heightmap = static_cast<const HeightmapLogicEntity*>(m_Heightmap.Get());
+    BaseTask* graphic = heightmap->GetGraphic();
+    if (graphic == nullptr || !graphic->GetClass()->IsDerivedFrom(&HeightmapGraphicEntity::sClass))
+        return;
+    if (XGraphicalInstanceCore* terrain = static_cast<HeightmapGraphicEntity*>(graphic)->GetDrawable())
+        (void)terrain->SetVisible(false); // looks only
 }
 
 void ZNFE_LandscapeWrapperEntity::RemovePreviewHeightmap()

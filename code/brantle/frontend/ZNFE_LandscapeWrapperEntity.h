@@ -79,6 +79,8 @@ private:
     void CreateThemeGenerator();
     void CreatePreviewHeightmap();
     void RemovePreviewHeightmap();
+    // The preview heightmap's own terrain is never drawn: the landscape box draws its picture.
+    void HidePreviewTerrain();
     // The level about to be played has a fixed theme and a picture for its preview.
     static bool IsStatueLevel();
 

@@ -64,6 +64,8 @@ public:
                  float wobble);
     // Rebuilds the mesh from the current heights and sends every height again.
     void RebuildGraphics();
+    // The drawing task made at initialisation (a HeightmapGraphicEntity), or null without one.
+    BaseTask* GetGraphic() const { return m_Graphic.Get(); }
     // Replaces every height (clamped to 0 .. 1) and blend value, both in sample order.
     void ImportHeights(const float* heights, const uint8_t* blend);
     void ClearHeights();

@@ -183,6 +183,9 @@ ZefPtr<ZNFE_ListBoxRows> SchemePageRuleRow(const SchemePageRule& rule, bool read
     } else {
         ZefPtr<ZNFE_StringTableColumns> value = SchemePageText(rule.Value, 70.0f, 5, readOnly, 12);
         value->m_CallBack = true;
+        // Laid out once the arrows have their room: kept at its full share it took the rest of
+        // the row and left none for the right arrow. It sits centred between the two.
+        value->m_KeepWhiteSpace = false;
         SchemePageAppend(row.Get(), value);
     }
     if (readOnly)

@@ -537,6 +537,36 @@ TEST_F(FlowControlTest, AnEmptyLevelNameSetsUpTheLevelAlreadyChosen)
     EXPECT_NE(log.Text().find("ERROR: Could not read level 'Multi.Nowhere'"), std::string::npos) << log.Text();
 }
 
+// Without a level, the theme chosen picks the random land's bank. No theme chosen yet (a first
+// local game) is the landscape box's default theme, played without an error; only a theme of
+// no row is reported, and played as that default.
+TEST_F(FlowControlTest, ARandomLandTakesTheChosenThemeAndNoneIsTheDefaultOne)
+{
+    AddValue("ZND.Level.Current", "");
+    AddValue("ZND.Level.Theme", "");
+    AddValue("ZND.Level.TimeOfDay", "DAY");
+    MessageNameHandle setLevel("FE.SetLevel");
+    const struct
+    {
+        const char* Chosen;
+        const char* Bank;
+        const char* Theme;
+        bool Reported;
+    } kCases[] = {
+        {"", "RandomCamelot", "CAMELOT", false},
+        {"prehistoric", "RandomPrehistoric", "PREHISTORIC", false},
+        {"Atlantis", "RandomCamelot", "CAMELOT", true},
+    };
+    for (const auto& c : kCases) {
+        ASSERT_EQ(ZNSetDataString("ZND.Level.Theme", c.Chosen), S_OK);
+        ErrorText log;
+        ASSERT_TRUE(ZNBroadcastMessage<TwoTextMessage>(setLevel, "", ""));
+        EXPECT_EQ(Text("GameLogic.DataBank"), c.Bank) << c.Chosen;
+        EXPECT_EQ(std::string(m_Flow->GetThemeName().c_str()), c.Theme) << c.Chosen;
+        EXPECT_EQ(log.Text().find("Could not find theme") != std::string::npos, c.Reported) << log.Text();
+    }
+}
+
 // A menu action may send a text message's name in any form: a number, no value or two texts.
 TEST_F(FlowControlTest, ATextMessageInAnotherFormReadsAsItsTextOrNone)
 {

@@ -57,6 +57,8 @@ class CreateAGameTest(unittest.TestCase):
                 # The landscape shown was never picked: the start sets it up, with its script, and the
                 # script's first turn comes.
                 self.assertIn(LEVEL_SET_UP, game.text())
+                # No theme was chosen: the one the page showed is played, and that is no error.
+                self.assertNotIn("Could not find theme", game.text())
                 self.assertTrue(game.wait_for(TURN_STARTED, 120), game.text()[-4000:])
                 # Everything the match shows comes from the sections its start loaded: nothing is
                 # asked for from a section the swap left out (the front end's sky among them).

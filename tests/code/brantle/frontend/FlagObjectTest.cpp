@@ -1,7 +1,8 @@
 // The team flag item: it reads its descriptor, follows the flag record named by its value (or
 // shows a record named directly, for good), keeps the last picture when a record has none, posts
 // its lists when chosen or highlighted, waves while it has the focus and shows the frame of its
-// state; with the graphical resources its mesh wears the flag's picture in its layer's placeholder.
+// state; with the graphical resources its mesh's cloth wears the flag's picture in its layer's
+// placeholder, and its pole none.
 #include "tests/code/brantle/flow/FlowTestSupport.h"
 #include "tests/support/InfoLogCapture.h"
 
@@ -14,10 +15,14 @@
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/resources/descriptors/XBitmapDescriptor.h"
 #include "engine/resources/descriptors/ZefBitmapFlags.h"
+#include "engine/resources/instances/XMeshInstance.h"
 #include "engine/resources/instances/XMeshResource.h"
 #include "engine/resources/instances/XResourceDescriptor.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
+#include "engine/scene/data/shaders/XSimpleShader.h"
 #include "engine/scene/data/shaders/XTexFont.h"
+#include "engine/scene/graph/XInteriorNode.h"
+#include "engine/scene/graph/XShape.h"
 
 #include <gtest/gtest.h>
 
@@ -303,6 +308,58 @@ TEST_F(FlagObjectMeshTest, TheMeshWearsTheFlagsPictureInItsLayersPlaceholder)
     EXPECT_FALSE(flag.IsFollowingValue());
     ASSERT_EQ(ZNSetDataString("User.Flag", "Flag.UK"), S_OK);
     EXPECT_EQ(flag.GetImageFile(), "France.tga");
+}
+
+// The first texture of each shape's shader below the node, with whether the shape hangs below
+// the cloth.
+void FlagShapeTextures(XNode* node, bool underCloth, std::vector<std::pair<bool, XTextureStage*>>* out)
+{
+    if (node == nullptr)
+        return;
+    underCloth = underCloth || std::string(node->m_Name.c_str()) == ZNFE_FlagObjectEntity::kFlagCloth;
+    if (node->GetClass()->IsDerivedFrom(&XShape::sClass)) {
+        XContainer* shader = static_cast<XShape*>(node)->m_Shader;
+        XTextureStage* first = nullptr;
+        if (shader != nullptr && shader->GetClass()->IsDerivedFrom(&XSimpleShader::sClass) &&
+            static_cast<XSimpleShader*>(shader)->m_TextureStages.GetCount() > 0)
+            first = static_cast<XSimpleShader*>(shader)->m_TextureStages[0];
+        out->emplace_back(underCloth, first);
+        return;
+    }
+    if (node->GetClass()->IsDerivedFrom(&XInteriorNode::sClass))
+        for (uint32_t i = 0; i < static_cast<XInteriorNode*>(node)->GetChildCount(); ++i)
+            FlagShapeTextures(static_cast<XInteriorNode*>(node)->GetChild(i), underCloth, out);
+}
+
+TEST_F(FlagObjectMeshTest, OnlyTheClothWearsThePictureThePoleKeepsItsOwnLook)
+{
+    LoadResources(true);
+    ZNFE_FlagObjectEntity& flag = Make("User.Flag");
+    ASSERT_NE(flag.GetFlag(), nullptr);
+    ASSERT_EQ(flag.GetFlag()->GetKind(), kResourceKindMesh);
+    XTextureStage* picture = Texture("ZNFE.FlagPlaceholder0");
+    ASSERT_NE(picture, nullptr);
+    std::vector<std::pair<bool, XTextureStage*>> shapes;
+    FlagShapeTextures(static_cast<XMeshInstance*>(flag.GetFlag())->GetShownGraph(), false, &shapes);
+    size_t cloth = 0;
+    size_t pole = 0;
+    for (const auto& [underCloth, first] : shapes) {
+        if (underCloth) {
+            ++cloth;
+            EXPECT_EQ(first, picture);
+        } else {
+            ++pole;
+            EXPECT_NE(first, picture);
+        }
+    }
+    EXPECT_GT(cloth, 0u);
+    EXPECT_GT(pole, 0u);
+    // A new picture goes to the cloth again, and still not to the pole.
+    ASSERT_EQ(ZNSetDataString("User.Flag", "Flag.France"), S_OK);
+    shapes.clear();
+    FlagShapeTextures(static_cast<XMeshInstance*>(flag.GetFlag())->GetShownGraph(), false, &shapes);
+    for (const auto& [underCloth, first] : shapes)
+        EXPECT_EQ(first == Texture("ZNFE.FlagPlaceholder0"), underCloth);
 }
 
 TEST_F(FlagObjectMeshTest, AMissingFlagMeshIsLoggedAndTheItemCarriesOn)

@@ -8,6 +8,7 @@
 #include "code/brantle/data/frontend/ZNFE_ListDescs.h"
 #include "code/brantle/data/shared/TwoTextMessage.h"
 #include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/flow/schemes/SchemeControlService.h"
 #include "code/brantle/frontend/ZNFE_ListCellPictures.h"
 #include "code/brantle/frontend/ZNFE_ListControlEntity.h"
 #include "engine/kernel/tasks/TaskMessage.h"
@@ -245,6 +246,49 @@ TEST_F(ListTest, AFirstTextSitsInItsOwnPlaceBeforeTheLineThatFollowsIt)
     EXPECT_LT(cells[0].ExtentRight, cells[1].Left);
     EXPECT_LT(cells[1].Right, cells[2].ExtentLeft);
     EXPECT_FLOAT_EQ(cells[2].ExtentRight, cells[2].Right);
+}
+
+// The scheme editor's rule rows: label, line, left arrow, value, right arrow. Highlighted, both
+// arrows are drawn inside the row with the value between them; otherwise the right arrow still
+// keeps its room at the row's end, so the values stand in one column.
+TEST_F(ListTest, TheSchemeEditorsRuleRowsKeepBothArrowsInsideTheRow)
+{
+    AddValue("ZNFE.IsSchemeListRO", int32_t(0));
+    AddValue("Q.Wins", int32_t(2));
+    AddValue("QQ.TTime", "30");
+    AddValue<XContainer*>("ZNFE.SchemeList", m_Contents.Get());
+    ZefPtr<SchemeControlService> schemes = ListTestRecord<SchemeControlService>();
+    schemes->ShowSchemePage(0);
+    m_Descriptor->m_GameDataId = XString("ZNFE.SchemeList");
+    m_Descriptor->m_Scale = XVector3{150.0f, 120.0f, 1.0f};
+    Make();
+    TwoTextMessage first(uint16_t(ZNFindMessageId("ZNMsg.HighlightListItem")), "Rows", "1");
+    m_List.OnHighlightListItem(&first);
+    const auto& rows = m_List.GetElements()->GetRows();
+    ASSERT_GE(rows.size(), 3u);
+    const auto valueAndArrows = [](const ZNFE_ListRow& row) {
+        std::vector<const ZNFE_ListCell*> found;
+        for (const ZNFE_ListCell& cell : row.GetCells())
+            if (cell.ColumnIndex >= 2)
+                found.push_back(&cell);
+        return found;
+    };
+    const std::vector<const ZNFE_ListCell*> lit = valueAndArrows(*rows[1]);
+    ASSERT_EQ(lit.size(), 3u);
+    EXPECT_EQ(lit[0]->Kind, ZNFE_ListCellKind::Icon);
+    EXPECT_EQ(lit[1]->Kind, ZNFE_ListCellKind::Text);
+    EXPECT_EQ(lit[1]->Text, "2");
+    EXPECT_EQ(lit[2]->Kind, ZNFE_ListCellKind::Icon);
+    EXPECT_TRUE(lit[2]->HasGraphic);
+    EXPECT_LE(lit[0]->Right, lit[1]->ExtentLeft);
+    EXPECT_LE(lit[1]->ExtentRight, lit[2]->Left);
+    EXPECT_LE(lit[2]->Right, 150.0f);
+    const std::vector<const ZNFE_ListCell*> plain = valueAndArrows(*rows[2]);
+    ASSERT_EQ(plain.size(), 2u);
+    EXPECT_EQ(plain[0]->Text, "30");
+    EXPECT_FALSE(plain[1]->HasGraphic);
+    EXPECT_FLOAT_EQ(plain[1]->Right, lit[2]->Right);
+    EXPECT_LE(plain[0]->ExtentRight, plain[1]->Left);
 }
 
 TEST_F(ListTest, TextCellsFitTheirTextAndReadTheirValues)

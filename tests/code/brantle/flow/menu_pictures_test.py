@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""What the menus draw: a visit to the local game's page leaves nothing behind on the main menu.
+
+The built game runs under an X server; keys are pressed in its window with xdotool, its window is
+photographed with ImageMagick's import and the pictures compared with its compare. The page's
+landscape box shows its landscape as a picture inside the box: the landscape's own terrain must not
+be drawn over the page, nor stay on the main menu once the page is left.
+
+Usage: menu_pictures_test.py PROGRAM   (run in the build folder that holds the built Data)
+Needs xvfb-run, xdotool and ImageMagick (see game_under_x.py).
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from game_under_x import Game, run_under_x
+
+MARKER = "BRANTLE_MENU_PICTURES_UNDER_X"
+MENU_READY = "FlowControlService::InitMainMenu done"
+PAGE_OPEN = "Create NEW Menu ZNFE.CreateAGame (was ZNFE.MainMenu)"
+PAGE_LEFT = "Create NEW Menu ZNFE.MainMenu (was ZNFE.CreateAGame)"
+ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT"]
+# The share of the lower part of the window that may differ between two pictures of the same menu
+# (a text's wobble, the pointer); the terrain covered about half of it.
+MOST_CHANGED = 0.02
+
+
+def photograph(game, path):
+    """The lower 45 % of the game's window, where the terrain lay, as a picture file."""
+    whole = path + ".whole.png"
+    subprocess.run(["import", "-window", game.window(), whole], check=True, timeout=60)
+    subprocess.run(["convert", whole, "-gravity", "south", "-crop", "100%x45%+0+0", "+repage", path], check=True,
+                   timeout=60)
+
+
+def changed_share(first, second):
+    """The share of pixels that differ by more than a little between two pictures of one size."""
+    result = subprocess.run(["compare", "-metric", "AE", "-fuzz", "8%", first, second, "null:"],
+                            capture_output=True, text=True, timeout=60)
+    changed = float(result.stderr.split()[0])
+    size = subprocess.run(["identify", "-format", "%w %h", first], capture_output=True, text=True, check=True,
+                          timeout=60).stdout.split()
+    return changed / (float(size[0]) * float(size[1]))
+
+
+class MenuPicturesTest(unittest.TestCase):
+    program = None
+
+    def test_the_main_menu_looks_the_same_after_a_visit_to_the_local_game_page(self):
+        self.assertIsNotNone(shutil.which("compare"), "ImageMagick is needed")
+        with tempfile.TemporaryDirectory() as user:
+            game = Game(self.program, ARGUMENTS, user)
+            try:
+                self.assertTrue(game.wait_for(MENU_READY))
+                self.assertIsNotNone(game.window())
+                # The first run asks for the language.
+                game.keys("Return")
+                time.sleep(2)
+                before = os.path.join(user, "before.png")
+                photograph(game, before)
+                # Right to the local game and in; its landscape is generated as the page opens.
+                game.keys("Right", "Return")
+                self.assertTrue(game.wait_for(PAGE_OPEN, 60), game.text()[-4000:])
+                time.sleep(3)
+                # Back out to the main menu.
+                game.keys("Escape")
+                self.assertTrue(game.wait_for(PAGE_LEFT, 60), game.text()[-4000:])
+                time.sleep(3)
+                after = os.path.join(user, "after.png")
+                photograph(game, after)
+                self.assertLess(changed_share(before, after), MOST_CHANGED)
+            finally:
+                status, text = game.stop()
+            self.assertEqual(status, 0, text[-4000:])
+
+
+if __name__ == "__main__":
+    sys.exit(run_under_x(MenuPicturesTest, MARKER))
