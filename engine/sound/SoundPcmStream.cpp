@@ -5,6 +5,7 @@
 #include "engine/sound/core/SoundCore.h"
 #include "engine/sound/core/SoundSource.h"
 #include "engine/sound/support/SoundResult.h"
+#include "engine/sound/support/SoundTicks.h"
 
 #include <algorithm>
 #include <cstring>
@@ -45,6 +46,7 @@ bool SoundPcmStream::Start()
     }
     for (Block& block : m_blocks)
         block.Samples.assign(size_t(m_blockFrames) * m_channels, 0);
+    m_source->SetVolume(m_volume);
     return true;
 }
 
@@ -139,4 +141,20 @@ void SoundPcmStream::Pause(bool on)
     } else if (m_source->QueuedCount() > 0 && !m_source->IsActive() && !m_source->Play(true)) {
         SoundCheckResult();
     }
+}
+
+void SoundPcmStream::SetVolume(float gain)
+{
+    // Outside 0 to 1 (or not a number) is taken as the nearest end: a stream never plays louder
+    // than written.
+    const float clamped = gain >= 1.0f ? 1.0f : gain > 0.0f ? gain : 0.0f;
+    const int32_t volume = SoundGainToMillibels(clamped);
+    if (m_manager == nullptr) {
+        m_volume = volume;
+        return;
+    }
+    std::lock_guard<std::recursive_mutex> hold(m_manager->Lock());
+    m_volume = volume;
+    if (m_source != nullptr)
+        m_source->SetVolume(volume);
 }

@@ -30,11 +30,14 @@ public:
     uint32_t Write(const int16_t* samples, uint32_t frames) override;
     uint64_t GetPlayedFrames() override;
     void Pause(bool on) override;
+    void SetVolume(float gain) override;
     // The runtime is going: the source goes back now and the stream takes nothing more.
     void Detach();
 
     uint32_t Rate() const { return m_rate; }
     uint32_t Channels() const { return m_channels; }
+    // The runtime's source it plays on (none before Start or after Detach).
+    const SoundSource* Source() const { return m_source; }
 
 private:
     struct Block
@@ -55,4 +58,5 @@ private:
     uint32_t m_next = 0; // blocks are handed back in the order they were queued
     uint64_t m_played = 0;
     bool m_paused = false;
+    int32_t m_volume = 0; // millibels
 };

@@ -1538,6 +1538,53 @@ TEST_F(BankContents, EveryShownNameHasItsEnglishText)
     }
 }
 
+// What the banks' teams wear (the default game's teams of "GM.GameInitData", the match's team
+// and Grib records) names accessories that have their record, so no default team goes without.
+TEST_F(BankContents, EveryAccessoryTheBanksDressATeamInHasItsRecord)
+{
+    std::vector<XContainer*> work;
+    std::set<XContainer*> seen;
+    uint32_t cursor = 0;
+    ZefPtr<XDataResource> resource;
+    while (m_Manager->GetNextResource(&cursor, &resource))
+        if (resource->GetKind() == kDRK_Container && resource->GetContainer() != nullptr)
+            work.push_back(resource->GetContainer());
+    std::set<std::string> worn;
+    bool defaultTeamsSeen = false;
+    while (!work.empty()) {
+        XContainer* record = work.back();
+        work.pop_back();
+        if (!seen.insert(record).second)
+            continue;
+        XContainerClass* cls = record->GetContainerClass();
+        for (uint32_t i = 0; cls != nullptr && i < cls->GetAllFieldCount(); ++i) {
+            const XField* field = cls->GetField(i);
+            const std::string fieldName = field->GetName();
+            const bool accessoryField =
+                fieldName.rfind("ATT_", 0) == 0 || (fieldName.size() > 10 && fieldName.ends_with("Attachment"));
+            if (field->IsArray() || field->GetKind() != XFieldKind::String || !accessoryField)
+                continue;
+            std::string name = static_cast<const XString*>(field->GetConstPointer(record))->c_str();
+            name = name.substr(0, name.find(':')); // "Name:n" picks an offset entry of the record
+            if (name.empty())
+                continue;
+            worn.insert(name);
+            defaultTeamsSeen = defaultTeamsSeen || record == Record("GM.GameInitData");
+            XContainer* accessory = Record(name);
+            EXPECT_TRUE(accessory != nullptr && accessory->GetClass()->IsDerivedFrom(&ZNFE_GribAttachments::sClass))
+                << record->GetClass()->GetName() << "." << fieldName << " names " << name
+                << ", which has no accessory record";
+        }
+        std::vector<ZefObjectBase*> links;
+        XContainerCollectLinks(record, &links);
+        for (ZefObjectBase* link : links)
+            if (auto* linked = dynamic_cast<XContainer*>(link))
+                work.push_back(linked);
+    }
+    EXPECT_TRUE(defaultTeamsSeen) << "the default game's teams wear nothing";
+    EXPECT_GE(worn.size(), 4u);
+}
+
 // The fields of the banks' records that name a display text: menu items and buttons, list
 // columns, input names, voices, accessories, weapons, unlockables, levels and a team's weapon.
 const char* const kTextNameFields[] = {

@@ -602,16 +602,6 @@ void FillFrontEndSetUp(Bank& bank)
                              "FE.LevelToUse",
                              "BACKUP.FE.LevelToUse",
                              "FE.ToolTip",
-                             "ZND.Level.LastPlayed",
-                             "ZND.Level.LastPlayed.Fort",
-                             "ZND.Level.LastPlayed.Stat",
-                             "ZND.Level.LastPlayed.Surv",
-                             "ZND.Level.LastTheme.Fort",
-                             "ZND.Level.LastTheme.Dest",
-                             "ZND.Level.LastTheme.Stat",
-                             "ZND.Level.LastTimeOfDay",
-                             "ZND.Level.Script",
-                             "ZND.Level.Theme",
                              "ZND.MissionBriefing",
                              "ZND.MissionImage",
                              "ZND.MissionTitle",
@@ -662,9 +652,9 @@ void FillFrontEndSetUp(Bank& bank)
     bank.AddNew<ZNFE_ListBoxContents>("ZNFED.NoOfOffsets");
     bank.Add("Lang.QuickHuman", "Player");
     bank.Add("Lang.QuickCPU", "Computer");
-    for (const char* name : {"FE.Land.Ind", "BACKUP.FE.Land.Ind", "FE.Land.RealSeed", "BACKUP.FE.Land.RealSeed",
-                             "FE.TrianglePressed", "ZND.LastSeed", "ZND.Level.Seed", "ZND.Next", "ZND.Previous",
-                             "ZNNET.IsDestruction", "GS.Client", "GS.Login.SchemeLocked"})
+    for (const char* name :
+         {"FE.Land.Ind", "BACKUP.FE.Land.Ind", "FE.Land.RealSeed", "BACKUP.FE.Land.RealSeed", "FE.TrianglePressed",
+          "ZND.LastSeed", "ZND.Next", "ZND.Previous", "ZNNET.IsDestruction", "GS.Client", "GS.Login.SchemeLocked"})
         bank.Add(name, int32_t(0));
     bank.Add("Game.MaxPlayers", int32_t(4));
     bank.Add("Quick.TurnTime", int32_t(45000));
@@ -692,8 +682,7 @@ void FillFrontEndState(Bank& bank)
     FillFrontEndSetUp(bank);
     FillSetupDataValues(bank);
     FillPlayerInputMapping(bank.AddNew<InputMappingDetails>("DefInputMapping"));
-    for (const char* name : {"FE.CurrentMenu", "ZND.StoryMovie", "ZNNET.ScopeBadge", "ZND.Level.Current",
-                             "ZND.Level.TimeOfDay", "GameOver.AwardMovie"})
+    for (const char* name : {"FE.CurrentMenu", "ZND.StoryMovie", "ZNNET.ScopeBadge", "GameOver.AwardMovie"})
         bank.Add(name, "");
     // The awards of the last presentation, and the one being shown.
     bank.AddNew<ZNFE_ListBoxContents>("ZNFE.List.AwardNames");
@@ -725,7 +714,6 @@ void FillFrontEndState(Bank& bank)
     destruction->m_Level_Type = kLT_MultiplayerDestruction;
     destruction->m_Frontend_Name = XString("FETXT.Level.Strongholds");
     bank.Note("Dest.Strongholds", "the destruction game's level: four bases, each with its team's keep");
-    bank.Add("ZND.Level.LastPlayed.Dest", "Dest.Strongholds");
     // The demonstration games the main menu plays when left alone, one level after the other: a
     // random land of each theme with the standard script until the levels have lands of their own.
     const struct
@@ -805,6 +793,16 @@ void FillLocalMatch(Bank& bank)
     // tells its reason in the menus after it.
     bank.AddNew<StringQueue>("FE.UserErrors");
     bank.Add("FE.ShowQueuedErrors", int32_t(0));
+    // The level chosen for the next game, and the last one of each kind of game, outlive them too:
+    // the next round of a match plays the level of the round before, and a menu offers the level
+    // last played.
+    for (const char* name : {"ZND.Level.Current", "ZND.Level.Theme", "ZND.Level.TimeOfDay", "ZND.Level.Script",
+                             "ZND.Level.LastPlayed", "ZND.Level.LastPlayed.Fort", "ZND.Level.LastPlayed.Stat",
+                             "ZND.Level.LastPlayed.Surv", "ZND.Level.LastTheme.Fort", "ZND.Level.LastTheme.Dest",
+                             "ZND.Level.LastTheme.Stat", "ZND.Level.LastTimeOfDay"})
+        bank.Add(name, "");
+    bank.Add("ZND.Level.LastPlayed.Dest", "Dest.Strongholds");
+    bank.Add("ZND.Level.Seed", int32_t(0));
     SetUpStockScheme(bank.AddNew<SchemeData>("GM.SchemeData"), kLockedSchemes[1]);
     // The lobby of a network game outlives its matches in the same way: its players, games,
     // scope, host and player count stay as the lobby left them, and the network's presence as

@@ -2,6 +2,7 @@
 
 #include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataBanks.h"
+#include "code/brantle/data/access/ZNDataValues.h"
 #include "engine/kernel/app/XAudioManager.h"
 #include "engine/platform/movie/PlatMovie.h"
 #include "engine/platform/window/PlatWindow.h"
@@ -65,6 +66,16 @@ private:
     std::unique_ptr<XAudioStream> m_stream;
 };
 
+// A movie's sound track is heard at the music's volume from the sound options (full when the
+// options have none).
+float MovieSoundVolume()
+{
+    float volume = 1.0f;
+    if (ZefFailed(ZNGetDataFloat("Audio.Vol.Music", &volume)))
+        volume = 1.0f;
+    return volume;
+}
+
 // None with the game's sound off or without a running sound runtime: the movie plays silently.
 std::unique_ptr<PlatMovieSoundOut> OpenMovieSound(int rate, int channels)
 {
@@ -75,6 +86,7 @@ std::unique_ptr<PlatMovieSoundOut> OpenMovieSound(int rate, int channels)
     std::unique_ptr<XAudioStream> stream = audio->OpenStream(uint32_t(rate), uint32_t(channels));
     if (!stream)
         return nullptr;
+    stream->SetVolume(MovieSoundVolume());
     return std::make_unique<MovieSoundOut>(std::move(stream));
 }
 

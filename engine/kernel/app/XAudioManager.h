@@ -22,6 +22,8 @@ public:
     virtual uint64_t GetPlayedFrames() = 0;
     // Holds the sound where it is, or lets it go on.
     virtual void Pause(bool on) = 0;
+    // The loudness it plays at, from 0 (silent) to 1 (as written, the default).
+    virtual void SetVolume(float gain) = 0;
 };
 
 class XAudioManager : public ZefObjectBase

@@ -9,6 +9,7 @@
 #include "engine/runtime/system/ZefMainWindow.h"
 #include "engine/runtime/system/ZefTimer.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 
@@ -232,9 +233,18 @@ void Zef3dAppBase::RestWhileIdle(uint32_t capMs)
 {
     m_AtRest = false;
     auto* window = static_cast<PlatWindow*>(ZefGetMainWindow());
-    if (m_RestCapMs <= capMs || window == nullptr || !CanRestBetweenFrames())
+    if (m_RestCapMs <= capMs || window == nullptr)
         return;
-    const uint64_t idleMicros = PlatMonotonicMicroseconds() - window->LastInputMicros();
+    const bool mayRest = CanRestBetweenFrames();
+    // The first frame of a screen that may rest (the menu after the logo movies, a match or a
+    // fade) counts as the player's last input: what came before kept them watching, not idle.
+    if (mayRest && !m_CouldRest)
+        m_RestableSinceMicros = PlatMonotonicMicroseconds();
+    m_CouldRest = mayRest;
+    if (!mayRest)
+        return;
+    const uint64_t lastActive = std::max(window->LastInputMicros(), m_RestableSinceMicros);
+    const uint64_t idleMicros = PlatMonotonicMicroseconds() - lastActive;
     if (idleMicros < uint64_t(m_RestAfterMs) * 1000)
         return;
     // The frame has rested for the cap already: wait out the rest of the rest period since the

@@ -64,7 +64,7 @@ public:
     // The shortest frame the loop lets pass without resting (0: frames are not held back).
     void SetFrameCap(uint32_t periodMs) { m_FrameCapMs = periodMs; }
     uint32_t GetFrameCap() const { return m_FrameCapMs; }
-    // At rest (no player input for afterMs, and CanRestBetweenFrames says the screen allows it)
+    // At rest (no player input for afterMs, and CanRestBetweenFrames has allowed it for afterMs)
     // frames are at least periodMs apart and only every drawEvery-th of them is drawn (the others
     // keep the clock and the tasks going); the player's next input ends the rest at once. A
     // period no longer than the frame cap switches resting off (the default).
@@ -136,6 +136,8 @@ protected:
     uint64_t m_FrameStartMicros = 0;
     bool m_RestedThisFrame = false;
     bool m_AtRest = false;
+    bool m_CouldRest = false;           // whether the last frame's screen allowed a rest
+    uint64_t m_RestableSinceMicros = 0; // when the screen began to allow it
 };
 
 // The running application, or null.

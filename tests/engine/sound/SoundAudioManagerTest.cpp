@@ -2,10 +2,12 @@
 // by themselves, hold their bank until let go; banks load once per name; broken banks are refused
 // with a log line and leave the manager working. The banks are the bank tool's demo banks.
 #include "engine/sound/SoundAudioManager.h"
+#include "engine/sound/SoundPcmStream.h"
 #include "engine/sound/SoundSystem.h"
 #include "engine/sound/banks/SoundSampleBank.h"
 #include "engine/sound/banks/SoundSampleChannel.h"
 #include "engine/sound/banks/SoundSampleChoiceInstance.h"
+#include "engine/sound/core/SoundSource.h"
 #include "engine/sound/core/SoundSourceEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +15,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <thread>
 #include <vector>
 
@@ -273,6 +276,33 @@ TEST_F(SoundAudioManagerTest, AStreamPlaysWhatIsWrittenHoldsWhilePausedAndLetsGo
     EXPECT_EQ(playOut(2 * half), 2 * half);
     stream.reset();
     EXPECT_EQ(m_manager->GetStreamCount(), 0);
+}
+
+// A stream plays at the volume it is given, never louder than written; a volume outside 0 to 1
+// is taken as the nearest end.
+TEST_F(SoundAudioManagerTest, AStreamPlaysAtItsVolume)
+{
+    Start();
+    std::unique_ptr<XAudioStream> stream = m_manager->OpenStream(22050, 1);
+    ASSERT_NE(stream, nullptr);
+    const SoundSource* source = static_cast<SoundPcmStream*>(stream.get())->Source();
+    ASSERT_NE(source, nullptr);
+    EXPECT_EQ(source->Volume, 0); // as written
+    struct Case
+    {
+        float Gain;
+        int32_t Millibels;
+    };
+    for (const Case& c : {Case{0.5f, -602}, Case{1.0f, 0}, Case{4.0f, 0}, Case{0.0f, -10000}, Case{-1.0f, -10000},
+                          Case{std::numeric_limits<float>::quiet_NaN(), -10000}, Case{0.25f, -1204}}) {
+        stream->SetVolume(c.Gain);
+        EXPECT_NEAR(source->Volume, c.Millibels, 1) << c.Gain;
+    }
+    // What is written after plays at that volume.
+    std::vector<int16_t> sound(2205, 1000);
+    ASSERT_EQ(stream->Write(sound.data(), 2205), 2205u);
+    (void)m_manager->Update(5);
+    EXPECT_NEAR(source->Volume, -1204, 1);
 }
 
 TEST_F(SoundAudioManagerTest, AStreamHeldPastTheManagerFallsSilentSafely)

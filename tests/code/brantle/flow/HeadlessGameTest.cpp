@@ -351,6 +351,27 @@ TEST_F(HeadlessGame, AUserErrorQueuedInAMatchOutlivesTheTweakBanksReload)
     EXPECT_STREQ(queue->m_Queue[queue->m_Front].c_str(), "Net.Error.HostLost");
 }
 
+// The level a match was set up with (the destruction game's, say) is still chosen when the menus
+// after a round reload the tweak bank: the next round plays it again, not a random land.
+TEST_F(HeadlessGame, TheChosenLevelOutlivesTheTweakBanksReload)
+{
+    ASSERT_TRUE(RunUntil([] { return GetActiveGrib() != nullptr; }, 400)) << "no turn started";
+    const std::pair<const char*, const char*> chosen[] = {{"ZND.Level.Current", "Dest.Strongholds"},
+                                                          {"ZND.Level.Theme", "WILDWEST"},
+                                                          {"ZND.Level.TimeOfDay", "NIGHT"},
+                                                          {"ZND.Level.LastPlayed.Fort", "Multi.NiceToSiege"}};
+    for (const auto& [name, value] : chosen)
+        ASSERT_EQ(ZNSetDataString(name, value), S_OK) << name;
+    ASSERT_EQ(ZNSetDataInt("ZND.Level.Seed", 1234), S_OK);
+    ASSERT_EQ(ZNLoadDataBankByIndex(kDB_Tweak, kADR_XmlFormat), S_OK);
+    for (const auto& [name, value] : chosen) {
+        const char* text = nullptr;
+        ASSERT_EQ(ZNGetDataString(name, &text), S_OK) << name;
+        EXPECT_STREQ(text, value) << name;
+    }
+    EXPECT_EQ(ZNDataIntOr("ZND.Level.Seed", 0), 1234);
+}
+
 // The action strings of the row of the list that shows that text.
 std::vector<std::string> HeadlessRowActions(const char* list, const char* text)
 {

@@ -390,6 +390,7 @@ struct MovieSoundLog
     uint32_t Channels = 0;
     int Streams = 0;
     bool Open = false;
+    std::vector<float> Volumes; // each volume the stream was set to
 };
 
 class RecordingAudioStream : public XAudioStream
@@ -404,6 +405,7 @@ public:
     }
     uint64_t GetPlayedFrames() override { return m_Log->Samples.size() / m_Log->Channels; }
     void Pause(bool) override {}
+    void SetVolume(float gain) override { m_Log->Volumes.push_back(gain); }
 
 private:
     MovieSoundLog* m_Log;
@@ -416,6 +418,7 @@ public:
     std::unique_ptr<XAudioStream> OpenStream(uint32_t rate, uint32_t channels) override
     {
         m_Log->Samples.clear();
+        m_Log->Volumes.clear();
         m_Log->Rate = rate;
         m_Log->Channels = channels;
         ++m_Log->Streams;
@@ -464,6 +467,25 @@ TEST_F(MoviePlayerPCTest, AMoviesSoundGoesThroughTheAudioManagerInOrderAndStopsW
     EXPECT_EQ(sound.Streams, 2);
     EXPECT_EQ(PlayOut(50).back(), kMovieFinished);
     GetAppData()->SoundOff = false;
+}
+
+// A movie is heard at the music volume the sound options set, before any of its sound plays;
+// data without the option plays it as written.
+TEST_F(MoviePlayerPCTest, AMoviesSoundPlaysAtTheMusicVolumeOfTheOptions)
+{
+    WriteMovieAt(Path("data/fmv/logos/quorvane.wmv"), kPictures, ZefMovieSound::kCounting);
+    MovieSoundLog sound;
+    ZefPtr<RecordingAudioManager> audio = RecordingAudioManager::Make(&sound);
+    ASSERT_TRUE(m_Player.Open("Data\\FMV\\Logos\\Quorvane.wmv"));
+    ASSERT_TRUE(m_Player.Play(0));
+    EXPECT_EQ(sound.Volumes, std::vector<float>{1.0f});
+
+    AddValue("Audio.Vol.Music", 0.25f);
+    ASSERT_TRUE(m_Player.Open("Data\\FMV\\Logos\\Quorvane.wmv"));
+    ASSERT_TRUE(m_Player.Play(0));
+    EXPECT_EQ(sound.Streams, 2);
+    EXPECT_EQ(sound.Volumes, std::vector<float>{0.25f});
+    EXPECT_EQ(PlayOut(50).back(), kMovieFinished);
 }
 
 TEST_F(MoviePlayerPCTest, ABrokenSoundIsReportedOnceAndTheMoviePlaysSilently)

@@ -1,5 +1,6 @@
 // The teams' energy lines: totals, standing, when they show and how the bars run down.
 #include "tests/code/brantle/hud/HudMatchFixture.h"
+#include "tests/support/ErrorReportCapture.h"
 #include "tests/support/KernelTestTasks.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
@@ -252,6 +253,25 @@ TEST_F(EnergyBarsFixture, TheActiveTeamsNameBlinksWhiteAndOthersKeepTheirColours
     EXPECT_GT(colourFrames, 10);
     blinking->SetFlashing(false);
     EXPECT_NE(blinking->GetNameColour().r + blinking->GetNameColour().g + blinking->GetNameColour().b, 3 * 255);
+}
+
+// With no Grib at its turn (the game is over) no line blinks, and nothing asks for a Grib slot
+// that does not exist.
+TEST_F(EnergyBarsFixture, WithoutAnActiveGribNoLineBlinksAndNoSlotIsAskedFor)
+{
+    SetGrib(0, 0, 100);
+    SetGrib(1, 1, 100);
+    SetInt("ActiveGribIndex", 1);
+    EnergyBarManagerEntity* bars = Make();
+    Send("GameLogic.Turn.Started");
+    ASSERT_TRUE(bars->GetBar(1)->IsFlashing());
+    ErrorReportCapture errors;
+    SetInt("ActiveGribIndex", -1);
+    Send("GribManager.Reinitialise");
+    Send("GameLogic.Turn.Started");
+    EXPECT_FALSE(bars->GetBar(0)->IsFlashing());
+    EXPECT_FALSE(bars->GetBar(1)->IsFlashing());
+    EXPECT_EQ(errors.Occurrences("out of range"), 0) << errors.Text();
 }
 
 TEST_F(EnergyBarsFixture, AHiddenTeamNeverShowsAndAlliedTeamsShareTheirGroupsColour)

@@ -432,8 +432,11 @@ TEST_F(AppShellTest, InputEndsARestAtOnce)
     app.SetRestCap(20000, 1000);
     auto* window = static_cast<PlatWindow*>(ZefGetMainWindow());
     ASSERT_NE(window, nullptr);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100)); // idle for longer than the second asked
     uint32_t last = uint32_t(ZefGetTimeMs());
+    // The screen that may rest is up; then nobody does anything for longer than the second asked.
+    app.RunFrame(&last);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    last = uint32_t(ZefGetTimeMs());
     std::thread player([] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         SDL_Event key{};
@@ -450,6 +453,33 @@ TEST_F(AppShellTest, InputEndsARestAtOnce)
     EXPECT_TRUE(app.WasAtRest());
     app.RunFrame(&last); // pumps the key: the player is back
     EXPECT_GE(window->LastInputMicros(), start);
+    app.RunFrame(&last);
+    EXPECT_FALSE(app.WasAtRest());
+}
+
+// A screen that begins to allow a rest (the menu after the logo movies) gets its idle time at the
+// full pace first, however long ago the player's last input was; then it rests.
+TEST_F(AppShellTest, AScreenThatNewlyAllowsARestKeepsTheFullPaceForTheIdleTime)
+{
+    RestingApp& app = StartResting();
+    app.SetFrameCap(5);
+    app.SetRestCap(60, 300);
+    app.m_MayRest = false; // a movie plays, nobody touches anything
+    uint32_t last = uint32_t(ZefGetTimeMs());
+    app.RunFrame(&last);
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    app.RunFrame(&last);
+    EXPECT_FALSE(app.WasAtRest());
+    app.m_MayRest = true; // the movie is over: the menu
+    app.RunFrame(&last);
+    EXPECT_FALSE(app.WasAtRest());
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    app.RunFrame(&last);
+    EXPECT_TRUE(app.WasAtRest());
+    // A fade takes the rest away; the screen after it starts over at the full pace.
+    app.m_MayRest = false;
+    app.RunFrame(&last);
+    app.m_MayRest = true;
     app.RunFrame(&last);
     EXPECT_FALSE(app.WasAtRest());
 }
