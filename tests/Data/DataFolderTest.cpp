@@ -43,6 +43,7 @@
 #include "code/brantle/data/world/OccludingCameraPropertiesContainer.h"
 #include "code/brantle/data/world/SimpleCameraContainer.h"
 #include "code/brantle/data/world/TrackCameraContainer.h"
+#include "code/brantle/frontend/ZNFE_BorderLayout.h"
 #include "code/brantle/land/LandFrameStore.h"
 #include "code/brantle/land/LandLevelFile.h"
 #include "engine/kernel/dataresources/DataResourceKind.h"
@@ -715,6 +716,58 @@ TEST_F(BankContents, EveryItemTheMenuKeysMoveToCanTakeTheFocus)
         }
     }
     EXPECT_GT(menus, 20u);
+}
+
+// A value box's text strip frame pads round the box: boxes in one column placed closer than their
+// frames overlapped the rows above and below them (the sound options, the controller pages).
+TEST_F(BankContents, FramedValueBoxesOfAMenuStayApart)
+{
+    struct Box
+    {
+        std::string Name;
+        float Left, Right, Bottom, Top;
+    };
+    const auto framed = [](const ZNFE_TextBoxDesc* box) {
+        switch (box->m_Border_Normal) {
+        case kMT_TextNormalBorder:
+        case kMT_TextDisabledBorder:
+        case kMT_TextEditBorder:
+        case kMT_TextHighlightBorder:
+        case kMT_TextActiveBorder:
+            return true;
+        default:
+            return false;
+        }
+    };
+    uint32_t cursor = 0;
+    ZefPtr<XDataResource> resource;
+    uint32_t checked = 0;
+    while (m_Manager->GetNextResource(&cursor, &resource)) {
+        if (!resource || resource->GetKind() != kDRK_Container)
+            continue;
+        const auto* holder = dynamic_cast<const ZNFE_BaseItemDesc*>(resource->GetContainer());
+        if (holder == nullptr)
+            continue;
+        std::vector<Box> boxes;
+        for (uint32_t i = 0; i < holder->m_ChildrenItems.GetCount(); ++i) {
+            const auto* box = dynamic_cast<const ZNFE_TextBoxDesc*>(holder->m_ChildrenItems[i]);
+            if (box == nullptr || !framed(box))
+                continue;
+            const ZNFE_FrameGrid g =
+                ZNFE_LayoutFrameGrid(ZNFE_FrameShape::TextStrip, box->m_Scale.x, box->m_Scale.y, 0.0f, false);
+            const XVector3 at = box->m_Position;
+            boxes.push_back({box->m_ItemName.c_str(), at.x + g.X[0], at.x + g.X[3], at.y + g.Y[1], at.y + g.Y[0]});
+        }
+        for (size_t a = 0; a < boxes.size(); ++a)
+            for (size_t b = a + 1; b < boxes.size(); ++b) {
+                ++checked;
+                const float across = std::min(boxes[a].Right, boxes[b].Right) - std::max(boxes[a].Left, boxes[b].Left);
+                const float down = std::min(boxes[a].Top, boxes[b].Top) - std::max(boxes[a].Bottom, boxes[b].Bottom);
+                EXPECT_FALSE(across > 1.0f && down > 1.0f) << resource->GetName() << ": " << boxes[a].Name << " and "
+                                                           << boxes[b].Name << " overlap by " << down;
+            }
+    }
+    EXPECT_GT(checked, 0u);
 }
 
 // The LAN game preview's lines show values the browser sets: a value missing from the banks

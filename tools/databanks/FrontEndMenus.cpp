@@ -175,6 +175,12 @@ void FillControllerMenus(Bank& bank)
             value->m_TextGameDataId = XString(row.Label);
             value->m_Position = XVector3{115.0f, y, 0.0f};
             value->m_Scale = XVector3{100.0f, 11.0f, 1.0f};
+            // Rows this close leave no room for the text strip's frame: the binding stands on the
+            // menu's background beside its caption.
+            value->m_Border_Normal = kMT_NoBorder;
+            value->m_Border_Disabled = kMT_NoBorder;
+            value->m_Border_Highlight = kMT_NoBorder;
+            value->m_Border_Active = kMT_NoBorder;
             (void)holder->m_ChildrenItems.Append(button.Get()); // at most eight rows
             (void)holder->m_ChildrenItems.Append(value.Get());
         }
@@ -193,9 +199,10 @@ void FillControllerMenus(Bank& bank)
     const ZefPtr<ZNFE_BaseItemDesc> items[] = {
         NewMenuTitle("FETXT.Controls.Title", 200.0f),
         ZefPtr<ZNFE_BaseItemDesc>(counter.Get()),
-        NewMenuButton("PrevPage", "FETXT.Controls.PreviousPage", -110.0f, "ControlRow1", "Accept",
+        // Up from the page turns reaches the shown page's last row, whose name the page sets.
+        NewMenuButton("PrevPage", "FETXT.Controls.PreviousPage", -110.0f, "+ZNFE.Controller.LastRow", "Accept",
                       {"ZNMsg.ControllerSetup^PrevPage^"}),
-        NewMenuButton("NextPage", "FETXT.Controls.NextPage", -110.0f, "ControlRow1", "Accept",
+        NewMenuButton("NextPage", "FETXT.Controls.NextPage", -110.0f, "+ZNFE.Controller.LastRow", "Accept",
                       {"ZNMsg.ControllerSetup^NextPage^"}),
         NewMenuButton("Defaults", "FETXT.Controls.Defaults", -155.0f, "NextPage", "Back",
                       {"ZNMsg.ControllerSetup^RestoreDefault^"}),
@@ -523,7 +530,8 @@ void FillSoundMenu(Bank& bank)
         ZefPtr<ZNFE_TextBoxDesc> value = NewMenuItem<ZNFE_TextBoxDesc>((std::string(rows[r].Item) + "Value").c_str());
         value->m_TextGameDataId = XString(rows[r].Shown);
         value->m_Position = XVector3{120.0f, y, 0.0f};
-        value->m_Scale = XVector3{90.0f, 14.0f, 1.0f};
+        // Low enough that the text strip's padded frames of neighbouring rows stay apart.
+        value->m_Scale = XVector3{90.0f, 10.0f, 1.0f};
         (void)sound->m_ChildrenItems.Append(button.Get()); // as above
         (void)sound->m_ChildrenItems.Append(value.Get());
     }
@@ -1011,7 +1019,9 @@ void AddTeamPageRow(ZNFE_TitleControlDesc* page, const char* item, const char* l
     (void)page->m_ChildrenItems.Append(button.Get()); // a short list
     if (shown != nullptr) {
         const std::string value = std::string(item) + " Value";
-        (void)page->m_ChildrenItems.Append(NewValueBox(value.c_str(), shown, -50.0f, y, 80.0f).Get()); // as above
+        ZefPtr<ZNFE_TextBoxDesc> box = NewValueBox(value.c_str(), shown, -50.0f, y, 80.0f);
+        box->m_Scale.y = 10.0f;                        // the padded frames of rows 45 apart stay apart
+        (void)page->m_ChildrenItems.Append(box.Get()); // as above
     }
 }
 
@@ -1258,7 +1268,8 @@ void FillTeamScreens(Bank& bank)
         const std::string random = "Random" + std::to_string(i);
         const std::string draw = "FE.GenRandomName#" + std::to_string(i);
         const float y = 150.0f - 40.0f * float(i - 1);
-        ZefPtr<ZNFE_TextEditBoxDesc> edit = NewEditBox(item.c_str(), value.c_str(), y, XVector3{110.0f, 10.0f, 1.0f});
+        // Low enough that the padded frames of rows 40 apart stay apart.
+        ZefPtr<ZNFE_TextEditBoxDesc> edit = NewEditBox(item.c_str(), value.c_str(), y, XVector3{110.0f, 9.0f, 1.0f});
         edit->m_Position.x = -170.0f;
         edit->m_AutoActive = false; // the name stays until the player starts typing
         edit->m_MaxTextWidthChars = 16;
