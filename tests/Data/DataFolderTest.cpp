@@ -718,6 +718,36 @@ TEST_F(BankContents, EveryItemTheMenuKeysMoveToCanTakeTheFocus)
     EXPECT_GT(menus, 20u);
 }
 
+// Escape on a menu does what its Back button does: the scheme editor's Escape dropped the changes
+// its Back button keeps.
+TEST_F(BankContents, EscapeLeavesAMenuAsItsBackButtonDoes)
+{
+    const auto list = [](const MFieldArray<XString>& actions) {
+        std::vector<std::string> out;
+        for (uint32_t i = 0; i < actions.GetCount(); ++i)
+            out.emplace_back(actions[i].c_str() != nullptr ? actions[i].c_str() : "");
+        return out;
+    };
+    uint32_t cursor = 0;
+    ZefPtr<XDataResource> resource;
+    uint32_t checked = 0;
+    while (m_Manager->GetNextResource(&cursor, &resource)) {
+        if (!resource || resource->GetKind() != kDRK_Container)
+            continue;
+        const auto* menu = dynamic_cast<const ZNFE_MenuDescription*>(resource->GetContainer());
+        if (menu == nullptr)
+            continue;
+        for (uint32_t i = 0; i < menu->m_ChildrenItems.GetCount(); ++i) {
+            const auto* back = dynamic_cast<const ZNFE_MenuButtonDesc*>(menu->m_ChildrenItems[i]);
+            if (back == nullptr || std::string(back->m_ItemName.c_str()) != "Back")
+                continue;
+            ++checked;
+            EXPECT_EQ(list(menu->m_Messages_CancelPressed), list(back->m_Messages_Selected)) << resource->GetName();
+        }
+    }
+    EXPECT_GT(checked, 5u);
+}
+
 // A value box's text strip frame pads round the box: boxes in one column placed closer than their
 // frames overlapped the rows above and below them (the sound options, the controller pages).
 TEST_F(BankContents, FramedValueBoxesOfAMenuStayApart)

@@ -1572,7 +1572,8 @@ void FillFrontEndMenus(Bank& bank)
     ZNFE_MenuDescription* schemes = bank.AddNew<ZNFE_MenuDescription>("ZNFE.SchemeBuilderBase");
     schemes->m_ItemName = XString("SchemeBuilder");
     schemes->m_DefaultSelectedItem = XString("SchemeList");
-    SetMenuList(schemes->m_Messages_CancelPressed, {"FE.PreviousMenu"});
+    // Escape keeps the changes, as Back does.
+    SetMenuList(schemes->m_Messages_CancelPressed, {"FE.UpdateScheme$", "FE.PreviousMenu"});
     const ZefPtr<ZNFE_BaseItemDesc> schemeItems[] = {
         NewMenuTitle("FETXT.Schemes.Title", 210.0f),
         NewMenuList("SchemeList", "ZNFE.SchemeList", 45.0f, XVector3{280.0f, 135.0f, 1.0f}, "NextPage"),
