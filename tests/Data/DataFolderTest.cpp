@@ -1616,6 +1616,32 @@ TEST_F(BankContents, EveryShownNameHasItsEnglishText)
     }
 }
 
+// The landscape pop-ups list every level of their game types; one without a text of its own showed
+// as its data name between '>' and '<' (the random level's script record and the command line's level).
+TEST_F(BankContents, EveryLevelALandscapeListShowsHasItsText)
+{
+    const std::set<uint32_t> listed = {kLT_Multiplayer,         kLT_MultiplayerDestruction, kLT_MultiplayerDefend,
+                                       kLT_MultiplayerSurvivor, kLT_MultiplayerFort,        kLT_Network};
+    uint32_t cursor = 0;
+    ZefPtr<XDataResource> resource;
+    uint32_t shown = 0;
+    while (m_Manager->GetNextResource(&cursor, &resource)) {
+        if (!resource || resource->GetKind() != kDRK_Container)
+            continue;
+        const auto* level = dynamic_cast<const ZNFE_LevelDetails*>(resource->GetContainer());
+        if (level == nullptr || listed.count(uint32_t(level->m_Level_Type)) == 0)
+            continue;
+        ++shown;
+        EXPECT_FALSE(Text(level->m_Frontend_Name.c_str()).empty()) << resource->GetName();
+    }
+    EXPECT_GT(shown, 0u);
+    for (const char* unlisted : {"ZNFE.L.RANDOM", "Test"}) {
+        const auto* level = dynamic_cast<const ZNFE_LevelDetails*>(Record(unlisted));
+        ASSERT_NE(level, nullptr) << unlisted;
+        EXPECT_EQ(level->m_Level_Type, kLT_Random) << unlisted;
+    }
+}
+
 // The fields of the banks' records that name a display text: menu items and buttons, list
 // columns, input names, voices, accessories, weapons, unlockables, levels and a team's weapon.
 const char* const kTextNameFields[] = {

@@ -708,15 +708,18 @@ void FillFrontEndState(Bank& bank)
         AddTextList(bank, "ZNFE.MatchStatsList.Team" + std::to_string(team), 6, 4);
     bank.Add("Particle.Rain.Prob", 0.0f);
     bank.Add("Particle.Snow.Prob", 0.0f);
-    // The random level choice plays the first level with the standard script.
+    // The random level choice plays the first level with the standard script. It and the command
+    // line's level below are of the random type, which no landscape list shows.
     ZNFE_LevelDetails* random = bank.AddNew<ZNFE_LevelDetails>("ZNFE.L.RANDOM");
     random->m_Level_ScriptName = "stdvs";
     random->m_Level_FileName = "Greenhill";
+    random->m_Level_Type = kLT_Random;
     // The level a command line's level, theme, script or data bank switch plays (the set-up sends
     // "FE.SetLevel" "Test"): no land file of its own, so a theme alone ("/THEME") plays a random
     // land of that theme with the standard script; "/LEVEL" names the land file itself.
     ZNFE_LevelDetails* test = bank.AddNew<ZNFE_LevelDetails>("Test");
     test->m_Level_ScriptName = "stdvs";
+    test->m_Level_Type = kLT_Random;
     // The destruction game's level until one is played: its own land, whose teams' keeps its
     // script counts.
     ZNFE_LevelDetails* destruction = bank.AddNew<ZNFE_LevelDetails>("Dest.Strongholds");
