@@ -66,6 +66,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -743,6 +744,32 @@ TEST_F(BankContents, EscapeLeavesAMenuAsItsBackButtonDoes)
                 continue;
             ++checked;
             EXPECT_EQ(list(menu->m_Messages_CancelPressed), list(back->m_Messages_Selected)) << resource->GetName();
+        }
+    }
+    EXPECT_GT(checked, 5u);
+}
+
+// A title shrinks its text to its own width: a pop-up's title wider than the pop-up's paper ran
+// out over the paper's edges ("Choose a custom weapon").
+TEST_F(BankContents, APopUpsTitleFitsOnItsPaper)
+{
+    uint32_t cursor = 0;
+    ZefPtr<XDataResource> resource;
+    uint32_t checked = 0;
+    while (m_Manager->GetNextResource(&cursor, &resource)) {
+        if (!resource || resource->GetKind() != kDRK_Container)
+            continue;
+        const auto* popUp = dynamic_cast<const ZNFE_MenuDescription*>(resource->GetContainer());
+        if (popUp == nullptr || popUp->m_BorderType == kMT_NoBorder || popUp->m_Scale.x <= 0.0f)
+            continue;
+        for (uint32_t i = 0; i < popUp->m_ChildrenItems.GetCount(); ++i) {
+            const auto* title = dynamic_cast<const ZNFE_TitleControlDesc*>(popUp->m_ChildrenItems[i]);
+            if (title == nullptr || title->m_TextResourceID.IsEmpty())
+                continue;
+            ++checked;
+            // Clear of the paper's rim, which is drawn inside the pop-up's own width.
+            EXPECT_LE(std::fabs(title->m_Position.x) + title->m_Scale.x, popUp->m_Scale.x - 20.0f)
+                << resource->GetName();
         }
     }
     EXPECT_GT(checked, 5u);

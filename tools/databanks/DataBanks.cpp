@@ -1767,6 +1767,7 @@ int WriteDefaultBanks(const std::string& folder)
         PlatMakeFolders((folder + "/" + row.Folder).c_str());
         Bank bank(manager.Get(), row.Section);
         row.Fill(bank);
+        FitPopUpTitles(bank);
         if (!bank.Save(folder, std::string(row.Folder) + "/" + row.Name + ".xml"))
             status = 2;
     }

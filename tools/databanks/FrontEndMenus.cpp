@@ -12,6 +12,8 @@
 #include "code/brantle/data/setup/WeaponFactoryContainer.h"
 #include "tools/databanks/DataBank.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -1495,6 +1497,25 @@ void FillWeaponFactoryMenus(Bank& bank)
 }
 
 } // namespace
+
+void FitPopUpTitles(Bank& bank)
+{
+    constexpr float kTitleMargin = 25.0f; // clear of the paper's rim
+    bank.ForEach<ZNFE_MenuDescription>([](ZNFE_MenuDescription* popUp) {
+        if (popUp->m_BorderType == kMT_NoBorder || popUp->m_Scale.x <= kTitleMargin)
+            return;
+        for (uint32_t i = 0; i < popUp->m_ChildrenItems.GetCount(); ++i) {
+            ZNFE_BaseItemDesc* item = popUp->m_ChildrenItems[i];
+            if (item == nullptr || item->GetClass() == nullptr ||
+                !item->GetClass()->IsDerivedFrom(&ZNFE_TitleControlDesc::sClass))
+                continue;
+            auto* title = static_cast<ZNFE_TitleControlDesc*>(item);
+            const float room = popUp->m_Scale.x - kTitleMargin - std::fabs(title->m_Position.x);
+            if (title->m_Scale.x > room)
+                title->m_Scale.x = std::max(room, 0.0f);
+        }
+    });
+}
 
 void FillFrontEndMenus(Bank& bank)
 {
