@@ -749,6 +749,32 @@ TEST_F(BankContents, EscapeLeavesAMenuAsItsBackButtonDoes)
     EXPECT_GT(checked, 5u);
 }
 
+// A list's frame pads its box by 12 units each way; the weapon factory's list ran off the screen's
+// left edge (the menus' screen is 640 units wide, centred on 0).
+TEST_F(BankContents, EveryMenusListFrameStaysOnTheScreen)
+{
+    constexpr float kListFramePadding = 12.0f;
+    uint32_t cursor = 0;
+    ZefPtr<XDataResource> resource;
+    uint32_t checked = 0;
+    while (m_Manager->GetNextResource(&cursor, &resource)) {
+        if (!resource || resource->GetKind() != kDRK_Container)
+            continue;
+        const auto* menu = dynamic_cast<const ZNFE_MenuDescription*>(resource->GetContainer());
+        if (menu == nullptr)
+            continue;
+        for (uint32_t i = 0; i < menu->m_ChildrenItems.GetCount(); ++i) {
+            const auto* list = dynamic_cast<const ZNFE_ListControlDesc*>(menu->m_ChildrenItems[i]);
+            if (list == nullptr)
+                continue;
+            ++checked;
+            EXPECT_LE(std::fabs(list->m_Position.x) + list->m_Scale.x + kListFramePadding, 320.0f)
+                << resource->GetName() << ": " << list->m_ItemName.c_str();
+        }
+    }
+    EXPECT_GT(checked, 5u);
+}
+
 // A title shrinks its text to its own width: a pop-up's title wider than the pop-up's paper ran
 // out over the paper's edges ("Choose a custom weapon").
 TEST_F(BankContents, APopUpsTitleFitsOnItsPaper)

@@ -1361,9 +1361,10 @@ void FillWeaponFactoryMenus(Bank& bank)
     }
     type->m_FontSizeOverride = 20.0f;
     ZefPtr<ZNFE_BaseItemDesc> list =
-        NewMenuList("FactoryList", "ZNFE.WeaponFactory1List", 15.0f, XVector3{200.0f, 115.0f, 1.0f}, "PageNext");
+        NewMenuList("FactoryList", "ZNFE.WeaponFactory1List", 15.0f, XVector3{180.0f, 115.0f, 1.0f}, "PageNext");
     static_cast<ZNFE_BaseInputItemDesc*>(list.Get())->m_Navigate_Up = XString("Launched");
-    static_cast<ZNFE_BaseGfxItemDesc*>(list.Get())->m_Position.x = -110.0f;
+    // Its frame clear of the screen's left edge and the divide beside it.
+    static_cast<ZNFE_BaseGfxItemDesc*>(list.Get())->m_Position.x = -105.0f;
     // The machine stands right of the list; its model is about 32 units wide.
     ZefPtr<ZNFE_WeaponFactoryMeshDesc> machine = NewMenuItem<ZNFE_WeaponFactoryMeshDesc>("FactoryMachine");
     machine->m_Position = XVector3{205.0f, -20.0f, 0.0f};
