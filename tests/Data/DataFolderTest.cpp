@@ -1688,6 +1688,11 @@ TEST_F(BankContents, EveryLevelALandscapeListShowsHasItsText)
         EXPECT_FALSE(Text(level->m_Frontend_Name.c_str()).empty()) << resource->GetName();
     }
     EXPECT_GT(shown, 0u);
+    // The quick start picks among the prebuilt landscapes of the local games.
+    const auto* greenhill = dynamic_cast<const ZNFE_LevelDetails*>(Record("Multi.Greenhill"));
+    ASSERT_NE(greenhill, nullptr);
+    EXPECT_EQ(greenhill->m_Level_Type, kLT_Multiplayer);
+    EXPECT_EQ(greenhill->m_Theme_Type, kTT_PreSelectedTheme);
     for (const char* unlisted : {"ZNFE.L.RANDOM", "Test"}) {
         const auto* level = dynamic_cast<const ZNFE_LevelDetails*>(Record(unlisted));
         ASSERT_NE(level, nullptr) << unlisted;

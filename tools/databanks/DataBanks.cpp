@@ -720,6 +720,14 @@ void FillFrontEndState(Bank& bank)
     ZNFE_LevelDetails* test = bank.AddNew<ZNFE_LevelDetails>("Test");
     test->m_Level_ScriptName = "stdvs";
     test->m_Level_Type = kLT_Random;
+    // The prebuilt landscape of the local games' choice and the quick start's pick: the green hill
+    // with the standard script.
+    ZNFE_LevelDetails* greenhill = bank.AddNew<ZNFE_LevelDetails>("Multi.Greenhill");
+    greenhill->m_Level_ScriptName = "stdvs";
+    greenhill->m_Level_FileName = "Greenhill";
+    greenhill->m_Level_Type = kLT_Multiplayer;
+    greenhill->m_Frontend_Name = XString("FETXT.Level.Greenhill");
+    bank.Note("Multi.Greenhill", "a prebuilt landscape: green fields round a hill");
     // The destruction game's level until one is played: its own land, whose teams' keeps its
     // script counts.
     ZNFE_LevelDetails* destruction = bank.AddNew<ZNFE_LevelDetails>("Dest.Strongholds");
@@ -1043,6 +1051,7 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.Level.ValleyOfDinoGribs", "Valley Of The Dino Gribs"},
     {"FETXT.Level.CarpetCapers", "Carpet Capers"},
     {"FETXT.Level.Strongholds", "Strongholds"},
+    {"FETXT.Level.Greenhill", "Green Hill"},
     {"FETXT.SelectLandscape.Title", "Choose a landscape"},
     {"FETXT.QuitCreateAGame.Title", "Leave this game?"},
     {"FETXT.Lan.Title", "LAN games"},
