@@ -45,6 +45,7 @@
 #include "code/brantle/data/world/ParticleEmitterContainer.h"
 #include "code/brantle/data/world/SimpleCameraContainer.h"
 #include "code/brantle/data/world/TrackCameraContainer.h"
+#include "code/brantle/frontend/ZNFE_BorderLayout.h"
 #include "code/brantle/land/LandFrameStore.h"
 #include "code/brantle/land/LandLevelFile.h"
 #include "engine/kernel/dataresources/DataResourceKind.h"
@@ -67,6 +68,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -717,6 +719,140 @@ TEST_F(BankContents, EveryItemTheMenuKeysMoveToCanTakeTheFocus)
         }
     }
     EXPECT_GT(menus, 20u);
+}
+
+// Escape on a menu does what its Back button does: the scheme editor's Escape dropped the changes
+// its Back button keeps.
+TEST_F(BankContents, EscapeLeavesAMenuAsItsBackButtonDoes)
+{
+    const auto list = [](const MFieldArray<XString>& actions) {
+        std::vector<std::string> out;
+        for (uint32_t i = 0; i < actions.GetCount(); ++i)
+            out.emplace_back(actions[i].c_str() != nullptr ? actions[i].c_str() : "");
+        return out;
+    };
+    uint32_t cursor = 0;
+    ZefPtr<XDataResource> resource;
+    uint32_t checked = 0;
+    while (m_Manager->GetNextResource(&cursor, &resource)) {
+        if (!resource || resource->GetKind() != kDRK_Container)
+            continue;
+        const auto* menu = dynamic_cast<const ZNFE_MenuDescription*>(resource->GetContainer());
+        if (menu == nullptr)
+            continue;
+        for (uint32_t i = 0; i < menu->m_ChildrenItems.GetCount(); ++i) {
+            const auto* back = dynamic_cast<const ZNFE_MenuButtonDesc*>(menu->m_ChildrenItems[i]);
+            if (back == nullptr || std::string(back->m_ItemName.c_str()) != "Back")
+                continue;
+            ++checked;
+            EXPECT_EQ(list(menu->m_Messages_CancelPressed), list(back->m_Messages_Selected)) << resource->GetName();
+        }
+    }
+    EXPECT_GT(checked, 5u);
+}
+
+// A list's frame pads its box by 12 units each way; the weapon factory's list ran off the screen's
+// left edge (the menus' screen is 640 units wide, centred on 0).
+TEST_F(BankContents, EveryMenusListFrameStaysOnTheScreen)
+{
+    constexpr float kListFramePadding = 12.0f;
+    uint32_t cursor = 0;
+    ZefPtr<XDataResource> resource;
+    uint32_t checked = 0;
+    while (m_Manager->GetNextResource(&cursor, &resource)) {
+        if (!resource || resource->GetKind() != kDRK_Container)
+            continue;
+        const auto* menu = dynamic_cast<const ZNFE_MenuDescription*>(resource->GetContainer());
+        if (menu == nullptr)
+            continue;
+        for (uint32_t i = 0; i < menu->m_ChildrenItems.GetCount(); ++i) {
+            const auto* list = dynamic_cast<const ZNFE_ListControlDesc*>(menu->m_ChildrenItems[i]);
+            if (list == nullptr)
+                continue;
+            ++checked;
+            EXPECT_LE(std::fabs(list->m_Position.x) + list->m_Scale.x + kListFramePadding, 320.0f)
+                << resource->GetName() << ": " << list->m_ItemName.c_str();
+        }
+    }
+    EXPECT_GT(checked, 5u);
+}
+
+// A title shrinks its text to its own width: a pop-up's title wider than the pop-up's paper ran
+// out over the paper's edges ("Choose a custom weapon").
+TEST_F(BankContents, APopUpsTitleFitsOnItsPaper)
+{
+    uint32_t cursor = 0;
+    ZefPtr<XDataResource> resource;
+    uint32_t checked = 0;
+    while (m_Manager->GetNextResource(&cursor, &resource)) {
+        if (!resource || resource->GetKind() != kDRK_Container)
+            continue;
+        const auto* popUp = dynamic_cast<const ZNFE_MenuDescription*>(resource->GetContainer());
+        if (popUp == nullptr || popUp->m_BorderType == kMT_NoBorder || popUp->m_Scale.x <= 0.0f)
+            continue;
+        for (uint32_t i = 0; i < popUp->m_ChildrenItems.GetCount(); ++i) {
+            const auto* title = dynamic_cast<const ZNFE_TitleControlDesc*>(popUp->m_ChildrenItems[i]);
+            if (title == nullptr || title->m_TextResourceID.IsEmpty())
+                continue;
+            ++checked;
+            // Clear of the paper's rim, which is drawn inside the pop-up's own width.
+            EXPECT_LE(std::fabs(title->m_Position.x) + title->m_Scale.x, popUp->m_Scale.x - 20.0f)
+                << resource->GetName();
+        }
+    }
+    EXPECT_GT(checked, 5u);
+}
+
+// A value box's text strip frame pads round the box: boxes in one column placed closer than their
+// frames overlapped the rows above and below them (the sound options, the controller pages).
+TEST_F(BankContents, FramedValueBoxesOfAMenuStayApart)
+{
+    struct Box
+    {
+        std::string Name;
+        float Left, Right, Bottom, Top;
+    };
+    const auto framed = [](const ZNFE_TextBoxDesc* box) {
+        switch (box->m_Border_Normal) {
+        case kMT_TextNormalBorder:
+        case kMT_TextDisabledBorder:
+        case kMT_TextEditBorder:
+        case kMT_TextHighlightBorder:
+        case kMT_TextActiveBorder:
+            return true;
+        default:
+            return false;
+        }
+    };
+    uint32_t cursor = 0;
+    ZefPtr<XDataResource> resource;
+    uint32_t checked = 0;
+    while (m_Manager->GetNextResource(&cursor, &resource)) {
+        if (!resource || resource->GetKind() != kDRK_Container)
+            continue;
+        const auto* holder = dynamic_cast<const ZNFE_BaseItemDesc*>(resource->GetContainer());
+        if (holder == nullptr)
+            continue;
+        std::vector<Box> boxes;
+        for (uint32_t i = 0; i < holder->m_ChildrenItems.GetCount(); ++i) {
+            const auto* box = dynamic_cast<const ZNFE_TextBoxDesc*>(holder->m_ChildrenItems[i]);
+            if (box == nullptr || !framed(box))
+                continue;
+            const ZNFE_FrameGrid g =
+                ZNFE_LayoutFrameGrid(ZNFE_FrameShape::TextStrip, box->m_Scale.x, box->m_Scale.y, 0.0f, false);
+            const XVector3 at = box->m_Position;
+            boxes.push_back({box->m_ItemName.c_str(), at.x + g.X[0], at.x + g.X[3], at.y + g.Y[1], at.y + g.Y[0]});
+        }
+        for (size_t a = 0; a < boxes.size(); ++a)
+            for (size_t b = a + 1; b < boxes.size(); ++b) {
+                ++checked;
+                const float across = std::min(boxes[a].Right, boxes[b].Right) - std::max(boxes[a].Left, boxes[b].Left);
+                const float down = std::min(boxes[a].Top, boxes[b].Top) - std::max(boxes[a].Bottom, boxes[b].Bottom);
+                EXPECT_FALSE(across > 1.0f && down > 1.0f) << resource->GetName() << ": " << boxes[a].Name << " and "
+                                                           << boxes[b].Name << " overlap by " << down;
+            }
+    }
+    EXPECT_GT(checked, 0u);
 }
 
 // The LAN game preview's lines show values the browser sets: a value missing from the banks
@@ -1583,6 +1719,37 @@ TEST_F(BankContents, EveryAccessoryTheBanksDressATeamInHasItsRecord)
     }
     EXPECT_TRUE(defaultTeamsSeen) << "the default game's teams wear nothing";
     EXPECT_GE(worn.size(), 4u);
+}
+
+// The landscape pop-ups list every level of their game types; one without a text of its own showed
+// as its data name between '>' and '<' (the random level's script record and the command line's level).
+TEST_F(BankContents, EveryLevelALandscapeListShowsHasItsText)
+{
+    const std::set<uint32_t> listed = {kLT_Multiplayer,         kLT_MultiplayerDestruction, kLT_MultiplayerDefend,
+                                       kLT_MultiplayerSurvivor, kLT_MultiplayerFort,        kLT_Network};
+    uint32_t cursor = 0;
+    ZefPtr<XDataResource> resource;
+    uint32_t shown = 0;
+    while (m_Manager->GetNextResource(&cursor, &resource)) {
+        if (!resource || resource->GetKind() != kDRK_Container)
+            continue;
+        const auto* level = dynamic_cast<const ZNFE_LevelDetails*>(resource->GetContainer());
+        if (level == nullptr || listed.count(uint32_t(level->m_Level_Type)) == 0)
+            continue;
+        ++shown;
+        EXPECT_FALSE(Text(level->m_Frontend_Name.c_str()).empty()) << resource->GetName();
+    }
+    EXPECT_GT(shown, 0u);
+    // The quick start picks among the prebuilt landscapes of the local games.
+    const auto* greenhill = dynamic_cast<const ZNFE_LevelDetails*>(Record("Multi.Greenhill"));
+    ASSERT_NE(greenhill, nullptr);
+    EXPECT_EQ(greenhill->m_Level_Type, kLT_Multiplayer);
+    EXPECT_EQ(greenhill->m_Theme_Type, kTT_PreSelectedTheme);
+    for (const char* unlisted : {"ZNFE.L.RANDOM", "Test"}) {
+        const auto* level = dynamic_cast<const ZNFE_LevelDetails*>(Record(unlisted));
+        ASSERT_NE(level, nullptr) << unlisted;
+        EXPECT_EQ(level->m_Level_Type, kLT_Random) << unlisted;
+    }
 }
 
 // The fields of the banks' records that name a display text: menu items and buttons, list

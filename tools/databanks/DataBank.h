@@ -31,6 +31,13 @@ public:
         m_Records.push_back({name, ZefPtr<XContainer>(record.Get())});
         return record.Get();
     }
+    // Calls visit with every record of the class (or derived from it) added so far.
+    template <class Record, class Visit> void ForEach(Visit visit)
+    {
+        for (auto& [name, record] : m_Records)
+            if (record && record->GetClass() != nullptr && record->GetClass()->IsDerivedFrom(&Record::sClass))
+                visit(static_cast<Record*>(record.Get()));
+    }
     // A comment for the value of that name in the written file (one line, no "--").
     void Note(const std::string& name, const std::string& text) { m_Notes[name] = text; }
     // Writes the bank to the path (inside the storage's folder, which is folder) and empties the
@@ -73,6 +80,8 @@ constexpr int32_t kStockCrateChance = 10;
 void SetUpSchemeItems(class SchemeData* scheme);
 // The front end's first menus.
 void FillFrontEndMenus(Bank& bank);
+// Narrows the titles of the bank's pop-ups to their paper (a title shrinks its text to its width).
+void FitPopUpTitles(Bank& bank);
 // The lists the match's hints show (the in-game menu bank).
 void FillInGameMenus(Bank& bank);
 // The set-up data service's values (front-end state) and its words (the front end's texts).

@@ -697,15 +697,26 @@ void FillFrontEndState(Bank& bank)
         AddTextList(bank, "ZNFE.MatchStatsList.Team" + std::to_string(team), 6, 4);
     bank.Add("Particle.Rain.Prob", 0.0f);
     bank.Add("Particle.Snow.Prob", 0.0f);
-    // The random level choice plays the first level with the standard script.
+    // The random level choice plays the first level with the standard script. It and the command
+    // line's level below are of the random type, which no landscape list shows.
     ZNFE_LevelDetails* random = bank.AddNew<ZNFE_LevelDetails>("ZNFE.L.RANDOM");
     random->m_Level_ScriptName = "stdvs";
     random->m_Level_FileName = "Greenhill";
+    random->m_Level_Type = kLT_Random;
     // The level a command line's level, theme, script or data bank switch plays (the set-up sends
     // "FE.SetLevel" "Test"): no land file of its own, so a theme alone ("/THEME") plays a random
     // land of that theme with the standard script; "/LEVEL" names the land file itself.
     ZNFE_LevelDetails* test = bank.AddNew<ZNFE_LevelDetails>("Test");
     test->m_Level_ScriptName = "stdvs";
+    test->m_Level_Type = kLT_Random;
+    // The prebuilt landscape of the local games' choice and the quick start's pick: the green hill
+    // with the standard script.
+    ZNFE_LevelDetails* greenhill = bank.AddNew<ZNFE_LevelDetails>("Multi.Greenhill");
+    greenhill->m_Level_ScriptName = "stdvs";
+    greenhill->m_Level_FileName = "Greenhill";
+    greenhill->m_Level_Type = kLT_Multiplayer;
+    greenhill->m_Frontend_Name = XString("FETXT.Level.Greenhill");
+    bank.Note("Multi.Greenhill", "a prebuilt landscape: green fields round a hill");
     // The destruction game's level until one is played: its own land, whose teams' keeps its
     // script counts.
     ZNFE_LevelDetails* destruction = bank.AddNew<ZNFE_LevelDetails>("Dest.Strongholds");
@@ -1040,6 +1051,7 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.Level.ValleyOfDinoGribs", "Valley Of The Dino Gribs"},
     {"FETXT.Level.CarpetCapers", "Carpet Capers"},
     {"FETXT.Level.Strongholds", "Strongholds"},
+    {"FETXT.Level.Greenhill", "Green Hill"},
     {"FETXT.SelectLandscape.Title", "Choose a landscape"},
     {"FETXT.QuitCreateAGame.Title", "Leave this game?"},
     {"FETXT.Lan.Title", "LAN games"},
@@ -1768,6 +1780,7 @@ int WriteDefaultBanks(const std::string& folder)
         PlatMakeFolders((folder + "/" + row.Folder).c_str());
         Bank bank(manager.Get(), row.Section);
         row.Fill(bank);
+        FitPopUpTitles(bank);
         if (!bank.Save(folder, std::string(row.Folder) + "/" + row.Name + ".xml"))
             status = 2;
     }

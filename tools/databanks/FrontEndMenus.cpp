@@ -12,6 +12,8 @@
 #include "code/brantle/data/setup/WeaponFactoryContainer.h"
 #include "tools/databanks/DataBank.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -175,6 +177,12 @@ void FillControllerMenus(Bank& bank)
             value->m_TextGameDataId = XString(row.Label);
             value->m_Position = XVector3{115.0f, y, 0.0f};
             value->m_Scale = XVector3{100.0f, 11.0f, 1.0f};
+            // Rows this close leave no room for the text strip's frame: the binding stands on the
+            // menu's background beside its caption.
+            value->m_Border_Normal = kMT_NoBorder;
+            value->m_Border_Disabled = kMT_NoBorder;
+            value->m_Border_Highlight = kMT_NoBorder;
+            value->m_Border_Active = kMT_NoBorder;
             (void)holder->m_ChildrenItems.Append(button.Get()); // at most eight rows
             (void)holder->m_ChildrenItems.Append(value.Get());
         }
@@ -193,9 +201,10 @@ void FillControllerMenus(Bank& bank)
     const ZefPtr<ZNFE_BaseItemDesc> items[] = {
         NewMenuTitle("FETXT.Controls.Title", 200.0f),
         ZefPtr<ZNFE_BaseItemDesc>(counter.Get()),
-        NewMenuButton("PrevPage", "FETXT.Controls.PreviousPage", -110.0f, "ControlRow1", "Accept",
+        // Up from the page turns reaches the shown page's last row, whose name the page sets.
+        NewMenuButton("PrevPage", "FETXT.Controls.PreviousPage", -110.0f, "+ZNFE.Controller.LastRow", "Accept",
                       {"ZNMsg.ControllerSetup^PrevPage^"}),
-        NewMenuButton("NextPage", "FETXT.Controls.NextPage", -110.0f, "ControlRow1", "Accept",
+        NewMenuButton("NextPage", "FETXT.Controls.NextPage", -110.0f, "+ZNFE.Controller.LastRow", "Accept",
                       {"ZNMsg.ControllerSetup^NextPage^"}),
         NewMenuButton("Defaults", "FETXT.Controls.Defaults", -155.0f, "NextPage", "Back",
                       {"ZNMsg.ControllerSetup^RestoreDefault^"}),
@@ -529,7 +538,8 @@ void FillSoundMenu(Bank& bank)
         ZefPtr<ZNFE_TextBoxDesc> value = NewMenuItem<ZNFE_TextBoxDesc>((std::string(rows[r].Item) + "Value").c_str());
         value->m_TextGameDataId = XString(rows[r].Shown);
         value->m_Position = XVector3{120.0f, y, 0.0f};
-        value->m_Scale = XVector3{90.0f, 14.0f, 1.0f};
+        // Low enough that the text strip's padded frames of neighbouring rows stay apart.
+        value->m_Scale = XVector3{90.0f, 10.0f, 1.0f};
         (void)sound->m_ChildrenItems.Append(button.Get()); // as above
         (void)sound->m_ChildrenItems.Append(value.Get());
     }
@@ -1017,7 +1027,9 @@ void AddTeamPageRow(ZNFE_TitleControlDesc* page, const char* item, const char* l
     (void)page->m_ChildrenItems.Append(button.Get()); // a short list
     if (shown != nullptr) {
         const std::string value = std::string(item) + " Value";
-        (void)page->m_ChildrenItems.Append(NewValueBox(value.c_str(), shown, -50.0f, y, 80.0f).Get()); // as above
+        ZefPtr<ZNFE_TextBoxDesc> box = NewValueBox(value.c_str(), shown, -50.0f, y, 80.0f);
+        box->m_Scale.y = 10.0f;                        // the padded frames of rows 45 apart stay apart
+        (void)page->m_ChildrenItems.Append(box.Get()); // as above
     }
 }
 
@@ -1264,7 +1276,8 @@ void FillTeamScreens(Bank& bank)
         const std::string random = "Random" + std::to_string(i);
         const std::string draw = "FE.GenRandomName#" + std::to_string(i);
         const float y = 150.0f - 40.0f * float(i - 1);
-        ZefPtr<ZNFE_TextEditBoxDesc> edit = NewEditBox(item.c_str(), value.c_str(), y, XVector3{110.0f, 10.0f, 1.0f});
+        // Low enough that the padded frames of rows 40 apart stay apart.
+        ZefPtr<ZNFE_TextEditBoxDesc> edit = NewEditBox(item.c_str(), value.c_str(), y, XVector3{110.0f, 9.0f, 1.0f});
         edit->m_Position.x = -170.0f;
         edit->m_AutoActive = false; // the name stays until the player starts typing
         edit->m_MaxTextWidthChars = 16;
@@ -1354,9 +1367,10 @@ void FillWeaponFactoryMenus(Bank& bank)
     }
     type->m_FontSizeOverride = 20.0f;
     ZefPtr<ZNFE_BaseItemDesc> list =
-        NewMenuList("FactoryList", "ZNFE.WeaponFactory1List", 15.0f, XVector3{200.0f, 115.0f, 1.0f}, "PageNext");
+        NewMenuList("FactoryList", "ZNFE.WeaponFactory1List", 15.0f, XVector3{180.0f, 115.0f, 1.0f}, "PageNext");
     static_cast<ZNFE_BaseInputItemDesc*>(list.Get())->m_Navigate_Up = XString("Launched");
-    static_cast<ZNFE_BaseGfxItemDesc*>(list.Get())->m_Position.x = -110.0f;
+    // Its frame clear of the screen's left edge and the divide beside it.
+    static_cast<ZNFE_BaseGfxItemDesc*>(list.Get())->m_Position.x = -105.0f;
     // The machine stands right of the list; its model is about 32 units wide.
     ZefPtr<ZNFE_WeaponFactoryMeshDesc> machine = NewMenuItem<ZNFE_WeaponFactoryMeshDesc>("FactoryMachine");
     machine->m_Position = XVector3{205.0f, -20.0f, 0.0f};
@@ -1491,6 +1505,25 @@ void FillWeaponFactoryMenus(Bank& bank)
 
 } // namespace
 
+void FitPopUpTitles(Bank& bank)
+{
+    constexpr float kTitleMargin = 25.0f; // clear of the paper's rim
+    bank.ForEach<ZNFE_MenuDescription>([](ZNFE_MenuDescription* popUp) {
+        if (popUp->m_BorderType == kMT_NoBorder || popUp->m_Scale.x <= kTitleMargin)
+            return;
+        for (uint32_t i = 0; i < popUp->m_ChildrenItems.GetCount(); ++i) {
+            ZNFE_BaseItemDesc* item = popUp->m_ChildrenItems[i];
+            if (item == nullptr || item->GetClass() == nullptr ||
+                !item->GetClass()->IsDerivedFrom(&ZNFE_TitleControlDesc::sClass))
+                continue;
+            auto* title = static_cast<ZNFE_TitleControlDesc*>(item);
+            const float room = popUp->m_Scale.x - kTitleMargin - std::fabs(title->m_Position.x);
+            if (title->m_Scale.x > room)
+                title->m_Scale.x = std::max(room, 0.0f);
+        }
+    });
+}
+
 void FillFrontEndMenus(Bank& bank)
 {
     // The main menu: a quick match (the default teams on a random land), beside it a local game
@@ -1567,7 +1600,8 @@ void FillFrontEndMenus(Bank& bank)
     ZNFE_MenuDescription* schemes = bank.AddNew<ZNFE_MenuDescription>("ZNFE.SchemeBuilderBase");
     schemes->m_ItemName = XString("SchemeBuilder");
     schemes->m_DefaultSelectedItem = XString("SchemeList");
-    SetMenuList(schemes->m_Messages_CancelPressed, {"FE.PreviousMenu"});
+    // Escape keeps the changes, as Back does.
+    SetMenuList(schemes->m_Messages_CancelPressed, {"FE.UpdateScheme$", "FE.PreviousMenu"});
     const ZefPtr<ZNFE_BaseItemDesc> schemeItems[] = {
         NewMenuTitle("FETXT.Schemes.Title", 210.0f),
         NewMenuList("SchemeList", "ZNFE.SchemeList", 45.0f, XVector3{280.0f, 135.0f, 1.0f}, "NextPage"),

@@ -25,6 +25,7 @@ void FillSetupDataValues(Bank& bank)
     bank.AddUnsigned("ZNFE.Controller.Page", 0);
     bank.Add("ZNFE.Controller.EnableNext", int32_t(1));
     bank.Add("ZNFE.Controller.EnablePrev", int32_t(0));
+    bank.Add("ZNFE.Controller.LastRow", "ControlRow8");
     ZNFE_ListBoxContents* strip = bank.AddNew<ZNFE_ListBoxContents>("ZNFE.ControlPagesList");
     ZefPtr<ZNFE_ListBoxRows> row(static_cast<ZNFE_ListBoxRows*>(ZNFE_ListBoxRows::sClass.CreateInstance()));
     for (int column = 0; column <= 6; ++column) {

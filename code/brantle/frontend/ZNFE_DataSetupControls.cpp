@@ -5,6 +5,8 @@
 // it, so a broken working copy never replaces the player's live bindings.
 #include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/frontend/ZNFE_BaseItemDesc.h"
+#include "code/brantle/data/frontend/ZNFE_ControlItemDescs.h"
 #include "code/brantle/data/frontend/ZNFE_ListDescs.h"
 #include "code/brantle/data/player/InputMappingDetails.h"
 #include "code/brantle/data/shared/TwoTextMessage.h"
@@ -131,6 +133,29 @@ InputMappingDetails* ControlsMapping(const char* name, DataResourceEdit* guard)
         !record->GetClass()->IsDerivedFrom(&InputMappingDetails::sClass))
         return nullptr;
     return static_cast<InputMappingDetails*>(record);
+}
+
+// The name of a controller page's last row: the rows are the page's buttons, named by their place.
+// A page missing from the banks keeps the name it had.
+void ControlsSetLastRow(const char* page)
+{
+    ZefPtr<XDataResource> value;
+    if (ZefFailed(ZNGetDataResource(page, &value)) || !value)
+        return;
+    XContainer* record = value->GetContainer();
+    if (record == nullptr || record->GetClass() == nullptr ||
+        !record->GetClass()->IsDerivedFrom(&ZNFE_BaseItemDesc::sClass))
+        return;
+    auto* holder = static_cast<ZNFE_BaseItemDesc*>(record);
+    uint32_t rows = 0;
+    for (uint32_t i = 0; i < holder->m_ChildrenItems.GetCount(); ++i) {
+        ZNFE_BaseItemDesc* child = holder->m_ChildrenItems[i];
+        if (child != nullptr && child->GetClass() != nullptr &&
+            child->GetClass()->IsDerivedFrom(&ZNFE_MenuButtonDesc::sClass))
+            ++rows;
+    }
+    if (rows != 0)
+        (void)ZNSetDataString("ZNFE.Controller.LastRow", ("ControlRow" + std::to_string(rows)).c_str());
 }
 
 void ControlsLogBroken(const char* name)
@@ -363,6 +388,7 @@ void ZNFE_DataSetupService::ShowControlPage(uint32_t from, uint32_t to)
     (void)ZNSetDataInt("ZNFE.Controller.EnableNext", to + 1 < kControlPages ? 1 : 0);
     (void)ZNSetDataInt("ZNFE.Controller.EnablePrev", to > 0 ? 1 : 0);
     (void)ZNSetDataInt("ZNFE.Controller.Page", int32_t(to));
+    ControlsSetLastRow(descriptor.c_str());
     const std::string counter = SetUpText(("FETXT.Page" + std::to_string(to + 1)).c_str()) + "/6";
     (void)ZNSetDataString("ZNFE.MissionPage", counter.c_str());
 }

@@ -664,13 +664,13 @@ void ZNFE_MenuGraphic::RefreshKeyboard(Picture& p)
     const float titleHeight = title.empty() ? 20.0f : 2.0f * titleSize;
     const float rowsHeight = 60.0f + (keyboard->HasVariantRow() ? 70.0f : 0.0f);
     // Title, the text's plate, the rows and the help below.
-    const float height = titleHeight + 30.0f + rowsHeight + 105.0f;
+    const float height = ZNFE_KeyboardHeight(titleHeight, rowsHeight);
     const float top = at.y + height / 2.0f;
     ShowFrame(p, kMT_PaperNormalBorder, 225.0f, height / 2.0f, 0.0f, true, MenuGraphicBin(depth + 30));
     if (!title.empty())
         PoolText(p, &used, depth + 31, title, at.x, top - 10.0f - titleHeight / 2.0f, titleSize, titleSize,
                  kGC_PopUp_Red, kBC_White);
-    const float textY = top - titleHeight - 60.0f;
+    const float textY = top + ZNFE_KeyboardTextY(titleHeight);
     if (!p.RowFrame) {
         p.RowFrame = ZNFE_CreateBorder(kMT_BorderNamePlate, MenuGraphicBin(depth + 31));
         if (p.RowFrame)
@@ -692,14 +692,16 @@ void ZNFE_MenuGraphic::RefreshKeyboard(Picture& p)
     for (const ZNFE_KeyboardKey& key : keyboard->GetRowKeys(true))
         PoolText(p, &used, depth + 32, key.Label, at.x + key.X, groupY - 60.0f, 27.0f, 27.0f,
                  key.Lit ? kGC_Solid_White : kGC_PopUp_Blue, kBC_Black);
-    // The help: each key's name on the left, what it does on the right.
-    float helpY = textY - 30.0f - rowsHeight - 25.0f;
-    for (const ZNFE_KeyboardHelp& line : keyboard->GetHelp()) {
-        if (!line.Key.empty())
-            PoolText(p, &used, depth + 32, line.Key, at.x - 90.0f, helpY, 16.0f, 16.0f, kGC_Solid_Black, kBC_Blank);
-        if (!line.Action.empty())
-            PoolText(p, &used, depth + 32, line.Action, at.x + 90.0f, helpY, 16.0f, 16.0f, kGC_PopUp_Blue, kBC_Blank);
-        helpY -= 20.0f;
+    // The help: each key's name, then what it does.
+    const std::vector<ZNFE_KeyboardHelp> help = keyboard->GetHelp();
+    for (size_t i = 0; i < help.size(); ++i) {
+        const ZNFE_KeyboardHelpPlace place = ZNFE_KeyboardHelpAt(i, titleHeight, rowsHeight);
+        if (!help[i].Key.empty())
+            PoolText(p, &used, depth + 32, help[i].Key, at.x + place.KeyX, top + place.Y, 16.0f, 16.0f, kGC_Solid_Black,
+                     kBC_Blank);
+        if (!help[i].Action.empty())
+            PoolText(p, &used, depth + 32, help[i].Action, at.x + place.ActionX, top + place.Y, 16.0f, 16.0f,
+                     kGC_PopUp_Blue, kBC_Blank);
     }
     MenuGraphicHideFrom(p.Texts, used);
 }

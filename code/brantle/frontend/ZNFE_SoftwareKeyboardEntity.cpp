@@ -296,6 +296,24 @@ int32_t ZNFE_SoftwareKeyboardEntity::HandleInput(const TaskMessage* message)
     }
 }
 
+float ZNFE_KeyboardHeight(float titleHeight, float rowsHeight)
+{
+    return titleHeight + 30.0f + rowsHeight + 105.0f;
+}
+
+float ZNFE_KeyboardTextY(float titleHeight)
+{
+    return -titleHeight - 45.0f;
+}
+
+ZNFE_KeyboardHelpPlace ZNFE_KeyboardHelpAt(size_t index, float titleHeight, float rowsHeight)
+{
+    // Below the key rows: 30 under the lowest row's middle.
+    const float first = ZNFE_KeyboardTextY(titleHeight) - 45.0f - rowsHeight;
+    const float column = index % 2 == 0 ? 0.0f : 220.0f;
+    return {-165.0f + column, -80.0f + column, first - 22.0f * float(index / 2)};
+}
+
 std::vector<ZNFE_KeyboardHelp> ZNFE_SoftwareKeyboardEntity::GetHelp() const
 {
     static const char* const kHelp[][2] = {{"KEY.PS2.SQUARE", "FETXT.KeyName211"},

@@ -34,6 +34,20 @@ struct ZNFE_KeyboardHelp
     std::string Action;
 };
 
+// Where the keyboard's pieces are drawn, in front-end units from its top edge (y grows upwards):
+// the paper's height for a title of that height and key rows of that height, and the help pairs
+// below the rows, two pairs a line so that all four fit on the paper.
+float ZNFE_KeyboardHeight(float titleHeight, float rowsHeight);
+// The middle of the typed text's plate; the key rows follow 75 and 135 below it.
+float ZNFE_KeyboardTextY(float titleHeight);
+struct ZNFE_KeyboardHelpPlace
+{
+    float KeyX;
+    float ActionX;
+    float Y;
+};
+ZNFE_KeyboardHelpPlace ZNFE_KeyboardHelpAt(size_t index, float titleHeight, float rowsHeight);
+
 class ZNFE_SoftwareKeyboardEntity : public ZNFE_BaseNavItem
 {
 public:

@@ -7,7 +7,9 @@
 
 #include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/frontend/ZNFE_ControlItemDescs.h"
 #include "code/brantle/data/frontend/ZNFE_ListDescs.h"
+#include "code/brantle/data/frontend/ZNFE_TextItemDescs.h"
 #include "code/brantle/data/player/InputMappingDetails.h"
 #include "code/brantle/data/shared/TwoTextMessage.h"
 #include "code/brantle/data/shared/ZNMessages.h"
@@ -398,6 +400,43 @@ TEST_F(DataSetupControlsTest, PagesTurnWithinTheSixAndInitNeverRemovesAnItem)
     ASSERT_EQ(ZNSetDataInt("ZNFE.Controller.Page", 9), S_OK);
     Post("PrevPage");
     EXPECT_EQ(Take(), ControlsHeard{});
+}
+
+// Up from the page turns goes to the shown page's last row, whose name the page leaves in a value:
+// the pages hold different numbers of rows, each a button and its binding's text.
+TEST_F(DataSetupControlsTest, ATurnedPageNamesItsLastRowForTheKeysAboveThePageTurns)
+{
+    const struct
+    {
+        uint32_t Page;
+        uint32_t Rows;
+    } pages[] = {{1, 8}, {4, 4}, {5, 6}};
+    for (const auto& page : pages) {
+        ZefPtr<ZNFE_TitleControlDesc> holder = MakeControlsRecord<ZNFE_TitleControlDesc>();
+        for (uint32_t r = 0; r < page.Rows; ++r) {
+            ASSERT_EQ(holder->m_ChildrenItems.Append(MakeControlsRecord<ZNFE_MenuButtonDesc>().Get()), S_OK);
+            ASSERT_EQ(holder->m_ChildrenItems.Append(MakeControlsRecord<ZNFE_TextBoxDesc>().Get()), S_OK);
+        }
+        AddValue(("ZNFE.ControlsPC" + std::to_string(page.Page)).c_str(), holder.Get());
+    }
+    AddValue("ZNFE.Controller.LastRow", "");
+    Post("Init");
+    EXPECT_EQ(SetUpText("ZNFE.Controller.LastRow"), "ControlRow8");
+    const struct
+    {
+        uint32_t From;
+        const char* Verb;
+        const char* LastRow;
+    } turns[] = {{2, "NextPage", "ControlRow4"},
+                 {3, "NextPage", "ControlRow6"},
+                 // A page the banks lack leaves the name as it was.
+                 {1, "NextPage", "ControlRow6"},
+                 {1, "PrevPage", "ControlRow8"}};
+    for (const auto& turn : turns) {
+        ASSERT_EQ(ZNSetDataInt("ZNFE.Controller.Page", int32_t(turn.From)), S_OK);
+        Post(turn.Verb);
+        EXPECT_EQ(SetUpText("ZNFE.Controller.LastRow"), turn.LastRow) << turn.From << turn.Verb;
+    }
 }
 
 TEST_F(DataSetupControlsTest, AcceptingMakesTheWorkingCopyLiveAndSetsTheOptions)

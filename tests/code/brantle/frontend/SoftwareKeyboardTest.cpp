@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -209,6 +210,33 @@ TEST_F(SoftwareKeyboardTest, AKeyboardWithoutItsRecordStaysInactive)
     keyboard.Type();
     keyboard.Move(3);
     EXPECT_EQ(keyboard.GetText(), "");
+}
+
+// The help pairs sit on the paper below the key rows, with or without a title and a variant row:
+// one pair a line under the rows ran past the paper's bottom edge.
+TEST(SoftwareKeyboardPlaces, TheHelpSitsOnThePaperBelowTheKeyRows)
+{
+    constexpr float kHelpHalfHeight = 8.0f; // 16-unit text
+    constexpr float kPaperRim = 12.0f;
+    const struct
+    {
+        float TitleHeight;
+        float RowsHeight;
+        float LowestRowBottom; // the variant row's or the group row's, from the top
+    } cases[] = {{20.0f, 60.0f, -20.0f - 45.0f - 75.0f - 17.5f},
+                 {20.0f, 130.0f, -20.0f - 45.0f - 135.0f - 13.5f},
+                 {60.0f, 130.0f, -60.0f - 45.0f - 135.0f - 13.5f}};
+    for (const auto& c : cases) {
+        const float bottom = -ZNFE_KeyboardHeight(c.TitleHeight, c.RowsHeight);
+        for (size_t i = 0; i < 4; ++i) {
+            const ZNFE_KeyboardHelpPlace place = ZNFE_KeyboardHelpAt(i, c.TitleHeight, c.RowsHeight);
+            EXPECT_LT(place.Y + kHelpHalfHeight, c.LowestRowBottom) << c.TitleHeight << " " << c.RowsHeight << " " << i;
+            EXPECT_GT(place.Y - kHelpHalfHeight, bottom + kPaperRim)
+                << c.TitleHeight << " " << c.RowsHeight << " " << i;
+            EXPECT_LT(place.KeyX, place.ActionX);
+            EXPECT_LE(std::fabs(place.ActionX) + 45.0f, 225.0f - kPaperRim); // room for "Caps Lock"
+        }
+    }
 }
 
 } // namespace
