@@ -1,11 +1,16 @@
 // Scene traversal: an action walking a graph through its dispatch array, against a plain
 // recursive walk of the same graph that switches on the node's class id (the baseline); and
-// Euler rotations against a product of axis rotations from the C library's sine and cosine.
+// Euler rotations against a product of axis rotations from the C library's sine and cosine; and
+// the bound pass over land-like chunks whose sets keep their box, against the same pass scanning
+// each set's shared positions again (how the land's sets were bound before they kept it).
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefPtr.h"
 #include "engine/runtime/object/ZefStaticRegistration.h"
 #include "engine/scene/actions/XAction.h"
 #include "engine/scene/actions/XActionClass.h"
+#include "engine/scene/actions/XBoundAction.h"
+#include "engine/scene/data/geometry/XTriangleSet.h"
+#include "engine/scene/data/vertex/XCoord3fSet.h"
 #include "engine/scene/graph/XGroup.h"
 #include "engine/scene/graph/XShape.h"
 #include "engine/scene/graph/XTransform.h"
@@ -142,5 +147,57 @@ void BM_EulerFromLibraryTrig_Baseline(benchmark::State& state)
     }
 }
 BENCHMARK(BM_EulerFromLibraryTrig_Baseline);
+
+// 60 chunks of 600 positions, each drawn by 6 sets sharing them (materials and passes), as a
+// match's visible land has.
+ZefPtr<XGroup> BuildChunks(bool keepBoxes)
+{
+    ZefPtr<XGroup> root(static_cast<XGroup*>(XGroup::CreateObject()));
+    for (int c = 0; c < 60; ++c) {
+        ZefPtr<XGroup> chunk(static_cast<XGroup*>(XGroup::CreateObject()));
+        ZefPtr<XCoord3fSet> coords(static_cast<XCoord3fSet*>(XCoord3fSet::CreateObject()));
+        XVector3* p = coords->m_Coord.Edit(600);
+        for (int v = 0; v < 600; ++v)
+            p[v] = {float(c * 8 + v % 8), float((v * 7) % 13), float(v / 8 % 8)};
+        XBoundBox box;
+        box.FromPoints(p, 600);
+        for (int s = 0; s < 6; ++s) {
+            ZefPtr<XTriangleSet> set(static_cast<XTriangleSet*>(XTriangleSet::CreateObject()));
+            set->SetCoordSet(coords.Get());
+            if (keepBoxes) {
+                set->m_BoundBox = box;
+                set->m_BoundMode = kUpdateModeStatic;
+            }
+            ZefPtr<XShape> shape(static_cast<XShape*>(XShape::CreateObject()));
+            shape->SetGeometry(set.Get());
+            (void)chunk->AddChild(shape.Get());
+        }
+        (void)root->AddChild(chunk.Get());
+    }
+    return root;
+}
+
+void BoundChunks(benchmark::State& state, bool keepBoxes)
+{
+    StartOnce();
+    ZefPtr<XGroup> root = BuildChunks(keepBoxes);
+    ZefPtr<XBoundAction> bound(static_cast<XBoundAction*>(XBoundAction::CreateObject()));
+    for (auto _ : state) {
+        (void)bound->Apply(root.Get());
+        benchmark::DoNotOptimize(root->m_Bounds);
+    }
+}
+
+void BM_BoundChunksKeptBoxes(benchmark::State& state)
+{
+    BoundChunks(state, true);
+}
+BENCHMARK(BM_BoundChunksKeptBoxes)->Unit(benchmark::kMicrosecond);
+
+void BM_BoundChunksRescanned_Baseline(benchmark::State& state)
+{
+    BoundChunks(state, false);
+}
+BENCHMARK(BM_BoundChunksRescanned_Baseline)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -34,6 +34,15 @@ namespace {
 
 LandSceneMeshBuilder* gLandSceneBuilder = nullptr;
 
+// A chunk's positions never move once built (a relight only recolours, a change builds new
+// nodes), so its sets carry their box from the start instead of the bound action rescanning the
+// shared positions for every set on every drawn frame.
+void KeepBounds(XGeoSet& set, const XBoundBox& box)
+{
+    set.m_BoundBox = box;
+    set.m_BoundMode = kUpdateModeStatic;
+}
+
 // A member of a sibling batch is queued through the batch head's first chunk; the chunk's
 // out-of-date mark goes along.
 void RedirectToBatchHead(LandFramePseudoEntity*& frame, PC_LandChunk*& chunk)
@@ -543,6 +552,8 @@ void LandSceneMeshBuilder::BuildChunkNode(PC_LandChunk& chunk)
         return;
     std::memcpy(p, surface.Positions.data(), sizeof(XVector3) * vertices);
     std::memcpy(uv, surface.TexCoords.data(), sizeof(ZefVec2f) * vertices);
+    XBoundBox box;
+    box.FromPoints(p, vertices);
     // Lighting: sun, side, and the chunk's point light, each vertex's sun light capped by the land
     // its sun ray meets. The shading records keep what a relight or recolour needs: the voxel that
     // shadows the vertex and its sun light before the shadow, so a shadow can be taken away again.
@@ -609,6 +620,7 @@ void LandSceneMeshBuilder::BuildChunkNode(PC_LandChunk& chunk)
             set->SetTexCoordSet(uvs.Get());
             set->SetColorSet(colours.Get());
             set->SetIndexSet(indices.Get());
+            KeepBounds(*set, box);
             ZefPtr<ZNIndexedShape> shape(static_cast<ZNIndexedShape*>(ZNIndexedShape::sClass.CreateInstance()));
             shape->m_Index = s;
             shape->SetGeometry(set.Get());
@@ -666,6 +678,8 @@ void LandSceneMeshBuilder::BuildFringeNode(PC_LandChunk& chunk, const ZefColor4u
     std::memcpy(uv, fringe.TexCoords.data(), sizeof(ZefVec2f) * vertices);
     std::memcpy(c, fringe.Colours.data(), sizeof(ZefColor4ub) * vertices);
     std::memcpy(sources, fringe.Sources.data(), sizeof(uint16_t) * fringe.Sources.size());
+    XBoundBox box;
+    box.FromPoints(p, vertices);
     XInteriorNode* shared = SharedFringeList();
     for (uint32_t m = 0; m < kLandMeshMaterials; ++m) {
         const std::vector<uint16_t>& list = fringe.Indices[m];
@@ -682,6 +696,7 @@ void LandSceneMeshBuilder::BuildFringeNode(PC_LandChunk& chunk, const ZefColor4u
         set->SetTexCoordSet(uvs.Get());
         set->SetColorSet(colourSet.Get());
         set->SetIndexSet(indices.Get());
+        KeepBounds(*set, box);
         ZefPtr<ZNIndexedShape> shape(static_cast<ZNIndexedShape*>(ZNIndexedShape::sClass.CreateInstance()));
         shape->m_Index = m;
         shape->SetGeometry(set.Get());

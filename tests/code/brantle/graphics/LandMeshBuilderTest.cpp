@@ -1,7 +1,8 @@
 // The land mesh builder of the display: known voxels give the expected faces, triangles and
-// split by material; an empty frame gives no mesh; a carve queues its chunk again and the next
-// pass rebuilds it; a pass builds one chunk, the latest queued first; hostile material counts
-// stay within the tables; and the landscape graphic entity owns the builder and the lights.
+// split by material; built sets carry the box of their positions; an empty frame gives no mesh;
+// a carve queues its chunk again and the next pass rebuilds it; a pass builds one chunk, the
+// latest queued first; hostile material counts stay within the tables; and the landscape graphic
+// entity owns the builder and the lights.
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/graphics/LandChunkSurface.h"
 #include "code/brantle/graphics/LandFringe.h"
@@ -13,6 +14,7 @@
 #include "code/brantle/land/PC_LandChunk.h"
 #include "code/brantle/land/VoxelPresenceTable.h"
 #include "code/brantle/land/ZNIndexedShape.h"
+#include "engine/scene/actions/XBoundAction.h"
 #include "engine/scene/base/ZefSceneClass.h"
 #include "engine/scene/data/geometry/XIndexedTriangleStripSet.h"
 #include "engine/scene/data/textures/XImage.h"
@@ -237,6 +239,37 @@ TEST_F(LandMeshBuilderTest, TwoVoxelsMakeOneClosedOutwardMeshSplitByMaterial)
     for (uint32_t s : {0u, 2u})
         for (uint16_t index : Strip(shapes[s]))
             EXPECT_EQ(positions[index].y, top) << s;
+}
+
+TEST_F(LandMeshBuilderTest, BuiltSetsKeepTheBoxOfTheirPositionsAndBoundTheirShapesAsAScanWould)
+{
+    BuildRow({1u, 1u | (1u << 2), 1u}, 2);
+    const std::vector<ZNIndexedShape*> shapes = SharedShapes();
+    ASSERT_FALSE(shapes.empty());
+    const auto* coords = static_cast<const XCoord3fSet*>(static_cast<XGeoSet*>(shapes[0]->m_Geometry)->m_CoordSet);
+    XBoundBox box;
+    box.FromPoints(coords->m_Coord.GetData(), coords->m_Coord.GetCount());
+    ASSERT_FALSE(box.IsEmpty());
+    ZefPtr<XBoundAction> bound(ZefNewSceneObject<XBoundAction>());
+    for (ZNIndexedShape* shape : shapes) {
+        auto* set = static_cast<XGeoSet*>(shape->m_Geometry);
+        EXPECT_EQ(set->m_BoundMode, uint32_t(kUpdateModeStatic));
+        EXPECT_EQ(set->m_BoundBox.Min.x, box.Min.x);
+        EXPECT_EQ(set->m_BoundBox.Min.y, box.Min.y);
+        EXPECT_EQ(set->m_BoundBox.Min.z, box.Min.z);
+        EXPECT_EQ(set->m_BoundBox.Max.x, box.Max.x);
+        EXPECT_EQ(set->m_BoundBox.Max.y, box.Max.y);
+        EXPECT_EQ(set->m_BoundBox.Max.z, box.Max.z);
+        // The shape's sphere is the one a scan of the positions gives.
+        ASSERT_EQ(bound->Apply(shape), S_OK);
+        const XBoundSphere kept = shape->m_Bounds;
+        set->m_BoundMode = kUpdateModeDynamic;
+        ASSERT_EQ(bound->Apply(shape), S_OK);
+        EXPECT_EQ(kept.Radius, shape->m_Bounds.Radius);
+        EXPECT_EQ(kept.Centre.x, shape->m_Bounds.Centre.x);
+        EXPECT_EQ(kept.Centre.y, shape->m_Bounds.Centre.y);
+        EXPECT_EQ(kept.Centre.z, shape->m_Bounds.Centre.z);
+    }
 }
 
 TEST_F(LandMeshBuilderTest, AnEmptyChunkMakesNoMeshAndAnEmptiedFrameLosesItsMesh)
