@@ -242,10 +242,11 @@ void AddPoisonGas(Bank& bank, const char* name)
     e->m_ParticleVelocityRandomise = {0.8f, 0.3f, 0.8f};
     e->m_ParticleLife = 2600;
     e->m_ParticleLifeRandomise = 400;
-    e->m_ParticleAlpha = 0.75f;
+    // Thin enough to see the Gribs in it.
+    e->m_ParticleAlpha = 0.45f;
     e->m_ParticleAlphaFadeIn = 250;
-    e->m_ParticleAlphaVelocity = -0.0003f;
-    e->m_ParticleSize = {14.0f, 14.0f};
+    e->m_ParticleAlphaVelocity = -0.00018f;
+    e->m_ParticleSize = {12.0f, 12.0f};
     e->m_ParticleSizeRandomise = 3.0f;
     e->m_ParticleSizeVelocity = {1.0f, 1.0f};
     e->m_ParticleSizeOriginIsCenterPoint = true;
@@ -254,7 +255,7 @@ void AddPoisonGas(Bank& bank, const char* name)
     e->m_ParticleColorBand.Edit(1)[0] = 1.0f;
     e->m_ParticleCollisionFreq = 2;
     e->m_ParticleCollisonRadius = 12.0f;
-    e->m_ParticleCollisionMinAlpha = 0.15f;
+    e->m_ParticleCollisionMinAlpha = 0.1f;
     e->m_ParticleCollisionGribType = kGCL_Standard;
     e->m_ParticleCollisionGribPoisonMagnitude = 5; // damage a turn, as a poison arrow's
 }
