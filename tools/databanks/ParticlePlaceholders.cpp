@@ -2,6 +2,7 @@
 // weapons start is a small, short puff, so that every effect exists until the effects get their
 // own look. The puff's colour hints at the kind of effect: explosions orange, smoke grey, water
 // blue, magic violet, the rest white.
+// The effects that act on Gribs (poison gas, burning fire) are real: a puff and a logic emitter.
 #include "code/brantle/data/world/EffectDetailsContainer.h"
 #include "code/brantle/data/world/ParticleEmitterContainer.h"
 #include "tools/databanks/DataBank.h"
