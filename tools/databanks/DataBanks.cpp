@@ -385,6 +385,9 @@ void SetUpPayloadWeapon(const std::string& name, PayloadWeaponPropertiesContaine
     }
     if (name == "kWeaponRidoViriVavoziv" || name == "kWeaponGasCanister")
         SetUpFused(p, 3000);
+    // The canister bursts with a small bang and leaves its cloud of poison gas.
+    if (name == "kWeaponGasCanister")
+        p->m_DetonationFx = "ZNP_Explosion_Small,ZNP_Explosion_Gas";
     // The super airstrike's helicopter is steered and drops its bombs one fire press at a time.
     if (name == "kWeaponSuperAirstrike")
         p->m_IsControlledBomber = true;

@@ -2,6 +2,7 @@
 // weapons start is a small, short puff, so that every effect exists until the effects get their
 // own look. The puff's colour hints at the kind of effect: explosions orange, smoke grey, water
 // blue, magic violet, the rest white.
+// The effects that act on Gribs (poison gas, burning fire) are real: a puff and a logic emitter.
 #include "code/brantle/data/world/EffectDetailsContainer.h"
 #include "code/brantle/data/world/ParticleEmitterContainer.h"
 #include "tools/databanks/DataBank.h"
@@ -33,14 +34,11 @@ const char* const kEffects[] = {
     "ZNP_ExploCluster",
     "ZNP_ExplosionX_Large",
     "ZNP_ExplosionX_Med",
-    "ZNP_Explosion_Gas",
     "ZNP_Explosion_Mine",
     "ZNP_Explosion_MineMachine",
     "ZNP_Explosion_OilDrum",
     "ZNP_Explosion_Small",
     "ZNP_Explosion_Teleporter",
-    "ZNP_OildrumFireExp",
-    "ZNP_Napalm",
     // The game-over scene's fireworks, one of five at random.
     "ZNPF_Firework1",
     "ZNPF_Firework2",
@@ -223,6 +221,97 @@ void AddSteam(Bank& bank, const char* name)
     e->m_ParticleColorBand.Edit(1)[0] = 1.0f;
 }
 
+// The effects that are part of the match: their particles act on the Gribs they reach, so each
+// is a logic emitter (a non-zero collision frequency) and every machine computes it the same way.
+// A cloud of poison gas: green puffs that swell and rise slowly where the gas burst. A Grib a
+// puff reaches is poisoned once (the immune time 0 keeps it from being counted again while the
+// cloud lasts); a faded puff does no harm. The cloud holds the turn while it lingers and plays
+// the gas loop.
+void AddPoisonGas(Bank& bank, const char* name)
+{
+    ParticleEmitterContainer* e = bank.AddNew<ParticleEmitterContainer>(name);
+    e->m_Comment = "a poison gas cloud: poisons every Grib it reaches once";
+    e->m_SpriteSet = "Particle.Puff";
+    e->m_EmitterSoundFX = "GasLoop";
+    e->m_EmitterIsOfInterest = true;
+    e->m_EmitterLifeTime = 2400;
+    e->m_EmitterMaxParticles = 40;
+    e->m_EmitterNumSpawn = 2;
+    e->m_EmitterSpawnFreq = 120;
+    e->m_EmitterOriginRandomise = {12.0f, 4.0f, 12.0f};
+    e->m_ParticleVelocity = {0.0f, 0.4f, 0.0f};
+    e->m_ParticleVelocityRandomise = {0.8f, 0.3f, 0.8f};
+    e->m_ParticleLife = 2600;
+    e->m_ParticleLifeRandomise = 400;
+    // Thin enough to see the Gribs in it.
+    e->m_ParticleAlpha = 0.45f;
+    e->m_ParticleAlphaFadeIn = 250;
+    e->m_ParticleAlphaVelocity = -0.00018f;
+    e->m_ParticleSize = {12.0f, 12.0f};
+    e->m_ParticleSizeRandomise = 3.0f;
+    e->m_ParticleSizeVelocity = {1.0f, 1.0f};
+    e->m_ParticleSizeOriginIsCenterPoint = true;
+    e->m_ParticleNumColors = 1;
+    e->m_ParticleColor.Edit(1)[0] = {0.45f, 0.9f, 0.3f};
+    e->m_ParticleColorBand.Edit(1)[0] = 1.0f;
+    e->m_ParticleCollisionFreq = 2;
+    e->m_ParticleCollisonRadius = 12.0f;
+    e->m_ParticleCollisionMinAlpha = 0.1f;
+    e->m_ParticleCollisionGribType = kGCL_Standard;
+    e->m_ParticleCollisionGribPoisonMagnitude = 5; // damage a turn, as a poison arrow's
+}
+
+// Burning fire: flames thrown up that fall back and lie burning on the land until they fade. A
+// Grib in the flames takes a little damage every time its immune time runs out, so standing in
+// the fire hurts more the longer it stays; the flames do not push.
+void AddFire(Bank& bank, const char* name, uint16_t life, uint8_t damage)
+{
+    ParticleEmitterContainer* e = bank.AddNew<ParticleEmitterContainer>(name);
+    e->m_Comment = "burning fire: damages every Grib in the flames, again after each immune time";
+    e->m_SpriteSet = "Particle.Puff";
+    e->m_EmitterIsOfInterest = true;
+    e->m_EmitterLifeTime = life;
+    e->m_EmitterMaxParticles = 36;
+    e->m_EmitterNumSpawn = 3;
+    e->m_EmitterSpawnFreq = 100;
+    e->m_EmitterOriginRandomise = {4.0f, 1.0f, 4.0f};
+    e->m_ParticleVelocity = {0.0f, 3.0f, 0.0f};
+    e->m_ParticleVelocityRandomise = {3.5f, 1.5f, 3.5f};
+    e->m_ParticleAcceleration = {0.0f, -0.6f, 0.0f};
+    e->m_ParticleMass = 1.0f; // the acceleration acts through the mass
+    e->m_ParticleLandCollideType = kLC_StopMoving;
+    e->m_ParticleLife = 1800;
+    e->m_ParticleLifeRandomise = 400;
+    e->m_ParticleAlpha = 1.0f;
+    e->m_ParticleAlphaVelocity = -0.0005f;
+    e->m_ParticleSize = {7.0f, 9.0f};
+    e->m_ParticleSizeRandomise = 2.0f;
+    e->m_ParticleSizeOriginIsCenterPoint = true;
+    e->m_ParticleNumColors = 2;
+    // Yellow flames that redden as they burn down.
+    ZnColor3f* colours = e->m_ParticleColor.Edit(2);
+    colours[0] = {1.0f, 0.8f, 0.2f};
+    colours[1] = {0.9f, 0.3f, 0.05f};
+    float* bands = e->m_ParticleColorBand.Edit(2);
+    bands[0] = 0.5f;
+    bands[1] = 1.0f;
+    e->m_ParticleCollisionFreq = 1;
+    e->m_ParticleCollisonRadius = 7.0f;
+    e->m_ParticleCollisionMinAlpha = 0.2f;
+    e->m_ParticleCollisionImmuneTime = 500;
+    e->m_ParticleCollisionGribType = kGCL_Standard;
+    e->m_ParticleCollisionGribDamageMagnitude = damage;
+}
+
+// An effect made of a puff and one of the emitters above.
+void AddEffect(Bank& bank, const char* name, const char* puff, const char* emitter)
+{
+    EffectDetailsContainer* effect = bank.AddNew<EffectDetailsContainer>(name);
+    XString* parts = effect->m_EffectNames.Edit(2);
+    parts[0] = puff;
+    parts[1] = emitter;
+}
+
 void FillParticles(Bank& bank)
 {
     AddWeather(bank, "ZNP_RainFall", kRain, 0.4f, 6.0f, 60.0f, 0.5f);
@@ -242,6 +331,14 @@ void FillParticles(Bank& bank)
     parts[0] = "ZNP_BazookaTrail";
     parts[1] = kSmoke.Name;
     AddSteam(bank, "ZNP_FE_GuageSteam");
+    // The gas of a gas canister or a poisoned design, the napalm of a fire mine, a burnt-out oil
+    // drum's fire.
+    AddPoisonGas(bank, "ZNP_PoisonGasCloud");
+    AddFire(bank, "ZNP_NapalmFlames", 3000, 3);
+    AddFire(bank, "ZNP_OildrumFlames", 4000, 2);
+    AddEffect(bank, "ZNP_Explosion_Gas", kSmoke.Name, "ZNP_PoisonGasCloud");
+    AddEffect(bank, "ZNP_Napalm", kFire.Name, "ZNP_NapalmFlames");
+    AddEffect(bank, "ZNP_OildrumFireExp", kFire.Name, "ZNP_OildrumFlames");
     for (const char* name : kEffects) {
         EffectDetailsContainer* effect = bank.AddNew<EffectDetailsContainer>(name);
         effect->m_EffectNames.Edit(1)[0] = PuffOf(name).Name;

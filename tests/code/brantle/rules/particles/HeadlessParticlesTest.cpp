@@ -1,17 +1,60 @@
 // The particle core in a program without the graphics: the handler starts, an effect whose
 // particles act on Gribs gets its logic emitter, and a drawn effect is passed over without a word.
+// The shipped gas, fire and napalm are such effects, and the shipped gas poisons a Grib it reaches.
 #include "tests/code/brantle/rules/RulesFixture.h"
 #include "tests/support/InfoLogCapture.h"
 
+#include "code/brantle/data/access/ZNDataBanks.h"
+#include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/shared/ActiveObjectRegistration.h"
+#include "code/brantle/data/shared/DamageImpulseMessage.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
+#include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
 #include "code/brantle/data/world/ParticleEmitterContainer.h"
 #include "code/brantle/land/CollisionManagerService.h"
+#include "code/brantle/land/CollisionObjectHandle.h"
 #include "code/brantle/rules/particles/ParticleEmitterLogicEntity.h"
 #include "code/brantle/rules/particles/ParticleHandlerService.h"
+#include "engine/kernel/tasks/LogicEntity.h"
 #include "engine/kernel/tasks/TaskManager.h"
+#include "engine/runtime/io/XFileStorage.h"
+#include "engine/runtime/io/ZefStorage.h"
 #include "engine/runtime/object/ZefCore.h"
 
+#include <map>
+#include <string>
+#include <vector>
+
 namespace {
+
+// A Grib as a cloud sees it: a task that owns a Grib sphere and keeps the blows it is dealt.
+class CloudTargetEntity : public LogicEntity
+{
+    ZEF_DECLARE_CLASS(CloudTargetEntity, LogicEntity, "{c4a81e37-5b2f-4d96-9e0a-71f3d8b2c5a4}")
+public:
+    ZefResult HandleMessage(TaskMessage* message) override
+    {
+        if (const auto* blow = dynamic_cast<const DamageImpulseMessage*>(message))
+            Blows.push_back(blow->m_Damage);
+        return LogicEntity::HandleMessage(message);
+    }
+    int32_t Update(uint32_t) override { return 20; }
+    std::vector<int32_t> Blows;
+    CollisionObjectHandle Sphere;
+};
+ZEF_IMPLEMENT_CLASS(CloudTargetEntity, LogicEntity)
+
+class TaskSlotGribs : public ZNGribManagerView
+{
+public:
+    int32_t GetActiveGribSlot() override { return -1; }
+    int32_t GetGribSlotOfTask(TaskId task) override
+    {
+        const auto found = Slots.find(task);
+        return found != Slots.end() ? found->second : -1;
+    }
+    std::map<TaskId, int32_t> Slots;
+};
 
 class HeadlessParticlesTest : public RulesFixture
 {
@@ -28,9 +71,50 @@ protected:
     void TearDown() override
     {
         m_Kernel.m_Manager->RemoveAllTasks();
+        m_Targets.clear();
         m_Service.Reset();
         CollisionManagerService::Reset();
         RulesFixture::TearDown();
+        if (m_Files) {
+            ZefPublishDefaultStorage(nullptr);
+            m_Files.Reset();
+            EXPECT_EQ(ZefStorageCleanup(), S_OK);
+        }
+    }
+    // The shipped bank of that section, read from the source tree.
+    void LoadShipped(const char* file, uint32_t bank)
+    {
+        if (!m_Files) {
+            EXPECT_EQ(ZefStorageCleanup(), S_OK);
+            m_Files = XFileStorage::CreateForGivenPaths();
+            ZefPublishDefaultStorage(m_Files.Get());
+        }
+        const std::string path = std::string(ZEF_SOURCE_DIR "/Data/Tweak/") + file;
+        ASSERT_EQ(m_Manager->LoadBank(path.c_str(), bank, kADR_XmlFormat), S_OK) << path;
+    }
+    // A Grib of the slot standing at the point, a sphere of radius 8 its task owns.
+    CloudTargetEntity* Grib(int32_t slot, const XVector3& at)
+    {
+        ZefPtr<CloudTargetEntity> target(static_cast<CloudTargetEntity*>(CloudTargetEntity::sClass.CreateInstance()));
+        const TaskId task = m_Kernel.m_Manager->AddTask(target.Get());
+        EXPECT_NE(task, kNoTask);
+        target->Sphere.CreateAt(at, 8.0f, kCollisionGrib, 0);
+        target->Sphere.SetOwner(task);
+        m_Gribs.Slots[task] = slot;
+        if (GribDataContainer* data = ZNGetGribData(slot)) {
+            data->m_Position = at;
+            data->m_Energy = 100;
+        }
+        m_Targets.push_back(target);
+        return target.Get();
+    }
+    void Hear(const char* name)
+    {
+        int16_t id = -1;
+        ASSERT_EQ(m_Registry->FindMessage(name, &id), S_OK) << name;
+        m_Listener->m_Interests.emplace_back();
+        const uint16_t interest = uint16_t(id);
+        ASSERT_EQ(m_Registry->RegisterInterest(m_Listener.Get(), &interest, &m_Listener->m_Interests.back()), S_OK);
     }
     ParticleEmitterContainer* Emitter(const char* name, uint16_t collisionFrequency)
     {
@@ -55,6 +139,9 @@ protected:
     }
 
     ZefPtr<ParticleHandlerService> m_Service;
+    ZefPtr<XFileStorage> m_Files;
+    TaskSlotGribs m_Gribs;
+    std::vector<ZefPtr<CloudTargetEntity>> m_Targets;
 };
 
 TEST_F(HeadlessParticlesTest, OnlyTheEmitterThatActsOnGribsIsMadeWithoutTheGraphics)
@@ -86,6 +173,48 @@ TEST_F(HeadlessParticlesTest, OnlyTheEmitterThatActsOnGribsIsMadeWithoutTheGraph
     ASSERT_TRUE(ZNBroadcastMessage<IntMessage>(stop, gas));
     RunUntil(m_Time + 40);
     EXPECT_TRUE(Children().empty());
+}
+
+TEST_F(HeadlessParticlesTest, TheShippedGasFireAndNapalmActOnGribs)
+{
+    LoadShipped("PartTwk.xml", kDB_PartTwk);
+    LoadShipped("WeapTwk.xml", kDB_WeapTwk);
+    // The gas of a poisoned weapon or a gas canister, the fire a mine can burst into, the fire
+    // a burnt-out oil drum leaves.
+    for (const char* effect : {"ZNP_Explosion_Gas", "ZNP_Napalm", "ZNP_OildrumFireExp"})
+        EXPECT_TRUE(ParticleEffectHasCollider(effect)) << effect;
+    // Smoke and a plain blast only show.
+    for (const char* effect : {"ZNP_Explosion_Small", "ZNP_ExplosionX_Med", "ZNP_ExplosionG_Tail"})
+        EXPECT_FALSE(ParticleEffectHasCollider(effect)) << effect;
+    // The gas canister bursts into the gas.
+    XContainer* record = nullptr;
+    ASSERT_EQ(ZNGetDataContainer("kWeaponGasCanister", &record), S_OK);
+    const auto* canister = dynamic_cast<const PayloadWeaponPropertiesContainer*>(record);
+    ASSERT_NE(canister, nullptr);
+    EXPECT_NE(std::string(canister->m_DetonationFx.c_str()).find("ZNP_Explosion_Gas"), std::string::npos);
+}
+
+TEST_F(HeadlessParticlesTest, TheShippedGasPoisonsAGribInReachAndOnlyOnce)
+{
+    LoadShipped("PartTwk.xml", kDB_PartTwk);
+    AddInt("Grib.Poison.Default", 0);
+    SetFloat("Water.Level", -100.0f); // the gas would drown in a sea at its feet
+    Hear("Grib.Poison");
+    ZNSetGribManagerView(&m_Gribs);
+    CloudTargetEntity* near = Grib(2, {8.0f, 4.0f, 0.0f});
+    CloudTargetEntity* far = Grib(5, {300.0f, 0.0f, 0.0f});
+    const XVector3 at{0.0f, 0.0f, 0.0f};
+    ASSERT_NE(CreateParticleEffect(&at, "ZNP_Explosion_Gas", 0, 0.0f, -1), 0);
+    ASSERT_FALSE(Children().empty()) << "the gas cloud is a logic emitter";
+    EXPECT_EQ(ZNGetActiveObjectCount(), 1u) << "the cloud holds the turn while it lingers";
+    RunUntil(m_Time + 6000);
+    EXPECT_TRUE(Children().empty()) << "the cloud has gone";
+    EXPECT_EQ(ZNGetActiveObjectCount(), 0u);
+    EXPECT_EQ(Count("Grib.Poison"), 1);
+    EXPECT_EQ(Int("Grib.Poison.Default"), 5);
+    ASSERT_EQ(near->Blows.size(), 1u);
+    EXPECT_EQ(near->Blows[0], 0) << "gas poisons, it does not wound";
+    EXPECT_TRUE(far->Blows.empty());
 }
 
 } // namespace
