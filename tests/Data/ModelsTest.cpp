@@ -25,12 +25,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -56,6 +58,33 @@ const ModelSpec* Find(const std::vector<ModelSpec>& models, const std::string& n
         if (model.Name == name)
             return &model;
     return nullptr;
+}
+
+// The lowest and highest heights of a model's parts, in the model's own space (node places
+// added up its parents; the models these tests read scale none of those nodes).
+std::pair<float, float> PartHeights(const ModelSpec& model)
+{
+    auto nodeY = [&](std::string name) {
+        float y = 0.0f;
+        for (int depth = 0; !name.empty() && depth < 64; ++depth) {
+            const ModelNode* found = nullptr;
+            for (const ModelNode& node : model.Nodes)
+                if (node.Name == name)
+                    found = &node;
+            if (found == nullptr)
+                break;
+            y += found->Position[1];
+            name = found->Parent;
+        }
+        return y;
+    };
+    float low = 1.0e9f, high = -1.0e9f;
+    for (const ModelPart& part : model.Parts) {
+        const float centre = nodeY(part.Node) + part.Centre[1];
+        low = std::min(low, centre - part.Size[1] / 2.0f);
+        high = std::max(high, centre + part.Size[1] / 2.0f);
+    }
+    return {low, high};
 }
 
 // Logic durations are clip lengths in seconds x 1000, truncated, in single precision.
@@ -355,6 +384,19 @@ TEST_F(Models, TheObjectsHaveTheClipsAndLocatorsTheGameAsksFor)
     for (const char* grave : {"Arabian", "Building", "Camelot", "Cross", "Prehistoric", "Pyramid", "Space", "Temple",
                               "WildWest", "Grib", "Bulb", "Obelisk", "Marble", "SkullnBones", "Eye", "Brown"})
         EXPECT_TRUE(HasClip(std::string("Grave.") + grave, "Go")) << grave;
+}
+
+// The match keeps these objects' places where they stand on the land (a Grib's feet, the foot of
+// an oil drum), so their models stand on their origin, neither sunk into the land nor floating.
+TEST_F(Models, ObjectsPlacedByTheirFootStandOnTheirOrigin)
+{
+    for (const char* name : {"OilDrum", "KQ.Grib"}) {
+        const ModelSpec* model = Find(m_Models, name);
+        ASSERT_NE(model, nullptr) << name;
+        const auto [low, high] = PartHeights(*model);
+        EXPECT_NEAR(low, 0.0f, 0.01f) << name;
+        EXPECT_GT(high, 10.0f) << name;
+    }
 }
 
 TEST_F(Models, TheFrontEndsDivideComesInAndGoesOutEitherWay)
