@@ -9,6 +9,7 @@
 #include "code/brantle/land/HeightmapGraphicEntity.h"
 #include "engine/resources/descriptors/XBaseResourceDescriptor.h"
 #include "engine/resources/descriptors/XBitmapDescriptor.h"
+#include "engine/resources/descriptors/XSpriteSetDescriptor.h"
 #include "engine/resources/instances/XCustomInstance.h"
 #include "engine/resources/instances/XGraphicalInstanceCore.h"
 #include "engine/resources/instances/ZefGraphicalResourceLimits.h"
@@ -179,7 +180,9 @@ TEST_F(GameResourceTablesTest, TheRopeTrailIsAPictureOfTheMatch)
     EXPECT_EQ(shown->GetKind(), uint32_t(kResourceKindBitmap));
 }
 
-TEST_F(GameResourceTablesTest, TheLensFlaresAreSpriteSetsOfTheGameAndTheFrontEndReadFromTheirPicture)
+// The flare's colours fade toward black as it dims: only added to the picture do they fade out
+// instead of darkening the sky.
+TEST_F(GameResourceTablesTest, TheLensFlaresAreAddedSpriteSetsOfTheGameAndTheFrontEndReadFromTheirPicture)
 {
     ASSERT_EQ(ZNRegisterGameResourceTables(Resources()), S_OK);
     WriteTga("LensFlares.tga", 256, 256);
@@ -190,6 +193,7 @@ TEST_F(GameResourceTablesTest, TheLensFlaresAreSpriteSetsOfTheGameAndTheFrontEnd
         EXPECT_EQ(flares->GetKind(), uint32_t(kResourceKindSpriteSet)) << name;
         EXPECT_EQ(flares->GetSectionId(), section) << name;
         EXPECT_EQ(flares->GetDefaultSceneBin(), 19) << name;
+        EXPECT_TRUE(static_cast<XSpriteSetDescriptor*>(flares)->GetAdditiveBlending()) << name;
         ASSERT_EQ(flares->Load(), S_OK) << name;
         ASSERT_EQ(flares->PostLoad(), S_OK) << name;
         ZefPtr<XGraphicalInstanceCore> shown;
