@@ -643,4 +643,32 @@ TEST_F(WeaponLooks, EveryModelAndClipAWeaponNamesExists)
     }
 }
 
+// A shot that flies out of view is followed by a camera: the launched and thrown weapons name
+// cameras, and each camera a weapon names is a camera record of the camera bank.
+TEST_F(WeaponLooks, TheFlyingShotsNameCamerasTheCameraBankHolds)
+{
+    ZefPtr<XDataResourceManager> cameras(
+        static_cast<XDataResourceManager*>(ZefCreateObject<XDataResourceManager>(XDataResourceManager::sClass)));
+    EXPECT_TRUE(ZefSucceeded(ZefStorageCleanup()));
+    ZefPublishDefaultStorage(m_Previous);
+    ASSERT_EQ(cameras->LoadBank((kModelsBuilt / "Tweak" / "CamTwk.xml").string().c_str(), 8, kADR_XmlFormat), S_OK);
+    EXPECT_TRUE(ZefSucceeded(ZefStorageCleanup()));
+    ZefPublishDefaultStorage(m_Storage.Get());
+    std::set<std::string> named;
+    for (const auto& [name, w] : Records()) {
+        if (!w->GetClass()->IsDerivedFrom(&PayloadWeaponPropertiesContainer::sClass))
+            continue;
+        const auto* p = static_cast<PayloadWeaponPropertiesContainer*>(w);
+        for (uint32_t i = 0; i < p->m_CameraId.GetCount(); ++i) {
+            named.insert(name);
+            ZefPtr<XDataResource> camera;
+            EXPECT_EQ(cameras->GetResource(p->m_CameraId[i].c_str(), &camera), S_OK)
+                << name << " " << p->m_CameraId[i].c_str();
+        }
+    }
+    for (const char* flying : {"kWeaponBazooka", "kWeaponGrenade", "kWeaponClusterGrenade", "kWeaponBananaBomb",
+                               "kWeaponGasCanister", "kWeaponHomingMissile"})
+        EXPECT_EQ(named.count(flying), 1u) << flying;
+}
+
 } // namespace
