@@ -117,9 +117,12 @@ struct PayloadCamera
 };
 
 const PayloadCamera kPayloadCameras[] = {
-    {"kWeaponBazooka", "PayloadTrackCamera"},        {"kWeaponGrenade", "PayloadTrackCamera"},
-    {"kWeaponClusterGrenade", "PayloadTrackCamera"}, {"kWeaponBananaBomb", "PayloadTrackCamera"},
-    {"kWeaponGasCanister", "PayloadTrackCamera"},    {"kWeaponRidoViriVavoziv", "PayloadTrackCamera"},
+    {"kWeaponBazooka", "PayloadTrackCamera"},
+    {"kWeaponGrenade", "PayloadTrackCamera"},
+    {"kWeaponClusterGrenade", "PayloadTrackCamera"},
+    {"kWeaponBananaBomb", "PayloadTrackCamera"},
+    {"kWeaponGasCanister", "PayloadTrackCamera"},
+    {"kWeaponRidoViriVavoziv", "PayloadTrackCamera"},
     {"kWeaponHomingMissile", "HomingMissileChaseCamera"},
 };
 
