@@ -40,7 +40,9 @@ const char* EnergyBarCounterName(int32_t team)
 
 int32_t EnergyBarActiveTeam()
 {
-    const GribDataContainer* d = ZNGetGribData(ZNDataIntOr("ActiveGribIndex", -1));
+    // Between turns and once the match is over no Grib is active: nothing to look up.
+    const int32_t slot = ZNDataIntOr("ActiveGribIndex", -1);
+    const GribDataContainer* d = slot >= 0 ? ZNGetGribData(slot) : nullptr;
     return d != nullptr && d->GetActive() ? int32_t(d->GetTeamIndex()) : -1;
 }
 

@@ -1,5 +1,6 @@
 // The teams' energy lines: totals, standing, when they show and how the bars run down.
 #include "tests/code/brantle/hud/HudMatchFixture.h"
+#include "tests/support/ErrorReportCapture.h"
 #include "tests/support/KernelTestTasks.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
@@ -252,6 +253,22 @@ TEST_F(EnergyBarsFixture, TheActiveTeamsNameBlinksWhiteAndOthersKeepTheirColours
     EXPECT_GT(colourFrames, 10);
     blinking->SetFlashing(false);
     EXPECT_NE(blinking->GetNameColour().r + blinking->GetNameColour().g + blinking->GetNameColour().b, 3 * 255);
+}
+
+// Between turns and at the end of a match no Grib is active: no line blinks, and nothing is
+// reported for looking up a Grib that is not there.
+TEST_F(EnergyBarsFixture, WithNoActiveGribNoLineBlinksAndNothingIsReported)
+{
+    SetGrib(0, 0, 100);
+    SetGrib(1, 1, 100);
+    SetInt("ActiveGribIndex", -1);
+    EnergyBarManagerEntity* bars = Make();
+    ErrorReportCapture errors;
+    Send("GameLogic.Turn.Started");
+    Send("GameLogic.ApplyDamage");
+    EXPECT_FALSE(bars->GetBar(0)->IsFlashing());
+    EXPECT_FALSE(bars->GetBar(1)->IsFlashing());
+    EXPECT_EQ(errors.Text(), "");
 }
 
 TEST_F(EnergyBarsFixture, AHiddenTeamNeverShowsAndAlliedTeamsShareTheirGroupsColour)
