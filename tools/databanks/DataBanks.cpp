@@ -692,8 +692,7 @@ void FillFrontEndState(Bank& bank)
     FillFrontEndSetUp(bank);
     FillSetupDataValues(bank);
     FillPlayerInputMapping(bank.AddNew<InputMappingDetails>("DefInputMapping"));
-    for (const char* name : {"FE.CurrentMenu", "ZND.StoryMovie", "ZNNET.ScopeBadge", "ZND.Level.Current",
-                             "ZND.Level.TimeOfDay", "GameOver.AwardMovie"})
+    for (const char* name : {"FE.CurrentMenu", "ZND.StoryMovie", "ZNNET.ScopeBadge", "GameOver.AwardMovie"})
         bank.Add(name, "");
     // The awards of the last presentation, and the one being shown.
     bank.AddNew<ZNFE_ListBoxContents>("ZNFE.List.AwardNames");
@@ -761,6 +760,10 @@ void FillLocalMatch(Bank& bank)
     // tells its reason in the menus after it.
     bank.AddNew<StringQueue>("FE.UserErrors");
     bank.Add("FE.ShowQueuedErrors", int32_t(0));
+    // The level and time of day the player chose outlive them too: the next round of a game
+    // sets up the level still chosen, and a reloaded tweak bank would make it a random land.
+    for (const char* name : {"ZND.Level.Current", "ZND.Level.TimeOfDay"})
+        bank.Add(name, "");
     SetUpStockScheme(bank.AddNew<SchemeData>("GM.SchemeData"), kLockedSchemes[1]);
 }
 
