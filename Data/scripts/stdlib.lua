@@ -193,16 +193,18 @@ function lib_StartTurn()
     SendMessage("Timer.StartHotSeatTimer")
 end
 
--- The turn is over for the player: stop the clock, take the Grib's control away, and wait until
--- nothing moves.
+-- The turn is over for the player: stop the clock, put the weapon away, take the Grib's control
+-- away, and wait until nothing moves. The weapon goes too: a gun between its shots stays busy
+-- until it is put away, and the turn would wait for it for ever.
 function lib_EndTurn()
     if lib_state ~= "playing" and lib_state ~= "retreat" and lib_state ~= "hotseat" then
         return
     end
     lib_state = "ending"
     SendMessage("Timer.EndTurn")
+    SendMessage("Weapon.Delete")
     SendMessage("GameLogic.EndTurn")
-    if GetData("ObjectCount.Active") == 0 then
+    if lib_state == "ending" and GetData("ObjectCount.Active") == 0 then
         lib_Settle()
     end
 end

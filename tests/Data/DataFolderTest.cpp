@@ -358,6 +358,21 @@ INSTANTIATE_TEST_SUITE_P(Data, AssetFile, ::testing::ValuesIn(Assets()), AssetTe
 
 // Each level has its level bank, loaded into the level section when it starts: a theme and a
 // time of day the game knows, and a material file of six texture names per material row.
+// A phase change reloads the tweak bank from its file but keeps the Local bank: the level and time
+// of day the player chose live in Local, so the next round of a game still plays them.
+TEST(DataFolder, ThePlayersLevelChoiceOutlivesAReloadedTweakBank)
+{
+    for (const char* name : {"ZND.Level.Current", "ZND.Level.TimeOfDay"}) {
+        for (const auto& [bank, holds] : {std::pair<const char*, bool>{"Tweak/Local.xml", true},
+                                          std::pair<const char*, bool>{"Tweak/Tweak.xml", false}}) {
+            ZefPtr<XDataResourceManager> m = NewManager();
+            ASSERT_EQ(m->LoadBank((kBuilt / bank).string().c_str(), 9, kADR_XmlFormat | kADR_Overwrite), S_OK) << bank;
+            ZefPtr<XDataResource> value;
+            EXPECT_EQ(ZefSucceeded(m->GetResource(XString(name), &value)) && value, holds) << name << " in " << bank;
+        }
+    }
+}
+
 TEST(DataFolder, EveryLevelHasItsLevelBank)
 {
     const std::vector<std::string> levels = Levels();

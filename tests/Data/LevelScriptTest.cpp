@@ -51,6 +51,7 @@ const char* const kRuleMessages[] = {"GribManager.Reinitialise",
                                      "Timer.StartHotSeatTimer",
                                      "Timer.StartTurn",
                                      "Timer.EndTurn",
+                                     "Weapon.Delete",
                                      "GameLogic.EndTurn",
                                      "Timer.StartPostActivity",
                                      "GameLogic.ApplyDamage",
@@ -201,7 +202,8 @@ protected:
     {
         EXPECT_EQ(Event("Timer.HotSeatTimedOut"), "Timer.StartTurn;");
         Event("Weapon.Fired");
-        EXPECT_EQ(Event("Timer.RetreatTimedOut"), "Timer.EndTurn;GameLogic.EndTurn;Timer.StartPostActivity;");
+        EXPECT_EQ(Event("Timer.RetreatTimedOut"),
+                  "Timer.EndTurn;Weapon.Delete;GameLogic.EndTurn;Timer.StartPostActivity;");
     }
 
     XDataResourceManager* m_Data = nullptr;
@@ -265,7 +267,7 @@ TEST_F(StandardLevelScript, ATurnWaitsUntilNothingMovesAndTheNextOneFollows)
     // The shot's payload is still flying when the retreat time is up.
     SetInt("ObjectCount.Active", 1);
     Event("Weapon.Fired");
-    EXPECT_EQ(Event("Timer.RetreatTimedOut"), "Timer.EndTurn;GameLogic.EndTurn;");
+    EXPECT_EQ(Event("Timer.RetreatTimedOut"), "Timer.EndTurn;Weapon.Delete;GameLogic.EndTurn;");
     SetInt("ObjectCount.Active", 0);
     EXPECT_EQ(Event("GameLogic.NoActivity"), "Timer.StartPostActivity;");
     // Damage sends Gribs flying; when they rest the turn ends and, with both sides standing, the
@@ -279,6 +281,18 @@ TEST_F(StandardLevelScript, ATurnWaitsUntilNothingMovesAndTheNextOneFollows)
     // Timers that arrive out of turn change nothing.
     EXPECT_EQ(Event("Timer.PostActivityTimedOut"), "");
     EXPECT_EQ(Event("GameLogic.NoActivity"), "");
+}
+
+// A turn whose clock runs out while a gun waits between its shots puts the weapon away: the gun
+// stays busy until then, so without it the turn would wait for ever.
+TEST_F(StandardLevelScript, ATurnThatRunsOutPutsTheWeaponAwayAndWaitsForItToGo)
+{
+    Start();
+    EXPECT_EQ(Event("Timer.HotSeatTimedOut"), "Timer.StartTurn;");
+    SetInt("ObjectCount.Active", 1);
+    EXPECT_EQ(Event("Timer.TurnTimedOut"), "Timer.EndTurn;Weapon.Delete;GameLogic.EndTurn;");
+    SetInt("ObjectCount.Active", 0);
+    EXPECT_EQ(Event("GameLogic.NoActivity"), "Timer.StartPostActivity;");
 }
 
 TEST_F(StandardLevelScript, TheLastSideStandingWinsAndNoSideIsADraw)

@@ -25,12 +25,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -56,6 +58,33 @@ const ModelSpec* Find(const std::vector<ModelSpec>& models, const std::string& n
         if (model.Name == name)
             return &model;
     return nullptr;
+}
+
+// The lowest and highest heights of a model's parts, in the model's own space (node places
+// added up its parents; the models these tests read scale none of those nodes).
+std::pair<float, float> PartHeights(const ModelSpec& model)
+{
+    auto nodeY = [&](std::string name) {
+        float y = 0.0f;
+        for (int depth = 0; !name.empty() && depth < 64; ++depth) {
+            const ModelNode* found = nullptr;
+            for (const ModelNode& node : model.Nodes)
+                if (node.Name == name)
+                    found = &node;
+            if (found == nullptr)
+                break;
+            y += found->Position[1];
+            name = found->Parent;
+        }
+        return y;
+    };
+    float low = 1.0e9f, high = -1.0e9f;
+    for (const ModelPart& part : model.Parts) {
+        const float centre = nodeY(part.Node) + part.Centre[1];
+        low = std::min(low, centre - part.Size[1] / 2.0f);
+        high = std::max(high, centre + part.Size[1] / 2.0f);
+    }
+    return {low, high};
 }
 
 // Logic durations are clip lengths in seconds x 1000, truncated, in single precision.
@@ -357,6 +386,19 @@ TEST_F(Models, TheObjectsHaveTheClipsAndLocatorsTheGameAsksFor)
         EXPECT_TRUE(HasClip(std::string("Grave.") + grave, "Go")) << grave;
 }
 
+// The match keeps these objects' places where they stand on the land (a Grib's feet, the foot of
+// an oil drum), so their models stand on their origin, neither sunk into the land nor floating.
+TEST_F(Models, ObjectsPlacedByTheirFootStandOnTheirOrigin)
+{
+    for (const char* name : {"OilDrum", "KQ.Grib"}) {
+        const ModelSpec* model = Find(m_Models, name);
+        ASSERT_NE(model, nullptr) << name;
+        const auto [low, high] = PartHeights(*model);
+        EXPECT_NEAR(low, 0.0f, 0.01f) << name;
+        EXPECT_GT(high, 10.0f) << name;
+    }
+}
+
 TEST_F(Models, TheFrontEndsDivideComesInAndGoesOutEitherWay)
 {
     const ModelSpec* divide = Find(m_Models, "ZN.Mesh.BlueDivide");
@@ -599,6 +641,34 @@ TEST_F(WeaponLooks, EveryModelAndClipAWeaponNamesExists)
                 EXPECT_TRUE(HasClip(flying, clip->c_str())) << name << " " << clip->c_str();
         }
     }
+}
+
+// A shot that flies out of view is followed by a camera: the launched and thrown weapons name
+// cameras, and each camera a weapon names is a camera record of the camera bank.
+TEST_F(WeaponLooks, TheFlyingShotsNameCamerasTheCameraBankHolds)
+{
+    ZefPtr<XDataResourceManager> cameras(
+        static_cast<XDataResourceManager*>(ZefCreateObject<XDataResourceManager>(XDataResourceManager::sClass)));
+    EXPECT_TRUE(ZefSucceeded(ZefStorageCleanup()));
+    ZefPublishDefaultStorage(m_Previous);
+    ASSERT_EQ(cameras->LoadBank((kModelsBuilt / "Tweak" / "CamTwk.xml").string().c_str(), 8, kADR_XmlFormat), S_OK);
+    EXPECT_TRUE(ZefSucceeded(ZefStorageCleanup()));
+    ZefPublishDefaultStorage(m_Storage.Get());
+    std::set<std::string> named;
+    for (const auto& [name, w] : Records()) {
+        if (!w->GetClass()->IsDerivedFrom(&PayloadWeaponPropertiesContainer::sClass))
+            continue;
+        const auto* p = static_cast<PayloadWeaponPropertiesContainer*>(w);
+        for (uint32_t i = 0; i < p->m_CameraId.GetCount(); ++i) {
+            named.insert(name);
+            ZefPtr<XDataResource> camera;
+            EXPECT_EQ(cameras->GetResource(p->m_CameraId[i].c_str(), &camera), S_OK)
+                << name << " " << p->m_CameraId[i].c_str();
+        }
+    }
+    for (const char* flying : {"kWeaponBazooka", "kWeaponGrenade", "kWeaponClusterGrenade", "kWeaponBananaBomb",
+                               "kWeaponGasCanister", "kWeaponHomingMissile"})
+        EXPECT_EQ(named.count(flying), 1u) << flying;
 }
 
 } // namespace

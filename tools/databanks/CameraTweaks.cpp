@@ -151,6 +151,12 @@ void FillCameraTweaks(Bank& bank)
                     {-200.0f, 120.0f, 150.0f},
                     {0.0f, 200.0f, -250.0f}});
     bank.Note("GribTrackCamera", "a Grib thrown by a blast, watched from around where it lands");
+    // A shell or a thrown bomb in flight: its landing watched from around where it comes down,
+    // when that is out of view or the flight is long.
+    AddTrackCamera(
+        bank, "PayloadTrackCamera",
+        {{160.0f, 90.0f, -160.0f}, {-160.0f, 90.0f, -160.0f}, {220.0f, 130.0f, 120.0f}, {-220.0f, 130.0f, 120.0f}});
+    bank.Note("PayloadTrackCamera", "a launched or thrown payload, watched from around where it comes down");
     TrackCameraContainer* crate = AddTrackCamera(
         bank, "CrateTrackCamera", {{150.0f, 60.0f, 150.0f}, {-150.0f, 60.0f, 150.0f}, {0.0f, 100.0f, -200.0f}});
     crate->SetMinTimeBetweenCuts(2000);

@@ -108,6 +108,32 @@ const Look kLooks[] = {
     {"kWeaponDoctorsStrike", "", "Airstrike.Payload", &kNone},
 };
 
+// The cameras that follow a weapon's payload (the camera records are the CamTwk bank's); a payload
+// without one leaves the view on the Grib that fired it while the shot lands out of sight.
+struct PayloadCamera
+{
+    const char* Name;
+    const char* Camera;
+};
+
+const PayloadCamera kPayloadCameras[] = {
+    {"kWeaponBazooka", "PayloadTrackCamera"},
+    {"kWeaponGrenade", "PayloadTrackCamera"},
+    {"kWeaponClusterGrenade", "PayloadTrackCamera"},
+    {"kWeaponBananaBomb", "PayloadTrackCamera"},
+    {"kWeaponGasCanister", "PayloadTrackCamera"},
+    {"kWeaponRidoViriVavoziv", "PayloadTrackCamera"},
+    {"kWeaponHomingMissile", "HomingMissileChaseCamera"},
+};
+
+void ApplyPayloadCamera(const std::string& name, PayloadWeaponPropertiesContainer* p)
+{
+    for (const PayloadCamera& c : kPayloadCameras)
+        if (name == c.Name)
+            if (XString* cameras = p->m_CameraId.Edit(1))
+                cameras[0] = XString(c.Camera);
+}
+
 // Explosions that differ from the plain payload's (45 damage within 40, land 30, impulse 0.3
 // within 55).
 struct Blast
@@ -447,8 +473,10 @@ std::string PayloadNote(const PayloadWeaponPropertiesContainer* p)
 std::string TuneWeapon(const std::string& name, BaseWeaponContainer* w)
 {
     ZefClass* cls = w->GetClass();
-    if (cls->IsDerivedFrom(&PayloadWeaponPropertiesContainer::sClass))
+    if (cls->IsDerivedFrom(&PayloadWeaponPropertiesContainer::sClass)) {
         ApplyBlast(name, static_cast<PayloadWeaponPropertiesContainer*>(w));
+        ApplyPayloadCamera(name, static_cast<PayloadWeaponPropertiesContainer*>(w));
+    }
     if (const Look* look = LookOf(name))
         ApplyLook(*look, w);
     if (cls->IsDerivedFrom(&GunWeaponPropertiesContainer::sClass))

@@ -83,9 +83,10 @@ const ZefBitmapResourceRow kBitmaps[] = {
     // and blanks; the glyph widths are the HUD service's.
     {"HUD.Font", kSectionObjects, 30, "HUD_Font.tga", 4, 4, kBitmapFrameCounts},
     // The sun's lens flare, in the game's section (5) and the front end's (2); the flare sets its
-    // own frames.
-    {"Lens.Flares", 5, 19, "LensFlares.tga", 1, 1, kBitmapFrameCounts | kBitmapSpriteSet},
-    {"FE.Lens.Flares", 2, 19, "LensFlares.tga", 1, 1, kBitmapFrameCounts | kBitmapSpriteSet},
+    // own frames. Its glows are added to the picture: their colours fade toward black, which blended
+    // over the sky would draw dark rings and hexagons.
+    {"Lens.Flares", 5, 19, "LensFlares.tga", 1, 1, kBitmapFrameCounts | kBitmapSpriteSet | kBitmapAdditive},
+    {"FE.Lens.Flares", 2, 19, "LensFlares.tga", 1, 1, kBitmapFrameCounts | kBitmapSpriteSet | kBitmapAdditive},
     // The land's textures, named by the material files' rows.
     {"Land.Rock", kSectionObjects, 5, "Textures/Land_Rock.tga", 1, 1, kBitmapFrameCounts},
     {"Land.Grass", kSectionObjects, 5, "Textures/Land_Grass.tga", 1, 1, kBitmapFrameCounts},

@@ -180,7 +180,9 @@ bool FindStandingCell(const XVector3& boxMin, const XVector3& boxMax, XVector3* 
 }
 
 // A random standing place inside the box, clear of every collision object (the highest of up to
-// three such places), else a random point above the middle of the land.
+// three such places), else a random point above the middle of the land. A look down that meets
+// no land (open sea in the box) is one failed attempt, not the end of the search: ending there
+// sent most Gribs of a level with sea round its bases to the one fallback spot, stacked.
 void PlaceAtRandom(const XVector3& boxMin, const XVector3& boxMax, XVector3* position, XVector3* angles)
 {
     const float heading = float(ZefLogicRandom() & 255u) * 0.024543693f;
@@ -196,7 +198,7 @@ void PlaceAtRandom(const XVector3& boxMin, const XVector3& boxMax, XVector3* pos
     for (int n = 0; n < 1000 && found < 3; ++n) {
         XVector3 cell;
         if (!FindStandingCell(boxMin, boxMax, &cell))
-            break;
+            continue;
         XVector3 p = cell + offset;
         p.y += 10.0f;
         if (!(n > 900 && found == 0) && !(boxMin.x < p.x && p.x < boxMax.x && boxMin.z < p.z && p.z < boxMax.z))

@@ -543,7 +543,8 @@ void CommentService::CommentTurnEnd()
 
 void CommentService::CommentWeapon()
 {
-    const GribDataContainer* grib = ZNGetGribData(ZNDataIntOr("ActiveGribIndex", -1));
+    const int32_t active = ZNDataIntOr("ActiveGribIndex", -1);
+    const GribDataContainer* grib = active >= 0 ? ZNGetGribData(active) : nullptr;
     if (grib == nullptr || grib->GetWeaponIndex() == kWeaponUndefined)
         return;
     XContainer* record = nullptr;

@@ -45,7 +45,8 @@ void HotSeatTimeGraphicEntity::Build()
     (void)ZNGetDataColour("HST.ShadowColor", &shadow); // missing: the colours above
     (void)ZNGetDataColour("HST.TeamNameColor", &teamColour);
     (void)ZNGetDataColour("HST.ReadyTextColor", &readyColour);
-    const GribDataContainer* grib = ZNGetGribData(ZNDataIntOr("ActiveGribIndex", -1));
+    const int32_t active = ZNDataIntOr("ActiveGribIndex", -1);
+    const GribDataContainer* grib = active >= 0 ? ZNGetGribData(active) : nullptr;
     const int32_t teamIndex = grib != nullptr ? int32_t(grib->GetTeamIndex()) : -1;
     const TeamDataContainer* team = teamIndex >= 0 ? ZNGetTeamData(teamIndex) : nullptr;
     Color4ub top{255, 255, 255, 255}, bottom{255, 255, 255, 255};

@@ -9,6 +9,7 @@
 #include "code/brantle/land/HeightmapGraphicEntity.h"
 #include "engine/resources/descriptors/XBaseResourceDescriptor.h"
 #include "engine/resources/descriptors/XBitmapDescriptor.h"
+#include "engine/resources/descriptors/XSpriteSetDescriptor.h"
 #include "engine/resources/instances/XCustomInstance.h"
 #include "engine/resources/instances/XGraphicalInstanceCore.h"
 #include "engine/resources/instances/XSpriteSetInstance.h"
@@ -216,7 +217,9 @@ TEST_F(GameResourceTablesTest, TheParticleSpritesFaceTheCameraAndTheWhiteStrandI
     ASSERT_EQ(Resources()->CreateInstance("Particle.TrailSprite_W", shown.Put(), 255, false), S_OK);
 }
 
-TEST_F(GameResourceTablesTest, TheLensFlaresAreSpriteSetsOfTheGameAndTheFrontEndReadFromTheirPicture)
+// The flare's colours fade toward black as it dims: only added to the picture do they fade out
+// instead of darkening the sky.
+TEST_F(GameResourceTablesTest, TheLensFlaresAreAddedSpriteSetsOfTheGameAndTheFrontEndReadFromTheirPicture)
 {
     ASSERT_EQ(ZNRegisterGameResourceTables(Resources()), S_OK);
     WriteTga("LensFlares.tga", 256, 256);
@@ -227,6 +230,7 @@ TEST_F(GameResourceTablesTest, TheLensFlaresAreSpriteSetsOfTheGameAndTheFrontEnd
         EXPECT_EQ(flares->GetKind(), uint32_t(kResourceKindSpriteSet)) << name;
         EXPECT_EQ(flares->GetSectionId(), section) << name;
         EXPECT_EQ(flares->GetDefaultSceneBin(), 19) << name;
+        EXPECT_TRUE(static_cast<XSpriteSetDescriptor*>(flares)->GetAdditiveBlending()) << name;
         ASSERT_EQ(flares->Load(), S_OK) << name;
         ASSERT_EQ(flares->PostLoad(), S_OK) << name;
         ZefPtr<XGraphicalInstanceCore> shown;

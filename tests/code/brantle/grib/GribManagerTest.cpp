@@ -260,3 +260,32 @@ TEST_F(GribManager, TheTurnReactionPicksOneSceneAndResetsTheCounters)
 }
 
 } // namespace
+
+namespace {
+
+// A match's Gribs start on the land apart from one another, never two on one spot, also where
+// much of the place they may start in is open sea.
+TEST_F(GribManager, AMatchPlacesItsGribsApartOnTheLandAcrossTheSea)
+{
+    std::vector<ZefPtr<LandFrameStore>> islands;
+    for (float x : {-250.0f, 250.0f}) {
+        ZefPtr<LandFrameStore> island = MakeStore(x < 0.0f ? "west" : "east", 10, 1, 30, 1);
+        island->m_Scale = {10, 10, 10};
+        island->m_Position = {x, -5, 0};
+        islands.push_back(island);
+    }
+    ZefPtr<LandFrameStore> root = MakeRoot("Level", {islands[0].Get(), islands[1].Get()});
+    ASSERT_EQ(m_Land->BuildLand(root.Get(), false, nullptr, 0), S_OK);
+    StartMatch(0);
+    for (int i = 0; i < 8; ++i) {
+        const XVector3 a = Grib(i)->GetPosition();
+        EXPECT_GE(std::fabs(a.x), 195.0f) << "Grib " << i << " starts over the sea at x " << a.x;
+        for (int j = i + 1; j < 8; ++j) {
+            const XVector3 b = Grib(j)->GetPosition();
+            const float dx = a.x - b.x, dz = a.z - b.z;
+            EXPECT_GE(dx * dx + dz * dz, 100.0f) << "Gribs " << i << " and " << j;
+        }
+    }
+}
+
+} // namespace
