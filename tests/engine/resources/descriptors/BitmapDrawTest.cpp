@@ -186,7 +186,8 @@ TEST_F(BitmapDraw, AReplacedPictureShowsEachNewPicture)
     {
         const char* File;
         const char* Seen;
-    } steps[] = {{"blue.tga", "background 0 0 255"}, {"red.tga", "background 255 0 0"}, {"blue.tga", "background 0 0 255"}};
+    } steps[] = {
+        {"blue.tga", "background 0 0 255"}, {"red.tga", "background 255 0 0"}, {"blue.tga", "background 0 0 255"}};
     std::vector<ZefPtr<XTextureStage>> held;
     for (const auto& step : steps) {
         SCOPED_TRACE(step.File);
