@@ -7,17 +7,12 @@
 #include "code/brantle/frontend/ZNFE_ActionMessage.h"
 #include "code/brantle/frontend/ZNFE_MenuGraphic.h"
 #include "code/brantle/frontend/ZNFE_MenuMessages.h"
+#include "code/brantle/graphics/FlagModel.h"
 #include "engine/kernel/dataresources/XDataResource.h"
-#include "engine/resources/descriptors/XBitmapDescriptor.h"
 #include "engine/resources/instances/XMeshInstance.h"
-#include "engine/resources/instances/XResourceDescriptor.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/runtime/log/ZefLog.h"
-#include "engine/scene/data/shaders/XSimpleShader.h"
-#include "engine/scene/data/shaders/XTexFont.h"
 #include "engine/scene/graph/XDirectionalLight.h"
-#include "engine/scene/graph/XInteriorNode.h"
-#include "engine/scene/graph/XShape.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,61 +46,6 @@ XVector3 FlagOrigin(const ZNFE_BaseItem* item)
             at = at + static_cast<ZNFE_BaseGfxItemDesc*>(d)->m_Position;
     }
     return at;
-}
-
-// The graph's deepest nesting a flag model may have; a deeper one is no flag model.
-constexpr uint32_t kFlagMostDepth = 16;
-
-// The node of that name at or below the node, or null.
-XNode* FlagFindNode(XNode* node, const char* name, uint32_t depth = 0)
-{
-    if (node == nullptr || depth > kFlagMostDepth)
-        return nullptr;
-    if (std::strcmp(node->m_Name.c_str(), name) == 0)
-        return node;
-    if (!node->GetClass()->IsDerivedFrom(&XInteriorNode::sClass))
-        return nullptr;
-    const auto* interior = static_cast<const XInteriorNode*>(node);
-    for (uint32_t i = 0; i < interior->GetChildCount(); ++i)
-        if (XNode* found = FlagFindNode(interior->GetChild(i), name, depth + 1))
-            return found;
-    return nullptr;
-}
-
-// Puts the texture first into the simple shader of every shape at or below the node; the count of
-// shapes that took it.
-uint32_t FlagDressShapes(XNode* node, XTextureStage* texture, uint32_t depth = 0)
-{
-    if (node == nullptr || depth > kFlagMostDepth)
-        return 0;
-    if (node->GetClass()->IsDerivedFrom(&XShape::sClass)) {
-        XContainer* shader = static_cast<XShape*>(node)->m_Shader;
-        if (shader == nullptr || !shader->GetClass()->IsDerivedFrom(&XSimpleShader::sClass))
-            return 0;
-        static_cast<XSimpleShader*>(shader)->SetFirstTextureStage(texture);
-        return 1;
-    }
-    if (!node->GetClass()->IsDerivedFrom(&XInteriorNode::sClass))
-        return 0;
-    const auto* interior = static_cast<const XInteriorNode*>(node);
-    uint32_t dressed = 0;
-    for (uint32_t i = 0; i < interior->GetChildCount(); ++i)
-        dressed += FlagDressShapes(interior->GetChild(i), texture, depth + 1);
-    return dressed;
-}
-
-// The texture the placeholder's picture is in now: the resource's own, which a new picture
-// replaces (an instance made before the picture came may still show the one before).
-XTextureStage* FlagPictureTexture(const GraphicalInstanceHolder& picture)
-{
-    XResourceDescriptor* found = picture ? picture->GetDescriptor() : nullptr;
-    if (found == nullptr || found->GetKind() != kResourceKindBitmap ||
-        !static_cast<XBaseResourceDescriptor*>(found)->GetClass()->IsDerivedFrom(&XBitmapDescriptor::sClass))
-        return nullptr;
-    const XTexFont* font = static_cast<XBitmapDescriptor*>(static_cast<XBaseResourceDescriptor*>(found))->GetFont();
-    if (font == nullptr || font->m_TextureStages.GetCount() == 0)
-        return nullptr;
-    return font->m_TextureStages[0];
 }
 
 } // namespace
@@ -216,7 +156,9 @@ void ZNFE_FlagObjectEntity::Initialise()
             (void)m_Flag->SetScale(scale.x, scale.y, scale.z, false); // looks only
             (void)m_Flag->SetPosition(at.x, at.y, at.z, false);       // as above
             (void)m_Flag->SetRotation(turn.x, turn.y, turn.z, false); // as above
-            // The flag mesh is tinted per instance: the picture carries the colours.
+            // The flag mesh is tinted per instance: the picture carries the cloth's colours, and
+            // the pole keeps its own.
+            (void)FlagModelTintClothOnly(FlagMesh(m_Flag));                   // a model without a cloth is tinted whole
             (void)FlagMesh(m_Flag)->SetConstantColor(1.0f, 1.0f, 1.0f, 1.0f); // untinted meshes refuse
             FrontEndService* frontEnd = FrontEndService::GetInstance();
             if (m_Desc->m_Lighting && frontEnd != nullptr)
@@ -301,16 +243,8 @@ bool ZNFE_FlagObjectEntity::LoadPicture(const std::string& file)
         return false;
     }
     m_Picture = picture;
-    // Only the cloth wears the picture: the pole keeps its own look. A model without a cloth
-    // wears it whole.
-    XTextureStage* texture = FlagPictureTexture(picture);
-    XNode* cloth = FlagFindNode(flag->GetShownGraph(), kFlagCloth);
-    if (cloth != nullptr && texture != nullptr) {
-        if (FlagDressShapes(cloth, texture) == 0)
-            return false;
-    } else if (ZefFailed(flag->SetTexture(placeholder))) {
+    if (ZefFailed(FlagModelWearPicture(flag, placeholder)))
         return false;
-    }
     m_Placeholder = placeholder;
     return true;
 }

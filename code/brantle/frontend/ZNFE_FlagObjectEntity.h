@@ -10,6 +10,7 @@
 // Main thread only.
 #include "code/brantle/flow/ZNGraphicalInstances.h"
 #include "code/brantle/frontend/ZNFE_BaseNavItem.h"
+#include "code/brantle/graphics/FlagModel.h"
 #include "engine/kernel/dataresources/DataUpdateHook.h"
 #include "engine/runtime/object/ZefPtr.h"
 
@@ -23,10 +24,10 @@ class ZNFE_FlagObjectDesc;
 class ZNFE_FlagObjectEntity : public ZNFE_BaseNavItem
 {
 public:
-    static constexpr const char* kFlagMesh = "HUD.Flag";
+    static constexpr const char* kFlagMesh = kFlagModelMesh;
     static constexpr const char* kWaveClip = "Go";
     // The node of the flag mesh whose shapes wear the picture.
-    static constexpr const char* kFlagCloth = "Cloth";
+    static constexpr const char* kFlagCloth = kFlagModelCloth;
 
     // The placeholder bitmap of an item's layer: pop-ups have their own.
     static const char* PlaceholderFor(int32_t layer);

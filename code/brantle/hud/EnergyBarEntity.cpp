@@ -5,6 +5,7 @@
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/world/FlagDataContainer.h"
+#include "code/brantle/graphics/FlagModel.h"
 #include "code/brantle/hud/EnergyBarManagerEntity.h"
 #include "code/brantle/hud/HudTweakValues.h"
 #include "engine/kernel/tasks/TaskManager.h"
@@ -116,9 +117,11 @@ void EnergyBarEntity::Initialise()
             EnergyBarWriteFrame(bitmap, frame, kEnergyBarFrames[frame]);
     if (XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager()) {
         ZefPtr<XGraphicalInstanceCore> flag;
-        if (ZefSucceeded(resources->CreateInstance("HUD.Flag", flag.Put(), kDefaultSceneBin, false)) && flag &&
+        if (ZefSucceeded(resources->CreateInstance(kFlagModelMesh, flag.Put(), kDefaultSceneBin, false)) && flag &&
             flag->GetKind() == kResourceKindMesh) {
             m_Flag = flag; // data without the flag model shows the line without it
+            // The team's tint and picture go on the cloth; the pole keeps its colour.
+            (void)FlagModelTintClothOnly(static_cast<XMeshInstance*>(flag.Get())); // no cloth: tinted whole
             (void)m_Flag->SetScale(HudPositiveFloat("HUD.Energy.FlagXScale", 8.0f, 60.0f),
                                    HudPositiveFloat("HUD.Energy.FlagYScale", 8.0f, 60.0f), 1.0f, false);
         }
@@ -222,7 +225,8 @@ void EnergyBarEntity::SetFlag(int32_t team)
     if (resources != nullptr &&
         ZefSucceeded(resources->CreateInstance(placeholder, holder.Put(), kDefaultSceneBin, false)) && holder &&
         (picture = EnergyBarBitmap(placeholder)) != nullptr &&
-        ZefSucceeded(picture->ReplaceImage(m_FlagFile.c_str())) && ZefSucceeded(flag->SetTexture(placeholder))) {
+        ZefSucceeded(picture->ReplaceImage(m_FlagFile.c_str())) &&
+        ZefSucceeded(FlagModelWearPicture(flag, placeholder))) {
         (void)holder->SetVisible(false); // it only keeps the picture loaded: never drawn itself
         m_FlagPicture = holder;
         // The picture carries the flag's colours: no team tint over it.

@@ -405,6 +405,9 @@ ZefResult XBitmapDescriptor::ReplaceImageWith(XImage* image)
     // Same class: the fields copy over whole.
     if (old != nullptr && old->GetClass()->IsDerivedFrom(&XOglTextureMap::sClass))
         (void)XContainer::CopyFields(map.Get(), old);
+    // The old stage's GL texture holds the old picture and is deleted with it: the new stage
+    // makes and uploads its own on first draw.
+    map->m_ApiHandle = 0;
     map->SetTexture(image);
     // Cannot fail below an array's limit.
     if (m_Font->m_TextureStages.GetCount() != 0)

@@ -22,6 +22,7 @@
 #include "engine/scene/data/vertex/XConstColorSet.h"
 #include "engine/scene/display/XScene.h"
 #include "engine/scene/graph/XGroup.h"
+#include "engine/scene/graph/XInteriorNode.h"
 #include "engine/scene/graph/XLight.h"
 #include "engine/scene/graph/XLightScope.h"
 #include "engine/scene/graph/XProxy.h"
@@ -36,6 +37,8 @@
 namespace {
 
 constexpr uint32_t kTextureAnimationBit = 0x100;
+// Deeper graphs are left as they are by the walks below (no model nests this far).
+constexpr uint32_t kMeshInstanceMostDepth = 64;
 constexpr float kNeverCulledRadius = 1e38f;
 
 // What GetNodeMatrix uses, shared by all mesh instances: made at first use, let go by the
@@ -520,6 +523,58 @@ ZefResult XMeshInstance::SetTexture(const char* bitmapName)
     // Configuring an action cannot fail.
     (void)action->SetTexture(static_cast<XTextureStage*>(texture));
     return action->Apply(m_Root.Get());
+}
+
+namespace {
+
+// Gives the copied geometry of the shown graph's shapes outside the kept node the colours of the
+// same shapes in the resource's graph, which the shown graph copies child for child.
+void MeshInstanceUntint(XNode* shown, XNode* source, const XNode* kept, uint32_t depth)
+{
+    if (shown == nullptr || source == nullptr || shown == kept || depth > kMeshInstanceMostDepth)
+        return;
+    if (MeshInstanceIsA(shown, XShape::sClass) && MeshInstanceIsA(source, XShape::sClass)) {
+        XContainer* mine = static_cast<XShape*>(shown)->m_Geometry;
+        XContainer* own = static_cast<XShape*>(source)->m_Geometry;
+        // Shared geometry was never tinted: it is the resource's own.
+        if (mine == own || !MeshInstanceIsA(mine, XGeoSet::sClass) || !MeshInstanceIsA(own, XGeoSet::sClass))
+            return;
+        auto* set = static_cast<XGeoSet*>(mine);
+        const auto* from = static_cast<const XGeoSet*>(own);
+        set->SetColorSet(from->m_ColorSet);
+        constexpr uint8_t mark = XMeshResource::kVaryingColoursMark;
+        set->SetInternalFlags(uint8_t((set->GetInternalFlags() & ~mark) | (from->GetInternalFlags() & mark)));
+        ZefMarkModified(set);
+        return;
+    }
+    if (!MeshInstanceIsA(shown, XInteriorNode::sClass) || !MeshInstanceIsA(source, XInteriorNode::sClass))
+        return;
+    auto* a = static_cast<XInteriorNode*>(shown);
+    auto* b = static_cast<XInteriorNode*>(source);
+    if (a->GetChildCount() != b->GetChildCount())
+        return;
+    for (uint32_t i = 0; i < a->GetChildCount(); ++i)
+        MeshInstanceUntint(a->GetChild(i), b->GetChild(i), kept, depth + 1);
+}
+
+} // namespace
+
+ZefResult XMeshInstance::TintOnlyUnder(const char* nodeName)
+{
+    if (!m_ConstantColour || !m_Shown || nodeName == nullptr || m_pDescriptor == nullptr)
+        return E_FAIL;
+    XNode* kept = XSearchAction::FindNode(m_Shown.Get(), nodeName);
+    if (kept == nullptr)
+        return E_FAIL;
+    XMeshResource* resource = nullptr;
+    if (ZefFailed(m_pDescriptor->QueryInterface(XMeshResource::kIid, reinterpret_cast<void**>(&resource))))
+        return E_FAIL;
+    XNode* source = resource->GetGeometryGraph();
+    resource->Release(); // the descriptor holds its graph
+    if (source == nullptr || source == m_Shown.Get())
+        return E_FAIL;
+    MeshInstanceUntint(m_Shown.Get(), source, kept, 0);
+    return S_OK;
 }
 
 ZefResult XMeshInstance::IsLit()

@@ -65,6 +65,9 @@ public:
     virtual ZefResult SetConstantColor(float red, float green, float blue, float alpha);
     // Makes the bitmap resource's texture the first stage of every simple shader shown.
     virtual ZefResult SetTexture(const char* bitmapName);
+    // Keeps the constant colour to the shapes at or below the named node: the others show the
+    // model's own colours again. E_FAIL without a constant colour or without the node.
+    virtual ZefResult TintOnlyUnder(const char* nodeName);
     // 0 for a lit mesh, else E_FAIL.
     virtual ZefResult IsLit();
     virtual ZefResult AddLight(XLight* light);

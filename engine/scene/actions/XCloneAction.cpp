@@ -3,6 +3,7 @@
 #include "engine/runtime/described/MField.h"
 #include "engine/runtime/described/XField.h"
 #include "engine/runtime/described/XValueType.h"
+#include "engine/scene/data/textures/XTextureStage.h"
 #include "engine/scene/graph/XCore.h"
 #include "engine/scene/graph/XInteriorNode.h"
 
@@ -192,6 +193,10 @@ ZefResult XCloneAction::CloneContainer(XAction* action, XContainer* container)
     ZefPtr<XContainer> copy(XContainer::Clone(container));
     if (copy.Get() == nullptr)
         return E_OUTOFMEMORY;
+    // A GL texture belongs to the stage that made it and goes with it: a copy sharing the name
+    // would draw whatever texture later takes that name.
+    if (copy->GetClass()->IsDerivedFrom(&XTextureStage::sClass))
+        static_cast<XTextureStage*>(copy.Get())->m_ApiHandle = 0;
     clone->m_copies[container] = copy;
     if (!action->EnterLevel())
         return E_FAIL;

@@ -19,8 +19,10 @@
 #include "engine/resources/instances/XMeshResource.h"
 #include "engine/resources/instances/XResourceDescriptor.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
+#include "engine/scene/data/geometry/XGeoSet.h"
 #include "engine/scene/data/shaders/XSimpleShader.h"
 #include "engine/scene/data/shaders/XTexFont.h"
+#include "engine/scene/data/vertex/XConstColorSet.h"
 #include "engine/scene/graph/XInteriorNode.h"
 #include "engine/scene/graph/XShape.h"
 
@@ -329,6 +331,54 @@ void FlagShapeTextures(XNode* node, bool underCloth, std::vector<std::pair<bool,
     if (node->GetClass()->IsDerivedFrom(&XInteriorNode::sClass))
         for (uint32_t i = 0; i < static_cast<XInteriorNode*>(node)->GetChildCount(); ++i)
             FlagShapeTextures(static_cast<XInteriorNode*>(node)->GetChild(i), underCloth, out);
+}
+
+// The colour set of each shape's geometry below the node, with whether the shape hangs below the
+// cloth.
+void FlagShapeColours(XNode* node, bool underCloth, std::vector<std::pair<bool, XColorSet*>>* out)
+{
+    if (node == nullptr)
+        return;
+    underCloth = underCloth || std::string(node->m_Name.c_str()) == ZNFE_FlagObjectEntity::kFlagCloth;
+    if (node->GetClass()->IsDerivedFrom(&XShape::sClass)) {
+        XContainer* geometry = static_cast<XShape*>(node)->m_Geometry;
+        out->emplace_back(underCloth, geometry != nullptr && geometry->GetClass()->IsDerivedFrom(&XGeoSet::sClass)
+                                          ? static_cast<XGeoSet*>(geometry)->m_ColorSet
+                                          : nullptr);
+        return;
+    }
+    if (node->GetClass()->IsDerivedFrom(&XInteriorNode::sClass))
+        for (uint32_t i = 0; i < static_cast<XInteriorNode*>(node)->GetChildCount(); ++i)
+            FlagShapeColours(static_cast<XInteriorNode*>(node)->GetChild(i), underCloth, out);
+}
+
+TEST_F(FlagObjectMeshTest, OnlyTheClothIsTintedThePoleKeepsItsColour)
+{
+    LoadResources(true);
+    ZNFE_FlagObjectEntity& flag = Make("User.Flag");
+    auto* mesh = static_cast<XMeshInstance*>(flag.GetFlag());
+    ASSERT_NE(mesh, nullptr);
+    ASSERT_NE(mesh->GetConstantColourSet(), nullptr);
+    std::vector<std::pair<bool, XColorSet*>> shapes;
+    FlagShapeColours(mesh->GetShownGraph(), false, &shapes);
+    std::vector<std::pair<bool, XColorSet*>> model;
+    auto* resource = static_cast<XBaseResourceDescriptor*>(Resources()->FindResource(ZNFE_FlagObjectEntity::kFlagMesh));
+    XMeshResource* mesher = nullptr;
+    ASSERT_EQ(resource->QueryInterface(XMeshResource::kIid, reinterpret_cast<void**>(&mesher)), S_OK);
+    FlagShapeColours(mesher->GetGeometryGraph(), false, &model);
+    mesher->Release();
+    ASSERT_EQ(shapes.size(), model.size());
+    size_t pole = 0;
+    for (size_t i = 0; i < shapes.size(); ++i) {
+        if (shapes[i].first) {
+            EXPECT_EQ(shapes[i].second, mesh->GetConstantColourSet());
+        } else {
+            ++pole;
+            EXPECT_EQ(shapes[i].second, model[i].second) << "the pole shows the model's own colours";
+            EXPECT_NE(shapes[i].second, nullptr);
+        }
+    }
+    EXPECT_GT(pole, 0u);
 }
 
 TEST_F(FlagObjectMeshTest, OnlyTheClothWearsThePictureThePoleKeepsItsOwnLook)

@@ -24,8 +24,9 @@ GribModelResources::GribModelResources(std::vector<Model> extra)
         // The Grib's instances have their own shapes, as the game's table gives them, so that one
         // Grib's gloves stay on its hands.
         const uint16_t own = std::string(model.Name) == "KQ.Grib" ? XMeshResource::kFlagPrivateShaders : 0;
-        rows.push_back({model.Name, model.Section, model.Bin, m_Files.back().c_str(),
-                        uint16_t(XMeshResource::kFlagLit | own), nullptr});
+        const uint16_t flags =
+            model.MeshFlags >= 0 ? uint16_t(model.MeshFlags) : uint16_t(XMeshResource::kFlagLit | own);
+        rows.push_back({model.Name, model.Section, model.Bin, m_Files.back().c_str(), flags, nullptr});
         sections.insert(model.Section);
     }
     EXPECT_EQ(m_Grm->RegisterMeshFileResources(rows.data(), uint32_t(rows.size())), S_OK);

@@ -18,6 +18,7 @@ public:
         const char* File;
         uint8_t Section;
         uint8_t Bin;
+        int32_t MeshFlags = -1; // the mesh table's flags; -1: lit, as the game's world models
     };
     explicit GribModelResources(std::vector<Model> extra = {});
     ~GribModelResources();

@@ -13,6 +13,7 @@
 #include "engine/resources/instances/XSpriteSetInstance.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/runtime/io/XFileStorage.h"
+#include "engine/scene/data/shaders/XTexFont.h"
 
 #include <fstream>
 
@@ -161,6 +162,41 @@ TEST_F(BitmapDraw, ADepthOnlyBitmapResetsTheDepthAndLeavesThePicture)
 
     // Window rows run downwards in the reference: y_down = 48 - y_up.
     ExpectFrame("depth_only_bitmap", {"background 255 0 0", "rect 0 255 0 255 0 0 32 24"});
+}
+
+// A picture replaced by another and then by the first again shows each in turn, also while the
+// stages it had before are still held (as the shapes of a model wearing the picture hold them).
+TEST_F(BitmapDraw, AReplacedPictureShowsEachNewPicture)
+{
+    WriteSolidTga((Folder.Path() / "red.tga").string(), 0, 0, 255, 255);
+    WriteSolidTga((Folder.Path() / "blue.tga").string(), 255, 0, 0, 255);
+    const ZefBitmapResourceRow rows[] = {{"Pic", kSection, 0, "red.tga", 1, 1, kBitmapFrameCounts}};
+    ASSERT_EQ(Grm->RegisterBitmapResources(rows, 1), S_OK);
+    ASSERT_EQ(Grm->LoadSection(kSection), S_OK);
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    XGraphicalInstanceCore* shown = Create("Pic");
+    ASSERT_EQ(shown->SetPosition(32, 24, -10, false), S_OK);
+    ASSERT_EQ(shown->SetScale(32, 24, 1, false), S_OK);
+    auto* pic = static_cast<XBitmapDescriptor*>(Grm->FindResource("Pic"));
+    ASSERT_NE(pic, nullptr);
+
+    ExpectFrame("replaced_first", {"background 255 0 0"});
+    const struct
+    {
+        const char* File;
+        const char* Seen;
+    } steps[] = {
+        {"blue.tga", "background 0 0 255"}, {"red.tga", "background 255 0 0"}, {"blue.tga", "background 0 0 255"}};
+    std::vector<ZefPtr<XTextureStage>> held;
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.File);
+        held.emplace_back(pic->GetFont()->m_TextureStages[0]);
+        ASSERT_EQ(pic->ReplaceImage(step.File), S_OK);
+        ExpectFrame(std::string("replaced_") + std::to_string(held.size()), {step.Seen});
+    }
+    held.clear(); // the old textures go; the one shown stays
+    ExpectFrame("replaced_after_release", {"background 0 0 255"});
 }
 
 // The same sixteen frames laid out in one row (512 texels wide, as a HUD font may be), four to a

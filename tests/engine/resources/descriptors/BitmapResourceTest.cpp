@@ -215,9 +215,14 @@ TEST_F(BitmapResourceTest, ReplaceImagePutsANewTextureInTheFont)
     XBitmapDescriptor* icons = LoadBitmap();
     XTexFont* font = icons->GetFont();
     XTextureStage* before = font->m_TextureStages[0];
+    before->m_ApiHandle = 7; // as if drawn: a GL texture holding the first picture
+    before->m_AddressModeS = kAddressModeClamp;
     ASSERT_EQ(icons->ReplaceImage("other.tga"), S_OK);
     EXPECT_EQ(icons->GetFont(), font);
-    EXPECT_NE(font->m_TextureStages[0], before);
+    XTextureStage* after = font->m_TextureStages[0];
+    EXPECT_NE(after, before);
+    EXPECT_EQ(after->m_ApiHandle, 0u) << "the new picture goes up into a texture of its own";
+    EXPECT_EQ(after->m_AddressModeS, kAddressModeClamp) << "the stage's settings carry over";
     ErrorReportCapture errors;
     EXPECT_EQ(icons->ReplaceImage("missing.tga"), E_FAIL);
     EXPECT_NE(errors.Text().find("Failed to load image : missing.tga(RES=Icons\n"), std::string::npos);

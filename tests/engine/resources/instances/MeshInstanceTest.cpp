@@ -243,6 +243,35 @@ TEST_F(MeshInstanceTest, ConstantColourIsPerInstance)
     EXPECT_EQ(setA->m_CoordSet, static_cast<XGeoSet*>(resourceHand->m_Geometry)->m_CoordSet);
 }
 
+TEST_F(MeshInstanceTest, TheTintCanBeKeptToOneNode)
+{
+    // The body holds a second shape of its own beside the arm's hand.
+    ZefPtr<XGroup> body = Body();
+    ZefPtr<XSimpleShader> shader = New<XSimpleShader>();
+    ASSERT_EQ(body->AddChild(ShapeOf(shader.Get(), Triangle(kVertexColours).Get(), "foot").Get()), S_OK);
+    XMeshDescriptor* mesh = Load("Paint", 0x09, false, body.Get());
+    XMeshInstance* a = Make("Paint");
+    XMeshInstance* b = Make("Paint");
+    EXPECT_EQ(a->TintOnlyUnder("nowhere"), E_FAIL);
+    EXPECT_EQ(a->TintOnlyUnder(nullptr), E_FAIL);
+    ASSERT_EQ(a->TintOnlyUnder("arm"), S_OK);
+    auto setOf = [](XNode* graph, const char* shape) {
+        return static_cast<XGeoSet*>(static_cast<XShape*>(XSearchAction::FindNode(graph, shape))->m_Geometry);
+    };
+    EXPECT_EQ(setOf(a->GetShownGraph(), "hand")->m_ColorSet, a->GetConstantColourSet());
+    XGeoSet* foot = setOf(a->GetShownGraph(), "foot");
+    XGeoSet* ownFoot = setOf(mesh->GetGeometryGraph(), "foot");
+    EXPECT_NE(foot, ownFoot);
+    EXPECT_EQ(foot->m_ColorSet, ownFoot->m_ColorSet);
+    EXPECT_EQ(foot->GetInternalFlags() & 1, ownFoot->GetInternalFlags() & 1);
+    // The other instance and the resource are untouched.
+    EXPECT_EQ(setOf(b->GetShownGraph(), "foot")->m_ColorSet, b->GetConstantColourSet());
+    EXPECT_NE(ownFoot->m_ColorSet, b->GetConstantColourSet());
+    // Without a colour of its own there is no tint to keep.
+    Load("Plain", 0x00);
+    EXPECT_EQ(Make("Plain")->TintOnlyUnder("arm"), E_FAIL);
+}
+
 TEST_F(MeshInstanceTest, LitMeshesHoldLightsInALightScope)
 {
     Load("Lamp", 0x08);

@@ -114,6 +114,18 @@ TEST_F(CloneActionTest, FullModeCopiesASharedContainerOnce)
     EXPECT_EQ(ImageOf(shape.Get()), image.Get());
 }
 
+TEST_F(CloneActionTest, ACopiedTextureMakesItsOwnGlTexture)
+{
+    texture->m_ApiHandle = 7; // drawn already: the GL texture is the original's
+    texture->m_MagFilter = kFilterModeNone;
+    XShape* copied = ShapeUnder(CloneRoot(XCloneAction::kCloneAll), 0);
+    auto* map = static_cast<XTextureMap*>(static_cast<XSimpleShader*>(copied->m_Shader)->m_TextureStages[0]);
+    ASSERT_NE(map, texture.Get());
+    EXPECT_EQ(map->m_ApiHandle, 0u);
+    EXPECT_EQ(map->m_MagFilter, kFilterModeNone);
+    EXPECT_EQ(texture->m_ApiHandle, 7u);
+}
+
 TEST_F(CloneActionTest, SharedClassesStaySharedInEveryMode)
 {
     EXPECT_EQ(clone->AddSharedClass(&XImage::sClass), S_OK);
