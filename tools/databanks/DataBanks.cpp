@@ -594,45 +594,25 @@ void AddTextList(Bank& bank, const std::string& name, uint32_t rows, uint32_t co
 // then keeps the level already set) and the quick start's team names.
 void FillFrontEndSetUp(Bank& bank)
 {
-    for (const char* name : {"FE.AlliedNumber",
-                             "FE.BriefText",
-                             "FE.ErrorMessage",
-                             "FE.GribsInTeam",
-                             "FE.LastSchemeUserSelected",
-                             "FE.LevelToUse",
-                             "BACKUP.FE.LevelToUse",
-                             "FE.ToolTip",
-                             "ZND.Level.LastPlayed",
-                             "ZND.Level.LastPlayed.Fort",
-                             "ZND.Level.LastPlayed.Stat",
-                             "ZND.Level.LastPlayed.Surv",
-                             "ZND.Level.LastTheme.Fort",
-                             "ZND.Level.LastTheme.Dest",
-                             "ZND.Level.LastTheme.Stat",
-                             "ZND.Level.LastTimeOfDay",
-                             "ZND.Level.Script",
-                             "ZND.Level.Theme",
-                             "ZND.MissionBriefing",
-                             "ZND.MissionImage",
-                             "ZND.MissionTitle",
-                             "ZND.MultiGameName",
-                             "ZNFE.EasterEgg.Coins",
-                             "ZNFE.EasterEgg.Name",
-                             "ZNFE.Gribpot.Name1",
-                             "ZNFE.Gribpot.Name2",
-                             "ZNFE.Gribpot.Name3",
-                             "ZNFE.Gribpot.Title",
-                             "ZNFE.Gribpot.Info",
-                             "ZNFE.MissionBriefing",
-                             "ZNFE.MissionCompletedImage",
-                             "ZNFE.MissionImage",
-                             "ZNFE.MissionTitle",
-                             "ZNFE.MissionBonusTime",
-                             "ZNNET.Display.SubGameType",
-                             "GS.Default.MaxPlayers",
-                             "FE.Land.Time",
-                             "BACKUP.FE.Land.Time",
-                             "FE.ToolTip1"})
+    for (const char* name : {"FE.AlliedNumber",           "FE.BriefText",
+                             "FE.ErrorMessage",           "FE.GribsInTeam",
+                             "FE.LastSchemeUserSelected", "FE.LevelToUse",
+                             "BACKUP.FE.LevelToUse",      "FE.ToolTip",
+                             "ZND.Level.LastPlayed",      "ZND.Level.LastPlayed.Fort",
+                             "ZND.Level.LastPlayed.Stat", "ZND.Level.LastPlayed.Surv",
+                             "ZND.Level.LastTheme.Fort",  "ZND.Level.LastTheme.Dest",
+                             "ZND.Level.LastTheme.Stat",  "ZND.Level.LastTimeOfDay",
+                             "ZND.Level.Script",          "ZND.MissionBriefing",
+                             "ZND.MissionImage",          "ZND.MissionTitle",
+                             "ZND.MultiGameName",         "ZNFE.EasterEgg.Coins",
+                             "ZNFE.EasterEgg.Name",       "ZNFE.Gribpot.Name1",
+                             "ZNFE.Gribpot.Name2",        "ZNFE.Gribpot.Name3",
+                             "ZNFE.Gribpot.Title",        "ZNFE.Gribpot.Info",
+                             "ZNFE.MissionBriefing",      "ZNFE.MissionCompletedImage",
+                             "ZNFE.MissionImage",         "ZNFE.MissionTitle",
+                             "ZNFE.MissionBonusTime",     "ZNNET.Display.SubGameType",
+                             "GS.Default.MaxPlayers",     "FE.Land.Time",
+                             "BACKUP.FE.Land.Time",       "FE.ToolTip1"})
         bank.Add(name, "");
     // What the front-end Grib wears, by name, for the menus' texts.
     for (const char* name : {"ZNFE.HatName", "ZNFE.GlassesName", "ZNFE.GlovesName", "ZNFE.TashName"})
@@ -662,9 +642,9 @@ void FillFrontEndSetUp(Bank& bank)
     bank.AddNew<ZNFE_ListBoxContents>("ZNFED.NoOfOffsets");
     bank.Add("Lang.QuickHuman", "Player");
     bank.Add("Lang.QuickCPU", "Computer");
-    for (const char* name : {"FE.Land.Ind", "BACKUP.FE.Land.Ind", "FE.Land.RealSeed", "BACKUP.FE.Land.RealSeed",
-                             "FE.TrianglePressed", "ZND.LastSeed", "ZND.Level.Seed", "ZND.Next", "ZND.Previous",
-                             "ZNNET.IsDestruction", "GS.Client", "GS.Login.SchemeLocked"})
+    for (const char* name :
+         {"FE.Land.Ind", "BACKUP.FE.Land.Ind", "FE.Land.RealSeed", "BACKUP.FE.Land.RealSeed", "FE.TrianglePressed",
+          "ZND.LastSeed", "ZND.Next", "ZND.Previous", "ZNNET.IsDestruction", "GS.Client", "GS.Login.SchemeLocked"})
         bank.Add(name, int32_t(0));
     bank.Add("Game.MaxPlayers", int32_t(4));
     bank.Add("Quick.TurnTime", int32_t(45000));
@@ -692,8 +672,7 @@ void FillFrontEndState(Bank& bank)
     FillFrontEndSetUp(bank);
     FillSetupDataValues(bank);
     FillPlayerInputMapping(bank.AddNew<InputMappingDetails>("DefInputMapping"));
-    for (const char* name : {"FE.CurrentMenu", "ZND.StoryMovie", "ZNNET.ScopeBadge", "ZND.Level.Current",
-                             "ZND.Level.TimeOfDay", "GameOver.AwardMovie"})
+    for (const char* name : {"FE.CurrentMenu", "ZND.StoryMovie", "ZNNET.ScopeBadge", "GameOver.AwardMovie"})
         bank.Add(name, "");
     // The awards of the last presentation, and the one being shown.
     bank.AddNew<ZNFE_ListBoxContents>("ZNFE.List.AwardNames");
@@ -812,6 +791,11 @@ void FillLocalMatch(Bank& bank)
     bank.AddUnsigned("Net.NetworkAvailable", 0);
     FillNetworkPlay(bank);
     bank.Add("Game.Scope", int32_t(0));
+    // The level chosen for the next match, its theme, time of day and land seed: the host's lobby
+    // publishes them and its guests take them over, and the lobby's next match plays them again.
+    for (const char* name : {"ZND.Level.Current", "ZND.Level.Theme", "ZND.Level.TimeOfDay"})
+        bank.Add(name, "");
+    bank.Add("ZND.Level.Seed", int32_t(0));
 }
 
 // The tunables of a match, and the values of the application that no other bank holds: the
