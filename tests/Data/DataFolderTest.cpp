@@ -2330,14 +2330,17 @@ TEST_F(GameBanks, TheGameFindsItsBanksByNameAndFillsItsCaches)
 
 // A network match's phase changes load the tweak bank again over its values: the lobby's values
 // live where that keeps them, so the lobby after a match still has its title, scope, host and
-// players, and its Start and Join switches.
+// players, and its Start and Join switches, and its next match the level, theme, time of day,
+// land seed and game type the host chose.
 TEST_F(GameBanks, TheLobbysValuesOutliveTheTweakBanksReload)
 {
     for (uint32_t id : {kDB_Local, kDB_Tweak})
         ASSERT_EQ(ZNLoadDataBankByIndex(id, kADR_XmlFormat), S_OK) << ZNGetDataBankName(id);
     const char* const numbers[] = {"Game.Scope", "Game.HostIsLocal", "GS.StartEnabled", "ZNNET.JoinGameEnabled",
-                                   "GS.Ready"};
-    const char* const texts[] = {"Game.hostname", "GS.Login.Nick", "GS.CurrentRoomName", "ZNNET.SelectedPlayerNick"};
+                                   "GS.Ready",   "ZND.Level.Seed"};
+    const char* const texts[] = {
+        "Game.hostname",     "GS.Login.Nick",   "GS.CurrentRoomName",  "ZNNET.SelectedPlayerNick",
+        "ZND.Level.Current", "ZND.Level.Theme", "ZND.Level.TimeOfDay", "GameOver.SubGameType"};
     for (const char* name : numbers)
         ASSERT_EQ(ZNSetDataInt(name, 1), S_OK) << name;
     for (const char* name : texts)

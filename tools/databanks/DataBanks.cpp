@@ -808,8 +808,9 @@ void FillLocalMatch(Bank& bank)
     bank.AddNew<StringQueue>("FE.UserErrors");
     bank.Add("FE.ShowQueuedErrors", int32_t(0));
     // The level chosen for the next game, and the last one of each kind of game, outlive them too:
-    // the next round of a match plays the level of the round before, and a menu offers the level
-    // last played.
+    // the next round of a match plays the level of the round before, a menu offers the level last
+    // played, and a network lobby's guests keep the level, theme, time of day and land seed its
+    // host published for the lobby's next match.
     for (const char* name : {"ZND.Level.Current", "ZND.Level.Theme", "ZND.Level.TimeOfDay", "ZND.Level.Script",
                              "ZND.Level.LastPlayed", "ZND.Level.LastPlayed.Fort", "ZND.Level.LastPlayed.Stat",
                              "ZND.Level.LastPlayed.Surv", "ZND.Level.LastTheme.Fort", "ZND.Level.LastTheme.Dest",

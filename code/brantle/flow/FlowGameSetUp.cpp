@@ -229,7 +229,10 @@ void GameSetUpRun(const std::string& name)
         SetUpSetText("GameOver.SubGameType", "");
     } else if (name == "Network") {
         GameSetUpClearGame();
-        GameSetUpLevel("ZND.Level.LastPlayed");
+        // Before any network game was played there is no last level: the lobby keeps the level it
+        // starts with, since an empty one would publish no landscape and play a land of no theme.
+        if (!SetUpText("ZND.Level.LastPlayed").empty())
+            GameSetUpLevel("ZND.Level.LastPlayed");
         GameSetUpKeptSeed();
         GameSetUpTable("ZNLandscapesMulti");
         GameSetUpTimeOfDay(false);

@@ -271,6 +271,27 @@ TEST_F(FrontEndServiceTest, ANetworkHostKeepsItsTeamsAndAClientEmptiesThem)
     EXPECT_EQ(Text("ZND.Level.Current"), "Multi.Hills");
 }
 
+TEST_F(FrontEndServiceTest, ANetworkSetUpPlaysTheLastNetworkLevelOrKeepsTheLobbysOwn)
+{
+    Start();
+    struct NetworkLevelCase
+    {
+        const char* LastPlayed;
+        const char* Level;
+    };
+    // Before any network game there is no last level: the level the lobby starts with stays, so
+    // the host publishes a landscape and no machine plays a land without a theme.
+    const NetworkLevelCase cases[] = {{"", "Multi.RiverBoatHarbour"}, {"Multi.Hills", "Multi.Hills"}};
+    for (const NetworkLevelCase& c : cases) {
+        ASSERT_EQ(ZNSetDataString("ZND.Level.Current", "Multi.RiverBoatHarbour"), S_OK);
+        ASSERT_EQ(ZNSetDataString("ZND.Level.LastPlayed", c.LastPlayed), S_OK);
+        Send("ZNMsg.SetUpGameNoClear", "Network");
+        EXPECT_EQ(Text("ZND.Level.Current"), c.Level) << c.LastPlayed;
+        const std::string time = Text("ZND.Level.TimeOfDay");
+        EXPECT_TRUE(time == "DAY" || time == "EVENING" || time == "NIGHT") << time;
+    }
+}
+
 TEST_F(FrontEndServiceTest, GameTypeAllowsFollowsTheSubType)
 {
     struct FrontEndAllowsCase
