@@ -135,17 +135,21 @@ TEST_F(TeamEditingTest, PageCommandsStayWithinTheThreePages)
     SendText("ZNMsg.PrepareTeam", "PageNext");
     SendText("ZNMsg.PrepareTeam", "PageNext");
     EXPECT_EQ(Number("ZNFE.CurrentTeamPage"), 2);
-    // The turns stay on at the ends (the focus may rest there); a step past the end does nothing.
-    EXPECT_EQ(Number("ZNFE.EnableTeamPageNext"), 1);
+    // The last page has no next page to turn to, so that turn looks off; a step past the end does nothing.
+    EXPECT_EQ(Number("ZNFE.EnableTeamPageNext"), 0);
     EXPECT_EQ(Number("ZNFE.EnableTeamPagePrev"), 1);
     EXPECT_EQ(Text("Q.PageNumber"), "Page 3/3");
     SendText("ZNMsg.PrepareTeam", "PageNext");
     EXPECT_EQ(Number("ZNFE.CurrentTeamPage"), 2);
+    EXPECT_EQ(Number("ZNFE.EnableTeamPageNext"), 0);
     EXPECT_EQ(Text("Q.PageNumber"), "Page 3/3");
     SendText("ZNMsg.PrepareTeam", "PagePrev");
+    EXPECT_EQ(Number("ZNFE.EnableTeamPageNext"), 1);
+    EXPECT_EQ(Number("ZNFE.EnableTeamPagePrev"), 1);
     SendText("ZNMsg.PrepareTeam", "PagePrev");
     EXPECT_EQ(Number("ZNFE.CurrentTeamPage"), 0);
-    EXPECT_EQ(Number("ZNFE.EnableTeamPagePrev"), 1);
+    EXPECT_EQ(Number("ZNFE.EnableTeamPagePrev"), 0);
+    EXPECT_EQ(Number("ZNFE.EnableTeamPageNext"), 1);
     // Loading a team starts at the first page with "previous" off.
     LoadEdited("Reds");
     EXPECT_EQ(Number("ZNFE.EnableTeamPagePrev"), 0);
