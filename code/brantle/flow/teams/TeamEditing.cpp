@@ -320,11 +320,16 @@ void TeamControlService::PrepareTeam(const char* command)
         if (page >= 0 && page < kTeamPages - 1) {
             ShowTeamPage(page, page + 1);
             SetDataNumber("ZNFE.CurrentTeamPage", page + 1);
+            // The turn just taken has gone off: the focus goes to the one that still turns.
+            if (page + 1 == kTeamPages - 1)
+                TeamValues::BroadcastText("ZNMsg.SelectItem", "PagePrev");
         }
     } else if (text == "PagePrev") {
         if (page > 0 && page < kTeamPages) {
             ShowTeamPage(page, page - 1);
             SetDataNumber("ZNFE.CurrentTeamPage", page - 1);
+            if (page - 1 == 0)
+                TeamValues::BroadcastText("ZNMsg.SelectItem", "PageNext");
         }
     } else if (text == "DisplayCurrentPage") {
         static const char* const kFirstItems[kTeamPages] = {"Grib1", "Detail 2", "DETAIL Weapon"};
