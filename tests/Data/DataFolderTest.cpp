@@ -1365,8 +1365,9 @@ TEST_F(BankContents, TheTeamScreensHoldWhatTheTeamServiceAddsAndOpens)
     ASSERT_NE(main, nullptr);
     const auto* teams = dynamic_cast<const ZNFE_MenuButtonDesc*>(item(main, "Teams"));
     ASSERT_NE(teams, nullptr);
-    EXPECT_EQ(actions(teams->m_Messages_Selected),
-              (std::vector<std::string>{"ZNMsg.SetDataResource^ZNFE.MainMenu.Focus^Teams", "FE.ChangeMenu$ZNFE.Barracks"}));
+    EXPECT_EQ(
+        actions(teams->m_Messages_Selected),
+        (std::vector<std::string>{"ZNMsg.SetDataResource^ZNFE.MainMenu.Focus^Teams", "FE.ChangeMenu$ZNFE.Barracks"}));
 
     const auto* barracks = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFE.Barracks"));
     ASSERT_NE(barracks, nullptr);

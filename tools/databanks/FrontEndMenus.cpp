@@ -1595,8 +1595,8 @@ void FillFrontEndMenus(Bank& bank)
     }
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : mainItems)
         if (auto* button = dynamic_cast<ZNFE_MenuButtonDesc*>(item.Get())) {
-            const std::string remember = std::string("ZNMsg.SetDataResource^ZNFE.MainMenu.Focus^") +
-                                         button->m_ItemName.c_str();
+            const std::string remember =
+                std::string("ZNMsg.SetDataResource^ZNFE.MainMenu.Focus^") + button->m_ItemName.c_str();
             const uint32_t count = button->m_Messages_Selected.GetCount();
             XString* texts = button->m_Messages_Selected.Edit(count + 1);
             for (uint32_t i = count; texts != nullptr && i > 0; --i)
