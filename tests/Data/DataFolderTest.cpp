@@ -736,6 +736,38 @@ TEST_F(BankContents, EveryItemTheMenuKeysMoveToCanTakeTheFocus)
     EXPECT_GT(menus, 20u);
 }
 
+// The on-screen keyboard shows what is being typed above its keys: every box but a chat line, which
+// goes on typing in its console, hands it a title (the Grib names had none).
+TEST_F(BankContents, EveryBoxTheKeyboardTypesForNamesItsTitle)
+{
+    uint32_t cursor = 0;
+    ZefPtr<XDataResource> resource;
+    uint32_t boxes = 0;
+    while (m_Manager->GetNextResource(&cursor, &resource)) {
+        if (!resource || resource->GetKind() != kDRK_Container)
+            continue;
+        const auto* menu = dynamic_cast<const ZNFE_BaseItemDesc*>(resource->GetContainer());
+        if (menu == nullptr)
+            continue;
+        std::function<void(const ZNFE_BaseItemDesc*)> walk = [&](const ZNFE_BaseItemDesc* item) {
+            for (uint32_t i = 0; i < item->m_ChildrenItems.GetCount(); ++i) {
+                const ZNFE_BaseItemDesc* child = item->m_ChildrenItems[i];
+                if (child == nullptr)
+                    continue;
+                const auto* box = dynamic_cast<const ZNFE_TextEditBoxDesc*>(child);
+                if (box != nullptr && std::strstr(box->m_ItemName.c_str(), "Chat") == nullptr) {
+                    ++boxes;
+                    EXPECT_FALSE(Text(box->m_SoftwareKeyboardTitleID.c_str()).empty())
+                        << resource->GetName() << ": " << box->m_ItemName.c_str();
+                }
+                walk(child);
+            }
+        };
+        walk(menu);
+    }
+    EXPECT_GE(boxes, 9u); // six Grib names, a team's, a weapon's, a hosted game's and a password
+}
+
 // Escape on a menu does what its Back button does: the scheme editor's Escape dropped the changes
 // its Back button keeps.
 TEST_F(BankContents, EscapeLeavesAMenuAsItsBackButtonDoes)
@@ -1147,7 +1179,8 @@ TEST_F(BankContents, TheLocalGamesSetUpMenusShowTheirListsAndStartTheGame)
     const auto* multiplayer = dynamic_cast<const ZNFE_MenuButtonDesc*>(item(main, "Multiplayer"));
     ASSERT_NE(multiplayer, nullptr);
     EXPECT_EQ(actions(multiplayer->m_Messages_Selected),
-              (std::vector<std::string>{"ZNMsg.SetDataResource^GameOver.GameType^Multiplayer",
+              (std::vector<std::string>{"ZNMsg.SetDataResource^ZNFE.MainMenu.Focus^Multiplayer",
+                                        "ZNMsg.SetDataResource^GameOver.GameType^Multiplayer",
                                         "ZNMsg.SetUpGame$Multiplayer", "FE.ChangeMenu$ZNFE.CreateAGame"}));
     const auto* destruction = dynamic_cast<const ZNFE_MenuButtonDesc*>(item(main, "Destruction"));
     ASSERT_NE(destruction, nullptr);
@@ -1284,7 +1317,9 @@ TEST_F(BankContents, TheSoundOptionsOpenFromTheMainMenuAndPutTheSoundBackUnlessA
     ASSERT_NE(main, nullptr);
     const auto* entry = dynamic_cast<const ZNFE_MenuButtonDesc*>(find(main, "Sound"));
     ASSERT_NE(entry, nullptr);
-    EXPECT_EQ(actions(entry->m_Messages_Selected), std::vector<std::string>{"FE.ChangeMenu$ZNFE.SoundAndVideo"});
+    EXPECT_EQ(actions(entry->m_Messages_Selected),
+              (std::vector<std::string>{"ZNMsg.SetDataResource^ZNFE.MainMenu.Focus^Sound",
+                                        "FE.ChangeMenu$ZNFE.SoundAndVideo"}));
     const auto* sound = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFE.SoundAndVideo"));
     ASSERT_NE(sound, nullptr);
     EXPECT_EQ(actions(sound->m_Messages_AfterMenuDisplayed),
@@ -1345,7 +1380,9 @@ TEST_F(BankContents, TheTeamScreensHoldWhatTheTeamServiceAddsAndOpens)
     ASSERT_NE(main, nullptr);
     const auto* teams = dynamic_cast<const ZNFE_MenuButtonDesc*>(item(main, "Teams"));
     ASSERT_NE(teams, nullptr);
-    EXPECT_EQ(actions(teams->m_Messages_Selected), std::vector<std::string>{"FE.ChangeMenu$ZNFE.Barracks"});
+    EXPECT_EQ(
+        actions(teams->m_Messages_Selected),
+        (std::vector<std::string>{"ZNMsg.SetDataResource^ZNFE.MainMenu.Focus^Teams", "FE.ChangeMenu$ZNFE.Barracks"}));
 
     const auto* barracks = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFE.Barracks"));
     ASSERT_NE(barracks, nullptr);

@@ -687,6 +687,8 @@ void FillFrontEndState(Bank& bank)
     FillPlayerInputMapping(bank.AddNew<InputMappingDetails>("DefInputMapping"));
     for (const char* name : {"FE.CurrentMenu", "ZND.StoryMovie", "ZNNET.ScopeBadge", "GameOver.AwardMovie"})
         bank.Add(name, "");
+    // The main menu's button that led away from it, focused again when the menu comes back.
+    bank.Add("ZNFE.MainMenu.Focus", "QuickMatch");
     // The awards of the last presentation, and the one being shown.
     bank.AddNew<ZNFE_ListBoxContents>("ZNFE.List.AwardNames");
     bank.AddNew<ZNFE_ListBoxContents>("ZNFE.List.AwardSummaries");
@@ -996,6 +998,7 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.QuitTeamOptions.Drop", "Drop the changes"},
     {"FETXT.TeamOptions.Title", "Edit team"},
     {"FETXT.Team.RandomName", "Random"},
+    {"FETXT.GribName.Title", "Name your Grib"},
     {"FETXT.Team.Flag", "Flag"},
     {"FETXT.Team.Grave", "Gravestone"},
     {"FETXT.Team.Speech", "Voice"},
@@ -1060,6 +1063,7 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.QuitCreateAGame.Title", "Leave this game?"},
     {"FETXT.Lan.Title", "LAN games"},
     {"FETXT.Lan.Host", "Host a game"},
+    {"FETXT.Lan.GameTitle", "Name your game"},
     {"FETXT.CreateGame", "Host a new game"},
     {"GS.Label.GameList", "Games"},
     {"FETXT.Lan.Refresh", "Refresh"},

@@ -831,6 +831,7 @@ void FillNetworkMenus(Bank& bank)
     // Not "Title": the menu's heading has that name, and the keys would find the heading.
     ZefPtr<ZNFE_TextEditBoxDesc> title = NewEditBox("GameTitle", "Game.hostname", 60.0f, XVector3{200.0f, 10.0f, 1.0f});
     title->m_MaxTextWidthChars = 24;
+    title->m_SoftwareKeyboardTitleID = XString("FETXT.Lan.GameTitle");
     title->m_Navigate_Up = XString("Back");
     title->m_Navigate_Down = XString("Host");
     const ZefPtr<ZNFE_BaseItemDesc> hostItems[] = {
@@ -946,6 +947,7 @@ void FillPasswordPopUp(Bank& bank)
         NewEditBox("Password", "ZNNET.Value.Password", 5.0f, XVector3{150.0f, 10.0f, 1.0f});
     password->m_PassWord = true;
     password->m_MaxTextWidthChars = 32;
+    password->m_SoftwareKeyboardTitleID = XString("FETXT.Password.Title");
     password->m_Navigate_Up = XString("Join");
     password->m_Navigate_Down = XString("Join");
     const ZefPtr<ZNFE_BaseItemDesc> items[] = {
@@ -1131,6 +1133,7 @@ void FillTeamScreens(Bank& bank)
     SetMenuList(naming->m_Messages_CancelPressed, {"ZNMsg.KillPopUp"});
     ZefPtr<ZNFE_TextEditBoxDesc> typed = NewEditBox("TeamName", "User.TeamName", 5.0f, XVector3{150.0f, 10.0f, 1.0f});
     typed->m_AutoActive = false; // highlighting keeps the proposal; Return starts typing over it
+    typed->m_SoftwareKeyboardTitleID = XString("FETXT.NewTeamName.Title");
     typed->m_MaxTextWidthChars = 20;
     typed->m_Navigate_Up = XString("OK");
     typed->m_Navigate_Down = XString("OK");
@@ -1280,6 +1283,7 @@ void FillTeamScreens(Bank& bank)
         ZefPtr<ZNFE_TextEditBoxDesc> edit = NewEditBox(item.c_str(), value.c_str(), y, XVector3{110.0f, 9.0f, 1.0f});
         edit->m_Position.x = -170.0f;
         edit->m_AutoActive = false; // the name stays until the player starts typing
+        edit->m_SoftwareKeyboardTitleID = XString("FETXT.GribName.Title");
         edit->m_MaxTextWidthChars = 16;
         edit->m_Navigate_Up = XString(i == 1 ? "Back" : ("Grib" + std::to_string(i - 1)).c_str());
         edit->m_Navigate_Down = XString(
@@ -1459,6 +1463,7 @@ void FillWeaponFactoryMenus(Bank& bank)
     ZefPtr<ZNFE_TextEditBoxDesc> typed =
         NewEditBox("WeaponName", "Q.WeaponNewName", 5.0f, XVector3{150.0f, 10.0f, 1.0f});
     typed->m_AutoActive = false; // highlighting keeps the proposal; Return starts typing over it
+    typed->m_SoftwareKeyboardTitleID = XString("FETXT.NewWeaponName.Title");
     typed->m_MaxTextWidthChars = 20;
     typed->m_Navigate_Up = XString("OK");
     typed->m_Navigate_Down = XString("OK");
@@ -1531,7 +1536,9 @@ void FillFrontEndMenus(Bank& bank)
     // with a keep to defend on the destruction level), or the way out.
     ZNFE_MenuDescription* main = bank.AddNew<ZNFE_MenuDescription>("ZNFE.MainMenu");
     main->m_ItemName = XString("MainMenu");
-    main->m_DefaultSelectedItem = XString("QuickMatch");
+    // The menu comes back with the button that led away from it in focus (a button's choice
+    // writes its name first), so a stray Return does not start the quick match.
+    main->m_DefaultSelectedItem = XString("+ZNFE.MainMenu.Focus");
     // Framed by the divide's curve, which comes in once the menu shows.
     SetMenuList(main->m_Messages_AfterMenuDisplayed, {"ZNMsg.AnimDivide$In_Curve"});
     const ZefPtr<ZNFE_BaseItemDesc> mainItems[] = {
@@ -1586,6 +1593,17 @@ void FillFrontEndMenus(Bank& bank)
         button->m_Navigate_Left = XString(item == 8 ? "Sound" : "Controls");
         button->m_Navigate_Right = button->m_Navigate_Left;
     }
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : mainItems)
+        if (auto* button = dynamic_cast<ZNFE_MenuButtonDesc*>(item.Get())) {
+            const std::string remember =
+                std::string("ZNMsg.SetDataResource^ZNFE.MainMenu.Focus^") + button->m_ItemName.c_str();
+            const uint32_t count = button->m_Messages_Selected.GetCount();
+            XString* texts = button->m_Messages_Selected.Edit(count + 1);
+            for (uint32_t i = count; texts != nullptr && i > 0; --i)
+                texts[i] = texts[i - 1];
+            if (texts != nullptr)
+                texts[0] = XString(remember.c_str());
+        }
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : mainItems)
         (void)main->m_ChildrenItems.Append(item.Get()); // a short list
     bank.Note("ZNFE.MainMenu", "the start menu: a quick match, a local game or the destruction game, a LAN game, "

@@ -278,6 +278,7 @@ void TablePopulationService::PopulateTeamAttachments()
         row->m_Border_Normal = kMT_NoBorder;
         row->m_Border_Disabled = kMT_NoBorder;
         row->m_Border_Highlight = kMT_TextCharcoalBorder;
+        row->m_BorderWidthAdjust = 0.0f; // the rows span the list: a widened highlight would leave its frame
         row->m_RowHeight = 25.0f;
         row->m_Enable = XString(part.Enable);
         TableAppend(row.Get(), OutfitCell(part.Label, kEdgeJustifyCentreLeft, kGC_List_Lable_Blue).Get());

@@ -95,6 +95,7 @@ bool ZNFE_SoftwareKeyboardEntity::Initialise()
         m_TargetName.clear();
     }
     m_StartingText = m_Text;
+    m_AutoCleared = m_Data->m_AutoClear && !m_Text.empty() ? 1 : 0;
     if (m_Data->m_AutoClear)
         m_Text.clear();
     m_Caps = m_AutoCaps = m_Text.empty() ? 1 : 0;
@@ -229,7 +230,8 @@ void ZNFE_SoftwareKeyboardEntity::Finish()
 
 void ZNFE_SoftwareKeyboardEntity::Accept()
 {
-    if (m_Text == m_StartingText || m_Data == nullptr) {
+    // A text emptied for typing over and accepted empty keeps its old value.
+    if (m_Text == m_StartingText || m_Data == nullptr || (m_AutoCleared != 0 && m_Text.empty())) {
         Finish();
         return;
     }

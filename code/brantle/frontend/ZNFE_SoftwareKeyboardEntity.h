@@ -117,6 +117,7 @@ private:
     uint32_t m_VariantCount = 0;
     uint8_t m_NumbersOnly = 0;
     uint8_t m_Active = 0;
+    uint8_t m_AutoCleared = 0; // the starting text was emptied for typing over
     uint8_t m_InVariants = 0;
     uint8_t m_Caps = 0;
     uint8_t m_AutoCaps = 0;

@@ -152,14 +152,33 @@ void ZNFE_TextEditBoxEntity::SetText(const char* text)
     PlaceCursor();
 }
 
+void ZNFE_TextEditBoxEntity::RestoreEmptied()
+{
+    // A stray Return or the focus moving on must not leave the name blank.
+    if (m_AutoCleared != 0 && m_Text.empty() && !m_Remembered.empty()) {
+        SetText(m_Remembered.c_str());
+        WriteToData(m_Remembered.c_str());
+        if (m_Edit != nullptr)
+            PostList(m_Edit->m_Messages_NewChar);
+    }
+    m_AutoCleared = 0;
+}
+
 void ZNFE_TextEditBoxEntity::RefreshFromData()
 {
     if (m_Writing != 0)
         return;
+    // The highlight or the enabled state changing ends the edit through here too; only a value
+    // written from outside (no longer the emptied text) stands as it is.
+    const char* bound = nullptr;
+    if (m_Editing != 0 && m_Edit != nullptr &&
+        (ZNGetDataString(m_Edit->m_TextGameDataId.c_str(), &bound) != S_OK || bound == nullptr || *bound == '\0'))
+        RestoreEmptied();
     ZNFE_TextBoxEntity::RefreshFromData();
     m_CursorShown = 0;
     (void)ZNFE_BaseNavItem::SetActivated(false); // an outside change ends the edit
     m_Editing = 0;
+    m_AutoCleared = 0;
     m_CursorIndex = ZNFE_Utf8Count(m_Text);
 }
 
@@ -199,6 +218,7 @@ bool ZNFE_TextEditBoxEntity::SetActivated(bool on)
         m_RepeatRunning = 0;
         if (m_Editing != 0) {
             m_Editing = 0;
+            RestoreEmptied();
             m_CursorIndex = ZNFE_Utf8Count(m_Text);
             Relayout();
         }
@@ -259,6 +279,7 @@ void ZNFE_TextEditBoxEntity::SetEditing(bool on)
         m_Remembered = m_Text;
         if (m_ClearedOnce == 0) {
             m_ClearedOnce = 1;
+            m_AutoCleared = 1;
             SetText("");
             WriteToData("");
             if (m_Edit != nullptr)

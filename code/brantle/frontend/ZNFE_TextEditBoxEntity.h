@@ -69,6 +69,8 @@ private:
     void Repeat(uint32_t key);
     void OpenKeyboard();
     void PostList(const MFieldArray<XString>& list);
+    // Ends an edit that emptied the name for typing over and left it empty: the old name comes back.
+    void RestoreEmptied();
     float MaskedWidth(const std::string& text) const;
 
     ZefPtr<ZNFE_TextEditBoxDesc> m_Edit;
@@ -89,6 +91,7 @@ private:
     uint8_t m_TextFull = 0;
     uint8_t m_InputTaken = 0;
     uint8_t m_ClearedOnce = 0;
+    uint8_t m_AutoCleared = 0; // this edit began by emptying the text
     uint8_t m_ChatLine = 0;
     uint8_t m_KeyRepeatAllowed = 0;
     uint8_t m_RepeatRunning = 0;

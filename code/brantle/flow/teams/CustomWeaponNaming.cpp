@@ -55,6 +55,11 @@ ZefPtr<ZNFE_ListBoxRows> WeaponRow(const std::string& text, bool textId, ZNFE_Gr
     label->m_FontSize = 20.0f;
     label->m_ColourFRONT_Normal = colour;
     label->m_ColourFRONT_Highlight = kGC_Solid_White;
+    // The pop-up shows its rows on its light paper: a light outline reads there, and the text's own
+    // width keeps the highlight round the name, inside the paper.
+    label->m_ColourBACK_Normal = kBC_White;
+    label->m_ColourBACK_Highlight = kBC_Dark;
+    label->m_KeepWhiteSpace = false;
     (void)row->m_Columns.Append(before.Get()); // a row short of a column still shows its text
     (void)row->m_Columns.Append(label.Get());
     (void)row->m_Columns.Append(after.Get());

@@ -167,6 +167,10 @@ ZefPtr<ZNFE_ListBoxRows> AttachmentRow(const std::string& text, bool textId, con
     label->m_FontSize = 20.0f;
     label->m_ColourFRONT_Normal = kGC_PopUp_Brown;
     label->m_ColourFRONT_Highlight = kGC_Solid_White;
+    // Read on the pop-up's light paper: a light outline, and the highlight round the text only.
+    label->m_ColourBACK_Normal = kBC_White;
+    label->m_ColourBACK_Highlight = kBC_Dark;
+    label->m_KeepWhiteSpace = false;
     if (!textId)
         label->m_Justification = kEdgeJustifyCentreCentre;
     (void)row->m_Columns.Append(before.Get()); // a row short of a column still shows its text

@@ -303,12 +303,10 @@ void TeamControlService::ShowTeamPage(int32_t oldPage, int32_t newPage)
     if (oldPage != newPage)
         TeamValues::BroadcastText("ZNMsg.RemoveItem", kRemovedItems[oldPage]);
     TeamValues::BroadcastTwoTexts("ZNMsg.AddItem", kAddedItems[newPage], "Team Options Menu");
-    // The turns are switched on, never off: the focus may rest on a turn at the last page, where
-    // the step itself does nothing (a team load switches "previous" off again).
-    if (newPage < kTeamPages - 1)
-        SetDataNumber("ZNFE.EnableTeamPageNext", 1);
-    if (newPage > 0)
-        SetDataNumber("ZNFE.EnableTeamPagePrev", 1);
+    // A turn past the first or last page looks off. The focus may stay on it: a disabled item keeps
+    // the focus and its neighbours, and the step itself does nothing there.
+    SetDataNumber("ZNFE.EnableTeamPageNext", newPage < kTeamPages - 1 ? 1 : 0);
+    SetDataNumber("ZNFE.EnableTeamPagePrev", newPage > 0 ? 1 : 0);
     TeamValues::SetText("Q.PageNumber", PageText(newPage + 1).c_str());
 }
 
@@ -322,11 +320,16 @@ void TeamControlService::PrepareTeam(const char* command)
         if (page >= 0 && page < kTeamPages - 1) {
             ShowTeamPage(page, page + 1);
             SetDataNumber("ZNFE.CurrentTeamPage", page + 1);
+            // The turn just taken has gone off: the focus goes to the one that still turns.
+            if (page + 1 == kTeamPages - 1)
+                TeamValues::BroadcastText("ZNMsg.SelectItem", "PagePrev");
         }
     } else if (text == "PagePrev") {
         if (page > 0 && page < kTeamPages) {
             ShowTeamPage(page, page - 1);
             SetDataNumber("ZNFE.CurrentTeamPage", page - 1);
+            if (page - 1 == 0)
+                TeamValues::BroadcastText("ZNMsg.SelectItem", "PageNext");
         }
     } else if (text == "DisplayCurrentPage") {
         static const char* const kFirstItems[kTeamPages] = {"Grib1", "Detail 2", "DETAIL Weapon"};

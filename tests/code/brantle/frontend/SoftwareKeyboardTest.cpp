@@ -79,11 +79,12 @@ protected:
         m_Keyboard.reset();
         FlowTest::TearDown();
     }
-    void Make(bool numbers, uint32_t most, const char* text, const char* invalid = "")
+    void Make(bool numbers, uint32_t most, const char* text, const char* invalid = "", bool autoClear = false)
     {
         m_Data = ZefPtr<ZNFE_SoftwareKeyBoardData>(
             static_cast<ZNFE_SoftwareKeyBoardData*>(ZNFE_SoftwareKeyBoardData::sClass.CreateInstance()));
         m_Data->m_NumbersOnly = numbers;
+        m_Data->m_AutoClear = autoClear;
         m_Data->m_MaxTextWidthChars = most;
         m_Data->m_InvalidChars = XString(invalid);
         m_Data->m_TextGameDataId = XString("K.Text");
@@ -194,6 +195,35 @@ TEST_F(SoftwareKeyboardTest, AcceptWritesAChangedTextAndPostsInOrder)
     EXPECT_STREQ(text, "ab");
     EXPECT_EQ(m_Noter->Count("ZNMsg.KillAllPopUp"), 1u);
     EXPECT_EQ(m_Noter->Count("FE.PopMenu"), 1u);
+    EXPECT_EQ(m_Noter->Count("ZNMsg.KillPopUp"), 1u);
+}
+
+// A name emptied for typing over and accepted empty keeps its old value; typed over, it changes.
+TEST_F(SoftwareKeyboardTest, AnEmptiedTextAcceptedEmptyKeepsTheOldValue)
+{
+    Make(false, 0, "Player", "", true);
+    EXPECT_EQ(m_Keyboard->GetText(), "");
+    Press("a");
+    m_Keyboard->Delete();
+    m_Keyboard->Accept();
+    EXPECT_FALSE(m_Keyboard->IsActive());
+    const char* text = nullptr;
+    ASSERT_EQ(ZNGetDataString("K.Text", &text), S_OK);
+    EXPECT_STREQ(text, "Player");
+    EXPECT_EQ(m_Noter->Count("FE.PopMenu"), 1u);
+    EXPECT_EQ(m_Noter->Count("ZNMsg.KillPopUp"), 0u);
+
+    m_Keyboard.reset();
+    FlowTest::TearDown();
+    FlowTest::SetUp();
+    RegisterVocabulary();
+    m_Noter = Noter({"ZNMsg.KillPopUp", "ZNMsg.KillAllPopUp", "FE.PopMenu"});
+    AddValue("FETXT.SK.Full", "aA:bB:");
+    Make(false, 0, "Player", "", true);
+    Press("b");
+    m_Keyboard->Accept();
+    ASSERT_EQ(ZNGetDataString("K.Text", &text), S_OK);
+    EXPECT_STREQ(text, "B"); // an empty text types capitals first
     EXPECT_EQ(m_Noter->Count("ZNMsg.KillPopUp"), 1u);
 }
 

@@ -13,9 +13,12 @@
 #include "code/brantle/data/setup/SoundBankData.h"
 #include "code/brantle/data/world/FlagDataContainer.h"
 #include "code/brantle/frontend/TablePopulationService.h"
+#include "code/brantle/frontend/ZNFE_ListControlEntity.h"
+#include "code/brantle/frontend/ZNFE_ListRow.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -211,6 +214,20 @@ TEST_F(TeamLookTablesTest, AHatCanRuleOutGlassesAndMoustache)
     EXPECT_EQ(LookTexts(list->m_Rows[2]->m_Messages_Selected)[0], "ZNMsg.SetDataResource^ZND.CurrentAttachmentIndex^");
     EXPECT_EQ(ZNDataIntOr("ZND.EyesOk", -1), 0);
     EXPECT_EQ(ZNDataIntOr("ZND.TashOk", -1), 1);
+    // The rows span the editor's list: the highlighted one's frame stays inside the list's frame.
+    ZefPtr<ZNFE_ListControlDesc> descriptor(
+        static_cast<ZNFE_ListControlDesc*>(ZNFE_ListControlDesc::sClass.CreateInstance()));
+    descriptor->m_ItemName = XString("Outfit");
+    descriptor->m_GameDataId = XString("ZNFE.TeamPage2aList");
+    descriptor->m_Scale = XVector3{190.0f, 60.0f, 1.0f};
+    ZNFE_ListControlEntity shown;
+    shown.SetDescription(descriptor.Get());
+    shown.BindData();
+    shown.Initialise(0);
+    (void)shown.SetHighlighted(true);
+    const ZNFE_ListRow& head = *shown.GetElements()->GetRows().at(0);
+    ASSERT_TRUE(head.IsHighlighted());
+    EXPECT_LE(std::fabs(head.GetBorderCentre()) + head.GetBorderHalfWidth(), 190.0f);
 }
 
 TEST_F(TeamLookTablesTest, AnOutfitNamingNothingStopsAtItsRow)

@@ -88,6 +88,49 @@ TEST_F(TextEditBoxTest, TheFirstActivationEmptiesTheTextAndLaterOnesKeepIt)
     EXPECT_EQ(m_Box->GetEditText(), "Bo");
 }
 
+// An edit that began by emptying the name and ends with nothing in it gives the old name back, however
+// it ends; a name the player empties on a later edit stays empty.
+TEST_F(TextEditBoxTest, AnEmptiedNameLeftEmptyGetsItsOldTextBack)
+{
+    struct Case
+    {
+        const char* Name;
+        const char* Typed; // '\b' backspace
+        bool MoveAway;     // the focus leaves instead of Return
+        const char* Expected;
+    };
+    const Case cases[] = {
+        {"ReturnAtOnce", "", false, "Player"},
+        {"TypedThenDeleted", "Bo\b\b", false, "Player"},
+        {"FocusMovesOn", "", true, "Player"},
+        {"TypedOver", "Bo", false, "Bo"},
+    };
+    std::string bound;
+    for (const Case& c : cases) {
+        bound = std::string("T.") + c.Name;
+        Make("Player", false, 0, bound.c_str());
+        (void)m_Box->SetActivated(true);
+        EXPECT_EQ(Bound(bound.c_str()), "") << c.Name;
+        Type(c.Typed);
+        if (c.MoveAway)
+            (void)m_Box->SetHighlighted(false);
+        else
+            m_Box->TypeChar(13);
+        EXPECT_FALSE(m_Box->IsActivated()) << c.Name;
+        EXPECT_EQ(m_Box->GetEditText(), c.Expected) << c.Name;
+        EXPECT_EQ(Bound(bound.c_str()), c.Expected) << c.Name;
+        // Only a changed name counts as edited.
+        EXPECT_EQ(m_Noter->Count("ZNMsg.KillPopUp"), std::string(c.Expected) == "Player" ? 0u : 1u) << c.Name;
+        m_Noter->m_Heard.clear();
+        m_Noter->m_Texts.clear();
+    }
+    // The next edit starts from the text as it is: emptied by hand, it stays empty.
+    (void)m_Box->SetActivated(true);
+    Type("\b\b");
+    m_Box->TypeChar(13);
+    EXPECT_EQ(Bound(bound.c_str()), "");
+}
+
 struct EditCase
 {
     const char* Name;

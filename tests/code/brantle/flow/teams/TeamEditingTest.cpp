@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 namespace {
 
 class TeamEditingTest : public TeamControlTest
@@ -130,22 +133,31 @@ TEST_F(TeamEditingTest, PageCommandsStayWithinTheThreePages)
 {
     StoreTeam("Reds");
     LoadEdited("Reds");
+    MessageNoter* focus = Noter({"ZNMsg.SelectItem"});
     SendText("ZNMsg.PrepareTeam", "PagePrev");
     EXPECT_EQ(Number("ZNFE.CurrentTeamPage"), 0);
     SendText("ZNMsg.PrepareTeam", "PageNext");
+    EXPECT_TRUE(focus->m_Texts.empty());
     SendText("ZNMsg.PrepareTeam", "PageNext");
     EXPECT_EQ(Number("ZNFE.CurrentTeamPage"), 2);
-    // The turns stay on at the ends (the focus may rest there); a step past the end does nothing.
+    // The focus leaves the turn that went off for the one that still turns.
+    EXPECT_EQ(focus->m_Texts, std::vector<std::string>{"PagePrev"});
+    // The last page has no next page to turn to, so that turn looks off; a step past the end does nothing.
+    EXPECT_EQ(Number("ZNFE.EnableTeamPageNext"), 0);
+    EXPECT_EQ(Number("ZNFE.EnableTeamPagePrev"), 1);
+    EXPECT_EQ(Text("Q.PageNumber"), "Page 3/3");
+    SendText("ZNMsg.PrepareTeam", "PageNext");
+    EXPECT_EQ(Number("ZNFE.CurrentTeamPage"), 2);
+    EXPECT_EQ(Number("ZNFE.EnableTeamPageNext"), 0);
+    EXPECT_EQ(Text("Q.PageNumber"), "Page 3/3");
+    SendText("ZNMsg.PrepareTeam", "PagePrev");
     EXPECT_EQ(Number("ZNFE.EnableTeamPageNext"), 1);
     EXPECT_EQ(Number("ZNFE.EnableTeamPagePrev"), 1);
-    EXPECT_EQ(Text("Q.PageNumber"), "Page 3/3");
-    SendText("ZNMsg.PrepareTeam", "PageNext");
-    EXPECT_EQ(Number("ZNFE.CurrentTeamPage"), 2);
-    EXPECT_EQ(Text("Q.PageNumber"), "Page 3/3");
-    SendText("ZNMsg.PrepareTeam", "PagePrev");
     SendText("ZNMsg.PrepareTeam", "PagePrev");
     EXPECT_EQ(Number("ZNFE.CurrentTeamPage"), 0);
-    EXPECT_EQ(Number("ZNFE.EnableTeamPagePrev"), 1);
+    EXPECT_EQ(Number("ZNFE.EnableTeamPagePrev"), 0);
+    EXPECT_EQ(Number("ZNFE.EnableTeamPageNext"), 1);
+    EXPECT_EQ(focus->m_Texts, (std::vector<std::string>{"PagePrev", "PageNext"}));
     // Loading a team starts at the first page with "previous" off.
     LoadEdited("Reds");
     EXPECT_EQ(Number("ZNFE.EnableTeamPagePrev"), 0);
