@@ -1597,7 +1597,7 @@ void FillSchemeScreens(Bank& bank)
     naming->m_ItemName = XString("NewSchemeName");
     naming->m_DefaultSelectedItem = XString("OK");
     naming->m_BorderType = kMT_PaperNormalBorder;
-    naming->m_Scale = XVector3{220.0f, 120.0f, 1.0f};
+    naming->m_Scale = XVector3{220.0f, 135.0f, 1.0f};
     SetMenuList(naming->m_Messages_BeforeMenuDisplayed, {"FE.CheckSchemeName$Q.NameRefused"});
     SetMenuList(naming->m_Messages_CancelPressed, {"ZNMsg.KillPopUp"});
     ZefPtr<ZNFE_TextEditBoxDesc> typed = NewEditBox("SchemeName", "Q.NameTemp", 20.0f, XVector3{150.0f, 10.0f, 1.0f});
