@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """A scheme made in the scheme menu outlives the game: made and named in a first run, it is found
-again after a restart, chosen for a local game, changed, and deleted.
+again after a restart, chosen for a local game, changed, and deleted. A broken save game is passed
+over, and the next scheme writes a whole one.
 
 The built game runs under an X server; keys are pressed in its window with xdotool and the game's
 log names each menu and pop-up it creates. The scheme is looked for in the save game the game
@@ -19,6 +20,8 @@ from game_under_x import Game, run_under_x
 
 MARKER = "BRANTLE_SCHEME_SAVE_UNDER_X"
 MENU_READY = "FlowControlService::InitMainMenu done"
+LANGUAGE_POP_UP = "Create NEW Menu ZNFEP.SelectLanguage"
+LANGUAGE_CHOSEN = "Create NEW Menu ZNFE.MainMenu (was ZNFEP.SelectLanguage)"
 SCHEME_MENU = "Create NEW Menu ZNFE.SchemeMenu (was ZNFE.MainMenu)"
 BASE_POP_UP = "Create NEW Menu ZNFEP.NewSchemeCopy"
 EDITOR_OPEN = "Create NEW Menu ZNFE.SchemeBuilderBase (was ZNFE.SchemeMenu)"
@@ -31,28 +34,37 @@ CONFIRM_POP_UP = "Create NEW Menu ZNFEP.ConfirmDeleteSettings"
 SET_UP_PAGE = "Create NEW Menu ZNFE.CreateAGame (was ZNFE.MainMenu)"
 SCHEME_POP_UP = "Create NEW Menu ZNFEP.SelectScheme"
 ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT"]
-# The name the naming pop-up proposes for the first scheme ("FETXT.Settings" and a number).
-SCHEME_NAME = "Settings 1"
-CHOSEN = "The scheme 'Settings 1' is loaded"
+# The name typed over the proposal ("Settings 1") of the naming pop-up.
+SCHEME_NAME = "Zedrules"
+CHOSEN = "The scheme 'Zedrules' is loaded"
+
+
+def save_path(folder):
+    for root, _, files in os.walk(folder):
+        if "SaveGame.zef" in files:
+            return os.path.join(root, "SaveGame.zef")
+    return None
 
 
 def saved_game(folder):
-    for root, _, files in os.walk(folder):
-        if "SaveGame.zef" in files:
-            with open(os.path.join(root, "SaveGame.zef"), "rb") as save:
-                return save.read()
-    return None
+    path = save_path(folder)
+    if path is None:
+        return None
+    with open(path, "rb") as save:
+        return save.read()
 
 
 class SchemeSaveTest(unittest.TestCase):
     program = None
 
-    def start(self, user, first_run):
+    def start(self, user):
         game = Game(self.program, ARGUMENTS, user)
         self.assertTrue(game.wait_for(MENU_READY))
         self.assertIsNotNone(game.window())
-        if first_run:
-            game.keys("Return")  # the first run asks for the language
+        # Without a saved language the game asks for one first.
+        if game.wait_for(LANGUAGE_POP_UP, 3):
+            game.keys("Return")
+            self.assertTrue(game.wait_for(LANGUAGE_CHOSEN, 60), game.text()[-4000:])
         time.sleep(1)
         return game
 
@@ -62,29 +74,63 @@ class SchemeSaveTest(unittest.TestCase):
         self.assertTrue(game.wait_for(SCHEME_MENU, 60), game.text()[-4000:])
         time.sleep(1)
 
+    def make_scheme(self, game, typed):
+        """A new scheme from the clean base, one setting changed, saved under the typed name (or
+        the proposal when None)."""
+        self.open_scheme_menu(game)
+        # A new scheme from the clean base (the base list's first row).
+        game.keys("Return")
+        self.assertTrue(game.wait_for(BASE_POP_UP, 60), game.text()[-4000:])
+        time.sleep(1)
+        game.keys("Return")
+        self.assertTrue(game.wait_for(EDITOR_OPEN, 60), game.text()[-4000:])
+        time.sleep(2)
+        # One more round to win; leaving asks first (save is the second answer), then the name.
+        game.keys("Right", "Escape")
+        self.assertTrue(game.wait_for(QUIT_POP_UP, 60), game.text()[-4000:])
+        time.sleep(1)
+        game.keys("Down", "Return")
+        self.assertTrue(game.wait_for(NAMING_POP_UP, 60), game.text()[-4000:])
+        time.sleep(1)
+        if typed is not None:
+            # Up from OK to the name, typed over the proposal, then down to OK.
+            game.keys("Up", "Return")
+            time.sleep(0.5)
+            game.keys(*typed, "Return")
+            time.sleep(1)
+            game.keys("Down")
+        game.keys("Return")
+        self.assertTrue(game.wait_for(BACK_IN_SCHEME_MENU, 60), game.text()[-4000:])
+        time.sleep(1)
+
+    def test_a_broken_save_game_is_passed_over_and_written_anew(self):
+        with tempfile.TemporaryDirectory() as user:
+            game = self.start(user)
+            try:
+                self.make_scheme(game, None)
+            finally:
+                status, text = game.stop()
+            self.assertEqual(status, 0, text[-4000:])
+            path = save_path(user)
+            self.assertIsNotNone(path, text[-4000:])
+            with open(path, "r+b") as save:
+                save.truncate(os.path.getsize(path) // 2)
+                save.write(b"\xff" * 64)
+            # The broken save is passed over and the next scheme makes a whole one.
+            game = self.start(user)
+            try:
+                self.make_scheme(game, "Mended")
+            finally:
+                status, text = game.stop()
+            self.assertEqual(status, 0, text[-4000:])
+            self.assertIn(b"Mended", saved_game(user))
+            self.assertFalse(saved_game(user).endswith(b"\xff" * 64))
+
     def test_a_named_scheme_survives_a_restart_and_is_deleted_for_good(self):
         with tempfile.TemporaryDirectory() as user:
-            game = self.start(user, True)
+            game = self.start(user)
             try:
-                self.open_scheme_menu(game)
-                # A new scheme from the clean base (the base list's first row).
-                game.keys("Return")
-                self.assertTrue(game.wait_for(BASE_POP_UP, 60), game.text()[-4000:])
-                time.sleep(1)
-                game.keys("Return")
-                self.assertTrue(game.wait_for(EDITOR_OPEN, 60), game.text()[-4000:])
-                time.sleep(2)
-                # One more round to win; leaving asks first (save is the second answer), then the
-                # name, and the proposal is taken.
-                game.keys("Right", "Escape")
-                self.assertTrue(game.wait_for(QUIT_POP_UP, 60), game.text()[-4000:])
-                time.sleep(1)
-                game.keys("Down", "Return")
-                self.assertTrue(game.wait_for(NAMING_POP_UP, 60), game.text()[-4000:])
-                time.sleep(1)
-                game.keys("Return")
-                self.assertTrue(game.wait_for(BACK_IN_SCHEME_MENU, 60), game.text()[-4000:])
-                time.sleep(1)
+                self.make_scheme(game, SCHEME_NAME)
             finally:
                 status, text = game.stop()
             self.assertEqual(status, 0, text[-4000:])
@@ -93,7 +139,7 @@ class SchemeSaveTest(unittest.TestCase):
             self.assertIn(SCHEME_NAME.encode(), stored)
 
             # After the restart the scheme is on the local game's scheme list (own schemes first).
-            game = self.start(user, False)
+            game = self.start(user)
             try:
                 game.keys("Right", "Return")
                 self.assertTrue(game.wait_for(SET_UP_PAGE, 60), game.text()[-4000:])
@@ -110,7 +156,7 @@ class SchemeSaveTest(unittest.TestCase):
             self.assertEqual(status, 0, text[-4000:])
 
             # Then it is changed from the scheme menu's own list, and deleted.
-            game = self.start(user, False)
+            game = self.start(user)
             try:
                 self.open_scheme_menu(game)
                 game.keys("Down", "Return")
