@@ -1508,6 +1508,126 @@ void FillWeaponFactoryMenus(Bank& bank)
                    {"ZNMsg.KillPopUp"}, "asked when the weapon factory is left with a changed weapon");
 }
 
+// The player's schemes: a page to make a new one (from a stock scheme, an own one or a clean
+// base), change or delete an own one; the editor's settings pages, left through the save (a new
+// scheme is named first); and their pop-ups. Stock schemes are only ever bases: the editor never
+// opens one for change. The scheme control service does the work; these only post its messages.
+void FillSchemeScreens(Bank& bank)
+{
+    ZNFE_MenuDescription* menu = bank.AddNew<ZNFE_MenuDescription>("ZNFE.SchemeMenu");
+    menu->m_ItemName = XString("SchemeMenu");
+    menu->m_DefaultSelectedItem = XString("NewScheme");
+    SetMenuList(menu->m_Messages_BeforeMenuDisplayed, {"ZNMsg.SetupData^CustomiseMenu^"});
+    SetMenuList(menu->m_Messages_CancelPressed, {"FE.PreviousMenu"});
+    const ZefPtr<ZNFE_BaseItemDesc> items[] = {
+        NewMenuTitle("FETXT.SchemeMenu.Title", 210.0f),
+        NewMenuButton("NewScheme", "FETXT.SchemeMenu.New", 60.0f, "Back", "EditScheme", {"ZNMsg.Scheme^CreateNew^"}),
+        NewMenuButton("EditScheme", "FETXT.SchemeMenu.Edit", 10.0f, "NewScheme", "DeleteScheme",
+                      {"ZNMsg.CreatePopUp$ZNFEP.EditScheme"}),
+        NewMenuButton("DeleteScheme", "FETXT.SchemeMenu.Delete", -40.0f, "EditScheme", "Back",
+                      {"ZNMsg.CreatePopUp$ZNFEP.DeleteScheme"}),
+        NewMenuButton("Back", "FETXT.Back", -205.0f, "DeleteScheme", "NewScheme", {"FE.PreviousMenu"}),
+    };
+    // The customise flags: room for another own scheme, none to change or delete.
+    static_cast<ZNFE_BaseInputItemDesc*>(items[1].Get())->m_EnableId = XString("ZND.E.CreateScheme");
+    static_cast<ZNFE_BaseInputItemDesc*>(items[2].Get())->m_EnableId = XString("!ZND.E.EditScheme");
+    static_cast<ZNFE_BaseInputItemDesc*>(items[3].Get())->m_EnableId = XString("!ZND.E.DeleteScheme");
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : items)
+        (void)menu->m_ChildrenItems.Append(item.Get()); // a short list
+    bank.Note("ZNFE.SchemeMenu",
+              "the player's schemes: a new one, change one or delete one, opened from the start menu");
+
+    // The editor: the settings list the scheme control service fills one page at a time. Left and
+    // right on a row step its value; the buttons below turn the pages. Leaving with changes asks
+    // whether to save them (a new scheme is named first).
+    ZNFE_MenuDescription* editor = bank.AddNew<ZNFE_MenuDescription>("ZNFE.SchemeBuilderBase");
+    editor->m_ItemName = XString("SchemeBuilder");
+    editor->m_DefaultSelectedItem = XString("SchemeList");
+    SetMenuList(editor->m_Messages_BeforeMenuDisplayed, {"ZNMsg.Scheme^SetUpPage^"});
+    SetMenuList(editor->m_Messages_CancelPressed, {"ZNMsg.Request^Leave^ZNFE.SchemeBuilderBase"});
+    const ZefPtr<ZNFE_BaseItemDesc> editorItems[] = {
+        NewMenuTitle("FETXT.Schemes.Title", 210.0f),
+        NewMenuList("SchemeList", "ZNFE.SchemeList", 45.0f, XVector3{280.0f, 135.0f, 1.0f}, "NextPage"),
+        NewMenuButton("PreviousPage", "FETXT.Schemes.PreviousPage", -145.0f, "SchemeList", "Back",
+                      {"ZNMsg.Scheme^Page^-"}),
+        NewMenuButton("NextPage", "FETXT.Schemes.NextPage", -145.0f, "SchemeList", "Back", {"ZNMsg.Scheme^Page^+"}),
+        NewMenuButton("Back", "FETXT.Back", -205.0f, "NextPage", "SchemeList",
+                      {"ZNMsg.Request^Leave^ZNFE.SchemeBuilderBase"}),
+    };
+    // The page buttons side by side, left and right keys between them.
+    static_cast<ZNFE_BaseInputItemDesc*>(editorItems[1].Get())->m_Navigate_Up = XString("Back");
+    ZNFE_BaseInputItemDesc* previous = static_cast<ZNFE_BaseInputItemDesc*>(editorItems[2].Get());
+    previous->m_Position.x = -140.0f;
+    previous->m_Navigate_Right = XString("NextPage");
+    ZNFE_BaseInputItemDesc* next = static_cast<ZNFE_BaseInputItemDesc*>(editorItems[3].Get());
+    next->m_Position.x = 140.0f;
+    next->m_Navigate_Left = XString("PreviousPage");
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : editorItems)
+        (void)editor->m_ChildrenItems.Append(item.Get()); // as above
+    bank.Note("ZNFE.SchemeBuilderBase", "the scheme editor's settings pages; leaving with changes asks first");
+    // Leaving the editor with changes: keep editing (what a slip of Return picks), save or drop them.
+    AddChoicePopUp(bank, "ZNFEP.QuitSchemeBuilder", "FETXT.QuitSchemeBuilder.Title",
+                   {{"FETXT.QuitTeamOptions.Stay", {"ZNMsg.KillPopUp"}},
+                    {"FETXT.QuitSchemeBuilder.Save", {"ZNMsg.KillPopUp", "ZNMsg.Scheme^CheckForNew^"}},
+                    {"FETXT.QuitTeamOptions.Drop", {"ZNMsg.KillPopUp", "FE.PreviousMenu"}}},
+                   {"ZNMsg.KillPopUp"}, "asked when the scheme editor is left with unsaved changes");
+
+    // The base of a new scheme: a clean one, a stock one or an own one. The list is the set-up's
+    // scheme list, which its own pop-up fills again as it opens.
+    ZNFE_MenuDescription* copy =
+        AddListPopUp(bank, "ZNFEP.NewSchemeCopy", "FETXT.NewSchemeCopy.Title", "ZNFEP.SelectSchemeList", 100.0f,
+                     "the base of a new scheme: a clean one, a stock one or an own one", true);
+    SetMenuList(copy->m_Messages_BeforeMenuDisplayed, {"FE.PopulateTable$CopySchemes"});
+    for (const char* list : {"ZNFEP.EditSchemeList", "ZNFEP.DeleteSchemeList"})
+        bank.AddNew<ZNFE_ListBoxContents>(list);
+    bank.Note("ZNFEP.EditSchemeList", "the player's own schemes to change, filled by the table EditSchemes");
+    bank.Note("ZNFEP.DeleteSchemeList", "the player's own schemes to delete, filled by the table DeleteSchemes");
+    ZNFE_MenuDescription* edit = AddListPopUp(bank, "ZNFEP.EditScheme", "FETXT.SchemeMenu.Edit", "ZNFEP.EditSchemeList",
+                                              100.0f, "the player's own schemes to change", true);
+    SetMenuList(edit->m_Messages_BeforeMenuDisplayed, {"FE.PopulateTable$EditSchemes"});
+    ZNFE_MenuDescription* deleting =
+        AddListPopUp(bank, "ZNFEP.DeleteScheme", "FETXT.SchemeMenu.Delete", "ZNFEP.DeleteSchemeList", 100.0f,
+                     "the player's own schemes to delete; choosing one asks first", true);
+    SetMenuList(deleting->m_Messages_BeforeMenuDisplayed, {"FE.PopulateTable$DeleteSchemes"});
+    AddChoicePopUp(
+        bank, "ZNFEP.ConfirmDeleteSettings", "FETXT.ConfirmDeleteScheme.Title",
+        {{"FETXT.ConfirmQuit.No", {"ZNMsg.KillAllPopUp"}},
+         {"FETXT.ConfirmQuit.Yes", {"ZNMsg.KillAllPopUp", "ZNMsg.Scheme^Remove^", "ZNMsg.SetupData^CustomiseMenu^"}}},
+        {"ZNMsg.KillAllPopUp"}, "asks before the chosen scheme is deleted for good; no is what a slip of Return picks");
+
+    // Naming a new scheme as it is first saved: the proposal stands until the player types
+    // another; every change is checked, and OK stays off while the name is refused. Not saving
+    // leaves the editor and drops the new scheme; Escape goes back to the editor.
+    ZNFE_MenuDescription* naming = bank.AddNew<ZNFE_MenuDescription>("ZNFEP.NewSchemeName");
+    naming->m_ItemName = XString("NewSchemeName");
+    naming->m_DefaultSelectedItem = XString("OK");
+    naming->m_BorderType = kMT_PaperNormalBorder;
+    naming->m_Scale = XVector3{220.0f, 135.0f, 1.0f};
+    SetMenuList(naming->m_Messages_BeforeMenuDisplayed, {"FE.CheckSchemeName$Q.NameRefused"});
+    SetMenuList(naming->m_Messages_CancelPressed, {"ZNMsg.KillPopUp"});
+    ZefPtr<ZNFE_TextEditBoxDesc> typed = NewEditBox("SchemeName", "Q.NameTemp", 20.0f, XVector3{150.0f, 10.0f, 1.0f});
+    typed->m_AutoActive = false; // highlighting keeps the proposal; Return starts typing over it
+    typed->m_MaxTextWidthChars = 20;
+    typed->m_Navigate_Up = XString("DontSave");
+    typed->m_Navigate_Down = XString("OK");
+    SetMenuList(typed->m_Messages_Edited, {"FE.CheckSchemeName$Q.NameRefused"});
+    SetMenuList(typed->m_Messages_NewChar, {"FE.CheckSchemeName$Q.NameRefused"});
+    ZefPtr<ZNFE_BaseItemDesc> ok =
+        NewMenuButton("OK", "FETXT.OK", -40.0f, "SchemeName", "DontSave",
+                      {"ZNMsg.CopyString^Q.NameTemp^Q.Name", "ZNMsg.KillPopUp", "ZNMsg.Scheme^CheckForNew^"});
+    static_cast<ZNFE_BaseInputItemDesc*>(ok.Get())->m_EnableId = XString("!Q.NameRefused");
+    const ZefPtr<ZNFE_BaseItemDesc> namingItems[] = {
+        NewMenuTitle("FETXT.NewSchemeName.Title", 80.0f),
+        ZefPtr<ZNFE_BaseItemDesc>(typed.Get()),
+        ok,
+        NewMenuButton("DontSave", "FETXT.NewSchemeName.DontSave", -90.0f, "OK", "SchemeName",
+                      {"ZNMsg.KillPopUp", "FE.PreviousMenu"}),
+    };
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : namingItems)
+        (void)naming->m_ChildrenItems.Append(item.Get()); // a short list
+    bank.Note("ZNFEP.NewSchemeName", "names a new scheme at its first save; OK saves it under the name");
+}
+
 } // namespace
 
 void FitPopUpTitles(Bank& bank)
@@ -1558,8 +1678,7 @@ void FillFrontEndMenus(Bank& bank)
         // The player's stored teams, to make, change or delete them.
         NewMenuButton("Teams", "FETXT.MainMenu.Teams", 60.0f, "Multiplayer", "Schemes",
                       {"FE.ChangeMenu$ZNFE.Barracks"}),
-        NewMenuButton("Schemes", "FETXT.MainMenu.Schemes", 10.0f, "Lan", "Tips",
-                      {"FE.LoadScheme$", "ZNMsg.Scheme^SetUpPage^", "FE.ChangeMenu$ZNFE.SchemeBuilderBase"}),
+        NewMenuButton("Schemes", "FETXT.MainMenu.Schemes", 10.0f, "Lan", "Tips", {"FE.ChangeMenu$ZNFE.SchemeMenu"}),
         NewMenuButton("Tips", "FETXT.MainMenu.Tips", -40.0f, "Schemes", "Controls", {"ZNMsg.CreatePopUp$ZNFEP.Tips"}),
         NewMenuButton("Controls", "FETXT.MainMenu.Controls", -90.0f, "Tips", "Gribpot",
                       {"FE.ChangeMenu$ZNFE.ControlsPC"}),
@@ -1607,38 +1726,13 @@ void FillFrontEndMenus(Bank& bank)
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : mainItems)
         (void)main->m_ChildrenItems.Append(item.Get()); // a short list
     bank.Note("ZNFE.MainMenu", "the start menu: a quick match, a local game or the destruction game, a LAN game, "
-                               "the team barracks, the scheme editor, the tips, the controls, the Gribpot or quit");
+                               "the team barracks, the schemes, the tips, the controls, the Gribpot or quit");
     FillControllerMenus(bank);
     FillCreateAGameMenus(bank);
     FillGribpotMenus(bank);
     FillMessagePopUps(bank);
 
-    // The scheme editor: the settings list the scheme control service fills one page at a time. Left
-    // and right on a row step its value; the buttons below turn the pages and pick the weapon setting.
-    ZNFE_MenuDescription* schemes = bank.AddNew<ZNFE_MenuDescription>("ZNFE.SchemeBuilderBase");
-    schemes->m_ItemName = XString("SchemeBuilder");
-    schemes->m_DefaultSelectedItem = XString("SchemeList");
-    // Escape keeps the changes, as Back does.
-    SetMenuList(schemes->m_Messages_CancelPressed, {"FE.UpdateScheme$", "FE.PreviousMenu"});
-    const ZefPtr<ZNFE_BaseItemDesc> schemeItems[] = {
-        NewMenuTitle("FETXT.Schemes.Title", 210.0f),
-        NewMenuList("SchemeList", "ZNFE.SchemeList", 45.0f, XVector3{280.0f, 135.0f, 1.0f}, "NextPage"),
-        NewMenuButton("PreviousPage", "FETXT.Schemes.PreviousPage", -145.0f, "SchemeList", "Back",
-                      {"ZNMsg.Scheme^Page^-"}),
-        NewMenuButton("NextPage", "FETXT.Schemes.NextPage", -145.0f, "SchemeList", "Back", {"ZNMsg.Scheme^Page^+"}),
-        NewMenuButton("Back", "FETXT.Back", -205.0f, "NextPage", "SchemeList", {"FE.UpdateScheme$", "FE.PreviousMenu"}),
-    };
-    // The page buttons side by side, left and right keys between them.
-    static_cast<ZNFE_BaseInputItemDesc*>(schemeItems[1].Get())->m_Navigate_Up = XString("Back");
-    ZNFE_BaseInputItemDesc* previous = static_cast<ZNFE_BaseInputItemDesc*>(schemeItems[2].Get());
-    previous->m_Position.x = -140.0f;
-    previous->m_Navigate_Right = XString("NextPage");
-    ZNFE_BaseInputItemDesc* next = static_cast<ZNFE_BaseInputItemDesc*>(schemeItems[3].Get());
-    next->m_Position.x = 140.0f;
-    next->m_Navigate_Left = XString("PreviousPage");
-    for (const ZefPtr<ZNFE_BaseItemDesc>& item : schemeItems)
-        (void)schemes->m_ChildrenItems.Append(item.Get()); // as above
-    bank.Note("ZNFE.SchemeBuilderBase", "the scheme editor's settings pages, opened from the start menu");
+    FillSchemeScreens(bank);
 
     // The tips pop-up: the loading screen's tips in a list the keys scroll, and a way back.
     ZNFE_ListBoxContents* tips = bank.AddNew<ZNFE_ListBoxContents>("ZNFE.TipList");

@@ -134,6 +134,7 @@ void FillSchemeMenus(Bank& bank)
                              "Q.MFactory",
                              "Q.Telepad",
                              "Q.EnableWater",
+                             "Q.NameRefused",
                              "Q.CurrentPage",
                              "Q.Page",
                              "FE.SchemeTampered",

@@ -58,6 +58,8 @@ void SchemeControlService::LoadScheme(const char* requested)
         if (!working || !SchemeValues::CopySchemeDeep(working.Get(), found))
             return;
     }
+    // Which rules a match was played with is the first question about a match.
+    SchemeValues::LogLine("The scheme '" + name.substr(0, 64) + "' is loaded\n");
     RevertScheme();
     if (!lastChoice) {
         const std::string chosen = SchemeValues::Text("Q.Name");

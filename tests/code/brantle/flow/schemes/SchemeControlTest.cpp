@@ -14,6 +14,7 @@
 #include "code/brantle/flow/schemes/SchemeValues.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -225,6 +226,109 @@ TEST_F(SchemeControlTest, CreatingSavingAndDeletingUserSchemesWritesTheSaveGame)
     Command("Remove", "");
     EXPECT_EQ(m_User->m_Schemes.GetCount(), 0u);
     EXPECT_EQ(gSchemeSaves, 3);
+}
+
+// The menus' own action strings, in the order a player sends them: a new scheme from a stock
+// base, named at its first save, changed again later and deleted; the stock base stays as it was.
+TEST_F(SchemeControlTest, TheMenusPathCreatesNamesChangesAndDeletesAScheme)
+{
+    MessageNoter* heard = Noter({"ZNMsg.CreatePopUp", "FE.ChangeMenu", "FE.PreviousMenu"});
+    const int32_t stockWins = m_Stock->m_Schemes[0]->m_Wins;
+    Command("CreateNew", "FE.Scheme.Standard");
+    Command("SetUpPage", "");
+    EXPECT_EQ(Text("Q.Name"), "");
+    EXPECT_EQ(Number("Q.Perm"), 0);
+    Command("Wins", "+");
+    const int32_t wins = Number("Q.Wins");
+    // Leaving asks the name first: nothing is stored yet.
+    Command("CheckForNew", "");
+    EXPECT_EQ(m_User->m_Schemes.GetCount(), 0u);
+    EXPECT_EQ(gSchemeSaves, 0);
+    EXPECT_EQ(Text("Q.NameTemp"), "Settings 1");
+    SendText("FE.CheckSchemeName", "Q.Verdict");
+    EXPECT_EQ(Number("Q.Verdict"), 0);
+    SchemeValues::SetText("Q.Name", Text("Q.NameTemp"));
+    Command("CheckForNew", "");
+    ASSERT_EQ(m_User->m_Schemes.GetCount(), 1u);
+    EXPECT_EQ(std::string(m_User->m_Schemes[0]->m_Name.c_str()), "Settings 1");
+    EXPECT_FALSE(m_User->m_Schemes[0]->m_Permanent);
+    EXPECT_EQ(m_User->m_Schemes[0]->m_Wins, wins);
+    EXPECT_EQ(gSchemeSaves, 1);
+    EXPECT_EQ(m_Stock->m_Schemes[0]->m_Wins, stockWins);
+    EXPECT_TRUE(m_Stock->m_Schemes[0]->m_Permanent);
+    const std::vector<std::string> expected = {"FE.ChangeMenu", "ZNMsg.CreatePopUp", "FE.PreviousMenu"};
+    EXPECT_EQ(heard->m_Heard, expected);
+    EXPECT_EQ(heard->m_Texts[1], "ZNFEP.NewSchemeName");
+
+    // Chosen again later from the player's list, changed and saved in place.
+    SendText("FE.LoadScheme", "FETXT.Scheme.Quick");
+    SendText("FE.LoadScheme", "Settings 1");
+    EXPECT_EQ(Number("Q.Wins"), wins);
+    EXPECT_EQ(Number("Q.Perm"), 0);
+    EXPECT_EQ(Text("ZNNET.Value.Scheme"), "Settings 1");
+    Command("Wins", "+");
+    Command("CheckForNew", "");
+    ASSERT_EQ(m_User->m_Schemes.GetCount(), 1u);
+    EXPECT_EQ(m_User->m_Schemes[0]->m_Wins, Number("Q.Wins"));
+    EXPECT_NE(m_User->m_Schemes[0]->m_Wins, wins);
+    EXPECT_EQ(gSchemeSaves, 2);
+
+    Command("Delete", "Settings 1");
+    Command("Remove", "");
+    EXPECT_EQ(m_User->m_Schemes.GetCount(), 0u);
+    EXPECT_EQ(gSchemeSaves, 3);
+}
+
+// What the list commands refuse: each case starts from an empty user list and a working copy of
+// its own; the counts and names of both lists and the save-game writes tell the outcome.
+TEST_F(SchemeControlTest, TheListCommandsRefuseDuplicatesFullListsAndLockedSchemes)
+{
+    struct Case
+    {
+        const char* What;
+        std::vector<std::string> Users; // "!" in front: kept from deletion; "" an empty entry
+        const char* WorkingName;
+        bool WorkingLocked;
+        const char* Message;
+        uint32_t UsersAfter;
+        int Saves;
+    } const cases[] = {
+        {"duplicate name", {"Mine"}, "Mine", false, "FE.CreateScheme", 1, 0},
+        {"no room", std::vector<std::string>(16, "S"), "New", false, "FE.CreateScheme", 16, 0},
+        {"no room on save", std::vector<std::string>(16, "S"), "New", false, "FE.SaveScheme", 16, 0},
+        {"stock working copy", {}, "FE.Scheme.Standard", true, "FE.SaveScheme", 0, 0},
+        {"new name", {"Mine"}, "Yours", false, "FE.SaveScheme", 2, 1},
+        {"overwrite", {"Mine"}, "Mine", false, "FE.SaveScheme", 1, 1},
+        {"locked record", {"!Locked"}, "Locked", false, "FE.DeleteScheme", 1, 0},
+        {"stock name", {"Mine"}, "FE.Scheme.Standard", true, "FE.DeleteScheme", 1, 1},
+        {"unknown name", {"Mine"}, "Nobody", false, "FE.DeleteScheme", 1, 1},
+        {"no name", {"Mine"}, "", false, "FE.DeleteScheme", 1, 0},
+        {"empty entries", {"", "Mine", ""}, "Mine", false, "FE.DeleteScheme", 2, 1},
+        {"empty entries on save", {"", "Mine"}, "Mine", false, "FE.SaveScheme", 2, 1},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(m_User->m_Schemes.Remove(0, m_User->m_Schemes.GetCount()), S_OK);
+        for (size_t i = 0; i < c.Users.size(); ++i) {
+            const std::string& user = c.Users[i];
+            if (user.empty()) {
+                ASSERT_EQ(m_User->m_Schemes.Append(nullptr), S_OK);
+                continue;
+            }
+            const bool locked = user[0] == '!';
+            // Names of a full list made distinct.
+            const std::string name = (locked ? user.substr(1) : user) + (c.Users.size() > 3 ? std::to_string(i) : "");
+            UserScheme(name)->m_Permanent = locked;
+        }
+        m_Working->m_Name = c.WorkingName;
+        m_Working->m_Permanent = c.WorkingLocked;
+        SchemeValues::SetText("Q.Name", c.WorkingName);
+        gSchemeSaves = 0;
+        SendText(c.Message, "");
+        EXPECT_EQ(m_User->m_Schemes.GetCount(), c.UsersAfter) << c.What;
+        EXPECT_EQ(gSchemeSaves, c.Saves) << c.What;
+        EXPECT_EQ(m_Stock->m_Schemes.GetCount(), 2u) << c.What;
+        EXPECT_TRUE(m_Stock->m_Schemes[0]->m_Permanent) << c.What;
+    }
 }
 
 TEST_F(SchemeControlTest, RoomAndNamesFollowTheUserList)
