@@ -1608,6 +1608,7 @@ void FillSchemeScreens(Bank& bank)
     ZefPtr<ZNFE_TextEditBoxDesc> typed = NewEditBox("SchemeName", "Q.NameTemp", 20.0f, XVector3{150.0f, 10.0f, 1.0f});
     typed->m_AutoActive = false; // highlighting keeps the proposal; Return starts typing over it
     typed->m_MaxTextWidthChars = 20;
+    typed->m_SoftwareKeyboardTitleID = XString("FETXT.NewSchemeName.Title");
     typed->m_Navigate_Up = XString("DontSave");
     typed->m_Navigate_Down = XString("OK");
     SetMenuList(typed->m_Messages_Edited, {"FE.CheckSchemeName$Q.NameRefused"});
