@@ -408,8 +408,13 @@ void AppDataService::LoadPermanentBanks()
         const char* name = ZNGetDataBankName(bank);
         if (bank == kDB_SaveGame) {
             // No save game yet is the normal first start: the defaults then.
-            if (ZefFailed(LoadBankEitherForm(name, kDB_SaveGame)) &&
-                ZefFailed(LoadBankEitherForm("DefSave", kDB_SaveGame)))
+            const ZefResult loaded = ZNLoadSaveBankKeepingStockSchemes([name] {
+                ZefResult r = LoadBankEitherForm(name, kDB_SaveGame);
+                if (ZefFailed(r))
+                    r = LoadBankEitherForm("DefSave", kDB_SaveGame);
+                return r;
+            });
+            if (ZefFailed(loaded))
                 ZefReportError("A data bank could not be loaded: DefSave\n");
             AppWindowPlace& place = ZNGetAppWindowPlace();
             // A save without the values keeps the window's default place.

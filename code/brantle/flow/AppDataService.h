@@ -13,6 +13,7 @@
 #include "engine/kernel/tasks/Service.h"
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 class XStorage;
@@ -99,6 +100,11 @@ uint32_t ZNLanguageOfSettingsValue(const std::string& value);
 
 // The program's data folders, in their mount order, relative to the program's folder.
 const char* const* ZNGetDataFolders(size_t* count);
+
+// Runs a load of the save game's bank and keeps the stock schemes the game ships (read once from
+// the default save into a section no save writes) over any copy the loaded save holds. The
+// load's own result.
+ZefResult ZNLoadSaveBankKeepingStockSchemes(const std::function<ZefResult()>& loadSave);
 
 // The save game: written as the binary bank "SaveGame.zef" into the user's data folder, in one
 // step (temporary file, sync, rename), so a failed write leaves the old save whole.

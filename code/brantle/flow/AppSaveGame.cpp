@@ -8,6 +8,7 @@
 #include "code/brantle/flow/InputMappingCheck.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
 #include "engine/kernel/dataresources/DataResourceKind.h"
+#include "engine/kernel/dataresources/XDataResourceManager.h"
 #include "engine/platform/fs/PlatPaths.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/base/ZefUserFolders.h"
@@ -60,7 +61,57 @@ std::string InstalledFilePath(const char* name)
     return path.empty() ? name : path;
 }
 
+// The stock schemes ship in the default save but are never the player's: they are taken from it
+// into a section that names no bank (never loaded, written or cleared as a bank), so no save game
+// holds them, and the copy an older save game holds is dropped as it loads: the shipped list wins.
+constexpr uint8_t kStockSchemeSection = 12;
+constexpr const char* kStockSchemes = "DATA.LockedSchemes";
+constexpr const char* kStockSchemesAside = "DATA.LockedSchemes.Shipped";
+
+bool HasValueInSection(const char* name, uint8_t section)
+{
+    ZefPtr<XDataResource> resource;
+    return ZefSucceeded(ZNGetDataResource(name, &resource)) && resource && uint8_t(resource->GetSection()) == section;
+}
+
+ZefResult LoadDefaultSaveBank()
+{
+    ZefSuppressOpenFailureReports(1);
+    ZefResult loaded = ZNLoadDataBank(kDefaultSaveName, kDB_SaveGame, kADR_XmlFormat);
+    if (ZefFailed(loaded))
+        loaded = ZNLoadDataBank(kDefaultSaveName, kDB_SaveGame, kADR_BinaryFormat);
+    ZefSuppressOpenFailureReports(-1);
+    return loaded;
+}
+
 } // namespace
+
+ZefResult ZNLoadSaveBankKeepingStockSchemes(const std::function<ZefResult()>& loadSave)
+{
+    XDataResourceManager* manager = ZefGetDataResourceManager();
+    if (manager == nullptr || !loadSave)
+        return E_FAIL;
+    if (!HasValueInSection(kStockSchemes, kStockSchemeSection)) {
+        // Once, before any save game is read: the shipped list out of the default save.
+        (void)LoadDefaultSaveBank(); // without it there is no stock list to keep
+        ZefPtr<XDataResource> stock;
+        if (ZefSucceeded(ZNGetDataResource(kStockSchemes, &stock)) && stock)
+            stock->SetSection(kStockSchemeSection);
+        (void)ZNClearDataBank(kDB_SaveGame);
+    }
+    // Under another name while the save loads, so the save's copy cannot meet it.
+    const bool aside = HasValueInSection(kStockSchemes, kStockSchemeSection) &&
+                       ZefSucceeded(manager->RenameResource(XString(kStockSchemes), XString(kStockSchemesAside)));
+    const ZefResult loaded = loadSave();
+    if (aside) {
+        if (HasValueInSection(kStockSchemes, kDB_SaveGame)) {
+            FlowLogInformation("The stock schemes of the save game are passed over; the shipped ones are kept\n");
+            (void)manager->DeleteResource(XString(kStockSchemes)); // a failure is reported there
+        }
+        (void)manager->RenameResource(XString(kStockSchemesAside), XString(kStockSchemes));
+    }
+    return loaded;
+}
 
 uint32_t ZNLanguageOfLocale(const char* locale)
 {
@@ -143,9 +194,15 @@ bool AppDataService::ApplySavedLanguage()
 
 void AppDataService::LoadSaveGameAndSettings()
 {
-    ZefSuppressOpenFailureReports(1);
-    const ZefResult saved = ZNLoadDataBank(kSaveGameName, kDB_SaveGame, kADR_BinaryFormat);
-    ZefSuppressOpenFailureReports(-1);
+    ZefResult defaults = S_OK;
+    const ZefResult saved = ZNLoadSaveBankKeepingStockSchemes([&defaults] {
+        ZefSuppressOpenFailureReports(1);
+        const ZefResult r = ZNLoadDataBank(kSaveGameName, kDB_SaveGame, kADR_BinaryFormat);
+        ZefSuppressOpenFailureReports(-1);
+        if (ZefFailed(r))
+            defaults = LoadDefaultSaveBank(); // reported below when it fails too
+        return r;
+    });
     if (ZefFailed(saved)) {
         // Something that is no file where the save belongs is passed over (reading it could hang
         // the start); the player is told why the settings are the defaults.
@@ -161,11 +218,6 @@ void AppDataService::LoadSaveGameAndSettings()
         std::string value;
         if (ZefSucceeded(ZefReadUserSettings(&settings)) && settings.Get(kSettingsKey, "Language", &value))
             chosen = ZNLanguageOfSettingsValue(value);
-        ZefSuppressOpenFailureReports(1);
-        ZefResult defaults = ZNLoadDataBank(kDefaultSaveName, kDB_SaveGame, kADR_XmlFormat);
-        if (ZefFailed(defaults))
-            defaults = ZNLoadDataBank(kDefaultSaveName, kDB_SaveGame, kADR_BinaryFormat);
-        ZefSuppressOpenFailureReports(-1);
         if (ZefFailed(defaults))
             ZefReportError("Neither the save game nor the default save game could be loaded\n");
         if (chosen != kLanguageNone)

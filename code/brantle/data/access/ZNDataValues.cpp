@@ -185,6 +185,12 @@ ZefResult ZNAddDataResource(const char* name, const char* text, uint8_t section,
     return m != nullptr ? m->AddResource(XString(name), text != nullptr ? text : "", section, flags) : E_FAIL;
 }
 
+ZefResult ZNAddDataContainer(const char* name, XContainer* record, uint8_t section, uint32_t flags)
+{
+    XDataResourceManager* m = ManagerToStore(name);
+    return m != nullptr ? m->AddResource(XString(name), record, section, flags) : E_FAIL;
+}
+
 uint32_t ZNGetDataResourceCount()
 {
     XDataResourceManager* m = ZefGetDataResourceManager();

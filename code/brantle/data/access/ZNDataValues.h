@@ -60,6 +60,8 @@ ZefResult ZNGetDataResource(const char* name, ZefPtr<XDataResource>* resource);
 // Adds an int32 or a string value through the manager (add flags as the manager takes them).
 ZefResult ZNAddDataInt(const char* name, int32_t value, uint8_t section, uint32_t flags);
 ZefResult ZNAddDataResource(const char* name, const char* text, uint8_t section, uint32_t flags);
+// Adds a record value: a copy of the given record (of its class) under the name.
+ZefResult ZNAddDataContainer(const char* name, XContainer* record, uint8_t section, uint32_t flags);
 uint32_t ZNGetDataResourceCount();
 // The next resource from *iterator on (start at 0), with a reference; passes over container
 // values that hold no record. False at the end.

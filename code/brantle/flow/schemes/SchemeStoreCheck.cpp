@@ -1,5 +1,6 @@
 #include "code/brantle/flow/schemes/SchemeStoreCheck.h"
 
+#include "code/brantle/data/access/ZNDataBanks.h"
 #include "code/brantle/flow/schemes/SchemeControlService.h"
 #include "code/brantle/flow/schemes/SchemeValues.h"
 
@@ -9,9 +10,21 @@
 bool CheckStoredSchemes()
 {
     XContainer* record = nullptr;
+    ZefPtr<XDataResource> resource;
+    if (ZefFailed(ZNGetDataResource("DATA.Schemes", &resource)) || !resource) {
+        // A save game from before the player kept schemes has no list: an empty one is made in
+        // the save's section, so the first scheme the player makes is kept.
+        ZefPtr<SchemeColective> made(static_cast<SchemeColective*>(SchemeColective::sClass.CreateInstance()));
+        if (ZefFailed(ZNAddDataContainer("DATA.Schemes", made.Get(), kDB_SaveGame, 0))) {
+            SchemeValues::LogLine("Failed to create data resource : DATA.Schemes\n");
+            return false;
+        }
+        SchemeValues::LogLine("The save game had no list of own schemes; an empty one was made\n");
+        return true;
+    }
     if (ZefFailed(ZNGetDataContainer("DATA.Schemes", &record)) || record == nullptr ||
         !record->GetClass()->IsDerivedFrom(&SchemeColective::sClass))
-        return false; // no save game loaded: nothing to put in order
+        return false; // a value of that name that is no list: creating a scheme tells the player
     SchemeColective* list = static_cast<SchemeColective*>(record);
     bool changed = false;
     for (uint32_t i = list->m_Schemes.GetCount(); i-- > 0;) {

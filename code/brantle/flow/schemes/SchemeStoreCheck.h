@@ -5,5 +5,6 @@
 // free proposed name, no scheme is kept from deletion, and every setting is brought into the
 // range the editor keeps. Main thread only.
 
-// True when anything changed (the save game is then worth writing); false also without a list.
+// A save game without the list gets an empty one in the save's section. True when anything changed
+// or was made (the save game is then worth writing); false when a value of that name is no list.
 bool CheckStoredSchemes();

@@ -5,6 +5,7 @@
 
 #include "code/brantle/data/access/ZNDataBanks.h"
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/setup/SchemeData.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/AppDataService.h"
 #include "code/brantle/flow/AppRootService.h"
@@ -222,6 +223,77 @@ TEST_F(AppDataServiceTest, ASaveGameSurvivesAFailedWriteAndIsReadBack)
     AppDataService::LoadSaveGameAndSettings();
     EXPECT_EQ(SavedLanguage(), kLanguageSpanish);
     EXPECT_EQ(GetAppData()->Language, kLanguageSpanish);
+}
+
+// A list of schemes in the save game's section, each name with its turn time.
+SchemeColective* AddSchemeList(XDataResourceManager* data, const char* name,
+                               std::initializer_list<std::pair<const char*, int32_t>> schemes)
+{
+    ZefPtr<SchemeColective> list(static_cast<SchemeColective*>(SchemeColective::sClass.CreateInstance()));
+    EXPECT_EQ(data->AddResource(XString(name), static_cast<XContainer*>(list.Get()), kDB_SaveGame, 0), S_OK);
+    XContainer* stored = nullptr;
+    EXPECT_EQ(data->GetContainer(XString(name), &stored), S_OK);
+    auto* added = static_cast<SchemeColective*>(stored);
+    for (const auto& [schemeName, turnTime] : schemes) {
+        ZefPtr<SchemeData> scheme(static_cast<SchemeData*>(SchemeData::sClass.CreateInstance()));
+        scheme->m_Name = schemeName;
+        scheme->m_TurnTime = turnTime;
+        EXPECT_EQ(added->m_Schemes.Append(scheme.Get()), S_OK);
+    }
+    return added;
+}
+
+// Each scheme of a list: its name and turn time; empty without the list.
+std::vector<std::pair<std::string, int32_t>> SchemesOf(const char* name)
+{
+    std::vector<std::pair<std::string, int32_t>> schemes;
+    XContainer* record = nullptr;
+    if (ZefFailed(ZNGetDataContainer(name, &record)) || record == nullptr)
+        return schemes;
+    auto* list = static_cast<SchemeColective*>(record);
+    for (uint32_t i = 0; i < list->m_Schemes.GetCount(); ++i)
+        schemes.emplace_back(list->m_Schemes[i]->m_Name.c_str(), list->m_Schemes[i]->m_TurnTime);
+    return schemes;
+}
+
+// The stock schemes are the game's, not the player's: a save game written before they were kept
+// out of it still loads with its own schemes, but the shipped stock list wins, and no save written
+// after holds them.
+TEST_F(AppDataServiceTest, TheShippedStockSchemesWinOverASavedCopyAndAreNeverSaved)
+{
+    using Schemes = std::vector<std::pair<std::string, int32_t>>;
+    AddSchemeList(m_Data, "DATA.LockedSchemes", {{"FE.Scheme.Standard", 30000}, {"FETXT.Scheme.Quick", 45000}});
+    AddSchemeList(m_Data, "DATA.Schemes", {});
+    WriteDefaultSave(kLanguageNone);
+
+    AddValue("SAVE.Language", uint32_t(kLanguageSpanish), kDB_SaveGame);
+    AddSchemeList(m_Data, "DATA.LockedSchemes", {{"FE.Scheme.Standard", 90000}, {"FE.Scheme.Gone", 1000}});
+    AddSchemeList(m_Data, "DATA.Schemes", {{"Mine", 20000}});
+    ASSERT_EQ(m_Data->SaveBank("SaveGame.zef", kDB_SaveGame, kADR_BinaryFormat), S_OK);
+    EXPECT_TRUE(ZefSucceeded(m_Data->Reset()));
+
+    const Schemes shipped = {{"FE.Scheme.Standard", 30000}, {"FETXT.Scheme.Quick", 45000}};
+    AppDataService::LoadSaveGameAndSettings();
+    EXPECT_EQ(SavedLanguage(), kLanguageSpanish);
+    EXPECT_EQ(SchemesOf("DATA.LockedSchemes"), shipped);
+    EXPECT_EQ(SchemesOf("DATA.Schemes"), Schemes({{"Mine", 20000}}));
+    // Read again over the loaded values (the start-up's own load): still the shipped list.
+    AppDataService::LoadSaveGameAndSettings();
+    EXPECT_EQ(SchemesOf("DATA.LockedSchemes"), shipped);
+    EXPECT_EQ(SchemesOf("DATA.Schemes"), Schemes({{"Mine", 20000}}));
+
+    ASSERT_EQ(WriteSaveGame(), S_OK);
+    EXPECT_TRUE(ZefSucceeded(m_Data->Reset()));
+    ASSERT_TRUE(ZefSucceeded(ZNLoadDataBank("SaveGame", kDB_SaveGame, kADR_BinaryFormat)));
+    EXPECT_EQ(SchemesOf("DATA.LockedSchemes"), Schemes());
+    EXPECT_EQ(SchemesOf("DATA.Schemes"), Schemes({{"Mine", 20000}}));
+
+    // Without a save game the defaults load, with the stock list kept the same way.
+    EXPECT_TRUE(ZefSucceeded(m_Data->Reset()));
+    std::filesystem::remove(UserPath("SaveGame.zef"));
+    AppDataService::LoadSaveGameAndSettings();
+    EXPECT_EQ(SchemesOf("DATA.LockedSchemes"), shipped);
+    EXPECT_EQ(SchemesOf("DATA.Schemes"), Schemes());
 }
 
 TEST_F(AppDataServiceTest, AnOutOfDateSaveIsMovedAsideOnlyInDeveloperBuilds)

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """A scheme made in the scheme menu outlives the game: made and named in a first run, it is found
-again after a restart, chosen for a local game, changed, and deleted. A broken save game is passed
-over, and the next scheme writes a whole one.
+again after a restart, chosen for a local game, changed, and deleted; the save never holds the
+stock schemes. A broken save game is passed over, and the next scheme writes a whole one.
 
 The built game runs under an X server; keys are pressed in its window with xdotool and the game's
 log names each menu and pop-up it creates. The scheme is looked for in the save game the game
@@ -137,6 +137,8 @@ class SchemeSaveTest(unittest.TestCase):
             stored = saved_game(user)
             self.assertIsNotNone(stored, text[-4000:])
             self.assertIn(SCHEME_NAME.encode(), stored)
+            # The stock schemes ship with the game; a save never holds them.
+            self.assertNotIn(b"DATA.LockedSchemes", stored)
 
             # After the restart the scheme is on the local game's scheme list (own schemes first).
             game = self.start(user)

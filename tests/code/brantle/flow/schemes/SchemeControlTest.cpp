@@ -2,6 +2,7 @@
 // working copy, the editor values and the settings list, with the service started on top.
 #include "tests/code/brantle/flow/FlowTestSupport.h"
 
+#include "code/brantle/data/access/ZNDataBanks.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/frontend/ZNFE_ListDescs.h"
 #include "code/brantle/data/frontend/ZNFE_UnlockableItem.h"
@@ -466,6 +467,35 @@ TEST_F(SchemeControlTest, ASavedListIsPutInOrderWhenTheServiceStarts)
     EXPECT_EQ(std::string(m_User->m_Schemes[2]->m_Name.c_str()), "Settings 2");
     EXPECT_EQ(std::string(m_User->m_Schemes[3]->m_Name.c_str()), "Settings 3");
     EXPECT_FALSE(CheckStoredSchemes());
+}
+
+// A save game from before the player kept schemes has no list of them: the service's start makes
+// an empty one in the save's section, and the player's first scheme is kept.
+TEST_F(SchemeControlTest, ASaveWithoutTheOwnListGetsOneAndTheFirstNewSchemeIsKept)
+{
+    m_User = nullptr;
+    ASSERT_EQ(m_Data->DeleteResource(XString("DATA.Schemes")), S_OK);
+    // Without the list nothing can be made.
+    Command("CreateNew", "FE.Scheme.Standard");
+    SchemeValues::SetText("Q.Name", "Lost");
+    Command("CheckForNew", "");
+    EXPECT_EQ(gSchemeSaves, 0);
+    EXPECT_TRUE(CheckStoredSchemes()); // as the service's start runs it
+    {
+        ZefPtr<XDataResource> list;
+        ASSERT_EQ(ZNGetDataResource("DATA.Schemes", &list), S_OK);
+        EXPECT_EQ(list->GetSection(), kDB_SaveGame);
+    }
+    EXPECT_FALSE(CheckStoredSchemes());
+
+    Command("CreateNew", "FE.Scheme.Standard");
+    SchemeValues::SetText("Q.Name", "Mine");
+    Command("CheckForNew", "");
+    SchemeColective* made = SchemeValues::FindList("DATA.Schemes");
+    ASSERT_NE(made, nullptr);
+    ASSERT_EQ(made->m_Schemes.GetCount(), 1u);
+    EXPECT_EQ(std::string(made->m_Schemes[0]->m_Name.c_str()), "Mine");
+    EXPECT_EQ(gSchemeSaves, 1);
 }
 
 TEST_F(SchemeControlTest, SettingsPagesListTheirRows)
