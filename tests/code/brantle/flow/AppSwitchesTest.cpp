@@ -291,7 +291,8 @@ TEST_F(AppSwitchesTest, LobbyNamesTheOtherMachinesCannotTakeAreRefused)
     };
     for (const char* name : {"/NAME", "/GAME"})
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(name) + ":" + (c.Value != nullptr ? std::string(c.Value).substr(0, 70) : "(none)"));
+            SCOPED_TRACE(std::string(name) + ":" +
+                         (c.Value != nullptr ? std::string(c.Value).substr(0, 70) : "(none)"));
             ZNReleaseAppData();
             ErrorReportCapture errors;
             EXPECT_TRUE(Take(name, c.Value)); // taken, also when refused
