@@ -3,6 +3,8 @@
 #include "code/brantle/flow/AppDataService.h"
 
 #include "code/brantle/flow/FlowHelpers.h"
+#include "code/brantle/flow/teams/StoredTeamsCheck.h"
+#include "code/brantle/flow/teams/TeamNameRules.h"
 #include "engine/kernel/app/ZefAppBase.h"
 #include "engine/platform/time/PlatClock.h"
 #include "engine/runtime/base/ZefReportError.h"
@@ -33,6 +35,16 @@ std::string UpperCase(const char* value)
 bool IsEmpty(const char* value)
 {
     return value == nullptr || value[0] == '\0';
+}
+
+// A nick or game title the other machines take: one they would cut or refuse, or one that
+// would break the menus' action strings, would leave the game unlisted or its teams refused.
+bool IsPeerName(const char* value)
+{
+    if (IsEmpty(value))
+        return false;
+    const std::string text = value;
+    return text.size() <= kMaxPeerTextLength && !TeamNameRules::HasReservedCharacter(text);
 }
 
 // A switch that sets or clears one option; a value is ignored.
@@ -132,18 +144,22 @@ struct LobbySwitch
     bool AppData::*Option;
     const char* Before; // the value follows when a text is stored
     const char* After;
+    // A text that names the player or the game to the other machines; null: any text.
+    const char* RefusedMessage;
 };
 
 const LobbySwitch kLobbySwitches[] = {
     {"/ENABLEPORTFORWARDING", nullptr, &AppData::PortForwarding, "  Universal Plug + Play port forwarding enabled.\n",
-     ""},
-    {"/HOST", nullptr, &AppData::AutoHost, "  GSA triggered - hosting a game\n", ""},
-    {"/JOIN", nullptr, &AppData::AutoJoin, "  GSA triggered - joining a game\n", ""},
-    {"/LAN", nullptr, &AppData::AutoLan, "  Hosting or joining a game on the LAN\n", ""},
-    {"/NAME", &AppData::LoginNick, nullptr, "  GSA - Using ", " as login nick\n"},
-    {"/GAME", &AppData::HostGameName, nullptr, "  GSA - Using ", " as game to host/join\n"},
+     "", nullptr},
+    {"/HOST", nullptr, &AppData::AutoHost, "  GSA triggered - hosting a game\n", "", nullptr},
+    {"/JOIN", nullptr, &AppData::AutoJoin, "  GSA triggered - joining a game\n", "", nullptr},
+    {"/LAN", nullptr, &AppData::AutoLan, "  Hosting or joining a game on the LAN\n", "", nullptr},
+    {"/NAME", &AppData::LoginNick, nullptr, "  GSA - Using ", " as login nick\n",
+     "Switch /NAME needs a nick of 1 to 64 bytes without control characters or ^ $ # %\n"},
+    {"/GAME", &AppData::HostGameName, nullptr, "  GSA - Using ", " as game to host/join\n",
+     "Switch /GAME needs a game title of 1 to 64 bytes without control characters or ^ $ # %\n"},
     {"/GAMETIMESTAMP", &AppData::GameTimestamp, nullptr, "  GSA - Using ",
-     " as timestamp to confirm identity of game to join\n"},
+     " as timestamp to confirm identity of game to join\n", nullptr},
 };
 
 // Switches that are taken and change nothing in the game.
@@ -253,6 +269,10 @@ bool AppDataService::HandleOption(const char* name, const char* value)
     for (const LobbySwitch& s : kLobbySwitches) {
         if (!Is(name, s.Name))
             continue;
+        if (s.Text != nullptr && s.RefusedMessage != nullptr && !IsPeerName(value)) {
+            ZefReportError(s.RefusedMessage);
+            return true;
+        }
         if (s.Text != nullptr) {
             FlowLogInformation(std::string(s.Before) + Echo(value) + s.After);
             data->*s.Text = value != nullptr ? value : "";

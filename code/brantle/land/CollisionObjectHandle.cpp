@@ -20,10 +20,11 @@ XVector3 UnitOr(const XVector3& v, const XVector3& otherwise)
 const XVector3 kUp = {0.0f, 1.0f, 0.0f};
 
 // A radius that is not finite would make a sphere that every query meets and that pushes
-// others out of every world: it is a sphere of no size.
+// others out of every world; a negative one reaches as far as its size, since the tests square
+// the sum of the radii. Either is a sphere of no size.
 float SaneRadius(float radius)
 {
-    return std::isfinite(radius) ? radius : 0.0f;
+    return std::isfinite(radius) && radius > 0.0f ? radius : 0.0f;
 }
 
 } // namespace

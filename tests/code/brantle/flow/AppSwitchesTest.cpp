@@ -260,6 +260,52 @@ TEST_F(AppSwitchesTest, LobbySwitchesWriteTheirLineAndStoreTheirText)
     EXPECT_STREQ(GetAppData()->GameTimestamp.c_str(), "1700000000");
 }
 
+// The nick and the game title go to the other machines and into the menus' action strings: one
+// they would cut, or one holding a control byte or a separator, is refused with a word and leaves
+// the stored text empty (the computer's name, the typed title take over).
+TEST_F(AppSwitchesTest, LobbyNamesTheOtherMachinesCannotTakeAreRefused)
+{
+    const std::string longest(64, 'a');
+    const std::string tooLong(65, 'a');
+    const std::string huge(10000, 'x');
+    struct Case
+    {
+        const char* Value;
+        bool Taken;
+    };
+    const Case cases[] = {
+        {"Castle", true},
+        {longest.c_str(), true},
+        {"Caf\xC3\xA9", true},
+        {nullptr, false},
+        {"", false},
+        {tooLong.c_str(), false},
+        {huge.c_str(), false},
+        {"Cas\ttle", false},
+        {"Castle\x1B[2J", false},
+        {"Ca\x7Fstle", false},
+        {"FE.ChangeMenu$ZNFE.Options", false},
+        {"a^b", false},
+        {"a#b", false},
+        {"50%", false},
+    };
+    for (const char* name : {"/NAME", "/GAME"})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(name) + ":" +
+                         (c.Value != nullptr ? std::string(c.Value).substr(0, 70) : "(none)"));
+            ZNReleaseAppData();
+            ErrorReportCapture errors;
+            EXPECT_TRUE(Take(name, c.Value)); // taken, also when refused
+            const AppData* data = GetAppData();
+            const std::string stored = std::string(data->LoginNick.c_str()) + data->HostGameName.c_str();
+            EXPECT_EQ(stored, c.Taken ? c.Value : "");
+            EXPECT_EQ(errors.Text().empty(), c.Taken) << errors.Text();
+            if (!c.Taken)
+                EXPECT_NE(errors.Text().find(std::string("Switch ") + name + " needs"), std::string::npos);
+        }
+    ZNReleaseAppData();
+}
+
 TEST_F(AppSwitchesTest, UnknownNamesAreReportedUnlessTheEngineKnowsThem)
 {
     struct Case

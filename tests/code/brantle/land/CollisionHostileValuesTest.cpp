@@ -235,4 +235,35 @@ TEST_F(CollisionHostileValues, TheVectorHelpersGiveFiniteVectors)
     }
 }
 
+// A sphere given a negative radius is of no size: squared, the sum of the radii would make it
+// reach as far as a sphere of that size the other way.
+TEST_F(CollisionHostileValues, ASphereOfNegativeRadiusReachesNoFurtherThanOneOfNoSize)
+{
+    CollisionObjectHandle target;
+    target.CreateAt({10, 0, 40}, 8.0f, kCollisionGrib, 0);
+    target.SetOwner(TaskId(7)); // a sphere of no owner is skipped by the first-hit search
+    for (const float radius : {-50.0f, -8.5f, -1.0f, -3e38f}) {
+        const std::string name = "radius " + Describe(radius);
+        CollisionObjectHandle probe;
+        probe.CreateAt({0, 0, 40}, radius, 0, kCollisionGrib);
+        int found = 0;
+        probe.BeginOverlapQuery();
+        for (uint16_t i = CollisionObjectHandle::NextQueryResult(); i != kNoCollisionObject && found < 10;
+             i = CollisionObjectHandle::NextQueryResult())
+            ++found;
+        CollisionObjectHandle::EndQuery();
+        EXPECT_EQ(found, 0) << name;
+        probe.BeginSweepQuery({0.001f, 0, 0}, 100);
+        for (uint16_t i = CollisionObjectHandle::NextQueryResult(); i != kNoCollisionObject && found < 10;
+             i = CollisionObjectHandle::NextQueryResult())
+            ++found;
+        CollisionObjectHandle::EndQuery();
+        EXPECT_EQ(found, 0) << name;
+        // At no size it meets the target once its centre is inside.
+        EXPECT_EQ(probe.FindFirstSweepHit({0.1f, 0, 0}, 100, kNoCollisionOwner), target.GetIndex()) << name;
+        probe.Release();
+    }
+    target.Release();
+}
+
 } // namespace

@@ -21,6 +21,7 @@
 #include "engine/runtime/io/ZefStorage.h"
 #include "engine/runtime/object/ZefCore.h"
 
+#include <limits>
 #include <map>
 #include <string>
 #include <vector>
@@ -215,6 +216,84 @@ TEST_F(HeadlessParticlesTest, TheShippedGasPoisonsAGribInReachAndOnlyOnce)
     ASSERT_EQ(near->Blows.size(), 1u);
     EXPECT_EQ(near->Blows[0], 0) << "gas poisons, it does not wound";
     EXPECT_TRUE(far->Blows.empty());
+}
+
+// A changed bank may give the gas hostile numbers: a sphere of no size or a negative one, one
+// that shrinks without end, a test on one slot in 65535, no time of immunity, the most poison, a
+// pool as large as the field allows, no spawn interval, no particle life. The cloud still ends
+// by itself, gives its poison at most once to a Grib, and never wounds.
+TEST_F(HeadlessParticlesTest, TheGasWithHostileBankValuesStillEndsAndPoisonsAtMostOnce)
+{
+    LoadShipped("PartTwk.xml", kDB_PartTwk);
+    AddInt("Grib.Poison.Default", 0);
+    SetFloat("Water.Level", -100.0f);
+    Hear("Grib.Poison");
+    ZNSetGribManagerView(&m_Gribs);
+    XContainer* record = nullptr;
+    ASSERT_EQ(ZNGetDataContainer("ZNP_PoisonGasCloud", &record), S_OK);
+    auto* gas = dynamic_cast<ParticleEmitterContainer*>(record);
+    ASSERT_NE(gas, nullptr);
+    ZefPtr<XContainer> shipped(static_cast<XContainer*>(gas->GetClass()->CreateInstance()));
+    ASSERT_TRUE(shipped);
+    ASSERT_EQ(XContainer::CopyFields(shipped.Get(), gas), S_OK);
+    CloudTargetEntity* near = Grib(2, {8.0f, 4.0f, 0.0f});
+    // Beyond the cloud's spread and the shipped sphere; a sphere of -50 reached it before.
+    CloudTargetEntity* far = Grib(5, {40.0f, 0.0f, 0.0f});
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* Name;
+        void (*Change)(ParticleEmitterContainer&, float);
+        int Poisons; // -1: at most one (the Grib out of the cloud's reach only a growing sphere meets)
+    };
+    const Case cases[] = {
+        {"no radius", [](ParticleEmitterContainer& e, float) { e.m_ParticleCollisonRadius = 0.0f; }, -1},
+        {"negative radius", [](ParticleEmitterContainer& e, float) { e.m_ParticleCollisonRadius = -50.0f; }, -1},
+        {"radius not a number", [](ParticleEmitterContainer& e, float n) { e.m_ParticleCollisonRadius = n; }, -1},
+        {"endless shrinking", [](ParticleEmitterContainer& e, float) { e.m_ParticleCollisonRadiusVelocity = -1.0e30f; },
+         -1},
+        {"endless growth", [](ParticleEmitterContainer& e, float) { e.m_ParticleCollisonRadiusVelocity = 1.0e30f; }, 2},
+        {"one slot in 65535", [](ParticleEmitterContainer& e, float) { e.m_ParticleCollisionFreq = 65535; }, -1},
+        {"largest pool, debug balls",
+         [](ParticleEmitterContainer& e, float) {
+             e.m_EmitterMaxParticles = 65535;
+             e.m_ParticleCollisionFreq = 65535;
+             e.m_ParticleCollisionShowDebug = true;
+         },
+         -1},
+        {"no spawn interval", [](ParticleEmitterContainer& e, float) { e.m_EmitterSpawnFreq = 0; }, -1},
+        {"no particle life", [](ParticleEmitterContainer& e, float) { e.m_ParticleLife = 0; }, -1},
+        {"most poison, no immunity",
+         [](ParticleEmitterContainer& e, float) {
+             e.m_ParticleCollisionGribPoisonMagnitude = 255;
+             e.m_ParticleCollisionImmuneTime = 0;
+         },
+         1}, // last: its poison is the last given
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ASSERT_EQ(XContainer::CopyFields(gas, shipped.Get()), S_OK);
+        // The cloud only rises: sideways it reaches its spread and its sphere, never the far Grib.
+        gas->m_ParticleVelocityRandomise = XVector3{0.0f, 0.3f, 0.0f};
+        c.Change(*gas, nan);
+        near->Blows.clear();
+        far->Blows.clear();
+        const int poisoned = Count("Grib.Poison");
+        const XVector3 at{0.0f, 0.0f, 0.0f};
+        ASSERT_NE(CreateParticleEffect(&at, "ZNP_Explosion_Gas", 0, 0.0f, -1), 0);
+        RunUntil(m_Time + 6000);
+        EXPECT_TRUE(Children().empty()) << "the cloud has gone";
+        EXPECT_EQ(ZNGetActiveObjectCount(), 0u);
+        if (c.Poisons < 0)
+            EXPECT_LE(Count("Grib.Poison") - poisoned, 1);
+        else
+            EXPECT_EQ(Count("Grib.Poison") - poisoned, c.Poisons);
+        EXPECT_LE(near->Blows.size(), 1u);
+        EXPECT_EQ(far->Blows.size(), std::string(c.Name) == "endless growth" ? 1u : 0u);
+        for (int32_t damage : near->Blows)
+            EXPECT_EQ(damage, 0);
+    }
+    EXPECT_EQ(Int("Grib.Poison.Default"), 255) << "the last poison given was the most";
 }
 
 } // namespace
