@@ -506,7 +506,8 @@ void FillResultMenus(Bank& bank)
     // A network game's results: the game browser names these at a round's or the match's end.
     // After a round every player goes back to the lobby to ready up for the next; after the match,
     // to the LAN screen.
-    const struct {
+    const struct
+    {
         const char* Name;
         const char* Title;
         const char* Wins;

@@ -148,7 +148,8 @@ TEST_F(GameBrowserBaseTest, ANewLobbyOffersALevelTheDataHolds)
 {
     // The harbour when the data holds it; else the prebuilt hill, so no machine starts on a level
     // it cannot read. Each case adds its level to the data of the one before.
-    const struct {
+    const struct
+    {
         const char* Added;
         const char* Offered;
     } cases[] = {
