@@ -502,6 +502,38 @@ void FillResultMenus(Bank& bank)
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : matchItems)
         (void)match->m_ChildrenItems.Append(item.Get()); // a short list
     bank.Note("ZNFE.WinMatch", "after the match's last round: its winner and the way back to the main menu");
+
+    // A network game's results: the game browser names these at a round's or the match's end.
+    // After a round every player goes back to the lobby to ready up for the next; after the match,
+    // to the LAN screen.
+    const struct
+    {
+        const char* Name;
+        const char* Title;
+        const char* Wins;
+        const char* Next;
+        const char* Note;
+    } networkResults[] = {
+        {"ZNNET.WinRound", "FETXT.WinRound.Title", "FETXT.WinRound.Wins", "FE.ChangeMenu$ZNNET.GameLobby",
+         "after a network round that did not decide the match: its winner, then the lobby for the next"},
+        {"ZNNET.WinMatch", "FETXT.WinMatch.Title", "FETXT.WinMatch.Wins", "FE.ChangeMenu$ZNNET.MainMenu",
+         "after a network match's last round: its winner, then the LAN screen"},
+    };
+    for (const auto& result : networkResults) {
+        ZNFE_MenuDescription* menu = bank.AddNew<ZNFE_MenuDescription>(result.Name);
+        menu->m_ItemName = XString(result.Name + 6); // without "ZNNET."
+        menu->m_DefaultSelectedItem = XString("Continue");
+        SetMenuList(menu->m_Messages_CancelPressed, {result.Next});
+        const ZefPtr<ZNFE_BaseItemDesc> items[] = {
+            NewMenuTitle(result.Title, 180.0f),
+            NewResultText("Winner", "FE.WinString", 115.0f, 180.0f, 20.0f),
+            NewResultText("Wins", result.Wins, 30.0f, 130.0f, 12.0f),
+            NewMenuButton("Continue", "FETXT.WinMatch.Continue", -90.0f, "Continue", "Continue", {result.Next}),
+        };
+        for (const ZefPtr<ZNFE_BaseItemDesc>& item : items)
+            (void)menu->m_ChildrenItems.Append(item.Get()); // a short list
+        bank.Note(result.Name, result.Note);
+    }
 }
 
 // The sound options: each row's button toggles a volume or the output mode, the box beside it

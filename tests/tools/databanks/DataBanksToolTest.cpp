@@ -82,6 +82,19 @@ TEST_F(DataBanksTool, WritesTheDefaultBanksAndTheirObjectFileForms)
     EXPECT_EQ(active, 0);
 }
 
+// A network game's end names its own results screens; without them both machines are left on an
+// empty screen when a round or the match ends.
+TEST_F(DataBanksTool, WritesTheNetworkGamesResultsScreens)
+{
+    ASSERT_EQ(RunTool(At("out")), 0);
+    ZefPtr<XDataResourceManager> menus = Load("out/Tweak/MenuTwk.xml", kADR_XmlFormat);
+    for (const char* name : {"ZNNET.WinRound", "ZNNET.WinMatch"}) {
+        XContainer* menu = nullptr;
+        EXPECT_EQ(menus->GetContainer(XString(name), &menu), S_OK) << name;
+        EXPECT_NE(menu, nullptr) << name;
+    }
+}
+
 // The banks in the tree are the program's output: a value edited into a bank file by hand would
 // vanish the next time the banks are written, so every written file must match its committed copy.
 TEST_F(DataBanksTool, TheTreesBanksAreWhatItWrites)

@@ -2,6 +2,7 @@
 
 #include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
 #include "code/brantle/data/setup/GameInitData.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/FlowControlService.h"
@@ -166,6 +167,23 @@ int32_t BrowserMessageNumber(const TaskMessage* message)
     if (const auto* values = dynamic_cast<const PlayerDetectionMessage*>(message))
         return values->Number;
     return 0;
+}
+
+bool IsLevelRecord(const char* name)
+{
+    XContainer* record = nullptr;
+    return ZefSucceeded(ZNGetDataContainer(name, &record)) && record != nullptr &&
+           record->GetClass()->IsDerivedFrom(&ZNFE_LevelDetails::sClass);
+}
+
+// The level a new lobby offers. Data without the harbour would start every machine on a level it
+// cannot read (a random land and no script), so its prebuilt hill is offered instead.
+const char* LobbyFirstLevel()
+{
+    for (const char* level : {"Multi.RiverBoatHarbour", "Multi.Greenhill"})
+        if (IsLevelRecord(level))
+            return level;
+    return "Multi.RiverBoatHarbour";
 }
 
 } // namespace
@@ -473,7 +491,7 @@ void GameBrowserBase::Initialise()
     m_IsHost = m_Sharing = m_GameBegun = m_Joined = m_WaitingForHost = m_DigestRequested = false;
     m_NetShutdownComplete = false;
     m_AcceptingPlayers = true;
-    SetUpSetText("ZND.Level.Current", "Multi.RiverBoatHarbour");
+    SetUpSetText("ZND.Level.Current", LobbyFirstLevel());
     SetUpSetText("ZNNET.Value.Scheme", "FE.Scheme.Standard");
     SetUpSetText("ZNNET.Display.Scheme", SetUpText("FE.Scheme.Standard").c_str());
     SetUpBroadcastText("FE.LoadScheme", "FE.Scheme.Standard");

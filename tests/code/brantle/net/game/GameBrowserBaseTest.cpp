@@ -6,6 +6,7 @@
 
 #include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
 #include "code/brantle/data/setup/GameInitData.h"
 #include "code/brantle/flow/GameSetUpValues.h"
 #include "code/brantle/net/game/GameBrowserBase.h"
@@ -141,6 +142,29 @@ TEST_F(GameBrowserBaseTest, InitialisationMakesTheCurrentBrowserAndCleanUpLetsGo
     EXPECT_EQ(next->OpenLobbyPort(), S_OK);
     m_Tasks->RemoveTask(next->GetTaskId());
     m_Tasks->ReleaseRemovedTasks();
+}
+
+TEST_F(GameBrowserBaseTest, ANewLobbyOffersALevelTheDataHolds)
+{
+    // The harbour when the data holds it; else the prebuilt hill, so no machine starts on a level
+    // it cannot read. Each case adds its level to the data of the one before.
+    const struct
+    {
+        const char* Added;
+        const char* Offered;
+    } cases[] = {
+        {"Multi.Greenhill", "Multi.Greenhill"},
+        {"Multi.RiverBoatHarbour", "Multi.RiverBoatHarbour"},
+    };
+    for (const auto& c : cases) {
+        ZefPtr<ZNFE_LevelDetails> level(static_cast<ZNFE_LevelDetails*>(ZNFE_LevelDetails::sClass.CreateInstance()));
+        AddValue(c.Added, static_cast<XContainer*>(level.Get()));
+        m_Tasks->RemoveTask(m_Browser->GetTaskId());
+        m_Tasks->ReleaseRemovedTasks();
+        m_Browser = ZefPtr<GameBrowserBase>(static_cast<GameBrowserBase*>(GameBrowserBase::sClass.CreateInstance()));
+        ASSERT_NE(m_Tasks->AddTask(m_Browser.Get()), kNoTask);
+        EXPECT_EQ(SetUpText("ZND.Level.Current"), c.Offered);
+    }
 }
 
 TEST_F(GameBrowserBaseTest, TheCommandLinesAutomaticJoinNamesTheGameAndTheNick)
