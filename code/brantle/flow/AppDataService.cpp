@@ -68,18 +68,6 @@ XAppRenderManager* RenderManager()
     return app != nullptr ? app->GetRenderManager() : nullptr;
 }
 
-// A bank by name into a section: XML first, then the binary form. A missing file is the
-// caller's to report (one line for both forms); a file that is there and broken reports itself.
-ZefResult LoadBankEitherForm(const char* name, uint8_t section)
-{
-    ZefSuppressOpenFailureReports(1);
-    ZefResult r = ZNLoadDataBank(name, section, kADR_XmlFormat);
-    if (ZefFailed(r))
-        r = ZNLoadDataBank(name, section, kADR_BinaryFormat);
-    ZefSuppressOpenFailureReports(-1);
-    return r;
-}
-
 // The data folders, each a bare name inside the program's folder; a folder the data set does not
 // have is passed over without a report.
 const char* const kDataFolders[] = {
@@ -146,6 +134,18 @@ void WriteLogHeader()
 }
 
 } // namespace
+
+// A bank by name into a section: XML first, then the binary form. A missing file is the
+// caller's to report (one line for both forms); a file that is there and broken reports itself.
+ZefResult ZNLoadBankEitherForm(const char* name, uint8_t section)
+{
+    ZefSuppressOpenFailureReports(1);
+    ZefResult r = ZNLoadDataBank(name, section, kADR_XmlFormat);
+    if (ZefFailed(r))
+        r = ZNLoadDataBank(name, section, kADR_BinaryFormat);
+    ZefSuppressOpenFailureReports(-1);
+    return r;
+}
 
 AppDataService::AppDataService()
 {
@@ -318,7 +318,7 @@ ZefResult AppDataService::InitScene()
     (void)ZNLoadingScreenStep();
     FlowLogInformation("Load data banks\n");
     LoadPermanentBanks();
-    if (ZefFailed(LoadBankEitherForm("MenuTwkXNetPC", kDB_MenuTwkXNetPC)))
+    if (ZefFailed(ZNLoadBankEitherForm("MenuTwkXNetPC", kDB_MenuTwkXNetPC)))
         ZefReportError("MenuTwkXNetPC could not be loaded.\n");
     ZNCacheGameDataHandles();
 
@@ -362,7 +362,7 @@ ZefResult AppDataService::InitScene()
     ApplySavedSettings();
 
     if (data->CameraLoad)
-        if (ZefFailed(LoadBankEitherForm(ZNGetDataBankName(kDB_CamTwk), kDB_CamTwk)))
+        if (ZefFailed(ZNLoadBankEitherForm(ZNGetDataBankName(kDB_CamTwk), kDB_CamTwk)))
             ZefReportError("A data bank could not be loaded: the camera tweaks\n");
     if (!data->LevelName.IsEmpty())
         if (ZefFailed(ZNSetDataString("Game.DefaultLevel", data->LevelName.c_str())))
@@ -409,9 +409,9 @@ void AppDataService::LoadPermanentBanks()
         if (bank == kDB_SaveGame) {
             // No save game yet is the normal first start: the defaults then.
             const ZefResult loaded = ZNLoadSaveBankKeepingStockSchemes([name] {
-                ZefResult r = LoadBankEitherForm(name, kDB_SaveGame);
+                ZefResult r = ZNLoadBankEitherForm(name, kDB_SaveGame);
                 if (ZefFailed(r))
-                    r = LoadBankEitherForm("DefSave", kDB_SaveGame);
+                    r = ZNLoadBankEitherForm("DefSave", kDB_SaveGame);
                 return r;
             });
             if (ZefFailed(loaded))
@@ -422,7 +422,7 @@ void AppDataService::LoadPermanentBanks()
             (void)ZNGetDataInt("SAVE.ScreenY", &place.ScreenY);
             continue;
         }
-        if (ZefFailed(LoadBankEitherForm(name, uint8_t(bank))))
+        if (ZefFailed(ZNLoadBankEitherForm(name, uint8_t(bank))))
             ZefReportErrorF("A data bank could not be loaded: %s\n", name);
     }
 }

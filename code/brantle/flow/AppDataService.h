@@ -101,6 +101,10 @@ uint32_t ZNLanguageOfSettingsValue(const std::string& value);
 // The program's data folders, in their mount order, relative to the program's folder.
 const char* const* ZNGetDataFolders(size_t* count);
 
+// A bank by name into a section: XML first, then the binary form. A missing file is the
+// caller's to report; a file that is there and broken reports itself.
+ZefResult ZNLoadBankEitherForm(const char* name, uint8_t section);
+
 // Runs a load of the save game's bank and keeps the stock schemes the game ships (read once from
 // the default save into a section no save writes) over any copy the loaded save holds. The
 // load's own result.

@@ -76,12 +76,7 @@ bool HasValueInSection(const char* name, uint8_t section)
 
 ZefResult LoadDefaultSaveBank()
 {
-    ZefSuppressOpenFailureReports(1);
-    ZefResult loaded = ZNLoadDataBank(kDefaultSaveName, kDB_SaveGame, kADR_XmlFormat);
-    if (ZefFailed(loaded))
-        loaded = ZNLoadDataBank(kDefaultSaveName, kDB_SaveGame, kADR_BinaryFormat);
-    ZefSuppressOpenFailureReports(-1);
-    return loaded;
+    return ZNLoadBankEitherForm(kDefaultSaveName, kDB_SaveGame);
 }
 
 } // namespace
