@@ -18,6 +18,7 @@
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/runtime/math/XMatrix43.h"
 #include "engine/runtime/math/ZefDetMath.h"
+#include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/ZefRandom.h"
 #include "engine/scene/display/XCamera.h"
 
@@ -363,8 +364,11 @@ void PayloadGraphicEntity::StartTrail()
         return;
     m_Trail = GetPayloadGraphicWorld().StartTrail(m_TrailParent != kNoTask ? m_TrailParent : kRootTaskId,
                                                   properties->GetTrailBitmap().c_str(), properties->GetTrailLength());
-    if (m_Trail != kNoTask)
-        GetPayloadGraphicWorld().AddTrailPoints(m_Trail, first, second);
+    if (m_Trail == kNoTask)
+        return;
+    GetPayloadGraphicWorld().AddTrailPoints(m_Trail, first, second);
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+        << "PayloadGraphicEntity: " << m_WeaponName.c_str() << " flies with its trail\n";
 }
 
 void PayloadGraphicEntity::CreateAttachedModel()
