@@ -348,6 +348,9 @@ void PayloadGraphicEntity::Initialise()
     m_InitialColour = TextColour("Payload.FuseTimerInitialColor", m_InitialColour);
     const float scale = properties->GetFuseTimerScale();
     m_FuseTextEntity = GetPayloadGraphicWorld().CreateText(GetTaskId(), scale > 0.0f ? scale : 1.0f);
+    // The trail's first points are the model's nodes where the shell is, not where a new model
+    // stands before it is placed (the world's origin, from which a streak would reach the shell).
+    PlaceModel(m_LastUpdate);
     StartTrail();
     CreateAttachedModel();
 }
