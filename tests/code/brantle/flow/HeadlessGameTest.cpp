@@ -829,17 +829,27 @@ TEST_F(HeadlessShotgun, TwoPointBlankBlastsHurtTheEnemyBesideTheShooter)
         if (GetGrib(i) != nullptr && TeamOf(i) != TeamOf(shooter))
             victim = i;
     ASSERT_GE(victim, 0);
-    // She stands a body's width in front of the shooter (dropped from a little above the land).
+    // She stands a body's width from the shooter, on the side of the land's middle (dropped from a
+    // little above the land, so that she lands on it).
     {
         const XVector3 at = ZNGetGribData(shooter)->GetPosition();
-        const float yaw = ZNGetGribData(shooter)->GetOrientation().y;
+        XVector3 centre{0.0f, 0.0f, 0.0f};
+        (void)ZNGetDataVector("Land.Center", &centre);
+        XVector3 inward{centre.x - at.x, 0.0f, centre.z - at.z};
+        inward = inward.LengthSquared() > 1.0f ? inward * (1.0f / std::sqrt(inward.LengthSquared()))
+                                               : XVector3{0.0f, 0.0f, 1.0f};
         WeaponGribEdit edit(victim);
-        edit.Get()->SetPosition(at + XVector3{20.0f * std::sin(yaw), 8.0f, 20.0f * std::cos(yaw)});
+        edit.Get()->SetPosition(at + inward * 20.0f + XVector3{0.0f, 8.0f, 0.0f});
         edit.Get()->SetVelocity(XVector3{0.0f, 0.0f, 0.0f});
     }
     RunFrames(100);
     const uint16_t health = ZNGetGribData(victim)->GetEnergy();
+    const XVector3 there = ZNGetGribData(victim)->GetPosition();
+    const XVector3 here = ZNGetGribData(shooter)->GetPosition();
     ASSERT_GT(health, 50);
+    ASSERT_LT((there - here).Length(), 30.0f) << "she did not stay beside the shooter: (" << there.x << ", " << there.y
+                                              << ", " << there.z << ") from (" << here.x << ", " << here.y << ", "
+                                              << here.z << ")";
     Choose(kWeaponShotgun);
     Blast(shooter, victim, 1);
     ASSERT_TRUE(RunUntil([] { return Gun() != nullptr && Gun()->GetState() == GunWeaponLogicEntity::kReady; }, 400))
