@@ -779,8 +779,8 @@ TEST_F(HeadlessHeldWeapon, TheFireKeyFiresTheHeldBazookaWithoutAChoice)
     FireAndSeeTheCrater(kWeaponUndefined, -1.3f, 25, 300);
 }
 
-// Two shotgun blasts at an enemy standing right beside the shooter: each hits her, and the damage
-// is taken off her health when it is applied.
+// Two shotgun blasts at an enemy pressed against the shooter: each hits her (a sweep that starts
+// inside her sphere is a hit), and the damage is taken off her health when it is applied.
 class HeadlessShotgun : public SeededHeadlessGame
 {
 protected:
@@ -829,8 +829,8 @@ TEST_F(HeadlessShotgun, TwoPointBlankBlastsHurtTheEnemyBesideTheShooter)
         if (GetGrib(i) != nullptr && TeamOf(i) != TeamOf(shooter))
             victim = i;
     ASSERT_GE(victim, 0);
-    // She stands a body's width from the shooter, on the side of the land's middle (dropped from a
-    // little above the land, so that she lands on it).
+    // She stands pressed against the shooter, 8 units away on the side of the land's middle, so
+    // that the muzzle is inside her sphere (dropped from a little above the land, to land on it).
     {
         const XVector3 at = ZNGetGribData(shooter)->GetPosition();
         XVector3 centre{0.0f, 0.0f, 0.0f};
@@ -839,10 +839,15 @@ TEST_F(HeadlessShotgun, TwoPointBlankBlastsHurtTheEnemyBesideTheShooter)
         inward = inward.LengthSquared() > 1.0f ? inward * (1.0f / std::sqrt(inward.LengthSquared()))
                                                : XVector3{0.0f, 0.0f, 1.0f};
         WeaponGribEdit edit(victim);
-        edit.Get()->SetPosition(at + inward * 20.0f + XVector3{0.0f, 8.0f, 0.0f});
+        edit.Get()->SetPosition(at + inward * 8.0f + XVector3{0.0f, 8.0f, 0.0f});
         edit.Get()->SetVelocity(XVector3{0.0f, 0.0f, 0.0f});
     }
     RunFrames(100);
+    // Pinned, as by a nail, so that the first blast does not throw her out of the second's way.
+    {
+        WeaponGribEdit edit(victim);
+        edit.Get()->SetFlags(edit.Get()->GetFlags() | kGribPinned);
+    }
     const uint16_t health = ZNGetGribData(victim)->GetEnergy();
     const XVector3 there = ZNGetGribData(victim)->GetPosition();
     const XVector3 here = ZNGetGribData(shooter)->GetPosition();
@@ -854,7 +859,12 @@ TEST_F(HeadlessShotgun, TwoPointBlankBlastsHurtTheEnemyBesideTheShooter)
     Blast(shooter, victim, 1);
     ASSERT_TRUE(RunUntil([] { return Gun() != nullptr && Gun()->GetState() == GunWeaponLogicEntity::kReady; }, 400))
         << "the shotgun never let the Grib fire its second blast";
-    EXPECT_EQ(ZNGetGribData(victim)->GetEnergy(), health - 25) << "the first blast's damage, applied between the shots";
+    const GribDataContainer* hurt = ZNGetGribData(victim);
+    EXPECT_EQ(hurt->GetEnergy(), health - 25)
+        << "the first blast's damage, applied between the shots; she is at (" << hurt->GetPosition().x << ", "
+        << hurt->GetPosition().y << ", " << hurt->GetPosition().z << ") in state " << int(hurt->GetPhysicsState())
+        << " with flags " << hurt->GetFlags() << ", the shooter at (" << ZNGetGribData(shooter)->GetPosition().x
+        << ", " << ZNGetGribData(shooter)->GetPosition().y << ", " << ZNGetGribData(shooter)->GetPosition().z << ")";
     Blast(shooter, victim, 2);
     EXPECT_TRUE(RunUntil([&] { return ZNGetGribData(victim)->GetEnergy() <= health - 50; }, 1500))
         << "health " << ZNGetGribData(victim)->GetEnergy() << " of " << health << " after both blasts";

@@ -9,11 +9,12 @@ and when and where it went off; the pictures are taken between those lines and a
 The first turn fires the bazooka the Grib holds without a choice from the weapon panel; the
 second throws a grenade chosen from the panel.
 
-What the pictures must show (the window is 800 x 600):
-- on the way: the trail's white strand, pixels brighter than anything of the level's sky, land
-  or sea, in a picture taken while the shell flies;
-- at the end: the blast's orange puffs in the picture taken as it goes off, and afterwards, once
-  they are gone, the crater: the picture of the place shows the dark earth of the crater's walls.
+What the pictures must show (the window is 800 x 600, the HUD's corners and the weapon's name left out):
+- on the way: the trail, a thin strand of near-white pixels (the sun and the clouds are wide blots,
+  which the strand test leaves out), in a picture taken while the shell flies, where the view
+  before the shot has next to none;
+- at the end: the blast's orange puffs in a picture taken as it goes off; and, from the log of the
+  shot camera, that the view rests on the place the shell went off, from near enough to see it.
 
 Usage: shot_pictures_test.py PROGRAM   (run in the build folder that holds the built Data)
 Needs xvfb-run, xdotool, ImageMagick and Pillow (see game_under_x.py).
@@ -34,6 +35,8 @@ ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT", "/NOFRONTEND", "/LEVEL:G
 TURN_STARTED = "takes its turn"
 BAZOOKA_HELD = "LogicalWeaponManagerService::WeaponSelected 'kWeaponBazooka'"
 GRENADE_CHOSEN = "LogicalWeaponManagerService::WeaponSelected 'kWeaponGrenade'"
+VIEW_RESTS = "is gone; the view rests on ("
+PANEL_OPEN = "ZNWeaponPanelLogicEntity: open"
 
 
 def flying(weapon):
@@ -44,26 +47,65 @@ def went_off(weapon):
     return "PayloadLogicEntity: %s went off at" % weapon
 
 
-def picture(game, folder, name):
-    """The game's window as a Pillow image (also kept as a file for a look after a failure)."""
-    from PIL import Image
-    path = os.path.join(folder, name + ".png")
+def photograph(game, folder, name):
+    """The game's window as a picture file, taken as fast as import can (no compression)."""
+    path = os.path.join(folder, name + ".ppm")
     subprocess.run(["import", "-window", game.window(), path], check=True, timeout=60)
+    return path
+
+
+def picture(game, folder, name):
+    """The game's window as a Pillow image."""
+    return load(photograph(game, folder, name))
+
+
+def load(path):
+    from PIL import Image
     with Image.open(path) as image:
         return image.convert("RGB")
 
 
-def count(image, test):
-    return sum(1 for pixel in image.getdata() if test(pixel))
+def in_hud(x, y):
+    """The map, the clocks and health bars, the angle meter, the weapon's name."""
+    return (x >= 630 and y <= 180) or y >= 500 or (x >= 660 and 380 <= y <= 500) or (300 <= x <= 500 and 15 <= y <= 90)
 
 
-def trail_white(pixel):
-    return min(pixel) >= 235
+def strand_pixels(image):
+    """Near-white pixels outside the HUD that lie on a thin strand: at most 40 % of the pixels
+    around each (every second one within 5) are near-white too, where inside a blot all are."""
+    width, height = image.size
+    pixels = image.load()
+    white = [[min(pixels[x, y]) >= 200 for x in range(width)] for y in range(height)]
+    found = 0
+    for y in range(height):
+        for x in range(width):
+            if not white[y][x] or in_hud(x, y):
+                continue
+            near = [white[v][u] for v in range(max(0, y - 5), min(height, y + 6), 2)
+                    for u in range(max(0, x - 5), min(width, x + 6), 2)]
+            if sum(near) * 10 <= len(near) * 4:
+                found += 1
+    return found
 
 
-def blast_orange(pixel):
-    r, g, b = pixel
-    return r >= 200 and 110 <= g <= 215 and b <= 150 and r - b >= 90
+def blast_pixels(image):
+    """The orange of the blast's puffs."""
+    return sum(1 for (r, g, b) in image.getdata() if r >= 200 and 110 <= g <= 215 and b <= 150 and r - b >= 90)
+
+
+def logged_point(text, prefix, which=0):
+    """The (x, y, z) after the prefix in the log line that holds it (of several, the which-th)."""
+    at = -1
+    for _ in range(which + 1):
+        at = text.find(prefix, at + 1)
+        if at < 0:
+            return None
+    numbers = text[text.find("(", at + len(prefix) - 1) + 1: text.find(")", at + len(prefix))]
+    return tuple(float(n) for n in numbers.split(","))
+
+
+def distance(a, b):
+    return sum((p - q) ** 2 for p, q in zip(a, b)) ** 0.5
 
 
 def hold(game, key, seconds):
@@ -87,49 +129,63 @@ class ShotPicturesTest(unittest.TestCase):
             time.sleep(0.1)
         return False
 
-    def follow_the_shot(self, game, folder, weapon, number):
-        """Pictures from the shell's flight until it goes off, then of the blast and the crater."""
-        self.assertTrue(self.wait_for_count(game, flying(weapon), number, 60), game.text()[-4000:])
-        on_the_way = []
-        while game.text().count(went_off(weapon)) < number:
+    def shoot(self, game, folder, weapon, charge):
+        """Charges and fires; the pictures of the flight until the shell goes off and a few after."""
+        # The view before the shot, once the turn's banner has gone (it goes at the first key).
+        for attempt in range(20):
+            before = picture(game, folder, "%s-before-%d" % (weapon, attempt))
+            if strand_pixels(before) < 80:
+                break
+        hold(game, "space", charge)
+        self.assertTrue(game.wait_for(flying(weapon), 60), game.text()[-4000:])
+        paths = []
+        after = 0
+        while after < 4:
             self.assertIsNone(game.process.poll(), game.text()[-4000:])
-            on_the_way.append(picture(game, folder, "%s-%d-flight-%d" % (weapon, number, len(on_the_way))))
-            self.assertLess(len(on_the_way), 60, "the shell never went off")
-        blast = picture(game, folder, "%s-%d-blast" % (weapon, number))
-        return on_the_way, blast
+            paths.append(photograph(game, folder, "%s-%d" % (weapon, len(paths))))
+            self.assertLess(len(paths), 60, "%s never went off" % weapon)
+            if went_off(weapon) in game.text():
+                after += 1
+        pictures = [load(path) for path in paths]
+        strands = [strand_pixels(image) for image in pictures]
+        blasts = [blast_pixels(image) for image in pictures]
+        self.assertLess(strand_pixels(before), 80, "%s: the view is that streaked before the shot" % weapon)
+        self.assertGreater(max(strands), 120, "%s: no trail on the way %s" % (weapon, strands))
+        self.assertLess(blast_pixels(before), 200, weapon)
+        self.assertGreater(max(blasts), 1000, "%s: no blast in view %s" % (weapon, blasts))
 
-    def check_the_shot(self, weapon, before, on_the_way, blast, crater):
-        trail = max(count(image, trail_white) for image in on_the_way) if on_the_way else 0
-        self.assertGreater(trail, 30, "%s: no trail in %d pictures of the flight" % (weapon, len(on_the_way)))
-        self.assertLess(count(before, trail_white), trail // 3, "%s: the view is that white without a trail" % weapon)
-        self.assertGreater(count(blast, blast_orange), 200, "%s: no blast in view where it went off" % weapon)
-        self.assertLess(count(before, blast_orange), 50, weapon)
-
-    def test_the_camera_follows_a_bazooka_and_a_grenade_to_their_craters(self):
+    def test_the_camera_follows_a_bazooka_and_a_grenade_to_where_they_go_off(self):
         self.assertIsNotNone(shutil.which("import"), "ImageMagick is needed")
         with tempfile.TemporaryDirectory() as user:
+            # The pictures go to the folder that BRANTLE_SHOT_PICTURES names, for a look at them.
+            pictures = os.environ.get("BRANTLE_SHOT_PICTURES") or user
             game = Game(self.program, ARGUMENTS, user)
             try:
                 self.assertTrue(game.wait_for(TURN_STARTED, 240), game.text()[-4000:])
                 self.assertIsNotNone(game.window())
-                # The Grib holds the bazooka from the start: aim a little lower, charge, let go.
+                # The Grib holds the bazooka from the start: a touch of the aim key takes the
+                # controls (the hot seat's banner goes), a short charge sends the shell down the hill.
                 self.assertTrue(game.wait_for(BAZOOKA_HELD, 30), game.text()[-4000:])
-                before = picture(game, user, "before")
-                hold(game, "Down", 0.6)
-                hold(game, "space", 0.5)
-                on_the_way, blast = self.follow_the_shot(game, user, "kWeaponBazooka", 1)
-                self.check_the_shot("kWeaponBazooka", before, on_the_way, blast, None)
+                hold(game, "Up", 0.1)
+                self.shoot(game, pictures, "kWeaponBazooka", 0.25)
+                # The shot camera followed the shell down and rests on where it went off.
+                self.assertTrue(game.wait_for(VIEW_RESTS, 60), game.text()[-4000:])
+                text = game.text()
+                blast = logged_point(text, went_off("kWeaponBazooka"))
+                rest = logged_point(text, VIEW_RESTS)
+                seen_from = logged_point(text, " from (")
+                self.assertLess(distance(blast, rest), 40.0, (blast, rest))
+                self.assertLess(distance(blast, seen_from), 600.0, (blast, seen_from))
 
                 # The next turn: the grenade from the weapon panel (its second row's first cell).
                 self.assertTrue(self.wait_for_count(game, TURN_STARTED, 2, 240), game.text()[-4000:])
+                subprocess.run(["xdotool", "mousemove", "--window", game.window(), "400", "300"], check=True,
+                               timeout=30)
                 subprocess.run(["xdotool", "click", "3"], check=True, timeout=30)
-                self.assertTrue(game.wait_for("GameLogic.WeaponPanelOpened", 30) or True)
+                self.assertTrue(game.wait_for(PANEL_OPEN, 30), game.text()[-4000:])
                 game.keys("Down", "Return")
                 self.assertTrue(game.wait_for(GRENADE_CHOSEN, 30), game.text()[-4000:])
-                before = picture(game, user, "before-grenade")
-                hold(game, "space", 0.4)
-                on_the_way, blast = self.follow_the_shot(game, user, "kWeaponGrenade", 1)
-                self.check_the_shot("kWeaponGrenade", before, on_the_way, blast, None)
+                self.shoot(game, pictures, "kWeaponGrenade", 0.25)
             finally:
                 status, text = game.stop()
             self.assertEqual(status, 0, text[-4000:])
