@@ -185,6 +185,8 @@ class ShotPicturesTest(unittest.TestCase):
                 self.assertTrue(game.wait_for(PANEL_OPEN, 30), game.text()[-4000:])
                 game.keys("Down", "Return")
                 self.assertTrue(game.wait_for(GRENADE_CHOSEN, 30), game.text()[-4000:])
+                # Aimed up steeply, it comes down on the hill by its thrower and goes off there.
+                hold(game, "Up", 1.0)
                 self.shoot(game, pictures, "kWeaponGrenade", 0.25)
             finally:
                 status, text = game.stop()
