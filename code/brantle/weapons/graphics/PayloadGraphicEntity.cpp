@@ -16,9 +16,9 @@
 #include "engine/resources/instances/XMeshInstance.h"
 #include "engine/resources/instances/ZefGraphicalResourceLimits.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
+#include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/XMatrix43.h"
 #include "engine/runtime/math/ZefDetMath.h"
-#include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/ZefRandom.h"
 #include "engine/scene/display/XCamera.h"
 

@@ -852,9 +852,9 @@ TEST_F(HeadlessShotgun, TwoPointBlankBlastsHurtTheEnemyBesideTheShooter)
     const XVector3 there = ZNGetGribData(victim)->GetPosition();
     const XVector3 here = ZNGetGribData(shooter)->GetPosition();
     ASSERT_GT(health, 50);
-    ASSERT_LT((there - here).Length(), 30.0f) << "she did not stay beside the shooter: (" << there.x << ", " << there.y
-                                              << ", " << there.z << ") from (" << here.x << ", " << here.y << ", "
-                                              << here.z << ")";
+    ASSERT_LT((there - here).Length(), 30.0f)
+        << "she did not stay beside the shooter: (" << there.x << ", " << there.y << ", " << there.z << ") from ("
+        << here.x << ", " << here.y << ", " << here.z << ")";
     Choose(kWeaponShotgun);
     Blast(shooter, victim, 1);
     ASSERT_TRUE(RunUntil([] { return Gun() != nullptr && Gun()->GetState() == GunWeaponLogicEntity::kReady; }, 400))
@@ -863,8 +863,8 @@ TEST_F(HeadlessShotgun, TwoPointBlankBlastsHurtTheEnemyBesideTheShooter)
     EXPECT_EQ(hurt->GetEnergy(), health - 25)
         << "the first blast's damage, applied between the shots; she is at (" << hurt->GetPosition().x << ", "
         << hurt->GetPosition().y << ", " << hurt->GetPosition().z << ") in state " << int(hurt->GetPhysicsState())
-        << " with flags " << hurt->GetFlags() << ", the shooter at (" << ZNGetGribData(shooter)->GetPosition().x
-        << ", " << ZNGetGribData(shooter)->GetPosition().y << ", " << ZNGetGribData(shooter)->GetPosition().z << ")";
+        << " with flags " << hurt->GetFlags() << ", the shooter at (" << ZNGetGribData(shooter)->GetPosition().x << ", "
+        << ZNGetGribData(shooter)->GetPosition().y << ", " << ZNGetGribData(shooter)->GetPosition().z << ")";
     Blast(shooter, victim, 2);
     EXPECT_TRUE(RunUntil([&] { return ZNGetGribData(victim)->GetEnergy() <= health - 50; }, 1500))
         << "health " << ZNGetGribData(victim)->GetEnergy() << " of " << health << " after both blasts";
