@@ -186,6 +186,11 @@ function lib_StartTurn()
     lib_turnGrib = GetData("ActiveGribIndex")
     lib_state = "hotseat"
     lib_Call("TurnStarted", TurnStarted)
+    -- The Grib takes up the weapon it last held (the bazooka at first), or the first it still
+    -- has: fire without a choice from the panel fires that.
+    if lib_turnGrib >= 0 then
+        SendMessage("Weapon.Create")
+    end
     local team = GetData("CurrentTeamIndex")
     if team >= 0 and team < 4 and QueryContainer(help_TeamRecord(team)).IsAIControlled then
         SendMessage("AI.PerformDefaultAITurn")

@@ -47,6 +47,7 @@ const char* const kRuleMessages[] = {"GribManager.Reinitialise",
                                      "Timer.StartGame",
                                      "GameLogic.ActivateNextGrib",
                                      "GameLogic.Turn.Started",
+                                     "Weapon.Create",
                                      "AI.PerformDefaultAITurn",
                                      "Timer.StartHotSeatTimer",
                                      "Timer.StartTurn",
@@ -225,7 +226,7 @@ TEST_F(StandardLevelScript, SetsUpTheMatchAndStartsTheFirstTurn)
 {
     Start();
     EXPECT_EQ(m_Heard, "GribManager.Reinitialise;GameLogic.PlaceObjects;Gribpot.SetupModes;Timer.StartGame;"
-                       "GameLogic.ActivateNextGrib;GameLogic.Turn.Started;Timer.StartHotSeatTimer;");
+                       "GameLogic.ActivateNextGrib;GameLogic.Turn.Started;Weapon.Create;Timer.StartHotSeatTimer;");
     // The default set-up: two teams of four, the standard scheme's clocks and health.
     for (int32_t slot = 0; slot < 16; ++slot) {
         auto* grib =
@@ -277,7 +278,7 @@ TEST_F(StandardLevelScript, ATurnWaitsUntilNothingMovesAndTheNextOneFollows)
     SetInt("ObjectCount.Active", 0);
     EXPECT_EQ(Event("GameLogic.NoActivity"), "GameLogic.Turn.Ended;GribManager.GetActiveAlliances;"
                                              "GameLogic.DropRandomCrate;GameLogic.ActivateNextGrib;"
-                                             "GameLogic.Turn.Started;Timer.StartHotSeatTimer;");
+                                             "GameLogic.Turn.Started;Weapon.Create;Timer.StartHotSeatTimer;");
     // Timers that arrive out of turn change nothing.
     EXPECT_EQ(Event("Timer.PostActivityTimedOut"), "");
     EXPECT_EQ(Event("GameLogic.NoActivity"), "");
@@ -336,7 +337,7 @@ TEST_F(StandardLevelScript, AComputerTeamIsToldToPlayItsTurn)
     EXPECT_EQ(m_Heard.find("AI.PerformDefaultAITurn"), std::string::npos);
     PlayTurn();
     const std::string next = Event("Timer.PostActivityTimedOut");
-    EXPECT_NE(next.find("GameLogic.ActivateNextGrib;GameLogic.Turn.Started;AI.PerformDefaultAITurn;"),
+    EXPECT_NE(next.find("GameLogic.ActivateNextGrib;GameLogic.Turn.Started;Weapon.Create;AI.PerformDefaultAITurn;"),
               std::string::npos)
         << next;
     EXPECT_TRUE(RecordOf<TeamDataContainer>("Team.Data01")->m_IsAIControlled);

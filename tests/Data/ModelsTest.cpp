@@ -633,6 +633,12 @@ TEST_F(WeaponLooks, EveryModelAndClipAWeaponNamesExists)
             if (!clip->IsEmpty()) {
                 EXPECT_TRUE(HasClip(model, clip->c_str())) << name << " " << clip->c_str();
             }
+        // A trail runs between two nodes of the payload's model; without either there is none.
+        if (!p->m_TrailBitmap.IsEmpty()) {
+            EXPECT_TRUE(HasNode(model, p->m_TrailLocator1.c_str())) << name << " " << p->m_TrailLocator1.c_str();
+            EXPECT_TRUE(HasNode(model, p->m_TrailLocator2.c_str())) << name << " " << p->m_TrailLocator2.c_str();
+            EXPECT_GT(p->m_TrailLength, 3u) << name << ": below 4 it is a short trail, which nothing draws";
+        }
         if (cls->IsDerivedFrom(&FlyingPayloadWeaponPropertiesContainer::sClass)) {
             auto* f = static_cast<FlyingPayloadWeaponPropertiesContainer*>(w);
             const std::string flying = f->m_FlyingGraphicsResourceID.c_str();
@@ -669,6 +675,19 @@ TEST_F(WeaponLooks, TheFlyingShotsNameCamerasTheCameraBankHolds)
     for (const char* flying : {"kWeaponBazooka", "kWeaponGrenade", "kWeaponClusterGrenade", "kWeaponBananaBomb",
                                "kWeaponGasCanister", "kWeaponHomingMissile"})
         EXPECT_EQ(named.count(flying), 1u) << flying;
+}
+
+// The shell of the bazooka and the thrown grenades leave a smoke trail, so the shot can be followed
+// on its way even where the shell itself is small.
+TEST_F(WeaponLooks, TheLaunchedAndThrownShellsLeaveATrail)
+{
+    std::set<std::string> trailed;
+    for (const auto& [name, w] : Records())
+        if (w->GetClass()->IsDerivedFrom(&PayloadWeaponPropertiesContainer::sClass) &&
+            !static_cast<const PayloadWeaponPropertiesContainer*>(w)->m_TrailBitmap.IsEmpty())
+            trailed.insert(name);
+    for (const char* shell : {"kWeaponBazooka", "kWeaponGrenade", "kWeaponClusterGrenade"})
+        EXPECT_EQ(trailed.count(shell), 1u) << shell;
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "code/brantle/weapons/PayloadLogicEntity.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/runtime/described/XContainer.h"
+#include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/ZefDetMath.h"
 #include "engine/scene/display/XCamera.h"
 
@@ -122,6 +123,13 @@ void TrackCamera::Update(float seconds, CameraControlState*)
     if (BaseTask* entity = FindEntity()) {
         GatherSubject(entity, false, &velocity);
         ChooseViewpoint();
+    } else if (!m_RestLogged && m_Entity != kNoTask) {
+        // Where the view rests once its shell has gone: the player sees the place it went off.
+        m_RestLogged = true;
+        *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+            << "TrackCamera: task " << int32_t(m_Entity) << " is gone; the view rests on (" << m_EntityPosition.x
+            << ", " << m_EntityPosition.y << ", " << m_EntityPosition.z << ") from (" << Position.x << ", "
+            << Position.y << ", " << Position.z << ")\n";
     }
     KeepDistance(velocity);
     const TrackCameraTuning& t = m_Tuning;

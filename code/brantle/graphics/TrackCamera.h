@@ -75,6 +75,8 @@ private:
     XVector3 m_EventDirection{0.0f, 0.0f, 1.0f};
     bool m_Moving = false;
     bool m_Seen = false;
+    // The followed entity has gone (a shell that went off) and the resting view was logged.
+    bool m_RestLogged = false;
 };
 
 LogicalCamera* MakeTrackCamera(const char* name, int32_t kind);

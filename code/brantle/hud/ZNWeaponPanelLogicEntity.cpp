@@ -24,6 +24,7 @@
 #include "code/brantle/weapons/SentryGunLogicEntity.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/runtime/log/ZefLog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -467,6 +468,7 @@ void ZNWeaponPanelLogicEntity::Open()
     (void)ZNRegisterInterest(this, "Input.Menu.Select", &m_SelectInterest);
     (void)ZNBroadcastMessage<TaskMessage>(gWeaponPanelOpened);
     Draw();
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << "ZNWeaponPanelLogicEntity: open\n";
 }
 
 void ZNWeaponPanelLogicEntity::Close()

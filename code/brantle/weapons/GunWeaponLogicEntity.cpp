@@ -361,8 +361,10 @@ void GunWeaponLogicEntity::HitScan(uint32_t n)
     float hitDistance = 0.0f;
     CollisionObject target{};
     if (hit != kNoCollisionObject) {
+        // A hit at time 0 is a Grib pressed against the muzzle (the bullet starts inside her
+        // sphere) or within a unit of it: point-blank, and a hit like any other.
         const uint32_t time = CollisionManagerService::GetQueryHitTime();
-        if (time != 0 && time < range) {
+        if (time < range) {
             tObject = time;
             hitDistance = CollisionManagerService::GetQuery().HitTime;
             target = CollisionManagerService::GetObject(hit);

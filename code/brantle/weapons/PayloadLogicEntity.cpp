@@ -741,6 +741,10 @@ void PayloadLogicEntity::Detonate(const XVector3& position, const XVector3& velo
     if (onRope)
         PostWeaponMessage(gNinjaRopeKill);
     BuildExplosion(position, normal);
+    // Where each shot ended, for whoever reads the log (a player asking where it went, the tests).
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+        << "PayloadLogicEntity: " << m_WeaponName.c_str() << " went off at (" << position.x << ", " << position.y
+        << ", " << position.z << ")\n";
     if (properties != nullptr && properties->GetNumBomblets() > 0)
         StartClusterGenerator(position, velocity, normal);
 }

@@ -16,6 +16,7 @@
 #include "engine/resources/instances/XMeshInstance.h"
 #include "engine/resources/instances/ZefGraphicalResourceLimits.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
+#include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/XMatrix43.h"
 #include "engine/runtime/math/ZefDetMath.h"
 #include "engine/runtime/math/ZefRandom.h"
@@ -347,6 +348,9 @@ void PayloadGraphicEntity::Initialise()
     m_InitialColour = TextColour("Payload.FuseTimerInitialColor", m_InitialColour);
     const float scale = properties->GetFuseTimerScale();
     m_FuseTextEntity = GetPayloadGraphicWorld().CreateText(GetTaskId(), scale > 0.0f ? scale : 1.0f);
+    // The trail's first points are the model's nodes where the shell is, not where a new model
+    // stands before it is placed (the world's origin, from which a streak would reach the shell).
+    PlaceModel(m_LastUpdate);
     StartTrail();
     CreateAttachedModel();
 }
@@ -363,8 +367,11 @@ void PayloadGraphicEntity::StartTrail()
         return;
     m_Trail = GetPayloadGraphicWorld().StartTrail(m_TrailParent != kNoTask ? m_TrailParent : kRootTaskId,
                                                   properties->GetTrailBitmap().c_str(), properties->GetTrailLength());
-    if (m_Trail != kNoTask)
-        GetPayloadGraphicWorld().AddTrailPoints(m_Trail, first, second);
+    if (m_Trail == kNoTask)
+        return;
+    GetPayloadGraphicWorld().AddTrailPoints(m_Trail, first, second);
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+        << "PayloadGraphicEntity: " << m_WeaponName.c_str() << " flies with its trail\n";
 }
 
 void PayloadGraphicEntity::CreateAttachedModel()

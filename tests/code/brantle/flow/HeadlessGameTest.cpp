@@ -5,7 +5,9 @@
 // comes from the game's own mesh table with every clip and locator the game plays and finds by
 // name, and so do the land pieces that weapons place; the weapons reach that Grib through the
 // Grib manager, a Grib that dies leaves a grave stone made by the rules, a bazooka fired by the
-// player's keys flies, explodes on the land and carves it, and when one side is left the script's
+// player's keys flies, explodes on the land and carves it (and so does the bazooka the Grib holds
+// when the player fires before choosing any weapon), two shotgun blasts hurt the enemy beside the
+// shooter, and when one side is left the script's
 // win ends the game through the rules' end of game and its game-over scene; Escape's pause menu
 // goes back to the match or quits it.
 #include "code/brantle/data/access/ZNDataBanks.h"
@@ -42,6 +44,7 @@
 #include "code/brantle/weapons/BomberLogicEntity.h"
 #include "code/brantle/weapons/ClusterGeneratorLogicEntity.h"
 #include "code/brantle/weapons/EarthquakeEffectEntity.h"
+#include "code/brantle/weapons/GunWeaponLogicEntity.h"
 #include "code/brantle/weapons/JetpackUtilityLogicEntity.h"
 #include "code/brantle/weapons/LogicalWeaponManagerService.h"
 #include "code/brantle/weapons/ParabolicPayloadLogicEntity.h"
@@ -72,6 +75,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -142,6 +146,7 @@ protected:
     // A fixed "/LOGICSEED:n" makes the match the same in every run (spawns, the turn order, the
     // flight), so a test that fails once fails again; null: the game's own seed of the time.
     virtual const char* LogicSeed() const { return "/LOGICSEED:4242"; }
+    // The weapon kWeaponUndefined: none is chosen, the Grib fires what it holds.
     void FireAndSeeTheCrater(int32_t weapon, float angle, int holdFrames, int flightFrames);
     // The weapon panel's choice for the active Grib.
     void Choose(WeaponNameEnum id)
@@ -713,7 +718,8 @@ void HeadlessGame::FireAndSeeTheCrater(int32_t weapon, float angle, int holdFram
         ASSERT_NE(edit.Get(), nullptr);
         edit.Get()->SetWeaponAngle(angle);
     }
-    Choose(WeaponNameEnum(uint32_t(weapon)));
+    if (weapon != kWeaponUndefined)
+        Choose(WeaponNameEnum(uint32_t(weapon)));
     ASSERT_NE(PayloadWeaponLogicEntity::GetLive(), nullptr) << "the weapon was not taken";
     const int payloads = ParabolicPayloadLogicEntity::sClass.GetLiveCount();
     const XVector3 nowhere{0.0f, -12345.0f, 0.0f};
@@ -756,6 +762,112 @@ TEST_F(HeadlessGrenade, AThrownGrenadeBouncesAndExplodesWhenItsFuseRunsOut)
 {
     // Nearly straight up, so it comes down by its thrower wherever the Grib faces.
     FireAndSeeTheCrater(kWeaponGrenade, 1.45f, 10, 300);
+}
+
+// The turn starts with the weapon the Grib holds (the bazooka in its first turn) in its hands, so
+// the fire key fires it before any choice from the weapon panel.
+class HeadlessHeldWeapon : public SeededHeadlessGame
+{
+};
+TEST_F(HeadlessHeldWeapon, TheFireKeyFiresTheHeldBazookaWithoutAChoice)
+{
+    ASSERT_TRUE(RunUntil([] { return GetActiveGrib() != nullptr; }, 400)) << "no turn started";
+    int32_t current = kWeaponUndefined, second = kWeaponUndefined;
+    LogicalWeaponManagerService::Get()->GetSelectedWeapons(&current, &second);
+    EXPECT_EQ(current, kWeaponBazooka);
+    EXPECT_EQ(second, kWeaponUndefined);
+    FireAndSeeTheCrater(kWeaponUndefined, -1.3f, 25, 300);
+}
+
+// Two shotgun blasts at an enemy pressed against the shooter: each hits her (a sweep that starts
+// inside her sphere is a hit), and the damage is taken off her health when it is applied.
+class HeadlessShotgun : public SeededHeadlessGame
+{
+protected:
+    // The aim from the shooter's eye at the middle of the victim's collision sphere.
+    static float AimAt(int32_t shooter, int32_t victim)
+    {
+        float eye = 0.0f;
+        (void)ZNGetDataFloat("Grib.EyeLevelOffset", &eye);
+        const XVector3 from = ZNGetGribData(shooter)->GetPosition() + XVector3{0.0f, eye, 0.0f};
+        const XVector3 to = ZNGetGribData(victim)->GetPosition() + XVector3{0.0f, 5.0f, 0.0f};
+        const XVector3 d = to - from;
+        // The shooter turns to face her too.
+        {
+            WeaponGribEdit edit(shooter);
+            XVector3 orientation = edit.Get()->GetOrientation();
+            orientation.y = std::atan2(d.x, d.z);
+            edit.Get()->SetOrientation(orientation);
+        }
+        return std::atan2(d.y, std::sqrt(d.x * d.x + d.z * d.z));
+    }
+    static GunWeaponLogicEntity* Gun()
+    {
+        return dynamic_cast<GunWeaponLogicEntity*>(
+            LogicalWeaponManagerService::Get()->GetEntity(LogicalWeaponManagerService::kGun));
+    }
+    void Blast(int32_t shooter, int32_t victim, uint32_t shot)
+    {
+        const float angle = AimAt(shooter, victim);
+        {
+            WeaponGribEdit edit(shooter);
+            edit.Get()->SetWeaponAngle(angle);
+        }
+        ASSERT_NE(Gun(), nullptr);
+        Broadcast("Input.FirePressed");
+        ASSERT_TRUE(RunUntil([shot] { return Gun() == nullptr || Gun()->GetBulletsFired() >= shot; }, 50))
+            << "blast " << shot << " was not fired";
+    }
+};
+TEST_F(HeadlessShotgun, TwoPointBlankBlastsHurtTheEnemyBesideTheShooter)
+{
+    ASSERT_TRUE(RunUntil([] { return GetActiveGrib() != nullptr; }, 400)) << "no turn started";
+    RunFrames(100);
+    const int32_t shooter = ActiveSlot();
+    int32_t victim = -1;
+    for (int32_t i = 0; i < kGribSlotCount && victim < 0; ++i)
+        if (GetGrib(i) != nullptr && TeamOf(i) != TeamOf(shooter))
+            victim = i;
+    ASSERT_GE(victim, 0);
+    // She stands pressed against the shooter, 8 units away on the side of the land's middle, so
+    // that the muzzle is inside her sphere (dropped from a little above the land, to land on it).
+    {
+        const XVector3 at = ZNGetGribData(shooter)->GetPosition();
+        XVector3 centre{0.0f, 0.0f, 0.0f};
+        (void)ZNGetDataVector("Land.Center", &centre);
+        XVector3 inward{centre.x - at.x, 0.0f, centre.z - at.z};
+        inward = inward.LengthSquared() > 1.0f ? inward * (1.0f / std::sqrt(inward.LengthSquared()))
+                                               : XVector3{0.0f, 0.0f, 1.0f};
+        WeaponGribEdit edit(victim);
+        edit.Get()->SetPosition(at + inward * 8.0f + XVector3{0.0f, 8.0f, 0.0f});
+        edit.Get()->SetVelocity(XVector3{0.0f, 0.0f, 0.0f});
+    }
+    RunFrames(100);
+    // Pinned, as by a nail, so that the first blast does not throw her out of the second's way.
+    {
+        WeaponGribEdit edit(victim);
+        edit.Get()->SetFlags(edit.Get()->GetFlags() | kGribPinned);
+    }
+    const uint16_t health = ZNGetGribData(victim)->GetEnergy();
+    const XVector3 there = ZNGetGribData(victim)->GetPosition();
+    const XVector3 here = ZNGetGribData(shooter)->GetPosition();
+    ASSERT_GT(health, 50);
+    ASSERT_LT((there - here).Length(), 30.0f)
+        << "she did not stay beside the shooter: (" << there.x << ", " << there.y << ", " << there.z << ") from ("
+        << here.x << ", " << here.y << ", " << here.z << ")";
+    Choose(kWeaponShotgun);
+    Blast(shooter, victim, 1);
+    ASSERT_TRUE(RunUntil([] { return Gun() != nullptr && Gun()->GetState() == GunWeaponLogicEntity::kReady; }, 400))
+        << "the shotgun never let the Grib fire its second blast";
+    const GribDataContainer* hurt = ZNGetGribData(victim);
+    EXPECT_EQ(hurt->GetEnergy(), health - 25)
+        << "the first blast's damage, applied between the shots; she is at (" << hurt->GetPosition().x << ", "
+        << hurt->GetPosition().y << ", " << hurt->GetPosition().z << ") in state " << int(hurt->GetPhysicsState())
+        << " with flags " << hurt->GetFlags() << ", the shooter at (" << ZNGetGribData(shooter)->GetPosition().x << ", "
+        << ZNGetGribData(shooter)->GetPosition().y << ", " << ZNGetGribData(shooter)->GetPosition().z << ")";
+    Blast(shooter, victim, 2);
+    EXPECT_TRUE(RunUntil([&] { return ZNGetGribData(victim)->GetEnergy() <= health - 50; }, 1500))
+        << "health " << ZNGetGribData(victim)->GetEnergy() << " of " << health << " after both blasts";
 }
 
 class HeadlessAirstrike : public SeededHeadlessGame

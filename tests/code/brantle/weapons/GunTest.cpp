@@ -38,17 +38,18 @@ protected:
         EXPECT_NE(AddTask(m_Gun.Get()), kNoTask);
         return m_Gun.Get();
     }
-    // A Grib (slot 1) with that much health, 40 units ahead of the shooter's eye.
-    void PlaceTarget(uint16_t energy, int32_t pending)
+    // A Grib (slot 1) with that much health, that far ahead of the shooter's eye (40 units unless
+    // said), her sphere 5 units in radius.
+    void PlaceTarget(uint16_t energy, int32_t pending, float ahead = 40.0f)
     {
         m_Recorder = static_cast<BlowRecorder*>(BlowRecorder::sClass.CreateInstance());
         const TaskId owner = AddTask(m_Recorder.Get());
-        m_Target.CreateAt(XVector3{0.0f, 10.0f, 40.0f}, 5.0f, kCollisionGrib, 0);
+        m_Target.CreateAt(XVector3{0.0f, 10.0f, ahead}, 5.0f, kCollisionGrib, 0);
         m_Target.SetOwner(owner);
         m_World.m_GribSlots[owner] = 1;
         Grib(1)->SetEnergy(energy);
         Grib(1)->SetDamagePending(pending);
-        Grib(1)->SetPosition(XVector3{0.0f, 0.0f, 40.0f});
+        Grib(1)->SetPosition(XVector3{0.0f, 0.0f, ahead});
     }
     bool IsLive() const { return ZefGetTaskManager()->GetTask(m_Gun->GetTaskId()) == m_Gun.Get(); }
     const std::vector<std::pair<float, float>>& Explosions() const { return m_Listener->m_Explosions; }
@@ -162,6 +163,27 @@ TEST_F(GunTest, AnObjectThatIsNoGribTakesABlow)
     EXPECT_TRUE(Explosions().empty());
     EXPECT_EQ(m_Recorder->m_Damage, std::vector<int32_t>{14});
 }
+
+// A Grib pressed against the shooter: the bullet starts inside her sphere (0 units ahead of the
+// eye, or 3), or reaches it within its first unit (5.5: her sphere begins 0.5 ahead). Each is hit
+// with the full damage, at the muzzle or just before it.
+class GunPointBlank : public GunTest, public ::testing::WithParamInterface<float>
+{
+};
+
+TEST_P(GunPointBlank, AGribAtTheMuzzleIsHit)
+{
+    m_Record->SetNumberOfBullets(1);
+    m_Record->SetGribDamageMagnitude(25.0f);
+    PlaceTarget(100, 0, GetParam());
+    MakeGun()->HitScan(1);
+    ASSERT_EQ(Explosions().size(), 1u) << "the bullet missed her";
+    EXPECT_FLOAT_EQ(Explosions()[0].first, 25.0f);
+    EXPECT_LT(m_Gun->GetLastHitPoint().z, 1.0f);
+    EXPECT_NE(m_Gun->GetLastHitPoint(), (XVector3{0.0f, 0.0f, 0.0f})) << "a hit, not a miss";
+}
+
+INSTANTIATE_TEST_SUITE_P(Distances, GunPointBlank, ::testing::Values(0.0f, 3.0f, 5.5f));
 
 TEST_F(GunTest, AMissLeavesTheLastHitPointAtZero)
 {

@@ -1,0 +1,208 @@
+#!/usr/bin/env python3
+"""A bazooka shot and a grenade throw as a player sees them: the shell flies with a smoke trail the
+camera keeps in view, and where it goes off the camera shows the blast and then the crater.
+
+The built game runs a match of the standard level under an X server; keys are pressed in its
+window with xdotool, its window is photographed with ImageMagick's import and the pictures' pixels
+are read with Pillow. The game's log says when the shell is in the air ("flies with its trail")
+and when and where it went off; the pictures are taken between those lines and after the last.
+The first turn fires the bazooka the Grib holds without a choice from the weapon panel; the
+second throws a grenade chosen from the panel.
+
+What the pictures must show (the window is 800 x 600, the HUD's corners and the weapon's name left out):
+- on the way: the trail, a thin strand of near-white pixels (the sun and the clouds are wide blots,
+  which the strand test leaves out), in a picture taken while the shell flies, where the view
+  before the shot has next to none;
+- at the end: the blast's orange puffs in a picture taken as it goes off; and, from the log of the
+  shot camera, that the view rests on the place the shell went off, from near enough to see it.
+  The seeded match's second Grib stands above the sea, and its grenade, however gently thrown,
+  bounces down into it and sinks: its blast is looked for only when it goes off on the land (the
+  headless game test sees a thrown grenade go off and carve the land).
+
+Usage: shot_pictures_test.py PROGRAM   (run in the build folder that holds the built Data)
+Needs xvfb-run, xdotool, ImageMagick and Pillow (see game_under_x.py).
+"""
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from game_under_x import Game, run_under_x
+
+MARKER = "BRANTLE_SHOT_PICTURES_UNDER_X"
+ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT", "/NOFRONTEND", "/LEVEL:Greenhill", "/SCRIPT:stdvs",
+             "/LOGICSEED:4242"]
+TURN_STARTED = "takes its turn"
+BAZOOKA_HELD = "LogicalWeaponManagerService::WeaponSelected 'kWeaponBazooka'"
+GRENADE_CHOSEN = "LogicalWeaponManagerService::WeaponSelected 'kWeaponGrenade'"
+VIEW_RESTS = "is gone; the view rests on ("
+PANEL_OPEN = "ZNWeaponPanelLogicEntity: open"
+
+
+def flying(weapon):
+    return "PayloadGraphicEntity: %s flies with its trail" % weapon
+
+
+def went_off(weapon):
+    return "PayloadLogicEntity: %s went off at" % weapon
+
+
+def photograph(game, folder, name):
+    """The game's window as a picture file, taken as fast as import can (no compression)."""
+    path = os.path.join(folder, name + ".ppm")
+    subprocess.run(["import", "-window", game.window(), path], check=True, timeout=60)
+    return path
+
+
+def picture(game, folder, name):
+    """The game's window as a Pillow image."""
+    return load(photograph(game, folder, name))
+
+
+def load(path):
+    from PIL import Image
+    with Image.open(path) as image:
+        return image.convert("RGB")
+
+
+def in_hud(x, y):
+    """The map, the clocks and health bars, the angle meter, the weapon's name."""
+    return (x >= 630 and y <= 180) or y >= 500 or (x >= 660 and 380 <= y <= 500) or (300 <= x <= 500 and 15 <= y <= 90)
+
+
+def strand_pixels(image):
+    """Near-white pixels outside the HUD that lie on a thin strand: at most 40 % of the pixels
+    around each (every second one within 5) are near-white too, where inside a blot all are."""
+    width, height = image.size
+    pixels = image.load()
+    white = [[min(pixels[x, y]) >= 200 for x in range(width)] for y in range(height)]
+    found = 0
+    for y in range(height):
+        for x in range(width):
+            if not white[y][x] or in_hud(x, y):
+                continue
+            near = [white[v][u] for v in range(max(0, y - 5), min(height, y + 6), 2)
+                    for u in range(max(0, x - 5), min(width, x + 6), 2)]
+            if sum(near) * 10 <= len(near) * 4:
+                found += 1
+    return found
+
+
+def blast_pixels(image):
+    """The orange of the blast's puffs."""
+    return sum(1 for (r, g, b) in image.getdata() if r >= 200 and 110 <= g <= 215 and b <= 150 and r - b >= 90)
+
+
+def logged_point(text, prefix, which=0):
+    """The (x, y, z) after the prefix in the log line that holds it (of several, the which-th)."""
+    at = -1
+    for _ in range(which + 1):
+        at = text.find(prefix, at + 1)
+        if at < 0:
+            return None
+    numbers = text[text.find("(", at + len(prefix) - 1) + 1: text.find(")", at + len(prefix))]
+    return tuple(float(n) for n in numbers.split(","))
+
+
+def distance(a, b):
+    return sum((p - q) ** 2 for p, q in zip(a, b)) ** 0.5
+
+
+def hold(game, key, seconds):
+    """Holds a key down for a while, as a player aims or charges a shot."""
+    subprocess.run(["xdotool", "windowfocus", "--sync", game.window()], check=True, timeout=30)
+    subprocess.run(["xdotool", "keydown", key], check=True, timeout=30)
+    time.sleep(seconds)
+    subprocess.run(["xdotool", "keyup", key], check=True, timeout=30)
+
+
+class ShotPicturesTest(unittest.TestCase):
+    program = None
+
+    def wait_for_count(self, game, line, number, seconds):
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if game.text().count(line) >= number:
+                return True
+            if game.process.poll() is not None:
+                return False
+            time.sleep(0.1)
+        return False
+
+    def shoot(self, game, folder, weapon, charge, ended=None):
+        """Charges and fires; the pictures of the flight until the shell goes off and a few after.
+        With ended (a log line and its count), a shot may also end without going off (a grenade
+        that rolls into the sea sinks): then only its trail is looked for."""
+        # The view before the shot, once the turn's banner has gone (it goes at the first key).
+        for attempt in range(20):
+            before = picture(game, folder, "%s-before-%d" % (weapon, attempt))
+            if strand_pixels(before) < 80:
+                break
+        hold(game, "space", charge)
+        self.assertTrue(game.wait_for(flying(weapon), 60), game.text()[-4000:])
+        paths = []
+        after = 0
+        while after < 4:
+            self.assertIsNone(game.process.poll(), game.text()[-4000:])
+            paths.append(photograph(game, folder, "%s-%d" % (weapon, len(paths))))
+            self.assertLess(len(paths), 80, "%s never went off" % weapon)
+            text = game.text()
+            if went_off(weapon) in text:
+                after += 1
+            elif ended is not None and text.count(ended[0]) >= ended[1]:
+                break
+        pictures = [load(path) for path in paths]
+        strands = [strand_pixels(image) for image in pictures]
+        self.assertLess(strand_pixels(before), 80, "%s: the view is that streaked before the shot" % weapon)
+        self.assertGreater(max(strands), 120, "%s: no trail on the way %s" % (weapon, strands))
+        if went_off(weapon) not in game.text():
+            return False
+        blasts = [blast_pixels(image) for image in pictures]
+        self.assertLess(blast_pixels(before), 200, weapon)
+        self.assertGreater(max(blasts), 1000, "%s: no blast in view %s" % (weapon, blasts))
+        return True
+
+    def test_the_camera_follows_a_bazooka_and_a_grenade_to_where_they_go_off(self):
+        self.assertIsNotNone(shutil.which("import"), "ImageMagick is needed")
+        with tempfile.TemporaryDirectory() as user:
+            # The pictures go to the folder that BRANTLE_SHOT_PICTURES names, for a look at them.
+            pictures = os.environ.get("BRANTLE_SHOT_PICTURES") or user
+            game = Game(self.program, ARGUMENTS, user)
+            try:
+                self.assertTrue(game.wait_for(TURN_STARTED, 240), game.text()[-4000:])
+                self.assertIsNotNone(game.window())
+                # The Grib holds the bazooka from the start: a touch of the aim key takes the
+                # controls (the hot seat's banner goes), a short charge sends the shell down the hill.
+                self.assertTrue(game.wait_for(BAZOOKA_HELD, 30), game.text()[-4000:])
+                hold(game, "Up", 0.1)
+                self.assertTrue(self.shoot(game, pictures, "kWeaponBazooka", 0.25), "the shell went nowhere")
+                # The shot camera followed the shell down and rests on where it went off.
+                self.assertTrue(game.wait_for(VIEW_RESTS, 60), game.text()[-4000:])
+                text = game.text()
+                blast = logged_point(text, went_off("kWeaponBazooka"))
+                rest = logged_point(text, VIEW_RESTS)
+                seen_from = logged_point(text, " from (")
+                self.assertLess(distance(blast, rest), 40.0, (blast, rest))
+                self.assertLess(distance(blast, seen_from), 600.0, (blast, seen_from))
+
+                # The next turn: the grenade from the weapon panel (its second row's first cell).
+                self.assertTrue(self.wait_for_count(game, TURN_STARTED, 2, 240), game.text()[-4000:])
+                subprocess.run(["xdotool", "mousemove", "--window", game.window(), "400", "300"], check=True,
+                               timeout=30)
+                subprocess.run(["xdotool", "click", "3"], check=True, timeout=30)
+                self.assertTrue(game.wait_for(PANEL_OPEN, 30), game.text()[-4000:])
+                game.keys("Down", "Return")
+                self.assertTrue(game.wait_for(GRENADE_CHOSEN, 30), game.text()[-4000:])
+                # Barely charged it still bounces down the hill: it goes off where it stops, or, in
+                # the sea below this Grib, sinks and the next turn comes.
+                self.shoot(game, pictures, "kWeaponGrenade", 0.05, (TURN_STARTED, 3))
+            finally:
+                status, text = game.stop()
+            self.assertEqual(status, 0, text[-4000:])
+
+
+if __name__ == "__main__":
+    sys.exit(run_under_x(ShotPicturesTest, MARKER))
