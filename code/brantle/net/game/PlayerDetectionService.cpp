@@ -14,9 +14,12 @@
 #include "code/brantle/net/records/NetworkGame.h"
 #include "code/brantle/net/records/Player.h"
 #include "engine/kernel/net/XTcpConnection.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/system/ZefTimer.h"
+
+#include <random>
 
 ZEF_IMPLEMENT_CLASS(PlayerDetectionService, Service)
 
@@ -154,6 +157,8 @@ ZefResult PlayerDetectionService::HandleMessage(TaskMessage* message)
         const char* host = ZefGetHostName();
         if (host != nullptr && host[0] != '\0' && ZefSucceeded(own->SetString(host)))
             m_OwnAddress = own->GetString(XIp4Address::kAddress);
+        std::random_device entropy;
+        m_ValidationMark = std::to_string(entropy()) + "-" + std::to_string(entropy());
         m_JoinDeadline = 0;
         m_EchoEnabled = true;
         m_Publishable = true;
@@ -171,9 +176,19 @@ ZefResult PlayerDetectionService::HandleMessage(TaskMessage* message)
     if (which == kDetectionInterestCount || (which >= kDetectionFirstLobbyOnly && DetectionFlowInGame()))
         return Service::HandleMessage(message);
 
-    const IntMessage* number = dynamic_cast<const IntMessage*>(message);
-    const PlayerDetectionMessage* values = dynamic_cast<const PlayerDetectionMessage*>(message);
-    const std::string text = SetUpMessageText(message);
+    // Each name reads the kind it takes, when it is handled: another kind under it is refused
+    // (logged once), not read.
+    const auto number = [message] { return ZefMessageInt(message, 0); };
+    // A text comes as a text record (a script's) or as the first text of the detection shape (the
+    // LAN browser's).
+    const auto text = [message] {
+        if (ZefMessageIs<PlayerDetectionMessage>(message)) {
+            const char* first = ZefMessageAs<PlayerDetectionMessage>(message)->Texts[0];
+            return std::string(first != nullptr ? first : "");
+        }
+        return std::string(SetUpMessageText(message));
+    };
+    const auto detection = [message] { return ZefMessageAs<PlayerDetectionMessage>(message); };
     switch (which) {
     case 0:
         // The service goes: its removal's clean-up announces the exit (a closing host too) and
@@ -183,10 +198,10 @@ ZefResult PlayerDetectionService::HandleMessage(TaskMessage* message)
         CleanUp();          // done already when the removal's clean-up ran
         break;
     case 1:
-        EnableEcho(number != nullptr && number->GetValue() == 1);
+        EnableEcho(number() == 1);
         break;
     case 2:
-        m_Publishable = number != nullptr && number->GetValue() == 1;
+        m_Publishable = number() == 1;
         if (IsHosting())
             m_Publishable ? AnnounceGame(nullptr) : WithdrawGame();
         break;
@@ -197,14 +212,14 @@ ZefResult PlayerDetectionService::HandleMessage(TaskMessage* message)
         FindPlayers();
         break;
     case 5:
-        if (values != nullptr && ZNDataIntOr("Game.Scope", 0) == 1)
+        if (const PlayerDetectionMessage* values = detection(); values != nullptr && ZNDataIntOr("Game.Scope", 0) == 1)
             SendChat(values->Number, values->Texts[0], values->Texts[1], values->Texts[2]);
         break;
     case 6:
-        AnnounceEntry(text);
+        AnnounceEntry(text());
         break;
     case 7:
-        RequestEntry(text);
+        RequestEntry(text());
         break;
     case 8:
         AnnounceInCurrentRoom(kEnterRoom, OwnRoom());
@@ -216,11 +231,12 @@ ZefResult PlayerDetectionService::HandleMessage(TaskMessage* message)
         AnnounceGame(nullptr);
         break;
     case 11:
-        if (values != nullptr)
+        if (const PlayerDetectionMessage* values = detection())
             (void)KickPlayer(values->Texts[0], values->Texts[1]);
         break;
     case 12:
-        if (values != nullptr && values->Record != nullptr &&
+        if (const PlayerDetectionMessage* values = detection();
+            values != nullptr && values->Record != nullptr &&
             values->Record->GetClass()->IsDerivedFrom(&GSPropertyPair::sClass))
             (void)ReportProperty(static_cast<const GSPropertyPair*>(values->Record), values->Texts[0]);
         break;
@@ -231,19 +247,19 @@ ZefResult PlayerDetectionService::HandleMessage(TaskMessage* message)
         WithdrawGame();
         break;
     case 15:
-        SendValidation(kValidateNick, text.c_str(), nullptr);
+        SendValidation(kValidateNick, text().c_str(), nullptr);
         break;
     case 16:
-        if (values != nullptr)
+        if (const PlayerDetectionMessage* values = detection())
             SendValidation(kValidatePassword, values->Texts[0], values->Texts[1]);
         break;
     case 17:
-        if (values != nullptr)
+        if (const PlayerDetectionMessage* values = detection())
             SendCommand(values->Texts[0], values->Texts[1], values->Texts[2]);
         break;
     case 18:
     case 19:
-        if (values != nullptr)
+        if (const PlayerDetectionMessage* values = detection())
             BroadcastCommand(values->Texts[0], values->Texts[1], which == 18);
         break;
     default:
@@ -851,6 +867,7 @@ void PlayerDetectionService::SendValidation(int32_t type, const char* value, con
     AppendKeyValue(&message, "scope", OwnRoom());
     AppendKeyInt(&message, "type", type);
     AppendKeyValue(&message, "value", value != nullptr ? value : "");
+    AppendKeyValue(&message, "from", m_ValidationMark);
     if (game != nullptr)
         AppendKeyValue(&message, "game", game);
     Broadcast(message);
@@ -858,7 +875,8 @@ void PlayerDetectionService::SendValidation(int32_t type, const char* value, con
 
 void PlayerDetectionService::OnValidationRequest(std::string_view message)
 {
-    if (m_ReplyAddress == m_OwnAddress)
+    // Its own request, come back through the broadcast, is no other machine's.
+    if (DetectionValue(message, "from") == m_ValidationMark)
         return;
     const int32_t type = DetectionInt(message, "type", -1);
     const std::string value = DetectionValue(message, "value");
