@@ -149,18 +149,32 @@ class Tree:
         self._defined = None
 
     def defined(self):
+        """Each defined name and the sources that define it."""
         if self._defined is None:
-            names = set()
+            names = {}
             for path in self.sources:
-                with open(os.path.join(self.root, path), encoding="utf-8", errors="replace") as f:
-                    text = f.read()
-                names.update(definitions(path, text))
+                for name in definitions(path, self.text(path)):
+                    names.setdefault(name, []).append(path)
             self._defined = names
         return self._defined
 
+    def text(self, path):
+        with open(os.path.join(self.root, path), encoding="utf-8", errors="replace") as f:
+            return f.read()
 
     def knows(self, name):
         return name in ALLOWED or name in self.stems or name in self.defined()
+
+    def knows_member(self, owner, member):
+        """Whether member belongs to owner ("XLuaContext::CallGlobal"): defined in a source that defines owner or
+        is named after it, or written "owner::member" in a source that defines either."""
+        members = set(self.defined().get(member, []))
+        owners = set(self.defined().get(owner, []))
+        owners.update(p for p in self.sources if os.path.splitext(p.rsplit("/", 1)[-1])[0] == owner)
+        if members & owners:
+            return True
+        qualified = re.compile(r"\b" + re.escape(owner) + r"\s*::\s*~?" + re.escape(member) + r"\b")
+        return any(qualified.search(self.text(path)) for path in sorted(members | owners))
 
 
 def definitions(path, text):
@@ -230,11 +244,22 @@ def path_exists(tree, map_dir, span):
 
 
 def name_parts(span):
-    """The names a name span asks for: the first and last parts of "A::B::C", without "F(...)" and "<T>"."""
+    """The parts of a name span: "A::B::C" without "F(...)" and "<T>"."""
     bare = TEMPLATE_ARGS.sub("", span)
     bare = re.sub(r"\(.*\)$", "", bare).lstrip("~")
-    parts = [p.lstrip("~") for p in bare.split("::")]
-    return sorted({parts[0], parts[-1]})
+    return [p.lstrip("~") for p in bare.split("::")]
+
+
+def missing_names(tree, span):
+    """What a name span names that the tree lacks: its first part, its last part, and the last part as a member
+    of the one before it ("A::B": B defined in a source that names A)."""
+    parts = name_parts(span)
+    missing = [n for n in dict.fromkeys([parts[0], parts[-1]]) if not tree.knows(n)]
+    member = parts[-1]
+    if not missing and len(parts) > 1 and member not in ALLOWED and member not in tree.stems:
+        if not tree.knows_member(parts[-2], member):
+            missing.append(f"{parts[-2]}::{member}")
+    return missing
 
 
 def check_span(tree, map_dir, span):
@@ -248,7 +273,7 @@ def check_span(tree, map_dir, span):
         return None if path_exists(tree, map_dir, span) else "no such file or folder"
     bare = TEMPLATE_ARGS.sub("", span)
     if NAME.match(bare) or NAME.match(re.sub(r"\(.*\)$", "", bare)):
-        missing = [n for n in name_parts(span) if not tree.knows(n)]
+        missing = missing_names(tree, span)
         return f"{', '.join(missing)} is defined nowhere" if missing else None
     # A phrase: the tree paths in it, and the function it starts with.
     for word in re.split(r"[\s\"'(),;=|]+", span):
@@ -257,7 +282,7 @@ def check_span(tree, map_dir, span):
             return f"{word}: no such file or folder"
     call = LEADING_CALL.match(span)
     if call and call.group(1) not in ALLOWED:
-        missing = [n for n in name_parts(call.group(1)) if not tree.knows(n)]
+        missing = missing_names(tree, call.group(1))
         if missing:
             return f"{', '.join(missing)} is defined nowhere"
     return None

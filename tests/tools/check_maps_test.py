@@ -23,6 +23,7 @@ PLANTED_SOURCES = {
         "    int Update(int* time);\n    void (*OnTick)();\n};\n"
         "// Named in a comment only: GoneHelper(\n"),
     "engine/kernel/tasks/TaskManager.cpp": "int TaskManager::Update(int* time)\n{\n    return Helper(time);\n}\n",
+    "engine/kernel/tasks/Crate.h": "class Crate\n{\n    void Explode();\n};\n",
     "engine/kernel/CMakeLists.txt": "zef_library(zef_kernel SOURCES tasks/TaskManager.cpp)\n",
     "tools/maker.py": "def make_level(text):\n    return text\n",
     "Data/scripts/stdlib.lua": "function lib_StartTurn()\nend\n",
@@ -84,6 +85,9 @@ class MapsCheckTest(unittest.TestCase):
                 ("TaskManager::kTickMs", "", False),
                 ("TaskManager::OnTick", "", False),
                 ("TaskManager::Gone", "", True),
+                ("Crate::Explode", "", False),
+                ("TaskManager::Explode", "", True),  # defined, but not a member of TaskManager
+                ("ZefTaskBand::LogicEntity", "", False),
                 ("make_level", "", False),
                 ("lib_StartTurn", "", False),
                 ("zef_kernel", "", False),
