@@ -34,7 +34,7 @@ import sys
 
 # Words in backticks that are not names of this tree, and why they may stand.
 ALLOWED = {
-    # Naming prefixes and placeholders on NAMING.md: a part of a name, not a name.
+    # Naming prefixes and patterns (NAMING.md): a part of a name, not a name.
     "X": "a naming prefix",
     "Zef": "a naming prefix",
     "ZEF_": "a naming prefix",
@@ -44,15 +44,21 @@ ALLOWED = {
     "m_": "a naming prefix",
     "p": "a naming prefix",
     "k": "a naming prefix",
+    "S_": "a naming prefix",
+    "E_": "a naming prefix",
+    "s_": "a naming prefix",
+    "g_": "a naming prefix",
+    "t_": "a naming prefix",
     "m_PascalCase": "a naming pattern",
     "m_camelCase": "a naming pattern",
-    # Outside code the tree calls but does not define.
+    # Outside code the tree calls or leaves out, but does not define.
     "main": "the C++ program entry",
-    "lua_pcall": "Lua 5.1's C interface",
-    "glTexImage2D": "OpenGL",
-    "dlopen": "the C library's dynamic loader",
-    "alGetProcAddress": "OpenAL",
+    "new": "the C++ keyword",
     "_exit": "the C library",
+    "dlopen": "the C library's dynamic loader",
+    "glTexImage2D": "OpenGL",
+    "alGetProcAddress": "OpenAL",
+    "lua_pcall": "Lua 5.1's C interface",
     "io": "a Lua standard library left out of level scripts",
     "os": "a Lua standard library left out of level scripts",
     "debug": "a Lua standard library left out of level scripts",
@@ -60,21 +66,15 @@ ALLOWED = {
     "pcall": "a Lua base function",
     "collectgarbage": "a Lua base function",
     "EXPECT_EQ": "GoogleTest",
-    "new": "the C++ keyword",
+    # Programs and options named in commands.
     "ctest": "CMake's test runner",
+    "clang-format-14": "a Debian program",
     "GL": "an option of zef_test (cmake/ZefBuild.cmake)",
     "X11": "an option of zef_test (cmake/ZefBuild.cmake)",
-    "S_": "a naming prefix",
-    "E_": "a naming prefix",
-    "s_": "a naming prefix",
-    "g_": "a naming prefix",
-    "t_": "a naming prefix",
-    "clang-format-14": "a Debian program",
-    # Debian packages and programs named as such.
-    "zefconvert": "a tool program built from tools/zefconvert",
-    "zeffont": "a tool program built from tools/zeffont",
-    "zefmodel": "a tool program built from tools/zefmodel",
-    "databanks": "a tool program built from tools/databanks",
+    "zefconvert": "the program built from tools/zefconvert",
+    "zeffont": "the program built from tools/zeffont",
+    "zefmodel": "the program built from tools/zefmodel",
+    "databanks": "the program built from tools/databanks",
 }
 
 # Folders at the top of the tree whose paths a phrase may hold and that are checked there.
@@ -91,7 +91,6 @@ SPAN = re.compile(r"`([^`]*)`")
 NAME = re.compile(r"^~?[A-Za-z_]\w*(?:::~?[A-Za-z_]\w*)*$")
 LEADING_CALL = re.compile(r"^(~?[A-Za-z_]\w*(?:::~?[A-Za-z_]\w*)*)(?:<[^()]*>)?\(")
 TEMPLATE_ARGS = re.compile(r"<[^<>]*>")
-WORD = re.compile(r"\w+")
 
 # Definition-like matches in the sources.
 CPP_DEFINITIONS = [
