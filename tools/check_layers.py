@@ -2,12 +2,18 @@
 """Checks that every project include points down the layers, that game logic never reaches the
 presentation side, and that only the platform layer includes the system's own interfaces.
 
+This docstring and the tables below (LIBRARIES, RESTS_ON, SUBFOLDERS, LOGIC_LIBRARIES) are the one
+place the layer order is written down; the maps (README.md, ARCHITECTURE.md, the folder READMEs) point
+here. A new library is added to LIBRARIES here and to ZEF_LAYER_ORDER in cmake/ZefBuild.cmake.
+
 Engine libraries, lowest first: platform < runtime < kernel < kernel/app < scene < render < resources,
-with sound resting on kernel and kernel/app. The game's libraries sit above them all, lowest first:
-data < devtools, net/matchmaking < net (their foundations: devtools rests on data only, net on data and the
-devtools foundation's network debug log) < land < grib < weapons < rules < flow
-< (ai, graphics, audio) < hud < frontend < net/game < devtools/game. Inside an ordered library a file
-includes its own sub-folder and those ordered before it.
+with sound resting on kernel and kernel/app only. The game's libraries sit above them all, lowest first:
+data < devtools, net/matchmaking < net < land < grib < weapons < rules < flow < (ai, graphics, audio)
+< hud < frontend < net/game. The foundations below land rest on a few libraries only: devtools on
+data, net/matchmaking on the engine, net on data, devtools (the network debug log) and
+net/matchmaking. Libraries in parentheses are side by side and never include each other. Inside an
+ordered library a file includes its own sub-folder and those ordered before it (SUBFOLDERS); a
+library without an entry there has no order inside.
 
 Game logic (data, land, grib, weapons, rules, ai, net, and flow apart from its application shell)
 never reaches presentation: not engine/render or engine/sound, not the game's graphics, hud, frontend
@@ -36,16 +42,14 @@ LIBRARIES = [
     ("engine/sound", 4),
     ("engine/render", 5),
     ("engine/resources", 6),
-    # The game. net/game and devtools/game (the network game service, turn-end validation, the
-    # developer modes that start a match) are libraries of their own above the match; the rest of
-    # net and devtools is the foundation every subsystem may call, resting on data (net also on the
-    # devtools foundation, whose network debug log it writes).
+    # The game. net/game (the network game service, the lobbies, turn-end validation) is a library of
+    # its own above the match; the rest of net and all of devtools are foundations every subsystem
+    # may call, resting on data (net also on devtools, whose network debug log it writes).
     ("code/brantle/data", 10),
     ("code/brantle/net/game", 21),
     # The matchmaking client rests on the engine only; the lobby in net drives it.
     ("code/brantle/net/matchmaking", 11),
     ("code/brantle/net", 12),
-    ("code/brantle/devtools/game", 22),
     ("code/brantle/devtools", 11),
     ("code/brantle/land", 13),
     ("code/brantle/grib", 14),

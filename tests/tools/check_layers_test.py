@@ -195,18 +195,18 @@ class LayerCheckTest(unittest.TestCase):
             ("code/brantle/rules/ZNRules.cpp", "code/brantle/flow/ZNFlow.h", False),
             ("code/brantle/data/match/GribDataContainer.cpp", "code/brantle/land/ZNLand.h", False),
             # the devtools foundation rests on data only, net's on data and the devtools foundation;
-            # their game parts sit above the match
+            # the network game sits above the match
             ("code/brantle/land/ZNLand.cpp", "code/brantle/net/ZNNetDebugLog.h", True),
             ("code/brantle/net/ZNNetDebugLog.cpp", "code/brantle/data/access/ZNDataValues.h", True),
             ("code/brantle/net/ZNReplayStore.cpp", "code/brantle/land/ZNLand.h", False),
             ("code/brantle/devtools/ZNDevLog.cpp", "code/brantle/grib/ZNGrib.h", False),
             ("code/brantle/devtools/ZNDevLog.cpp", "code/brantle/net/ZNNetDebugLog.h", False),  # net is above
             ("code/brantle/net/messages/ZNCheck.cpp", "code/brantle/devtools/NetworkDebugLog.h", True),
-            ("code/brantle/net/messages/ZNCheck.cpp", "code/brantle/devtools/game/ZNDevMode.h", False),
+            ("code/brantle/net/messages/ZNCheck.cpp", "code/brantle/net/game/ZNNetGameService.h", False),
             ("code/brantle/net/game/ZNNetGameService.cpp", "code/brantle/rules/ZNRules.h", True),
             ("code/brantle/net/game/ZNNetGameService.cpp", "code/brantle/net/ZNReplayStore.h", True),
             ("code/brantle/rules/ZNRules.cpp", "code/brantle/net/game/ZNNetGameService.h", False),
-            ("code/brantle/devtools/game/ZNSelfTest.cpp", "code/brantle/net/game/ZNNetGameService.h", True),
+            ("code/brantle/devtools/ZNSelfTest.cpp", "code/brantle/net/game/ZNNetGameService.h", False),
             ("code/brantle/net/game/ZNNetGameService.cpp", "code/brantle/frontend/ZNMenu.h", False),
             ("code/brantle/grib/ZNGrib.cpp", "code/brantle/creatures/ZNCreature.h", False),  # no such library
             # the data library's sub-folders, as its CMakeLists.txt orders them
