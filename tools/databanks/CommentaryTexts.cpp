@@ -129,7 +129,7 @@ const CommentaryList kCommentaryLists[] = {
     {"Comment.Baseball",
      {"Home run!", "Out of the park!", "What a swing!", "Batter up!", "That one's going far.", "A perfect hit!"}},
     {"Comment.TeamDeath",
-     {"No more %s.", "Farewell, %s.", "Wiped out: %s.", "That's the end of %s.", "Out of the game: %s.",
+     {"That's all for %s.", "Farewell, %s.", "Wiped out: %s.", "That's the end of %s.", "Out of the game: %s.",
       "Nobody left on the field for %s.", "Goodbye, %s.", "Consigned to history: %s.", "%s: game over.",
       "Nothing left of %s."}},
 };

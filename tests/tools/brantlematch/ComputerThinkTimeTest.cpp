@@ -16,7 +16,7 @@ namespace {
 
 constexpr uint32_t kMostThinkMs = 5000;
 
-std::string ReadText(const std::filesystem::path& path)
+std::string ReadMatchInput(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
@@ -27,7 +27,8 @@ std::string ReadText(const std::filesystem::path& path)
 struct Landscape
 {
     const char* level;
-    const char* script;
+    // The computer tries every Grib of its team before it chooses who moves.
+    bool chooseGrib;
 };
 
 class ComputerThinkTime : public ::testing::TestWithParam<Landscape>
@@ -39,7 +40,7 @@ protected:
         std::filesystem::current_path(std::filesystem::path(ZEF_DATA_DIR).parent_path());
         m_UserFolder = std::filesystem::temp_directory_path() /
                        ("brantlematch-think-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                        "-" + GetParam().level);
+                        "-" + GetParam().level + (GetParam().chooseGrib ? "-choose" : ""));
         std::filesystem::create_directories(m_UserFolder);
         if (const char* previous = std::getenv("ZEF_USER_DIR"))
             m_PreviousUserDir = previous;
@@ -65,10 +66,12 @@ TEST_P(ComputerThinkTime, EveryComputerTurnActsWithinFiveSecondsOfGameTime)
 {
     MatchOptions options;
     std::string error;
-    ASSERT_TRUE(options.Input.Parse(ReadText(COMPUTER_MATCH_INPUT_PATH), &error)) << error;
+    ASSERT_TRUE(options.Input.Parse(ReadMatchInput(COMPUTER_MATCH_INPUT_PATH), &error)) << error;
     options.Level = GetParam().level;
-    options.Script = GetParam().script;
+    options.GribsPerTeam = 4; // the front end's teams
     options.MaxTurns = 8;
+    if (GetParam().chooseGrib)
+        options.Sets.push_back({"ChooseGrib.Enabled", "true", 1});
 
     // Per computer turn: the time into the turn of its first action, or the whole turn when it
     // never acted. A turn counts from a frame that saw no action of the turn before.
@@ -111,12 +114,23 @@ TEST_P(ComputerThinkTime, EveryComputerTurnActsWithinFiveSecondsOfGameTime)
         << GetParam().level << ": ms into each computer turn of its first action: " << all.str();
 }
 
-INSTANTIATE_TEST_SUITE_P(Landscapes, ComputerThinkTime,
-                         ::testing::Values(Landscape{"Greenhill", "stdvs"}, Landscape{"Strongholds", "stdvs"},
-                                           Landscape{"RANDOMCAMELOT", "stdvs"},
-                                           Landscape{"RANDOMPREHISTORIC", "stdvs"},
-                                           Landscape{"RANDOMARABIAN", "stdvs"}, Landscape{"RANDOMWILDWEST", "stdvs"},
-                                           Landscape{"RANDOMBUILDING", "stdvs"}),
-                         [](const ::testing::TestParamInfo<Landscape>& info) { return std::string(info.param.level); });
+std::string LandscapeName(const ::testing::TestParamInfo<Landscape>& info)
+{
+    return std::string(info.param.level) + (info.param.chooseGrib ? "ChooseGrib" : "");
+}
+
+// Three suites, so that their matches run beside each other.
+INSTANTIATE_TEST_SUITE_P(Shipped, ComputerThinkTime,
+                         ::testing::Values(Landscape{"Greenhill", false}, Landscape{"Strongholds", false},
+                                           Landscape{"Greenhill", true}),
+                         LandscapeName);
+INSTANTIATE_TEST_SUITE_P(Generated, ComputerThinkTime,
+                         ::testing::Values(Landscape{"RANDOMCAMELOT", false}, Landscape{"RANDOMPREHISTORIC", false},
+                                           Landscape{"RANDOMARABIAN", false}),
+                         LandscapeName);
+INSTANTIATE_TEST_SUITE_P(MoreGenerated, ComputerThinkTime,
+                         ::testing::Values(Landscape{"RANDOMWILDWEST", false}, Landscape{"RANDOMBUILDING", false},
+                                           Landscape{"RANDOMCAMELOT", true}),
+                         LandscapeName);
 
 } // namespace

@@ -390,9 +390,10 @@ TEST_F(CommentaryFixture, TheFuseReadsOneSecondAndOtherwiseSeconds)
             d->SetWeaponIndex(kWeaponGrenade);
             d->SetWeaponFuse(fuse);
         }
+        // The text is shown at once: a new box takes it.
         Send("Weapon.FuseBounceChanged");
-        std::vector<std::string> lines = Drain();
-        return lines.size() == 1 ? lines[0] : std::string("?");
+        const auto* box = dynamic_cast<CommentaryBoxGraphicEntity*>(Display());
+        return box != nullptr ? std::string(box->GetLine(0).GetText()) : std::string("?");
     };
     // A bank without the singular keeps the plural for every fuse.
     EXPECT_EQ(shown(1), "Grenade, 1 seconds");
