@@ -164,6 +164,6 @@ void AddCommentaryTexts(Bank& bank)
     bank.Add("Comment.SuddenDeath", "Sudden death!");
     bank.Add("Text.ApplyLightside", "%s has seen the light!");
     bank.Add("Text.Seconds", "seconds");
-    bank.Add("Text.Second", "second"); // a fuse of 1
+    bank.Add("Text.Second", "second");    // a fuse of 1
     bank.Add("Text.Ready", "Get ready!"); // the hot-seat screen's
 }

@@ -122,8 +122,8 @@ void GribSelectStep(std::unique_ptr<CAIPlan> plan)
         s.gribBestPlan[size_t(grib)] = std::move(plan);
     }
     ClearSystem();
-    if (s.thinkFrames >= AIThinkState::kSelectFrames && std::find(s.gribCandidate.begin(), s.gribCandidate.end(),
-                                                                   true) != s.gribCandidate.end()) {
+    if (s.thinkFrames >= AIThinkState::kSelectFrames &&
+        std::find(s.gribCandidate.begin(), s.gribCandidate.end(), true) != s.gribCandidate.end()) {
         AIPlanLog("Grib select out of time: no more gribs tried");
         s.gribCandidate.fill(false);
     }

@@ -567,8 +567,7 @@ void CommentService::CommentWeapon()
         const bool one = fuse == 1 && ZefSucceeded(ZNGetDataString("Text.Second", &singular)) && singular != nullptr;
         std::snprintf(text, sizeof text, "%s, %d %s", name.c_str(), fuse,
                       one ? singular : Text("Text.Seconds").c_str());
-    }
-    else if (payload != nullptr && payload->GetHasAdjustableHerd())
+    } else if (payload != nullptr && payload->GetHasAdjustableHerd())
         std::snprintf(text, sizeof text, "%sX%d", name.c_str(), int(grib->GetWeaponHerd()));
     else
         std::snprintf(text, sizeof text, "%s", name.c_str());

@@ -1,8 +1,8 @@
 // The computer player chooses its move quickly on every landscape the game ships or generates:
 // the game time (logic frames of 20 ms, not the machine's time) from the start of each of its
 // turns to its first action stays within five seconds.
-#include "tools/brantlematch/MatchDriver.h"
 #include "code/brantle/ai/AIService.h"
+#include "tools/brantlematch/MatchDriver.h"
 
 #include <gtest/gtest.h>
 
