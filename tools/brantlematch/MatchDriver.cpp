@@ -18,6 +18,7 @@
 #include "code/brantle/net/messages/GameStateValidationMsg.h"
 #include "engine/kernel/app/ZefCommandLine.h"
 #include "engine/kernel/dataresources/XDataResourceManager.h"
+#include "engine/kernel/input/ZefInputSource.h"
 #include "engine/kernel/script/XScriptService.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/TaskManager.h"
@@ -28,6 +29,7 @@
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/runtime/object/ZefStaticRegistration.h"
+#include "tools/brantlematch/MatchQuietInputSource.h"
 #include "tools/brantlematch/MatchStateDump.h"
 #include "tools/brantlematch/MatchTurnObserver.h"
 
@@ -44,6 +46,12 @@ namespace {
 class HeadlessBrantleApp : public BrantleApp
 {
 public:
+    HeadlessBrantleApp() { ZefSetInputSource(&m_QuietDevices); }
+    ~HeadlessBrantleApp() override
+    {
+        if (ZefGetInputSource() == &m_QuietDevices)
+            ZefSetInputSource(nullptr);
+    }
     ZefResult LoadConfig() override
     {
         const ZefResult r = BrantleApp::LoadConfig();
@@ -64,6 +72,10 @@ public:
         const ZefResult layers = m_pRenderManager->SetLayerCount(1);
         return ZefSucceeded(layers) ? m_pRenderManager->SetLayerCamera(0, m_pCamera.Get()) : layers;
     }
+
+private:
+    // No window publishes devices here; these stand in for the player's keyboard and mouse.
+    MatchQuietInputSource m_QuietDevices;
 };
 
 uint32_t Now()

@@ -1,6 +1,7 @@
 // The commentator's texts in English: numbered lists per event (the commentator picks one at
 // random; a list's length is fixed by the game) and the few single texts it and the HUD fill in.
-// "%s" is the Grib's or the team's name where the event has one.
+// "%s" is the Grib's or the team's name where the event has one. A team's name may be one word or
+// many ("Computer", "The Reds"), so no text with a team's name puts a verb after it.
 #include "DataBank.h"
 
 #include <string>
@@ -15,8 +16,8 @@ struct CommentaryList
 
 const CommentaryList kCommentaryLists[] = {
     {"Comment.TeamWin",
-     {"%s win the day!", "Victory goes to %s!", "%s are the last ones standing!", "Nobody could stop %s!",
-      "%s take the match!"}},
+     {"The day belongs to %s!", "Victory goes to %s!", "Last ones standing: %s!", "Nobody could stop %s!",
+      "The match goes to %s!"}},
     {"Comment.Draw",
      {"It's a draw!", "Nobody wins this one.", "A draw! Everybody loses.", "Honours even.", "Stalemate!",
       "No winners today.", "It ends in a draw.", "A draw. How very polite.", "Nobody left to cheer.", "All square!"}},
@@ -65,7 +66,7 @@ const CommentaryList kCommentaryLists[] = {
       "%s has gone under.", "%s is fish food.", "%s took a bath. A long one.", "Man overboard! %s is gone.",
       "%s sank like a stone.", "Glug glug, %s.", "%s is lost at sea."}},
     {"Comment.Reinforce",
-     {"%s get reinforcements!", "New weapons for %s.", "%s have been resupplied.", "A delivery for %s!"}},
+     {"Reinforcements for %s!", "New weapons for %s.", "Fresh supplies for %s.", "A delivery for %s!"}},
     {"Comment.Crate",
      {"A weapon crate!", "Crate ahead!", "Something fell from the sky.", "Supplies!", "A present from above.",
       "Who ordered this crate?", "A crate has landed.", "Special delivery!", "Look, a crate!", "Weapons incoming!",
@@ -128,8 +129,9 @@ const CommentaryList kCommentaryLists[] = {
     {"Comment.Baseball",
      {"Home run!", "Out of the park!", "What a swing!", "Batter up!", "That one's going far.", "A perfect hit!"}},
     {"Comment.TeamDeath",
-     {"%s are no more.", "Farewell, %s.", "%s have been wiped out.", "That's the end of %s.", "%s are out of the game.",
-      "%s have left the field.", "Goodbye, %s.", "%s are history.", "%s: game over.", "Nothing left of %s."}},
+     {"That's all for %s.", "Farewell, %s.", "Wiped out: %s.", "That's the end of %s.", "Out of the game: %s.",
+      "Nobody left on the field for %s.", "Goodbye, %s.", "Consigned to history: %s.", "%s: game over.",
+      "Nothing left of %s."}},
 };
 
 const char* const kCommentaryTaunts[] = {"Is that all?",
@@ -162,5 +164,6 @@ void AddCommentaryTexts(Bank& bank)
     bank.Add("Comment.SuddenDeath", "Sudden death!");
     bank.Add("Text.ApplyLightside", "%s has seen the light!");
     bank.Add("Text.Seconds", "seconds");
+    bank.Add("Text.Second", "second");    // a fuse of 1
     bank.Add("Text.Ready", "Get ready!"); // the hot-seat screen's
 }

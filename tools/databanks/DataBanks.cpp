@@ -963,6 +963,7 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.MainMenu.QuickMatch", "Quick match"},
     {"FETXT.MainMenu.Destruction", "Destruction"},
     {"FETXT.MainMenu.Quit", "Quit"},
+    {"FETXT.ConfirmQuitGame.Title", "Are you sure you want to quit?"},
     {"FETXT.MainMenu.Tips", "Tips"},
     {"FETXT.MainMenu.Gribpot", "Gribpot"},
     {"FETXT.Gribpot.Title", "Gribpot"},

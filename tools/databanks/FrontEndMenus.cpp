@@ -1687,6 +1687,10 @@ void FillFrontEndMenus(Bank& bank)
     // The main menu: a quick match (the default teams on a random land), beside it a local game
     // of the player's own teams and the destruction game (two persons' teams at this machine, each
     // with a keep to defend on the destruction level), or the way out.
+    AddChoicePopUp(bank, "ZNFEP.ConfirmQuitGame", "FETXT.ConfirmQuitGame.Title",
+                   {{"FETXT.ConfirmQuit.No", {"ZNMsg.KillAllPopUp"}},
+                    {"FETXT.ConfirmQuit.Yes", {"ZNMsg.KillAllPopUp", "FCS.QuitApp"}}},
+                   {"ZNMsg.KillAllPopUp"}, "asks before the game is left; no is what a slip of Return picks");
     ZNFE_MenuDescription* main = bank.AddNew<ZNFE_MenuDescription>("ZNFE.MainMenu");
     main->m_ItemName = XString("MainMenu");
     // The menu comes back with the button that led away from it in focus (a button's choice
@@ -1718,7 +1722,9 @@ void FillFrontEndMenus(Bank& bank)
         NewMenuButton("Sound", "FETXT.MainMenu.Sound", -90.0f, "Tips", "Gribpot", {"FE.ChangeMenu$ZNFE.SoundAndVideo"}),
         NewMenuButton("Gribpot", "FETXT.MainMenu.Gribpot", -140.0f, "Controls", "Quit",
                       {"ZNMsg.Request^Store^Gribpot", "FE.ChangeMenu$ZNFE.Gribpot"}),
-        NewMenuButton("Quit", "FETXT.MainMenu.Quit", -190.0f, "Gribpot", "QuickMatch", {"FCS.QuitApp"}),
+        // Leaving the game asks first, as every other step that cannot be taken back does.
+        NewMenuButton("Quit", "FETXT.MainMenu.Quit", -190.0f, "Gribpot", "QuickMatch",
+                      {"ZNMsg.CreatePopUp$ZNFEP.ConfirmQuitGame"}),
     };
     // The three games side by side, left and right between them.
     const char* const games[3] = {"QuickMatch", "Multiplayer", "Destruction"};

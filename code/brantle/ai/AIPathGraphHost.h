@@ -8,6 +8,8 @@
 #include "code/brantle/ai/AISceneGraphService.h"
 #include "code/brantle/land/LandWorld.h"
 
+#include <algorithm>
+
 class AIPathGraphHost final : public AIPathGraphView
 {
 public:
@@ -27,7 +29,14 @@ public:
 
     void Populate();
     void OnLandNewShape(float radius, const XVector3& position) { m_Graph.OnLandNewShape(radius, position); }
-    void Update(bool gameOver) { (void)m_Graph.Update(gameOver); }
+    // One update of the computer-player service (20 ms): the graph re-measures at its own pace,
+    // a step every 10 ms, so it gets the steps of the whole interval.
+    void Update(bool gameOver)
+    {
+        for (int32_t ms = 0; ms < kHostUpdateMs;)
+            ms += std::max<int32_t>(1, m_Graph.Update(gameOver));
+    }
+    static constexpr int32_t kHostUpdateMs = 20;
     AISceneGraphService& GetGraph() { return m_Graph; }
 
 private:

@@ -122,6 +122,11 @@ void GribSelectStep(std::unique_ptr<CAIPlan> plan)
         s.gribBestPlan[size_t(grib)] = std::move(plan);
     }
     ClearSystem();
+    if (s.thinkFrames >= AIThinkState::kSelectFrames &&
+        std::find(s.gribCandidate.begin(), s.gribCandidate.end(), true) != s.gribCandidate.end()) {
+        AIPlanLog("Grib select out of time: no more gribs tried");
+        s.gribCandidate.fill(false);
+    }
     for (int32_t slot = 0; slot < kGribSlotCount; ++slot) {
         if (!s.gribCandidate[size_t(slot)])
             continue;
@@ -148,6 +153,8 @@ void GribSelectStep(std::unique_ptr<CAIPlan> plan)
         AIPlanLog("Grib select couldn't find any possible plans for any of the gribs in our team");
         winner = AIGetThinkingGrib().startingGrib;
     }
+    if (AIIsGribSlot(winner))
+        s.selectedPlan = std::move(s.gribBestPlan[size_t(winner)]);
     for (std::unique_ptr<CAIPlan>& stored : s.gribBestPlan)
         stored.reset();
     QueueSendSomeInput();
@@ -185,6 +192,31 @@ void EndOfThink()
         skip.QueueActions();
     }
     ClearSystemAtEnd();
+}
+
+// The think has had its time: a Grib-select think chooses among the Gribs it has tried; the
+// winner's own think, out of time too, takes the plan the selection found possible for it; any
+// other think ends as one that found no possible plan.
+void ThinkOutOfTime()
+{
+    AIThinkState& s = gAIThinkState;
+    AIPlanLog("Out of thinking time after " + std::to_string(s.thinkFrames) + " frames");
+    if (s.gribSelectMode) {
+        s.gribCandidate.fill(false);
+        GribSelectStep(std::make_unique<CAIPlanSkipTurn>());
+        return;
+    }
+    if (std::unique_ptr<CAIPlan> plan = std::move(s.selectedPlan)) {
+        TraceThinkFrames();
+        if (AIPlanLogEnabled())
+            AIPlanLog("Action " + plan->Describe());
+        plan->QueueActions();
+        if (plan->IsAttackPlan() && s.memory)
+            s.memory->StorePlanAttackMemory(*plan);
+        ClearSystemAtEnd();
+        return;
+    }
+    EndOfThink();
 }
 
 void RefinePassStep()
@@ -354,6 +386,11 @@ void AIThinkFrame()
 void AIThink()
 {
     AIThinkState& s = gAIThinkState;
+    if (s.thinkFrames >= AIThinkState::kDeadlineFrames && s.thinkState >= kAIThinkPopulateWorld &&
+        s.thinkState <= kAIThinkCheckPossible) {
+        ThinkOutOfTime();
+        return;
+    }
     switch (s.thinkState) {
     case kAIThinkInitialiseSystem:
         AIPlanLog("InitialiseSystem");
@@ -445,6 +482,7 @@ void ClearSystemAtStart()
 void ClearSystemAtEnd()
 {
     ClearSystem();
+    gAIThinkState.selectedPlan.reset();
     gAIThinkState.thinkState = kAIThinkDone;
 }
 
@@ -456,6 +494,7 @@ void AIResetThinkMachine()
     s.weaponsAvailable.clear();
     for (std::unique_ptr<CAIPlan>& stored : s.gribBestPlan)
         stored.reset();
+    s.selectedPlan.reset();
     s.shotsLeft = 0;
     s.hasMoved = false;
     s.weaponUsed = false;

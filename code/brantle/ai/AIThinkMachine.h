@@ -44,6 +44,12 @@ struct AIThinkState
     static constexpr int32_t kActivePlanLimit = 40;
     static constexpr int32_t kUnretireCount = 30;
     static constexpr int32_t kWeaponIdCount = 65;
+    // A think is held to a few seconds of game time, so the computer never keeps the players
+    // waiting: a Grib-select think tries no further Grib after kSelectFrames updates, and a think
+    // still going after kDeadlineFrames ends with what it has (the Grib-select winner's plan, or
+    // the turn skipped).
+    static constexpr int32_t kSelectFrames = 100;
+    static constexpr int32_t kDeadlineFrames = 200;
 
     int32_t thinkState = kAIThinkInitialiseSystem;
     int32_t populateStep = 0;
@@ -67,6 +73,8 @@ struct AIThinkState
     int32_t lastThinkingGrib = -1;
     std::array<bool, 16> gribCandidate = {};
     std::array<std::unique_ptr<CAIPlan>, 16> gribBestPlan;
+    // The Grib-select winner's possible plan, kept while the winner thinks again.
+    std::unique_ptr<CAIPlan> selectedPlan;
     int32_t refineDisposition = kAIRefineDefault;
 };
 

@@ -101,6 +101,14 @@ uint32_t CameraManagerChecksum(const LogicalCamera& camera)
     return sum;
 }
 
+// The active Grib's record; none between turns, after its death and at the end of the match,
+// when no Grib is active.
+const GribDataContainer* CameraActiveGrib()
+{
+    const int32_t slot = ZNDataIntOr("ActiveGribIndex", -1);
+    return slot >= 0 && slot < kGribSlotCount ? ZNGetGribData(slot) : nullptr;
+}
+
 } // namespace
 
 XCameraFrustum CameraZoomedFrustum(const XCameraFrustum& saved, const XCameraFrustum& current, float zoom,
@@ -366,7 +374,7 @@ void CameraManagerService::StartEntityCamera(const char* cameraName, int32_t kin
         return; // no such camera class in this program: the named camera stays in view
     m_EntityCamera.reset(camera);
     m_EntityCamera->Activate();
-    const GribDataContainer* grib = ZNGetGribData(ZNDataIntOr("ActiveGribIndex", -1));
+    const GribDataContainer* grib = CameraActiveGrib();
     m_EntityViewShown = grib == nullptr || (grib->GetPhysicsOverride() & 1u) == 0;
 }
 
@@ -415,7 +423,7 @@ void CameraManagerService::ServeTrackRequest()
     (void)ZNSetDataInt("Camera.LastTrackCam", int32_t(now));
     const XString dataName = m_TrackRequest.DataName;
     StartEntityCamera("Track", kCameraKindTrack, dataName.c_str(), m_TrackRequest.Task);
-    const GribDataContainer* grib = ZNGetGribData(ZNDataIntOr("ActiveGribIndex", -1));
+    const GribDataContainer* grib = CameraActiveGrib();
     if (grib != nullptr && ZNDataIntOr("RetreatTimeRemaining", 0) > 0 && grib->GetVelocity().LengthSquared() != 0.0f)
         m_EntityViewShown = false;
 }

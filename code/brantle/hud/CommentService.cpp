@@ -561,10 +561,14 @@ void CommentService::CommentWeapon()
     const auto* payload = cls->IsDerivedFrom(&PayloadWeaponPropertiesContainer::sClass)
                               ? static_cast<const PayloadWeaponPropertiesContainer*>(record)
                               : nullptr;
-    if (payload != nullptr && payload->GetHasAdjustableFuse())
-        std::snprintf(text, sizeof text, "%s, %d %s", name.c_str(), int(grib->GetWeaponFuse()),
-                      Text("Text.Seconds").c_str());
-    else if (payload != nullptr && payload->GetHasAdjustableHerd())
+    if (payload != nullptr && payload->GetHasAdjustableFuse()) {
+        // "1 second", not "1 seconds"; a language bank without the singular keeps the plural.
+        const int fuse = int(grib->GetWeaponFuse());
+        const char* singular = nullptr;
+        const bool one = fuse == 1 && ZefSucceeded(ZNGetDataString("Text.Second", &singular)) && singular != nullptr;
+        std::snprintf(text, sizeof text, "%s, %d %s", name.c_str(), fuse,
+                      one ? singular : Text("Text.Seconds").c_str());
+    } else if (payload != nullptr && payload->GetHasAdjustableHerd())
         std::snprintf(text, sizeof text, "%sX%d", name.c_str(), int(grib->GetWeaponHerd()));
     else
         std::snprintf(text, sizeof text, "%s", name.c_str());

@@ -270,8 +270,9 @@ void StatsCollectorService::ApplyUpdate(int32_t value, int32_t source, int32_t k
         if (amount >= 1 && amount <= 31 && amount != kWeaponLandmine && amount != kWeaponFlood &&
             amount != kWeaponSentryGun) {
             (void)m_RoundStats->AddToGribStat(1, source, kStatShotsFired); // a Grib out of play counts nothing
-            *ZefGetLogStream(kZefLogGameSet, kZefLogError)
-                << "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX Store Shots Fired - Grib Index : " << source << "\n";
+            // A trace of the statistics being kept, one per shot: information, nothing gone wrong.
+            *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+                << "StatsCollectorService: shot fired by Grib " << source << "\n";
         }
         break;
     case 3:

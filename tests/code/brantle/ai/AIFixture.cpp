@@ -50,6 +50,12 @@ bool TestPlan::Refine()
     return false;
 }
 
+bool TestPlan::IsPossible()
+{
+    AIChargeCost(m_PossibleCost);
+    return m_Possible;
+}
+
 void TestPlan::Evaluate()
 {
     score = m_Score + m_ScorePerGrib * float(AIGetThinkingGrib().thinkingGrib);

@@ -32,7 +32,7 @@ class TestPlan : public CAIPlan
 public:
     bool Refine() override;
     void Evaluate() override;
-    bool IsPossible() override { return m_Possible; }
+    bool IsPossible() override;
     void QueueActions() override
     {
         if (m_Queue)
@@ -47,6 +47,8 @@ public:
     float m_ScorePerGrib = 0.0f;
     bool m_Possible = true;
     float m_RefineCost = 0.0f;
+    // What testing the plan costs (the solves of a real plan).
+    float m_PossibleCost = 0.0f;
     int m_RefinePasses = 0;
     std::function<void()> m_Queue;
 };

@@ -1,6 +1,7 @@
 // The think machine: the work budget per update and its debt, the same plan chosen and the same
 // actions queued whatever the budget per update, retired plans brought back thirty at a time
-// before the turn is skipped, equal scores tried latest first; and the actions' own rules (the
+// before the turn is skipped, equal scores tried latest first, a think held to its deadline (a
+// Grib-select think too, which then plays the plan it found); and the actions' own rules (the
 // aim's approach, the launch velocity and strike direction kept sane, the weapon lock, the move
 // delay shortened by thinking).
 #include "tests/code/brantle/ai/AIFixture.h"
@@ -178,6 +179,56 @@ TEST_F(AIThinkTest, GribSelectTriesEveryGribOfTheTeamAndPicksTheBest)
     // The selection first, then the winner's own plan, thought again outside select mode.
     const std::vector<std::string> expected = {"SendSomeInput", "GribSelect", "SetWeapon"};
     EXPECT_EQ(Actions(), expected);
+}
+
+TEST_F(AIThinkTest, AThinkOutOfTimeSkipsTheTurnAtItsDeadline)
+{
+    // A hundred plans whose tests each cost three updates and all fail: three hundred updates
+    // of testing, more than a think may take.
+    std::vector<TestPlan> plans(100);
+    for (size_t i = 0; i < plans.size(); ++i) {
+        plans[i].m_Possible = false;
+        plans[i].m_PossibleCost = 300.0f;
+        plans[i].m_Score = float(i);
+        plans[i].m_Name = std::to_string(i);
+    }
+    SetPlans(plans);
+    // The debt of the last costly test may hold the end back by two updates.
+    const int updates = Think();
+    EXPECT_GE(updates, AIThinkState::kDeadlineFrames);
+    EXPECT_LE(updates, AIThinkState::kDeadlineFrames + 2);
+    EXPECT_EQ(Traces("Out of thinking time after ").size(), 1u);
+    EXPECT_LT(Traces("CheckPossible").size(), plans.size());
+    EXPECT_EQ(CountLog("Action CAIPlanSkipTurn"), 1);
+}
+
+TEST_F(AIThinkTest, AGribSelectOutOfTimeTakesTheBestGribTriedAndItsPlan)
+{
+    const uint32_t on = 1;
+    ASSERT_EQ(m_Manager->AddResource(XString("ChooseGrib.Enabled"), on, kMatchSection, 0), S_OK);
+    // Forty slow plans that fail before the one that works: the first Grib's think alone takes
+    // longer than a selection may, and thinking it again would pass the deadline.
+    std::vector<TestPlan> plans(41);
+    for (size_t i = 0; i < 40; ++i) {
+        plans[i].m_Possible = false;
+        plans[i].m_PossibleCost = 300.0f;
+        plans[i].m_Score = 100.0f + float(i);
+        plans[i].m_Name = "slow " + std::to_string(i);
+    }
+    plans[40].m_Name = "works";
+    plans[40].m_Queue = [] { QueueSetWeapon(kWeaponBazooka); };
+    SetPlans(plans);
+    const int updates = Think();
+    EXPECT_LE(updates, AIThinkState::kDeadlineFrames + 2);
+    EXPECT_EQ(CountLog("Grib select out of time: no more gribs tried"), 1);
+    EXPECT_EQ(CountLog("Grib select check best possible plan for next grib in team"), 0);
+    EXPECT_EQ(CountLog("Grib select found best possible plan belongs to Grib0"), 1);
+    EXPECT_EQ(Traces("Out of thinking time after ").size(), 1u);
+    EXPECT_EQ(CountLog("Action TestPlan works"), 1);
+    EXPECT_EQ(AIGetThinkingGrib().thinkingGrib, 0);
+    const std::vector<std::string> expected = {"SendSomeInput", "GribSelect", "SetWeapon"};
+    EXPECT_EQ(Actions(), expected);
+    EXPECT_EQ(AIGetThinkState().selectedPlan, nullptr);
 }
 
 TEST_F(AIThinkTest, ANegativeScoreIsNeverPossible)

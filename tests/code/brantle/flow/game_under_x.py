@@ -40,6 +40,17 @@ class Game:
             time.sleep(0.05)
         return False
 
+    def wait_for_count(self, line, count, seconds=120):
+        """Whether the log shows the line count times within the time (False at once when the game ended)."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if self.text().count(line) >= count:
+                return True
+            if self.process.poll() is not None:
+                return False
+            time.sleep(0.05)
+        return False
+
     def window(self):
         """The game's visible window, found once; None when xdotool finds none."""
         if self.window_id is None:

@@ -18,6 +18,7 @@
 #include "engine/scene/graph/XGroup.h"
 #include "engine/scene/graph/XMatrix.h"
 #include "engine/scene/graph/XSceneCamera.h"
+#include "tests/support/ErrorReportCapture.h"
 #include "tests/support/InfoLogCapture.h"
 
 #include <cmath>
@@ -431,6 +432,18 @@ TEST_F(CameraManagerTest, TheSpectatorViewComesAndGoesWithItsControl)
     ASSERT_NE(cameras->GetEntityCamera(), nullptr);
     EXPECT_EQ(ZNDataIntOr("Camera.Entity.TaskId", 0), 42);
     EXPECT_EQ(cameras->GetCameraKind(), kCameraKindSimple);
+}
+
+TEST_F(CameraManagerTest, AnEntityCameraWithNoGribActiveAsksForNoGrib)
+{
+    // Between turns, after a death and at the end of the match no Grib is active.
+    CameraManagerService* cameras = StartManager();
+    SetInt("ActiveGribIndex", -1);
+    ErrorReportCapture errors;
+    cameras->StartSimpleCamera("ChaseData", 42);
+    (void)cameras->Step(0);
+    ASSERT_NE(cameras->GetEntityCamera(), nullptr);
+    EXPECT_EQ(errors.Text(), "");
 }
 
 TEST_F(CameraManagerTest, TrackRequestsKeepTheHigherPriorityAndLiveForOneStep)

@@ -9,6 +9,8 @@
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNMessageCatalogue.h"
+#include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
+#include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "code/brantle/hud/CommentGraphicEntity.h"
 #include "code/brantle/hud/CommentLineSplit.h"
 #include "code/brantle/hud/CommentService.h"
@@ -366,6 +368,43 @@ TEST_F(CommentaryFixture, HostileTextsAndFloodsStayTexts)
     for (int i = 0; i < 1000; ++i)
         comments->AddComment("boom", 0, "Pickup1");
     EXPECT_EQ(comments->AnimatedLineCount(), CommentService::kMostQueuedLines);
+}
+
+TEST_F(CommentaryFixture, TheFuseReadsOneSecondAndOtherwiseSeconds)
+{
+    Start();
+    ZefPtr<PayloadWeaponPropertiesContainer> grenade(
+        static_cast<PayloadWeaponPropertiesContainer*>(PayloadWeaponPropertiesContainer::sClass.CreateInstance()));
+    grenade->SetDisplayName("Text.Grenade");
+    grenade->SetHasAdjustableFuse(true);
+    EXPECT_EQ(m_Manager->AddResource(XString(ZnWeaponName(kWeaponGrenade)), static_cast<XContainer*>(grenade.Get()),
+                                     kMatchSection, 0),
+              S_OK);
+    AddText("Text.Grenade", "Grenade");
+    AddText("Text.Seconds", "seconds");
+    EXPECT_EQ(ZNSetDataInt("ActiveGribIndex", 0), S_OK);
+    const auto shown = [&](uint32_t fuse) {
+        {
+            GameDataWriteHandle handle;
+            GribDataContainer* d = ZNGetGribDataForWrite(0, &handle);
+            d->SetWeaponIndex(kWeaponGrenade);
+            d->SetWeaponFuse(fuse);
+        }
+        // The text is shown at once: a new box takes it.
+        Send("Weapon.FuseBounceChanged");
+        const auto* box = dynamic_cast<CommentaryBoxGraphicEntity*>(Display());
+        return box != nullptr ? std::string(box->GetLine(0).GetText()) : std::string("?");
+    };
+    // A bank without the singular keeps the plural for every fuse.
+    EXPECT_EQ(shown(1), "Grenade, 1 seconds");
+    AddText("Text.Second", "second");
+    const struct
+    {
+        uint32_t fuse;
+        const char* text;
+    } cases[] = {{1, "Grenade, 1 second"}, {2, "Grenade, 2 seconds"}, {5, "Grenade, 5 seconds"}};
+    for (const auto& c : cases)
+        EXPECT_EQ(shown(c.fuse), c.text) << c.fuse;
 }
 
 } // namespace
