@@ -1,6 +1,7 @@
 #include "tools/brantlematch/MatchTurnObserver.h"
 
 #include "code/brantle/data/shared/ZNMessages.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "tools/brantlematch/MatchDriver.h"
 
@@ -30,17 +31,17 @@ ZefResult MatchTurnObserver::HandleMessage(TaskMessage* message)
         } else if (ZNIsInterestMessage(message, m_Ended)) {
             m_Driver->OnTurnEnded();
         } else if (ZNIsInterestMessage(message, m_Win)) {
-            const auto* win = dynamic_cast<const IntMessage*>(message);
-            m_Driver->OnGameDecided(("win " + std::to_string(win != nullptr ? win->GetValue() : -1)).c_str());
+            // A win that names no team is refused by the game, and so here.
+            if (const auto* win = ZefMessageAs<IntMessage>(message))
+                m_Driver->OnGameDecided(("win " + std::to_string(win->GetValue())).c_str());
         } else if (ZNIsInterestMessage(message, m_Draw)) {
             m_Driver->OnGameDecided("draw");
         } else if (ZNIsInterestMessage(message, m_Commentary)) {
             // The text is the sender's, good while the message is delivered.
-            const auto* text = dynamic_cast<const PointerMessage*>(message);
-            if (text != nullptr && text->GetValue() != 0)
-                m_Driver->OnCommentary(reinterpret_cast<const char*>(text->GetValue()));
+            if (const char* text = ZefMessageText(message))
+                m_Driver->OnCommentary(text);
         } else if (ZNIsInterestMessage(message, m_PanelChoice)) {
-            if (const auto* choice = dynamic_cast<const IntMessage*>(message))
+            if (const auto* choice = ZefMessageAs<IntMessage>(message))
                 m_Driver->OnWeaponPanelChoice(choice->GetValue());
         }
     }

@@ -6,7 +6,11 @@
 #include "code/brantle/data/shared/ZNMessageCatalogue.h"
 #include "code/brantle/flow/FlowControlService.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
+#include "code/brantle/rules/CrateLogicEntity.h"
 #include "code/brantle/rules/GameLogicService.h"
+#include "code/brantle/rules/OilDrumLogicEntity.h"
+#include "code/brantle/weapons/AimedWeaponLogicEntity.h"
+#include "code/brantle/weapons/ParabolicPayloadLogicEntity.h"
 #include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/TaskMessage.h"
@@ -158,6 +162,9 @@ const std::set<std::string> kEndsTheMatch = {
     "GameLogic.Challenge.Success",     //
     "GameLogic.Challenge.Failure",     //
     "FCS.QuitApp",                     // the program quits
+    "FCS.TitleScreenFinished",         // the flow goes to the main menu from wherever it is
+    "ZNMsg.DoStoryMovie",              // the flow leaves the match for the story's movie
+    "ZNMsg.DoStoryMovieThenMenu",      // as above, then the menu
 };
 
 class MessagePayloadMatchTest : public ::testing::Test
@@ -171,15 +178,7 @@ protected:
 #ifdef ZEF_TEST_SANITIZED
         __sanitizer_set_death_callback(&SayWhatWasSent);
 #endif
-        std::string error;
-        // No input: the first turn waits in its hot seat while the messages come.
-        ASSERT_TRUE(m_Options.Input.Parse("", &error)) << error;
-        ASSERT_EQ(m_Driver.Start(std::move(m_Options)), S_OK);
-        for (int frame = 0; frame < 3000 && m_Driver.GetTurn() < 1; ++frame)
-            ASSERT_TRUE(m_Driver.Step()) << m_Driver.GetResult().Outcome;
-        ASSERT_EQ(m_Driver.GetTurn(), 1);
-        m_Registry = MessageRegistrationService::Get();
-        ASSERT_NE(m_Registry, nullptr);
+        ASSERT_NO_FATAL_FAILURE(StartMatch());
     }
     void TearDown() override
     {
@@ -188,6 +187,70 @@ protected:
         __sanitizer_set_death_callback(nullptr);
 #endif
         std::filesystem::current_path(m_Previous);
+    }
+    // A match at the start of its first turn, which waits in its hot seat (there is no input)
+    // while the messages come.
+    void StartMatch(const std::string& input = "")
+    {
+        MatchOptions options;
+        std::string error;
+        ASSERT_TRUE(options.Input.Parse(input, &error)) << error;
+        ASSERT_EQ(m_Driver.Start(std::move(options)), S_OK);
+        for (int frame = 0; frame < 3000 && m_Driver.GetTurn() < 1; ++frame)
+            ASSERT_TRUE(m_Driver.Step()) << m_Driver.GetResult().Outcome;
+        ASSERT_EQ(m_Driver.GetTurn(), 1);
+        m_Registry = MessageRegistrationService::Get();
+        ASSERT_NE(m_Registry, nullptr);
+    }
+    // The match goes on after a name was sent; when it does not, the failure names it and a new
+    // match hears the names after it.
+    void ExpectMatchGoesOn(const std::string& after)
+    {
+        const ::testing::AssertionResult on = MatchGoesOn();
+        if (on)
+            return;
+        ADD_FAILURE() << on.message() << " after " << after;
+        m_Driver.Finish();
+        StartMatch();
+    }
+    // Frames until the condition holds; false when it does not within the frames.
+    template <class Condition> bool StepUntil(Condition condition, int frames = 500)
+    {
+        for (int frame = 0; frame < frames && !condition(); ++frame)
+            if (!m_Driver.Step())
+                return false;
+        return condition();
+    }
+    // Every name of the catalogue in every form, a frame of the match after every so many names.
+    void SendTheCatalogue(int namesPerFrame)
+    {
+        ErrorReportCapture log; // the refusals and the handlers' own complaints, kept off the output
+        ZefResetWrongMessageKindReports();
+        uint32_t sent = 0;
+        int sinceFrame = 0;
+        std::string names;
+        for (const char* const* list : kZNMessageLists) {
+            for (const char* const* name = list; *name != nullptr; ++name) {
+                if (kEndsTheMatch.count(*name) != 0)
+                    continue;
+                const uint16_t id = Id(*name);
+                ASSERT_NE(id, 0) << *name;
+                for (const Form form : kForms) {
+                    Send(*name, id, form);
+                    ++sent;
+                }
+                names += names.empty() ? *name : std::string(", ") + *name;
+                if (++sinceFrame < namesPerFrame)
+                    continue;
+                ASSERT_NO_FATAL_FAILURE(ExpectMatchGoesOn(names));
+                log.Clear();
+                names.clear();
+                sinceFrame = 0;
+            }
+        }
+        ASSERT_NO_FATAL_FAILURE(ExpectMatchGoesOn(names));
+        EXPECT_GT(sent, 5000u);
+        EXPECT_GT(ZefWrongMessageKindReports(), 100u); // the handlers of a payload said what they refused
     }
 
     uint16_t Id(const char* name) const
@@ -210,7 +273,6 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
-    MatchOptions m_Options;
     MatchDriver m_Driver;
     MessageRegistrationService* m_Registry = nullptr;
     std::filesystem::path m_Previous;
@@ -226,7 +288,7 @@ TEST_F(MessagePayloadMatchTest, EveryRuleHandlerOfAPayloadRefusesEveryOtherFormW
     ErrorReportCapture log;
     for (const std::string& name : handled) {
         const auto payload = kRulePayloads.find(name);
-        // The endings but a win's refusals end the match in every form.
+        // The endings other than a win end the match in every form.
         if (payload == kRulePayloads.end() && kEndsTheMatch.count(name) != 0)
             continue;
         const uint16_t id = Id(name.c_str());
@@ -244,30 +306,53 @@ TEST_F(MessagePayloadMatchTest, EveryRuleHandlerOfAPayloadRefusesEveryOtherFormW
                 EXPECT_NE(log.Text().find(" where a " + payload->second + " was expected"), std::string::npos)
                     << name << " as " << FormName(form) << ": " << log.Text();
             }
-            ASSERT_TRUE(MatchGoesOn()) << name << " as " << FormName(form);
+            ASSERT_NO_FATAL_FAILURE(ExpectMatchGoesOn(name + " as " + FormName(form)));
         }
     }
 }
 
-TEST_F(MessagePayloadMatchTest, EveryNameOfTheCatalogueInEveryFormLeavesTheMatchGoingOn)
+// The names reach what a match has at the start of a turn: the Gribs, the land, the level's
+// mines and the rule services.
+TEST_F(MessagePayloadMatchTest, EveryNameOfTheCatalogueInEveryFormInTheHotSeat)
 {
-    ErrorReportCapture log; // the refusals and the handlers' own complaints, kept off the output
-    uint32_t sent = 0;
-    for (const char* const* list : kZNMessageLists) {
-        for (const char* const* name = list; *name != nullptr; ++name) {
-            if (kEndsTheMatch.count(*name) != 0)
-                continue;
-            const uint16_t id = Id(*name);
-            ASSERT_NE(id, 0) << *name;
-            for (const Form form : kForms) {
-                Send(*name, id, form);
-                ++sent;
-            }
-            ASSERT_TRUE(MatchGoesOn()) << "after " << *name;
-            log.Clear();
-        }
+    SendTheCatalogue(1);
+}
+
+// And the world objects: crates, oil drums, mines, telepads, a mine factory and a trigger.
+TEST_F(MessagePayloadMatchTest, EveryNameOfTheCatalogueInEveryFormAmongTheWorldObjects)
+{
+    for (const char* create :
+         {"GameLogic.CreateCrate", "GameLogic.CreateRandomOildrum", "GameLogic.CreateRandomMine",
+          "GameLogic.CreateRandomTelepad", "GameLogic.CreateRandMineFactory", "GameLogic.CreateTrigger"}) {
+        TaskMessage record(Id(create));
+        (void)MessageRegistrationService::SendMessage(&record);
     }
-    EXPECT_GT(sent, 5000u);
+    ASSERT_TRUE(StepUntil([] { return CrateLogicEntity::sClass.GetLiveCount() > 0; }));
+    ASSERT_GT(OilDrumLogicEntity::sClass.GetLiveCount(), 0);
+    SendTheCatalogue(1);
+}
+
+// And a weapon in the active Grib's hands (the bazooka, aimed).
+TEST_F(MessagePayloadMatchTest, EveryNameOfTheCatalogueInEveryFormWithAWeaponInHand)
+{
+    m_Driver.Finish();
+    ASSERT_NO_FATAL_FAILURE(StartMatch("1 100 Input.SomeInputFrom \"GribMoving\"\n"
+                                       "1 200 Weapon.DelayedPanelChanged 1\n"));
+    ASSERT_TRUE(StepUntil([] { return AimedWeaponLogicEntity::sClass.GetLiveCount() > 0; }));
+    SendTheCatalogue(1);
+}
+
+// And a grenade in flight, which the names reach before its fuse runs out.
+TEST_F(MessagePayloadMatchTest, EveryNameOfTheCatalogueInEveryFormWithAGrenadeInFlight)
+{
+    m_Driver.Finish();
+    ASSERT_NO_FATAL_FAILURE(StartMatch("1 100 Input.SomeInputFrom \"GribMoving\"\n"
+                                       "1 200 Weapon.DelayedPanelChanged 2\n"
+                                       "1 600 Input.FirePressed\n"
+                                       "1 900 Input.FireReleased\n"));
+    const int32_t mines = ParabolicPayloadLogicEntity::sClass.GetLiveCount();
+    ASSERT_TRUE(StepUntil([mines] { return ParabolicPayloadLogicEntity::sClass.GetLiveCount() > mines; }));
+    SendTheCatalogue(40);
 }
 
 } // namespace
