@@ -67,11 +67,11 @@ constexpr uint32_t kMaxEditorSlices = uint32_t(1) << 20;
 bool MessageKey(TaskMessage* message, const char* what, uint32_t* key)
 {
     const char* text = ZefMessageText(message);
-    if (text == nullptr)
-        return false; // not a text record: refused
+    if (text == nullptr && !ZefMessageIs<PointerMessage>(message))
+        return false; // another kind of record: refused
     if (ReadTextKey(text, 0, key))
         return true;
-    ReportLandRefusal("%s needs a four-character key; '%s' is refused", what, text);
+    ReportLandRefusal("%s needs a four-character key; '%s' is refused", what, text != nullptr ? text : "");
     return false;
 }
 
