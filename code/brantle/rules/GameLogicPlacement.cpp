@@ -227,16 +227,20 @@ void GameLogicService::OnPlaceObjects(TaskMessage*)
 void GameLogicService::OnPlaceMine(TaskMessage* message)
 {
     const char* name = ZefMessageText(message);
+    if (name == nullptr && !ZefMessageIs<PointerMessage>(message))
+        return; // another kind of record: refused
     XVector3 position;
-    if (name != nullptr && RequestSpawnPoint("a mine", name, &position))
+    if (RequestSpawnPoint("a mine", name, &position))
         CreateMine(position);
 }
 
 void GameLogicService::OnPlaceOilDrum(TaskMessage* message)
 {
     const char* name = ZefMessageText(message);
+    if (name == nullptr && !ZefMessageIs<PointerMessage>(message))
+        return; // another kind of record: refused
     XVector3 position;
-    if (name != nullptr && RequestSpawnPoint("an oil drum", name, &position))
+    if (RequestSpawnPoint("an oil drum", name, &position))
         CreateOildrum(position);
 }
 
