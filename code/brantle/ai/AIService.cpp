@@ -22,6 +22,7 @@
 #include "code/brantle/land/LandMessages.h"
 #include "code/brantle/weapons/WeaponWorld.h"
 #include "engine/kernel/tasks/MessageNameHandle.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 
 #include <cstdio>
@@ -249,7 +250,7 @@ ZefResult AIService::HandleMessage(TaskMessage* message)
             if (m_PathGraph)
                 m_PathGraph->Populate();
         } else if (is(kAILandNewShape)) {
-            const auto* shape = dynamic_cast<const LandNewShapeMessage*>(message);
+            const auto* shape = ZefMessageAs<LandNewShapeMessage>(message);
             if (m_PathGraph && shape != nullptr)
                 m_PathGraph->OnLandNewShape(shape->m_Radius, shape->m_Centre);
         }

@@ -7,6 +7,7 @@
 #include "code/brantle/ai/AIThinkingGrib.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "engine/kernel/tasks/MessageNameHandle.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/runtime/log/ZefLog.h"
 
 #include <algorithm>
@@ -100,7 +101,7 @@ ZefResult AITurnEntity::HandleMessage(TaskMessage* message)
         for (MessageInterestHolder& interest : m_Interests)
             interest.Reset();
     } else if ((id & kMsgRegisteredBit) != 0 && ZefIsMessage(id, sAITurnCommandCompleted)) {
-        if (const auto* value = dynamic_cast<const IntMessage*>(message))
+        if (const auto* value = ZefMessageAs<IntMessage>(message))
             OnGribCommandCompleted(value->GetValue());
     }
     return LogicEntity::HandleMessage(message);

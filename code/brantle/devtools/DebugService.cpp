@@ -4,6 +4,7 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "engine/kernel/debug/TelnetConsole.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/resources/instances/XSpriteSetInstance.h"
@@ -76,12 +77,14 @@ ZefResult DebugService::HandleMessage(TaskMessage* message)
     }
     if (ZNIsInterestMessage(message, m_DrawDot)) {
         XVector3 position;
-        static_cast<VectorMessage*>(message)->GetVector(position);
-        AddDot(position, 3.0f, 3.0f);
+        if (const VectorMessage* dot = ZefMessageAs<VectorMessage>(message)) {
+            dot->GetVector(position);
+            AddDot(position, 3.0f, 3.0f);
+        }
         return S_OK;
     }
     if (ZNIsInterestMessage(message, m_PlaySfx)) {
-        const auto* name = reinterpret_cast<const char*>(static_cast<PointerMessage*>(message)->GetValue());
+        const char* name = ZefMessageText(message);
         if (name != nullptr && gDebugSoundHook != nullptr)
             gDebugSoundHook(name);
         return S_OK;

@@ -27,6 +27,7 @@
 #include "code/brantle/rules/StatsSummaryLogicEntity.h"
 #include "engine/kernel/app/ZefAppBase.h"
 #include "engine/kernel/dataresources/DataResourceKind.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/resources/instances/XResourceDescriptor.h"
@@ -96,14 +97,13 @@ void EventLog(const std::string& text)
 }
 
 // The text a message carries: a menu action may send any form under a text message's name (a
-// number, two texts, none), and only a text form holds a text.
+// number, two texts, none), and only a text form holds a text (the first of two). Null for any
+// other form, refused (logged once): the handler leaves things as they are.
 const char* MessageText(TaskMessage* message)
 {
-    if (const auto* two = dynamic_cast<const TwoTextMessage*>(message))
-        return two->GetFirst();
-    const auto* one = dynamic_cast<const PointerMessage*>(message);
-    const char* text = one != nullptr ? reinterpret_cast<const char*>(one->GetValue()) : nullptr;
-    return text != nullptr ? text : "";
+    if (ZefMessageIs<TwoTextMessage>(message))
+        return ZefMessageAs<TwoTextMessage>(message)->GetFirst();
+    return ZefMessageTextEmptyIfNull(message);
 }
 
 void BroadcastPlain(const char* name)
@@ -853,7 +853,10 @@ void FlowControlService::HandleNamed(const char* name, TaskMessage* message)
         }
         BroadcastPlain("Tweaks.Updated");
     } else if (n == "FE.SetTheme" || n == "FE.SetTimeOfDay") {
-        std::string text = MessageText(message);
+        const char* given = MessageText(message);
+        if (given == nullptr)
+            return;
+        std::string text = given;
         for (char& c : text)
             c = char(std::toupper(uint8_t(c)));
         // a theme the value refuses keeps the current one
@@ -891,7 +894,8 @@ void FlowControlService::HandleNamed(const char* name, TaskMessage* message)
         if (!known)
             *ZefGetLog() << "Unrecognised startup service " << startup << "\n";
     } else if (n == "GameLogic.SetGameScope") {
-        if (ZefFailed(SetGameScope(static_cast<IntMessage*>(message)->GetValue())))
+        const IntMessage* scope = ZefMessageAs<IntMessage>(message);
+        if (scope != nullptr && ZefFailed(SetGameScope(scope->GetValue())))
             *ZefGetLog() << "GameLogic.SetGameScope: the banks refused the game's scope\n";
     } else if (n == "FE.MoviePlayingComplete") {
         m_Transition &= uint8_t(~kMoviePlaying);
@@ -912,6 +916,8 @@ void FlowControlService::HandleNamed(const char* name, TaskMessage* message)
         // An empty name sets up the level already chosen: a game's start sends one so that a
         // level the player never changed still gets its land, bank and script.
         const char* level = MessageText(message);
+        if (level == nullptr)
+            return;
         if (level[0] == '\0' || ZefSucceeded(ZNSetDataString("ZND.Level.Current", level)))
             ZNSetUpLevelData();
         else // a level name the banks refuse would set up the level before it
@@ -925,10 +931,12 @@ void FlowControlService::HandleNamed(const char* name, TaskMessage* message)
     } else if (n == "FE.CheckCardOnBoot") {
         BroadcastText("FE.ChangeMenu", GetStartMenuName());
     } else if (n == "FE.SetAutoLoop") {
-        if (static_cast<IntMessage*>(message)->GetValue() != 0)
-            m_Transition |= kAttractAllowed;
-        else
-            m_Transition &= uint8_t(~kAttractAllowed);
+        if (const IntMessage* allowed = ZefMessageAs<IntMessage>(message)) {
+            if (allowed->GetValue() != 0)
+                m_Transition |= kAttractAllowed;
+            else
+                m_Transition &= uint8_t(~kAttractAllowed);
+        }
     } else if (n == "FCS.QuitAttractMode") {
         if (IsAttractGameRunning() && m_State == kFlowInGame && m_NextState == kFlowInGame) {
             RequestState(kFlowMainMenu, true, true, true);
@@ -936,16 +944,24 @@ void FlowControlService::HandleNamed(const char* name, TaskMessage* message)
             FreeInputOverride(InputTranslationService::kSlotAttractMode);
         }
     } else if (n == "DevFE.Level") {
-        data->LevelName = MessageText(message);
+        const char* level = MessageText(message);
+        if (level == nullptr)
+            return;
+        data->LevelName = level;
         (void)ZNSetDataString("ZND.Level.Current", ""); // banks without the level values have nothing to clear
         (void)ZNSetDataString("ZND.Level.TimeOfDay", "");
         data->LevelGiven = true;
     } else if (n == "DevFE.Script") {
-        data->ScriptName = MessageText(message);
+        if (const char* script = MessageText(message))
+            data->ScriptName = script;
     } else if (n == "DevFE.Theme") {
-        data->ThemeName = MessageText(message);
+        if (const char* theme = MessageText(message))
+            data->ThemeName = theme;
     } else if (n == "DevFE") {
-        const std::string text = MessageText(message);
+        const char* given = MessageText(message);
+        if (given == nullptr)
+            return;
+        const std::string text = given;
         const size_t colon = text.find(':');
         const std::string option = "/" + text.substr(0, colon);
         AppDataService::HandleOption(option.c_str(), colon == std::string::npos ? "" : text.c_str() + colon + 1);
@@ -953,7 +969,10 @@ void FlowControlService::HandleNamed(const char* name, TaskMessage* message)
         RequestState(kFlowStoryMovie, m_State != kFlowMainMenu && m_State != kFlowStoryMovie, false, false);
     } else if (n == "ZNMsg.ClearBanks") {
         // Two texts, separated by a comma: the first and last section, or "Particle".
-        const std::string text = MessageText(message);
+        const char* given = MessageText(message);
+        if (given == nullptr)
+            return;
+        const std::string text = given;
         const size_t comma = text.find(',');
         const std::string first = text.substr(0, comma);
         const std::string second = comma == std::string::npos ? "" : text.substr(comma + 1);

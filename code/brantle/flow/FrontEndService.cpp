@@ -24,6 +24,7 @@
 #include "code/brantle/flow/ZNTaskByClassName.h"
 #include "code/brantle/net/lobby/GameBrowser.h"
 #include "engine/kernel/app/Zef3dAppBase.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/log/ZefLog.h"
@@ -31,6 +32,7 @@
 #include "engine/runtime/system/ZefTimer.h"
 
 #include <cstring>
+#include <set>
 
 ZEF_IMPLEMENT_CLASS(FrontEndService, Service)
 
@@ -157,6 +159,17 @@ const char* FrontEndScopeName(int32_t scope)
     default:
         return "unknown";
     }
+}
+
+// The names whose message carries a text: any other kind sent under one is refused, not read.
+bool FrontEndTakesText(const std::string& n)
+{
+    static const std::set<std::string> names = {
+        "FE.ChangeMenu",   "ZNMsg.KillMenuNamed",    "FE.DoMemCardWarning", "FE.ShowError",     "FE.ShowInfo",
+        "FE.QueueError",   "FE.SetToolTip",          "FE.SetSwitch",        "FE.ClearSwitch",   "FE.RandomNumber",
+        "FE.GetBrief",     "FE.StoreLand",           "FE.SetLanguage",      "ZNMsg.PlaySample", "ZNMsg.AnimDivide",
+        "ZNMsg.SetUpGame", "ZNMsg.SetUpGameNoClear", "ZNMsg.StartGame",     "FE.GameTypes"};
+    return names.count(n) != 0;
 }
 
 } // namespace
@@ -652,7 +665,9 @@ void FrontEndService::StartGame(const char* argument)
 
 void FrontEndService::HandleNamed(const std::string& n, TaskMessage* message)
 {
-    const char* text = SetUpMessageText(message);
+    const char* text = "";
+    if (FrontEndTakesText(n) && (text = ZefMessageTextEmptyIfNull(message)) == nullptr)
+        return;
     std::string first;
     std::string second;
     if (n == "FE.ChangeMenu") {
@@ -751,7 +766,7 @@ void FrontEndService::HandleNamed(const std::string& n, TaskMessage* message)
     } else if (n == "ZNMsg.Match.TeamStats.Init") {
         InitStatsPages();
     } else if (n == "ZNMsg.ASSERT.GameScope") {
-        if (const IntMessage* scope = dynamic_cast<const IntMessage*>(message))
+        if (const IntMessage* scope = ZefMessageAs<IntMessage>(message))
             AssertGameScope(scope->GetValue());
     } else if (n == "ZNMsg.SetUpGame" || n == "ZNMsg.SetUpGameNoClear") {
         const std::string copy = text;

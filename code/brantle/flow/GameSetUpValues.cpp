@@ -3,6 +3,7 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/setup/StringQueue.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/log/ZefLog.h"
 
@@ -114,8 +115,8 @@ void SetUpBroadcastInt(const char* message, int32_t value)
 
 const char* SetUpMessageText(const TaskMessage* message)
 {
-    // A sender may pass a plain or number message under a text message's name: no text then.
-    const PointerMessage* pointer = dynamic_cast<const PointerMessage*>(message);
-    const char* text = pointer != nullptr ? reinterpret_cast<const char*>(pointer->GetValue()) : nullptr;
+    // A sender may pass a plain or number message under a text message's name: refused (logged
+    // once), no text then.
+    const char* text = ZefMessageText(message);
     return text != nullptr ? text : "";
 }

@@ -69,5 +69,6 @@ std::string SetUpDisplayText(const char* textName);
 void SetUpBroadcastPlain(const char* message);
 void SetUpBroadcastText(const char* message, const char* text);
 void SetUpBroadcastInt(const char* message, int32_t value);
-// The text of a text-carrying message (empty for none).
+// The text of a text record (empty for none); any other kind is refused, logged once, and reads as
+// empty. A handler that must not act on a refused record reads ZefMessageTextEmptyIfNull.
 const char* SetUpMessageText(const TaskMessage* message);

@@ -17,6 +17,7 @@
 #include "code/brantle/net/ReplayMessageStoreService.h"
 #include "engine/kernel/input/InputMessage.h"
 #include "engine/kernel/input/InputService.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/log/ZefLog.h"
@@ -272,19 +273,24 @@ void InputTranslationService::HandleDeviceRecord(TaskMessage* message)
     m_HandlingRecord = true;
     switch (message->GetId()) {
     case kMsgInputKey:
-        HandleKeyMessage(*static_cast<InputKeyMessage*>(message));
+        if (const auto* record = ZefMessageAs<InputKeyMessage>(message))
+            HandleKeyMessage(*record);
         break;
     case kMsgInputCharacter:
-        HandleCharacterMessage(*static_cast<InputCharacterMessage*>(message));
+        if (const auto* record = ZefMessageAs<InputCharacterMessage>(message))
+            HandleCharacterMessage(*record);
         break;
     case kMsgInputJoystickButton:
-        HandleJoystickButtonMessage(*static_cast<InputJoystickButtonMessage*>(message));
+        if (const auto* record = ZefMessageAs<InputJoystickButtonMessage>(message))
+            HandleJoystickButtonMessage(*record);
         break;
     case kMsgInputJoystickAxis:
-        HandleJoystickAxisMessage(*static_cast<InputJoystickAxisMessage*>(message));
+        if (const auto* record = ZefMessageAs<InputJoystickAxisMessage>(message))
+            HandleJoystickAxisMessage(*record);
         break;
     case kMsgInputMouse:
-        HandleMouseMessage(*static_cast<InputMouseMessage*>(message));
+        if (const auto* record = ZefMessageAs<InputMouseMessage>(message))
+            HandleMouseMessage(*record);
         break;
     default:
         break;
@@ -676,7 +682,10 @@ ZefResult InputTranslationService::HandleMessage(TaskMessage* message)
         return S_OK;
     } else if (ZNIsInterestMessage(message, m_EnableInterest) || ZNIsInterestMessage(message, m_DisableInterest)) {
         const bool enable = ZNIsInterestMessage(message, m_EnableInterest);
-        const char* name = reinterpret_cast<const char*>(static_cast<PointerMessage*>(message)->GetValue());
+        // A group name only in a text record: a number (a script's or a peer's) is refused.
+        const char* name = ZefMessageTextEmptyIfNull(message);
+        if (name == nullptr)
+            return Service::HandleMessage(message);
         if (m_HandlingRecord && m_Table) {
             ControlGroupTable::Request request;
             ZNCopyGroupName(request.Name, name);

@@ -13,6 +13,7 @@
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/rules/GameLogicService.h"
 #include "engine/kernel/dataresources/XDataResource.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/ZefRandom.h"
@@ -569,7 +570,14 @@ std::string MissionService::GetLevelImage(uint32_t key, uint32_t index) const
 
 void MissionService::HandleNamed(const std::string& name, TaskMessage* message)
 {
-    const std::string text = SetUpMessageText(message);
+    // Only these take a text; a number or plain record sent under one is refused, not read.
+    std::string text;
+    if (name == "FE.Prepare" || name == "FE.Gribpot" || name == "ZNMsg.EasterEggFound") {
+        const char* given = ZefMessageTextEmptyIfNull(message);
+        if (given == nullptr)
+            return;
+        text = given;
+    }
     if (name == "FE.Prepare") {
         RunSetUpCommand(text.c_str(), nullptr);
     } else if (name == "FE.Gribpot") {
@@ -590,8 +598,12 @@ void MissionService::HandleNamed(const std::string& name, TaskMessage* message)
         // Two texts, the command and an unused one; a lone command is taken as it stands.
         std::string command;
         std::string unused;
-        if (!ZNReadTwoTexts(message, &command, &unused))
-            command = text;
+        if (!ZNReadTwoTexts(message, &command, &unused)) {
+            const char* given = ZefMessageTextEmptyIfNull(message);
+            if (given == nullptr)
+                return;
+            command = given;
+        }
         if (name == "ZNMsg.Tutorial")
             TutorialCommand(command.c_str());
         else

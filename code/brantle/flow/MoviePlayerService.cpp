@@ -7,6 +7,7 @@
 #include "code/brantle/flow/MoviePlayerPC.h"
 #include "engine/kernel/app/Zef3dAppBase.h"
 #include "engine/kernel/tasks/MessageNameHandle.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/ZefRandom.h"
@@ -227,8 +228,8 @@ ZefResult MoviePlayerService::HandleMessage(TaskMessage* message)
         if (sMovieService == this)
             sMovieService = nullptr;
     } else if (ZNIsInterestMessage(message, m_Interests[kReturnMenu])) {
-        const char* text = reinterpret_cast<const char*>(static_cast<PointerMessage*>(message)->GetValue());
-        m_ReturnMenu = text != nullptr ? text : "";
+        if (const char* text = ZefMessageTextEmptyIfNull(message))
+            m_ReturnMenu = text;
     } else if (ZNIsInterestMessage(message, m_Interests[kQuitPressed])) {
         if (m_MovieKey != kLegalScreenKey)
             m_QuitArmed = true;

@@ -5,6 +5,7 @@
 #include "code/brantle/flow/InputTranslationService.h"
 #include "code/brantle/frontend/ZNFE_AppBusy.h"
 #include "engine/kernel/dataresources/DataResourceKind.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/resources/instances/XBitmapInstance.h"
 #include "engine/runtime/system/ZefTimer.h"
@@ -77,7 +78,7 @@ ZefResult MouseEntity::HandleMessage(TaskMessage* message)
     if (message->GetId() == kMsgCleanUp)
         m_Cursor = nullptr;
     if (ZNIsInterestMessage(message, m_Moved) || ZNIsInterestMessage(message, m_MovedCaptured)) {
-        if (const auto* point = dynamic_cast<const TwoFloatMessage*>(message)) {
+        if (const auto* point = ZefMessageAs<TwoFloatMessage>(message)) {
             float x = 0.0f;
             float y = 0.0f;
             point->GetValues(x, y);

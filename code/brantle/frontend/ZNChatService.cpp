@@ -17,6 +17,7 @@
 #include "code/brantle/net/messages/ChatNetMessages.h"
 #include "code/brantle/net/records/Player.h"
 #include "engine/kernel/dataresources/XDataResource.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/resources/descriptors/XTextDescriptor.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
@@ -210,7 +211,7 @@ bool ZNChatService::HandleChatMessage(TaskMessage* message)
         SendChat(ChatDataText("GS.SelectedPlayer"));
         return true;
     case kInterestMessage:
-        if (const auto* line = dynamic_cast<const PlayerDetectionMessage*>(message))
+        if (const auto* line = ZefMessageAs<PlayerDetectionMessage>(message))
             ReceiveChat(line->Number, line->Texts[0], line->Texts[1], line->Texts[2]);
         return true;
     case kInterestToggleConsole:

@@ -3,6 +3,7 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/frontend/ZNFE_ActionMessage.h"
 #include "code/brantle/frontend/ZNFE_MenuMessages.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/base/ZefReportError.h"
 
@@ -13,7 +14,7 @@ namespace {
 
 bool DetailButtonPoint(const TaskMessage* message, float* x, float* y)
 {
-    const auto* point = dynamic_cast<const TwoFloatMessage*>(message);
+    const auto* point = ZefMessageAs<TwoFloatMessage>(message);
     if (point == nullptr)
         return false;
     point->GetValues(*x, *y);

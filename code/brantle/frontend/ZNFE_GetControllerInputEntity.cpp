@@ -7,6 +7,7 @@
 #include "engine/kernel/input/InputMessage.h"
 #include "engine/kernel/input/InputService.h"
 #include "engine/kernel/tasks/MessageNameHandle.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 
 #include <cmath>
 #include <cstring>
@@ -80,27 +81,27 @@ void ZNFE_GetControllerInputEntity::OnRawInput(const TaskMessage* message)
     if (m_Countdown > 0) {
         // A captured stick holds the pop-up until it is back near the centre.
         if (id == kMsgInputJoystickAxis) {
-            const auto* axis = static_cast<const InputJoystickAxisMessage*>(message);
-            if (int32_t(axis->m_Axis) == m_HeldAxis && int32_t(axis->m_Device) == m_HeldDevice &&
+            const auto* axis = ZefMessageAs<InputJoystickAxisMessage>(message);
+            if (axis != nullptr && int32_t(axis->m_Axis) == m_HeldAxis && int32_t(axis->m_Device) == m_HeldDevice &&
                 !(std::fabs(axis->m_Value) >= 0.5f))
                 m_HeldAxis = -1;
         }
         return;
     }
     if (id == kMsgInputJoystickButton) {
-        const auto* button = static_cast<const InputJoystickButtonMessage*>(message);
-        if (button->m_Pressed != 0 && m_Mode != 1)
+        const auto* button = ZefMessageAs<InputJoystickButtonMessage>(message);
+        if (button != nullptr && button->m_Pressed != 0 && m_Mode != 1)
             Take(kIM_JoystickButton, button->m_Button, 0);
     } else if (id == kMsgInputJoystickAxis) {
-        const auto* axis = static_cast<const InputJoystickAxisMessage*>(message);
-        if (m_Mode != 1 && std::fabs(axis->m_Value) > 0.5f) {
+        const auto* axis = ZefMessageAs<InputJoystickAxisMessage>(message);
+        if (axis != nullptr && m_Mode != 1 && std::fabs(axis->m_Value) > 0.5f) {
             m_HeldAxis = int32_t(axis->m_Axis);
             m_HeldDevice = int32_t(axis->m_Device);
             Take(kIM_JoystickAxis, axis->m_Axis, axis->m_Value < 0.0f ? 1 : 0);
         }
     } else if (id == kMsgInputKey) {
-        const auto* key = static_cast<const InputKeyMessage*>(message);
-        if (key->m_Pressed == 0)
+        const auto* key = ZefMessageAs<InputKeyMessage>(message);
+        if (key == nullptr || key->m_Pressed == 0)
             return;
         if (m_Mode == 1) {
             if (key->m_KeyCode == kCaptureEscape) {
@@ -115,7 +116,9 @@ void ZNFE_GetControllerInputEntity::OnRawInput(const TaskMessage* message)
                 Take(kIM_Keyboard, uint32_t(key->m_KeyCode), 0);
         }
     } else if (id == kMsgInputMouse && m_Mode == 0) {
-        const auto* mouse = static_cast<const InputMouseMessage*>(message);
+        const auto* mouse = ZefMessageAs<InputMouseMessage>(message);
+        if (mouse == nullptr)
+            return;
         if (mouse->m_Kind == kInputMouseButtonDown && mouse->m_Button >= 0 && mouse->m_Button < kInputMouseNoButton)
             Take(kIM_MouseButton, uint32_t(mouse->m_Button), 0);
         else if (mouse->m_Kind == kInputMouseWheel) {

@@ -4,6 +4,7 @@
 #include "code/brantle/data/shared/TwoTextMessage.h"
 #include "code/brantle/frontend/ZNFE_ActionMessage.h"
 #include "code/brantle/frontend/ZNFE_MenuMessages.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/base/ZefReportError.h"
 
@@ -24,7 +25,7 @@ constexpr float kListControlArrowSlack = 10.0f;
 
 bool ListControlPoint(const TaskMessage* message, float* x, float* y)
 {
-    const auto* point = dynamic_cast<const TwoFloatMessage*>(message);
+    const auto* point = ZefMessageAs<TwoFloatMessage>(message);
     if (point == nullptr)
         return false;
     point->GetValues(*x, *y);

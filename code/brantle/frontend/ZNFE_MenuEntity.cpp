@@ -4,6 +4,7 @@
 #include "code/brantle/flow/GameSetUpValues.h"
 #include "code/brantle/frontend/ZNFE_ActionMessage.h"
 #include "code/brantle/frontend/ZNFE_AppBusy.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/base/ZefReportError.h"
 
@@ -22,7 +23,7 @@ void MenuEntityPostList(const MFieldArray<XString>& list)
 // The pointer of a mouse message; false for a message without one.
 bool MenuEntityPoint(const TaskMessage* message, float* x, float* y)
 {
-    const auto* point = dynamic_cast<const TwoFloatMessage*>(message);
+    const auto* point = ZefMessageAs<TwoFloatMessage>(message);
     if (point == nullptr)
         return false;
     point->GetValues(*x, *y);

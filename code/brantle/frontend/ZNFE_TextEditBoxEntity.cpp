@@ -6,6 +6,7 @@
 #include "code/brantle/frontend/ZNFE_ActionMessage.h"
 #include "code/brantle/frontend/ZNFE_MenuMessages.h"
 #include "code/brantle/net/ChatService.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 
 #include <cstdio>
@@ -503,12 +504,14 @@ int32_t ZNFE_TextEditBoxEntity::HandleInput(const TaskMessage* message)
     const AppData* app = ZNPeekAppData();
     const bool keyboard = app != nullptr && app->OnScreenKeyboard;
     if (kind == M::KeyTyped) {
-        if (!IsActivated() || m_InputTaken != 0 || IsClosing())
+        // The character comes in an int record; any other kind under the name is refused.
+        const IntMessage* typed = ZefMessageAs<IntMessage>(message);
+        if (typed == nullptr || !IsActivated() || m_InputTaken != 0 || IsClosing())
             return ZNFE_TextBoxEntity::HandleInput(message);
         SetEditing(true);
         if (!keyboard)
             m_CursorShown = 1;
-        const uint32_t ch = uint32_t(static_cast<const IntMessage*>(message)->GetValue());
+        const uint32_t ch = uint32_t(typed->GetValue());
         if (m_ChatLine != 0)
             TypeChatChar(ch);
         else

@@ -23,6 +23,7 @@
 #include "code/brantle/land/ExplosionMessage.h"
 #include "code/brantle/land/TrajectoryHelpers.h"
 #include "engine/kernel/dataresources/DataResourceKind.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/base/ZefReportError.h"
@@ -166,11 +167,11 @@ bool CameraMessagePressRelease(const char* name, const char* control, bool* pres
     return false;
 }
 
-// The text a message carries, or null when it carries none (a number sent under the name).
+// The text a message carries, or null when it carries none (a number sent under the name is
+// refused, logged once).
 const char* CameraMessageText(const TaskMessage* message)
 {
-    const auto* pointer = dynamic_cast<const PointerMessage*>(message);
-    return pointer != nullptr ? reinterpret_cast<const char*>(pointer->GetValue()) : nullptr;
+    return ZefMessageText(message);
 }
 
 uint32_t CameraMessageTime()
@@ -255,7 +256,7 @@ void CameraManagerService::HandleCameraMessage(TaskMessage* message)
     } else if (CameraMessageIs(name, "Camera.ShakeStart")) {
         (void)m_Shakes.Start(ZNDataIntOr("Camera.Shake.Length", 0), ZNDataFloatOr("Camera.Shake.Magnitude", 0.0f));
     } else if (CameraMessageIs(name, "Camera.ShakeEnd")) {
-        if (const auto* handle = dynamic_cast<const IntMessage*>(message))
+        if (const auto* handle = ZefMessageAs<IntMessage>(message))
             m_Shakes.Stop(handle->GetValue());
     } else if (CameraMessageIs(name, "Explosion")) {
         // Without a world camera (no display) there is no view to shake.
@@ -340,7 +341,7 @@ bool CameraManagerService::HandleControlMessage(TaskMessage* message, const char
         return true;
     }
     if (std::strcmp(control, "MouseMoved") == 0) {
-        if (const auto* moved = dynamic_cast<const TwoIntMessage*>(message)) {
+        if (const auto* moved = ZefMessageAs<TwoIntMessage>(message)) {
             int32_t dx = 0, dy = 0;
             moved->GetValues(dx, dy);
             controls->AddMouse(dx, dy, CameraMessageTime());
@@ -348,7 +349,7 @@ bool CameraManagerService::HandleControlMessage(TaskMessage* message, const char
         return true;
     }
     if (std::strcmp(control, "MouseZoom") == 0) {
-        if (const auto* zoom = dynamic_cast<const IntMessage*>(message))
+        if (const auto* zoom = ZefMessageAs<IntMessage>(message))
             controls->AddZoom(zoom->GetValue());
         return true;
     }
@@ -359,7 +360,7 @@ void CameraManagerService::FollowSceneCamera(TaskMessage* message)
 {
     // Anything but a scene camera under a root (a script's bare message, an int) cannot be looked
     // through: the view stays as it is.
-    const auto* follow = dynamic_cast<const FollowSceneCamMessage*>(message);
+    const auto* follow = ZefMessageAs<FollowSceneCamMessage>(message);
     std::unique_ptr<SceneCameraFollower> follower(
         follow != nullptr ? SceneCameraFollower::Make(follow->m_CameraNode, follow->m_SceneRoot) : nullptr);
     if (!follower) {

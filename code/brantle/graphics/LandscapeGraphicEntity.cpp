@@ -9,6 +9,7 @@
 #include "code/brantle/land/LandscapeLogicEntity.h"
 #include "code/brantle/land/LandscapeState.h"
 #include "code/brantle/land/PC_LandChunk.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/resources/instances/XBitmapInstance.h"
 #include "engine/resources/instances/XMeshInstance.h"
@@ -123,8 +124,9 @@ ZefResult LandscapeGraphicEntity::HandleMessage(TaskMessage* message)
     }
     const int32_t load = ZNFindMessageId("Land.LoadMaterials");
     if (load != -1 && id == uint16_t(load)) {
-        const auto* text = reinterpret_cast<const char*>(static_cast<PointerMessage*>(message)->GetValue());
-        (void)LoadMaterials(text);
+        // A number or plain record sent under the name is refused; the materials stay as they are.
+        if (const char* text = ZefMessageTextEmptyIfNull(message))
+            (void)LoadMaterials(text);
     } else if (m_ClearMaterialsId != 0 && id == m_ClearMaterialsId) {
         ClearMaterials();
     }

@@ -8,6 +8,7 @@
 #include "engine/kernel/app/ZefAppBase.h"
 #include "engine/kernel/input/InputMessage.h"
 #include "engine/kernel/input/InputService.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/runtime/math/ZefDetMath.h"
 #include "engine/scene/display/XCamera.h"
 
@@ -168,18 +169,18 @@ ZefResult ManualCameraGraphicEntity::HandleMessage(TaskMessage* message)
         m_InputLink.Unlink();
         return Entity::HandleMessage(message);
     case kMsgInputKey: {
-        const auto* key = static_cast<const InputKeyMessage*>(message);
-        SetKey(key->m_KeyCode, key->m_Pressed != 0);
+        if (const auto* key = ZefMessageAs<InputKeyMessage>(message))
+            SetKey(key->m_KeyCode, key->m_Pressed != 0);
         return S_OK;
     }
     case kMsgInputJoystickAxis: {
-        const auto* axis = static_cast<const InputJoystickAxisMessage*>(message);
-        SetAxis(axis->m_Axis, axis->m_Value);
+        if (const auto* axis = ZefMessageAs<InputJoystickAxisMessage>(message))
+            SetAxis(axis->m_Axis, axis->m_Value);
         return S_OK;
     }
     case kMsgInputJoystickButton: {
-        const auto* button = static_cast<const InputJoystickButtonMessage*>(message);
-        SetButton(button->m_Button, button->m_Pressed != 0);
+        if (const auto* button = ZefMessageAs<InputJoystickButtonMessage>(message))
+            SetButton(button->m_Button, button->m_Pressed != 0);
         return Entity::HandleMessage(message);
     }
     default:

@@ -10,6 +10,7 @@
 #include "code/brantle/rules/particles/ParticleHandlerService.h"
 #include "code/brantle/weapons/PayloadLogicEntity.h"
 #include "engine/kernel/tasks/MessageNameHandle.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/resources/descriptors/XSpriteSetDescriptor.h"
@@ -38,7 +39,7 @@ constexpr uint16_t kParticlePlaneAligned = 0x8;
 
 int32_t EffectOwnId(const TaskMessage* message)
 {
-    const auto* value = dynamic_cast<const IntMessage*>(message);
+    const auto* value = ZefMessageAs<IntMessage>(message);
     return value != nullptr ? value->GetValue() : -1;
 }
 

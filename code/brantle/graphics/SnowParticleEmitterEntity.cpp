@@ -9,6 +9,7 @@
 #include "code/brantle/graphics/RainGraphicEntity.h"
 #include "code/brantle/land/LandCollisionQuery.h"
 #include "code/brantle/rules/particles/ParticleHandlerService.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/resources/instances/XSpriteSetInstance.h"
@@ -28,7 +29,7 @@ constexpr int32_t kWeatherJetpackCamera = 9;
 
 int32_t WeatherOwnId(const TaskMessage* message)
 {
-    const auto* value = dynamic_cast<const IntMessage*>(message);
+    const auto* value = ZefMessageAs<IntMessage>(message);
     return value != nullptr ? value->GetValue() : 0;
 }
 

@@ -10,6 +10,7 @@
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "code/brantle/hud/CommentLineSplit.h"
 #include "code/brantle/hud/SubtitleGraphicEntity.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/log/ZefLog.h"
@@ -101,7 +102,7 @@ constexpr uint32_t kCommentSicknessDraws = 17; // a bound on redrawing missing t
 
 int32_t CommentMessageInt(const TaskMessage* message)
 {
-    const auto* number = dynamic_cast<const IntMessage*>(message);
+    const auto* number = ZefMessageAs<IntMessage>(message);
     return number != nullptr ? number->GetValue() : -1;
 }
 
@@ -364,9 +365,9 @@ bool CommentService::HandleEvent(int32_t which, const TaskMessage* message)
         break;
     case kCM_DebugText: {
         const AppData* app = ZNPeekAppData();
-        const auto* pointer = dynamic_cast<const PointerMessage*>(message);
-        if (app != nullptr && app->ShowDebugInfo && pointer != nullptr && pointer->GetValue() != 0)
-            AddComment(reinterpret_cast<const char*>(pointer->GetValue()), 0, nullptr);
+        const char* text = ZefMessageText(message);
+        if (app != nullptr && app->ShowDebugInfo && text != nullptr)
+            AddComment(text, 0, nullptr);
         break;
     }
     case kCM_Clear:

@@ -6,6 +6,7 @@
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/net/NetService.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/resources/instances/XBitmapInstance.h"
@@ -84,7 +85,7 @@ ZefResult CursorGraphicEntity::HandleMessage(TaskMessage* message)
         return S_OK;
     }
     if (ZNIsInterestMessage(message, m_ModeChanged)) {
-        const auto* mode = dynamic_cast<const IntMessage*>(message); // a record without a value: no mode
+        const auto* mode = ZefMessageAs<IntMessage>(message); // a record without a value: no mode
         if (mode != nullptr && mode->GetValue() == 1 && IsCursorCameraSelected()) {
             StopClips();
             PlayIntro();
@@ -92,15 +93,16 @@ ZefResult CursorGraphicEntity::HandleMessage(TaskMessage* message)
         return S_OK;
     }
     if (ZNIsInterestMessage(message, m_Delete)) {
-        // The sender names the weapon whose cursor goes; a record without one takes every cursor.
-        const auto* weapon = dynamic_cast<const IntMessage*>(message);
+        // The sender names the weapon whose cursor goes; a record without one (of any other kind,
+        // not read) takes every cursor.
+        const auto* weapon = ZefMessageIs<IntMessage>(message) ? ZefMessageAs<IntMessage>(message) : nullptr;
         if (weapon == nullptr || BelongsTo(static_cast<TaskId>(weapon->GetValue())))
             (void)RemoveTask();
         return S_OK;
     }
     if (ZefIsMessage(id, gCursorHomingRequest)) {
         // The spawning service hands on the request that made a cursor outside the weapon.
-        if (const auto* weapon = dynamic_cast<const IntMessage*>(message))
+        if (const auto* weapon = ZefMessageAs<IntMessage>(message))
             m_Weapon = static_cast<TaskId>(weapon->GetValue());
         return S_OK;
     }

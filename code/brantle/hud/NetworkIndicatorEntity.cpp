@@ -3,6 +3,7 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/FlowControlService.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/system/ZefTimer.h"
 
@@ -35,7 +36,7 @@ ZefResult NetworkIndicatorEntity::HandleMessage(TaskMessage* message)
         return S_OK;
     }
     if (ZNIsInterestMessage(message, m_BusyInterest)) {
-        const auto* value = dynamic_cast<const IntMessage*>(message);
+        const auto* value = ZefMessageAs<IntMessage>(message);
         SetBusy(value != nullptr && value->GetValue() != 0);
         return S_OK;
     }

@@ -3,6 +3,7 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/hud/HudTweakValues.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 
 #include <cmath>
@@ -27,9 +28,10 @@ ZefResult PowerbarMeterEntity::HandleMessage(TaskMessage* message)
         m_Meter.Release();
         m_Base.Release();
     }
-    if (ZNIsInterestMessage(message, m_LogicStart))
-        m_Weapon = TaskId(static_cast<const IntMessage*>(message)->GetValue());
-    else if (ZNIsInterestMessage(message, m_PoweringUp))
+    if (ZNIsInterestMessage(message, m_LogicStart)) {
+        if (const IntMessage* weapon = ZefMessageAs<IntMessage>(message))
+            m_Weapon = TaskId(weapon->GetValue());
+    } else if (ZNIsInterestMessage(message, m_PoweringUp))
         m_Powering = true;
     else if (ZNIsInterestMessage(message, m_Launch) || ZNIsInterestMessage(message, m_Delete))
         m_Powering = false;

@@ -22,6 +22,7 @@
 #include "code/brantle/net/NetService.h"
 #include "code/brantle/net/ReplayMessageStoreService.h"
 #include "code/brantle/weapons/SentryGunLogicEntity.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 
@@ -276,7 +277,7 @@ ZefResult ZNWeaponPanelLogicEntity::HandleMessage(TaskMessage* message)
             m_Allowed = true;
             m_Row = m_Column = 0;
         } else if (!paused) {
-            const auto* choice = dynamic_cast<const IntMessage*>(message);
+            const auto* choice = ZefMessageAs<IntMessage>(message);
             if (choice != nullptr)
                 OnWeaponChosen(choice->GetValue());
             if (m_Open)
@@ -304,7 +305,7 @@ bool ZNWeaponPanelLogicEntity::HandleInput(int32_t which, TaskMessage* message)
     }
     switch (which) {
     case kOnCameraModeChanged: {
-        const auto* mode = dynamic_cast<const IntMessage*>(message);
+        const auto* mode = ZefMessageAs<IntMessage>(message);
         const CameraManagerService* cameras = CameraManagerService::Get();
         if (m_Open && mode != nullptr && mode->GetValue() == 1 && cameras != nullptr && cameras->GetCameraKind() == 14)
             Close(); // the path camera takes the screen
@@ -329,7 +330,7 @@ bool ZNWeaponPanelLogicEntity::HandleInput(int32_t which, TaskMessage* message)
     case kOnMouseMoved:
         if (m_Open) {
             (void)ZNBroadcastMessage<TaskMessage>(gWeaponPanelCreateMouse);
-            if (const auto* point = dynamic_cast<const TwoFloatMessage*>(message)) {
+            if (const auto* point = ZefMessageAs<TwoFloatMessage>(message)) {
                 float x = 0.0f, y = 0.0f;
                 point->GetValues(x, y);
                 PointAt(x, y);

@@ -1,5 +1,6 @@
 #include "engine/kernel/tasks/BaseTask.h"
 
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 
@@ -37,11 +38,11 @@ ZefResult BaseTask::HandleMessage(TaskMessage* message)
     switch (message->GetId()) {
     case kMsgInitialise:
         // Only a record of the id-and-value shape carries the id; others are not read past their end.
-        if (IntMessage* init = dynamic_cast<IntMessage*>(message))
+        if (const IntMessage* init = ZefMessageAs<IntMessage>(message))
             m_TaskId = TaskId(uint32_t(init->GetValue()) & kTaskIdMask);
         break;
     case kMsgReplyQuery:
-        if (ReplyMessage* reply = dynamic_cast<ReplyMessage*>(message))
+        if (ReplyMessage* reply = ZefMessageAs<ReplyMessage>(message))
             reply->m_Reply = 1;
         break;
     case kMsgCleanUp:

@@ -61,8 +61,8 @@ void ZefReportWrongMessageKind(const TaskMessage* message, const std::type_info&
     }
     const std::string name = MessageName(message->GetId());
     const std::string sent = KindName(typeid(*message));
-    ZefReportErrorF("Message '%.*s' refused: a %s where a %s was expected; not read\n", kZefReportEchoMax,
-                    name.c_str(), sent.c_str(), expectedName.c_str());
+    ZefReportErrorF("Message '%.*s' refused: a %s where a %s was expected; not read\n", kZefReportEchoMax, name.c_str(),
+                    sent.c_str(), expectedName.c_str());
 }
 
 uint32_t ZefWrongMessageKindReports()
@@ -91,6 +91,14 @@ const char* ZefMessageText(const TaskMessage* message)
     return reinterpret_cast<const char*>(static_cast<const PointerMessage*>(message)->GetValue());
 }
 
+const char* ZefMessageTextEmptyIfNull(const TaskMessage* message)
+{
+    if (message == nullptr)
+        return nullptr;
+    const char* text = ZefMessageText(message);
+    return text != nullptr || typeid(*message) != typeid(PointerMessage) ? text : "";
+}
+
 int32_t ZefMessageInt(const TaskMessage* message, int32_t fallback)
 {
     const auto* record = ZefMessageAs<IntMessage>(message);
@@ -101,4 +109,9 @@ float ZefMessageFloat(const TaskMessage* message, float fallback)
 {
     const auto* record = ZefMessageAs<FloatMessage>(message);
     return record != nullptr ? record->GetValue() : fallback;
+}
+
+TaskMessage* ZefMessageInByteCopy(uint8_t* copy)
+{
+    return reinterpret_cast<TaskMessage*>(copy);
 }

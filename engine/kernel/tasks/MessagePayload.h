@@ -46,8 +46,17 @@ template <class Kind> bool ZefMessageIs(const TaskMessage* message)
 // record holds a text: a record derived from it carries something else behind the same field.
 const char* ZefMessageText(const TaskMessage* message);
 
+// The same, but a text record without an address reads as the empty text: null means refused, so
+// a handler that takes "" as a meaning ("every group") can tell a refusal from it.
+const char* ZefMessageTextEmptyIfNull(const TaskMessage* message);
+
 // The number an int record carries, or the fallback (logged once) for any other record.
 int32_t ZefMessageInt(const TaskMessage* message, int32_t fallback);
 
 // The number a float record carries, or the fallback (logged once) for any other record.
 float ZefMessageFloat(const TaskMessage* message, float fallback);
+
+// The record at the start of a byte copy of a whole record (the relay keeps a delayed message so),
+// of whatever kind it was sent as: the one place a record is taken from raw bytes. Its handlers
+// read it through the functions above like any other.
+TaskMessage* ZefMessageInByteCopy(uint8_t* copy);

@@ -272,8 +272,8 @@ TaskId TaskManager::AddTask(BaseTask* task, TaskId parent)
         m_EveryFrame[band].push_back(id);
 
     IntMessage local(kMsgInitialise, id);
-    IntMessage* init = static_cast<IntMessage*>(m_Ring.Alloc(sizeof(IntMessage)));
-    init = init ? new (init) IntMessage(kMsgInitialise, id) : &local;
+    void* memory = m_Ring.Alloc(sizeof(IntMessage));
+    TaskMessage* init = memory ? new (memory) IntMessage(kMsgInitialise, id) : &local;
     (void)task->HandleMessage(init); // in the table whatever its first handler answers
     return id;
 }
@@ -320,8 +320,8 @@ void TaskManager::RemoveTask(TaskId id)
     e.Parent = 0;
 
     TaskMessage local(kMsgCleanUp);
-    TaskMessage* cleanUp = static_cast<TaskMessage*>(m_Ring.Alloc(sizeof(TaskMessage)));
-    cleanUp = cleanUp ? new (cleanUp) TaskMessage(kMsgCleanUp) : &local;
+    void* memory = m_Ring.Alloc(sizeof(TaskMessage));
+    TaskMessage* cleanUp = memory ? new (memory) TaskMessage(kMsgCleanUp) : &local;
     (void)task->HandleMessage(cleanUp); // the task goes whatever its clean-up answers
 }
 

@@ -1,5 +1,6 @@
 #include "engine/kernel/tasks/XMessageRelayService.h"
 
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
@@ -93,8 +94,7 @@ int32_t XMessageRelayService::Update(uint32_t now)
         delete pending;
         // Handlers may relay and cancel meanwhile; start again from the front afterwards.
         // A delayed message whose listeners are gone or fail it is delivered as far as it goes.
-        (void)MessageRegistrationService::SendMessage(
-            reinterpret_cast<TaskMessage*>(block + TaskMessageRing::kHeaderSize));
+        (void)MessageRegistrationService::SendMessage(ZefMessageInByteCopy(block + TaskMessageRing::kHeaderSize));
         ZefFree(block);
         i = 0;
     }

@@ -1,5 +1,7 @@
 #include "code/brantle/data/shared/TwoTextMessage.h"
 
+#include "engine/kernel/tasks/MessagePayload.h"
+
 #include <cstring>
 
 bool ZNSplitTwoTexts(const char* text, std::string* first, std::string* second)
@@ -20,14 +22,13 @@ bool ZNSplitTwoTexts(const char* text, std::string* first, std::string* second)
 
 bool ZNReadTwoTexts(const TaskMessage* message, std::string* first, std::string* second)
 {
-    if (const auto* texts = dynamic_cast<const TwoTextMessage*>(message)) {
+    if (ZefMessageIs<TwoTextMessage>(message)) {
+        const TwoTextMessage* texts = ZefMessageAs<TwoTextMessage>(message);
         *first = texts->GetFirst();
         *second = texts->GetSecond();
         return true;
     }
-    // Only a pointer payload carries a text: a number sent under the name (a script's mistake)
-    // is no address.
-    const auto* pointer = dynamic_cast<const PointerMessage*>(message);
-    const char* text = pointer != nullptr ? reinterpret_cast<const char*>(pointer->GetValue()) : nullptr;
-    return ZNSplitTwoTexts(text, first, second);
+    // Only a text record carries a text: a number sent under the name (a script's mistake) is no
+    // address, and is refused (logged once).
+    return ZNSplitTwoTexts(ZefMessageText(message), first, second);
 }

@@ -31,5 +31,6 @@ public:
 bool ZNSplitTwoTexts(const char* text, std::string* first, std::string* second);
 
 // The two texts of a message: a TwoTextMessage's, or those of a one-text message in the form
-// above. False, with both texts empty, for any other message or a text not in that form.
+// above. False, with both texts empty, for any other message (refused, logged once) or a text not
+// in that form.
 bool ZNReadTwoTexts(const TaskMessage* message, std::string* first, std::string* second);

@@ -6,6 +6,7 @@
 #include "code/brantle/flow/teams/StoredTeamsCheck.h"
 #include "code/brantle/flow/teams/TeamValues.h"
 #include "engine/kernel/dataresources/DataResourceKind.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 
 #include <cstring>
@@ -13,43 +14,46 @@
 
 ZEF_IMPLEMENT_CLASS(TeamControlService, Service)
 
-// A row of the message table: the name and its handler, in the order of registration.
+// A row of the message table: the name, its handler, and whether the handler reads a text (a
+// record of another kind under that name is refused before the handler runs), in the order of
+// registration.
 struct TeamControlService::Handler
 {
     const char* Name;
     void (TeamControlService::*Handle)(TaskMessage*);
+    bool TakesText;
 };
 
 const TeamControlService::Handler TeamControlService::kHandlers[] = {
-    {"FE.LoadTeam", &TeamControlService::OnLoadTeam},
-    {"FE.SaveTeam", &TeamControlService::OnSaveTeam},
-    {"FE.CompareTeam", &TeamControlService::OnCompareTeam},
-    {"FE.CreateTeam", &TeamControlService::OnCreateTeam},
-    {"FE.CheckTeamName", &TeamControlService::OnCheckTeamName},
-    {"FE.DeleteTeam", &TeamControlService::OnDeleteTeam},
-    {"FE.RoomForTeam", &TeamControlService::OnRoomForTeam},
-    {"FE.RevertTeam", &TeamControlService::OnRevertTeam},
-    {"FE.DoneSomething", &TeamControlService::OnDoneSomething},
-    {"FE.SelectTeam", &TeamControlService::OnSelectTeam},
-    {"FE.AddLTeamToGame", &TeamControlService::OnAddLocalTeamToGame},
-    {"FE.RemoveLTeamFromGame", &TeamControlService::OnRemoveLocalTeamFromGame},
-    {"FE.RemoveAllTeamsFromGame", &TeamControlService::OnRemoveAllTeamsFromGame},
-    {"FE.SetTeamLocal", &TeamControlService::OnSetTeamLocal},
-    {"FE.RemoveTeam", &TeamControlService::OnRemoveTeam},
-    {"FE.GenRandomName", &TeamControlService::OnGenerateRandomName},
-    {"FE.AddTeam", &TeamControlService::OnAddTeam},
-    {"FE.UpdateTeam", &TeamControlService::OnUpdateTeam},
-    {"FE.PlayRandomSpeech", &TeamControlService::OnPlayRandomSpeech},
-    {"FE.CheckGameStart", &TeamControlService::OnCheckGameStart},
-    {"ZNMsg.AdjustFactoryList", &TeamControlService::OnAdjustFactoryList},
-    {"ZNMsg.CustomWeapon", &TeamControlService::OnCustomWeapon},
-    {"ZNMsg.CreateFactoryList", &TeamControlService::OnCreateFactoryList},
-    {"ZNMsg.CreateAttachmentsList", &TeamControlService::OnCreateAttachmentsList},
-    {"ZNMsg.PrepareTeam", &TeamControlService::OnPrepareTeam},
-    {"ZNMsg.AttachHat", &TeamControlService::OnAttachHat},
-    {"ZNMsg.AttachGlasses", &TeamControlService::OnAttachGlasses},
-    {"ZNMsg.AttachGloves", &TeamControlService::OnAttachGloves},
-    {"ZNMsg.AttachTash", &TeamControlService::OnAttachTash},
+    {"FE.LoadTeam", &TeamControlService::OnLoadTeam, true},
+    {"FE.SaveTeam", &TeamControlService::OnSaveTeam, false},
+    {"FE.CompareTeam", &TeamControlService::OnCompareTeam, true},
+    {"FE.CreateTeam", &TeamControlService::OnCreateTeam, true},
+    {"FE.CheckTeamName", &TeamControlService::OnCheckTeamName, true},
+    {"FE.DeleteTeam", &TeamControlService::OnDeleteTeam, true},
+    {"FE.RoomForTeam", &TeamControlService::OnRoomForTeam, true},
+    {"FE.RevertTeam", &TeamControlService::OnRevertTeam, false},
+    {"FE.DoneSomething", &TeamControlService::OnDoneSomething, false},
+    {"FE.SelectTeam", &TeamControlService::OnSelectTeam, true},
+    {"FE.AddLTeamToGame", &TeamControlService::OnAddLocalTeamToGame, true},
+    {"FE.RemoveLTeamFromGame", &TeamControlService::OnRemoveLocalTeamFromGame, true},
+    {"FE.RemoveAllTeamsFromGame", &TeamControlService::OnRemoveAllTeamsFromGame, false},
+    {"FE.SetTeamLocal", &TeamControlService::OnSetTeamLocal, true},
+    {"FE.RemoveTeam", &TeamControlService::OnRemoveTeam, false},
+    {"FE.GenRandomName", &TeamControlService::OnGenerateRandomName, false},
+    {"FE.AddTeam", &TeamControlService::OnAddTeam, false},
+    {"FE.UpdateTeam", &TeamControlService::OnUpdateTeam, false},
+    {"FE.PlayRandomSpeech", &TeamControlService::OnPlayRandomSpeech, false},
+    {"FE.CheckGameStart", &TeamControlService::OnCheckGameStart, true},
+    {"ZNMsg.AdjustFactoryList", &TeamControlService::OnAdjustFactoryList, false},
+    {"ZNMsg.CustomWeapon", &TeamControlService::OnCustomWeapon, false},
+    {"ZNMsg.CreateFactoryList", &TeamControlService::OnCreateFactoryList, false},
+    {"ZNMsg.CreateAttachmentsList", &TeamControlService::OnCreateAttachmentsList, true},
+    {"ZNMsg.PrepareTeam", &TeamControlService::OnPrepareTeam, true},
+    {"ZNMsg.AttachHat", &TeamControlService::OnAttachHat, true},
+    {"ZNMsg.AttachGlasses", &TeamControlService::OnAttachGlasses, true},
+    {"ZNMsg.AttachGloves", &TeamControlService::OnAttachGloves, true},
+    {"ZNMsg.AttachTash", &TeamControlService::OnAttachTash, true},
 };
 
 TeamControlService::TeamControlService()
@@ -98,7 +102,8 @@ ZefResult TeamControlService::HandleMessage(TaskMessage* message)
             ++which;
         if (which < m_Interests.size() && which < std::size(kHandlers)) {
             const Handler& handler = kHandlers[which];
-            (this->*handler.Handle)(message);
+            if (!handler.TakesText || ZefMessageTextEmptyIfNull(message) != nullptr)
+                (this->*handler.Handle)(message);
         }
     }
     return Service::HandleMessage(message);

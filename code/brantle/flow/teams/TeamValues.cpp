@@ -5,6 +5,7 @@
 #include "code/brantle/data/setup/StoredTeamData.h"
 #include "code/brantle/data/shared/TwoTextMessage.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/log/ZefLog.h"
 
@@ -84,10 +85,9 @@ void SetText(const char* name, const char* text)
 
 const char* MessageText(const TaskMessage* message)
 {
-    // Only a pointer payload carries a text: a number sent under a text message's name (a level
-    // script's mistake) reads as no text rather than as an address.
-    const auto* pointer = dynamic_cast<const PointerMessage*>(message);
-    const char* text = pointer != nullptr ? reinterpret_cast<const char*>(pointer->GetValue()) : nullptr;
+    // Only a text record carries a text: a number sent under a text message's name (a level
+    // script's mistake) is refused (logged once) and reads as no text rather than as an address.
+    const char* text = ZefMessageText(message);
     return text != nullptr ? text : "";
 }
 
@@ -98,8 +98,7 @@ void MessageTwoTexts(const TaskMessage* message, std::string* first, std::string
 
 int32_t MessageNumber(const TaskMessage* message)
 {
-    const auto* number = dynamic_cast<const IntMessage*>(message);
-    return number != nullptr ? number->GetValue() : 0;
+    return ZefMessageInt(message, 0);
 }
 
 void Broadcast(const char* name)

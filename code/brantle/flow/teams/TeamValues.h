@@ -34,12 +34,12 @@ std::string Text(const char* name);
 int32_t Number(const char* name);
 void SetText(const char* name, const char* text);
 
-// The text a message carries (empty for a message without one).
+// The text a message carries (empty for a message without one; another kind is refused, logged once).
 const char* MessageText(const TaskMessage* message);
 // The two texts of a message with two texts, or of a level script's "first^second" (both empty
 // for another message).
 void MessageTwoTexts(const TaskMessage* message, std::string* first, std::string* second);
-// The number a message carries (0 for a message without one).
+// The number a message carries (0 for a message without one; another kind is refused, logged once).
 int32_t MessageNumber(const TaskMessage* message);
 
 void Broadcast(const char* name);

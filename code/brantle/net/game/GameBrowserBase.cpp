@@ -12,6 +12,7 @@
 #include "code/brantle/net/game/ZNNetGameService.h"
 #include "code/brantle/net/lobby/PlayerDetectionMessage.h"
 #include "engine/kernel/net/XIp4Address.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/system/ZefTimer.h"
@@ -152,21 +153,23 @@ const char* BrowserLanguageName(int32_t language)
     }
 }
 
-// The message's n-th text: the detection shape carries several, an IntMessage one.
+// The message's n-th text: the detection shape carries several, a text record one; any other kind
+// is refused (logged once) and reads as no text.
 const char* BrowserMessageText(const TaskMessage* message, size_t index)
 {
-    if (const auto* values = dynamic_cast<const PlayerDetectionMessage*>(message))
+    if (ZefMessageIs<PlayerDetectionMessage>(message)) {
+        const auto* values = ZefMessageAs<PlayerDetectionMessage>(message);
         return index < 4 && values->Texts[index] != nullptr ? values->Texts[index] : "";
+    }
     return index == 0 ? SetUpMessageText(message) : "";
 }
 
+// The number of an int record or of the detection shape; any other kind is refused and reads as 0.
 int32_t BrowserMessageNumber(const TaskMessage* message)
 {
-    if (const auto* number = dynamic_cast<const IntMessage*>(message))
-        return number->GetValue();
-    if (const auto* values = dynamic_cast<const PlayerDetectionMessage*>(message))
-        return values->Number;
-    return 0;
+    if (ZefMessageIs<PlayerDetectionMessage>(message))
+        return ZefMessageAs<PlayerDetectionMessage>(message)->Number;
+    return ZefMessageInt(message, 0);
 }
 
 bool IsLevelRecord(const char* name)
@@ -631,7 +634,8 @@ ZefResult GameBrowserBase::HandleMessage(TaskMessage* message)
     for (size_t i = 0; i < m_Interests.size() && which == kBrowserInterestCount; ++i)
         if (ZNIsInterestMessage(message, m_Interests[i]))
             which = i;
-    const char* text = BrowserMessageText(message, 0);
+    // Read by the names that take a text, when they are handled: no other record is refused as one.
+    const auto text = [message] { return BrowserMessageText(message, 0); };
     switch (which) {
     case kBrowserConnectOkay:
         m_Connected = true;
@@ -642,9 +646,9 @@ ZefResult GameBrowserBase::HandleMessage(TaskMessage* message)
         break;
     case kBrowserClientDisconnected:
         if (BrowserFlowInGame())
-            m_PendingRemovals.emplace_back(text);
+            m_PendingRemovals.emplace_back(text());
         else
-            (void)RemovePlayer(text);
+            (void)RemovePlayer(text());
         break;
     case kBrowserNetGameEnded:
         if (m_RoundEndedInError) {
@@ -677,7 +681,7 @@ ZefResult GameBrowserBase::HandleMessage(TaskMessage* message)
         (void)ResetGameProperties();
         break;
     case kBrowserSendHostUTM:
-        (void)SendHostUTM(text, BrowserMessageText(message, 1));
+        (void)SendHostUTM(text(), BrowserMessageText(message, 1));
         break;
     case kBrowserClientShutdownComplete:
         (void)OnClientShutdownComplete();
@@ -686,7 +690,7 @@ ZefResult GameBrowserBase::HandleMessage(TaskMessage* message)
         (void)PreviewNextGame();
         break;
     case kBrowserPreviewNamedGame:
-        (void)PreviewNamedGame(text);
+        (void)PreviewNamedGame(text());
         break;
     case kBrowserBeginGame:
         (void)OnBeginGame();
@@ -706,7 +710,7 @@ ZefResult GameBrowserBase::HandleMessage(TaskMessage* message)
         }
         break;
     case kBrowserJoinGame:
-        (void)JoinGame(text);
+        (void)JoinGame(text());
         break;
     case kBrowserLeaveGame:
         (void)LeaveGame();
@@ -716,7 +720,7 @@ ZefResult GameBrowserBase::HandleMessage(TaskMessage* message)
             (void)LeaveGame();
         break;
     case kBrowserJoinRoom:
-        (void)JoinRoom(text);
+        (void)JoinRoom(text());
         break;
     case kBrowserJoinPreviewedGame:
         m_JoinPreviewedRequest = true;
@@ -726,9 +730,13 @@ ZefResult GameBrowserBase::HandleMessage(TaskMessage* message)
         break;
     case kBrowserKickPlayer:
     case kBrowserKickListedPlayer: {
-        std::string nick = which == kBrowserKickPlayer ? SetUpText("GS.SelectedPlayer") : std::string(text);
-        if (const auto* listed = dynamic_cast<const KickListedPlayerMessage*>(message))
+        std::string nick;
+        if (ZefMessageIs<KickListedPlayerMessage>(message)) {
+            const auto* listed = ZefMessageAs<KickListedPlayerMessage>(message);
             nick = listed->m_Nick != nullptr ? listed->m_Nick : "";
+        } else {
+            nick = which == kBrowserKickPlayer ? SetUpText("GS.SelectedPlayer") : std::string(text());
+        }
         const PlayerList* players = GetPlayerList();
         const Player* self = players != nullptr ? players->FindByNick(m_LocalNick.c_str()) : nullptr;
         if (self != nullptr && self->m_Host && nick != m_LocalNick)
@@ -742,14 +750,14 @@ ZefResult GameBrowserBase::HandleMessage(TaskMessage* message)
         (void)SendSelectedTeamUpdate();
         break;
     case kBrowserAddTeam:
-        (void)AddTeam(text);
+        (void)AddTeam(text());
         break;
     case kBrowserRemoveTeam:
     case kBrowserRemoveSelectedTeam:
-        (void)RemoveTeam(text);
+        (void)RemoveTeam(text());
         break;
     case kBrowserPrepareTeam:
-        if (std::strcmp(text, "Update") == 0) {
+        if (std::strcmp(text(), "Update") == 0) {
             XContainer* record = nullptr;
             uint32_t slot = 0;
             if (ZNGetDataContainer("GM.GameInitData", &record) == S_OK && record != nullptr &&

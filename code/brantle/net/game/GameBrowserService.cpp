@@ -13,6 +13,7 @@
 #include "code/brantle/net/lobby/PlayerDetectionMessage.h"
 #include "code/brantle/net/records/Player.h"
 #include "engine/kernel/net/XTcpConnection.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/kernel/tasks/XMessageRelayService.h"
@@ -60,12 +61,6 @@ bool ServiceBrowserOnly(size_t which)
 {
     return which == kServiceStartGame || which == kServiceChangeMenu || which == kServicePlayersUpdated ||
            which == kServiceSetMaxPlayers || which == kServicePlayerKicked || which == kServiceReceivedUTM;
-}
-
-int32_t ServiceNumber(const TaskMessage* message)
-{
-    const auto* number = dynamic_cast<const IntMessage*>(message);
-    return number != nullptr ? number->GetValue() : 0;
 }
 
 // Relayed messages are due by the task manager's clock.
@@ -156,7 +151,7 @@ int32_t GameBrowserService::HandleChat(TaskMessage* message)
         return 1;
     // The internet lobby's chat goes out through its browser.
     auto* browser = dynamic_cast<NetBrowser*>(m_Browser.Get());
-    const auto* line = dynamic_cast<const PlayerDetectionMessage*>(message);
+    const auto* line = ZefMessageAs<PlayerDetectionMessage>(message);
     if (browser != nullptr && m_BrowserKind == kInternetBrowser && line != nullptr)
         (void)browser->SendChat(line->Number, line->Texts[1], line->Texts[2]);
     return 0;
@@ -205,7 +200,8 @@ int32_t GameBrowserService::HandleLobbyServiceMessage(TaskMessage* message)
             SetUpBroadcastPlain("FE.PopMenu");
         return 0;
     case kServiceSetMaxPlayers:
-        SetUpSetInt("Game.MaxPlayers", ServiceNumber(message));
+        if (const IntMessage* count = ZefMessageAs<IntMessage>(message))
+            SetUpSetInt("Game.MaxPlayers", count->GetValue());
         return 0;
     case kServiceConnectionTimer:
         StepConnectionTimer(SetUpMessageText(message));

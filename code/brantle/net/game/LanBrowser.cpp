@@ -7,6 +7,7 @@
 #include "code/brantle/net/NetVersion.h"
 #include "code/brantle/net/lobby/PlayerDetectionMessage.h"
 #include "code/brantle/net/records/GSPropertyList.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/system/ZefTimer.h"
 
@@ -71,7 +72,7 @@ bool LanValidationEnabled()
 
 template <class Record> Record* LanRecord(const TaskMessage* message)
 {
-    const auto* values = dynamic_cast<const PlayerDetectionMessage*>(message);
+    const auto* values = ZefMessageAs<PlayerDetectionMessage>(message);
     if (values == nullptr || values->Record == nullptr || !values->Record->GetClass()->IsDerivedFrom(&Record::sClass))
         return nullptr;
     return static_cast<Record*>(values->Record);
@@ -491,9 +492,19 @@ ZefResult LanBrowser::HandleMessage(TaskMessage* message)
     for (size_t i = 0; i < m_LanInterests.size() && which == kLanInterestCount; ++i)
         if (ZNIsInterestMessage(message, m_LanInterests[i]))
             which = i;
-    const auto* values = dynamic_cast<const PlayerDetectionMessage*>(message);
-    const char* text = values != nullptr ? values->Texts[0] : SetUpMessageText(message);
-    const int32_t type = values != nullptr ? values->Number : 0;
+    // Read by the names that take them, when they are handled: the detection shape's kind and first
+    // text, or a text record's text; any other kind is refused (logged once) and reads as none.
+    const auto detection = [message] {
+        return ZefMessageIs<PlayerDetectionMessage>(message) ? ZefMessageAs<PlayerDetectionMessage>(message) : nullptr;
+    };
+    const auto text = [message, &detection] {
+        const PlayerDetectionMessage* values = detection();
+        return values != nullptr ? values->Texts[0] : SetUpMessageText(message);
+    };
+    const auto type = [message] {
+        const PlayerDetectionMessage* values = ZefMessageAs<PlayerDetectionMessage>(message);
+        return values != nullptr ? values->Number : 0;
+    };
     switch (which) {
     case 0: // entry accepted
         if (!m_IsHost) {
@@ -504,38 +515,38 @@ ZefResult LanBrowser::HandleMessage(TaskMessage* message)
         }
         break;
     case 1: // validation passed
-        if (type == kLanValidateNick && m_NickDeadlinePending) {
+        if (type() == kLanValidateNick && m_NickDeadlinePending) {
             EndNickCheck();
             EnterLobby();
             SetBusy(false);
-        } else if (type == kLanValidatePassword) {
+        } else if (type() == kLanValidatePassword) {
             (void)RequestEntry();
         }
         return S_OK;
     case 2: // validation failed
-        if (type == kLanValidateNick && m_NickDeadlinePending && m_LocalNick == text) {
+        if (type() == kLanValidateNick && m_NickDeadlinePending && m_LocalNick == text()) {
             EndNickCheck();
             SetUpBroadcastPlain("ZNMsg.KillAllPopUp");
             SetUpBroadcastPlain("GS.LeaveBrowser");
             SetUpBroadcastText("ZNMsg.CreatePopUp", "ZNNETP.DuplicateNick");
             SetBusy(false);
-        } else if (type == kLanValidatePassword) {
+        } else if (type() == kLanValidatePassword) {
             SetUpSetText("ZNNET.Value.Password", "");
             SetUpBroadcastText("FE.PopulateTable", "ZNNET>GamePassword");
             SetUpBroadcastText("FE.ShowError", "GS.Error.Password");
         }
         return S_OK;
     case 3: // validation time-out
-        if (type == kLanValidatePassword)
+        if (type() == kLanValidatePassword)
             SetUpBroadcastText("FE.ShowError", "GS.Error.Password");
         return S_OK;
     case 4: // kicked
         LanLog("Local player has been kicked from the game.\r\n");
         if (LeaveGame() == S_OK)
-            FrontEndService::QueueUserError(text);
+            FrontEndService::QueueUserError(text());
         return S_OK;
     case 5:
-        (void)RemoveGameByName(text);
+        (void)RemoveGameByName(text());
         return S_OK;
     case 6:
         if (const Player* found = LanRecord<Player>(message)) {

@@ -18,6 +18,7 @@
 #include "code/brantle/net/matchmaking/QRKeyNames.h"
 #include "code/brantle/net/matchmaking/ServerRecord.h"
 #include "code/brantle/net/records/GSRoom.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/XMessageRelayService.h"
 #include "engine/runtime/base/ZefSettings.h"
@@ -341,7 +342,7 @@ ZefResult NetBrowser::HandleMessage(TaskMessage* message)
         }
         if (ZNIsInterestMessage(message, m_NetInterests[kNetInterestSendChat])) {
             // The service hands the same line to SendChat; the duplicate filter drops the echo.
-            const auto* line = dynamic_cast<const PlayerDetectionMessage*>(message);
+            const auto* line = ZefMessageAs<PlayerDetectionMessage>(message);
             if (line != nullptr && m_Peer != nullptr && m_Peer->IsConnected()) {
                 const std::u16string text = ChatTextToUtf16(line->Texts[2] != nullptr ? line->Texts[2] : "");
                 if (line->Number == kChatRoom)

@@ -14,6 +14,7 @@
 #include "code/brantle/net/records/NetworkGame.h"
 #include "code/brantle/net/records/Player.h"
 #include "engine/kernel/net/XTcpConnection.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/system/ZefTimer.h"
@@ -171,9 +172,11 @@ ZefResult PlayerDetectionService::HandleMessage(TaskMessage* message)
     if (which == kDetectionInterestCount || (which >= kDetectionFirstLobbyOnly && DetectionFlowInGame()))
         return Service::HandleMessage(message);
 
-    const IntMessage* number = dynamic_cast<const IntMessage*>(message);
-    const PlayerDetectionMessage* values = dynamic_cast<const PlayerDetectionMessage*>(message);
-    const std::string text = SetUpMessageText(message);
+    // Each name reads the kind it takes, when it is handled: another kind under it is refused
+    // (logged once), not read.
+    const auto number = [message] { return ZefMessageInt(message, 0); };
+    const auto text = [message] { return std::string(SetUpMessageText(message)); };
+    const auto detection = [message] { return ZefMessageAs<PlayerDetectionMessage>(message); };
     switch (which) {
     case 0:
         // The service goes: its removal's clean-up announces the exit (a closing host too) and
@@ -183,10 +186,10 @@ ZefResult PlayerDetectionService::HandleMessage(TaskMessage* message)
         CleanUp();          // done already when the removal's clean-up ran
         break;
     case 1:
-        EnableEcho(number != nullptr && number->GetValue() == 1);
+        EnableEcho(number() == 1);
         break;
     case 2:
-        m_Publishable = number != nullptr && number->GetValue() == 1;
+        m_Publishable = number() == 1;
         if (IsHosting())
             m_Publishable ? AnnounceGame(nullptr) : WithdrawGame();
         break;
@@ -197,14 +200,14 @@ ZefResult PlayerDetectionService::HandleMessage(TaskMessage* message)
         FindPlayers();
         break;
     case 5:
-        if (values != nullptr && ZNDataIntOr("Game.Scope", 0) == 1)
+        if (const PlayerDetectionMessage* values = detection(); values != nullptr && ZNDataIntOr("Game.Scope", 0) == 1)
             SendChat(values->Number, values->Texts[0], values->Texts[1], values->Texts[2]);
         break;
     case 6:
-        AnnounceEntry(text);
+        AnnounceEntry(text());
         break;
     case 7:
-        RequestEntry(text);
+        RequestEntry(text());
         break;
     case 8:
         AnnounceInCurrentRoom(kEnterRoom, OwnRoom());
@@ -216,11 +219,12 @@ ZefResult PlayerDetectionService::HandleMessage(TaskMessage* message)
         AnnounceGame(nullptr);
         break;
     case 11:
-        if (values != nullptr)
+        if (const PlayerDetectionMessage* values = detection())
             (void)KickPlayer(values->Texts[0], values->Texts[1]);
         break;
     case 12:
-        if (values != nullptr && values->Record != nullptr &&
+        if (const PlayerDetectionMessage* values = detection();
+            values != nullptr && values->Record != nullptr &&
             values->Record->GetClass()->IsDerivedFrom(&GSPropertyPair::sClass))
             (void)ReportProperty(static_cast<const GSPropertyPair*>(values->Record), values->Texts[0]);
         break;
@@ -231,19 +235,19 @@ ZefResult PlayerDetectionService::HandleMessage(TaskMessage* message)
         WithdrawGame();
         break;
     case 15:
-        SendValidation(kValidateNick, text.c_str(), nullptr);
+        SendValidation(kValidateNick, text().c_str(), nullptr);
         break;
     case 16:
-        if (values != nullptr)
+        if (const PlayerDetectionMessage* values = detection())
             SendValidation(kValidatePassword, values->Texts[0], values->Texts[1]);
         break;
     case 17:
-        if (values != nullptr)
+        if (const PlayerDetectionMessage* values = detection())
             SendCommand(values->Texts[0], values->Texts[1], values->Texts[2]);
         break;
     case 18:
     case 19:
-        if (values != nullptr)
+        if (const PlayerDetectionMessage* values = detection())
             BroadcastCommand(values->Texts[0], values->Texts[1], which == 18);
         break;
     default:

@@ -19,13 +19,16 @@
 #include "code/brantle/weapons/WeaponWorld.h"
 #include "engine/kernel/script/ScriptPermissionRules.h"
 #include "engine/kernel/script/XScriptService.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/resources/instances/XGraphicalInstanceCore.h"
 #include "engine/runtime/io/XStringStream.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/ZefRandom.h"
 #include "engine/scene/display/XCamera.h"
 #include "tests/code/brantle/flow/FlowTestSupport.h"
+#include "tests/support/ErrorReportCapture.h"
 
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -567,19 +570,60 @@ TEST_F(FlowControlTest, ARandomLandTakesTheChosenThemeAndNoneIsTheDefaultOne)
     }
 }
 
-// A menu action may send a text message's name in any form: a number, no value or two texts.
-TEST_F(FlowControlTest, ATextMessageInAnotherFormReadsAsItsTextOrNone)
+// A menu action may send a text message's name in any form: two texts read as the first; a number
+// (read as a text, it would be an address) or a message without a value is refused, logged once per
+// name, and the theme stays as it was.
+TEST_F(FlowControlTest, ATextMessageInAnotherFormReadsAsItsFirstTextOrIsRefused)
 {
+    ZefResetWrongMessageKindReports();
+    ErrorReportCapture errors;
     MessageNameHandle theme("FE.SetTheme");
     ASSERT_TRUE(ZNBroadcastMessage<TwoTextMessage>(theme, "wildwest", "ignored"));
     EXPECT_EQ(std::string(m_Flow->GetThemeName().c_str()), "WILDWEST");
-    // A number is no text (read as one, it would be an address), nor is a message without a value:
-    // both read as the empty text.
     ASSERT_TRUE(ZNBroadcastMessage<IntMessage>(theme, 0x1234));
-    EXPECT_EQ(std::string(m_Flow->GetThemeName().c_str()), "");
+    EXPECT_EQ(std::string(m_Flow->GetThemeName().c_str()), "WILDWEST");
     ASSERT_TRUE(ZNBroadcastMessage<TwoTextMessage>(theme, "camelot", ""));
     ASSERT_TRUE(ZNBroadcastMessage<TaskMessage>(theme));
-    EXPECT_EQ(std::string(m_Flow->GetThemeName().c_str()), "");
+    EXPECT_EQ(std::string(m_Flow->GetThemeName().c_str()), "CAMELOT");
+    EXPECT_EQ(errors.Occurrences("Message 'FE.SetTheme' refused"), 1) << errors.Text();
+    EXPECT_EQ(errors.Count(), 1);
+}
+
+// The flow's other text and number messages refuse a record of another kind the same way: the
+// level, the developer's level and script, and the game's scope stay as they were.
+TEST_F(FlowControlTest, LevelScriptAndScopeMessagesOfAnotherKindAreRefused)
+{
+    AddValue("ZND.Level.Current", "Multi.Hills");
+    AppData* data = GetAppData();
+    data->LevelName = "Before";
+    data->ScriptName = "before.lua";
+    data->LevelGiven = false;
+    ASSERT_EQ(ZNSetDataInt("Game.Scope", 1), S_OK);
+    ZefResetWrongMessageKindReports();
+    ErrorReportCapture errors;
+    const char* const textNames[] = {"FE.SetLevel", "DevFE.Level",      "DevFE.Script",   "DevFE.Theme",
+                                     "DevFE",       "ZNMsg.ClearBanks", "FE.SetTimeOfDay"};
+    for (const char* name : textNames) {
+        MessageNameHandle handle(name);
+        ASSERT_TRUE(ZNBroadcastMessage<IntMessage>(handle, 0x1000)) << name;
+        ASSERT_TRUE(ZNBroadcastMessage<FloatMessage>(handle, 1.0f)) << name;
+        ASSERT_TRUE(ZNBroadcastMessage<TaskMessage>(handle)) << name;
+        EXPECT_EQ(errors.Occurrences("Message '" + std::string(name) + "' refused"), 1) << errors.Text();
+    }
+    MessageNameHandle scope("GameLogic.SetGameScope");
+    ASSERT_TRUE(ZNBroadcastMessage<PointerMessage>(scope, reinterpret_cast<uintptr_t>("2")));
+    ASSERT_TRUE(ZNBroadcastMessage<TaskMessage>(scope));
+    EXPECT_EQ(errors.Occurrences("Message 'GameLogic.SetGameScope' refused"), 1) << errors.Text();
+    EXPECT_EQ(errors.Count(), int(std::size(textNames)) + 1);
+
+    EXPECT_EQ(Text("ZND.Level.Current"), "Multi.Hills");
+    EXPECT_EQ(Text("GameLogic.DataBank"), "");
+    EXPECT_EQ(std::string(data->LevelName.c_str()), "Before");
+    EXPECT_EQ(std::string(data->ScriptName.c_str()), "before.lua");
+    EXPECT_FALSE(data->LevelGiven);
+    int32_t value = -1;
+    EXPECT_EQ(ZNGetDataInt("Game.Scope", &value), S_OK);
+    EXPECT_EQ(value, 1);
 }
 
 TEST_F(FlowControlTest, AGameNeedsTheSectionsOfItsLandMaterialsReadOnce)

@@ -17,11 +17,16 @@
 #include "code/brantle/flow/GameSetUpValues.h"
 #include "code/brantle/flow/MissionService.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
+#include "engine/kernel/tasks/MessagePayload.h"
+#include "tests/support/ErrorReportCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <initializer_list>
+#include <iterator>
 #include <string>
+#include <typeinfo>
 #include <vector>
 
 // A menu entity as the menu code makes it: notes what the service told it, in which order, and
@@ -745,6 +750,60 @@ TEST_F(FrontEndServiceTest, GraveStylesAndSpeechFoldersComeFromTheirTables)
     EXPECT_STREQ(SpeechBankFolderOf(9), "vospanis");
     ASSERT_EQ(ZNSetDataInt("SAVE.Language", 3), S_OK);
     EXPECT_STREQ(SpeechBankFolder(), "vofrench");
+}
+
+// The front end's text messages take only a text record: a number (a level script's mistake, which
+// used to be followed as an address), a plain record or another shape sent under one of their names
+// is refused, logged once per name, and leaves the menus, the errors, the switches and the game
+// set-up as they were.
+TEST_F(FrontEndServiceTest, ATextMessageOfAnotherKindIsRefusedAndChangesNothing)
+{
+    StringQueue* queue = AddRecord<StringQueue>("FE.UserErrors");
+    queue->m_Size = 2;
+    FrontEndService* frontEnd = Start();
+    Send("FE.ChangeMenu", "ZNFE.Main");
+    ASSERT_EQ(ZNSetDataString("FE.ErrorMessage", "Before"), S_OK);
+    ASSERT_EQ(ZNSetDataString("FE.ToolTip", "Tip"), S_OK);
+    ASSERT_EQ(ZNSetDataString("GameOver.GameType", "Quick"), S_OK);
+    ASSERT_EQ(ZNSetDataInt("FE.Land.Ind", 5), S_OK);
+    const size_t heard = m_Noter->m_Heard.size();
+    ZefResetWrongMessageKindReports();
+    ErrorReportCapture errors;
+
+    const char* const names[] = {"FE.ChangeMenu", "ZNMsg.KillMenuNamed", "FE.ShowError",    "FE.ShowInfo",
+                                 "FE.QueueError", "FE.SetToolTip",       "FE.SetSwitch",    "FE.ClearSwitch",
+                                 "FE.StoreLand",  "FE.SetLanguage",      "ZNMsg.SetUpGame", "ZNMsg.StartGame",
+                                 "FE.GameTypes",  "FE.RandomNumber"};
+    for (const char* name : names) {
+        MessageNameHandle handle(name);
+        const uint16_t id = uint16_t(handle.GetId(true));
+        TaskMessage plain(id);
+        IntMessage number(id, 0x1000);
+        FloatMessage real(id, 2.0f);
+        TwoIntMessage two(id, 0x1000, 0x2000);
+        for (TaskMessage* record : std::initializer_list<TaskMessage*>{&plain, &number, &real, &two}) {
+            SCOPED_TRACE(std::string(name) + " as " + typeid(*record).name());
+            EXPECT_EQ(MessageRegistrationService::SendMessage(record), S_OK);
+        }
+        EXPECT_EQ(errors.Occurrences("Message '" + std::string(name) + "' refused"), 1) << errors.Text();
+    }
+    EXPECT_EQ(errors.Count(), int(std::size(names)));
+    EXPECT_EQ(Text("FE.CurrentMenu"), "ZNFE.Main");
+    EXPECT_EQ(m_History.Count(), 1u);
+    EXPECT_EQ(frontEnd->GetMenusCreated(), 1u);
+    EXPECT_EQ(Text("FE.ErrorMessage"), "Before");
+    EXPECT_EQ(Text("FE.ToolTip"), "Tip");
+    EXPECT_EQ(Text("GameOver.GameType"), "Quick");
+    EXPECT_EQ(Int("FE.Land.Ind"), 5);
+    EXPECT_EQ(queue->m_Count, 0u);
+    // Only the refused sends themselves were heard: nothing the service would have sent.
+    for (size_t i = heard; i < m_Noter->m_Heard.size(); ++i)
+        EXPECT_NE(m_Noter->m_Heard[i].first, "ZNMsg.CreatePopUp");
+    EXPECT_EQ(m_Noter->Count("GameLogic.StartGame"), 0u);
+
+    // The text record under the same name is read as before.
+    Send("FE.QueueError", "Real");
+    EXPECT_EQ(queue->m_Count, 1u);
 }
 
 } // namespace

@@ -1,12 +1,18 @@
+#include "code/brantle/data/shared/TwoTextMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/flow/InputTranslationService.h"
 #include "code/brantle/net/ReplayMessageStoreService.h"
 #include "engine/kernel/input/InputMessage.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/runtime/io/XStringStream.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "tests/code/brantle/flow/FlowTestSupport.h"
+#include "tests/support/ErrorReportCapture.h"
 
 #include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <typeinfo>
 
 namespace {
 
@@ -381,6 +387,71 @@ TEST_F(InputTranslationTest, MouseMotionIsFlushedAtTheNextUpdate)
     EXPECT_TRUE(ZefSucceeded(m_Input->HandleMessage(&wheel)));
     Advance(60);
     EXPECT_EQ(m_Heard->Named("Input.MouseWheelUp").size(), 1u);
+}
+
+// A group name comes only in a text record: a level script or a peer's input batch may send any
+// kind under the name (a number used to be followed as an address). Each is refused, logged once
+// per name, and no group changes.
+TEST_F(InputTranslationTest, AGroupRequestOfAnotherKindIsRefusedAndChangesNothing)
+{
+    m_Input->EnableGroup("Fire", true);
+    ZefResetWrongMessageKindReports();
+    ErrorReportCapture errors;
+    for (const char* name : {"Input.EnableGroup", "Input.DisableGroup"}) {
+        MessageNameHandle handle(name);
+        const uint16_t id = uint16_t(handle.GetId(true));
+        TaskMessage plain(id);
+        IntMessage number(id, 0x1000);
+        FloatMessage real(id, 1.5f);
+        TwoIntMessage two(id, 0x1000, 0x2000);
+        VectorMessage vector(id, 1.0f, 2.0f, 3.0f);
+        TwoTextMessage texts(id, "InGame", "Fire");
+        for (TaskMessage* record : std::initializer_list<TaskMessage*>{&plain, &number, &real, &two, &vector, &texts}) {
+            SCOPED_TRACE(std::string(name) + " as " + typeid(*record).name());
+            EXPECT_TRUE(ZefSucceeded(MessageRegistrationService::SendMessage(record)));
+            EXPECT_TRUE(m_Input->FindGroup("Fire")->IsEnabled());
+            EXPECT_FALSE(m_Input->FindGroup("InGame")->IsEnabled());
+        }
+        EXPECT_EQ(errors.Occurrences("Message '" + std::string(name) + "' refused"), 1) << errors.Text();
+    }
+    EXPECT_EQ(errors.Count(), 2);
+
+    // The text forms still work: a name, and no address at all for every group.
+    MessageNameHandle enable("Input.EnableGroup");
+    MessageNameHandle disable("Input.DisableGroup");
+    PointerMessage inGame(uint16_t(enable.GetId(true)), reinterpret_cast<uintptr_t>("InGame"));
+    EXPECT_TRUE(ZefSucceeded(MessageRegistrationService::SendMessage(&inGame)));
+    EXPECT_TRUE(m_Input->FindGroup("InGame")->IsEnabled());
+    PointerMessage every(uint16_t(disable.GetId(true)), 0);
+    EXPECT_TRUE(ZefSucceeded(MessageRegistrationService::SendMessage(&every)));
+    EXPECT_FALSE(m_Input->FindGroup("InGame")->IsEnabled());
+    EXPECT_FALSE(m_Input->FindGroup("Fire")->IsEnabled());
+    EXPECT_EQ(errors.Count(), 2);
+}
+
+// A device record is known by its id, which says nothing about the record behind it: one of
+// another kind under a device id is refused, not read, and nothing is translated.
+TEST_F(InputTranslationTest, ADeviceIdOnAnotherKindOfRecordIsRefused)
+{
+    m_Input->EnableGroup("Fire", true);
+    m_Input->EnableGroup("GribMoving", true);
+    ZefResetWrongMessageKindReports();
+    ErrorReportCapture errors;
+    for (uint16_t id :
+         {kMsgInputKey, kMsgInputCharacter, kMsgInputJoystickButton, kMsgInputJoystickAxis, kMsgInputMouse}) {
+        SCOPED_TRACE(id);
+        TaskMessage plain(id);
+        IntMessage number(id, 57);
+        EXPECT_TRUE(ZefSucceeded(m_Input->HandleMessage(&plain)));
+        EXPECT_TRUE(ZefSucceeded(m_Input->HandleMessage(&number)));
+    }
+    Advance(40);
+    EXPECT_EQ(m_Heard->m_Heard.size(), 0u);
+    EXPECT_EQ(errors.Count(), 5) << errors.Text();
+    // The real record under the same id is read.
+    Key(57, true);
+    Advance(60);
+    EXPECT_EQ(m_Heard->Named("Input.FirePressed").size(), 1u);
 }
 
 } // namespace

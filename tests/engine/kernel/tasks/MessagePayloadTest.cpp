@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstring>
+
 namespace {
 
 class MessagePayloadTest : public ::testing::Test, public KernelFixtureBase
@@ -108,6 +111,40 @@ TEST_F(MessagePayloadTest, NullAndUnregisteredIds)
     EXPECT_EQ(ZefMessageInt(&unknown, 3), 3);
     EXPECT_NE(errors.Text().find("Message 'message 65535' refused"), std::string::npos) << errors.Text();
     EXPECT_TRUE(ZefMessageIs<TaskMessage>(&unknown));
+}
+
+// A handler that gives "" a meaning (every group, the level already chosen) tells a text record
+// without an address from a refusal: only a refusal is null.
+TEST_F(MessagePayloadTest, ATextRecordWithoutAnAddressIsEmptyOnlyARefusalIsNull)
+{
+    ErrorReportCapture errors;
+    PointerMessage none(Id(), 0);
+    PointerMessage text(Id(), reinterpret_cast<uintptr_t>("mine"));
+    IntMessage number(Id(), 0);
+    DerivedText derived(Id(), reinterpret_cast<uintptr_t>("mine"));
+    EXPECT_EQ(ZefMessageText(&none), nullptr);
+    EXPECT_STREQ(ZefMessageTextEmptyIfNull(&none), "");
+    EXPECT_STREQ(ZefMessageTextEmptyIfNull(&text), "mine");
+    EXPECT_EQ(errors.Count(), 0);
+    EXPECT_EQ(ZefMessageTextEmptyIfNull(&number), nullptr);
+    EXPECT_EQ(ZefMessageTextEmptyIfNull(&derived), nullptr);
+    EXPECT_EQ(ZefMessageTextEmptyIfNull(nullptr), nullptr);
+    EXPECT_EQ(errors.Count(), 1) << errors.Text(); // once for the name and the kind expected
+}
+
+// The relay keeps a delayed record as a byte copy; the record taken back from it is of the kind
+// it was sent as, and is read through the accessor like any other.
+TEST_F(MessagePayloadTest, ARecordTakenBackFromItsByteCopyKeepsItsKind)
+{
+    alignas(alignof(std::max_align_t)) uint8_t copy[sizeof(IntMessage)];
+    IntMessage number(Id(), 42);
+    std::memcpy(copy, static_cast<void*>(&number), sizeof number);
+    const TaskMessage* record = ZefMessageInByteCopy(copy);
+    EXPECT_EQ(record->GetId(), Id());
+    EXPECT_EQ(ZefMessageInt(record, -1), 42);
+    ErrorReportCapture errors;
+    EXPECT_EQ(ZefMessageText(record), nullptr);
+    EXPECT_EQ(errors.Count(), 1);
 }
 
 } // namespace

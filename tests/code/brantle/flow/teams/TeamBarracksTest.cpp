@@ -4,10 +4,14 @@
 
 #include "code/brantle/data/access/ZNDataBanks.h"
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
+#include "engine/kernel/tasks/MessagePayload.h"
+#include "tests/support/ErrorReportCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <set>
 
 namespace {
@@ -247,6 +251,40 @@ TEST_F(TeamBarracksTest, CountsAndRoomTestsFollowTheComputerLimit)
     StoreTeam("Cpu 17", 2);
     EXPECT_FALSE(TeamControlService::IsRoomForComputerTeam());
     EXPECT_TRUE(TeamControlService::IsRoomInBarracks());
+}
+
+// The team messages that name a team take only a text record: a number sent under one (a level
+// script's mistake; read as a text it would be an address, read as none it would delete the
+// team being edited) is refused before the handler runs, logged once per name, and no team,
+// selection or save changes.
+TEST_F(TeamBarracksTest, ATeamMessageOfAnotherKindIsRefusedBeforeItsHandlerRuns)
+{
+    ZNSetSaveGameWriter(&CountingBarracksSave);
+    gBarracksSaves = 0;
+    StoreTeam("Accepted");
+    SetText("User.HumanTeamName", "Accepted");
+    SetText("FE.SelectedTeam", "Accepted");
+    ZefResetWrongMessageKindReports();
+    ErrorReportCapture errors;
+    const char* const names[] = {"FE.DeleteTeam",   "FE.LoadTeam",     "FE.CreateTeam",    "FE.SelectTeam",
+                                 "FE.SetTeamLocal", "ZNMsg.AttachHat", "FE.CheckGameStart"};
+    for (const char* name : names) {
+        MessageNameHandle handle(name);
+        EXPECT_TRUE(ZNBroadcastMessage<IntMessage>(handle, 0x1000)) << name;
+        EXPECT_TRUE(ZNBroadcastMessage<TaskMessage>(handle)) << name;
+        EXPECT_EQ(errors.Occurrences("Message '" + std::string(name) + "' refused"), 1) << errors.Text();
+    }
+    EXPECT_EQ(errors.Count(), int(std::size(names)));
+    ASSERT_EQ(m_Barracks->m_Teams.GetCount(), 1u);
+    EXPECT_EQ(std::string(m_Barracks->m_Teams[0]->m_TeamName.c_str()), "Accepted");
+    EXPECT_EQ(Text("User.HumanTeamName"), "Accepted");
+    EXPECT_EQ(Text("FE.SelectedTeam"), "Accepted");
+    EXPECT_EQ(gBarracksSaves, 0);
+
+    // A plain record under a name that takes none is no refusal.
+    MessageNameHandle revert("FE.RevertTeam");
+    EXPECT_TRUE(ZNBroadcastMessage<TaskMessage>(revert));
+    EXPECT_EQ(errors.Count(), int(std::size(names)));
 }
 
 } // namespace
