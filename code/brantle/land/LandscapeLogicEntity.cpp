@@ -66,12 +66,12 @@ constexpr uint32_t kMaxEditorSlices = uint32_t(1) << 20;
 // a missing or shorter text.
 bool MessageKey(TaskMessage* message, const char* what, uint32_t* key)
 {
-    const char* text = ZefMessageText(message);
-    if (text == nullptr && !ZefMessageIs<PointerMessage>(message))
+    const char* text = ZefMessageTextEmptyIfNull(message);
+    if (text == nullptr)
         return false; // another kind of record: refused
     if (ReadTextKey(text, 0, key))
         return true;
-    ReportLandRefusal("%s needs a four-character key; '%s' is refused", what, text != nullptr ? text : "");
+    ReportLandRefusal("%s needs a four-character key; '%s' is refused", what, text);
     return false;
 }
 

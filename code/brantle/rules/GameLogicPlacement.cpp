@@ -226,8 +226,8 @@ void GameLogicService::OnPlaceObjects(TaskMessage*)
 
 void GameLogicService::OnPlaceMine(TaskMessage* message)
 {
-    const char* name = ZefMessageText(message);
-    if (name == nullptr && !ZefMessageIs<PointerMessage>(message))
+    const char* name = ZefMessageTextEmptyIfNull(message);
+    if (name == nullptr)
         return; // another kind of record: refused
     XVector3 position;
     if (RequestSpawnPoint("a mine", name, &position))
@@ -236,8 +236,8 @@ void GameLogicService::OnPlaceMine(TaskMessage* message)
 
 void GameLogicService::OnPlaceOilDrum(TaskMessage* message)
 {
-    const char* name = ZefMessageText(message);
-    if (name == nullptr && !ZefMessageIs<PointerMessage>(message))
+    const char* name = ZefMessageTextEmptyIfNull(message);
+    if (name == nullptr)
         return; // another kind of record: refused
     XVector3 position;
     if (RequestSpawnPoint("an oil drum", name, &position))

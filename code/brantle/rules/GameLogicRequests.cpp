@@ -301,10 +301,10 @@ void GameLogicService::OnRandomNumber(TaskMessage*)
 
 void GameLogicService::OnLoadPowerWeaponTweaks(TaskMessage* message)
 {
-    const char* name = ZefMessageText(message);
-    if (name == nullptr && !ZefMessageIs<PointerMessage>(message))
+    const char* name = ZefMessageTextEmptyIfNull(message);
+    if (name == nullptr)
         return; // another kind of record: refused
-    if (name == nullptr || *name == 0) {
+    if (*name == 0) {
         ZefReportError("GameLogicService: no weapon tweak bank named\n");
         return;
     }
