@@ -19,6 +19,8 @@
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/system/ZefTimer.h"
 
+#include <random>
+
 ZEF_IMPLEMENT_CLASS(PlayerDetectionService, Service)
 
 namespace {
@@ -155,6 +157,8 @@ ZefResult PlayerDetectionService::HandleMessage(TaskMessage* message)
         const char* host = ZefGetHostName();
         if (host != nullptr && host[0] != '\0' && ZefSucceeded(own->SetString(host)))
             m_OwnAddress = own->GetString(XIp4Address::kAddress);
+        std::random_device entropy;
+        m_ValidationMark = std::to_string(entropy()) + "-" + std::to_string(entropy());
         m_JoinDeadline = 0;
         m_EchoEnabled = true;
         m_Publishable = true;
@@ -175,7 +179,15 @@ ZefResult PlayerDetectionService::HandleMessage(TaskMessage* message)
     // Each name reads the kind it takes, when it is handled: another kind under it is refused
     // (logged once), not read.
     const auto number = [message] { return ZefMessageInt(message, 0); };
-    const auto text = [message] { return std::string(SetUpMessageText(message)); };
+    // A text comes as a text record (a script's) or as the first text of the detection shape (the
+    // LAN browser's).
+    const auto text = [message] {
+        if (ZefMessageIs<PlayerDetectionMessage>(message)) {
+            const char* first = ZefMessageAs<PlayerDetectionMessage>(message)->Texts[0];
+            return std::string(first != nullptr ? first : "");
+        }
+        return std::string(SetUpMessageText(message));
+    };
     const auto detection = [message] { return ZefMessageAs<PlayerDetectionMessage>(message); };
     switch (which) {
     case 0:
@@ -855,6 +867,7 @@ void PlayerDetectionService::SendValidation(int32_t type, const char* value, con
     AppendKeyValue(&message, "scope", OwnRoom());
     AppendKeyInt(&message, "type", type);
     AppendKeyValue(&message, "value", value != nullptr ? value : "");
+    AppendKeyValue(&message, "from", m_ValidationMark);
     if (game != nullptr)
         AppendKeyValue(&message, "game", game);
     Broadcast(message);
@@ -862,7 +875,8 @@ void PlayerDetectionService::SendValidation(int32_t type, const char* value, con
 
 void PlayerDetectionService::OnValidationRequest(std::string_view message)
 {
-    if (m_ReplyAddress == m_OwnAddress)
+    // Its own request, come back through the broadcast, is no other machine's.
+    if (DetectionValue(message, "from") == m_ValidationMark)
         return;
     const int32_t type = DetectionInt(message, "type", -1);
     const std::string value = DetectionValue(message, "value");

@@ -135,6 +135,9 @@ private:
 
     uint32_t m_ServerPort = kDefaultServerPort;
     std::string m_OwnAddress = "127.0.0.1";
+    // Marks this service's own validation requests: a broadcast comes back to its sender from an
+    // address the host name need not resolve to, so the address cannot tell them apart.
+    std::string m_ValidationMark;
     ZefPtr<XUdpPacketPort> m_SendPort;
     ZefPtr<XUdpPacketPort> m_ListenPort;
     std::string m_RequestedRoom;

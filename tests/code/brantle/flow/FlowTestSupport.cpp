@@ -7,6 +7,7 @@
 #include "code/brantle/flow/GameResourceTables.h"
 #include "code/brantle/flow/GameSetUpValues.h"
 #include "code/brantle/flow/LoadingScreen.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/resources/descriptors/ZefGraphicalSections.h"
 #include "engine/runtime/base/ZefUserFolders.h"
 #include "engine/runtime/io/ZefStorage.h"
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <typeinfo>
 #include <unistd.h>
 
 bool Broadcast(const char* name)
@@ -38,7 +40,8 @@ ZefResult MessageNoter::HandleMessage(TaskMessage* message)
     for (size_t i = 0; i < m_Interests.size(); ++i)
         if (ZNIsInterestMessage(message, m_Interests[i])) {
             m_Heard.push_back(m_Names[i]);
-            const char* text = SetUpMessageText(message);
+            // The noter hears every kind: it reads a text only from a text record, refusing none.
+            const char* text = typeid(*message) == typeid(PointerMessage) ? ZefMessageText(message) : nullptr;
             m_Texts.emplace_back(text != nullptr ? text : "");
         }
     return Service::HandleMessage(message);

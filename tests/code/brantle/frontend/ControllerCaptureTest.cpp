@@ -9,6 +9,8 @@
 #include "code/brantle/data/player/InputEventMappingContainer.h"
 #include "code/brantle/frontend/ZNFE_GetControllerInputEntity.h"
 #include "engine/kernel/input/InputMessage.h"
+#include "engine/kernel/tasks/MessagePayload.h"
+#include "tests/support/ErrorReportCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -164,6 +166,30 @@ TEST_F(ControllerCaptureTest, EscapeCancelsAndTheWheelIsOnlyForZooming)
         EXPECT_EQ(m_Noter->Count("ZNMsg.KillPopUpNamed"), closes ? 1u : 0u) << c.Label << " " << c.Kind;
         capture.Shutdown();
     }
+}
+
+// A device record is known by its id alone: another kind of record under a device id is refused,
+// not read, and nothing is captured; the real record still is.
+TEST_F(ControllerCaptureTest, ADeviceIdOnAnotherKindOfRecordCapturesNothing)
+{
+    AddControl(0, "FETXT.Control.Fire", true);
+    ZNFE_GetControllerInputEntity capture;
+    capture.Initialise();
+    ZefResetWrongMessageKindReports();
+    ErrorReportCapture errors;
+    for (uint16_t id : {kMsgInputKey, kMsgInputJoystickButton, kMsgInputJoystickAxis, kMsgInputMouse}) {
+        const IntMessage number(id, 57);
+        const TaskMessage plain(id);
+        capture.OnRawInput(&number);
+        capture.OnRawInput(&plain);
+    }
+    EXPECT_EQ(capture.GetCountdown(), 0);
+    EXPECT_EQ(errors.Count(), 4) << errors.Text();
+    const InputKeyMessage space(57, 1);
+    capture.OnRawInput(&space);
+    ASSERT_NE(Binding(), nullptr);
+    EXPECT_EQ(Binding()->m_Key, 57u);
+    capture.Shutdown();
 }
 
 } // namespace

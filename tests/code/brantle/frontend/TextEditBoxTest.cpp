@@ -8,7 +8,10 @@
 #include "code/brantle/data/frontend/ZNFE_TextItemDescs.h"
 #include "code/brantle/flow/FrontEndService.h"
 #include "code/brantle/frontend/ZNFE_TextEditBoxEntity.h"
+#include "engine/kernel/tasks/MessageNameHandle.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "tests/support/ErrorReportCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -245,6 +248,32 @@ TEST(TextEditBoxUtf8, CountsAndFindsCharactersNotBytes)
     EXPECT_EQ(ZNFE_Utf8Count(text), 3u);
     EXPECT_EQ(ZNFE_Utf8Offset(text, 2), 3u);
     EXPECT_EQ(ZNFE_Utf8Offset(text, 9), 4u);
+}
+
+// A typed character comes in an int record: a text under "Input.KeyTyped" (its address would be
+// typed as a character) or a plain record is refused, logged once, and the text stays.
+TEST_F(TextEditBoxTest, ATypedKeyOfAnotherKindIsRefusedAndTypesNothing)
+{
+    Make("Player");
+    ASSERT_TRUE(m_Box->SetActivated(true));
+    Type("Bo");
+    m_Box->AdvanceEdit(20); // the activation's own input is over: typing is taken
+    MessageNameHandle typed("Input.KeyTyped");
+    const uint16_t id = uint16_t(typed.GetId(true));
+    ZefResetWrongMessageKindReports();
+    ErrorReportCapture errors;
+    const PointerMessage text(id, reinterpret_cast<uintptr_t>("x"));
+    const TaskMessage plain(id);
+    const FloatMessage real(id, 65.0f);
+    for (const TaskMessage* record :
+         {static_cast<const TaskMessage*>(&text), &plain, static_cast<const TaskMessage*>(&real)})
+        (void)m_Box->HandleInput(record);
+    EXPECT_EQ(Bound(), "Bo");
+    EXPECT_EQ(m_Box->GetCursorIndex(), 2u);
+    EXPECT_EQ(errors.Occurrences("Message 'Input.KeyTyped' refused"), 1) << errors.Text();
+    const IntMessage letter(id, 'b');
+    (void)m_Box->HandleInput(&letter);
+    EXPECT_EQ(Bound(), "Bob");
 }
 
 } // namespace

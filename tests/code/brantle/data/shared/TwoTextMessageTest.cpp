@@ -2,6 +2,9 @@
 // a level script sends read the same; other messages and broken texts read as none.
 #include "code/brantle/data/shared/TwoTextMessage.h"
 
+#include "engine/kernel/tasks/MessagePayload.h"
+#include "tests/support/ErrorReportCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -61,6 +64,9 @@ TEST(TwoTextMessage, BothFormsReadTheSameAndOtherMessagesReadAsNone)
     EXPECT_EQ(first + second, "");
 
     // A number under a text message's name (a script's mistake) is no address; nor is a null one.
+    // The other kinds are refused through the accessor, one log line for the name.
+    ZefResetWrongMessageKindReports();
+    ErrorReportCapture errors;
     const IntMessage number(7, 12345);
     EXPECT_FALSE(ZNReadTwoTexts(&number, &first, &second));
     const PointerMessage null(7, 0);
@@ -69,6 +75,9 @@ TEST(TwoTextMessage, BothFormsReadTheSameAndOtherMessagesReadAsNone)
     EXPECT_FALSE(ZNReadTwoTexts(&plain, &first, &second));
     EXPECT_FALSE(ZNReadTwoTexts(nullptr, &first, &second));
     EXPECT_EQ(first + second, "");
+    EXPECT_EQ(errors.Count(), 1) << errors.Text();
+    EXPECT_NE(errors.Text().find("refused: a IntMessage where a PointerMessage was expected"), std::string::npos)
+        << errors.Text();
 }
 
 } // namespace

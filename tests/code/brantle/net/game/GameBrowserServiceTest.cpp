@@ -16,7 +16,9 @@
 #include "code/brantle/net/matchmaking/PresenceConnection.h"
 #include "code/brantle/net/records/NetworkGame.h"
 #include "code/brantle/net/records/Player.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/XMessageRelayService.h"
+#include "tests/support/ErrorReportCapture.h"
 
 #include "tests/code/brantle/net/game/LoopbackTestPorts.h"
 #include "tests/code/brantle/net/matchmaking/MatchTestConnection.h"
@@ -203,6 +205,25 @@ TEST_F(GameBrowserServiceTest, BrowserOnlyMessagesWaitForABrowser)
     SetUpBroadcastInt("GS.SetMaxPlayers", 3);
     EXPECT_EQ(m_Noter->Count("FE.PopMenu"), 1u);
     EXPECT_EQ(SetUpInt("Game.MaxPlayers"), 3);
+}
+
+// The player count comes in an int record: a text (its address would be read as the count) or a
+// plain record under the name is refused, logged once, and the count stays.
+TEST_F(GameBrowserServiceTest, APlayerCountOfAnotherKindIsRefusedAndTheCountStays)
+{
+    SetUpSetInt("Game.Scope", 1);
+    EXPECT_TRUE(Broadcast("GS.Logon"));
+    Pass(100);
+    SetUpBroadcastInt("GS.SetMaxPlayers", 3);
+    ASSERT_EQ(SetUpInt("Game.MaxPlayers"), 3);
+    ZefResetWrongMessageKindReports();
+    ErrorReportCapture errors;
+    SetUpBroadcastText("GS.SetMaxPlayers", "8");
+    SetUpBroadcastPlain("GS.SetMaxPlayers");
+    EXPECT_EQ(SetUpInt("Game.MaxPlayers"), 3);
+    EXPECT_EQ(errors.Occurrences("Message 'GS.SetMaxPlayers' refused"), 1) << errors.Text();
+    SetUpBroadcastInt("GS.SetMaxPlayers", 4);
+    EXPECT_EQ(SetUpInt("Game.MaxPlayers"), 4);
 }
 
 TEST_F(GameBrowserServiceTest, TheLoginSwitchNeedsANickAndAPassword)

@@ -268,6 +268,36 @@ TEST_F(PlayerDetectionServiceTest, AnAcceptedEntryPutsTheJoinerInTheRoomItAskedF
     }
 }
 
+// The LAN browser asks for its nick's check with the detection shape, the nick its first text: the
+// check goes out with that nick (it once went out empty, so a nick in use was never found). Its own
+// request, come back through the broadcast, is not answered; another machine's for the same nick
+// is answered "in use", whatever address this machine's name resolves to.
+TEST_F(PlayerDetectionServiceTest, TheNickCheckCarriesTheNickAndOnlyAnotherMachinesIsAnswered)
+{
+    m_Listener->Listen({"GS.ValidateFailed", "GS.ValidatePassed"});
+    const int32_t id = ZNFindMessageId("GS.ValidateNick");
+    ASSERT_NE(id, -1);
+    PlayerDetectionMessage check{uint16_t(id)};
+    check.Texts[0] = "alice";
+    ASSERT_EQ(MessageRegistrationService::SendMessage(&check), S_OK);
+    Settle();
+    EXPECT_EQ(m_Listener->m_Heard.size(), 0u);
+
+    // Another machine's checks: its answers come back to this port, where they are reported.
+    for (const char* nick : {"alice", "bob"}) {
+        std::string request;
+        AppendKeyInt(&request, kLobbyTagKey, PlayerDetectionService::kValidate);
+        AppendKeyValue(&request, "scope", "alice");
+        AppendKeyInt(&request, "type", 0);
+        AppendKeyValue(&request, "value", nick);
+        AppendKeyValue(&request, "from", "another machine");
+        PeerSends(request);
+    }
+    Settle();
+    EXPECT_EQ(m_Listener->Count("GS.ValidateFailed alice"), 1u);
+    EXPECT_EQ(m_Listener->Count("GS.ValidatePassed bob"), 1u);
+}
+
 TEST_F(PlayerDetectionServiceTest, HostileDatagramsAreDropped)
 {
     const std::vector<std::string> datagrams = {
