@@ -31,8 +31,9 @@ ZefResult MatchTurnObserver::HandleMessage(TaskMessage* message)
         } else if (ZNIsInterestMessage(message, m_Ended)) {
             m_Driver->OnTurnEnded();
         } else if (ZNIsInterestMessage(message, m_Win)) {
-            const auto* win = ZefMessageAs<IntMessage>(message);
-            m_Driver->OnGameDecided(("win " + std::to_string(win != nullptr ? win->GetValue() : -1)).c_str());
+            // A win that names no team is refused by the game, and so here.
+            if (const auto* win = ZefMessageAs<IntMessage>(message))
+                m_Driver->OnGameDecided(("win " + std::to_string(win->GetValue())).c_str());
         } else if (ZNIsInterestMessage(message, m_Draw)) {
             m_Driver->OnGameDecided("draw");
         } else if (ZNIsInterestMessage(message, m_Commentary)) {

@@ -83,18 +83,3 @@ inline const GribPotContainer* GribPotRecord()
         return nullptr;
     return static_cast<const GribPotContainer*>(record);
 }
-
-// The payload of a message of the expected record kind. A record of another kind sent under the
-// same name (a hostile script or peer) gives the fallback: nothing is read past its end.
-inline int32_t GribMessageInt(const TaskMessage* message, int32_t fallback = -1)
-{
-    const auto* record = dynamic_cast<const IntMessage*>(message);
-    return record != nullptr ? record->GetValue() : fallback;
-}
-
-inline float GribMessageFloat(const TaskMessage* message)
-{
-    const auto* record = dynamic_cast<const FloatMessage*>(message);
-    const float value = record != nullptr ? record->GetValue() : 0.0f;
-    return std::isfinite(value) ? value : 0.0f;
-}

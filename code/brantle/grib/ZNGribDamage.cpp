@@ -14,6 +14,7 @@
 #include "code/brantle/land/LandCollisionQuery.h"
 #include "code/brantle/land/LandscapeState.h"
 #include "code/brantle/land/TrajectoryHelpers.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/XMessageRelayService.h"
 #include "engine/runtime/math/ZefRandom.h"
@@ -192,7 +193,7 @@ void ZNGribLogicEntity::ExplosionDamage(const ExplosionMessage* message)
 
 void ZNGribLogicEntity::ImpulseDamage(TaskMessage* message)
 {
-    const auto* blow = dynamic_cast<const DamageImpulseMessage*>(message);
+    const auto* blow = ZefMessageAs<DamageImpulseMessage>(message);
     const GribDataContainer* d = Data();
     if (blow == nullptr || d == nullptr || (d->GetPhysicsOverride() & 0x20) != 0)
         return;

@@ -15,6 +15,7 @@
 #include "code/brantle/grib/GribPresentation.h"
 #include "code/brantle/land/ExplosionMessage.h"
 #include "code/brantle/land/TrajectoryHelpers.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/ZefDetMath.h"
@@ -48,9 +49,11 @@ MessageNameHandle* const kReleased[kGribKeyCount] = {
     &GribMsg::TurnLeftReleased,     &GribMsg::TurnRightReleased,
 };
 
-int32_t IntValue(const TaskMessage* message)
+// Whether the record is a number naming the Grib; a record of another kind is refused.
+bool NamesGrib(const TaskMessage* message, int32_t slot)
 {
-    return GribMessageInt(message, -1);
+    const auto* named = ZefMessageAs<IntMessage>(message);
+    return named != nullptr && named->GetValue() == slot;
 }
 
 uint32_t FloatBits(float f)
@@ -272,9 +275,9 @@ ZefResult ZNGribLogicEntity::HandleMessage(TaskMessage* message)
     } else if (ZefIsMessage(id, GribMsg::DamageImpulse)) {
         ImpulseDamage(message);
     } else if (ZefIsMessage(id, GribMsg::GribVapourize)) {
-        // Two integers, the first the Grib's index.
-        const auto* pair = dynamic_cast<const TwoIntMessage*>(message);
-        if ((pair != nullptr ? pair->m_Value1 : IntValue(message)) == m_GribIndex)
+        // Two integers, the first the Grib's index, or the index alone.
+        if (ZefMessageIs<TwoIntMessage>(message) ? ZefMessageAs<TwoIntMessage>(message)->m_Value1 == m_GribIndex
+                                                 : NamesGrib(message, m_GribIndex))
             Vapourize();
     } else if (ZefIsMessage(id, GribMsg::TweaksUpdated)) {
         ReadGribMovementTweaks();
@@ -283,27 +286,28 @@ ZefResult ZNGribLogicEntity::HandleMessage(TaskMessage* message)
     if (IsActiveGrib())
         HandleControlInput(message, &consumed);
     if (ZefIsMessage(id, GribMsg::GribPoison)) {
-        if (IntValue(message) == m_GribIndex) {
+        if (NamesGrib(message, m_GribIndex)) {
             Poison();
             consumed = true;
         }
     } else if (ZefIsMessage(id, GribMsg::GribAntidote)) {
-        if (IntValue(message) == m_GribIndex) {
+        if (NamesGrib(message, m_GribIndex)) {
             Antidote();
             consumed = true;
         }
     } else if (ZefIsMessage(id, GribMsg::OverridePhysics)) {
         GameDataWriteHandle edit;
-        if (GribDataContainer* d = ZNGetGribDataForWrite(m_GribIndex, &edit))
-            OverridePhysics(d, IntValue(message));
+        const auto* change = ZefMessageAs<IntMessage>(message);
+        if (GribDataContainer* d = change != nullptr ? ZNGetGribDataForWrite(m_GribIndex, &edit) : nullptr)
+            OverridePhysics(d, change->GetValue());
     } else if (ZefIsMessage(id, GribMsg::ArmourCollected)) {
-        if (IntValue(message) == m_GribIndex) {
+        if (NamesGrib(message, m_GribIndex)) {
             GameDataWriteHandle edit;
             if (GribDataContainer* d = ZNGetGribDataForWrite(m_GribIndex, &edit))
                 d->SetFlags(d->GetFlags() | kGribArmourCollected);
         }
     } else if (ZefIsMessage(id, GribMsg::GribKillNow)) {
-        if (IntValue(message) == m_GribIndex) {
+        if (NamesGrib(message, m_GribIndex)) {
             WaitToDie();
             TimeToDie();
         }
@@ -326,7 +330,10 @@ bool ZNGribLogicEntity::HandleControlInput(TaskMessage* message, bool* consumed)
 {
     const uint16_t id = message->GetId();
     if (ZefIsMessage(id, GribMsg::MoveX) || ZefIsMessage(id, GribMsg::MoveY)) {
-        float v = GribMessageFloat(message);
+        const auto* move = ZefMessageAs<FloatMessage>(message);
+        if (move == nullptr)
+            return true; // refused
+        float v = std::isfinite(move->GetValue()) ? move->GetValue() : 0.0f;
         v = v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v);
         (ZefIsMessage(id, GribMsg::MoveX) ? m_MoveX : m_MoveY) = v;
         *consumed = true;
@@ -334,7 +341,7 @@ bool ZNGribLogicEntity::HandleControlInput(TaskMessage* message, bool* consumed)
     }
     if (ZefIsMessage(id, GribMsg::AimMouse)) {
         int32_t x = 0, y = 0;
-        if (const auto* aim = dynamic_cast<const TwoIntMessage*>(message))
+        if (const auto* aim = ZefMessageAs<TwoIntMessage>(message))
             aim->GetValues(x, y);
         if (x != 0) {
             m_AimMouseMoved = 1;
@@ -467,7 +474,7 @@ bool IsFiniteCommand(const GribCommandMessage& command)
 
 void ZNGribLogicEntity::StartCommand(TaskMessage* message)
 {
-    const auto* command = dynamic_cast<const GribCommandMessage*>(message);
+    const auto* command = ZefMessageAs<GribCommandMessage>(message);
     if (command == nullptr)
         return; // a record of another kind under the command's name
     if (!IsFiniteCommand(*command)) {

@@ -16,6 +16,7 @@
 #include "code/brantle/land/LandRequests.h"
 #include "code/brantle/land/LandscapeState.h"
 #include "code/brantle/land/TrajectoryHelpers.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/log/ZefLog.h"
@@ -150,11 +151,6 @@ int32_t AlliedGroupOfTeam(int32_t team)
 {
     const TeamDataContainer* data = ZNGetTeamData(team);
     return data != nullptr ? int32_t(data->GetAlliedGroup() & 3) : 0;
-}
-
-int32_t GribManagerServiceIntValue(const TaskMessage* message)
-{
-    return GribMessageInt(message, -1);
 }
 
 void RemoveFirst(std::vector<int32_t>* queue, int32_t value)
@@ -357,17 +353,23 @@ ZefResult ZNGribManagerService::HandleMessage(TaskMessage* message)
         ++which;
     switch (which) {
     case kSpawnGrib:
-        NetLogInt("ZNGribManagerService::HandleMessage MsgSpawnGrib", GribManagerServiceIntValue(message));
-        SpawnGrib(GribManagerServiceIntValue(message));
+        if (const auto* slot = ZefMessageAs<IntMessage>(message)) {
+            NetLogInt("ZNGribManagerService::HandleMessage MsgSpawnGrib", slot->GetValue());
+            SpawnGrib(slot->GetValue());
+        }
         break;
     case kRespawn:
-        NetLogInt("ZNGribManagerService::HandleMessage MsgRespawnGrib", GribManagerServiceIntValue(message));
-        RespawnGrib(GribManagerServiceIntValue(message));
+        if (const auto* slot = ZefMessageAs<IntMessage>(message)) {
+            NetLogInt("ZNGribManagerService::HandleMessage MsgRespawnGrib", slot->GetValue());
+            RespawnGrib(slot->GetValue());
+        }
         break;
     case kUnspawnGrib:
     case kDieQuietly:
-        NetLogInt("ZNGribManagerService::HandleMessage MsgUnspawnGrib", GribManagerServiceIntValue(message));
-        UnspawnGrib(GribManagerServiceIntValue(message));
+        if (const auto* slot = ZefMessageAs<IntMessage>(message)) {
+            NetLogInt("ZNGribManagerService::HandleMessage MsgUnspawnGrib", slot->GetValue());
+            UnspawnGrib(slot->GetValue());
+        }
         break;
     case kActivateNextGrib: {
         GribNetLog(__FILE__, __LINE__, "ZNGribManagerService::HandleMessage MsgActivateNextGrib");
@@ -394,7 +396,8 @@ ZefResult ZNGribManagerService::HandleMessage(TaskMessage* message)
             SurrenderTeam(d->GetTeamIndex());
         break;
     case kSurrenderTeamById:
-        SurrenderTeam(GribManagerServiceIntValue(message));
+        if (const auto* team = ZefMessageAs<IntMessage>(message))
+            SurrenderTeam(team->GetValue());
         break;
     case kGetSurvivingTeam:
         FindSurvivingTeam();

@@ -4,6 +4,7 @@
 #include "code/brantle/land/LandMessages.h"
 #include "code/brantle/land/LandWorld.h"
 #include "code/brantle/land/LandscapeState.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 
 #include <cstdio>
 
@@ -59,8 +60,5 @@ ExplosionMessage::ExplosionMessage(const XVector3& damageEpicentre, const XVecto
 
 const ExplosionMessage* AsExplosionMessage(const TaskMessage* message)
 {
-    const auto* explosion = dynamic_cast<const ExplosionMessage*>(message);
-    if (explosion == nullptr && message != nullptr)
-        ReportLandRefusal("an \"Explosion\" message without an explosion record is ignored");
-    return explosion;
+    return ZefMessageAs<ExplosionMessage>(message);
 }

@@ -49,5 +49,5 @@ public:
     int32_t m_PassThrough[3];
 };
 
-// The explosion a message carries, or null for a record of another kind (one log line says so).
+// The explosion a message carries, or null for a record of another kind (logged once per name).
 const ExplosionMessage* AsExplosionMessage(const TaskMessage* message);

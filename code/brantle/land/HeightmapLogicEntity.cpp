@@ -12,6 +12,7 @@
 #include "code/brantle/land/LandWorld.h"
 #include "code/brantle/land/LandscapeState.h"
 #include "code/brantle/land/TrajectoryHelpers.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/math/ZefDetMath.h"
@@ -141,8 +142,10 @@ ZefResult HeightmapLogicEntity::HandleMessage(TaskMessage* message)
         return LogicEntity::HandleMessage(message);
     }
     uint16_t import = 0;
-    if ((id & kMsgRegisteredBit) != 0 && GetLandMessageId(gMsgHeightmapImport, &import) && id == import)
-        Import(reinterpret_cast<const char*>(static_cast<PointerMessage*>(message)->GetValue()));
+    if ((id & kMsgRegisteredBit) != 0 && GetLandMessageId(gMsgHeightmapImport, &import) && id == import) {
+        if (const char* name = ZefMessageText(message))
+            Import(name);
+    }
     return LogicEntity::HandleMessage(message);
 }
 

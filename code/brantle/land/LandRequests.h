@@ -61,4 +61,6 @@ class DetailObjectSearch : public PointerMessage
 {
 public:
     DetailObjectSearch(uint16_t id, const char* name, uint32_t n);
+    // The name searched for (what the record was built with).
+    const char* GetName() const { return reinterpret_cast<const char*>(GetValue()); }
 };

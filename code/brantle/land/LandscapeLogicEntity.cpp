@@ -20,6 +20,7 @@
 #include "code/brantle/land/QuickShapeList.h"
 #include "code/brantle/land/VoxelColumnGrid.h"
 #include "code/brantle/land/VoxelPresenceTable.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/scene/graph/XBinSelector.h"
@@ -61,19 +62,16 @@ constexpr uint32_t kMergedSpheres = 10;
 constexpr uint32_t kEditorSlice = 10;
 constexpr uint32_t kMaxEditorSlices = uint32_t(1) << 20;
 
-const char* MessageText(TaskMessage* message)
-{
-    return reinterpret_cast<const char*>(static_cast<PointerMessage*>(message)->GetValue());
-}
-
 // The key made of the first four characters of a message's text; false (with one log line) for
 // a missing or shorter text.
 bool MessageKey(TaskMessage* message, const char* what, uint32_t* key)
 {
-    const char* text = MessageText(message);
+    const char* text = ZefMessageTextEmptyIfNull(message);
+    if (text == nullptr)
+        return false; // another kind of record: refused
     if (ReadTextKey(text, 0, key))
         return true;
-    ReportLandRefusal("%s needs a four-character key; '%s' is refused", what, text != nullptr ? text : "");
+    ReportLandRefusal("%s needs a four-character key; '%s' is refused", what, text);
     return false;
 }
 
@@ -179,7 +177,8 @@ ZefResult LandscapeLogicEntity::HandleMessage(TaskMessage* message)
     uint32_t key = 0;
     switch (found - m_MessageIds.begin()) {
     case kImport:
-        HandleImport(MessageText(message));
+        if (const char* path = ZefMessageText(message))
+            HandleImport(path);
         break;
     case kClear:
         ClearLand();
@@ -208,7 +207,10 @@ ZefResult LandscapeLogicEntity::HandleMessage(TaskMessage* message)
             s_ExplosionHandler(this, message);
         break;
     case kGetDetailInfo:
-        if (const char* name = MessageText(message))
+        // The game's own search record, or a script's plain text (which keeps the match count).
+        if (const char* name = ZefMessageIs<DetailObjectSearch>(message)
+                                   ? ZefMessageAs<DetailObjectSearch>(message)->GetName()
+                                   : ZefMessageText(message))
             for (LandFramePseudoEntity* frame : land.Frames)
                 if (frame->IsActive())
                     for (const auto& detail : frame->GetDetails())
@@ -261,7 +263,10 @@ ZefResult LandscapeLogicEntity::HandleMessage(TaskMessage* message)
         break;
     case kSpawnVolumeReset:
     case kSpawnVolumeRemap: {
-        const int32_t volume = static_cast<IntMessage*>(message)->GetValue();
+        const auto* record = ZefMessageAs<IntMessage>(message);
+        if (record == nullptr)
+            break;
+        const int32_t volume = record->GetValue();
         int32_t from = 0;
         if (found - m_MessageIds.begin() == kSpawnVolumeRemap)
             (void)ZNGetDataInt("SpawnVolume.CopyFrom", &from);

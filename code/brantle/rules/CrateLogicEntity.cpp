@@ -13,6 +13,7 @@
 #include "code/brantle/rules/WorldLand.h"
 #include "code/brantle/rules/WorldObjectSupport.h"
 #include "code/brantle/weapons/RopeBodyConstraint.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/runtime/math/ZefRandom.h"
 
@@ -106,7 +107,7 @@ ZefResult CrateLogicEntity::HandleMessage(TaskMessage* message)
         break;
     case kRadarHide:
     case kRadarDisplay:
-        if (static_cast<IntMessage*>(message)->GetValue() == m_Index)
+        if (const auto* index = ZefMessageAs<IntMessage>(message); index != nullptr && index->GetValue() == m_Index)
             m_bRadarVisible = which == kRadarDisplay;
         break;
     case kLooseChute:
@@ -114,7 +115,8 @@ ZefResult CrateLogicEntity::HandleMessage(TaskMessage* message)
             m_bParachuteOpen = false;
         break;
     case kDelete:
-        if (static_cast<IntMessage*>(message)->GetValue() == m_Index && !m_bDestroyed && !m_bCollected) {
+        if (const auto* index = ZefMessageAs<IntMessage>(message);
+            index != nullptr && index->GetValue() == m_Index && !m_bDestroyed && !m_bCollected) {
             m_bDestroyed = true;
             m_bCollected = true;
             Remove(sDestroyed);
@@ -129,11 +131,11 @@ ZefResult CrateLogicEntity::HandleMessage(TaskMessage* message)
             BuildWeaponText();
         break;
     case kDamageImpulse:
-        if (!m_bDestroyed)
-            OnDamage(static_cast<DamageImpulseMessage*>(message)->m_Damage);
+        if (const auto* blow = ZefMessageAs<DamageImpulseMessage>(message); blow != nullptr && !m_bDestroyed)
+            OnDamage(blow->m_Damage);
         break;
     case kEndSwing:
-        if (const auto* swing = dynamic_cast<const VectorMessage*>(message); swing != nullptr && m_Rope != kNoTask) {
+        if (const auto* swing = ZefMessageAs<VectorMessage>(message); swing != nullptr && m_Rope != kNoTask) {
             XVector3 velocity;
             swing->GetVector(velocity);
             LetGoOfRope(velocity);

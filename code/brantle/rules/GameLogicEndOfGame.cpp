@@ -22,6 +22,7 @@
 #include "code/brantle/rules/PodiumStandings.h"
 #include "code/brantle/rules/TimerLogicEntity.h"
 #include "code/brantle/rules/ZNAddShopCoins.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/log/ZefLog.h"
 
@@ -402,6 +403,10 @@ void GameLogicService::HandleEndOfGame(TaskMessage* message)
     const int32_t kind = EndingKindOf(message->GetId());
     if (kind < 0)
         return;
+    // A win names its team: a win without one is refused before anything ends.
+    const IntMessage* win = kind == kEndWin ? ZefMessageAs<IntMessage>(message) : nullptr;
+    if (kind == kEndWin && win == nullptr)
+        return;
     // A second ending (two teams dying in one blast, a script that ends twice) must not count
     // the round, the coins or the rounds won again; only a restart still goes through.
     if (ZNDataIntOr("FCS.GameOver", 0) == 1 && kind != kEndRestartGame) {
@@ -440,7 +445,7 @@ void GameLogicService::HandleEndOfGame(TaskMessage* message)
             ZNBroadcastMessage<TaskMessage>(sPopulateMatch);
             winString = Text("FETXT.Nobody");
             if (kind == kEndWin) {
-                const int32_t team = static_cast<IntMessage*>(message)->GetValue();
+                const int32_t team = win->GetValue();
                 *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << "iWinningTeam = " << team << "\n";
                 if (const TeamDataContainer* data = team >= 0 && team < kTeamSlotCount ? ZNGetTeamData(team) : nullptr)
                     winString = data->GetName().c_str();
@@ -450,7 +455,7 @@ void GameLogicService::HandleEndOfGame(TaskMessage* message)
     } else {
         switch (kind) {
         case kEndWin:
-            ChooseAfterWin(static_cast<IntMessage*>(message)->GetValue(), &nextMenu, &winString);
+            ChooseAfterWin(win->GetValue(), &nextMenu, &winString);
             break;
         case kEndDraw:
         case kEndDrawImmediately:

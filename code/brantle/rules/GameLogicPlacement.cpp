@@ -23,6 +23,7 @@
 #include "code/brantle/weapons/ParabolicPayloadLogicEntity.h"
 #include "code/brantle/weapons/TelepadLogicEntity.h"
 #include "code/brantle/weapons/WeaponWorld.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/log/ZefLog.h"
@@ -46,11 +47,6 @@ template <class Record> Record* FindRecord(const char* name)
         !record->GetClass()->IsDerivedFrom(&Record::sClass))
         return nullptr;
     return static_cast<Record*>(record);
-}
-
-const char* MessageText(TaskMessage* message)
-{
-    return reinterpret_cast<const char*>(static_cast<PointerMessage*>(message)->GetValue());
 }
 
 // The spawn point of a request's name; a missing point is logged and nothing is placed (a place
@@ -230,15 +226,21 @@ void GameLogicService::OnPlaceObjects(TaskMessage*)
 
 void GameLogicService::OnPlaceMine(TaskMessage* message)
 {
+    const char* name = ZefMessageTextEmptyIfNull(message);
+    if (name == nullptr)
+        return; // another kind of record: refused
     XVector3 position;
-    if (RequestSpawnPoint("a mine", MessageText(message), &position))
+    if (RequestSpawnPoint("a mine", name, &position))
         CreateMine(position);
 }
 
 void GameLogicService::OnPlaceOilDrum(TaskMessage* message)
 {
+    const char* name = ZefMessageTextEmptyIfNull(message);
+    if (name == nullptr)
+        return; // another kind of record: refused
     XVector3 position;
-    if (RequestSpawnPoint("an oil drum", MessageText(message), &position))
+    if (RequestSpawnPoint("an oil drum", name, &position))
         CreateOildrum(position);
 }
 
@@ -567,7 +569,10 @@ void GameLogicService::OnExplosionConstruct(TaskMessage*)
 
 void GameLogicService::OnCreateTeamStatues(TaskMessage* message)
 {
-    const int32_t team = static_cast<IntMessage*>(message)->GetValue();
+    const auto* record = ZefMessageAs<IntMessage>(message);
+    if (record == nullptr)
+        return;
+    const int32_t team = record->GetValue();
     uint32_t numbers[3];
     uint32_t drawn = 0;
     // Three different numbers 0-9; a repeat is drawn again (bounded: the generator would need

@@ -14,6 +14,7 @@
 #include "code/brantle/data/weapons/WeaponInventory.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "code/brantle/rules/ZNDecrementInventory.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/log/ZefLog.h"
@@ -174,7 +175,10 @@ void GameLogicService::OnDecrementInventory(TaskMessage*)
 
 void GameLogicService::OnDecrementInventoryId(TaskMessage* message)
 {
-    const int32_t id = static_cast<IntMessage*>(message)->GetValue();
+    const auto* record = ZefMessageAs<IntMessage>(message);
+    if (record == nullptr)
+        return;
+    const int32_t id = record->GetValue();
     int32_t active = -1;
     (void)ZNGetDataInt("ActiveGribIndex", &active);
     if (id < 0 || uint32_t(id) > kLastInventoryId || active < 0 || active >= kGribSlotCount) {
@@ -186,8 +190,11 @@ void GameLogicService::OnDecrementInventoryId(TaskMessage* message)
 
 void GameLogicService::OnDecInventoryIdIndex(TaskMessage* message)
 {
+    const auto* record = ZefMessageAs<TwoIntMessage>(message);
+    if (record == nullptr)
+        return;
     int32_t grib = 0, id = 0;
-    static_cast<TwoIntMessage*>(message)->GetValues(grib, id);
+    record->GetValues(grib, id);
     if (id < 0 || uint32_t(id) > kLastInventoryId || grib < 0 || grib >= kGribSlotCount) {
         ZefReportErrorF("GameLogicService: refused to use up item %d of Grib %d\n", int(id), int(grib));
         return;
@@ -294,8 +301,10 @@ void GameLogicService::OnRandomNumber(TaskMessage*)
 
 void GameLogicService::OnLoadPowerWeaponTweaks(TaskMessage* message)
 {
-    const auto* name = reinterpret_cast<const char*>(static_cast<PointerMessage*>(message)->GetValue());
-    if (name == nullptr || *name == 0) {
+    const char* name = ZefMessageTextEmptyIfNull(message);
+    if (name == nullptr)
+        return; // another kind of record: refused
+    if (*name == 0) {
         ZefReportError("GameLogicService: no weapon tweak bank named\n");
         return;
     }
@@ -408,7 +417,9 @@ void GameLogicService::OnGribSelectChoice(TaskMessage*)
 
 void GameLogicService::OnMysteryTeleportEnd(TaskMessage* message)
 {
-    const auto* teleport = static_cast<VectorIntMessage*>(message);
+    const auto* teleport = ZefMessageAs<VectorIntMessage>(message);
+    if (teleport == nullptr)
+        return;
     XVector3 position;
     teleport->GetVector(position);
     const TaskId task = teleport->GetValue();

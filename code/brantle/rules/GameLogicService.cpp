@@ -16,6 +16,7 @@
 #include "code/brantle/rules/StatsSourceEntity.h"
 #include "code/brantle/weapons/WeaponWorld.h"
 #include "engine/kernel/app/ZefAppBase.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/log/ZefLog.h"
@@ -362,32 +363,38 @@ void GameLogicService::OnActivateSuddenDeath(TaskMessage*)
 
 void GameLogicService::OnCrateDeleted(TaskMessage* message)
 {
-    RemoveFirst(&m_aCrates, static_cast<IntMessage*>(message)->GetValue());
+    if (const auto* task = ZefMessageAs<IntMessage>(message))
+        RemoveFirst(&m_aCrates, task->GetValue());
 }
 
 void GameLogicService::OnTriggerDeleted(TaskMessage* message)
 {
-    RemoveFirst(&m_aTriggers, static_cast<IntMessage*>(message)->GetValue());
+    if (const auto* task = ZefMessageAs<IntMessage>(message))
+        RemoveFirst(&m_aTriggers, task->GetValue());
 }
 
 void GameLogicService::OnOilDrumDeleted(TaskMessage* message)
 {
-    RemoveFirst(&m_aOilDrums, static_cast<IntMessage*>(message)->GetValue());
+    if (const auto* task = ZefMessageAs<IntMessage>(message))
+        RemoveFirst(&m_aOilDrums, task->GetValue());
 }
 
 void GameLogicService::OnPayloadDeleted(TaskMessage* message)
 {
-    RemoveFirst(&m_aPayloads, static_cast<IntMessage*>(message)->GetValue());
+    if (const auto* task = ZefMessageAs<IntMessage>(message))
+        RemoveFirst(&m_aPayloads, task->GetValue());
 }
 
 void GameLogicService::OnBubbleDeleted(TaskMessage* message)
 {
-    RemoveFirst(&m_aBubbles, static_cast<IntMessage*>(message)->GetValue());
+    if (const auto* task = ZefMessageAs<IntMessage>(message))
+        RemoveFirst(&m_aBubbles, task->GetValue());
 }
 
 void GameLogicService::OnBubbleCreated(TaskMessage* message)
 {
-    m_aBubbles.push_back(static_cast<IntMessage*>(message)->GetValue());
+    if (const auto* bubble = ZefMessageAs<IntMessage>(message))
+        m_aBubbles.push_back(bubble->GetValue());
 }
 
 void GameLogicService::OnMineFactoryDeleted(TaskMessage*)
@@ -397,7 +404,10 @@ void GameLogicService::OnMineFactoryDeleted(TaskMessage*)
 
 void GameLogicService::OnAddMeToDeathQueue(TaskMessage* message)
 {
-    const TaskId task = static_cast<IntMessage*>(message)->GetValue();
+    const auto* record = ZefMessageAs<IntMessage>(message);
+    if (record == nullptr)
+        return;
+    const TaskId task = record->GetValue();
     // A Grib dies once: queuing again would send it a second death.
     if (std::find(m_aDeathQueue.begin(), m_aDeathQueue.end(), task) != m_aDeathQueue.end())
         return;
@@ -412,7 +422,8 @@ void GameLogicService::OnAddMeToDeathQueue(TaskMessage* message)
 
 void GameLogicService::OnGribDied(TaskMessage* message)
 {
-    RemoveFirst(&m_aDeathQueue, static_cast<IntMessage*>(message)->GetValue());
+    if (const auto* task = ZefMessageAs<IntMessage>(message))
+        RemoveFirst(&m_aDeathQueue, task->GetValue());
 }
 
 void GameLogicService::OnGunWaiting(TaskMessage*)
@@ -462,12 +473,14 @@ void GameLogicService::OnTurnStarted(TaskMessage*)
 
 void GameLogicService::OnFriendlyDamage(TaskMessage* message)
 {
-    m_iFriendlyDamage = SaturatingAdd(m_iFriendlyDamage, static_cast<IntMessage*>(message)->GetValue());
+    if (const auto* damage = ZefMessageAs<IntMessage>(message))
+        m_iFriendlyDamage = SaturatingAdd(m_iFriendlyDamage, damage->GetValue());
 }
 
 void GameLogicService::OnEnemyDamage(TaskMessage* message)
 {
-    m_iEnemyDamage = SaturatingAdd(m_iEnemyDamage, static_cast<IntMessage*>(message)->GetValue());
+    if (const auto* damage = ZefMessageAs<IntMessage>(message))
+        m_iEnemyDamage = SaturatingAdd(m_iEnemyDamage, damage->GetValue());
 }
 
 void GameLogicService::OnTriggerGoodShot(TaskMessage*)
@@ -508,7 +521,10 @@ void GameLogicService::OnPlayMovie(TaskMessage*)
 
 void GameLogicService::OnCreateBriefingBox(TaskMessage* message)
 {
-    const int32_t popUp = static_cast<IntMessage*>(message)->GetValue();
+    const auto* record = ZefMessageAs<IntMessage>(message);
+    if (record == nullptr)
+        return;
+    const int32_t popUp = record->GetValue();
     if (!m_bBriefingOpen) {
         // One pause per open briefing, so its OK undoes exactly what it did.
         m_bBriefingOpen = true;
@@ -529,7 +545,9 @@ void GameLogicService::OnBriefingOkPressed(TaskMessage*)
 
 void GameLogicService::OnGravestoneCreate(TaskMessage* message)
 {
-    const auto* grave = static_cast<GravestoneMessage*>(message);
+    const auto* grave = ZefMessageAs<GravestoneMessage>(message);
+    if (grave == nullptr)
+        return;
     (void)GraveStoneLogicEntity::Create(GetTaskId(), grave->m_Position, grave->m_Orientation, grave->m_Style,
                                         grave->m_Value);
 }

@@ -7,6 +7,7 @@
 #include "code/brantle/rules/GameLogicService.h"
 #include "code/brantle/weapons/ArmourLogicEntity.h"
 #include "code/brantle/weapons/WeaponMessages.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 
@@ -42,8 +43,8 @@ void GameLogicService::OnEarthquakeStart(TaskMessage*)
 
 void GameLogicService::OnArmourCollected(TaskMessage* message)
 {
-    const auto* slot = dynamic_cast<const IntMessage*>(message);
+    const auto* slot = ZefMessageAs<IntMessage>(message);
     if (slot == nullptr)
-        return;                                           // a bare record names no Grib
+        return;                                           // a record of another kind names no Grib
     (void)ArmourLogicEntity::FitToGrib(slot->GetValue()); // none for a Grib that has armour or is gone
 }

@@ -10,6 +10,7 @@
 #include "code/brantle/rules/WorldLand.h"
 #include "code/brantle/rules/WorldObjectSupport.h"
 #include "code/brantle/weapons/RopeBodyConstraint.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/runtime/math/ZefRandom.h"
 
 #include <cmath>
@@ -58,13 +59,15 @@ ZefResult OilDrumLogicEntity::HandleMessage(TaskMessage* message)
         } else if (ZefIsMessage(id, sOilDrumLogicEntityHeard[2])) {
             OnEarthquake();
         } else if (ZefIsMessage(id, sOilDrumLogicEntityHeard[3])) {
-            if (ZNNetworkLog* log = ZNGetNetworkLog())
-                log->Log(__FILE__, __LINE__, "OilDrumLogicEntity::HandleDamageImpulseMessage");
-            if (static_cast<DamageImpulseMessage*>(message)->m_Damage >= 1)
-                LightFuse();
+            const auto* blow = ZefMessageAs<DamageImpulseMessage>(message);
+            if (blow != nullptr) {
+                if (ZNNetworkLog* log = ZNGetNetworkLog())
+                    log->Log(__FILE__, __LINE__, "OilDrumLogicEntity::HandleDamageImpulseMessage");
+                if (blow->m_Damage >= 1)
+                    LightFuse();
+            }
         } else if (ZefIsMessage(id, sOilDrumLogicEntityHeard[4])) {
-            if (const auto* swing = dynamic_cast<const VectorMessage*>(message);
-                swing != nullptr && m_Rope != kNoTask) {
+            if (const auto* swing = ZefMessageAs<VectorMessage>(message); swing != nullptr && m_Rope != kNoTask) {
                 XVector3 velocity;
                 swing->GetVector(velocity);
                 LetGoOfRope(velocity);

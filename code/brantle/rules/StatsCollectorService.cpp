@@ -15,6 +15,7 @@
 #include "code/brantle/rules/RoundStatsSummaryLogicEntity.h"
 #include "code/brantle/rules/ShotStatsStorage.h"
 #include "engine/kernel/tasks/MessageNameHandle.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/log/ZefLog.h"
 
@@ -190,8 +191,10 @@ ZefResult StatsCollectorService::HandleMessage(TaskMessage* message)
     switch (which) {
     case kUpdate: {
         int32_t value = 0, source = 0, kind = 0;
-        static_cast<ThreeIntMessage*>(message)->GetValues(value, source, kind);
-        ApplyUpdate(value, source, kind);
+        if (const auto* update = ZefMessageAs<ThreeIntMessage>(message)) {
+            update->GetValues(value, source, kind);
+            ApplyUpdate(value, source, kind);
+        }
         break;
     }
     case kPresentAwards: {

@@ -10,6 +10,7 @@
 #include "code/brantle/land/ExplosionMessage.h"
 #include "code/brantle/rules/WorldLand.h"
 #include "code/brantle/rules/WorldObjectSupport.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 
 #include <algorithm>
 #include <cmath>
@@ -79,7 +80,7 @@ ZefResult TriggerLogicEntity::HandleMessage(TaskMessage* message)
             interest.Reset();
         ZNBroadcastMessage<IntMessage>(sTriggerLogicEntityDeleted, int32_t(GetTaskId()));
     } else if ((id & kMsgRegisteredBit) != 0 && ZefIsMessage(id, sDestroyTrigger)) {
-        if (static_cast<IntMessage*>(message)->GetValue() == m_Index)
+        if (const auto* index = ZefMessageAs<IntMessage>(message); index != nullptr && index->GetValue() == m_Index)
             (void)RemoveTask(); // without a task manager there is nothing to remove
     } else if ((id & kMsgRegisteredBit) != 0 && ZefIsMessage(id, sExplosion)) {
         if (!m_bCollected && !m_bDestroyed && !m_bCollectPending)

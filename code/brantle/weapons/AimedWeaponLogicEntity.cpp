@@ -8,6 +8,7 @@
 #include "code/brantle/weapons/WeaponMessages.h"
 #include "code/brantle/weapons/WeaponShot.h"
 #include "code/brantle/weapons/WeaponWorld.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 
 #include <iterator>
@@ -82,8 +83,10 @@ ZefResult AimedWeaponLogicEntity::HandleMessage(TaskMessage* message)
         break;
     case kMouse: {
         int32_t horizontal = 0, vertical = 0;
-        static_cast<const TwoIntMessage*>(message)->GetValues(horizontal, vertical);
-        MouseAim(vertical);
+        if (const auto* mouse = ZefMessageAs<TwoIntMessage>(message)) {
+            mouse->GetValues(horizontal, vertical);
+            MouseAim(vertical);
+        }
         break;
     }
     default:

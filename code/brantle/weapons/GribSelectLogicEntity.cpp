@@ -7,6 +7,7 @@
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "code/brantle/weapons/WeaponMessages.h"
 #include "code/brantle/weapons/WeaponWorld.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 
 #include <cstring>
@@ -23,10 +24,8 @@ const char kMovementGroup[] = "GribMoving";
 // True when the record carries a text that names the movement group; any other shape names none.
 bool NamesMovementGroup(const TaskMessage* message)
 {
-    const auto* text = dynamic_cast<const PointerMessage*>(message);
-    if (text == nullptr || text->GetValue() == 0)
-        return false;
-    return std::strncmp(reinterpret_cast<const char*>(text->GetValue()), kMovementGroup, sizeof(kMovementGroup)) == 0;
+    const char* text = ZefMessageText(message);
+    return text != nullptr && std::strncmp(text, kMovementGroup, sizeof(kMovementGroup)) == 0;
 }
 
 } // namespace

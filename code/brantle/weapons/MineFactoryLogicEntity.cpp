@@ -18,6 +18,7 @@
 #include "code/brantle/weapons/WeaponShot.h"
 #include "code/brantle/weapons/WeaponWorld.h"
 #include "engine/kernel/tasks/MessageNameHandle.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/math/ZefRandom.h"
@@ -93,7 +94,7 @@ ZefResult MineFactoryLogicEntity::HandleMessage(TaskMessage* message)
     }
     const int16_t impulse = gMineFactoryImpulse.GetId(false);
     if (impulse != -1 && id == uint16_t(impulse)) {
-        const auto* blow = dynamic_cast<const DamageImpulseMessage*>(message);
+        const auto* blow = ZefMessageAs<DamageImpulseMessage>(message);
         if (blow != nullptr && !m_bExploding && !m_bHit && blow->m_Damage >= 1)
             Hit();
         return S_OK;

@@ -20,6 +20,7 @@
 #include "code/brantle/weapons/WeaponProperties.h"
 #include "code/brantle/weapons/WeaponShot.h"
 #include "code/brantle/weapons/WeaponWorld.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/math/XMatrix4.h"
@@ -226,7 +227,7 @@ ZefResult NinjaRopeUtilityLogicEntity::HandleMessage(TaskMessage* message)
         return S_OK;
     case kOnSwingX:
     case kOnSwingY:
-        if (const auto* value = dynamic_cast<const FloatMessage*>(message); value != nullptr && onRope) {
+        if (const auto* value = ZefMessageAs<FloatMessage>(message); value != nullptr && onRope) {
             const float v = std::isfinite(value->GetValue()) ? value->GetValue() : 0.0f;
             (which == kOnSwingX ? m_StickInput.x : m_StickInput.z) = v;
         }

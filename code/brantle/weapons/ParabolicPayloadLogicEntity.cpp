@@ -19,6 +19,7 @@
 #include "code/brantle/weapons/WeaponMessages.h"
 #include "code/brantle/weapons/WeaponShot.h"
 #include "code/brantle/weapons/WeaponWorld.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/XMessageRelayService.h"
 #include "engine/runtime/log/ZefLog.h"
@@ -172,7 +173,7 @@ ZefResult ParabolicPayloadLogicEntity::HandleMessage(TaskMessage* message)
     while (interest < kInterestCount && !ZNIsInterestMessage(message, m_Interests[interest]))
         ++interest;
     if (interest == kInterestCount && WeaponMsg::DamageImpulse.GetId(false) == static_cast<int16_t>(id)) {
-        if (const auto* blow = dynamic_cast<const DamageImpulseMessage*>(message))
+        if (const auto* blow = ZefMessageAs<DamageImpulseMessage>(message))
             ApplyImpulse(blow->m_Direction * blow->m_Magnitude);
         return S_OK;
     }
@@ -198,7 +199,7 @@ ZefResult ParabolicPayloadLogicEntity::HandleMessage(TaskMessage* message)
         return S_OK;
     }
     case kPayloadArm: {
-        const auto* target = dynamic_cast<const IntMessage*>(message);
+        const auto* target = ZefMessageAs<IntMessage>(message);
         if (target == nullptr || target->GetValue() != static_cast<int32_t>(GetTaskId()))
             return S_OK;
         Arm(now);
@@ -217,7 +218,7 @@ ZefResult ParabolicPayloadLogicEntity::HandleMessage(TaskMessage* message)
     }
     if (IsEventInterest(interest)) {
         // Another payload's events, or a record of another kind under an event's name, are not ours.
-        const auto* event = dynamic_cast<const PayloadEventMessage*>(message);
+        const auto* event = ZefMessageAs<PayloadEventMessage>(message);
         if (event != nullptr && event->m_Owner == GetTaskId())
             OnEvent(*event);
         return S_OK;

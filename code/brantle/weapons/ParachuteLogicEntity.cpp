@@ -10,6 +10,7 @@
 #include "code/brantle/weapons/WeaponMessages.h"
 #include "code/brantle/weapons/WeaponShot.h"
 #include "code/brantle/weapons/WeaponWorld.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/math/ZefDetMath.h"
 
@@ -105,8 +106,7 @@ ZefResult ParachuteLogicEntity::HandleMessage(TaskMessage* message)
         return S_OK;
     case kOnKill:
         // Only a kill that names this parachute; a record without a value names none.
-        if (const auto* kill = dynamic_cast<const IntMessage*>(message);
-            kill != nullptr && kill->GetValue() == m_KillId)
+        if (const auto* kill = ZefMessageAs<IntMessage>(message); kill != nullptr && kill->GetValue() == m_KillId)
             (void)RemoveTask(); // as above
         return S_OK;
     case kOnFirePressed:

@@ -24,6 +24,7 @@
 #include "code/brantle/weapons/WeaponProperties.h"
 #include "code/brantle/weapons/WeaponShot.h"
 #include "code/brantle/weapons/WeaponWorld.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/base/ZefReportError.h"
@@ -150,12 +151,11 @@ ZefResult PayloadLogicEntity::HandleMessage(TaskMessage* message)
             OnFirePressed();
     } else if (ZNIsInterestMessage(message, m_ForceExpiryInterest)) {
         // The text names the weapons to expire, exactly (case counts).
-        const auto* text = dynamic_cast<const PointerMessage*>(message);
-        const char* name = text != nullptr ? reinterpret_cast<const char*>(text->GetValue()) : nullptr;
+        const char* name = ZefMessageText(message);
         if (name != nullptr && m_WeaponName == name)
             Expire();
     } else if (ZNIsInterestMessage(message, m_EndSwingInterest)) {
-        const auto* swing = dynamic_cast<const VectorMessage*>(message);
+        const auto* swing = ZefMessageAs<VectorMessage>(message);
         if (m_idRope != kNoTask && swing != nullptr) {
             XVector3 velocity;
             swing->GetVector(velocity);

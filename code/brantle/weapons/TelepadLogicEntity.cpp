@@ -16,6 +16,7 @@
 #include "code/brantle/weapons/WeaponMessages.h"
 #include "code/brantle/weapons/WeaponShot.h"
 #include "code/brantle/weapons/WeaponWorld.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/math/ZefRandom.h"
@@ -121,8 +122,9 @@ ZefResult TelepadLogicEntity::HandleMessage(TaskMessage* message)
         return S_OK;
     }
     if (ZNIsInterestMessage(message, m_ImpulseInterest)) {
-        ZN_NET_LOG("TelepadLogicEntity::HandleDamageImpulseMessage");
-        const auto* blow = dynamic_cast<const DamageImpulseMessage*>(message);
+        const auto* blow = ZefMessageAs<DamageImpulseMessage>(message);
+        if (blow != nullptr)
+            ZN_NET_LOG("TelepadLogicEntity::HandleDamageImpulseMessage");
         if (blow != nullptr && !m_bExploded && blow->m_Magnitude > 0.0f)
             Explode();
         return S_OK;

@@ -17,6 +17,7 @@
 #include "code/brantle/weapons/WeaponMessages.h"
 #include "code/brantle/weapons/WeaponShot.h"
 #include "code/brantle/weapons/WeaponWorld.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/log/ZefLog.h"
@@ -137,10 +138,11 @@ ZefResult WalkingPayloadLogicEntity::HandleMessage(TaskMessage* message)
         else if (ZNIsInterestMessage(message, m_Interests[kMoveRightReleased]))
             m_uInputBits &= ~kTurnRight;
         else if (ZNIsInterestMessage(message, m_Interests[kMoveX])) {
-            const auto* value = dynamic_cast<const FloatMessage*>(message);
-            const float x = value != nullptr ? value->GetValue() : 0.0f;
-            m_fTurnRate = std::isfinite(x) ? x * -kTurnStep : 0.0f;
-            m_uInputBits = m_fTurnRate != 0.0f ? m_uInputBits | kAnalogueTurn : m_uInputBits & ~kAnalogueTurn;
+            if (const auto* value = ZefMessageAs<FloatMessage>(message)) {
+                const float x = value->GetValue();
+                m_fTurnRate = std::isfinite(x) ? x * -kTurnStep : 0.0f;
+                m_uInputBits = m_fTurnRate != 0.0f ? m_uInputBits | kAnalogueTurn : m_uInputBits & ~kAnalogueTurn;
+            }
         } else if (ZNIsInterestMessage(message, m_Interests[kJumpPressed]) ||
                    ZNIsInterestMessage(message, m_Interests[kJumpBackPressed])) {
             if (m_eState == kWalking && !m_bSunk) {

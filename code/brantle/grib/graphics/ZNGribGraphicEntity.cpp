@@ -17,6 +17,7 @@
 #include "code/brantle/grib/graphics/ZNSceneManagerService.h"
 #include "code/brantle/land/LandCollisionQuery.h"
 #include "engine/kernel/tasks/LogicEntity.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/resources/descriptors/XMeshDescriptor.h"
@@ -312,8 +313,8 @@ ZefResult ZNGribGraphicEntity::HandleMessage(TaskMessage* message)
         return Entity::HandleMessage(message);
     }
     if (ZNIsInterestMessage(message, m_ShowInterest)) {
-        if (sActive == this)
-            ShowModel(GribMessageInt(message, 0) == 1);
+        if (const auto* show = ZefMessageAs<IntMessage>(message); show != nullptr && sActive == this)
+            ShowModel(show->GetValue() == 1);
         return S_OK;
     }
     return Entity::HandleMessage(message);

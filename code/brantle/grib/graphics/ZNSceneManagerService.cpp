@@ -11,6 +11,7 @@
 #include "code/brantle/grib/ZNGribManagerService.h"
 #include "engine/kernel/dataresources/XDataResource.h"
 #include "engine/kernel/tasks/MessageNameHandle.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/ZefRandom.h"
@@ -297,8 +298,8 @@ ZefResult ZNSceneManagerService::HandleMessage(TaskMessage* message)
         return Service::HandleMessage(message);
     }
     if (ZefIsMessage(id, sSceneManagerServiceActingTrigger)) {
-        const auto* trigger = static_cast<const ActingTriggerMessage*>(message);
-        OnActingTrigger(trigger->m_Event, trigger->m_Actor);
+        if (const auto* trigger = ZefMessageAs<ActingTriggerMessage>(message))
+            OnActingTrigger(trigger->m_Event, trigger->m_Actor);
         return S_OK;
     }
     return Service::HandleMessage(message);

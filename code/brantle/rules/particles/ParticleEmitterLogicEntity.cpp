@@ -14,6 +14,7 @@
 #include "code/brantle/rules/particles/ParticleHandlerService.h"
 #include "code/brantle/weapons/PayloadLogicEntity.h"
 #include "engine/kernel/tasks/MessageNameHandle.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/resources/instances/XGraphicalInstanceCore.h"
@@ -112,7 +113,7 @@ ZefResult ParticleEmitterLogicEntity::HandleMessage(TaskMessage* message)
 bool ParticleEmitterLogicEntity::IsOurs(const TaskMessage* message) const
 {
     // Id 0 is no wildcard for the logic emitters: only the effect's own id stops them.
-    const auto* value = dynamic_cast<const IntMessage*>(message);
+    const auto* value = ZefMessageAs<IntMessage>(message);
     return value != nullptr && !m_Removed && value->GetValue() == m_EffectId;
 }
 

@@ -13,6 +13,7 @@
 #include "code/brantle/land/LandscapeState.h"
 #include "code/brantle/rules/particles/ParticleEmitter.h"
 #include "engine/kernel/tasks/MessageNameHandle.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/kernel/tasks/XMessageRelayService.h"
@@ -188,15 +189,13 @@ ZefResult ParticleHandlerService::HandleMessage(TaskMessage* message)
         (void)LoadParticleData(); // a missing bank leaves the data there is
     } else if (ZNIsInterestMessage(message, m_SetOverrides)) {
         // Only a text message names a file: a number is no pointer.
-        const auto* pointer = dynamic_cast<const PointerMessage*>(message);
-        const char* name = pointer != nullptr ? reinterpret_cast<const char*>(pointer->GetValue()) : nullptr;
-        if (name != nullptr)
+        if (const char* name = ZefMessageText(message))
             (void)ParticleLoadBank(name); // a missing override changes nothing
     } else if (ZNIsInterestMessage(message, m_NewEmitter)) {
         PlaceEditorEmitter(-1);
     } else if (ZNIsInterestMessage(message, m_NewUserIdEmitter)) {
-        const auto* value = dynamic_cast<const IntMessage*>(message);
-        PlaceEditorEmitter(value != nullptr ? value->GetValue() : -1);
+        if (const auto* value = ZefMessageAs<IntMessage>(message))
+            PlaceEditorEmitter(value->GetValue());
     } else if (ZNIsInterestMessage(message, m_GameLoadComplete) ||
                ZNIsInterestMessage(message, m_WeatherTimerMessage)) {
         RefreshWeather();

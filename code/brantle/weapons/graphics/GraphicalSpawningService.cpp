@@ -5,6 +5,7 @@
 #include "code/brantle/weapons/graphics/PayloadGraphicEntity.h"
 #include "code/brantle/weapons/graphics/WeaponGraphicEntities.h"
 #include "engine/kernel/tasks/LogicEntity.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/base/ZefReportError.h"
@@ -132,13 +133,13 @@ ZefResult GraphicalSpawningService::HandleMessage(TaskMessage* message)
         return Service::HandleMessage(message);
     }
     if (ZNIsInterestMessage(message, m_Created)) {
-        if (const auto* created = dynamic_cast<const IntMessage*>(message))
+        if (const auto* created = ZefMessageAs<IntMessage>(message))
             (void)Spawn(static_cast<TaskId>(created->GetValue())); // an unknown or undrawn task gets nothing
         return S_OK;
     }
     for (size_t i = 0; i < kCursorRequestCount; ++i)
         if (ZNIsInterestMessage(message, m_CursorRequests[i])) {
-            if (const auto* request = dynamic_cast<const IntMessage*>(message))
+            if (const auto* request = ZefMessageAs<IntMessage>(message))
                 SpawnCursor(i, static_cast<TaskId>(request->GetValue()), message);
             return S_OK;
         }

@@ -9,6 +9,7 @@
 #include "code/brantle/weapons/graphics/GraphicalSpawningService.h"
 #include "code/brantle/weapons/graphics/PayloadGraphicWorld.h"
 #include "code/brantle/weapons/graphics/UtilityGraphicSupport.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/math/ZefDetMath.h"
@@ -83,7 +84,7 @@ ZefResult NinjaRopeUtilityGraphicalEntity::HandleMessage(TaskMessage* message)
     }
     const bool fire = ZNIsInterestMessage(message, m_FireSfx);
     if (fire || ZNIsInterestMessage(message, m_ImpactSfx)) {
-        if (const auto* at = dynamic_cast<const VectorMessage*>(message)) {
+        if (const auto* at = ZefMessageAs<VectorMessage>(message)) {
             XVector3 position;
             at->GetVector(position);
             GetWeaponWorld().PlaySoundAt(fire ? "NinjaRopeFire" : "NinjaRopeImpact", position);

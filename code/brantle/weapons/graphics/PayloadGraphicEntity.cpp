@@ -11,6 +11,7 @@
 #include "code/brantle/weapons/WeaponProperties.h"
 #include "code/brantle/weapons/WeaponShot.h"
 #include "code/brantle/weapons/WeaponWorld.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/resources/instances/XMeshInstance.h"
@@ -74,12 +75,6 @@ float WrapAngle(float angle)
     else if (angle < -kPi)
         angle += 2.0f * kPi;
     return angle;
-}
-
-int32_t MessageValue(const TaskMessage* message, int32_t fallback)
-{
-    const auto* value = dynamic_cast<const IntMessage*>(message);
-    return value != nullptr ? value->GetValue() : fallback;
 }
 
 MessageNameHandle gAttachMesh("Payload.AttachMesh", MessageNameHandle::kStatic);
@@ -245,9 +240,15 @@ ZefResult PayloadGraphicEntity::HandleMessage(TaskMessage* message)
     const PayloadWeaponPropertiesContainer* properties = Properties();
     if (interest == kInterestCount || properties == nullptr)
         return Entity::HandleMessage(message);
+    // These carry a time or the payload's task: a record of another kind is refused whole.
+    const bool numbered = interest == kLogicallyArmed || interest == kAdjustExpiry || interest == kBigJump ||
+                          interest == kSmallJump || interest == kImpact;
+    const IntMessage* number = numbered ? ZefMessageAs<IntMessage>(message) : nullptr;
+    if (numbered && number == nullptr)
+        return Entity::HandleMessage(message);
     switch (interest) {
     case kLogicallyArmed:
-        m_ExpiryTime = MessageValue(message, m_ExpiryTime);
+        m_ExpiryTime = number->GetValue();
         PlaySound(properties->GetArmSfx1Shot().c_str());
         StartLoop(&m_ArmLoopSound, properties->GetArmSfxLoop().c_str());
         StopAnim(&m_ArmAnim);
@@ -259,7 +260,7 @@ ZefResult PayloadGraphicEntity::HandleMessage(TaskMessage* message)
         StopAnim(&m_ArmAnim);
         break;
     case kAdjustExpiry:
-        m_ExpiryTime = MessageValue(message, m_ExpiryTime);
+        m_ExpiryTime = number->GetValue();
         break;
     case kSink:
         // A sinking payload stops rolling and points along its path.
@@ -277,11 +278,11 @@ ZefResult PayloadGraphicEntity::HandleMessage(TaskMessage* message)
     case kBigJump:
         PlaySound(properties->GetBounceSfx().c_str());
         PlaySound(properties->GetBigJumpSfx().c_str());
-        PlayOnce(properties->GetAnimBigJump().c_str(), MessageValue(message, 0));
+        PlayOnce(properties->GetAnimBigJump().c_str(), number->GetValue());
         break;
     case kSmallJump:
         PlaySound(properties->GetBounceSfx().c_str());
-        PlayOnce(properties->GetAnimSmallJump().c_str(), MessageValue(message, 0));
+        PlayOnce(properties->GetAnimSmallJump().c_str(), number->GetValue());
         break;
     case kLand:
         StartLoop(&m_LoopSound, properties->GetWalkSfx().c_str());
@@ -314,7 +315,7 @@ ZefResult PayloadGraphicEntity::HandleMessage(TaskMessage* message)
         break;
     case kImpact:
         // Only its own payload's impact.
-        if (MessageValue(message, kNoTask) == static_cast<int32_t>(m_LogicTask))
+        if (number->GetValue() == static_cast<int32_t>(m_LogicTask))
             PlayOnce(properties->GetAnimImpact().c_str());
         break;
     default:

@@ -9,6 +9,7 @@
 #include "code/brantle/weapons/graphics/PayloadGraphicWorld.h"
 #include "code/brantle/weapons/graphics/SuperBomberCursorGraphicEntity.h"
 #include "code/brantle/weapons/graphics/UtilityGraphicSupport.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/resources/instances/XMeshInstance.h"
@@ -121,7 +122,7 @@ ZefResult SuperBomberGraphicEntity::HandleMessage(TaskMessage* message)
         CleanUp();
     } else if (ZNIsInterestMessage(message, m_CursorRequest)) {
         // Only its own run's request.
-        const auto* request = dynamic_cast<const IntMessage*>(message);
+        const auto* request = ZefMessageAs<IntMessage>(message);
         if (request != nullptr && static_cast<TaskId>(request->GetValue()) == m_LogicTask)
             CreateCursor();
         return S_OK;

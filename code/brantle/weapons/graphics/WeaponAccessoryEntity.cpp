@@ -15,6 +15,7 @@
 #include "code/brantle/weapons/WeaponProperties.h"
 #include "code/brantle/weapons/WeaponShot.h"
 #include "code/brantle/weapons/graphics/PayloadGraphicWorld.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/resources/instances/XMeshInstance.h"
 #include "engine/resources/instances/ZefGraphicalResourceLimits.h"
@@ -106,6 +107,16 @@ const BaseWeaponContainer* WeaponRecord(int32_t id)
     if (name == nullptr || !BindWeaponProperties(name, &resource))
         return nullptr;
     return GetWeaponProperties<BaseWeaponContainer>(resource);
+}
+
+// The time an update carries, in seconds; false (and refused) for a record of another kind.
+bool UpdateSeconds(const TaskMessage* message, float* seconds)
+{
+    const auto* update = ZefMessageAs<IntMessage>(message);
+    if (update == nullptr)
+        return false;
+    *seconds = float(update->GetValue()) / 1000.0f;
+    return true;
 }
 
 XMeshInstance* WeaponAccessoryEntityAsMesh(XGraphicalInstanceCore* instance)
@@ -546,7 +557,8 @@ void WeaponAccessoryEntity::Thrown(uint16_t id, TaskMessage* message)
         return;
     }
     if (ZefIsMessage(id, sAccessoryUpdate)) {
-        ThrownUpdate(float(message != nullptr ? static_cast<IntMessage*>(message)->GetValue() : 0) / 1000.0f);
+        if (float dt = 0.0f; UpdateSeconds(message, &dt))
+            ThrownUpdate(dt);
         return;
     }
     if (is(kTaunt)) {
@@ -901,7 +913,8 @@ void WeaponAccessoryEntity::Held(Handler kind, uint16_t id, TaskMessage* message
         return;
     }
     if (ZefIsMessage(id, sAccessoryUpdate)) {
-        HeldUpdate(kind, float(message != nullptr ? static_cast<IntMessage*>(message)->GetValue() : 0) / 1000.0f);
+        if (float dt = 0.0f; UpdateSeconds(message, &dt))
+            HeldUpdate(kind, dt);
         return;
     }
     const GribDataContainer* grib = ReadActiveGribRecord();
@@ -1269,9 +1282,9 @@ void WeaponAccessoryEntity::ParachutePack(uint16_t id, TaskMessage* message)
     }
     XMeshInstance* pack = WeaponAccessoryEntityAsMesh(m_Pack.Get());
     if (ZefIsMessage(id, sAccessoryUpdate)) {
-        if (pack == nullptr || !pack->IsVisible())
+        float dt = 0.0f;
+        if (pack == nullptr || !pack->IsVisible() || !UpdateSeconds(message, &dt))
             return;
-        const float dt = float(message != nullptr ? static_cast<IntMessage*>(message)->GetValue() : 0) / 1000.0f;
         float leftRight = 0.0f, upDown = 0.0f;
         (void)ZNGetDataFloat("ZNGrib.ParachuteLR", &leftRight); // no value: hanging straight
         (void)ZNGetDataFloat("ZNGrib.ParachuteUD", &upDown);    // no value: no wobble
@@ -1329,9 +1342,9 @@ void WeaponAccessoryEntity::JetpackPack(uint16_t id, TaskMessage* message)
         return;
     }
     if (ZefIsMessage(id, sAccessoryUpdate)) {
-        if (!m_Pack || !m_Pack->IsVisible())
+        float dt = 0.0f;
+        if (!m_Pack || !m_Pack->IsVisible() || !UpdateSeconds(message, &dt))
             return;
-        const float dt = float(message != nullptr ? static_cast<IntMessage*>(message)->GetValue() : 0) / 1000.0f;
         ClearActiveGribGraphicOverride();
         float thrust = 0.0f, leftRight = 0.0f;
         (void)ZNGetDataFloat("ZNGrib.JetpackThrust", &thrust); // no value: no thrust

@@ -9,6 +9,7 @@
 #include "code/brantle/weapons/GunWeaponLogicEntity.h"
 #include "code/brantle/weapons/WeaponGeometry.h"
 #include "code/brantle/weapons/WeaponShot.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/resources/instances/XMeshInstance.h"
@@ -67,8 +68,8 @@ ZefResult AimedWeaponGraphicEntity::HandleMessage(TaskMessage* message)
         return Entity::HandleMessage(message);
     }
     if (ZNIsInterestMessage(message, m_ModeChanged)) {
-        const auto* mode = static_cast<const IntMessage*>(message);
-        if (mode->GetValue() == kHeadCamera && HeadCameraActive())
+        const auto* mode = ZefMessageAs<IntMessage>(message);
+        if (mode != nullptr && mode->GetValue() == kHeadCamera && HeadCameraActive())
             RestartAnimation();
         return S_OK;
     }

@@ -10,6 +10,7 @@
 #include "code/brantle/land/PC_LandChunk.h"
 #include "code/brantle/land/VoxelColumnGrid.h"
 #include "code/brantle/land/VoxelPresenceTable.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 
 #include <cmath>
 #include <cstring>
@@ -280,9 +281,10 @@ TEST_F(LandExplosion, ARecordOfAnotherKindUnderTheNameIsRefused)
     uint16_t id = 0;
     ASSERT_TRUE(GetLandMessageId(gMsgExplosion, &id));
     IntMessage wrong(id, 5);
+    ZefResetWrongMessageKindReports();
     EXPECT_EQ(MessageRegistrationService::SendMessage(&wrong), S_OK);
     EXPECT_EQ(frame->GetFrame()->m_SolidVoxelCount, 64);
-    EXPECT_NE(m_Log.m_Text.find("without an explosion record"), std::string::npos) << m_Log.m_Text;
+    EXPECT_EQ(ZefWrongMessageKindReports(), 1u); // the refusal is logged
 }
 
 } // namespace
