@@ -13,10 +13,6 @@ import check_message_casts  # noqa: E402
 
 SCRIPT = os.path.join(ROOT, "tools", "check_message_casts.py")
 
-# Game folders whose handlers still read records their own way, on a branch of their own; the tree
-# is checked without them until it lands. Empty this when it has.
-PENDING = {"code/brantle/rules", "code/brantle/weapons", "code/brantle/grib", "code/brantle/land"}
-
 RECORDS_HEADER = """#pragma once
 class TaskMessage
 {
@@ -102,11 +98,7 @@ def run(root, *folders):
 
 class MessageCastCheckTest(unittest.TestCase):
     def test_the_tree_passes(self):
-        folders = ["engine", "tools"]
-        base = os.path.join(ROOT, "code", "brantle")
-        folders += [os.path.join("code", "brantle", name) for name in sorted(os.listdir(base))
-                    if os.path.isdir(os.path.join(base, name)) and f"code/brantle/{name}" not in PENDING]
-        result = run(ROOT, *folders)
+        result = run(ROOT)
         self.assertEqual(result.returncode, 0, result.stdout)
 
     def test_planted_old_forms_are_named_by_file_and_line(self):
