@@ -37,6 +37,7 @@
 #include "code/brantle/data/weapons/WeaponDelays.h"
 #include "code/brantle/data/weapons/WeaponInventory.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
+#include "code/brantle/data/weapons/WeaponPanelGrid.h"
 #include "code/brantle/data/world/ChaseCameraPropertiesContainer.h"
 #include "code/brantle/data/world/EffectDetailsContainer.h"
 #include "code/brantle/data/world/FlagDataContainer.h"
@@ -2117,6 +2118,47 @@ TEST(DataFolder, TheHudPicturesAreBuilt)
         EXPECT_EQ(header[14] | header[15] << 8, height) << file;
         EXPECT_EQ(header[16], 32) << file;
     }
+}
+
+// Every weapon of the panel's grid has an icon drawn at its sheet and frame; no frame is drawn
+// for nothing.
+TEST(DataFolder, EachWeaponOfThePanelHasAnIcon)
+{
+    std::vector<std::vector<unsigned char>> sheets;
+    for (const char* file : {"HUD_WeaponIcons1.tga", "HUD_WeaponIcons2.tga", "HUD_WeaponIcons3.tga"}) {
+        std::ifstream picture(kBuilt / file, std::ios::binary);
+        ASSERT_TRUE(picture) << file;
+        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(picture)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(bytes.size(), 18u + 128u * 128u * 4u) << file;
+        EXPECT_EQ(bytes[12] | bytes[13] << 8, 128) << file;
+        EXPECT_EQ(bytes[14] | bytes[15] << 8, 128) << file;
+        sheets.push_back(std::move(bytes));
+    }
+    // Opaque texels of a frame (rows are stored bottom first).
+    const auto inked = [&sheets](uint8_t sheet, uint8_t frame) {
+        const std::vector<unsigned char>& bytes = sheets[sheet - 1u];
+        int count = 0;
+        for (uint32_t y = 0; y < 32; ++y)
+            for (uint32_t x = 0; x < 32; ++x) {
+                const uint32_t top = (frame / 4u) * 32u + y, left = (frame % 4u) * 32u + x;
+                count += bytes[18 + ((127u - top) * 128u + left) * 4u + 3u] != 0 ? 1 : 0;
+            }
+        return count;
+    };
+    bool used[3][16] = {};
+    for (int32_t row = 0; row < kWeaponPanelRows; ++row)
+        for (int32_t column = 0; column < kWeaponPanelColumns; ++column) {
+            const WeaponPanelCell& cell = WeaponPanelGridCell(row, column);
+            if (cell.sheet == 0)
+                continue;
+            used[cell.sheet - 1][cell.frame] = true;
+            EXPECT_GT(inked(cell.sheet, cell.frame), 100) << ZnWeaponName(uint32_t(cell.id));
+        }
+    for (uint8_t sheet = 1; sheet <= 3; ++sheet)
+        for (uint8_t frame = 0; frame < 16; ++frame)
+            if (!used[sheet - 1][frame]) {
+                EXPECT_EQ(inked(sheet, frame), 0) << "sheet " << int(sheet) << " frame " << int(frame);
+            }
 }
 
 TEST_F(BankContents, EveryParticleEffectAWeaponNamesExists)
