@@ -24,6 +24,7 @@
 #include "code/brantle/weapons/SentryGunLogicEntity.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/runtime/log/ZefLog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -482,6 +483,7 @@ void ZNWeaponPanelLogicEntity::Open()
         input->SetOverride(InputTranslationService::kSlotWeaponPanel, "Menu");
     (void)ZNSetDataInt("WeaponPanel.Open", 1);
     (void)ZNRegisterInterest(this, "Input.Menu.Select", &m_SelectInterest);
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << "ZNWeaponPanelLogicEntity: the weapon panel opens\n";
     (void)ZNBroadcastMessage<TaskMessage>(gWeaponPanelOpened);
     Draw();
 }
@@ -499,6 +501,7 @@ void ZNWeaponPanelLogicEntity::Close()
     m_View.open = false;
     (void)ZNSetDataInt("WeaponPanel.Open", 0);
     Draw();
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << "ZNWeaponPanelLogicEntity: the weapon panel closes\n";
     (void)ZNBroadcastMessage<TaskMessage>(gWeaponPanelClosed);
     (void)ZNBroadcastMessage<TaskMessage>(gWeaponPanelHelpClose);
 }
