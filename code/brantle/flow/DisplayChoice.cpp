@@ -3,6 +3,7 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "engine/kernel/app/Zef3dAppBase.h"
 #include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/log/ZefLog.h"
 
 namespace {
 
@@ -62,7 +63,12 @@ ZNDisplayChoice ZNCurrentDisplay(const Zef3dAppBase* app)
 
 bool ZNRequestDisplay(Zef3dAppBase* app, const ZNDisplayChoice& choice)
 {
-    return app != nullptr && app->RequestDisplayMode(choice.Width, choice.Height, choice.FullScreen);
+    if (app == nullptr || !app->RequestDisplayMode(choice.Width, choice.Height, choice.FullScreen))
+        return false;
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+        << "The display becomes " << choice.Width << "x" << choice.Height
+        << (choice.FullScreen ? " full screen\n" : " windowed\n");
+    return true;
 }
 
 bool ZNApplySavedDisplayChoice(Zef3dAppBase* app)

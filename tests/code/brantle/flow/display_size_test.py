@@ -24,7 +24,7 @@ LANGUAGE_TAKES_INPUT = "Menu SelectLanguage takes input"
 MAIN_TAKES_INPUT = "Menu MainMenu takes input"
 SOUND_MENU_TAKES_INPUT = "Menu SoundAndVideo takes input"
 BACK_AT_MAIN = "Create NEW Menu ZNFE.MainMenu (was ZNFE.SoundAndVideo)"
-CHOSEN_SIZE = "Display mode 1024x768 windowed"
+CHOSEN_SIZE = "The display becomes 1024x768 windowed"
 ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT", "/NOSOUND"]
 
 
