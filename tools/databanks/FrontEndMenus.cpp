@@ -564,7 +564,7 @@ void FillSoundMenu(Bank& bank)
                 {"FullScreen", "FETXT.Video.FullScreen", "VideoOptions^FullScreen", "ZND.Video.FullScreen"}};
     constexpr uint32_t kRows = std::size(rows);
     for (uint32_t r = 0; r < kRows; ++r) {
-        const float y = 140.0f - 40.0f * float(r);
+        const float y = 146.0f - 44.0f * float(r);
         const std::string action = std::string("ZNMsg.SetupData^") + rows[r].Verb;
         ZefPtr<ZNFE_BaseItemDesc> button =
             NewMenuButton(rows[r].Item, rows[r].Label, y, r == 0 ? "Back" : rows[r - 1].Item,
@@ -581,10 +581,10 @@ void FillSoundMenu(Bank& bank)
         (void)sound->m_ChildrenItems.Append(value.Get());
     }
     const ZefPtr<ZNFE_BaseItemDesc> buttons[] = {
-        NewMenuButton("Accept", "FETXT.Controls.Accept", -120.0f, rows[kRows - 1].Item, "Back",
+        NewMenuButton("Accept", "FETXT.Controls.Accept", -126.0f, rows[kRows - 1].Item, "Back",
                       {"ZNMsg.SetupData^SoundOptions^Save", "FE.PreviousMenu"}),
         NewMenuButton(
-            "Back", "FETXT.Back", -170.0f, "Accept", rows[0].Item,
+            "Back", "FETXT.Back", -178.0f, "Accept", rows[0].Item,
             {"ZNMsg.SetupData^SoundOptions^Revert", "ZNMsg.SetupData^VideoOptions^Revert", "FE.PreviousMenu"}),
     };
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : buttons)
