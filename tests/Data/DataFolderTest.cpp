@@ -37,6 +37,7 @@
 #include "code/brantle/data/weapons/WeaponDelays.h"
 #include "code/brantle/data/weapons/WeaponInventory.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
+#include "code/brantle/data/weapons/WeaponPanelGrid.h"
 #include "code/brantle/data/world/ChaseCameraPropertiesContainer.h"
 #include "code/brantle/data/world/EffectDetailsContainer.h"
 #include "code/brantle/data/world/FlagDataContainer.h"
@@ -634,7 +635,7 @@ TEST_F(BankContents, AFreshUserHasTheDefaultControlsInThePagesPlaces)
         {21, "FETXT.Control.Sensitivity", "", kIM_MouseSensitivity, 50},
         {23, "FETXT.Control.Backflip", "", kIM_BackFlip, 0},
         {24, "FETXT.Control.Vibration", "", kIM_Vibration, 1},
-        {27, "FETXT.Control.Inventory", "Input.OpenPanelPressed", kIM_MouseButton, 2},
+        {27, "FETXT.Control.Inventory", "Input.OpenPanelPressed", kIM_Keyboard, 23}, // I, then the right button
         {34, "FETXT.Control.InvertYFP", "", kIM_InvertYFP, 0},
         {38, "FETXT.Control.Taunt", "Input.TauntPressed", kIM_Keyboard, 20},
         {39, "FETXT.Control.MenuUp", "Input.Menu.Up", kIM_JoystickAxis, 1},
@@ -652,6 +653,12 @@ TEST_F(BankContents, AFreshUserHasTheDefaultControlsInThePagesPlaces)
             ASSERT_NE(control->m_InputMappings.GetCount(), 0u) << row.Label;
             EXPECT_EQ(control->m_InputMappings[0]->GetType(), row.Type) << row.Label;
             EXPECT_EQ(control->m_InputMappings[0]->GetKey(), row.Key) << row.Label;
+            if (row.Place == 27) {
+                // The weapon panel opens from the keyboard and, as before, from the right mouse button.
+                ASSERT_EQ(control->m_InputMappings.GetCount(), 3u);
+                EXPECT_EQ(control->m_InputMappings[1]->GetType(), kIM_MouseButton);
+                EXPECT_EQ(control->m_InputMappings[1]->GetKey(), 2u);
+            }
             // Every label is a text the bindings' names are written to.
             const char* text = nullptr;
             EXPECT_EQ(m_Manager->GetString(XString(row.Label), &text), S_OK) << row.Label;
@@ -1297,8 +1304,8 @@ TEST_F(BankContents, TheRoundAndMatchEndOnResultsScreensThatNameTheWinner)
     }
 }
 
-// The sound options open from the main menu; they take a copy of the sound on opening, accepting
-// saves it, and leaving any other way puts the copy back.
+// The sound and video options open from the main menu; they take a copy of the sound and the
+// display on opening, accepting saves them, and leaving any other way puts the copies back.
 TEST_F(BankContents, TheSoundOptionsOpenFromTheMainMenuAndPutTheSoundBackUnlessAccepted)
 {
     const auto actions = [](const MFieldArray<XString>& list) {
@@ -1323,8 +1330,10 @@ TEST_F(BankContents, TheSoundOptionsOpenFromTheMainMenuAndPutTheSoundBackUnlessA
     const auto* sound = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFE.SoundAndVideo"));
     ASSERT_NE(sound, nullptr);
     EXPECT_EQ(actions(sound->m_Messages_AfterMenuDisplayed),
-              (std::vector<std::string>{"ZNMsg.SetupData^SoundOptions^Store", "ZNMsg.SetupData^SoundOptions^Display"}));
-    const std::vector<std::string> revert{"ZNMsg.SetupData^SoundOptions^Revert", "FE.PreviousMenu"};
+              (std::vector<std::string>{"ZNMsg.SetupData^SoundOptions^Store", "ZNMsg.SetupData^SoundOptions^Display",
+                                        "ZNMsg.SetupData^VideoOptions^Store", "ZNMsg.SetupData^VideoOptions^Display"}));
+    const std::vector<std::string> revert{"ZNMsg.SetupData^SoundOptions^Revert", "ZNMsg.SetupData^VideoOptions^Revert",
+                                          "FE.PreviousMenu"};
     EXPECT_EQ(actions(sound->m_Messages_CancelPressed), revert);
     const auto* back = dynamic_cast<const ZNFE_MenuButtonDesc*>(find(sound, "Back"));
     const auto* accept = dynamic_cast<const ZNFE_MenuButtonDesc*>(find(sound, "Accept"));
@@ -1334,15 +1343,17 @@ TEST_F(BankContents, TheSoundOptionsOpenFromTheMainMenuAndPutTheSoundBackUnlessA
     EXPECT_EQ(actions(accept->m_Messages_Selected),
               (std::vector<std::string>{"ZNMsg.SetupData^SoundOptions^Save", "FE.PreviousMenu"}));
     // Each row toggles one setting and shows the value the toggle writes.
-    const char* const rows[][3] = {{"Sfx", "Sfx", "ZND.Vol.Sfx"},
-                                   {"Music", "Music", "ZND.Vol.Mus"},
-                                   {"Ambient", "Ambient", "ZND.Vol.Amb"},
-                                   {"Output", "Audio", "Q.NameTemp"}};
+    const char* const rows[][3] = {{"Sfx", "SoundOptions^Sfx", "ZND.Vol.Sfx"},
+                                   {"Music", "SoundOptions^Music", "ZND.Vol.Mus"},
+                                   {"Ambient", "SoundOptions^Ambient", "ZND.Vol.Amb"},
+                                   {"Output", "SoundOptions^Audio", "Q.NameTemp"},
+                                   {"WindowSize", "VideoOptions^Size", "ZND.Video.Size"},
+                                   {"FullScreen", "VideoOptions^FullScreen", "ZND.Video.FullScreen"}};
     for (const auto& row : rows) {
         const auto* button = dynamic_cast<const ZNFE_MenuButtonDesc*>(find(sound, row[0]));
         ASSERT_NE(button, nullptr) << row[0];
         EXPECT_EQ(actions(button->m_Messages_Selected),
-                  std::vector<std::string>{std::string("ZNMsg.SetupData^SoundOptions^") + row[1]});
+                  std::vector<std::string>{std::string("ZNMsg.SetupData^") + row[1]});
         const auto* value = dynamic_cast<const ZNFE_TextBoxDesc*>(find(sound, (std::string(row[0]) + "Value").c_str()));
         ASSERT_NE(value, nullptr) << row[0];
         EXPECT_STREQ(value->m_TextGameDataId.c_str(), row[2]);
@@ -2117,6 +2128,47 @@ TEST(DataFolder, TheHudPicturesAreBuilt)
         EXPECT_EQ(header[14] | header[15] << 8, height) << file;
         EXPECT_EQ(header[16], 32) << file;
     }
+}
+
+// Every weapon of the panel's grid has an icon drawn at its sheet and frame; no frame is drawn
+// for nothing.
+TEST(DataFolder, EachWeaponOfThePanelHasAnIcon)
+{
+    std::vector<std::vector<unsigned char>> sheets;
+    for (const char* file : {"HUD_WeaponIcons1.tga", "HUD_WeaponIcons2.tga", "HUD_WeaponIcons3.tga"}) {
+        std::ifstream picture(kBuilt / file, std::ios::binary);
+        ASSERT_TRUE(picture) << file;
+        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(picture)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(bytes.size(), 18u + 128u * 128u * 4u) << file;
+        EXPECT_EQ(bytes[12] | bytes[13] << 8, 128) << file;
+        EXPECT_EQ(bytes[14] | bytes[15] << 8, 128) << file;
+        sheets.push_back(std::move(bytes));
+    }
+    // Opaque texels of a frame (rows are stored bottom first).
+    const auto inked = [&sheets](uint8_t sheet, uint8_t frame) {
+        const std::vector<unsigned char>& bytes = sheets[sheet - 1u];
+        int count = 0;
+        for (uint32_t y = 0; y < 32; ++y)
+            for (uint32_t x = 0; x < 32; ++x) {
+                const uint32_t top = (frame / 4u) * 32u + y, left = (frame % 4u) * 32u + x;
+                count += bytes[18 + ((127u - top) * 128u + left) * 4u + 3u] != 0 ? 1 : 0;
+            }
+        return count;
+    };
+    bool used[3][16] = {};
+    for (int32_t row = 0; row < kWeaponPanelRows; ++row)
+        for (int32_t column = 0; column < kWeaponPanelColumns; ++column) {
+            const WeaponPanelCell& cell = WeaponPanelGridCell(row, column);
+            if (cell.sheet == 0)
+                continue;
+            used[cell.sheet - 1][cell.frame] = true;
+            EXPECT_GT(inked(cell.sheet, cell.frame), 100) << ZnWeaponName(uint32_t(cell.id));
+        }
+    for (uint8_t sheet = 1; sheet <= 3; ++sheet)
+        for (uint8_t frame = 0; frame < 16; ++frame)
+            if (!used[sheet - 1][frame]) {
+                EXPECT_EQ(inked(sheet, frame), 0) << "sheet " << int(sheet) << " frame " << int(frame);
+            }
 }
 
 TEST_F(BankContents, EveryParticleEffectAWeaponNamesExists)

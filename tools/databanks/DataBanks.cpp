@@ -519,6 +519,10 @@ void FillDefaultSave(Bank& bank)
     bank.Add("SAVE.ScreenX", int32_t(0));
     bank.Add("SAVE.ScreenY", int32_t(550));
     bank.AddUnsigned("SAVE.SoundMode", 0);
+    // The window size and full screen chosen in the menu; 0 x 0 while none is (Default.cfg's then).
+    bank.AddUnsigned("SAVE.ScreenW", 0);
+    bank.AddUnsigned("SAVE.ScreenH", 0);
+    bank.AddUnsigned("SAVE.FullScreen", 0);
     bank.Add("Audio.Vol.Sfx", 0.8f);
     bank.Add("Audio.Vol.Ambient", 0.8f);
     bank.Add("Audio.Vol.Music", 0.8f);
@@ -1028,12 +1032,14 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.WinMatch.Wins", "wins the match"},
     {"FETXT.WinMatch.Continue", "Continue"},
     // The sound options.
-    {"FETXT.MainMenu.Sound", "Sound"},
-    {"FETXT.Sound.Title", "Sound"},
+    {"FETXT.MainMenu.Sound", "Sound & video"},
+    {"FETXT.Sound.Title", "Sound and video"},
     {"FETXT.Sound.Effects", "Effects"},
     {"FETXT.Sound.Music", "Music"},
     {"FETXT.Sound.Ambience", "Ambience"},
     {"FETXT.Sound.Output", "Output"},
+    {"FETXT.Video.Size", "Window size"},
+    {"FETXT.Video.FullScreen", "Full screen"},
     {"FETXT.InsertTeam", "Add a team"},
     {"FETXT.SelectTeam", "Choose a team"},
     {"FETXT.CreateTeam", "Create a new team"},

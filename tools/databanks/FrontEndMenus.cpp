@@ -536,31 +536,36 @@ void FillResultMenus(Bank& bank)
     }
 }
 
-// The sound options: each row's button toggles a volume or the output mode, the box beside it
-// shows what it is now; accept writes the save game, back (or Escape) puts the sound as it was.
+// The sound and video options: each row's button toggles a volume or the output mode, steps the
+// window size or toggles full screen, the box beside it shows what it is now; accept writes the
+// save game, back (or Escape) puts the sound and the display as they were.
 void FillSoundMenu(Bank& bank)
 {
     ZNFE_MenuDescription* sound = bank.AddNew<ZNFE_MenuDescription>("ZNFE.SoundAndVideo");
     sound->m_ItemName = XString("SoundAndVideo");
     sound->m_DefaultSelectedItem = XString("Sfx");
     SetMenuList(sound->m_Messages_AfterMenuDisplayed,
-                {"ZNMsg.SetupData^SoundOptions^Store", "ZNMsg.SetupData^SoundOptions^Display"});
-    SetMenuList(sound->m_Messages_CancelPressed, {"ZNMsg.SetupData^SoundOptions^Revert", "FE.PreviousMenu"});
+                {"ZNMsg.SetupData^SoundOptions^Store", "ZNMsg.SetupData^SoundOptions^Display",
+                 "ZNMsg.SetupData^VideoOptions^Store", "ZNMsg.SetupData^VideoOptions^Display"});
+    SetMenuList(sound->m_Messages_CancelPressed,
+                {"ZNMsg.SetupData^SoundOptions^Revert", "ZNMsg.SetupData^VideoOptions^Revert", "FE.PreviousMenu"});
     (void)sound->m_ChildrenItems.Append(NewMenuTitle("FETXT.Sound.Title", 200.0f).Get()); // a short list
     const struct
     {
         const char* Item;
         const char* Label;
-        const char* Verb;
+        const char* Verb; // "SoundOptions^..." or "VideoOptions^..."
         const char* Shown;
-    } rows[] = {{"Sfx", "FETXT.Sound.Effects", "Sfx", "ZND.Vol.Sfx"},
-                {"Music", "FETXT.Sound.Music", "Music", "ZND.Vol.Mus"},
-                {"Ambient", "FETXT.Sound.Ambience", "Ambient", "ZND.Vol.Amb"},
-                {"Output", "FETXT.Sound.Output", "Audio", "Q.NameTemp"}};
+    } rows[] = {{"Sfx", "FETXT.Sound.Effects", "SoundOptions^Sfx", "ZND.Vol.Sfx"},
+                {"Music", "FETXT.Sound.Music", "SoundOptions^Music", "ZND.Vol.Mus"},
+                {"Ambient", "FETXT.Sound.Ambience", "SoundOptions^Ambient", "ZND.Vol.Amb"},
+                {"Output", "FETXT.Sound.Output", "SoundOptions^Audio", "Q.NameTemp"},
+                {"WindowSize", "FETXT.Video.Size", "VideoOptions^Size", "ZND.Video.Size"},
+                {"FullScreen", "FETXT.Video.FullScreen", "VideoOptions^FullScreen", "ZND.Video.FullScreen"}};
     constexpr uint32_t kRows = std::size(rows);
     for (uint32_t r = 0; r < kRows; ++r) {
-        const float y = 120.0f - 50.0f * float(r);
-        const std::string action = std::string("ZNMsg.SetupData^SoundOptions^") + rows[r].Verb;
+        const float y = 146.0f - 44.0f * float(r);
+        const std::string action = std::string("ZNMsg.SetupData^") + rows[r].Verb;
         ZefPtr<ZNFE_BaseItemDesc> button =
             NewMenuButton(rows[r].Item, rows[r].Label, y, r == 0 ? "Back" : rows[r - 1].Item,
                           r + 1 == kRows ? "Accept" : rows[r + 1].Item, {action.c_str()});
@@ -576,14 +581,16 @@ void FillSoundMenu(Bank& bank)
         (void)sound->m_ChildrenItems.Append(value.Get());
     }
     const ZefPtr<ZNFE_BaseItemDesc> buttons[] = {
-        NewMenuButton("Accept", "FETXT.Controls.Accept", -110.0f, rows[kRows - 1].Item, "Back",
+        NewMenuButton("Accept", "FETXT.Controls.Accept", -126.0f, rows[kRows - 1].Item, "Back",
                       {"ZNMsg.SetupData^SoundOptions^Save", "FE.PreviousMenu"}),
-        NewMenuButton("Back", "FETXT.Back", -170.0f, "Accept", rows[0].Item,
-                      {"ZNMsg.SetupData^SoundOptions^Revert", "FE.PreviousMenu"}),
+        NewMenuButton(
+            "Back", "FETXT.Back", -178.0f, "Accept", rows[0].Item,
+            {"ZNMsg.SetupData^SoundOptions^Revert", "ZNMsg.SetupData^VideoOptions^Revert", "FE.PreviousMenu"}),
     };
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : buttons)
         (void)sound->m_ChildrenItems.Append(item.Get()); // as above
-    bank.Note("ZNFE.SoundAndVideo", "the sound options: effects, music and ambience on or off, stereo or mono");
+    bank.Note("ZNFE.SoundAndVideo", "the sound and video options: effects, music and ambience on or off, stereo or "
+                                    "mono, the window size and full screen");
 }
 
 void FillCreateAGameMenus(Bank& bank)

@@ -51,6 +51,7 @@ enum : uint32_t
     kScanE = 18,
     kScanR = 19,
     kScanT = 20,
+    kScanI = 23,
     kScanEnter = 28,
     kScanA = 30,
     kScanS = 31,
@@ -82,6 +83,7 @@ struct DefaultControlRow
     uint8_t Group; // the menus' controls are a group of their own (and take the pad's outer threshold)
     DefaultBindingRow First;
     DefaultBindingRow Pad;
+    DefaultBindingRow Second = kNoDefaultBinding; // between the first and the pad's
 };
 
 // The controller pages count the controls by these places: page 1 holds 0-6 and 23, page 2 7-12,
@@ -115,7 +117,9 @@ const DefaultControlRow kDefaultControls[] = {
     {"", "FETXT.Control.Vibration", 0, DefaultOption(kIM_Vibration, 1), kNoDefaultBinding},
     {"HUD.TogglePlayerNames", "FETXT.Control.Names", 0, DefaultKey(kScanN), kNoDefaultBinding},
     {"Camera.ToggleDistance", "FETXT.Control.Distance", 0, DefaultKey(kScanZ), kNoDefaultBinding},
-    {"Input.OpenPanelPressed", "FETXT.Control.Inventory", 0, DefaultMouse(2), DefaultPadButton(3)},
+    // The weapon panel opens from the keyboard as from the mouse; the key is the one the
+    // controller page shows and changes.
+    {"Input.OpenPanelPressed", "FETXT.Control.Inventory", 0, DefaultKey(kScanI), DefaultPadButton(3), DefaultMouse(2)},
     {"Chat.ToggleConsole", "FETXT.Control.ToggleChat", 0, DefaultKey(kScanF12), kNoDefaultBinding},
     {"Camera.MouseMiddle", "FETXT.Control.BlimpPan", 0, DefaultMouse(1), kNoDefaultBinding},
     // The first-person view's zoom, which has no page of its own.
@@ -232,6 +236,8 @@ void FillPlayerInputMapping(InputMappingDetails* mapping)
         control->m_Group = row.Group;
         if (row.First.Type != kIM_LAST)
             AppendDefaultBinding(control.Get(), row.First);
+        if (row.Second.Type != kIM_LAST)
+            AppendDefaultBinding(control.Get(), row.Second);
         if (row.Pad.Type != kIM_LAST)
             AppendDefaultBinding(control.Get(), row.Pad);
         (void)mapping->m_InputEventMappings.Append(control.Get()); // likewise

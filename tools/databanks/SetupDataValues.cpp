@@ -1,4 +1,4 @@
-// The values the front end's set-up data service writes and the menus read: the sound menu's
+// The values the front end's set-up data service writes and the menus read: the sound and video menu's
 // on/off texts and its changed flag, the customise menu's enable flags, the landscape pop-up's
 // picture and the controller pages' working mapping, capture slot, page and page strip; and the words the sound menu
 // shows until a language bank has its own.
@@ -8,7 +8,8 @@
 
 void FillSetupDataValues(Bank& bank)
 {
-    for (const char* name : {"ZND.Vol.Sfx", "ZND.Vol.Amb", "ZND.Vol.Mus", "ZND.Level.Copy"})
+    for (const char* name :
+         {"ZND.Vol.Sfx", "ZND.Vol.Amb", "ZND.Vol.Mus", "ZND.Video.Size", "ZND.Video.FullScreen", "ZND.Level.Copy"})
         bank.Add(name, "");
     bank.AddUnsigned("ZND.SoundOptionsChanged", 0);
     for (const char* name : {"ZND.E.CreateScheme", "ZND.E.DeleteScheme", "ZND.E.EditScheme", "ZND.E.CreateTeam",

@@ -33,6 +33,10 @@
 //       top left, white with a dark rim: the digits 0 to 9 as segments, then a star, a blank, a
 //       per-cent sign and blanks.
 //       Each glyph fills its frame's width; the HUD scales a frame by the glyph's own width.
+//   zefscreens weaponicons 1|2|3 <out.tga>
+//       The weapon panel's icon sheets "HUD.WP.Icons1" to "HUD.WP.Icons3", 128 x 128: sixteen
+//       32 x 32 frames, four to a row from the top left, each weapon's icon at the sheet and
+//       frame of its cell in the panel's grid, plain coloured shapes on a dark rim.
 //   zefscreens corner tl|tr|bl|br <out.tga>
 //       A corner of the homing lock-on square, 16 x 16: a white L with a dark rim in that corner.
 //   zefscreens telephone <out.tga>
@@ -1322,6 +1326,261 @@ int BuildHandicapAllies(const char* output)
     return WriteTga(p, output);
 }
 
+// The weapon panel's icons "HUD.WP.Icons1" to "HUD.WP.Icons3", 128 x 128 each: sixteen 32 x 32
+// frames, four to a row from the top left, at the sheet and frame the panel's grid names for each
+// weapon. In the house style of the team lists' icons: plain coloured shapes on a dark rim.
+struct WeaponIconShape
+{
+    enum Kind : uint8_t
+    {
+        kDisc,   // centre (a, b), radius c
+        kRing,   // centre (a, b), radius c, half width d
+        kBox,    // centre (a, b), half sizes c and d
+        kStroke, // from (a, b) to (c, d), half width e
+        kUpper,  // the upper half of the disc at (a, b), radius c
+    };
+    Kind Shape;
+    float a, b, c, d, e;
+    IconInk Ink;
+};
+
+// Whether (x, y) lies at least inset inside the shape.
+bool WeaponIconCovers(const WeaponIconShape& s, float x, float y, float inset)
+{
+    switch (s.Shape) {
+    case WeaponIconShape::kDisc:
+        return std::hypot(x - s.a, y - s.b) <= s.c - inset;
+    case WeaponIconShape::kRing:
+        return std::fabs(std::hypot(x - s.a, y - s.b) - s.c) <= s.d - inset;
+    case WeaponIconShape::kBox:
+        return std::fabs(x - s.a) <= s.c - inset && std::fabs(y - s.b) <= s.d - inset;
+    case WeaponIconShape::kStroke: {
+        const float dx = s.c - s.a, dy = s.d - s.b;
+        const float length2 = dx * dx + dy * dy;
+        const float t =
+            length2 > 0.0f ? std::fmin(1.0f, std::fmax(0.0f, ((x - s.a) * dx + (y - s.b) * dy) / length2)) : 0.0f;
+        return std::hypot(x - (s.a + t * dx), y - (s.b + t * dy)) <= s.e - inset;
+    }
+    case WeaponIconShape::kUpper:
+        return y <= s.b - inset && std::hypot(x - s.a, y - s.b) <= s.c - inset;
+    }
+    return false;
+}
+
+struct WeaponIcon
+{
+    uint8_t Sheet;                       // 1 to 3
+    uint8_t Frame;                       // 0 to 15
+    std::vector<WeaponIconShape> Shapes; // drawn in order, later over earlier
+};
+
+std::vector<WeaponIcon> WeaponIcons()
+{
+    using S = WeaponIconShape;
+    const IconInk grey{150, 155, 165}, dark{70, 75, 85}, white{245, 245, 245}, red{215, 45, 40}, green{60, 160, 60},
+        olive{110, 130, 60}, yellow{250, 210, 60}, orange{245, 140, 40}, blue{60, 110, 235}, brown{140, 90, 50},
+        tan{205, 170, 110}, purple{150, 80, 190}, cyan{120, 210, 240}, pink{240, 150, 170}, gold{250, 195, 40},
+        black{35, 35, 40};
+    return {
+        // Sheet 1.
+        {1,
+         0,
+         {{S::kBox, 16, 16, 7, 12, 0, blue}, {S::kBox, 16, 16, 7, 3, 0, grey}, {S::kBox, 16, 5, 5, 1.5f, 0, grey}}},
+        {1,
+         1,
+         {{S::kStroke, 3, 21, 29, 13, 1.6f, dark},
+          {S::kBox, 14, 13, 5, 2, 0, black},
+          {S::kStroke, 5, 22, 10, 27, 2, brown}}},
+        {1,
+         2,
+         {{S::kStroke, 16, 9, 21, 3, 1, tan},
+          {S::kDisc, 22, 3.5f, 2.5f, 0, 0, yellow},
+          {S::kBox, 16, 19, 5, 10, 0, red}}},
+        {1,
+         3,
+         {{S::kBox, 16, 8, 3, 3, 0, grey},
+          {S::kStroke, 19, 7, 25, 12, 1.2f, grey},
+          {S::kDisc, 16, 19, 9.5f, 0, 0, green}}},
+        {1,
+         4,
+         {{S::kDisc, 10, 12, 6, 0, 0, red},
+          {S::kDisc, 8, 20, 5, 0, 0, yellow},
+          {S::kDisc, 20, 17, 8.5f, 0, 0, orange}}},
+        {1,
+         5,
+         {{S::kDisc, 16, 16, 11, 0, 0, purple},
+          {S::kRing, 16, 16, 6, 1.5f, 0, white},
+          {S::kDisc, 16, 16, 2, 0, 0, white}}},
+        {1,
+         6,
+         {{S::kBox, 16, 22, 12, 4, 0, dark}, {S::kUpper, 16, 18, 8, 0, 0, grey}, {S::kDisc, 16, 13, 2.5f, 0, 0, red}}},
+        {1, 7, {{S::kStroke, 5, 27, 24, 8, 1.8f, brown}, {S::kDisc, 25, 7, 3.5f, 0, 0, grey}}},
+        {1,
+         8,
+         {{S::kStroke, 9, 28, 20, 8, 1.2f, tan},
+          {S::kStroke, 20, 8, 25, 4, 1.5f, grey},
+          {S::kStroke, 20, 8, 16, 4, 1.5f, grey}}},
+        {1,
+         9,
+         {{S::kUpper, 8, 22, 6, 0, 0, blue},
+          {S::kUpper, 20, 22, 6, 0, 0, blue},
+          {S::kUpper, 14, 14, 6, 0, 0, cyan},
+          {S::kBox, 16, 26, 14, 4, 0, blue}}},
+        {1,
+         10,
+         {{S::kStroke, 6, 16, 24, 16, 2.2f, green},
+          {S::kStroke, 25, 16, 17, 8, 2.2f, green},
+          {S::kStroke, 25, 16, 17, 24, 2.2f, green}}},
+        {1, 11, {{S::kStroke, 8, 4, 8, 29, 1.3f, brown}, {S::kBox, 17, 10, 9, 6, 0, white}}},
+        {1,
+         12,
+         {{S::kStroke, 4, 21, 24, 12, 3.5f, olive},
+          {S::kDisc, 27, 11, 3.5f, 0, 0, red},
+          {S::kBox, 12, 23, 2, 4, 0, dark}}},
+        {1,
+         13,
+         {{S::kStroke, 11, 22, 11, 28, 1.2f, black},
+          {S::kStroke, 20, 22, 20, 28, 1.2f, black},
+          {S::kDisc, 15, 18, 9, 0, 0, white},
+          {S::kDisc, 25, 13, 4.5f, 0, 0, black}}},
+        {1,
+         14,
+         {{S::kStroke, 5, 16, 27, 16, 2.5f, grey},
+          {S::kStroke, 15, 6, 15, 26, 2, grey},
+          {S::kStroke, 6, 12, 6, 20, 1.5f, grey}}},
+        {1, 15, {{S::kDisc, 16, 16, 11, 0, 0, gold}, {S::kBox, 16, 16, 2, 8, 0, red}, {S::kBox, 16, 16, 8, 2, 0, red}}},
+        // Sheet 2.
+        {2,
+         0,
+         {{S::kDisc, 10, 20, 6, 0, 0, green}, {S::kDisc, 22, 20, 6, 0, 0, green}, {S::kDisc, 16, 11, 6, 0, 0, olive}}},
+        {2,
+         1,
+         {{S::kBox, 16, 16, 14, 5, 0, orange},
+          {S::kDisc, 8, 16, 2, 0, 0, dark},
+          {S::kDisc, 16, 16, 2, 0, 0, dark},
+          {S::kDisc, 24, 16, 2, 0, 0, dark}}},
+        {2, 2, {{S::kBox, 16, 22, 6, 7, 0, red}, {S::kDisc, 16, 10, 6, 0, 0, pink}, {S::kBox, 16, 5, 6, 2, 0, black}}},
+        {2,
+         3,
+         {{S::kStroke, 6, 14, 15, 25, 0.8f, white},
+          {S::kStroke, 26, 14, 17, 25, 0.8f, white},
+          {S::kUpper, 16, 14, 11, 0, 0, red},
+          {S::kBox, 16, 27, 3, 3, 0, blue}}},
+        {2,
+         4,
+         {{S::kDisc, 11, 26, 3, 0, 0, orange},
+          {S::kDisc, 21, 26, 3, 0, 0, orange},
+          {S::kBox, 11, 14, 4, 9, 0, grey},
+          {S::kBox, 21, 14, 4, 9, 0, grey}}},
+        {2,
+         5,
+         {{S::kStroke, 5, 27, 23, 9, 1.2f, brown},
+          {S::kStroke, 5, 27, 9, 27, 1.5f, white},
+          {S::kDisc, 25, 7, 4, 0, 0, green}}},
+        {2,
+         6,
+         {{S::kStroke, 10, 28, 14, 20, 1.3f, dark},
+          {S::kStroke, 22, 28, 18, 20, 1.3f, dark},
+          {S::kStroke, 16, 14, 29, 9, 2, dark},
+          {S::kBox, 14, 15, 7, 6, 0, grey}}},
+        {2,
+         7,
+         {{S::kStroke, 8, 26, 20, 10, 2.5f, red},
+          {S::kDisc, 23, 6, 2.5f, 0, 0, yellow},
+          {S::kDisc, 27, 12, 2, 0, 0, yellow},
+          {S::kDisc, 17, 5, 2, 0, 0, yellow}}},
+        {2,
+         8,
+         {{S::kStroke, 3, 18, 28, 12, 1.5f, dark},
+          {S::kStroke, 3, 21, 28, 15, 1.5f, dark},
+          {S::kStroke, 4, 22, 9, 27, 2.5f, brown}}},
+        {2,
+         9,
+         {{S::kStroke, 8, 14, 3, 26, 2.5f, red},
+          {S::kDisc, 15, 18, 9, 0, 0, white},
+          {S::kDisc, 25, 13, 4.5f, 0, 0, black},
+          {S::kBox, 15, 11, 5, 1.5f, 0, yellow}}},
+        {2,
+         10,
+         {{S::kBox, 16, 18, 7, 11, 0, green}, {S::kBox, 16, 6, 3, 2, 0, grey}, {S::kDisc, 16, 18, 3, 0, 0, yellow}}},
+        {2, 12, {{S::kStroke, 16, 8, 16, 28, 1.5f, grey}, {S::kBox, 16, 6, 7, 2, 0, grey}}},
+        {2, 13, {{S::kStroke, 6, 26, 22, 10, 2, tan}, {S::kStroke, 16, 16, 23, 9, 3.2f, tan}}},
+        {2,
+         14,
+         {{S::kDisc, 8, 12, 4, 0, 0, yellow},
+          {S::kDisc, 11, 19, 4.5f, 0, 0, yellow},
+          {S::kDisc, 17, 23, 4.5f, 0, 0, yellow},
+          {S::kDisc, 24, 22, 4, 0, 0, yellow},
+          {S::kDisc, 6, 8, 2, 0, 0, brown}}},
+        {2,
+         15,
+         {{S::kBox, 16, 24, 6, 5, 0, yellow}, {S::kBox, 16, 13, 13, 3, 0, grey}, {S::kUpper, 16, 11, 6, 0, 0, green}}},
+        // Sheet 3.
+        {3,
+         1,
+         {{S::kBox, 16, 23, 8, 8, 0, purple}, {S::kDisc, 16, 11, 5.5f, 0, 0, pink}, {S::kDisc, 16, 6, 4, 0, 0, white}}},
+        {3, 2, {{S::kDisc, 16, 18, 12, 0, 0, pink}, {S::kDisc, 16, 8, 5, 0, 0, pink}, {S::kBox, 16, 19, 8, 2, 0, red}}},
+        {3,
+         3,
+         {{S::kRing, 16, 16, 9, 2, 0, cyan},
+          {S::kStroke, 25, 16, 21, 11, 2, cyan},
+          {S::kStroke, 7, 16, 11, 21, 2, cyan}}},
+        {3,
+         4,
+         {{S::kRing, 22, 10, 6, 1.3f, 0, red}, {S::kStroke, 4, 28, 18, 14, 3, grey}, {S::kDisc, 19, 13, 3, 0, 0, red}}},
+        {3,
+         5,
+         {{S::kRing, 11, 19, 7, 1.5f, 0, cyan},
+          {S::kRing, 22, 12, 5, 1.3f, 0, cyan},
+          {S::kRing, 23, 25, 3.5f, 1.2f, 0, cyan}}},
+        {3,
+         6,
+         {{S::kBox, 16, 16, 13, 3, 0, grey},
+          {S::kBox, 16, 16, 3, 13, 0, grey},
+          {S::kDisc, 16, 16, 9, 0, 0, grey},
+          {S::kDisc, 16, 16, 4, 0, 0, dark}}},
+        {3,
+         7,
+         {{S::kStroke, 5, 16, 27, 16, 2.5f, red},
+          {S::kStroke, 15, 6, 15, 26, 2, gold},
+          {S::kStroke, 6, 12, 6, 20, 1.5f, red}}},
+    };
+}
+
+int BuildWeaponIcons(const std::string& sheet, const char* output)
+{
+    if (sheet != "1" && sheet != "2" && sheet != "3")
+        return 1;
+    const uint8_t number = uint8_t(sheet[0] - '0');
+    const IconInk rim{25, 20, 20};
+    Picture p(128, 128);
+    for (const WeaponIcon& icon : WeaponIcons()) {
+        if (icon.Sheet != number)
+            continue;
+        const uint32_t x0 = (icon.Frame % 4u) * 32u, y0 = (icon.Frame / 4u) * 32u;
+        for (uint32_t y = 0; y < 32; ++y)
+            for (uint32_t x = 0; x < 32; ++x) {
+                const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
+                const IconInk* ink = nullptr;
+                for (const WeaponIconShape& shape : icon.Shapes)
+                    if (WeaponIconCovers(shape, fx, fy, 0.0f))
+                        ink = &shape.Ink;
+                if (ink == nullptr)
+                    for (const WeaponIconShape& shape : icon.Shapes)
+                        if (WeaponIconCovers(shape, fx, fy, -1.5f))
+                            ink = &rim;
+                if (ink == nullptr)
+                    continue;
+                uint8_t* t = &p.Texels[(size_t(y0 + y) * p.Width + x0 + x) * 4];
+                t[0] = ink->B;
+                t[1] = ink->G;
+                t[2] = ink->R;
+                t[3] = 255;
+            }
+    }
+    return WriteTga(p, output);
+}
+
 // The teams' flags: small pictures of simple shapes (bands, crosses, discs) in a few colours,
 // one per flag record's picture name. Each design answers the colour at (u, v), both 0 to 1 from
 // the top left; the flags are 2:1 so that they fill the waving cloth and the list's preview.
@@ -1491,6 +1750,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "zefscreens: unknown flag '%s'\n", argv[2]);
         return status;
     }
+    if (argc == 4 && std::string(argv[1]) == "weaponicons") {
+        const int status = BuildWeaponIcons(argv[2], argv[3]);
+        if (status == 1)
+            std::fprintf(stderr, "zefscreens: unknown weapon icon sheet '%s'\n", argv[2]);
+        return status;
+    }
     if (argc == 4 && std::string(argv[1]) == "teaminfo") {
         const int status = BuildTeamInfo(argv[2], argv[3]);
         if (status == 1)
@@ -1518,7 +1783,7 @@ int main(int argc, char** argv)
             "tally|powercounter|listarrows|listdivide|listnavigation|splodge|splodge2|"
             "landchanging|mission|handicapallies|pointer|telephone|ropetrail "
             "<out>, landtex <kind> <out>, "
-            "gradient <name> <out>, teaminfo 1|2|3 <out>, flag <name> <out>\n");
+            "gradient <name> <out>, teaminfo 1|2|3 <out>, weaponicons 1|2|3 <out>, flag <name> <out>\n");
         return 1;
     }
     const std::string kind = argv[1];
@@ -1532,7 +1797,7 @@ int main(int argc, char** argv)
             "tally|powercounter|listarrows|listdivide|listnavigation|splodge|splodge2|"
             "landchanging|mission|handicapallies|pointer|telephone|ropetrail "
             "<out>, landtex <kind> <out>, "
-            "gradient <name> <out>, teaminfo 1|2|3 <out>, flag <name> <out>\n");
+            "gradient <name> <out>, teaminfo 1|2|3 <out>, weaponicons 1|2|3 <out>, flag <name> <out>\n");
         return 1;
     }
     ZefSetErrorReportHook([](const char* text, void*) { std::fprintf(stderr, "zefscreens: %s", text); }, nullptr);

@@ -8,6 +8,7 @@
 #include "code/brantle/devtools/DebugService.h"
 #include "code/brantle/devtools/GrmTelnetService.h"
 #include "code/brantle/flow/AppRootService.h"
+#include "code/brantle/flow/DisplayChoice.h"
 #include "code/brantle/flow/FlowHelpers.h"
 #include "code/brantle/flow/LoadingScreen.h"
 #include "code/brantle/flow/MainServiceStartupLogicEntity.h"
@@ -420,6 +421,7 @@ void AppDataService::LoadPermanentBanks()
             // A save without the values keeps the window's default place.
             (void)ZNGetDataInt("SAVE.ScreenX", &place.ScreenX);
             (void)ZNGetDataInt("SAVE.ScreenY", &place.ScreenY);
+            (void)ZNApplySavedDisplayChoice(ZefGetApp()); // a change is made after this frame's tasks
             continue;
         }
         if (ZefFailed(ZNLoadBankEitherForm(name, uint8_t(bank))))

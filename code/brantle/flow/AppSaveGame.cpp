@@ -4,9 +4,11 @@
 
 #include "code/brantle/data/access/ZNDataBanks.h"
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/flow/DisplayChoice.h"
 #include "code/brantle/flow/FlowHelpers.h"
 #include "code/brantle/flow/InputMappingCheck.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
+#include "engine/kernel/app/Zef3dAppBase.h"
 #include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/kernel/dataresources/XDataResourceManager.h"
 #include "engine/platform/fs/PlatPaths.h"
@@ -223,6 +225,7 @@ void AppDataService::LoadSaveGameAndSettings()
     // A save without the values keeps the window's default place.
     (void)ZNGetDataInt("SAVE.ScreenX", &place.ScreenX);
     (void)ZNGetDataInt("SAVE.ScreenY", &place.ScreenY);
+    (void)ZNApplySavedDisplayChoice(ZefGetApp()); // a change is made after this frame's tasks
     if (language > kLanguageChinese)
         language = ZNUserLocaleLanguage();
     SetLanguage(language);

@@ -79,6 +79,11 @@ const ZefBitmapResourceRow kBitmaps[] = {
     {"HUD.Homing.Cursor.TR", kSectionObjects, 32, "HUD_HomingCornerTR.tga", 1, 1, kBitmapFrameCounts},
     {"HUD.Homing.Cursor.BL", kSectionObjects, 32, "HUD_HomingCornerBL.tga", 1, 1, kBitmapFrameCounts},
     {"HUD.Homing.Cursor.BR", kSectionObjects, 32, "HUD_HomingCornerBR.tga", 1, 1, kBitmapFrameCounts},
+    // The weapon panel's icons: three sheets of sixteen frames, four to a row, where the panel's
+    // grid names each weapon's.
+    {"HUD.WP.Icons1", kSectionObjects, 35, "HUD_WeaponIcons1.tga", 4, 4, kBitmapFrameCounts},
+    {"HUD.WP.Icons2", kSectionObjects, 35, "HUD_WeaponIcons2.tga", 4, 4, kBitmapFrameCounts},
+    {"HUD.WP.Icons3", kSectionObjects, 35, "HUD_WeaponIcons3.tga", 4, 4, kBitmapFrameCounts},
     // The HUD's figures: sixteen frames, four to a row, the digits 0 to 9, a star, a blank, a per-cent sign
     // and blanks; the glyph widths are the HUD service's.
     {"HUD.Font", kSectionObjects, 30, "HUD_Font.tga", 4, 4, kBitmapFrameCounts},

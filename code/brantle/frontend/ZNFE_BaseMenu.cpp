@@ -2,6 +2,7 @@
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/frontend/ZNFE_ActionMessage.h"
+#include "engine/runtime/log/ZefLog.h"
 
 #include <cstring>
 #include <vector>
@@ -67,6 +68,10 @@ void ZNFE_BaseMenu::Update(uint32_t time)
     if (m_SelectionApplied != 0 || !HasArrived())
         return;
     m_SelectionApplied = 1;
+    // From here on the menu takes the player's keys; the drive tests wait for this line.
+    if (m_MenuDescription != nullptr)
+        *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+            << "Menu " << m_MenuDescription->m_ItemName.c_str() << " takes input\n";
     std::string name;
     if (!m_PendingSelection.empty() && ResolveName(m_PendingSelection.c_str(), &name)) {
         ZNFE_BaseItem* item = FindItem(name.c_str());

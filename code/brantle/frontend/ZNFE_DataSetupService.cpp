@@ -154,6 +154,8 @@ void ZNFE_DataSetupService::SetupData(const char* p1, const char* p2)
         UpdateCustomiseFlags();
     } else if (verb == "SoundOptions") {
         SoundOptions(argument.c_str());
+    } else if (verb == "VideoOptions") {
+        VideoOptions(argument.c_str());
     } else if (verb == "ClearStats") {
         ClearAwardLists();
     } else {

@@ -11,6 +11,7 @@
 // test counts as 0 and a write to a missing value is lost (the bank lacks it). One instance while
 // the program runs. Main thread only.
 #include "code/brantle/data/shared/ZNSingleInstance.h"
+#include "code/brantle/flow/DisplayChoice.h"
 #include "engine/kernel/dataresources/XDataResource.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/Service.h"
@@ -47,7 +48,7 @@ public:
     ZefResult HandleMessage(TaskMessage* message) override;
     int32_t Update(uint32_t) override { return kTaskNoMoreUpdates; } // message driven only
 
-    // "ZNMsg.SetupData": "CustomiseMenu", "SoundOptions" with a verb, "ClearStats".
+    // "ZNMsg.SetupData": "CustomiseMenu", "SoundOptions" or "VideoOptions" with a verb, "ClearStats".
     void SetupData(const char* p1, const char* p2);
     // "ZNMsg.Request": "Menu", "RandomUint", "Leave", "Remove", "Credits", "Store", "Restore".
     void Request(const char* p1, const char* p2);
@@ -62,6 +63,12 @@ public:
     bool AccessoryRequest(const std::string& verb, const std::string& argument);
 
     void SoundOptions(const char* verb);
+    // The video rows of the sound and video menu: "Store" keeps the display and the saved choice
+    // as they are, "Display" writes the rows' texts, "Size" steps to the next window size,
+    // "FullScreen" toggles full screen (each changes the display at once and writes the choice
+    // into the save game's values; the menu's accept writes the save game), "Revert" puts back
+    // what "Store" kept. A missing or unknown verb does nothing.
+    void VideoOptions(const char* verb);
     void UpdateCustomiseFlags();
     void ClearAwardLists();
     void LeaveMenu(const std::string& menu);
@@ -109,4 +116,7 @@ private:
     bool m_CreditsToOptions = true;
 
     static inline SoundSet s_StoredSound;
+    // What "VideoOptions" "Store" kept: the display, and the saved choice (none when not made).
+    static inline ZNDisplayChoice s_StoredDisplay;
+    static inline ZNDisplayChoice s_StoredChoice;
 };

@@ -15,17 +15,19 @@ float HudQuadHeld(float v, float limit)
 
 } // namespace
 
-bool HudQuad::Create(uint8_t bin)
+bool HudQuad::Create(uint8_t bin, const char* picture)
 {
     m_Instance.Reset();
     XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
     ZefPtr<XGraphicalInstanceCore> made;
-    if (resources == nullptr || ZefFailed(resources->CreateInstance("HUD.Bar", made.Put(), bin, false)) || !made ||
+    if (resources == nullptr || picture == nullptr ||
+        ZefFailed(resources->CreateInstance(picture, made.Put(), bin, false)) || !made ||
         made->GetKind() != kResourceKindBitmap)
         return false;
     m_Instance = made;
     (void)m_Instance->SetVisible(m_Visible);
     SetColour(m_Colour);
+    SetFrame(m_Frame);
     Place(m_X, m_Y, m_Width, m_Height);
     return true;
 }
@@ -60,4 +62,11 @@ void HudQuad::SetVisible(bool visible)
     m_Visible = visible;
     if (m_Instance)
         (void)m_Instance->SetVisible(visible);
+}
+
+void HudQuad::SetFrame(uint8_t frame)
+{
+    m_Frame = frame;
+    if (m_Instance)
+        (void)static_cast<XBitmapInstance*>(m_Instance.Get())->SetFrame(frame); // a frame past the last is refused
 }

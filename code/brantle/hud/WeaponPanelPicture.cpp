@@ -44,11 +44,19 @@ bool WeaponPanelPicture::Build(float outer, float inner)
     m_Frame.SetVisible(false);
     for (int32_t k = 0; k < WeaponPanelView::kCells; ++k) {
         made = m_Buttons[k].Create(kWeaponPanelButtonBin) && made;
+        const WeaponPanelCell& entry = WeaponPanelGridCell(k / kWeaponPanelColumns, k % kWeaponPanelColumns);
+        if (entry.sheet >= 1 && entry.sheet <= 3) {
+            const std::string sheet = "HUD.WP.Icons" + std::to_string(entry.sheet);
+            // Without its sheet the weapon's name is shown instead.
+            (void)m_Icons[k].Create(kWeaponPanelLabelBin, sheet.c_str());
+            m_Icons[k].SetFrame(entry.frame);
+        }
         (void)m_Labels[k].Create(kWeaponPanelLabelBin);
         (void)m_Delays[k].Create(kWeaponPanelTopBin);
         float x = 0.0f, y = 0.0f;
         CellPosition(k / kWeaponPanelColumns, k % kWeaponPanelColumns, outer, inner, &x, &y);
         m_Buttons[k].Place(kHolderX + x, kHolderY + y, kButtonSize, kButtonSize);
+        m_Icons[k].Place(kHolderX + x, kHolderY + y, kIconSize, kIconSize);
         m_Delays[k].Place(kHolderX + x + 9.2742f, kHolderY + y - 9.2742f - 6.0f, 16.0f);
     }
     (void)m_Highlight.Create(kWeaponPanelHighlightBin);
@@ -69,6 +77,7 @@ void WeaponPanelPicture::Release()
 {
     for (int32_t k = 0; k < WeaponPanelView::kCells; ++k) {
         m_Buttons[k].Release();
+        m_Icons[k].Release();
         m_Labels[k].Release();
         m_Delays[k].Release();
     }
@@ -94,12 +103,15 @@ void WeaponPanelPicture::Show(const WeaponPanelView& view)
         const uint8_t a = cell.alpha;
         m_Buttons[k].SetColour(cell.available ? Color4ub{70, 110, 170, a} : Color4ub{40, 40, 48, 200});
         m_Buttons[k].SetVisible(true);
-        m_Labels[k].SetText(cell.available ? cell.label : std::string());
+        const bool icon = cell.available && m_Icons[k].IsMade();
+        m_Icons[k].SetColour({255, 255, 255, a});
+        m_Icons[k].SetVisible(icon);
+        m_Labels[k].SetText(cell.available && !icon ? cell.label : std::string());
         float x = 0.0f, y = 0.0f;
         CellPosition(k / kWeaponPanelColumns, k % kWeaponPanelColumns, m_Outer, m_Inner, &x, &y);
         m_Labels[k].PlaceSqueezed(kHolderX + x, kHolderY + y - 4.0f, cell.labelScale, WeaponPanelView::kLabelHeight);
         m_Labels[k].SetColours({255, 255, 255, a}, {200, 220, 255, a});
-        m_Labels[k].SetVisible(cell.available);
+        m_Labels[k].SetVisible(cell.available && !icon);
         m_Delays[k].SetText(cell.delay != 0 ? std::to_string(cell.delay) : std::string());
         m_Delays[k].SetColours(kWeaponPanelGold, kWeaponPanelWhite);
         m_Delays[k].SetVisible(cell.available && cell.delay != 0);
@@ -144,6 +156,7 @@ void WeaponPanelPicture::Hide()
     m_Frame.SetVisible(false);
     for (int32_t k = 0; k < WeaponPanelView::kCells; ++k) {
         m_Buttons[k].SetVisible(false);
+        m_Icons[k].SetVisible(false);
         m_Labels[k].SetVisible(false);
         m_Delays[k].SetVisible(false);
     }

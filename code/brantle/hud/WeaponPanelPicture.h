@@ -1,9 +1,10 @@
 #pragma once
 // WeaponPanelPicture: the weapon panel drawn in the HUD's 640 x 480 space from what the panel's
 // logic decided (WeaponPanelView): the armoury frame, a button per cell (faint when delayed or
-// blocked, dark when empty or unusable), the weapon's short name on its button, the delay over
-// delayed weapons, the highlight, the title, the highlighted weapon's name and count, and the
-// turn's seconds. The panel's own meshes and icon sheets are not in the data, so flat pictures and
+// blocked, dark when empty or unusable), the weapon's icon on its button (from the icon sheets
+// "HUD.WP.Icons1" to "HUD.WP.Icons3"; the weapon's name stands in where a sheet is missing), the
+// delay over delayed weapons, the highlight, the title, the highlighted weapon's name and count,
+// and the turn's seconds. The panel's own meshes are not in the data, so flat pictures and
 // "FE.Font" text stand in for them. Without a display it draws nothing.
 #include "code/brantle/data/weapons/WeaponPanelGrid.h"
 #include "code/brantle/hud/HudPanelBorder.h"
@@ -53,6 +54,7 @@ public:
     static constexpr float kFrameHalfWidth = 146.0f;
     static constexpr float kFrameHalfHeight = 205.0f;
     static constexpr float kButtonSize = 41.0f;
+    static constexpr float kIconSize = 32.0f;
 
     // Cell centre relative to the panel's middle, for the frame's outer and inner border widths.
     static void CellPosition(int32_t row, int32_t column, float outer, float inner, float* x, float* y);
@@ -62,9 +64,12 @@ public:
     void Release();
     void Show(const WeaponPanelView& view);
     void Hide();
+    // A cell's icon, for checks.
+    const HudQuad& GetIcon(int32_t cell) const { return m_Icons[size_t(cell)]; }
 
 private:
     std::array<HudQuad, WeaponPanelView::kCells> m_Buttons;
+    std::array<HudQuad, WeaponPanelView::kCells> m_Icons;
     std::array<HudTextLine, WeaponPanelView::kCells> m_Labels;
     std::array<HudTextLine, WeaponPanelView::kCells> m_Delays;
     HudArmouryBorder m_Frame;

@@ -53,6 +53,7 @@ const char* const kWeaponPanelInterestNames[] = {
     "Input.LeftMousePressed",
     "GameLogic.CreateBriefingBox",
     "Weapon.EnableWeaponChange",
+    "GameLogic.Turn.Ended",
 };
 
 MessageNameHandle gWeaponPanelPreSelected("Weapon.PreSelected", MessageNameHandle::kStatic);
@@ -275,6 +276,7 @@ ZefResult ZNWeaponPanelLogicEntity::HandleMessage(TaskMessage* message)
         // The choice waits while this machine's player sits in the pause menu.
         const bool paused = InputTranslationService::IsPauseMenuShown() && (IsLocalGame() || ZNIsCurrentTeamLocal());
         if (which == kOnTurnStarted) {
+            OnTurnChange();
             m_Allowed = true;
             m_Row = m_Column = 0;
         } else if (!paused) {
@@ -287,6 +289,8 @@ ZefResult ZNWeaponPanelLogicEntity::HandleMessage(TaskMessage* message)
     } else if (which == kOnEnableWeaponChange) {
         m_Allowed = true;
         return S_OK;
+    } else if (which == kOnTurnEnded) {
+        OnTurnChange();
     } else if (which < kInterestCount || ZNIsInterestMessage(message, m_SelectInterest)) {
         if (FrontEndService::GetCurrentPopUpLayer() == 0) // a pop-up takes the input
             (void)HandleInput(which, message);
@@ -343,7 +347,7 @@ bool ZNWeaponPanelLogicEntity::HandleInput(int32_t which, TaskMessage* message)
     case kOnMenuUp:
     case kOnMenuDown:
         if (m_Open)
-            MoveHighlight(which == kOnMenuUp ? -1 : (which == kOnMenuDown ? 1 : 0),
+            StepHighlight(which == kOnMenuUp ? -1 : (which == kOnMenuDown ? 1 : 0),
                           which == kOnMenuLeft ? -1 : (which == kOnMenuRight ? 1 : 0));
         return true;
     case kOnLeftMouse:
@@ -373,6 +377,16 @@ void ZNWeaponPanelLogicEntity::OnWeaponChosen(int32_t id)
         log->LogString(__FILE__, __LINE__, "ZNWeaponPanelLogicEntity MsgWeaponDelayedChanged->MsgWeaponSelected",
                        ZnWeaponName(uint32_t(id)), true);
     (void)ZNBroadcastMessage<TaskMessage>(gWeaponPanelPreSelected);
+}
+
+void ZNWeaponPanelLogicEntity::OnTurnChange()
+{
+    // A logic message at the same logical time on every machine, so the panel closes alike
+    // everywhere; the next turn's player (or the computer) starts without it.
+    m_PendingOpens = 0;
+    m_PendingCloses = 0;
+    if (m_Open)
+        Close();
 }
 
 void ZNWeaponPanelLogicEntity::Initialise()
@@ -459,6 +473,9 @@ void ZNWeaponPanelLogicEntity::Open()
             cell.alpha = kFaintAlpha;
         }
     }
+    // The highlight starts on a weapon the Grib can use (the first one) when its cell has none.
+    if (!IsCellAvailable(m_Row, m_Column))
+        (void)WeaponPanelFirstCell(&m_Row, &m_Column, [this](int32_t r, int32_t c) { return IsCellAvailable(r, c); });
     m_View.open = true;
     m_Open = true;
     RefreshWeaponText();
@@ -467,6 +484,7 @@ void ZNWeaponPanelLogicEntity::Open()
         input->SetOverride(InputTranslationService::kSlotWeaponPanel, "Menu");
     (void)ZNSetDataInt("WeaponPanel.Open", 1);
     (void)ZNRegisterInterest(this, "Input.Menu.Select", &m_SelectInterest);
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << "ZNWeaponPanelLogicEntity: the weapon panel opens\n";
     (void)ZNBroadcastMessage<TaskMessage>(gWeaponPanelOpened);
     Draw();
     *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << "ZNWeaponPanelLogicEntity: open\n";
@@ -485,17 +503,34 @@ void ZNWeaponPanelLogicEntity::Close()
     m_View.open = false;
     (void)ZNSetDataInt("WeaponPanel.Open", 0);
     Draw();
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << "ZNWeaponPanelLogicEntity: the weapon panel closes\n";
     (void)ZNBroadcastMessage<TaskMessage>(gWeaponPanelClosed);
     (void)ZNBroadcastMessage<TaskMessage>(gWeaponPanelHelpClose);
 }
 
 void ZNWeaponPanelLogicEntity::MoveHighlight(int32_t rowStep, int32_t columnStep)
 {
-    // Empty cells are not skipped: the highlight may rest on them.
+    // The mouse may rest on any cell; the menu keys step over empty ones (StepHighlight).
     m_Row = WeaponPanelWrap(m_Row, rowStep, kWeaponPanelRows);
     m_Column = WeaponPanelWrap(m_Column, columnStep, kWeaponPanelColumns);
     RefreshWeaponText();
     Draw();
+}
+
+bool ZNWeaponPanelLogicEntity::IsCellAvailable(int32_t row, int32_t column) const
+{
+    if (row < 0 || row >= kWeaponPanelRows || column < 0 || column >= kWeaponPanelColumns)
+        return false;
+    return m_View.cells[row * kWeaponPanelColumns + column].available;
+}
+
+void ZNWeaponPanelLogicEntity::StepHighlight(int32_t rowStep, int32_t columnStep)
+{
+    int32_t row = m_Row, column = m_Column;
+    WeaponPanelStepHighlight(&row, &column, rowStep, columnStep,
+                             [this](int32_t r, int32_t c) { return IsCellAvailable(r, c); });
+    if (row != m_Row || column != m_Column)
+        MoveHighlight(row - m_Row, column - m_Column);
 }
 
 void ZNWeaponPanelLogicEntity::PointAt(float x, float y)

@@ -55,6 +55,9 @@ public:
     void Close();
     // Moves the highlight by a row and a column step, wrapping at the grid's edges.
     void MoveHighlight(int32_t rowStep, int32_t columnStep);
+    // A menu key's move: to the next cell along the step's line that holds a weapon the Grib can
+    // use (WeaponPanelStepHighlight); the highlight stays when the line has none.
+    void StepHighlight(int32_t rowStep, int32_t columnStep);
     // Moves the highlight to the cell under the front end's mouse position.
     void PointAt(float x, float y);
     // Records the highlighted weapon's choice for the next logic tick, when it may be chosen.
@@ -88,12 +91,17 @@ private:
         kOnLeftMouse,
         kOnBriefingBox,
         kOnEnableWeaponChange,
+        kOnTurnEnded,
         kInterestCount
     };
 
     void Initialise();
     void CleanUp();
     void OnWeaponChosen(int32_t id);
+    // A turn ended or began: a panel left open closes at once and an open request of the old
+    // turn is dropped, whoever plays next.
+    void OnTurnChange();
+    bool IsCellAvailable(int32_t row, int32_t column) const;
     bool HandleInput(int32_t which, TaskMessage* message);
     uint32_t Now() const;
     void ShowCellHighlight();

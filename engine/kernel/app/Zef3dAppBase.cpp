@@ -5,6 +5,7 @@
 #include "engine/platform/time/PlatClock.h"
 #include "engine/platform/window/PlatWindow.h"
 #include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/runtime/system/ZefMainWindow.h"
 #include "engine/runtime/system/ZefTimer.h"
@@ -200,7 +201,38 @@ ZefResult Zef3dAppBase::Update(uint32_t elapsedMs)
         }
         m_DisplayFlags &= ~kDisplaySwitchPending;
     }
+    if (m_DisplayModePending) {
+        m_DisplayModePending = false;
+        ApplyDisplayMode();
+    }
     return S_OK;
+}
+
+bool Zef3dAppBase::RequestDisplayMode(uint32_t width, uint32_t height, bool fullScreen)
+{
+    if (width < 1 || width > kMaxDisplaySize || height < 1 || height > kMaxDisplaySize)
+        return false;
+    m_Width = width;
+    m_Height = height;
+    m_DisplayFlags = uint8_t(fullScreen ? m_DisplayFlags | kDisplayFullScreen : m_DisplayFlags & ~kDisplayFullScreen);
+    m_DisplayModePending = true;
+    return true;
+}
+
+void Zef3dAppBase::ApplyDisplayMode()
+{
+    const bool fullScreen = (m_DisplayFlags & kDisplayFullScreen) != 0;
+    (void)ZefGetLogStream(kZefLogEngineSet, kZefLogInformation)
+        ->Printf("Display mode %ux%u %s\r\n", m_Width, m_Height, fullScreen ? "full screen" : "windowed");
+    if (!m_pRenderManager)
+        return;
+    const XDisplaySettings settings = GetDisplaySettings();
+    (void)m_pRenderManager->SetDisplaySettings(&settings); // refused only for no record
+    // As for a full-screen switch: the devices are let go while the display is rebuilt. A
+    // display that cannot change stays as it was and says why.
+    (void)ReleaseDevices();
+    (void)m_pRenderManager->ChangeDisplay(fullScreen, true);
+    (void)RestoreDevices();
 }
 
 uint64_t Zef3dAppBase::RestFrame(uint32_t periodMs)

@@ -32,6 +32,8 @@ constexpr uint8_t kUpdateSecondFrame = 0x20;
 constexpr uint32_t kDisplayKindOpenGL = 2;
 // A frame advances the game by at most this much (before the time scale).
 constexpr uint32_t kMaxFrameMs = 100;
+// The largest display width or height the switches and the menus take.
+constexpr uint32_t kMaxDisplaySize = 16384;
 // The shell's own frame cap unless the game sets another: at most 250 frames a second.
 constexpr uint32_t kDefaultFrameCapMs = 4;
 // Frames that draw nothing (the render manager paused) are at least this far apart.
@@ -83,6 +85,17 @@ public:
     void RestWhileIdle(uint32_t capMs);
     // The display request from the fields.
     XDisplaySettings GetDisplaySettings() const;
+    // Asks for another display size and mode (sizes from 1 to kMaxDisplaySize; false and no
+    // change for others). The fields change at once; the render manager reopens the display
+    // with them after the frame's task update, where a full-screen switch is applied too.
+    bool RequestDisplayMode(uint32_t width, uint32_t height, bool fullScreen);
+    bool IsDisplayModePending() const { return m_DisplayModePending; }
+    // Which display values the user's own switches gave (kUserGave*); a display choice saved by
+    // the game gives way to them.
+    static constexpr uint8_t kUserGaveWidth = 0x01;
+    static constexpr uint8_t kUserGaveHeight = 0x02;
+    static constexpr uint8_t kUserGaveScreenMode = 0x04;
+    uint8_t GetUserDisplaySwitches() const { return m_UserDisplaySwitches; }
 
     bool IsRunning() const { return (m_AppFlags & kAppRunning) != 0; }
     float GetTimeScale() const { return m_TimeScale; }
@@ -108,6 +121,8 @@ protected:
     virtual bool CanRestBetweenFrames() const { return false; }
     // Creates the render manager (by class GUID) and the default camera.
     ZefResult CreateDisplay();
+    // Reopens the display with the fields' size and mode (a requested display mode).
+    void ApplyDisplayMode();
 
     float m_TimeScale = 1.0f;
     uint32_t m_AppFlags = kAppRunning;
@@ -134,6 +149,8 @@ protected:
     uint32_t m_RestPasses = 0; // passes since the last drawn frame at rest
     uint32_t m_UndrawnMs = 0;  // the frame time of those passes, for the next drawn frame
     uint64_t m_FrameStartMicros = 0;
+    bool m_DisplayModePending = false;
+    uint8_t m_UserDisplaySwitches = 0;
     bool m_RestedThisFrame = false;
     bool m_AtRest = false;
     bool m_CouldRest = false;           // whether the last frame's screen allowed a rest

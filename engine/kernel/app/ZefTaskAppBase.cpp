@@ -222,23 +222,56 @@ ZefResult ZefTaskAppBase::LoadConfig()
 {
     m_ConfigFilesRead.clear();
     m_ConfigDepth = 0;
+    m_UserDisplaySwitches = 0;
     if (const std::vector<std::string>* arguments = ZefGetArguments())
-        return ProcessSwitches(*arguments);
+        return ProcessArguments(*arguments);
     return ReadConfigFile(kZefDefaultConfigName);
+}
+
+namespace {
+bool IsConfigSwitch(const std::string& token)
+{
+    return token.compare(0, 8, "/CONFIG:") == 0 || token == "/CONFIG";
+}
+} // namespace
+
+ZefResult ZefTaskAppBase::HandleToken(const std::string& token)
+{
+    const size_t colon = token.find(':');
+    if (colon == std::string::npos)
+        return HandleOption(token.c_str(), nullptr) ? S_OK : S_FALSE;
+    const std::string name = token.substr(0, colon);
+    return HandleOption(name.c_str(), token.c_str() + colon + 1) ? S_OK : S_FALSE;
+}
+
+ZefResult ZefTaskAppBase::ProcessArguments(const std::vector<std::string>& arguments)
+{
+    // The configuration files give the defaults and the user's own switches are handled after
+    // them, so "/W:1280" on the command line beats "/W:800" in Default.cfg. The last "/CONFIG"
+    // of the list names the file (the one the program appends, so the command line cannot
+    // name another).
+    m_ConfigFile = "";
+    for (const std::string& token : arguments)
+        if (IsConfigSwitch(token))
+            (void)HandleToken(token);
+    ZefResult r = S_OK;
+    if (!m_ConfigFile.IsEmpty()) {
+        const std::string file = m_ConfigFile.c_str();
+        r = ReadConfigFile(file.c_str());
+    }
+    m_ReadingUserSwitches = true;
+    for (const std::string& token : arguments)
+        if (!IsConfigSwitch(token))
+            (void)HandleToken(token);
+    m_ReadingUserSwitches = false;
+    return r;
 }
 
 ZefResult ZefTaskAppBase::ProcessSwitches(const std::vector<std::string>& switches)
 {
     m_ConfigFile = "";
-    for (const std::string& token : switches) {
-        const size_t colon = token.find(':');
-        if (colon == std::string::npos) {
-            HandleOption(token.c_str(), nullptr);
-        } else {
-            const std::string name = token.substr(0, colon);
-            HandleOption(name.c_str(), token.c_str() + colon + 1);
-        }
-    }
+    for (const std::string& token : switches)
+        (void)HandleToken(token);
     if (m_ConfigFile.IsEmpty())
         return S_OK;
     const std::string next = m_ConfigFile.c_str();
@@ -310,13 +343,17 @@ bool ZefTaskAppBase::HandleOption(const char* name, const char* value)
     long number = 0;
     if (std::strcmp(name, "/WIN") == 0) {
         m_DisplayFlags &= ~kDisplayFullScreen;
+        NoteUserDisplaySwitch(kUserGaveScreenMode);
     } else if (std::strcmp(name, "/FS") == 0) {
         m_DisplayFlags |= kDisplayFullScreen;
+        NoteUserDisplaySwitch(kUserGaveScreenMode);
     } else if (std::strcmp(name, "/W") == 0 || std::strcmp(name, "/H") == 0) {
-        if (ParseDecimal(value, 1, 16384, number))
+        if (ParseDecimal(value, 1, 16384, number)) {
             (name[1] == 'W' ? m_Width : m_Height) = uint32_t(number);
-        else
+            NoteUserDisplaySwitch(name[1] == 'W' ? kUserGaveWidth : kUserGaveHeight);
+        } else {
             ZefReportErrorF("Switch %s needs a size from 1 to 16384\n", name);
+        }
     } else if (std::strcmp(name, "/LOG") == 0) {
         uint32_t mask = 0;
         if (value && ZefSucceeded(ZefLogMaskFromName(value, &mask)))

@@ -47,6 +47,9 @@ public:
     ZefResult ReadConfigFile(const char* name);
     // Handles a list of switches, then reads the configuration file the list named.
     ZefResult ProcessSwitches(const std::vector<std::string>& switches);
+    // The published argument list: reads the configuration file its last "/CONFIG" names
+    // first, then handles the user's other switches, which so win over the file's.
+    ZefResult ProcessArguments(const std::vector<std::string>& arguments);
     // Adds the telnet console's service for the switch "/TELNET" (value: the port, or null).
     void StartTelnet(const char* value);
 
@@ -74,6 +77,15 @@ protected:
     XString m_ConfigFile;
 
 private:
+    // One "name:value" switch to HandleOption; S_FALSE when nobody took it.
+    ZefResult HandleToken(const std::string& token);
+    void NoteUserDisplaySwitch(uint8_t bit)
+    {
+        if (m_ReadingUserSwitches)
+            m_UserDisplaySwitches |= bit;
+    }
+
     std::set<std::string> m_ConfigFilesRead;
     int m_ConfigDepth = 0;
+    bool m_ReadingUserSwitches = false;
 };

@@ -73,6 +73,43 @@ int32_t WeaponPanelWrap(int32_t index, int32_t step, int32_t count)
     return int32_t(moved < 0 ? moved + count : moved);
 }
 
+void WeaponPanelStepHighlight(int32_t* row, int32_t* column, int32_t rowStep, int32_t columnStep,
+                              const std::function<bool(int32_t row, int32_t column)>& stops)
+{
+    const int32_t down = rowStep > 0 ? 1 : (rowStep < 0 ? -1 : 0);
+    const int32_t across = columnStep > 0 ? 1 : (columnStep < 0 ? -1 : 0);
+    if (down == 0 && across == 0)
+        return;
+    const int32_t startRow = WeaponPanelWrap(*row, 0, kWeaponPanelRows);
+    const int32_t startColumn = WeaponPanelWrap(*column, 0, kWeaponPanelColumns);
+    int32_t r = startRow;
+    int32_t c = startColumn;
+    // Every cell of the line (a diagonal's cycle is shorter than the whole grid) is looked at once.
+    for (int32_t tries = 1; tries < kWeaponPanelRows * kWeaponPanelColumns; ++tries) {
+        r = WeaponPanelWrap(r, down, kWeaponPanelRows);
+        c = WeaponPanelWrap(c, across, kWeaponPanelColumns);
+        if (r == startRow && c == startColumn)
+            return;
+        if (stops(r, c)) {
+            *row = r;
+            *column = c;
+            return;
+        }
+    }
+}
+
+bool WeaponPanelFirstCell(int32_t* row, int32_t* column, const std::function<bool(int32_t row, int32_t column)>& stops)
+{
+    for (int32_t r = 0; r < kWeaponPanelRows; ++r)
+        for (int32_t c = 0; c < kWeaponPanelColumns; ++c)
+            if (stops(r, c)) {
+                *row = r;
+                *column = c;
+                return true;
+            }
+    return false;
+}
+
 void WeaponPanelCellUnderMouse(float x, float y, int32_t* row, int32_t* column)
 {
     // Cells are 46 units wide and 50 high from the grid's top left corner at y = 186; a position

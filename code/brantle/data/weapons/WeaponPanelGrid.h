@@ -5,6 +5,7 @@
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
 
 #include <cstdint>
+#include <functional>
 
 struct WeaponPanelCell
 {
@@ -22,6 +23,14 @@ constexpr int32_t kWeaponPanelColumns = 6;
 const WeaponPanelCell& WeaponPanelGridCell(int32_t row, int32_t column);
 // A row or column moved by the step, wrapping past either end (count cells in the line).
 int32_t WeaponPanelWrap(int32_t index, int32_t step, int32_t count);
+// Where a menu key takes the highlight from (row, column): the next cell along the step's line
+// (each step counts by its sign only), wrapping at the grid's edges, that `stops` accepts; the
+// cell stays where it is when no other cell of the line is accepted. So the keys pass over cells
+// that hold nothing to choose.
+void WeaponPanelStepHighlight(int32_t* row, int32_t* column, int32_t rowStep, int32_t columnStep,
+                              const std::function<bool(int32_t row, int32_t column)>& stops);
+// The first cell in reading order that `stops` accepts; false (cell untouched) when none is.
+bool WeaponPanelFirstCell(int32_t* row, int32_t* column, const std::function<bool(int32_t row, int32_t column)>& stops);
 // The cell under the front-end mouse position.
 void WeaponPanelCellUnderMouse(float x, float y, int32_t* row, int32_t* column);
 // The clock's whole seconds for the turn time left: rounded up, at most 99.

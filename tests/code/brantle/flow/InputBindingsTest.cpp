@@ -137,6 +137,7 @@ TEST_F(InputBindingsTest, TheDefaultControlsSendTheirMessagesInEveryGroup)
         {"Menu", "2 0 1 > Input.Menu.Select"},
         {"Menu", "2 1 1 > Input.QuitMovie.Pressed"},
         {"Menu", "5 2 1 > Input.ClosePanelPressed"},
+        {"Menu", "0 23 1 > Input.ClosePanelPressed"}, // the weapon panel's key closes it again
         {"Menu", "0 88 1 > Chat.ToggleConsole"},
         {"Menu", "0 211 1 > Input.Menu.Delete"}, // the on-screen keyboard's keys
         {"Menu", "0 58 1 > Input.Menu.Caps"},
@@ -149,6 +150,8 @@ TEST_F(InputBindingsTest, TheDefaultControlsSendTheirMessagesInEveryGroup)
         {"InGame", "0 50 1 > Input.ToggleManualCamera"},
         {"InGame", "0 87 1 > Input.F11Pressed"},
         {"InGame", "5 2 1 > Input.OpenPanelPressed"},
+        {"InGame", "0 23 1 > Input.OpenPanelPressed"}, // the weapon panel opens from the keyboard (I)
+        {"UtilityGirder", "0 23 1 > Input.OpenPanelPressed"},
         {"InGame", "0 15 1 > Input.GribSelectPressed"},
         {"InGame", "0 200 1 > Input.Jetpack.ForwardPressed"},
         {"InGame", "0 31 1 > Camera.ForwardPressed"}, // backward drives the camera forward

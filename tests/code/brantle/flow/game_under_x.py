@@ -86,8 +86,21 @@ class Game:
         return status, text
 
 
-def run_under_x(test_case, marker):
-    """The script's main: the program under test is the first argument."""
+def window_size(window_id):
+    """The window's (width, height) as xdotool reports it; None when it cannot say."""
+    found = subprocess.run(["xdotool", "getwindowgeometry", "--shell", window_id], capture_output=True, text=True,
+                           timeout=30)
+    if found.returncode != 0:
+        return None
+    fields = dict(line.split("=", 1) for line in found.stdout.split() if "=" in line)
+    try:
+        return int(fields["WIDTH"]), int(fields["HEIGHT"])
+    except (KeyError, ValueError):
+        return None
+
+
+def run_under_x(test_case, marker, screen="800x600x24"):
+    """The script's main: the program under test is the first argument; screen is the X server's."""
     program = os.path.abspath(sys.argv[1])
     if os.environ.get(marker) is None:
         if None in (shutil.which("xvfb-run"), shutil.which("xdotool")):
@@ -98,7 +111,7 @@ def run_under_x(test_case, marker):
             return 0
         env = dict(os.environ, **{marker: "1"})
         script = os.path.abspath(sys.modules["__main__"].__file__)
-        return subprocess.call(["xvfb-run", "-a", "-s", "-screen 0 800x600x24 -nolisten tcp", sys.executable,
+        return subprocess.call(["xvfb-run", "-a", "-s", "-screen 0 " + screen + " -nolisten tcp", sys.executable,
                                 script, program], env=env)
     test_case.program = program
     result = unittest.main(argv=sys.argv[:1], exit=False).result

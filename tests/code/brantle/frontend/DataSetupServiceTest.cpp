@@ -19,6 +19,7 @@
 #include "code/brantle/flow/teams/TeamControlService.h"
 #include "code/brantle/frontend/ZNFE_ActionMessage.h"
 #include "code/brantle/frontend/ZNFE_DataSetupService.h"
+#include "engine/kernel/app/ZefTaskAppBase.h"
 #include "engine/runtime/math/ZefRandom.h"
 
 #include <gtest/gtest.h>
@@ -118,6 +119,62 @@ protected:
     ZefPtr<DataSetupListener> m_Listener;
     ZefPtr<ZNFE_DataSetupService> m_Service;
 };
+
+// The video rows: each change asks the program for the display at once and keeps it as the
+// save game's choice; back puts the display and the choice as they were when the menu opened.
+TEST_F(DataSetupServiceTest, VideoVerbsChangeTheDisplayKeepTheChoiceAndRevert)
+{
+    for (const char* name : {"SAVE.ScreenW", "SAVE.ScreenH", "SAVE.FullScreen"})
+        AddValue(name, uint32_t(0));
+    for (const char* name : {"ZND.Video.Size", "ZND.Video.FullScreen"})
+        AddValue(name, "");
+    ZefTaskAppBase app; // the running program, 800 x 600 windowed, without a display
+    const auto video = [this](const char* verb) { Post(std::string("ZNMsg.SetupData^VideoOptions^") + verb); };
+    const auto saved = [] {
+        return std::to_string(ZNDataUintOr("SAVE.ScreenW", 9)) + "x" + std::to_string(ZNDataUintOr("SAVE.ScreenH", 9)) +
+               (ZNDataUintOr("SAVE.FullScreen", 9) != 0 ? " full" : " window");
+    };
+    video("Store");
+    video("Display");
+    EXPECT_EQ(Text("ZND.Video.Size"), "800 x 600");
+    EXPECT_EQ(Text("ZND.Video.FullScreen"), "Off");
+    EXPECT_FALSE(app.IsDisplayModePending());
+    EXPECT_EQ(saved(), "0x0 window");
+
+    const struct
+    {
+        const char* Verb;
+        uint32_t Width, Height;
+        bool FullScreen;
+        const char* Shown;
+    } steps[] = {
+        {"Size", 1024, 768, false, "1024 x 768"},  {"Size", 1280, 720, false, "1280 x 720"},
+        {"FullScreen", 1280, 720, true, "1280 x 720"}, {"Size", 1280, 1024, true, "1280 x 1024"},
+        {"Nonsense", 1280, 1024, true, "1280 x 1024"},
+    };
+    for (const auto& step : steps) {
+        video(step.Verb);
+        EXPECT_EQ(app.GetWidth(), step.Width) << step.Verb;
+        EXPECT_EQ(app.GetHeight(), step.Height) << step.Verb;
+        EXPECT_EQ((app.GetDisplayFlags() & kDisplayFullScreen) != 0, step.FullScreen) << step.Verb;
+        EXPECT_TRUE(app.IsDisplayModePending()) << step.Verb;
+        EXPECT_EQ(Text("ZND.Video.Size"), step.Shown) << step.Verb;
+        EXPECT_EQ(ZNDataUintOr("SAVE.ScreenW", 0), step.Width) << step.Verb;
+        EXPECT_EQ(ZNDataUintOr("SAVE.FullScreen", 9), step.FullScreen ? 1u : 0u) << step.Verb;
+    }
+    EXPECT_EQ(Text("ZND.Video.FullScreen"), "On");
+    // The largest size steps round to the smallest.
+    ASSERT_TRUE(app.RequestDisplayMode(1920, 1080, false));
+    video("Size");
+    EXPECT_EQ(app.GetWidth(), 640u);
+    // Back: the display and the save game's values as the menu found them.
+    video("Revert");
+    EXPECT_EQ(app.GetWidth(), 800u);
+    EXPECT_EQ(app.GetHeight(), 600u);
+    EXPECT_EQ(app.GetDisplayFlags() & kDisplayFullScreen, 0);
+    EXPECT_EQ(saved(), "0x0 window");
+    EXPECT_EQ(Text("ZND.Video.Size"), "800 x 600");
+}
 
 TEST_F(DataSetupServiceTest, SoundVerbsChangeTheValuesAndTheChangedFlagFollowsTheStoredSet)
 {

@@ -281,8 +281,10 @@ TEST_F(WeaponPanelFixture, TheHighlightWrapsAtTheEdgesAndFollowsTheMouse)
         EXPECT_EQ(m_Panel->GetColumn(), m.column);
     }
     EXPECT_EQ(m_Panel->GetHighlightedWeapon(), kWeaponAirstrike);
+    // The menu keys step over cells with nothing to choose: column 3 has none, so up stays.
     Send("Input.Menu.Up");
-    EXPECT_EQ(m_Panel->GetRow(), 1);
+    EXPECT_EQ(m_Panel->GetRow(), 2);
+    EXPECT_EQ(m_Panel->GetColumn(), 3);
     // The mouse: 46 units a column from the left, 50 a row down from 186; wild positions stay in.
     const struct
     {
@@ -295,6 +297,72 @@ TEST_F(WeaponPanelFixture, TheHighlightWrapsAtTheEdgesAndFollowsTheMouse)
         EXPECT_EQ(m_Panel->GetRow(), p.row);
         EXPECT_EQ(m_Panel->GetColumn(), p.column);
     }
+}
+
+// The Grib can use the bazooka (0, 0), grenades (1, 0), landmines (3, 0), the delayed sheep
+// (3, 2) and the girder (5, 4): the menu keys go from one to the next and never rest on a cell
+// that shows nothing.
+TEST_F(WeaponPanelFixture, TheMenuKeysStepOnlyOnWeaponsTheGribCanUse)
+{
+    OpenPanel();
+    const struct
+    {
+        const char* key;
+        int32_t row, column;
+    } presses[] = {
+        {"Input.Menu.Down", 1, 0}, {"Input.Menu.Down", 3, 0},  {"Input.Menu.Down", 0, 0},
+        {"Input.Menu.Up", 3, 0},   {"Input.Menu.Right", 3, 2}, {"Input.Menu.Right", 3, 0},
+        {"Input.Menu.Left", 3, 2}, {"Input.Menu.Up", 3, 2},    {"Input.Menu.Down", 3, 2},
+    };
+    for (const auto& p : presses) {
+        Send(p.key);
+        EXPECT_EQ(m_Panel->GetRow(), p.row) << p.key;
+        EXPECT_EQ(m_Panel->GetColumn(), p.column) << p.key;
+        EXPECT_TRUE(m_Panel->GetView().cells[p.row * kWeaponPanelColumns + p.column].available) << p.key;
+    }
+    // The delayed sheep may be looked at but not chosen: its name line says so.
+    EXPECT_EQ(m_Panel->GetView().name, "Delayed");
+    // Reaching the girder: row 5 from the bazooka's column is empty of usable weapons but for it.
+    MoveTo(5, 0);
+    Send("Input.Menu.Right");
+    EXPECT_EQ(m_Panel->GetColumn(), 4);
+}
+
+TEST_F(WeaponPanelFixture, ThePanelOpensOnAWeaponTheGribCanUse)
+{
+    ZNGetTeamInventory(1)->SetAmount(kWeaponBazooka, 0);
+    OpenPanel();
+    EXPECT_EQ(m_Panel->GetRow(), 1);
+    EXPECT_EQ(m_Panel->GetColumn(), 0);
+    EXPECT_EQ(m_Panel->GetHighlightedWeapon(), kWeaponGrenade);
+}
+
+// The turn's end closes the panel at once, whoever plays next, and an open request made in the
+// old turn does not open it in the new one.
+TEST_F(WeaponPanelFixture, TheTurnsEndClosesThePanel)
+{
+    WeaponPanelListener* closed = Listen("GameLogic.WeaponPanelClosed");
+    for (const char* end : {"GameLogic.Turn.Ended", "GameLogic.Turn.Started"}) {
+        OpenPanel();
+        Send(end);
+        EXPECT_FALSE(m_Panel->IsOpen()) << end;
+        EXPECT_EQ(ZNDataIntOr("WeaponPanel.Open", 1), 0) << end;
+        Beat();
+        EXPECT_FALSE(m_Panel->IsOpen()) << end;
+    }
+    EXPECT_EQ(closed->m_Heard, 2);
+    // Pressed in the turn's last moments: dropped with the turn.
+    Send("Input.OpenPanelPressed");
+    EXPECT_EQ(m_Panel->GetPendingOpens(), 1);
+    Send("GameLogic.Turn.Ended");
+    ZNGetTeamData(1)->SetIsAIControlled(true); // the computer plays next
+    Send("GameLogic.Turn.Started");
+    Beat();
+    EXPECT_FALSE(m_Panel->IsOpen());
+    EXPECT_EQ(m_Panel->GetPendingOpens(), 0);
+    // A closed panel takes the turn's end quietly.
+    Send("GameLogic.Turn.Ended");
+    EXPECT_EQ(closed->m_Heard, 2);
 }
 
 TEST_F(WeaponPanelFixture, TheClockShowsTheTurnSecondsRoundedUp)

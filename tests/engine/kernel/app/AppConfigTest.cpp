@@ -192,6 +192,101 @@ TEST(AppConfigTest, SwitchesComeFromTheListAndTheFilesItNames)
     }
 }
 
+// The user's own switches win over the configuration file's; the file still gives what the
+// user did not.
+TEST(AppConfigTest, TheUsersSwitchesWinOverTheFiles)
+{
+    struct Case
+    {
+        const char* Name;
+        std::vector<std::string> Arguments; // the entry's "/CONFIG:Default.cfg" last, as it builds them
+        uint32_t Width;
+        uint32_t Height;
+        bool FullScreen;
+        uint8_t UserGave;
+        const char* Seen;
+    };
+    constexpr uint8_t kW = ZefTaskAppBase::kUserGaveWidth;
+    constexpr uint8_t kH = ZefTaskAppBase::kUserGaveHeight;
+    constexpr uint8_t kMode = ZefTaskAppBase::kUserGaveScreenMode;
+    const Case cases[] = {
+        {"size from the command line",
+         {"/W:1280", "/H:1024", "/CONFIG:Default.cfg"},
+         1280,
+         1024,
+         true,
+         kW | kH,
+         "/CONFIG=Default.cfg /W=800 /H=600 /FS /W=1280 /H=1024"},
+        {"windowed from the command line, size from the file",
+         {"/WIN", "/CONFIG:Default.cfg"},
+         800,
+         600,
+         false,
+         kMode,
+         "/CONFIG=Default.cfg /W=800 /H=600 /FS /WIN"},
+        {"only the width given", {"/W:1024", "/CONFIG:Default.cfg"}, 1024, 600, true, kW, nullptr},
+        {"nothing given: all from the file", {"/CONFIG:Default.cfg"}, 800, 600, true, 0, nullptr},
+        {"a bad size keeps the file's and is not the user's",
+         {"/W:0", "/H:99999", "/CONFIG:Default.cfg"},
+         800,
+         600,
+         true,
+         0,
+         nullptr},
+        {"the later of two switches wins", {"/W:640", "/W:1600", "/CONFIG:Default.cfg"}, 1600, 600, true, kW, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ScratchFolder folder;
+        folder.Write("Default.cfg", "/W:800 /H:600\n/FS\n");
+        ZefPublishArguments(c.Arguments);
+        ErrorCapture errors;
+        {
+            ConfigApp app(folder.Path());
+            EXPECT_TRUE(ZefSucceeded(app.Init("ConfigTest")));
+            EXPECT_EQ(app.GetWidth(), c.Width);
+            EXPECT_EQ(app.GetHeight(), c.Height);
+            EXPECT_EQ((app.GetDisplayFlags() & kDisplayFullScreen) != 0, c.FullScreen);
+            EXPECT_EQ(app.GetUserDisplaySwitches(), c.UserGave);
+            if (c.Seen) {
+                EXPECT_EQ(app.m_Seen, c.Seen);
+            }
+            EXPECT_EQ(app.Shutdown(), S_OK);
+        }
+        ZefClearArguments();
+    }
+}
+
+// A display mode asked for at run time: checked, kept in the fields, pending until a frame.
+TEST(AppConfigTest, ADisplayModeRequestIsCheckedAndKept)
+{
+    ZefTaskAppBase app;
+    EXPECT_FALSE(app.IsDisplayModePending());
+    const struct
+    {
+        uint32_t Width;
+        uint32_t Height;
+    } refused[] = {{0, 600}, {800, 0}, {kMaxDisplaySize + 1, 600}, {800, kMaxDisplaySize + 1}};
+    for (const auto& size : refused) {
+        EXPECT_FALSE(app.RequestDisplayMode(size.Width, size.Height, true));
+        EXPECT_EQ(app.GetWidth(), 800u);
+        EXPECT_EQ(app.GetHeight(), 600u);
+        EXPECT_EQ(app.GetDisplayFlags() & kDisplayFullScreen, 0);
+        EXPECT_FALSE(app.IsDisplayModePending());
+    }
+    EXPECT_TRUE(app.RequestDisplayMode(1280, 1024, true));
+    EXPECT_EQ(app.GetDisplaySettings().Width, 1280u);
+    EXPECT_EQ(app.GetDisplaySettings().Height, 1024u);
+    EXPECT_EQ(app.GetDisplaySettings().FullScreen, 1);
+    EXPECT_TRUE(app.IsDisplayModePending());
+    EXPECT_TRUE(app.RequestDisplayMode(kMaxDisplaySize, 1, false));
+    EXPECT_EQ(app.GetDisplaySettings().FullScreen, 0);
+    // A frame applies it (here without a display to reopen).
+    (void)app.Update(0);
+    EXPECT_FALSE(app.IsDisplayModePending());
+    EXPECT_EQ(app.GetWidth(), kMaxDisplaySize);
+}
+
 // A file the user names by an absolute path outside the data is read as given.
 TEST(AppConfigTest, AFileNamedByAnAbsolutePathIsRead)
 {

@@ -1,0 +1,127 @@
+#!/usr/bin/env python3
+"""The window's size: the user's /W and /H win over Default.cfg's, and a size chosen in the sound
+and video menu is kept across a restart.
+
+The built game runs under an X server larger than the sizes asked for; keys are pressed in its
+window with xdotool, the game's log says when each menu takes input and when the display changes,
+and xdotool measures the game's windows.
+
+Usage: display_size_test.py PROGRAM   (run in the build folder that holds the built Data)
+Needs xvfb-run and xdotool (see game_under_x.py).
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+from game_under_x import Game, run_under_x, window_size
+
+MARKER = "BRANTLE_DISPLAY_SIZE_UNDER_X"
+MENU_READY = "FlowControlService::InitMainMenu done"
+LANGUAGE_TAKES_INPUT = "Menu SelectLanguage takes input"
+MAIN_TAKES_INPUT = "Menu MainMenu takes input"
+SOUND_MENU_TAKES_INPUT = "Menu SoundAndVideo takes input"
+BACK_AT_MAIN = "Create NEW Menu ZNFE.MainMenu (was ZNFE.SoundAndVideo)"
+CHOSEN_SIZE = "The display becomes 1024x768 windowed"
+ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT", "/NOSOUND"]
+
+
+def window_sizes(game):
+    """The sizes of the game's visible windows now."""
+    found = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(game.process.pid)],
+                           capture_output=True, text=True, timeout=30)
+    return [size for size in (window_size(w) for w in found.stdout.split()) if size is not None]
+
+
+def wait_for_window(game, size, seconds=60):
+    """Whether a window of the game has the size within the time."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if size in window_sizes(game):
+            return True
+        if game.process.poll() is not None:
+            return False
+        time.sleep(0.2)
+    return False
+
+
+def wait_for_count(game, line, count, seconds=60):
+    """Whether the log shows the line count times within the time."""
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        if game.text().count(line) >= count:
+            return True
+        if game.process.poll() is not None:
+            return False
+        time.sleep(0.05)
+    return False
+
+
+def save_path(folder):
+    for root, _, files in os.walk(folder):
+        if "SaveGame.zef" in files:
+            return os.path.join(root, "SaveGame.zef")
+    return None
+
+
+class DisplaySizeTest(unittest.TestCase):
+    program = None
+
+    def test_the_users_size_wins_over_default_cfg(self):
+        with tempfile.TemporaryDirectory() as user:
+            game = Game(self.program, ["/W:1280", "/H:1024"] + ARGUMENTS, user)
+            try:
+                self.assertTrue(game.wait_for(MENU_READY), game.text()[-3000:])
+                self.assertTrue(wait_for_window(game, (1280, 1024)), (window_sizes(game), game.text()[-3000:]))
+                self.assertNotIn((800, 600), window_sizes(game))
+            finally:
+                game.stop()
+
+    def test_a_size_chosen_in_the_menu_is_kept_after_a_restart(self):
+        with tempfile.TemporaryDirectory() as user:
+            game = Game(self.program, ARGUMENTS, user)
+            try:
+                self.assertTrue(game.wait_for(MENU_READY), game.text()[-3000:])
+                self.assertTrue(wait_for_window(game, (800, 600)), window_sizes(game))
+                # The first run asks for the language.
+                self.assertTrue(game.wait_for(LANGUAGE_TAKES_INPUT), game.text()[-3000:])
+                game.keys("Return")
+                self.assertTrue(wait_for_count(game, MAIN_TAKES_INPUT, 1), game.text()[-3000:])
+                # Down past the LAN game, the schemes and the tips to the controls; right to the sound.
+                game.keys("Down", "Down", "Down", "Down", "Right", "Return")
+                self.assertTrue(game.wait_for(SOUND_MENU_TAKES_INPUT), game.text()[-3000:])
+                # Four rows of sound, then the window size: the next size after 800 x 600.
+                game.keys("Down", "Down", "Down", "Down", "Return")
+                self.assertTrue(game.wait_for(CHOSEN_SIZE), game.text()[-3000:])
+                self.assertTrue(wait_for_window(game, (1024, 768)), window_sizes(game))
+                # Past full screen to accept, which writes the save game.
+                game.keys("Down", "Down", "Return")
+                self.assertTrue(game.wait_for(BACK_AT_MAIN), game.text()[-3000:])
+                self.assertTrue(wait_for_count(game, MAIN_TAKES_INPUT, 2), game.text()[-3000:])
+            finally:
+                status, text = game.stop()
+            self.assertEqual(status, 0, text[-3000:])
+            self.assertIsNotNone(save_path(user))
+
+            again = Game(self.program, ARGUMENTS, user)
+            try:
+                self.assertTrue(again.wait_for(CHOSEN_SIZE), again.text()[-3000:])
+                self.assertTrue(again.wait_for(MENU_READY), again.text()[-3000:])
+                self.assertTrue(wait_for_window(again, (1024, 768)), (window_sizes(again), again.text()[-3000:]))
+            finally:
+                again.stop()
+
+            # The user's switch still wins over the saved choice.
+            third = Game(self.program, ["/W:640", "/H:480"] + ARGUMENTS, user)
+            try:
+                self.assertTrue(third.wait_for(MENU_READY), third.text()[-3000:])
+                self.assertTrue(wait_for_window(third, (640, 480)), (window_sizes(third), third.text()[-3000:]))
+                self.assertNotIn(CHOSEN_SIZE, third.text())
+            finally:
+                third.stop()
+
+
+if __name__ == "__main__":
+    sys.exit(run_under_x(DisplaySizeTest, MARKER, screen="1600x1200x24"))
