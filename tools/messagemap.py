@@ -144,19 +144,25 @@ def mask_cpp(text):
 BLOCK_WORDS = {"else", "do", "try", "const", "override", "noexcept", "final", "namespace"}
 
 
+TYPE_HEAD = re.compile(r"\b(struct|class|enum|union|namespace)\b")
+
+
+def since_last(text, stops):
+    """The text after the last of the stop characters."""
+    return text[max(text.rfind(c) for c in stops) + 1:]
+
+
 def is_block_brace(code, i):
     """Whether the '{' at i opens a block of statements rather than an initialiser."""
     before = code[max(0, i - 200):i].rstrip()
-    if re.search(r"\bfor\s*\([^;{}]*:\s*$", before):
+    if before.endswith(":") and re.search(r"\bfor\s*\(", since_last(before, ";{}")):
         return False  # a range-for over a braced list
     if not before or before[-1] in ");}:":
         return True
-    word = re.search(r"(\w+)$", before)
+    word = re.search(r"(\w+)$", before[-30:])
     if word and word.group(1) in BLOCK_WORDS:
         return True
-    if re.search(r"\b(struct|class|enum|union|namespace)\b[^;{}()=]*$", before):
-        return True
-    return False
+    return bool(TYPE_HEAD.search(since_last(before, ";{}()=")))
 
 
 def is_type_or_namespace_brace(code, i):
@@ -345,6 +351,9 @@ class Source:
         return self.statement_end(i)
 
 
+CALLED = re.compile(r"((?:\w+\s*(?:::|\.|->)\s*)*\w+)$")
+
+
 def called_name(code, i):
     """The name called by the '(' at i: an identifier, perhaps qualified, template arguments dropped."""
     stripped = code[max(0, i - 200):i].rstrip()
@@ -356,7 +365,7 @@ def called_name(code, i):
                 break
             j -= 1
         stripped = stripped[:j].rstrip()
-    m = re.search(r"((?:\w+\s*(?:::|\.|->)\s*)*\w+)$", stripped)
+    m = CALLED.search(stripped[-120:])
     return re.sub(r"\s+", "", m.group(1)) if m else ""
 
 
@@ -622,7 +631,8 @@ class CppScanner:
                 return []
             header = source
         candidates = self.including(header.path) + [header]
-        return [other for other in candidates if other is not source and word.search(other.text)]
+        return [other for other in candidates
+                if other is not source and ident in other.text and word.search(other.text)]
 
     def follow_function(self, source, function, depth, seen):
         """What the callers of a function that returns a name do with it."""
@@ -713,7 +723,7 @@ def scan_lua(path, text, events):
         mentions.append(Mention(unescape(m.group(2)), "send", "%s:%d" % (path, code.count("\n", 0, m.start()) + 1),
                                 "level script " + m.group(1)))
     by_function = {event.replace(".", "_"): event for event in events}
-    for m in re.finditer(r"(?m)^\s*function\s+(\w+)\s*\(", code):
+    for m in re.finditer(r"(?m)^[ \t]*function\s+(\w+)\s*\(", code):
         event = by_function.get(m.group(1))
         if event:
             mentions.append(Mention(event, "handle", "%s:%d" % (path, code.count("\n", 0, m.start()) + 1),

@@ -1,0 +1,234 @@
+#!/usr/bin/env python3
+"""The message map: it follows names through handles, tables, loops and the returns of functions,
+reads the level scripts and the menu banks, and fails exactly on a handled name nothing sends, a
+sent name nothing handles and a used name the program does not register, unless an allow-list
+entry says why.
+
+Usage: messagemap_test.py SOURCE_ROOT
+"""
+import os
+import subprocess
+import sys
+import tempfile
+import textwrap
+import unittest
+
+ROOT = os.path.abspath(sys.argv[1]) if len(sys.argv) > 1 else os.path.dirname(os.path.dirname(os.path.dirname(
+    os.path.dirname(os.path.abspath(__file__)))))
+TOOL = os.path.join(ROOT, "tools", "messagemap.py")
+
+CATALOGUE = textwrap.dedent('''\
+    const char* const kZNCoreMessageNames[] = {
+        "Plain.Sent", "Plain.Heard", "Handle.Msg", "Table.One", "Table.Two", "Script.Request",
+        "Menu.Action", "Returned.Name", "Event.Happened", "Loop.Msg", "Unused.Name",
+        "Planted.NeverSent", "Planted.NeverHandled", "Allowed.NeverSent",
+        nullptr,
+    };
+    const char* const kZNFrontEndMessageNames[] = {nullptr};
+    const char* const kZNLobbyMessageNames[] = {nullptr};
+    const char* const kZNNetworkMessageNames[] = {nullptr};
+    const char* const kZNOnlineLinkMessageNames[] = {nullptr};
+    const char* const kZNLevelScriptEvents[] = {"Event.Happened", nullptr};
+    const char* const kZNLevelScriptTimers[] = {nullptr};
+    ''')
+
+# Every way the game's code sends and hears names, each name with a sender and a handler.
+SENDER = textwrap.dedent('''\
+    namespace {
+    MessageNameHandle s_Sent("Plain.Sent", MessageNameHandle::kStatic);
+    // ZNBroadcastMessage<TaskMessage>(s_Commented) is no send: "Unused.Name"
+    const char* const kLoopNames[] = {"Loop.Msg"};
+    } // namespace
+    void Send()
+    {
+        ZNBroadcastMessage<TaskMessage>(s_Sent);
+        ZNFE_PostActionMessage("Plain.Heard$text");
+        static MessageNameHandle s_Handle("Handle.Msg", MessageNameHandle::kStatic);
+        if (TaskMessage* m = ZefNewMessage<TaskMessage>(uint16_t(s_Handle.GetId(true))))
+            (void)MessageRegistrationService::SendMessage(m);
+        for (const char* name : kLoopNames)
+            PostNamed(name);
+        const int32_t id = ZNFindMessageId("Table.One");
+        RelayAt(id, 20);
+        BroadcastPlain("Table.Two");
+        BroadcastPlain(ReturnedName());
+        BroadcastPlain("Event.Happened");
+    }
+    ''')
+
+HANDLER = textwrap.dedent('''\
+    namespace {
+    const char* const kHandledInterests[] = {"Table.One", "Table.Two"};
+    MessageNameHandle s_Heard("Plain.Heard", MessageNameHandle::kStatic);
+    const char* ReturnedName()
+    {
+        return "Returned.Name";
+    }
+    } // namespace
+    void Start(Task* task)
+    {
+        for (size_t i = 0; i < 2; ++i)
+            (void)ZNRegisterInterest(task, kHandledInterests[i], &holders[i]);
+        (void)ZNRegisterInterest(task, "Plain.Sent", &holder);
+        (void)ZNRegisterInterest(task, "Script.Request", &holder);
+        (void)ZNRegisterInterest(task, "Menu.Action", &holder);
+        for (auto [name, held] : {std::pair{"Loop.Msg", &a}, std::pair{"Handle.Msg", &b}})
+            (void)ZNRegisterInterest(task, name, held);
+    }
+    int Handle(TaskMessage* message)
+    {
+        const int id = message->GetId();
+        if (ZefIsMessage(id, s_Heard))
+            return 1;
+        const int32_t returned = ZNFindMessageId(ReturnedName());
+        if (id == returned)
+            return 2;
+        return 0;
+    }
+    ''')
+
+SCRIPT = textwrap.dedent('''\
+    -- SendMessage("Planted.NeverHandled") in a comment sends nothing
+    function Event_Happened()
+        SendMessage("Script.Request")
+    end
+    ''')
+
+MENU = textwrap.dedent('''\
+    <?xml version='1.0' ?>
+    <zefArchive>
+      <zefObjects>
+        <ZNFE_MenuButtonDesc id='1'>
+          <Messages_Selected>Menu.Action#3</Messages_Selected>
+        </ZNFE_MenuButtonDesc>
+      </zefObjects>
+    </zefArchive>
+    ''')
+
+ALLOW = textwrap.dedent('''\
+    # planted
+    never-sent Allowed.NeverSent: a planted name that may stay unsent
+    ''')
+
+
+class PlantedTree:
+    def __init__(self, extra=None, allow=ALLOW):
+        self.tmp = tempfile.TemporaryDirectory()
+        root = self.tmp.name
+        files = {
+            "code/brantle/data/shared/ZNMessageCatalogue.cpp": CATALOGUE,
+            "code/brantle/rules/Sender.cpp": SENDER,
+            "code/brantle/rules/Handler.cpp": HANDLER,
+            "Data/scripts/level.lua": SCRIPT,
+            "Data/Tweak/MenuTwk.xml": MENU,
+            "code/brantle/rules/Allowed.cpp": 'void H(Task* t) { ZNRegisterInterest(t, "Allowed.NeverSent", &h); }\n',
+        }
+        if allow is not None:
+            files["tools/messagemap_allow.txt"] = allow
+        files.update(extra or {})
+        for path, text in files.items():
+            full = os.path.join(root, path)
+            os.makedirs(os.path.dirname(full), exist_ok=True)
+            with open(full, "w") as f:
+                f.write(text)
+        self.root = root
+
+    def run(self, *args):
+        return subprocess.run([sys.executable, TOOL] + list(args) + ["--source", self.root],
+                              capture_output=True, text=True)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.tmp.cleanup()
+
+
+def problems(stdout):
+    return sorted(line for line in stdout.splitlines() if not line.startswith(("note:", "messagemap:")))
+
+
+class MessageMapTest(unittest.TestCase):
+    def test_every_way_of_sending_and_handling_is_followed(self):
+        with PlantedTree() as tree:
+            result = tree.run("check")
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+            self.assertEqual(problems(result.stdout), [])
+            self.assertNotIn("not judged", result.stdout)
+
+    def test_map_names_senders_handlers_and_the_outside(self):
+        with PlantedTree() as tree:
+            result = tree.run("map")
+            self.assertEqual(result.returncode, 0, result.stderr)
+            text = result.stdout
+            self.assertIn("Menu.Action\n  sent by    Data/Tweak/MenuTwk.xml:5 (menu data Messages_Selected)", text)
+            self.assertIn("Script.Request\n  sent by    Data/scripts/level.lua:3 (level script SendMessage)", text)
+            self.assertIn("handled by Data/scripts/level.lua:2 (level script function Event_Happened)", text)
+            self.assertIn("outside    level script", text)
+            self.assertIn("  sent by    code/brantle/rules/Sender.cpp:8 (ZNBroadcastMessage)", text)
+            self.assertIn("  handled by code/brantle/rules/Handler.cpp:22 (ZefIsMessage)", text)
+            self.assertIn("note       never sent: a planted name that may stay unsent", text)
+            self.assertIn("registered, neither sent nor handled:\n  Planted.NeverHandled\n  Planted.NeverSent\n"
+                          "  Unused.Name\n", text)
+
+    def test_markdown_written_to_a_file(self):
+        with PlantedTree() as tree:
+            out = os.path.join(tree.root, "map.md")
+            result = tree.run("map", "--markdown", "--output", out)
+            self.assertEqual(result.returncode, 0, result.stderr)
+            with open(out) as f:
+                text = f.read()
+            self.assertTrue(text.startswith("# Message map\n"))
+            self.assertIn("## Returned.Name\n", text)
+            self.assertFalse(os.path.exists(out + ".tmp"))
+
+    def test_planted_faults_fail_and_name_the_place(self):
+        cases = [
+            # (planted file, its text, the problem reported)
+            ("code/brantle/hud/Planted.cpp",
+             'void P(Task* t) { (void)ZNRegisterInterest(t, "Planted.NeverSent", &h); }\n',
+             'code/brantle/hud/Planted.cpp:1: "Planted.NeverSent" is handled but sent from nowhere'),
+            ("code/brantle/hud/Planted.cpp",
+             'MessageNameHandle s_P("Planted.NeverHandled", MessageNameHandle::kStatic);\n'
+             'void P() { ZNBroadcastMessage<TaskMessage>(s_P); }\n',
+             'code/brantle/hud/Planted.cpp:2: "Planted.NeverHandled" is sent but handled nowhere'),
+            ("Data/scripts/planted.lua", 'SendIntMessage("Planted.NeverHandled", 2)\n',
+             'Data/scripts/planted.lua:1: "Planted.NeverHandled" is sent but handled nowhere'),
+            ("code/brantle/hud/Planted.cpp",
+             'void P(Task* t) { ZNRegisterInterest(t, "Plain.Snet", &h); }\n',
+             'code/brantle/hud/Planted.cpp:1: "Plain.Snet" is used but the program does not register it'),
+        ]
+        for path, text, expected in cases:
+            with self.subTest(path=path, expected=expected), PlantedTree({path: text}) as tree:
+                result = tree.run("check")
+                self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+                self.assertIn(expected, problems(result.stdout))
+
+    def test_an_allow_list_entry_that_is_no_longer_needed_fails(self):
+        planted = {"code/brantle/hud/Planted.cpp": 'void P() { BroadcastPlain("Allowed.NeverSent"); }\n'}
+        with PlantedTree(planted) as tree:
+            result = tree.run("check")
+            self.assertEqual(result.returncode, 1)
+            self.assertIn('allow-list: "Allowed.NeverSent" is sent now; drop its never-sent entry '
+                          '(a planted name that may stay unsent)', result.stdout)
+
+    def test_broken_allow_list_and_tree(self):
+        with PlantedTree(allow="never-sent Allowed.NeverSent\n") as tree:
+            result = tree.run("check")
+            self.assertEqual(result.returncode, 2)
+            self.assertIn("messagemap_allow.txt:1", result.stderr)
+        with tempfile.TemporaryDirectory() as empty:
+            result = subprocess.run([sys.executable, TOOL, "check", "--source", empty], capture_output=True, text=True)
+            self.assertEqual(result.returncode, 2)
+            os.makedirs(os.path.join(empty, "code"))
+            result = subprocess.run([sys.executable, TOOL, "check", "--source", empty], capture_output=True, text=True)
+            self.assertEqual(result.returncode, 2)
+            self.assertIn("no message catalogue", result.stderr)
+
+    def test_the_tree_passes(self):
+        result = subprocess.run([sys.executable, TOOL, "check", "--source", ROOT], capture_output=True, text=True)
+        self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+
+
+if __name__ == "__main__":
+    unittest.main(argv=sys.argv[:1])
