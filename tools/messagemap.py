@@ -62,11 +62,14 @@ OUTSIDE_CODE = (
 # Calls whose name tells what a name given to them is for. Checked from the innermost call out.
 HANDLE_CALLS = re.compile(r"Interest|IsMessage|MessageIs|^Equals$|^Matches$|^Heard|^Handles?[A-Z]?|WhichInterest"
                           r"|^IsEvent|^Is[A-Z]\w*Message$")
-SEND_CALLS = re.compile(r"Send|Broadcast|Post|Relay|NewMessage|^Record\w*Message$|Forward|^Mapped$|Mapping$"
+SEND_CALLS = re.compile(r"Send|Broadcast|Post|Relay|NewMessage|^Record\w*Message$|Forward|^Mapped$|Mappings?$"
+                        r"|^(Task|Int|Float|Pointer|Vector|TwoInt|TwoFloat|TwoText)Message$"
                         r"|^FixedMouseButton$|^FixedPadButton$|^MouseMovement$|^Comment$|^Notify|^Emit|^Fire[A-Z]\w*Event$"
                         r"|SetActions$|^DetectionPost$|^ExecPost|^LanPost$|^PostText$|^AppendWeaponMessage$|^SetUp(Set|Broadcast)")
 # Arguments that name something other than a message: the input mapping a control looks up.
 KEY_ARGUMENTS = {"Mapped": 2, "Control": 2}
+# A statement that stores what follows its first plain '=' (T x = ..., x->y = ..., a[i] = ...).
+ASSIGNMENT = re.compile(r"^\s*(?:[\w:<>*&,\s]|->|\.)*?((?:\w+\s*(?:\.|->)\s*)*\w+)\s*(?:\[[^\]]*\]\s*)?=(?!=)")
 # Tables whose uses the tool cannot follow are judged by their names.
 HANDLE_TABLE = re.compile(r"Interest|Handler|Handled|Heard|Hears|Listen")
 SEND_TABLE = re.compile(r"Sent|Send|Post|Broadcast|Actions")
@@ -515,7 +518,18 @@ class CppScanner:
                 if SEND_CALLS.search(call):
                     return [("send", where, call)]
                 if call in ("for", "if", "while", "switch"):
+                    # if (const int16_t id = handle.GetId(true); id != -1) { ...uses of id... }
+                    stored = ASSIGNMENT.match(code[frame.pos + 1:pos])
+                    if stored:
+                        close = source.close_of(frame.pos)
+                        return self.follow(source, stored.group(1).split(".")[-1].split(">")[-1], pos, depth, seen,
+                                           scope=(pos, source.body_after(close)))
                     break
+                if frame is frames[0]:
+                    # A function of this file given the name: what it does with its parameter.
+                    roles = self.follow_argument(source, call, source.argument_index(frame.pos, pos), depth, seen)
+                    if roles:
+                        return roles
                 continue
             # An initialiser: the table (or the object) it builds.
             if frame.name and frame.name not in ("return",) and not (n + 1 < len(frames) and frames[n + 1].kind == "init"):
@@ -532,15 +546,15 @@ class CppScanner:
         if re.search(r"(==|!=)\s*$", prefix) or re.match(r"\s*(?:(?:\.|->)\s*\w+\s*(?:\([^()]*\))?\s*)*(==|!=)", suffix):
             if re.search(r"GetId|[Ii]d\b|message|Message", statement):
                 return [("handle", where, "id comparison")]
-            if re.search(r"strcmp|==", statement):
+            if re.search(r"strcmp|\bname\s*[!=]=|[!=]=\s*name\b", statement):
                 return [("handle", where, "name comparison")]
         # A use read through the handle: x.GetId(...) or x.GetName() inside a call judged above.
         if re.search(r"\breturn\b", prefix):
             function = source.function_of(pos)
             if function:
                 return self.follow_function(source, function, depth, seen)
-        assigned = re.search(r"((?:\w+\s*(?:\.|->)\s*)*\w+)\s*(?:\[[^\]]*\]\s*)?=\s*[^=]*$", prefix)
-        if assigned and not re.search(r"[=!<>]=\s*[^=]*$", prefix[assigned.start():]):
+        assigned = ASSIGNMENT.match(prefix)
+        if assigned:
             target = re.split(r"\.|->", re.sub(r"\s+", "", assigned.group(1)))[-1]
             return self.follow(source, target, pos, depth, seen)
         loop = re.search(r"\bfor\s*\(\s*[^;:()]*?(\w+)\s*:\s*$", prefix)
@@ -552,6 +566,28 @@ class CppScanner:
     def declared_before(code, pos):
         m = re.search(r"(\w+)\s*$", code[max(0, pos - 200):pos])
         return m.group(1) if m else ""
+
+    def follow_argument(self, source, function, index, depth, seen):
+        """What a function defined in this file does with its parameter at the index."""
+        if depth > 4 or not re.match(r"\w+$", function) or function in NEUTRAL_CALLS:
+            return []
+        code = source.code
+        roles = []
+        for m in re.finditer(r"(?<![\w.>])(?:\w+\s*::\s*)?" + re.escape(function) + r"\s*\(", code):
+            close = source.close_of(m.end() - 1)
+            body = re.match(r"\s*(?:const\s*)?(?:noexcept\s*)?(?:override\s*)?\{", code[close + 1:close + 80])
+            if not body:
+                continue
+            parameters = split_arguments(code[m.end():close])
+            if index >= len(parameters):
+                continue
+            name = re.search(r"(\w+)\s*(?:=[^,]*)?$", parameters[index].strip())
+            if not name:
+                continue
+            start = close + 1 + body.end() - 1
+            roles.extend(self.follow(source, name.group(1), start, depth + 1, seen,
+                                     scope=(start, source.close_of(start))))
+        return roles
 
     def follow_table(self, source, ident, bound_at, depth, seen):
         """A table of names: what its uses do, or failing that what its name says it holds."""
@@ -655,6 +691,21 @@ class CppScanner:
             end = other.close_of(m.end() - 1) + 1
             roles.extend(self.judge(other, m.start(), end - m.start(), depth + 1, seen))
         return roles
+
+
+def split_arguments(text):
+    """The arguments of a call or the parameters of a definition, split at the top-level commas."""
+    parts, depth, last = [], 0, 0
+    for i, c in enumerate(text):
+        if c in "([{<":
+            depth += 1
+        elif c in ")]}>":
+            depth -= 1
+        elif c == "," and depth == 0:
+            parts.append(text[last:i])
+            last = i + 1
+    parts.append(text[last:])
+    return parts
 
 
 def balanced(code, start):
