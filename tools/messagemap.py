@@ -66,6 +66,8 @@ SEND_CALLS = re.compile(r"Send|Broadcast|Post|Relay|NewMessage|^Record\w*Message
                         r"|^(Task|Int|Float|Pointer|Vector|TwoInt|TwoFloat|TwoText)Message$"
                         r"|^FixedMouseButton$|^FixedPadButton$|^MouseMovement$|^Comment$|^Notify|^Emit|^Fire[A-Z]\w*Event$"
                         r"|SetActions$|^DetectionPost$|^ExecPost|^LanPost$|^PostText$|^AppendWeaponMessage$|^SetUp(Set|Broadcast)")
+# A message record declared with its id: "SomeMessage name(" before the '('.
+RECORD_DECLARATION = re.compile(r"\b(\w*Message)\s+\w+\s*$")
 # Arguments that name something other than a message: the input mapping a control looks up.
 KEY_ARGUMENTS = {"Mapped": 2, "Control": 2}
 # A statement that stores what follows its first plain '=' (T x = ..., x->y = ..., a[i] = ...).
@@ -515,6 +517,15 @@ class CppScanner:
                     return [(None, where, "the input mapping's name, a key in the data")]
                 if HANDLE_CALLS.search(call):
                     return [("handle", where, call)]
+                if call.endswith("MessageId") and frame is frames[0]:
+                    # GetLandMessageId(handle, &id): what is done with the id.
+                    out = re.search(r",\s*&\s*(\w+)\s*$", code[frame.pos + 1:source.close_of(frame.pos)])
+                    if out:
+                        return self.follow(source, out.group(1), source.close_of(frame.pos), depth, seen)
+                record = RECORD_DECLARATION.search(code[max(0, frame.pos - 120):frame.pos])
+                if record:
+                    # DamageImpulseMessage blow(id, ...): a message record built with the name's id.
+                    return [("send", where, record.group(1))]
                 if SEND_CALLS.search(call):
                     return [("send", where, call)]
                 if call in ("for", "if", "while", "switch"):
@@ -546,7 +557,9 @@ class CppScanner:
         if re.search(r"(==|!=)\s*$", prefix) or re.match(r"\s*(?:(?:\.|->)\s*\w+\s*(?:\([^()]*\))?\s*)*(==|!=)", suffix):
             if re.search(r"GetId|[Ii]d\b|message|Message", statement):
                 return [("handle", where, "id comparison")]
-            if re.search(r"strcmp|\bname\s*[!=]=|[!=]=\s*name\b", statement):
+            # A literal compared with a text is a dispatch on the name; a followed name only when
+            # the statement says it compares names.
+            if depth == 0 or re.search(r"strcmp|\bname\s*[!=]=|[!=]=\s*name\b", statement):
                 return [("handle", where, "name comparison")]
         # A use read through the handle: x.GetId(...) or x.GetName() inside a call judged above.
         if re.search(r"\breturn\b", prefix):
