@@ -21,7 +21,7 @@ CATALOGUE = textwrap.dedent('''\
     const char* const kZNCoreMessageNames[] = {
         "Plain.Sent", "Plain.Heard", "Handle.Msg", "Table.One", "Table.Two", "Script.Request",
         "Menu.Action", "Returned.Name", "Event.Happened", "Loop.Msg", "Unused.Name",
-        "Planted.NeverSent", "Planted.NeverHandled", "Allowed.NeverSent",
+        "Planted.NeverSent", "Planted.NeverHandled", "Allowed.NeverSent", "Param.Msg", "Record.Msg",
         nullptr,
     };
     const char* const kZNFrontEndMessageNames[] = {nullptr};
@@ -38,6 +38,12 @@ SENDER = textwrap.dedent('''\
     MessageNameHandle s_Sent("Plain.Sent", MessageNameHandle::kStatic);
     // ZNBroadcastMessage<TaskMessage>(s_Commented) is no send: "Unused.Name"
     const char* const kLoopNames[] = {"Loop.Msg"};
+    MessageNameHandle s_Param("Param.Msg", MessageNameHandle::kStatic);
+    MessageNameHandle s_Record("Record.Msg", MessageNameHandle::kStatic);
+    void Forward(MessageNameHandle& name)
+    {
+        ZNBroadcastMessage<IntMessage>(name, 1);
+    }
     } // namespace
     void Send()
     {
@@ -53,6 +59,10 @@ SENDER = textwrap.dedent('''\
         BroadcastPlain("Table.Two");
         BroadcastPlain(ReturnedName());
         BroadcastPlain("Event.Happened");
+        Forward(s_Param);
+        const int16_t recordId = s_Record.GetId(true);
+        DamageImpulseMessage blow(uint16_t(recordId), 1.0f);
+        (void)ZefSendTaskMessage(&blow, target, false);
     }
     ''')
 
@@ -83,7 +93,11 @@ HANDLER = textwrap.dedent('''\
         const int32_t returned = ZNFindMessageId(ReturnedName());
         if (id == returned)
             return 2;
-        return 0;
+        static MessageNameHandle s_Param("Param.Msg", MessageNameHandle::kStatic);
+        if (const int16_t param = s_Param.GetId(false); param != -1 && id == param)
+            return 3;
+        static MessageNameHandle s_Record("Record.Msg", MessageNameHandle::kStatic);
+        return s_Record.Equals(id) ? 4 : 0;
     }
     ''')
 
@@ -165,8 +179,13 @@ class MessageMapTest(unittest.TestCase):
             self.assertIn("Script.Request\n  sent by    Data/scripts/level.lua:3 (level script SendMessage)", text)
             self.assertIn("handled by Data/scripts/level.lua:2 (level script function Event_Happened)", text)
             self.assertIn("outside    level script", text)
-            self.assertIn("  sent by    code/brantle/rules/Sender.cpp:8 (ZNBroadcastMessage)", text)
-            self.assertIn("  handled by code/brantle/rules/Handler.cpp:22 (ZefIsMessage)", text)
+            self.assertIn("Plain.Sent\n  sent by    code/brantle/rules/Sender.cpp:14 (ZNBroadcastMessage)", text)
+            self.assertIn("Plain.Heard\n  sent by    code/brantle/rules/Sender.cpp:15 (action string)\n"
+                          "  handled by code/brantle/rules/Handler.cpp:22 (ZefIsMessage)", text)
+            self.assertIn("Param.Msg\n  sent by    code/brantle/rules/Sender.cpp:26 (Forward)\n"
+                          "  handled by code/brantle/rules/Handler.cpp:28 (id comparison)", text)
+            self.assertIn("Record.Msg\n  sent by    code/brantle/rules/Sender.cpp:28 (DamageImpulseMessage)\n"
+                          "  handled by code/brantle/rules/Handler.cpp:31 (Equals)", text)
             self.assertIn("note       never sent: a planted name that may stay unsent", text)
             self.assertIn("registered, neither sent nor handled:\n  Planted.NeverHandled\n  Planted.NeverSent\n"
                           "  Unused.Name\n", text)
