@@ -202,7 +202,6 @@ class Source:
         code = self._code
         self.lines = [m.start() for m in re.finditer("\n", code)]
         self.sig = [m.start() for m in SIGNIFICANT.finditer(code)]
-        self.index = {p: k for k, p in enumerate(self.sig)}
         self.match = {}
         stack = []
         for p in self.sig:
@@ -268,7 +267,7 @@ class Source:
                 opener = self.match.get(i)
                 if opener is None or (c == "}" and is_block_brace(code, opener)):
                     return frames, i + 1
-                k = self.index[opener] - 1
+                k = bisect.bisect_left(self.sig, opener) - 1
                 continue
             if c == ";":
                 return frames, i + 1
@@ -294,7 +293,7 @@ class Source:
                 closer = self.match.get(i)
                 if closer is None:
                     return len(code)
-                k = self.index[closer] + 1
+                k = bisect.bisect_left(self.sig, closer) + 1
                 continue
             return i  # ';' or the closer of the container
         return len(code)
@@ -307,7 +306,7 @@ class Source:
             i = self.sig[k]
             c = code[i]
             if c in ")]}" and i in self.match:
-                k = self.index[self.match[i]] - 1
+                k = bisect.bisect_left(self.sig, self.match[i]) - 1
                 continue
             if c == "{" and is_block_brace(code, i):
                 return i
@@ -370,7 +369,11 @@ def called_name(code, i):
                 break
             j -= 1
         stripped = stripped[:j].rstrip()
-    m = CALLED.search(stripped[-120:])
+    # Only the run of name characters at the end can hold the name: search that alone.
+    k = len(stripped)
+    while k > 0 and k > len(stripped) - 120 and (stripped[k - 1].isalnum() or stripped[k - 1] in "_:.>- \t\n"):
+        k -= 1
+    m = CALLED.search(stripped[k:])
     return re.sub(r"\s+", "", m.group(1)) if m else ""
 
 
@@ -799,14 +802,17 @@ def scan_xml(path, text, names):
     """Mentions of a data bank: the menus' action strings. (An input mapping's <Message> names the
     mapping that code looks up; the messages it sends are the code's.)"""
     mentions = []
+    line, counted = 1, 0
     for m in re.finditer(r"<(Messages_\w+)>([^<]*)</\1>", text):
+        line += text.count("\n", counted, m.start())
+        counted = m.start()
         value = m.group(2).strip()
         value = value.replace("&amp;", "&").replace("&lt;", "<").replace("&gt;", ">").replace("&quot;", '"')
         name = re.split("[" + re.escape(ACTION_SEPARATORS) + "]", value, maxsplit=1)[0]
         if not name:
             continue
         how = "menu data " + m.group(1)
-        mentions.append(Mention(name, "send", "%s:%d" % (path, text.count("\n", 0, m.start()) + 1), how))
+        mentions.append(Mention(name, "send", "%s:%d" % (path, line), how))
     return mentions
 
 
