@@ -6,25 +6,26 @@ registered from the game's catalogue (code/brantle/data/shared/ZNMessageCatalogu
 sends and hears them through MessageNameHandle objects, ZNRegisterInterest and tables of names;
 level scripts send them with SendMessage and its typed forms and handle the level-script events
 as global functions; the menus' data banks post them as action strings ("FE.ChangeMenu$ZNFE.X");
-the input mapping data turns keys into them; peers and the platform reach the game through code
-that sends them.
+peers and the platform reach the game through code that sends them (the input translation, the
+fixed key mappings, the network's message execution), which the map marks as arriving from outside.
 
     messagemap.py map   [--source ROOT] [--markdown] [--output FILE]   the map, as text or markdown
     messagemap.py check [--source ROOT]                                 fails on a broken pairing
 
 The check fails on a name that is handled but sent from nowhere (and does not arrive from
-outside: menu data, level scripts, input mapping, peers, the platform), on a name that is sent
-but handled nowhere, and on a name the code sends or handles that the program never registers.
-Each class has an allow-list in tools/messagemap_allow.txt ("never-sent", "never-handled",
-"unregistered" entries) in which every entry says why; an entry whose name is now sent or handled
-fails too, so the list only shrinks. Names the catalogue keeps but nothing uses are listed by "map", not failed.
+outside: menu data, level scripts), on a name that is sent but handled nowhere, and on a name
+the code sends or handles that the program never registers. Each class has an allow-list in
+tools/messagemap_allow.txt ("never-sent", "never-handled", "unregistered" entries) in which every
+entry says why; an entry whose name is now sent or handled fails too, so the lists only shrink.
+Names the catalogue keeps but nothing uses are listed by "map", not failed.
 
 How the code is read. Every string literal that is a message name (or an action string whose
 name is one) is a mention. A mention bound to an identifier (a handle, a named constant, a table
 of names, a local variable, the return of a function) stands for that identifier's uses. Each use
 is judged by the calls around it: an interest, a comparison of ids, ZefIsMessage or Equals makes
 a handler; a broadcast, a post, a relay, a new message record or an input mapping makes a
-sender. A mention the tool cannot judge is printed as "unclassified" and counts as neither.
+sender; failing those, a table is judged by its name (kHandledNames, kInterestNames). A mention
+the tool cannot judge is printed as "not judged" and counts as neither.
 
 Exit status: 0 when the map holds no broken pairing, 1 when it does, 2 on a bad command line or
 an unreadable tree.
@@ -62,10 +63,9 @@ OUTSIDE_CODE = (
 # Calls whose name tells what a name given to them is for. Checked from the innermost call out.
 HANDLE_CALLS = re.compile(r"Interest|IsMessage|MessageIs|^Equals$|^Matches$|^Heard|^Handles?[A-Z]?|WhichInterest"
                           r"|^IsEvent|^Is[A-Z]\w*Message$")
-SEND_CALLS = re.compile(r"Send|Broadcast|Post|Relay|NewMessage|^Record\w*Message$|Forward|^Mapped$|Mappings?$"
-                        r"|^(Task|Int|Float|Pointer|Vector|TwoInt|TwoFloat|TwoText)Message$"
-                        r"|^FixedMouseButton$|^FixedPadButton$|^MouseMovement$|^Comment$|^Notify|^Emit|^Fire[A-Z]\w*Event$"
-                        r"|SetActions$|^DetectionPost$|^ExecPost|^LanPost$|^PostText$|^AppendWeaponMessage$|^SetUp(Set|Broadcast)")
+SEND_CALLS = re.compile(r"Send|Broadcast|Post|Relay|NewMessage|Forward|^Record\w*Message$|^Mapped$|Mappings?$"
+                        r"|^(Task|Int|Float|Pointer|Vector|TwoInt|TwoFloat|TwoText)Message$|^FixedMouseButton$"
+                        r"|^FixedPadButton$|^MouseMovement$|^Comment$|^Notify|^Emit|SetActions$|^AppendWeaponMessage$")
 # A message record declared with its id: "SomeMessage name(" before the '('.
 RECORD_DECLARATION = re.compile(r"\b(\w*Message)\s+\w+\s*$")
 # Arguments that name something other than a message: the input mapping a control looks up.
@@ -313,10 +313,6 @@ class Source:
             k -= 1
         return -1
 
-    def block_end(self, pos):
-        start = self.block_start(pos)
-        return len(self.code) if start < 0 else self.close_of(start)
-
     def function_of(self, pos):
         """The name of the function whose body holds pos, or None."""
         i = self.block_start(pos)
@@ -513,7 +509,8 @@ class CppScanner:
                     return self.follow(source, ident, frame.pos, depth, seen)
                 if call == "Init":
                     # handles[i].Init(name): the handles' uses.
-                    owner = re.search(r"(\w+)\s*(?:\[[^\]]*\]\s*)?(?:\.|->)\s*Init\s*$", code[max(0, frame.pos - 100):frame.pos])
+                    owner = re.search(r"(\w+)\s*(?:\[[^\]]*\]\s*)?(?:\.|->)\s*Init\s*$",
+                                      code[max(0, frame.pos - 100):frame.pos])
                     if owner:
                         return self.follow(source, owner.group(1), frame.pos, depth, seen)
                 if call in KEY_ARGUMENTS and source.argument_index(frame.pos, pos) == KEY_ARGUMENTS[call]:
@@ -546,7 +543,8 @@ class CppScanner:
                         return roles
                 continue
             # An initialiser: the table (or the object) it builds.
-            if frame.name and frame.name not in ("return",) and not (n + 1 < len(frames) and frames[n + 1].kind == "init"):
+            inner_of_table = n + 1 < len(frames) and frames[n + 1].kind == "init"
+            if frame.name and frame.name not in ("return",) and not inner_of_table:
                 outer = [f for f in frames if f.kind == "call" and f.pos < frame.pos]
                 if not outer or outer[0].name in ("for", "if", "while", "switch"):
                     return self.follow_table(source, frame.name, frame.pos, depth, seen)
@@ -557,7 +555,8 @@ class CppScanner:
         # A use followed by .Equals( or compared with an id.
         if re.match(r"\s*(?:\.|->)\s*Equals\s*\(", suffix):
             return [("handle", where, "Equals")]
-        if re.search(r"(==|!=)\s*$", prefix) or re.match(r"\s*(?:(?:\.|->)\s*\w+\s*(?:\([^()]*\))?\s*)*(==|!=)", suffix):
+        compared_after = re.match(r"\s*(?:(?:\.|->)\s*\w+\s*(?:\([^()]*\))?\s*)*(==|!=)", suffix)
+        if re.search(r"(==|!=)\s*$", prefix) or compared_after:
             if re.search(r"GetId|[Ii]d\b|message|Message", statement):
                 return [("handle", where, "id comparison")]
             # A literal compared with a text is a dispatch on the name; a followed name only when
