@@ -70,8 +70,8 @@ SEND_CALLS = re.compile(r"Send|Broadcast|Post|Relay|NewMessage|Forward|^Record\w
 RECORD_DECLARATION = re.compile(r"\b(\w*Message)\s+\w+\s*$")
 # Arguments that name something other than a message: the input mapping a control looks up.
 KEY_ARGUMENTS = {"Mapped": 2, "Control": 2}
-# A statement that stores what follows its first plain '=' (T x = ..., x->y = ..., a[i] = ...).
-ASSIGNMENT = re.compile(r"^\s*(?:[\w:<>*&,\s]|->|\.)*?((?:\w+\s*(?:\.|->)\s*)*\w+)\s*(?:\[[^\]]*\]\s*)?=(?!=)")
+# A statement that stores what follows its last plain '=' (T x = ..., x->y = ..., a[i] = ...).
+ASSIGNMENT = re.compile(r"((?:\w+\s*(?:\.|->)\s*)*\w+)\s*(?:\[[^\]]*\]\s*)?(?<![=!<>])=(?!=)[^;]*$")
 # Tables whose uses the tool cannot follow are judged by their names.
 HANDLE_TABLE = re.compile(r"Interest|Handler|Handled|Heard|Hears|Listen")
 SEND_TABLE = re.compile(r"Sent|Send|Post|Broadcast|Actions")
@@ -313,6 +313,14 @@ class Source:
             k -= 1
         return -1
 
+    def function_body(self, pos):
+        """The end of the function body that holds pos, or None at file level."""
+        block, end = self.block_start(pos), None
+        while block >= 0 and not is_type_or_namespace_brace(self.code, block):
+            end = self.close_of(block)
+            block = self.block_start(block)
+        return end
+
     def function_of(self, pos):
         """The name of the function whose body holds pos, or None."""
         i = self.block_start(pos)
@@ -503,6 +511,9 @@ class CppScanner:
                                        scope=(close, source.body_after(close)))
             if frame.kind == "call":
                 call = frame.name.split("::")[-1].split(".")[-1].split(">")[-1]
+                if call == "MessageNameHandle" and re.search(r"[{(,=]\s*(?:\w+\s*::\s*)?MessageNameHandle\s*$",
+                                                             code[max(0, frame.pos - 80):frame.pos]):
+                    continue  # a handle made in place (a table's element): judged by what holds it
                 if call == "MessageNameHandle" or (frame is frames[0] and self.is_handle(source, call)):
                     # MessageNameHandle x("Name") or a member m_X("Name"): the handle's uses.
                     ident = call if call != "MessageNameHandle" else self.declared_before(code, frame.pos)
@@ -550,7 +561,7 @@ class CppScanner:
                     return self.follow_table(source, frame.name, frame.pos, depth, seen)
         prefix = code[stmt_start:pos]
         suffix = code[pos + length:stmt_end]
-        if re.search(r"\bcase\b", prefix):
+        if re.search(r"\bcase\s+[^:]*$", prefix):
             return [("handle", where, "case")]
         # A use followed by .Equals( or compared with an id.
         if re.match(r"\s*(?:\.|->)\s*Equals\s*\(", suffix):
@@ -568,13 +579,19 @@ class CppScanner:
             function = source.function_of(pos)
             if function:
                 return self.follow_function(source, function, depth, seen)
-        assigned = ASSIGNMENT.match(prefix)
+        assigned = ASSIGNMENT.search(prefix)
         if assigned:
             target = re.split(r"\.|->", re.sub(r"\s+", "", assigned.group(1)))[-1]
-            return self.follow(source, target, pos, depth, seen)
+            declared = re.search(r"[\w>*&]\s+" + re.escape(assigned.group(1)) + r"\s*(?:\[[^\]]*\]\s*)?=", prefix)
+            outer = None if declared else source.function_body(pos)
+            # A variable set in a branch (case X: cue = &handle;) is used after the branch.
+            return self.follow(source, target, pos, depth, seen, scope=(pos, outer) if outer else None)
         loop = re.search(r"\bfor\s*\(\s*[^;:()]*?(\w+)\s*:\s*$", prefix)
         if loop:
             return self.follow(source, loop.group(1), pos, depth, seen, scope=(pos, source.body_after(pos + length)))
+        # A name a message handler mentions is a name it handles (a dispatch on the interest).
+        if re.match(r"Handle\w*Message$|HandleNamed$", source.function_of(pos) or ""):
+            return [("handle", where, "in " + source.function_of(pos))]
         return []
 
     @staticmethod
