@@ -61,7 +61,7 @@ OUTSIDE_CODE = (
 )
 
 # Calls whose name tells what a name given to them is for. Checked from the innermost call out.
-HANDLE_CALLS = re.compile(r"Interest|IsMessage|MessageIs|^Equals$|^Matches$|^Heard|^Handles?[A-Z]?|WhichInterest"
+HANDLE_CALLS = re.compile(r"Interest|IsMessage$|MessageIs|^Equals$|^Matches$|^Heard|^Handles?[A-Z]?|WhichInterest"
                           r"|^IsEvent|^Is[A-Z]\w*Message$")
 SEND_CALLS = re.compile(r"Send|Broadcast|Post|Relay|NewMessage|Forward|^Record\w*Message$|^Mapped$|Mappings?$"
                         r"|^(Task|Int|Float|Pointer|Vector|TwoInt|TwoFloat|TwoText)Message$|^FixedMouseButton$"
