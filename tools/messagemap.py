@@ -91,16 +91,15 @@ def read_allow_lists(path):
     lists = {kind: {} for kind in ALLOW_CLASSES}
     if not os.path.isfile(path):
         return lists
-    with open(path, encoding="utf-8") as f:
-        for number, line in enumerate(f, 1):
-            line = line.strip()
-            if not line or line.startswith("#"):
-                continue
-            m = re.match(r"(\S+)\s+([^\s:]+):\s*(\S.*)$", line)
-            if not m or m.group(1) not in lists:
-                raise MapError("messagemap: %s:%d: not \"never-sent|never-handled|unregistered NAME: why\""
-                               % (path, number))
-            lists[m.group(1)][m.group(2)] = m.group(3)
+    for number, line in enumerate(read_text(path).splitlines(), 1):
+        line = line.strip()
+        if not line or line.startswith("#"):
+            continue
+        m = re.match(r"(\S+)\s+([^\s:]+):\s*(\S.*)$", line)
+        if not m or m.group(1) not in lists:
+            raise MapError("messagemap: %s:%d: not \"never-sent|never-handled|unregistered NAME: why\""
+                           % (path, number))
+        lists[m.group(1)][m.group(2)] = m.group(3)
     return lists
 
 
@@ -757,8 +756,7 @@ def catalogue(root):
     path = os.path.join(root, CATALOGUE)
     if not os.path.isfile(path):
         return None
-    with open(path, encoding="utf-8", errors="replace") as f:
-        code, literals = mask_cpp(f.read())
+    code, literals = mask_cpp(read_text(path))
     lists = {}
     for m in re.finditer(r"\b(k\w+)\s*\[[^\]]*\]\s*=\s*\{", code):
         end = m.end() - 1 + len(balanced(code, m.end() - 1))
@@ -855,8 +853,7 @@ class MessageMap:
                     path = os.path.join(folder, name)
                     relative = os.path.relpath(path, root).replace(os.sep, "/")
                     if name.endswith(CPP_SUFFIXES) and relative != CATALOGUE.replace(os.sep, "/"):
-                        with open(path, encoding="utf-8", errors="replace") as f:
-                            sources.append(Source(relative, f.read()))
+                        sources.append(Source(relative, read_text(path)))
         scanner = CppScanner(sources, names)
         self.mentions = scanner.scan()
         self.unclassified = scanner.unclassified
@@ -866,11 +863,9 @@ class MessageMap:
                 path = os.path.join(folder, name)
                 relative = os.path.relpath(path, root).replace(os.sep, "/")
                 if name.endswith(".lua"):
-                    with open(path, encoding="utf-8", errors="replace") as f:
-                        self.mentions.extend(scan_lua(relative, f.read(), self.events))
+                    self.mentions.extend(scan_lua(relative, read_text(path), self.events))
                 elif name.endswith(".xml"):
-                    with open(path, encoding="utf-8", errors="replace") as f:
-                        self.mentions.extend(scan_xml(relative, f.read(), names))
+                    self.mentions.extend(scan_xml(relative, read_text(path), names))
         # The script service hears every event for the level scripts and sends the timers itself.
         for event in self.events:
             self.mentions.append(Mention(event, "handle", CATALOGUE.replace(os.sep, "/"),
@@ -1002,6 +997,15 @@ class MessageMap:
 
 class MapError(Exception):
     pass
+
+
+def read_text(path):
+    """A source or data file's text; MapError when it cannot be read."""
+    try:
+        with open(path, encoding="utf-8", errors="replace") as f:
+            return f.read()
+    except OSError as error:
+        raise MapError("messagemap: cannot read %s: %s" % (path, error))
 
 
 def main(argv):
