@@ -61,8 +61,8 @@ void ZefReportWrongMessageKind(const TaskMessage* message, const std::type_info&
     }
     const std::string name = MessageName(message->GetId());
     const std::string sent = KindName(typeid(*message));
-    ZefReportErrorF("Message '%.*s' refused: a %s where a %s was expected; not read\n", kZefReportEchoMax,
-                    name.c_str(), sent.c_str(), expectedName.c_str());
+    ZefReportErrorF("Message '%.*s' refused: a %s where a %s was expected; not read\n", kZefReportEchoMax, name.c_str(),
+                    sent.c_str(), expectedName.c_str());
 }
 
 uint32_t ZefWrongMessageKindReports()

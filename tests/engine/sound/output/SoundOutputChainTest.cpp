@@ -52,6 +52,17 @@ size_t ChainFirstSound(const std::vector<int16_t>& samples)
         ++i;
     return i;
 }
+// How many 16-bit samples the file holds so far (0 while it does not exist).
+size_t ChainFileSamples(const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr)
+        return 0;
+    std::fseek(file, 0, SEEK_END);
+    const long bytes = std::ftell(file);
+    std::fclose(file);
+    return bytes > 0 ? size_t(bytes) / sizeof(int16_t) : 0;
+}
 } // namespace
 
 TEST(SoundOutputChainTest, AVoiceReachesTheDiskDriverAsMixed)
@@ -60,7 +71,8 @@ TEST(SoundOutputChainTest, AVoiceReachesTheDiskDriverAsMixed)
     std::string path = "sound_chain_" + std::to_string(PlatMonotonicMicroseconds()) + ".raw";
     setenv("SDL_AUDIODRIVER", "disk", 1);
     setenv("SDL_DISKAUDIOFILE", path.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "40", 1); // slower than real time: the queue never runs dry
+    // Far slower than real time, so the queue never runs dry even when the machine is busy.
+    setenv("SDL_DISKAUDIODELAY", "200", 1);
 
     alignas(16) static int16_t data[kChainFrames];
     for (int i = 0; i < kChainFrames; ++i)
@@ -100,7 +112,11 @@ TEST(SoundOutputChainTest, AVoiceReachesTheDiskDriverAsMixed)
         }
         ASSERT_EQ(device.BlocksMixed(), blocksWanted);
         EXPECT_FALSE(playing);
-        PlatSleepMilliseconds(500);
+        // The driver drains its queue into the file at its own pace: wait until the file holds
+        // at least everything mixed (the twin captured the same blocks), however busy the machine.
+        const uint64_t drained = PlatMonotonicMilliseconds() + 60000;
+        while (ChainFileSamples(path) < reference.size() && PlatMonotonicMilliseconds() < drained)
+            PlatSleepMilliseconds(10);
         device.ReleaseVoice(voice);
     }
     FILE* file = std::fopen(path.c_str(), "rb");
