@@ -8,12 +8,15 @@ level scripts send them with SendMessage and its typed forms and handle the leve
 as global functions; the menus' data banks post them as action strings ("FE.ChangeMenu$ZNFE.X");
 peers and the platform reach the game through code that sends them (the input translation, the
 fixed key mappings, the network's message execution), which the map marks as arriving from outside.
+A level script may also send any rule message: the names in the tables of the services that carry
+them out (the rule service, the match timers, the Grib manager) count as sent from the level script,
+less the names the untrusted-script deny list refuses outright and the player input those tables hear.
 
     messagemap.py map   [--source ROOT] [--markdown] [--output FILE]   the map, as text or markdown
     messagemap.py check [--source ROOT]                                 fails on a broken pairing
 
 The check fails on a name that is handled but sent from nowhere (and does not arrive from
-outside: menu data, level scripts), on a name that is sent but handled nowhere, and on a name
+outside: menu data, level scripts and their rule messages, peers, the platform), on a name that is sent but handled nowhere, and on a name
 the code sends or handles that the program never registers. Each class has an allow-list in
 tools/messagemap_allow.txt ("never-sent", "never-handled", "unregistered" entries) in which every
 entry says why; an entry whose name is now sent or handled fails too, so the lists only shrink.
@@ -59,6 +62,18 @@ OUTSIDE_CODE = (
     ("engine/platform/", "platform"),
     ("code/brantle/flow/ZNApplication", "platform (application window)"),
 )
+
+# The level script may send any message these tables carry out (its rule messages), except the
+# ones the untrusted-script deny list refuses outright. Player input a table also hears is the
+# platform's, not the script's.
+SCRIPT_INTERFACE = (
+    ("code/brantle/rules/GameLogicService.cpp", "kHandlers", "level script (rule message)"),
+    ("code/brantle/rules/GameLogicEndOfGame.cpp", "kEndingNames", "level script (end of game)"),
+    ("code/brantle/rules/TimerLogicEntity.cpp", "sHandled", "level script (timer message)"),
+    ("code/brantle/grib/ZNGribManagerService.cpp", "kHandledNames", "level script (Grib manager message)"),
+)
+SCRIPT_DENIED = ("code/brantle/flow/FlowGameStartup.cpp", "kScriptDeniedMessages")
+PLAYER_INPUT_PREFIX = "Input."
 
 # Calls whose name tells what a name given to them is for. Checked from the innermost call out.
 HANDLE_CALLS = re.compile(r"Interest|IsMessage$|MessageIs|^Equals$|^Matches$|^Heard|^Handles?[A-Z]?|WhichInterest"
@@ -764,6 +779,38 @@ def catalogue(root):
     return lists
 
 
+def table_names(root, path, table):
+    """[(name, line)] of the string literals in the array TABLE of the C++ file PATH ([] when absent)."""
+    full = os.path.join(root, path)
+    if not os.path.isfile(full):
+        return []
+    text = read_text(full)
+    code, literals = mask_cpp(text)
+    m = re.search(r"\b" + re.escape(table) + r"\s*\[[^\]]*\]\s*=\s*\{", code)
+    if not m:
+        return []
+    end = m.end() - 1 + len(balanced(code, m.end() - 1))
+    return [(name, code.count("\n", 0, start) + 1) for start, name in literals if m.end() <= start < end]
+
+
+def script_interface(root, names):
+    """Mentions of the messages a level script may send through the rule interface."""
+    deny_list = table_names(root, *SCRIPT_DENIED)
+    denied = {entry for entry, _ in deny_list if "," not in entry}
+    mentions = []
+    # A deny rule on an argument ("Camera.Disable,Track") lets the script send the name with any other.
+    for entry, line in deny_list:
+        name = entry.split(",", 1)[0]
+        if "," in entry and name in names and name not in denied:
+            mentions.append(Mention(name, "send", "%s:%d" % (SCRIPT_DENIED[0], line),
+                                    "level script (sent with an argument the deny list checks)"))
+    for path, table, kind in SCRIPT_INTERFACE:
+        for name, line in table_names(root, path, table):
+            if name in names and name not in denied and not name.startswith(PLAYER_INPUT_PREFIX):
+                mentions.append(Mention(name, "send", "%s:%d" % (path, line), kind))
+    return mentions
+
+
 # ---- scripts and data ------------------------------------------------------------------------------
 
 LUA_STRING = r"\"(?:[^\"\\\n]|\\.)*\"|'(?:[^'\\\n]|\\.)*'"
@@ -866,6 +913,7 @@ class MessageMap:
                     self.mentions.extend(scan_lua(relative, read_text(path), self.events))
                 elif name.endswith(".xml"):
                     self.mentions.extend(scan_xml(relative, read_text(path), names))
+        self.mentions.extend(script_interface(root, names))
         # The script service hears every event for the level scripts and sends the timers itself.
         for event in self.events:
             self.mentions.append(Mention(event, "handle", CATALOGUE.replace(os.sep, "/"),
@@ -897,6 +945,8 @@ class MessageMap:
         """How a sender brings the message in from outside the program, or None."""
         if mention.how.startswith("menu data"):
             return "menu data"
+        if mention.how.startswith("level script ("):
+            return mention.how
         if mention.how.startswith("level script"):
             return "level script"
         if mention.how == "input mapping data":

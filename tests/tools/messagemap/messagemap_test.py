@@ -190,6 +190,40 @@ class MessageMapTest(unittest.TestCase):
             self.assertIn("registered, neither sent nor handled:\n  Planted.NeverHandled\n  Planted.NeverSent\n"
                           "  Unused.Name\n", text)
 
+    def test_the_rule_messages_a_level_script_may_send_arrive_from_outside(self):
+        catalogue = CATALOGUE.replace('"Record.Msg",', '"Record.Msg", "Rule.Request", "Rule.Denied", "Input.Relayed", "Rule.Argued",')
+        rules = textwrap.dedent('''\
+            const GameLogicService::Handler GameLogicService::kHandlers[kHandlerCount] = {
+                {"Rule.Request", &GameLogicService::OnRequest},
+                {"Rule.Denied", &GameLogicService::OnDenied},
+                {"Input.Relayed", &GameLogicService::OnInput},
+            };
+            void GameLogicService::StartUp()
+            {
+                for (size_t i = 0; i < kHandlerCount; ++i)
+                    (void)ZNRegisterInterest(this, kHandlers[i].Name, &m_Interests[i]);
+                (void)ZNRegisterInterest(this, "Rule.Argued", &m_Argued);
+            }
+            ''')
+        denied = 'const char* const kScriptDeniedMessages[] = {"Rule.Denied", "Rule.Argued,SAVE.*", nullptr};\n'
+        planted = {"code/brantle/data/shared/ZNMessageCatalogue.cpp": catalogue,
+                   "code/brantle/rules/GameLogicService.cpp": rules,
+                   "code/brantle/flow/FlowGameStartup.cpp": denied}
+        with PlantedTree(planted) as tree:
+            text = tree.run("map").stdout
+            self.assertIn("Rule.Request\n  sent by    code/brantle/rules/GameLogicService.cpp:2 "
+                          "(level script (rule message))", text)
+            self.assertIn("  outside    level script (rule message)\n", text)
+            self.assertIn("Rule.Argued\n  sent by    code/brantle/flow/FlowGameStartup.cpp:1 "
+                          "(level script (sent with an argument the deny list checks))", text)
+            # A name the deny list refuses outright, and player input, come from no level script.
+            result = tree.run("check")
+            self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+            self.assertEqual([p for p in problems(result.stdout) if "Rule." in p or "Input." in p],
+                             ['code/brantle/rules/GameLogicService.cpp:9: "Input.Relayed" is handled but sent from '
+                              'nowhere',
+                              'code/brantle/rules/GameLogicService.cpp:9: "Rule.Denied" is handled but sent from nowhere'])
+
     def test_markdown_written_to_a_file(self):
         with PlantedTree() as tree:
             out = os.path.join(tree.root, "map.md")
