@@ -118,6 +118,17 @@ def read_allow_lists(path):
     return lists
 
 
+def allow_entry(entries, name):
+    """The entry of an allow-list that covers NAME: the name itself, or a pattern whose '*' stands
+    for any run of characters (a family of names that share one reason); None when none does."""
+    if name in entries:
+        return name
+    for pattern in entries:
+        if "*" in pattern and re.fullmatch(".*".join(re.escape(part) for part in pattern.split("*")), name):
+            return pattern
+    return None
+
+
 class Mention:
     """One place a message name is sent or handled (or only named)."""
 
@@ -963,23 +974,34 @@ class MessageMap:
         never_handled = self.allowed["never-handled"]
         unregistered = self.allowed["unregistered"]
         found = []
+        needed = set()  # (class, entry) pairs some name still needs
         for name, entry in sorted(table.items()):
-            if entry["handle"] and not entry["send"] and name not in never_sent:
-                found.append("%s: \"%s\" is handled but sent from nowhere" % (entry["handle"][0].where, name))
-            if entry["send"] and not entry["handle"] and name not in never_handled:
-                found.append("%s: \"%s\" is sent but handled nowhere" % (entry["send"][0].where, name))
+            if entry["handle"] and not entry["send"]:
+                key = allow_entry(never_sent, name)
+                if key is None:
+                    found.append("%s: \"%s\" is handled but sent from nowhere" % (entry["handle"][0].where, name))
+                needed.add(("never-sent", key))
+            if entry["send"] and not entry["handle"]:
+                key = allow_entry(never_handled, name)
+                if key is None:
+                    found.append("%s: \"%s\" is sent but handled nowhere" % (entry["send"][0].where, name))
+                needed.add(("never-handled", key))
             used = entry["send"] + entry["handle"]
             code_uses = [m for m in used if not m.where.startswith(CATALOGUE.replace(os.sep, "/"))]
             if code_uses and name not in registered and name not in unregistered:
                 found.append("%s: \"%s\" is used but the program does not register it" % (code_uses[0].where, name))
-        for name, why in sorted(never_sent.items()):
-            entry = table.get(name)
-            if entry and entry["send"]:
-                found.append("allow-list: \"%s\" is sent now; drop its never-sent entry (%s)" % (name, why))
-        for name, why in sorted(never_handled.items()):
-            entry = table.get(name)
-            if entry and entry["handle"]:
-                found.append("allow-list: \"%s\" is handled now; drop its never-handled entry (%s)" % (name, why))
+        for kind, role, other in (("never-sent", "send", "handle"), ("never-handled", "handle", "send")):
+            for name, why in sorted(self.allowed[kind].items()):
+                if (kind, name) in needed:
+                    continue
+                entry = table.get(name, {})
+                if "*" in name:
+                    state = "matches no name that needs it"
+                elif entry.get(role):
+                    state = "is %s now" % ("sent" if role == "send" else "handled")
+                else:
+                    state = "is %s nowhere now" % ("handled" if other == "handle" else "sent")
+                found.append("allow-list: \"%s\" %s; drop its %s entry (%s)" % (name, state, kind, why))
         return found
 
     def render(self, markdown):
@@ -998,10 +1020,10 @@ class MessageMap:
                 continue
             outside = sorted({kind for kind in (self.outside(m) for m in entry["send"]) if kind})
             notes = []
-            if name in self.allowed["never-sent"]:
-                notes.append("never sent: " + self.allowed["never-sent"][name])
-            if name in self.allowed["never-handled"]:
-                notes.append("never handled: " + self.allowed["never-handled"][name])
+            for kind, title in (("never-sent", "never sent: "), ("never-handled", "never handled: ")):
+                key = allow_entry(self.allowed[kind], name)
+                if key is not None:
+                    notes.append(title + self.allowed[kind][key])
             if markdown:
                 out.append("## %s" % name)
                 out.append("")

@@ -265,6 +265,24 @@ class MessageMapTest(unittest.TestCase):
             self.assertIn('allow-list: "Allowed.NeverSent" is sent now; drop its never-sent entry '
                           '(a planted name that may stay unsent)', result.stdout)
 
+    def test_a_pattern_entry_covers_a_family_and_fails_when_none_needs_it(self):
+        planted = {"code/brantle/hud/Planted.cpp":
+                   'void P(Task* t) { (void)ZNRegisterInterest(t, "Planted.NeverSent", &h); }\n'}
+        family = ALLOW + "never-sent Planted.*Sent: a planted family nothing sends\n"
+        with PlantedTree(planted, allow=family) as tree:
+            result = tree.run("check")
+            self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+            self.assertIn("note       never sent: a planted family nothing sends", tree.run("map").stdout)
+        stale = ALLOW + "never-sent Planted.*Sent: a planted family nothing sends\n" \
+                        "never-handled Unused.Name: a name nothing sends any more\n"
+        with PlantedTree(allow=stale) as tree:
+            result = tree.run("check")
+            self.assertEqual(result.returncode, 1)
+            self.assertIn('allow-list: "Planted.*Sent" matches no name that needs it; drop its never-sent entry '
+                          '(a planted family nothing sends)', result.stdout)
+            self.assertIn('allow-list: "Unused.Name" is sent nowhere now; drop its never-handled entry '
+                          '(a name nothing sends any more)', result.stdout)
+
     def test_broken_allow_list_and_tree(self):
         with PlantedTree(allow="never-sent Allowed.NeverSent\n") as tree:
             result = tree.run("check")
