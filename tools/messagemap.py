@@ -83,6 +83,8 @@ SEND_CALLS = re.compile(r"Send|Broadcast|Post|Relay|NewMessage|Forward|^Record\w
                         r"|^FixedPadButton$|^MouseMovement$|^Comment$|^Notify|^Emit|SetActions$|^AppendWeaponMessage$")
 # A message record declared with its id: "SomeMessage name(" before the '('.
 RECORD_DECLARATION = re.compile(r"\b(\w*Message)\s+\w+\s*$")
+# Any record declared with its arguments: "SomeRecord name(".
+BUILT_RECORD = re.compile(r"(?<![\w:.>])([A-Z]\w*)\s+(\w+)\s*$")
 # Arguments that name something other than a message: the input mapping a control looks up.
 KEY_ARGUMENTS = {"Mapped": 2, "Control": 2}
 # A statement that stores what follows its last plain '=' (T x = ..., x->y = ..., a[i] = ...).
@@ -562,6 +564,14 @@ class CppScanner:
                 if record:
                     # DamageImpulseMessage blow(id, ...): a message record built with the name's id.
                     return [("send", where, record.group(1))]
+                built = BUILT_RECORD.search(code[max(0, frame.pos - 120):frame.pos])
+                if built:
+                    # DetailObjectSearch search(id, ...); ...SendMessage(&search): a record of another
+                    # name, judged by the call it is handed to next.
+                    after = code[source.close_of(frame.pos):source.close_of(frame.pos) + 300]
+                    handed = re.search(r"([\w:]+)\s*\(\s*&\s*" + built.group(2) + r"\b", after)
+                    if handed and SEND_CALLS.search(handed.group(1).split("::")[-1]):
+                        return [("send", where, built.group(1))]
                 if SEND_CALLS.search(call):
                     return [("send", where, call)]
                 if call in ("for", "if", "while", "switch"):
@@ -592,7 +602,10 @@ class CppScanner:
         if re.match(r"\s*(?:\.|->)\s*Equals\s*\(", suffix):
             return [("handle", where, "Equals")]
         compared_after = re.match(r"\s*(?:(?:\.|->)\s*\w+\s*(?:\([^()]*\))?\s*)*(==|!=)", suffix)
-        if re.search(r"(==|!=)\s*$", prefix) or compared_after:
+        against_none = (re.search(r"-\s*1\s*(==|!=)\s*$", prefix) or
+                        (compared_after and re.match(r"\s*-\s*1\b", suffix[compared_after.end():])))
+        if (re.search(r"(==|!=)\s*$", prefix) or compared_after) and not against_none:
+            # (an id checked against -1 only asks whether the name is registered)
             if re.search(r"GetId|[Ii]d\b|message|Message", statement):
                 return [("handle", where, "id comparison")]
             # A literal compared with a text is a dispatch on the name; a followed name only when

@@ -224,6 +224,27 @@ class MessageMapTest(unittest.TestCase):
                               'nowhere',
                               'code/brantle/rules/GameLogicService.cpp:9: "Rule.Denied" is handled but sent from nowhere'])
 
+    def test_a_record_of_any_name_handed_to_a_send_is_a_send_and_a_check_against_none_no_handler(self):
+        asker = textwrap.dedent('''\
+            void Ask(Task* t)
+            {
+                (void)ZNRegisterInterest(t, "Planted.NeverHandled", &h);
+                const int32_t id = ZNFindMessageId("Planted.NeverSent");
+                if (id != -1) {
+                    DetailSearch search(uint16_t(id), "spawn", 0u);
+                    (void)MessageRegistrationService::SendMessage(&search);
+                }
+            }
+            ''')
+        with PlantedTree({"code/brantle/hud/Asker.cpp": asker}) as tree:
+            text = tree.run("map").stdout
+            self.assertIn("Planted.NeverSent\n  sent by    code/brantle/hud/Asker.cpp:6 (DetailSearch)\n"
+                          "  handled by nothing\n", text)
+            result = tree.run("check")
+            self.assertEqual(problems(result.stdout),
+                             ['code/brantle/hud/Asker.cpp:3: "Planted.NeverHandled" is handled but sent from nowhere',
+                              'code/brantle/hud/Asker.cpp:6: "Planted.NeverSent" is sent but handled nowhere'])
+
     def test_markdown_written_to_a_file(self):
         with PlantedTree() as tree:
             out = os.path.join(tree.root, "map.md")
