@@ -168,10 +168,9 @@ end
 
 function lib_StartStandardGame()
     lib_ReadScheme()
-    -- The world objects first: the Gribs' start places keep clear of what is already there.
-    SendMessage("GameLogic.PlaceObjects")
     lib_Call("lib_QuickSetupMultiplayerGribsAndTeams", lib_QuickSetupMultiplayerGribsAndTeams)
     lib_SetupInventories()
+    SendMessage("GameLogic.PlaceObjects")
     lib_Call("SetGribpotModes", SetGribpotModes)
     SendMessage("Timer.StartGame")
     lib_StartTurn()

@@ -24,8 +24,10 @@
 #include "engine/runtime/math/ZefRandom.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 ZEF_IMPLEMENT_CLASS(ZNGribManagerService, Service)
 
@@ -192,8 +194,43 @@ bool FindStandingCell(const XVector3& boxMin, const XVector3& boxMax, XVector3* 
 // The probe is the body of a Grib standing on the spot, and the Grib starts just above the spot:
 // probed ten units higher and dropped from twenty, a Grib came to rest on a drum, a mine or another
 // Grib beside or below the spot, its falling sphere reaching ten units below its feet.
+// The places where the level puts its world objects (oil drums, mines, the mine factory,
+// telepads): the level script puts them out after the Gribs, so the probe cannot see them yet.
+std::vector<XVector3> ObjectSpawnPoints()
+{
+    std::vector<XVector3> points;
+    const int16_t id = GribMsg::LandGetDetailInfo.GetId(true);
+    if (id == -1 || MessageRegistrationService::Get() == nullptr)
+        return points;
+    for (const char* name : {"oildrum", "mine", "minefactory", "telepad"}) {
+        for (uint32_t match = 0; match < 64; ++match) {
+            DetailObjectSearch search(uint16_t(id), name, match);
+            (void)MessageRegistrationService::SendMessage(&search);
+            if (GetDetailSearchMatches() == 0)
+                break;
+            XVector3 point = {0, 0, 0};
+            (void)ZNGetDataVector("Detail.Position", &point);
+            points.push_back(point);
+        }
+    }
+    return points;
+}
+
+// Whether a Grib's body there keeps clear of every object's place.
+bool ClearOfObjectSpawnPoints(const std::vector<XVector3>& points, const XVector3& body)
+{
+    constexpr float kClearance = 25.0f; // a Grib's radius and an oil drum's clearance
+    for (const XVector3& point : points) {
+        const float dx = point.x - body.x, dz = point.z - body.z;
+        if (dx * dx + dz * dz < kClearance * kClearance && std::fabs(point.y - (body.y - 10.0f)) < 30.0f)
+            return false;
+    }
+    return true;
+}
+
 void PlaceAtRandom(const XVector3& boxMin, const XVector3& boxMax, XVector3* position, XVector3* angles)
 {
+    const std::vector<XVector3> objects = ObjectSpawnPoints();
     const float heading = float(ZefLogicRandom() & 255u) * 0.024543693f;
     float sine = 0.0f, cosine = 1.0f;
     ZefDetSinCos(heading, sine, cosine);
@@ -210,6 +247,8 @@ void PlaceAtRandom(const XVector3& boxMin, const XVector3& boxMax, XVector3* pos
             continue;
         const XVector3 p = cell + offset;
         if (!(n > 900 && found == 0) && !(boxMin.x < p.x && p.x < boxMax.x && boxMin.z < p.z && p.z < boxMax.z))
+            continue;
+        if (!ClearOfObjectSpawnPoints(objects, p))
             continue;
         probe.SetPosition(p);
         probe.BeginOverlapQuery();

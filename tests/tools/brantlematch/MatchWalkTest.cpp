@@ -59,6 +59,15 @@ float LandHeightBelow(float x, float z)
     return q.IsHit(steps) ? q.HitPoint.y : -1.0e9f;
 }
 
+// Whether the Grib has taken a hurt this turn (kinds 0 to 6).
+bool Hurt(const GribDataContainer& d)
+{
+    for (uint32_t i = 0; i < 7 && i < d.m_PoolDamagePending.GetCount(); ++i)
+        if (d.m_PoolDamagePending.GetData()[i] > 0)
+            return true;
+    return false;
+}
+
 class MatchWalks : public ::testing::Test
 {
 protected:
@@ -116,6 +125,8 @@ protected:
         XVector3 takeOff = {0, 0, 0};
         bool flying = false;
         bool lastSlid = false; // slid since it last walked
+        bool blasted = false;
+        std::string overLand; // the first land the flight passed over
         options.BeforeFrame = [&](int32_t t, uint32_t) {
             if (t != turn)
                 return;
@@ -138,9 +149,14 @@ protected:
                 walk.Path += step;
                 if (state == kGPS_Ballistic && lastState == kGPS_Ambulatory) {
                     takeOff = p;
-                    flying = true;
+                    // A Grib thrown by a blast (a mine it walked onto) has left its walk.
+                    flying = !Hurt(*d);
+                    blasted = blasted || !flying;
                 } else if (state != kGPS_Ballistic) {
                     flying = lastState == kGPS_Ballistic && state == kGPS_DrownFloat;
+                    // Only a flight that ends in the water counts: one that lands walks on.
+                    if (!flying)
+                        overLand.clear();
                 }
                 lastState = state;
             }
@@ -149,7 +165,8 @@ protected:
             else if (state == kGPS_Ambulatory || state == kGPS_Vaulting)
                 lastSlid = false;
             slide = state == kGPS_Sliding ? slide + 1 : 0;
-            walk.LongestSlide = std::max(walk.LongestSlide, slide);
+            if (!blasted)
+                walk.LongestSlide = std::max(walk.LongestSlide, slide);
             // A walk that goes into the sea goes off the last land there is: the Grib does not
             // fly over land that stands above the water on its way down.
             if (state == kGPS_Ballistic && flying) {
@@ -160,12 +177,14 @@ protected:
                     std::snprintf(fault, sizeof fault,
                                   "flew over land at (%.0f, %.0f, %.0f), %.0f units from where it left the ground", p.x,
                                   below, p.z, std::sqrt(dx * dx + dz * dz));
-                    if (walk.Faults.empty() || walk.Faults.back() != fault)
-                        walk.Faults.push_back(fault);
+                    if (overLand.empty())
+                        overLand = fault;
                 }
             }
-            if (state == kGPS_DrownFloat) {
+            if (state == kGPS_DrownFloat && !blasted) {
                 walk.Drowned = true;
+                if (!overLand.empty())
+                    walk.Faults.push_back(overLand);
                 // Where it went in, the land ends: none above the water straight below.
                 if (LandHeightBelow(p.x, p.z) > WaterLevel())
                     walk.Faults.push_back("drowned above land");
