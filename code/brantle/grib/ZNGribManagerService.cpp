@@ -25,8 +25,10 @@
 #include "engine/runtime/math/ZefRandom.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <iterator>
+#include <vector>
 
 ZEF_IMPLEMENT_CLASS(ZNGribManagerService, Service)
 
@@ -160,6 +162,9 @@ void RemoveFirst(std::vector<int32_t>* queue, int32_t value)
         queue->erase(found);
 }
 
+// A Grib placed at random starts this far above the land it will stand on.
+constexpr float kStartLift = 1.0f;
+
 // A random spot to stand on inside the box: a point dropped onto the land from above it. Stands
 // in for the computer players' navigation grid until it exists. False when nothing is below.
 bool FindStandingCell(const XVector3& boxMin, const XVector3& boxMax, XVector3* cell)
@@ -172,15 +177,56 @@ bool FindStandingCell(const XVector3& boxMin, const XVector3& boxMax, XVector3* 
     if (!GetLandCollisionQuery().IsHit(steps))
         return false;
     *cell = GetLandCollisionQuery().HitPoint;
-    return true;
+    // The sea floor is no place to stand.
+    return cell->y > ZNDataFiniteFloatOr("Water.Level", 0.0f);
 }
 
 // A random standing place inside the box, clear of every collision object (the highest of up to
 // three such places), else a random point above the middle of the land. A look down that meets
-// no land (open sea in the box) is one failed attempt, not the end of the search: ending there
-// sent most Gribs of a level with sea round its bases to the one fallback spot, stacked.
+// no land (open sea in the box) or only the sea floor is one failed attempt, not the end of the
+// search: ending there sent most Gribs of a level with sea round its bases to the one fallback
+// spot, stacked.
+//
+// The probe is the body of a Grib standing on the spot, and the Grib starts just above the spot:
+// probed ten units higher and dropped from twenty, a Grib came to rest on a drum, a mine or another
+// Grib beside or below the spot, its falling sphere reaching ten units below its feet.
+// The places where the level puts its world objects (oil drums, mines, the mine factory,
+// telepads): the level script puts them out after the Gribs, so the probe cannot see them yet.
+std::vector<XVector3> ObjectSpawnPoints()
+{
+    std::vector<XVector3> points;
+    const int16_t id = GribMsg::LandGetDetailInfo.GetId(true);
+    if (id == -1 || MessageRegistrationService::Get() == nullptr)
+        return points;
+    for (const char* name : {"oildrum", "mine", "minefactory", "telepad"}) {
+        for (uint32_t match = 0; match < 64; ++match) {
+            DetailObjectSearch search(uint16_t(id), name, match);
+            (void)MessageRegistrationService::SendMessage(&search);
+            if (GetDetailSearchMatches() == 0)
+                break;
+            XVector3 point = {0, 0, 0};
+            (void)ZNGetDataVector("Detail.Position", &point);
+            points.push_back(point);
+        }
+    }
+    return points;
+}
+
+// Whether a Grib's body there keeps clear of every object's place.
+bool ClearOfObjectSpawnPoints(const std::vector<XVector3>& points, const XVector3& body)
+{
+    constexpr float kClearance = 25.0f; // a Grib's radius and an oil drum's clearance
+    for (const XVector3& point : points) {
+        const float dx = point.x - body.x, dz = point.z - body.z;
+        if (dx * dx + dz * dz < kClearance * kClearance && std::fabs(point.y - (body.y - 10.0f)) < 30.0f)
+            return false;
+    }
+    return true;
+}
+
 void PlaceAtRandom(const XVector3& boxMin, const XVector3& boxMax, XVector3* position, XVector3* angles)
 {
+    const std::vector<XVector3> objects = ObjectSpawnPoints();
     const float heading = float(ZefLogicRandom() & 255u) * 0.024543693f;
     float sine = 0.0f, cosine = 1.0f;
     ZefDetSinCos(heading, sine, cosine);
@@ -195,9 +241,10 @@ void PlaceAtRandom(const XVector3& boxMin, const XVector3& boxMax, XVector3* pos
         XVector3 cell;
         if (!FindStandingCell(boxMin, boxMax, &cell))
             continue;
-        XVector3 p = cell + offset;
-        p.y += 10.0f;
+        const XVector3 p = cell + offset;
         if (!(n > 900 && found == 0) && !(boxMin.x < p.x && p.x < boxMax.x && boxMin.z < p.z && p.z < boxMax.z))
+            continue;
+        if (!ClearOfObjectSpawnPoints(objects, p))
             continue;
         probe.SetPosition(p);
         probe.BeginOverlapQuery();
@@ -218,6 +265,8 @@ void PlaceAtRandom(const XVector3& boxMin, const XVector3& boxMax, XVector3* pos
         const float r1 = ZefLogicRandomFloat(), r2 = ZefLogicRandomFloat();
         best = {centre.x + (r1 - 0.5f) * 100.0f, ZNDataFiniteFloatOr("Land.MaxHeight", 0.0f) + 10.0f,
                 centre.z + (r2 - 0.5f) * 100.0f};
+    } else {
+        best.y += kStartLift - offset.y; // from the body's middle to just above its feet
     }
     *position = best;
     *angles = {0, heading, 0};
@@ -572,7 +621,8 @@ void ZNGribManagerService::InitialiseGribPositions()
         const GribDataContainer* d = ZNGetGribData(i);
         const XVector3 position = d != nullptr ? d->GetPosition() : XVector3{0, 0, 0};
         GribNetLogVector(__FILE__, __LINE__, "  at", position);
-        placed[i].CreateAt(position, 10.0f, kCollisionGrib, 0);
+        // The body of the Grib standing there, which the next places keep clear of.
+        placed[i].CreateAt(position + XVector3{0, 10.0f - kStartLift, 0}, 10.0f, kCollisionGrib, 0);
     }
     for (CollisionObjectHandle& handle : placed)
         handle.Release();

@@ -20,6 +20,8 @@ constexpr uint16_t kFeet = 0x0F;
 constexpr uint16_t kWholeHull = 0xFF;
 constexpr int32_t kJumpWindowMs = 250;
 constexpr int32_t kVaultMs = 250;
+// The highest step a walking Grib climbs (by a vault) or steps down.
+constexpr float kStepHeight = 20.0f;
 
 const char* StateName(ZNGribPhysicsStateEnum state)
 {
@@ -314,7 +316,7 @@ void ZNGribLogicEntity::UpdateWalking(GribDataContainer* d)
     XVector3 contact = target;
     DropHull(target + XVector3{0, 20, 0}, 200, &rise, &contact);
     m_SupportObject = kNoCollisionObject;
-    if (rise > 20.0f)
+    if (rise > kStepHeight)
         return; // a wall
     if (rise > 5.0f) {
         XVector3 c = contact + XVector3{0, 0.1f, 0};
@@ -416,6 +418,26 @@ void ZNGribLogicEntity::UpdateWalking(GribDataContainer* d)
         d->SetVelocity(impulse);
         CheckJumpStart(d);
         return;
+    }
+    // A step down no higher than a vault is stepped down like a vault up, onto ground the Grib can
+    // stand on: taken as a fall at the stick's speed (more than the walk's) with the steering the
+    // held stick adds in the air, it carried the Grib over the next terraces of a hill, down into
+    // the sea.
+    if (rise >= -kStepHeight) {
+        XVector3 c = contact + XVector3{0, 0.1f, 0};
+        XVector3 n;
+        uint8_t kind = 0;
+        m_Hull.GetContactResponse(&n, kFirstHitPoint, &kind);
+        const int32_t voxel = m_Hull.GetContactVoxel(kFirstHitPoint), frame = m_Hull.GetContactFrame(kFirstHitPoint);
+        if (GribShouldNotSlipOnLand(n.y, kind) && LinksClearAt(d, c)) {
+            d->SetSupportNormal(n);
+            d->SetSupportVoxel(uint16_t(voxel));
+            d->SetSupportFrame(uint16_t(frame));
+            m_SurfaceKind = kind;
+            GribNetLogVector(__FILE__, __LINE__, "UpdateWalking step down ->Vaulting: old pos", position);
+            StartVault(d, c);
+            return;
+        }
     }
     t = target;
     t.y = position.y;
