@@ -153,10 +153,14 @@ void FillCameraTweaks(Bank& bank)
     bank.Note("GribTrackCamera", "a Grib thrown by a blast, watched from around where it lands");
     // A shell or a thrown bomb in flight: its landing watched from around where it comes down,
     // when that is out of view or the flight is long.
-    AddTrackCamera(
+    TrackCameraContainer* payload = AddTrackCamera(
         bank, "PayloadTrackCamera",
         {{160.0f, 90.0f, -160.0f}, {-160.0f, 90.0f, -160.0f}, {220.0f, 130.0f, 120.0f}, {-220.0f, 130.0f, 120.0f}});
-    bank.Note("PayloadTrackCamera", "a launched or thrown payload, watched from around where it comes down");
+    payload->SetCamera2ObjectDistance(300.0f);
+    bank.Note("PayloadTrackCamera",
+              "a launched or thrown payload, watched from around where it comes down: once the shot "
+              "is 300 away the view cuts to the place where it will land, so the shell stays big "
+              "enough to see and its impact is in view");
     TrackCameraContainer* crate = AddTrackCamera(
         bank, "CrateTrackCamera", {{150.0f, 60.0f, 150.0f}, {-150.0f, 60.0f, 150.0f}, {0.0f, 100.0f, -200.0f}});
     crate->SetMinTimeBetweenCuts(2000);

@@ -16,7 +16,9 @@
 #include "code/brantle/data/weapons/StarburstPayloadWeaponPropertiesContainer.h"
 #include "tools/databanks/DataBank.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -450,6 +452,19 @@ void ApplyLook(const Look& look, BaseWeaponContainer* w)
     }
 }
 
+// The shells a player follows across the sky leave a white smoke trail between the points their
+// models name "trail1" and "trail2".
+void ApplyTrail(const std::string& name, PayloadWeaponPropertiesContainer* p)
+{
+    static const char* const kTrailed[] = {"kWeaponBazooka", "kWeaponGrenade", "kWeaponClusterGrenade"};
+    if (std::find(std::begin(kTrailed), std::end(kTrailed), name) == std::end(kTrailed))
+        return;
+    p->m_TrailBitmap = "Particle.TrailSprite_W";
+    p->m_TrailLocator1 = "trail1";
+    p->m_TrailLocator2 = "trail2";
+    p->m_TrailLength = 24;
+}
+
 std::string PayloadNote(const PayloadWeaponPropertiesContainer* p)
 {
     std::string note = "Grib damage " + Number(p->m_GribDamageMagnitude) + " within " + Number(p->m_GribDamageRadius) +
@@ -463,6 +478,8 @@ std::string PayloadNote(const PayloadWeaponPropertiesContainer* p)
         note += ", " + std::to_string(p->m_NumBomblets) + " x " + p->m_BombletWeaponName.c_str();
     if (p->m_NumStrikeBombs > 0)
         note += ", " + std::to_string(p->m_NumStrikeBombs) + " bombs";
+    if (p->m_TrailLength > 0)
+        note += "; a white smoke trail " + std::to_string(p->m_TrailLength) + " frames long";
     return note;
 }
 
@@ -476,6 +493,7 @@ std::string TuneWeapon(const std::string& name, BaseWeaponContainer* w)
     if (cls->IsDerivedFrom(&PayloadWeaponPropertiesContainer::sClass)) {
         ApplyBlast(name, static_cast<PayloadWeaponPropertiesContainer*>(w));
         ApplyPayloadCamera(name, static_cast<PayloadWeaponPropertiesContainer*>(w));
+        ApplyTrail(name, static_cast<PayloadWeaponPropertiesContainer*>(w));
     }
     if (const Look* look = LookOf(name))
         ApplyLook(*look, w);
