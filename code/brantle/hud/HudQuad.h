@@ -1,7 +1,8 @@
 #pragma once
 // HudQuad: a plain coloured rectangle in the HUD's 640 x 480 screen space, drawn with the
-// stretched "HUD.Bar" picture (or a frame of another bitmap, such as an icon sheet). Panels use it for dots, marks and bars whose own pictures are not
-// in the data; it remembers its place, size and colour, so it can be checked without a display.
+// stretched "HUD.Bar" picture (or a frame of another bitmap, such as an icon sheet). Panels use it for dots, marks and
+// bars whose own pictures are not in the data; it remembers its place, size and colour, so it can be checked without a
+// display.
 #include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/resources/instances/XGraphicalInstanceCore.h"
 #include "engine/runtime/object/ZefPtr.h"

@@ -37,8 +37,8 @@ TEST_F(DisplayChoiceTest, TheMenuStepsThroughTheSizesByArea)
     {
         uint32_t Width, Height, NextWidth, NextHeight;
     } cases[] = {
-        {800, 600, 1024, 768},   {1024, 768, 1280, 720}, {1280, 720, 1280, 1024}, {1920, 1080, 640, 480},
-        {5000, 5000, 640, 480},  {1, 1, 640, 480},       {1000, 700, 1024, 768},  {1280, 960, 1280, 1024},
+        {800, 600, 1024, 768},  {1024, 768, 1280, 720}, {1280, 720, 1280, 1024}, {1920, 1080, 640, 480},
+        {5000, 5000, 640, 480}, {1, 1, 640, 480},       {1000, 700, 1024, 768},  {1280, 960, 1280, 1024},
     };
     for (const auto& c : cases) {
         const ZNDisplaySize next = ZNNextDisplaySize(c.Width, c.Height);
@@ -57,8 +57,12 @@ TEST_F(DisplayChoiceTest, ASavedChoiceIsReadOnlyWhenItIsADisplaySize)
         bool Read;
         bool Reported;
     } cases[] = {
-        {0, 0, 1, false, false},         {1280, 1024, 0, true, false}, {1600, 900, 7, true, false},
-        {0, 768, 0, false, true},        {1024, 0, 0, false, true},    {kMaxDisplaySize + 1, 600, 0, false, true},
+        {0, 0, 1, false, false},
+        {1280, 1024, 0, true, false},
+        {1600, 900, 7, true, false},
+        {0, 768, 0, false, true},
+        {1024, 0, 0, false, true},
+        {kMaxDisplaySize + 1, 600, 0, false, true},
         {4294967295u, 4294967295u, 0, false, true},
     };
     for (const auto& c : cases) {

@@ -148,7 +148,7 @@ TEST_F(DataSetupServiceTest, VideoVerbsChangeTheDisplayKeepTheChoiceAndRevert)
         bool FullScreen;
         const char* Shown;
     } steps[] = {
-        {"Size", 1024, 768, false, "1024 x 768"},  {"Size", 1280, 720, false, "1280 x 720"},
+        {"Size", 1024, 768, false, "1024 x 768"},      {"Size", 1280, 720, false, "1280 x 720"},
         {"FullScreen", 1280, 720, true, "1280 x 720"}, {"Size", 1280, 1024, true, "1280 x 1024"},
         {"Nonsense", 1280, 1024, true, "1280 x 1024"},
     };
