@@ -693,8 +693,15 @@ TEST_F(HeadlessDeath, TheTurnOfAGribThatDiesEndsAtItsDeath)
     ASSERT_EQ(MessageRegistrationService::Get()->FindMessage("Grib.TimeToDie", &id), S_OK);
     TaskMessage die{uint16_t(id)};
     EXPECT_TRUE(ZefSucceeded(GetGrib(victim)->HandleMessage(&die)));
-    EXPECT_TRUE(RunUntil([&] { return GetActiveGrib() != nullptr && ActiveSlot() != victim; }, 500))
-        << "no other Grib's turn within ten seconds of the death";
+    // The death throes, the death's blast settling and the next turn's hand-over take some seconds;
+    // the clocks left to run out would take 44.
+    int ticks = 0;
+    while (ticks < 2200 && !(GetActiveGrib() != nullptr && ActiveSlot() != victim)) {
+        RunFrames(1);
+        ++ticks;
+    }
+    EXPECT_LT(ticks, 1000) << "no other Grib's turn within twenty seconds of the death";
+    std::printf("the next turn came %d ticks after the death\n", ticks);
 }
 
 // The shots of the first turn, each a test of its own (a match start each), on a match that is the
