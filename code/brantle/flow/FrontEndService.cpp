@@ -665,8 +665,11 @@ void FrontEndService::StartGame(const char* argument)
 
 void FrontEndService::HandleNamed(const std::string& n, TaskMessage* message)
 {
-    const char* text = "";
-    if (FrontEndTakesText(n) && (text = ZefMessageTextEmptyIfNull(message)) == nullptr)
+    // A name that carries no text reads as the empty text; one that does, sent as another kind, is
+    // refused (the accessor logs it) and not acted on.
+    static const char* const kNoText = "";
+    const char* text = FrontEndTakesText(n) ? ZefMessageTextEmptyIfNull(message) : kNoText;
+    if (text == nullptr)
         return;
     std::string first;
     std::string second;
