@@ -487,7 +487,6 @@ void ZNWeaponPanelLogicEntity::Open()
     *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << "ZNWeaponPanelLogicEntity: the weapon panel opens\n";
     (void)ZNBroadcastMessage<TaskMessage>(gWeaponPanelOpened);
     Draw();
-    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << "ZNWeaponPanelLogicEntity: open\n";
 }
 
 void ZNWeaponPanelLogicEntity::Close()

@@ -21,6 +21,7 @@ MENU_READY = "FlowControlService::InitMainMenu done"
 PAGE_OPEN = "Create NEW Menu ZNFE.CreateAGame (was ZNFE.MainMenu)"
 TURN_STARTED = "takes its turn"
 SURRENDER = "WeaponSelected 'kUtilitySurrender'"
+PANEL_OPENS = "ZNWeaponPanelLogicEntity: the weapon panel opens"
 ROUND_OVER = "Create NEW Menu ZNFE.WinRound"
 NEXT_ROUND = "Create NEW Menu ZNFE.PreStart (was ZNFE.WinRound)"
 ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT"]
@@ -53,12 +54,14 @@ class RoundResultsTest(unittest.TestCase):
                 time.sleep(2)
                 game.keys("Down", "Return")
                 self.assertTrue(game.wait_for(TURN_STARTED, 240), game.text()[-4000:])
-                # Past the hot seat's count; the weapon panel on the right button, surrender is the
-                # third of its last row; fire gives up.
+                # Past the hot seat's count; the weapon panel on the right button. It opens on the
+                # bazooka and its arrows step over what this team cannot use: Left wraps round the
+                # first row to the shotgun, Up from there to surrender, the third of the last row;
+                # fire gives up.
                 time.sleep(12)
                 subprocess.run(["xdotool", "click", "3"], check=True, timeout=30)
-                time.sleep(1.5)
-                game.keys(*(["Down"] * 6 + ["Right"] * 2 + ["Return"]))
+                self.assertTrue(game.wait_for(PANEL_OPENS, 30), game.text()[-4000:])
+                game.keys("Left", "Up", "Return")
                 self.assertTrue(game.wait_for(SURRENDER, 60), game.text()[-4000:])
                 time.sleep(1.5)
                 game.keys("space")

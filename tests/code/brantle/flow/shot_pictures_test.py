@@ -39,7 +39,7 @@ TURN_STARTED = "takes its turn"
 BAZOOKA_HELD = "LogicalWeaponManagerService::WeaponSelected 'kWeaponBazooka'"
 GRENADE_CHOSEN = "LogicalWeaponManagerService::WeaponSelected 'kWeaponGrenade'"
 VIEW_RESTS = "is gone; the view rests on ("
-PANEL_OPEN = "ZNWeaponPanelLogicEntity: open"
+PANEL_OPEN = "ZNWeaponPanelLogicEntity: the weapon panel opens"
 
 
 def flying(weapon):
