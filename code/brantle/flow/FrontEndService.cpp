@@ -668,8 +668,8 @@ void FrontEndService::HandleNamed(const std::string& n, TaskMessage* message)
     // A name that carries no text reads as the empty text; one that does, sent as another kind, is
     // refused (the accessor logs it) and not acted on.
     static const char* const kNoText = "";
-    const char* text = FrontEndTakesText(n) ? ZefMessageTextEmptyIfNull(message) : kNoText;
-    if (text == nullptr)
+    const char* text = kNoText;
+    if (FrontEndTakesText(n) && (text = ZefMessageTextEmptyIfNull(message)) == nullptr)
         return;
     std::string first;
     std::string second;
