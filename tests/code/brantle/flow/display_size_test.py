@@ -47,18 +47,6 @@ def wait_for_window(game, size, seconds=60):
     return False
 
 
-def wait_for_count(game, line, count, seconds=60):
-    """Whether the log shows the line count times within the time."""
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if game.text().count(line) >= count:
-            return True
-        if game.process.poll() is not None:
-            return False
-        time.sleep(0.05)
-    return False
-
-
 def save_path(folder):
     for root, _, files in os.walk(folder):
         if "SaveGame.zef" in files:
@@ -88,7 +76,7 @@ class DisplaySizeTest(unittest.TestCase):
                 # The first run asks for the language.
                 self.assertTrue(game.wait_for(LANGUAGE_TAKES_INPUT), game.text()[-3000:])
                 game.keys("Return")
-                self.assertTrue(wait_for_count(game, MAIN_TAKES_INPUT, 1), game.text()[-3000:])
+                self.assertTrue(game.wait_for_count(MAIN_TAKES_INPUT, 1, 60), game.text()[-3000:])
                 # Down past the LAN game, the schemes and the tips to the controls; right to the sound.
                 game.keys("Down", "Down", "Down", "Down", "Right", "Return")
                 self.assertTrue(game.wait_for(SOUND_MENU_TAKES_INPUT), game.text()[-3000:])
@@ -99,7 +87,7 @@ class DisplaySizeTest(unittest.TestCase):
                 # Past full screen to accept, which writes the save game.
                 game.keys("Down", "Down", "Return")
                 self.assertTrue(game.wait_for(BACK_AT_MAIN), game.text()[-3000:])
-                self.assertTrue(wait_for_count(game, MAIN_TAKES_INPUT, 2), game.text()[-3000:])
+                self.assertTrue(game.wait_for_count(MAIN_TAKES_INPUT, 2, 60), game.text()[-3000:])
             finally:
                 status, text = game.stop()
             self.assertEqual(status, 0, text[-3000:])

@@ -122,16 +122,6 @@ def hold(game, key, seconds):
 class ShotPicturesTest(unittest.TestCase):
     program = None
 
-    def wait_for_count(self, game, line, number, seconds):
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            if game.text().count(line) >= number:
-                return True
-            if game.process.poll() is not None:
-                return False
-            time.sleep(0.1)
-        return False
-
     def shoot(self, game, folder, weapon, charge, ended=None):
         """Charges and fires; the pictures of the flight until the shell goes off and a few after.
         With ended (a log line and its count), a shot may also end without going off (a grenade
@@ -189,7 +179,7 @@ class ShotPicturesTest(unittest.TestCase):
                 self.assertLess(distance(blast, seen_from), 600.0, (blast, seen_from))
 
                 # The next turn: the grenade from the weapon panel (its second row's first cell).
-                self.assertTrue(self.wait_for_count(game, TURN_STARTED, 2, 240), game.text()[-4000:])
+                self.assertTrue(game.wait_for_count(TURN_STARTED, 2, 240), game.text()[-4000:])
                 subprocess.run(["xdotool", "mousemove", "--window", game.window(), "400", "300"], check=True,
                                timeout=30)
                 subprocess.run(["xdotool", "click", "3"], check=True, timeout=30)
