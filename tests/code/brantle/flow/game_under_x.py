@@ -52,7 +52,12 @@ class Game:
         return False
 
     def window(self):
-        """The game's visible window, found once; None when xdotool finds none."""
+        """The game's visible window; None when xdotool finds none.
+
+        Found again when the one found before is gone: a change of display size can make a new window.
+        """
+        if self.window_id is not None and window_size(self.window_id) is None:
+            self.window_id = None
         if self.window_id is None:
             found = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--pid", str(self.process.pid)],
                                    capture_output=True, text=True, timeout=60)
