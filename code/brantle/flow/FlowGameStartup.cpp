@@ -18,6 +18,7 @@
 #include "code/brantle/devtools/SelfTestService.h"
 #include "code/brantle/flow/AppDataService.h"
 #include "code/brantle/flow/GameResourceTables.h"
+#include "code/brantle/flow/GroupLeadRotation.h"
 #include "code/brantle/flow/InputTranslationService.h"
 #include "code/brantle/flow/LoadingScreen.h"
 #include "code/brantle/flow/ZNGameServices.h"
@@ -211,16 +212,7 @@ void FlowControlService::SetUpStartGame()
         if (groupTeams[g] == 0)
             continue;
         int32_t& field = init->*allyTeam[g];
-        const uint32_t r = field == -1 ? ZefLogicRandom() % groupTeams[g] : uint32_t(field + 1) % groupTeams[g];
-        uint32_t seen = 0;
-        for (uint32_t t = 0; t < teams; ++t) {
-            if (slotGroup[t] != int32_t(g))
-                continue;
-            if (seen++ == r) {
-                field = int32_t(t);
-                break;
-            }
-        }
+        field = NextGroupLead(field, g, slotGroup, teams, ZefLogicRandom);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "code/brantle/land/HeightmapPresentation.h"
 #include "code/brantle/land/LandPresentation.h"
 #include "code/brantle/land/LandShadowTables.h"
+#include "code/brantle/land/TrajectoryHelpers.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/math/ZefRandom.h"
 #include "engine/scene/data/attributes/XBlendModeGL.h"
@@ -17,9 +18,18 @@
 #include "engine/scene/graph/XShape.h"
 #include "engine/scene/graph/XTransform.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr float kBlobScale[6] = {0.7f, 1.0f, 1.0f, 0.7f, 1.0f, 1.0f};
+// Far beyond any landscape: a lump out here has been thrown away and is freed.
+constexpr float kFlightBound = 100000.0f;
+
+bool IsInsideFlightBounds(const XVector3& p)
+{
+    return std::fabs(p.x) < kFlightBound && std::fabs(p.y) < kFlightBound && std::fabs(p.z) < kFlightBound;
+}
 
 template <class T> ZefPtr<T> Make()
 {
@@ -116,7 +126,8 @@ void LandBlobBlastEntity::RefreshLight()
 
 void LandBlobBlastEntity::Spawn(const XVector3& position, const XVector3& velocity, uint32_t texture, bool smooth)
 {
-    if (m_FreeCount == 0)
+    // A lump thrown by a broken blast (a direction of infinity or NaN) would never come down to be freed.
+    if (m_FreeCount == 0 || !IsFiniteVector(position) || !IsFiniteVector(velocity))
         return;
     Slot& slot = m_Slots[m_Free[--m_FreeCount]];
     const uint32_t blob = ZefGraphicsRandom() % 3 + (smooth ? 3 : 0);
@@ -165,7 +176,7 @@ int32_t LandBlobBlastEntity::Update(uint32_t timeMs)
         m.T += slot.Velocity * float(dt);
         slot.Velocity.y += g;
         ZefClearModified(slot.Transform.Get());
-        if (m.T.y < 0.0f) {
+        if (m.T.y < 0.0f || !IsInsideFlightBounds(m.T)) {
             (void)slot.Group->m_Children.Remove(0, slot.Group->GetChildCount());
             m_Free[m_FreeCount++] = uint16_t(i);
         }

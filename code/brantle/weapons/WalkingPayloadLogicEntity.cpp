@@ -81,7 +81,7 @@ XVector3 TurnedAboutVertical(const XVector3& v, float angle)
 
 bool IsUnlimited(const WeaponInventory* inventory, uint32_t id)
 {
-    return inventory != nullptr && (inventory->GetAmount(id) & 0x80u) != 0;
+    return inventory != nullptr && inventory->GetAmount(id) == WeaponInventory::kUnlimited;
 }
 
 } // namespace

@@ -14,6 +14,8 @@
 #include "engine/runtime/files/XXmlObjectOut.h"
 #include "engine/runtime/io/XMemoryStream.h"
 
+#include <limits>
+
 namespace {
 
 class LandBlobs : public LandFixture
@@ -79,6 +81,23 @@ TEST_F(LandBlobs, ABlobRisesFallsAndLeavesBelowZero)
         EXPECT_LT(peak, 5.0f + rise + 0.7f);
         m_Blobs->Update(0); // a new run of updates starts from the stored time
     }
+}
+
+TEST_F(LandBlobs, BrokenOrRunawayThrowsNeverHoldASlot)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    // A broken blast direction: no lump at all.
+    for (const XVector3& velocity : {XVector3{nan, 0, 0}, XVector3{0, inf, 0}, XVector3{0, 0, -inf}})
+        m_Blobs->SpawnDebris({0, 5, 0}, velocity, 0, false);
+    m_Blobs->SpawnDebris({nan, 5, 0}, {0, 0.01f, 0}, 0, false);
+    EXPECT_EQ(m_Blobs->GetFreeCount(), LandBlobBlastEntity::kSlotCount);
+    // A huge but finite throw upwards or sideways leaves the world and its slot is freed.
+    for (const XVector3& velocity : {XVector3{0, 1e30f, 0}, XVector3{1e30f, 0, 0}, XVector3{0, 3e38f, 0}})
+        m_Blobs->SpawnDebris({0, 5, 0}, velocity, 0, false);
+    EXPECT_EQ(m_Blobs->GetFreeCount(), LandBlobBlastEntity::kSlotCount - 3);
+    m_Blobs->Update(1000);
+    m_Blobs->Update(1010);
+    EXPECT_EQ(m_Blobs->GetFreeCount(), LandBlobBlastEntity::kSlotCount);
 }
 
 class LandTemplates : public LandFixture

@@ -85,6 +85,8 @@ TEST_F(WalkerTheftTest, AThiefTakesAtMostFiveWeaponsWhatItsSideLacksFirst)
         {"fewer than five", 1, 2, 0, 3, 1, 2},
         // An unlimited stock of the thief's is not increased.
         {"unlimited", 0, 3, 255, 3, 0, 0},
+        // Counts from 128 to 254 are ordinary counts and grow.
+        {"large but counted", 0, 3, 200, 3, 0, 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
