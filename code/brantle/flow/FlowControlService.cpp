@@ -159,6 +159,8 @@ const char* const FlowControlService::kGameServices[] = {
     "AimedWeaponLogicEntity",
     "SpectatorMasterLogicEntity",
     "GribpotService",
+    // The collision table outlives every sphere's owner; its service empties it when the game's tasks go.
+    "CollisionManagerService",
     nullptr,
 };
 

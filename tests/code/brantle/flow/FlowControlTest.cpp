@@ -14,6 +14,7 @@
 #include "code/brantle/flow/MissionService.h"
 #include "code/brantle/flow/RumbleService.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
+#include "code/brantle/land/CollisionManagerService.h"
 #include "code/brantle/land/ExplosionMessage.h"
 #include "code/brantle/net/ReplayMessageStoreService.h"
 #include "code/brantle/weapons/WeaponWorld.h"
@@ -271,6 +272,21 @@ TEST_F(FlowControlTest, TheSameSetUpDrawsTheSameStartAndASecondGameMovesItOn)
     Frames(15);
     EXPECT_EQ(init->GetAllyToStart(), start == 0 ? 1 : 0);
     EXPECT_EQ(init->m_T1_FirstGrib, (first0 + 1) % 3);
+}
+
+TEST_F(FlowControlTest, TheCollisionTableIsEmptiedWhenAGameEnds)
+{
+    WriteFile("stubvs.lua", "function Initialise() end\n");
+    StartGame("stubvs");
+    const uint32_t generation = CollisionManagerService::GetGeneration();
+    (void)CollisionManagerService::CreateCollisionObject(1);
+    (void)CollisionManagerService::CreateCollisionObject(2);
+    EXPECT_GE(CollisionManagerService::GetObjectCount(), 2u);
+    ASSERT_TRUE(Broadcast("GameLogic.GotoFrontEnd"));
+    Frames(20);
+    ASSERT_EQ(m_Flow->GetState(), kFlowMainMenu);
+    EXPECT_EQ(CollisionManagerService::GetObjectCount(), 0u);
+    EXPECT_GT(CollisionManagerService::GetGeneration(), generation);
 }
 
 TEST_F(FlowControlTest, AnUntrustedScriptIsRefusedTheFlowsOwnMessages)
