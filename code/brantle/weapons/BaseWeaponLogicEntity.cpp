@@ -46,8 +46,10 @@ ZefResult BaseWeaponLogicEntity::HandleMessage(TaskMessage* message)
         Delete();
     } else if (ZNIsInterestMessage(message, m_FireInterest)) {
         if (CanFire()) {
+            m_bShotBegan = false;
             Fire();
-            (void)ZNStatsRecordShot();
+            if (m_bShotBegan)
+                (void)ZNStatsRecordShot();
         }
     } else if (ZNIsInterestMessage(message, m_PostLaunchInterest)) {
         FinishFiring();
@@ -104,6 +106,7 @@ void BaseWeaponLogicEntity::Fire()
     if (m_bFired)
         return;
     m_bFired = true;
+    NoteShotBegan();
     BeginFireWeapon();
 }
 

@@ -59,12 +59,16 @@ protected:
     virtual void CleanUp();
     void SetFireState(int32_t state) { m_FireState = state; }
     void SetFired(bool fired) { m_bFired = fired; }
+    // A fire press that starts a shot says so, and only such a press counts in the shot statistics:
+    // further presses during the shot change nothing.
+    void NoteShotBegan() { m_bShotBegan = true; }
 
     MessageInterestHolder m_DeleteInterest;
     MessageInterestHolder m_FireInterest;
     MessageInterestHolder m_PostLaunchInterest;
     ZefPtr<XDataResource> m_Weapon;
     bool m_bFired = false;
+    bool m_bShotBegan = false;
     int32_t m_RelayHandle = 0;
     uint32_t m_PostLaunchDelay = 0;
     int32_t m_FireState = kFireIdle;

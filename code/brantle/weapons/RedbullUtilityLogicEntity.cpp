@@ -86,6 +86,7 @@ void RedbullUtilityLogicEntity::Fire()
     if (m_FlightState != kNotDrunk || HasFired())
         return;
     SetFired(true);
+    NoteShotBegan();
     PostWeaponMessage(WeaponMsg::DecrementInventory);
     SetFireState(kFireFiring);
     (void)ZNSetDataInt("Grib.WeaponDisableMovement", 1); // a bank without it has no Grib to hold

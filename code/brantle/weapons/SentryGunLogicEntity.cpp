@@ -684,6 +684,7 @@ void NewSentrygunWeaponLogicEntity::Fire()
     if (HasFired())
         return;
     SetFired(true);
+    NoteShotBegan();
     SetFireState(kFireFiring);
     DisableGribForFiring(true);
     const BaseWeaponContainer* weapon = GetWeaponProperties<BaseWeaponContainer>(GetWeaponResource());

@@ -25,6 +25,7 @@ void SurrenderLogicEntity::Fire()
     if (m_bSurrendered)
         return;
     m_bSurrendered = true;
+    NoteShotBegan();
     PostWeaponMessage(WeaponMsg::DecrementInventory);
     PostWeaponMessage(WeaponMsg::PlayFireAnim);
     m_StartTime = WeaponNow();

@@ -4,6 +4,8 @@
 // camera stands at least 3000 units out from the centre of the land.
 #include "tests/code/brantle/weapons/WeaponsFixture.h"
 
+#include "tests/code/brantle/weapons/RecordingStats.h"
+
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/weapons/BaseWeaponContainer.h"
 #include "code/brantle/weapons/FloodWeaponLogicEntity.h"
@@ -49,6 +51,7 @@ protected:
         ASSERT_EQ(m_Manager->AddResource(XString("Land.Center"), centre, kMatchSection, 0), S_OK);
         SetWeaponWorld(&m_FloodWorld);
         ZNSetParticleEffects(&m_FloodWorld);
+        ZNSetStatsSources(&m_Stats);
         m_Weapon = ZefPtr<FloodWeaponLogicEntity>(
             static_cast<FloodWeaponLogicEntity*>(FloodWeaponLogicEntity::sClass.CreateInstance()));
         m_Id = AddTask(m_Weapon.Get());
@@ -57,6 +60,7 @@ protected:
     void TearDown() override
     {
         m_Weapon.Reset();
+        ZNSetStatsSources(nullptr);
         ZNSetParticleEffects(nullptr);
         WeaponsFixture::TearDown();
     }
@@ -69,6 +73,7 @@ protected:
     bool m_WithDurations = true;
     float m_Delta = 15.0f;
     FloodTestWorld m_FloodWorld;
+    RecordingStats m_Stats;
     ZefPtr<FloodWeaponLogicEntity> m_Weapon;
     TaskId m_Id = kNoTask;
 };
@@ -127,6 +132,7 @@ TEST_F(FloodTest, APressWhileRainingDoesNothingAndOneAfterTheRiseClosesTheShot)
     EXPECT_EQ(Count("Weapon.Fired"), 0);
     Send("Input.FirePressed");
     EXPECT_EQ(Count("Weapon.Fired"), 1);
+    EXPECT_EQ(m_Stats.m_Shots, 1) << "one flood is one shot, however often fire was pressed";
     RunUntil(7000, 20);
     EXPECT_EQ(Count("Weapon.Fired"), 1);
     EXPECT_FLOAT_EQ(Float("Water.Level"), -985.0f);

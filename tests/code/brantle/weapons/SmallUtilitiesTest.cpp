@@ -3,10 +3,10 @@
 #include "tests/code/brantle/weapons/WeaponsFixture.h"
 
 #include "tests/code/brantle/weapons/CountingActiveRegistry.h"
+#include "tests/code/brantle/weapons/RecordingStats.h"
 
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/shared/ActiveObjectRegistration.h"
-#include "code/brantle/data/stats/ZNStatsSources.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "code/brantle/weapons/GribSelectLogicEntity.h"
 #include "code/brantle/weapons/LogicalWeaponManagerService.h"
@@ -21,34 +21,6 @@
 namespace {
 
 using Manager = LogicalWeaponManagerService;
-
-// The statistics calls the utilities make.
-class RecordingStats : public ZNStatsSources
-{
-public:
-    int32_t RecordShot() override
-    {
-        ++m_Shots;
-        return kStatsNoUpdate;
-    }
-    int32_t RecordDamage(int32_t, int32_t, TaskId) override { return kStatsNoUpdate; }
-    int32_t RecordDeath(int32_t) override { return kStatsNoUpdate; }
-    int32_t RecordTurnTime(int32_t) override { return kStatsNoUpdate; }
-    int32_t RecordBatIntoWater(int32_t) override { return kStatsNoUpdate; }
-    void SetKillCreditSuspended(bool) override {}
-    int32_t RecordCrate(int32_t) override { return kStatsNoUpdate; }
-    int32_t RecordLandmine() override { return kStatsNoUpdate; }
-    int32_t RecordBarrel() override { return kStatsNoUpdate; }
-    int32_t RecordSkipGo(int32_t grib) override
-    {
-        m_SkipGos.push_back(grib);
-        return kStatsUpdateSent;
-    }
-    int32_t RecordJetpackFuel(int32_t, int32_t, int32_t) override { return kStatsNoUpdate; }
-
-    int m_Shots = 0;
-    std::vector<int32_t> m_SkipGos;
-};
 
 class SmallUtilitiesTest : public WeaponsFixture
 {
@@ -184,7 +156,7 @@ TEST_F(FlightDrinkTest, ASecondPressPassesTheFireRuleAndDoesNothing)
     RunUntil(m_Time + 1000, 20);
     EXPECT_EQ(Count("GameLogic.DecrementInventory"), 0);
     EXPECT_EQ(Count("Grib.Antidote 0"), 0);
-    EXPECT_EQ(m_Stats.m_Shots, 2) << "the base counts the press; the statistics drop the drink's";
+    EXPECT_EQ(m_Stats.m_Shots, 1) << "a press that starts nothing is no shot";
 }
 
 TEST_F(FlightDrinkTest, WithoutAPostLaunchDelayTheDrinkGoesBeforeItWorks)
@@ -409,6 +381,7 @@ TEST_P(SurrenderTest, TheTeamGivesUpAfterThePauseUnlessTheGameIsOver)
     const std::vector<std::string> fired = {"GameLogic.DecrementInventory", "Weapon.PlayFireAnim", "Timer.EndTurn",
                                             "Weapon.DisableWeaponChange"};
     EXPECT_EQ(Heard(), fired) << "a second press does nothing";
+    EXPECT_EQ(m_Stats.m_Shots, 1) << "nor counts as a shot";
     EXPECT_EQ(Int("Grib.WeaponDisableMovement"), 1);
     EXPECT_EQ(m_Registry.m_Descriptions, std::vector<std::string>{"Surrender Started"});
     ClearHeard();
