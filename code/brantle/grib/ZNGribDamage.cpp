@@ -6,6 +6,7 @@
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/shared/DamageImpulseMessage.h"
 #include "code/brantle/data/shared/GravestoneMessage.h"
+#include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/stats/ZNStatsSources.h"
 #include "code/brantle/grib/GribLogicHelpers.h"
 #include "code/brantle/grib/GribMessages.h"
@@ -131,9 +132,8 @@ void ZNGribLogicEntity::ExplosionDamage(const ExplosionMessage* message)
     GribDataContainer* d = Data();
     if (d == nullptr || !d->GetActive() || (d->GetPhysicsOverride() & 0x20) != 0)
         return;
-    // A Grib in a bubble is shielded from outside blasts; the bubbles are not built yet, so a
-    // Grib marked as inside one counts as shielded.
-    if ((d->GetFlags() & kGribInBubble) != 0)
+    // A Grib in a bubble is shielded from blasts outside it.
+    if ((d->GetFlags() & kGribInBubble) != 0 && !ZNBlastReachesBubbledGrib(m_GribIndex, message->m_DamageEpicentre))
         return;
     const XVector3 position = d->GetPosition();
     const float radius = message->m_GribDamageRadius;
@@ -197,8 +197,8 @@ void ZNGribLogicEntity::ImpulseDamage(TaskMessage* message)
     const GribDataContainer* d = Data();
     if (blow == nullptr || d == nullptr || (d->GetPhysicsOverride() & 0x20) != 0)
         return;
-    // As with explosions, a Grib marked as inside a bubble counts as shielded.
-    if ((d->GetFlags() & kGribInBubble) != 0)
+    // As with explosions, a bubble shields the Grib from blows from outside it.
+    if ((d->GetFlags() & kGribInBubble) != 0 && !ZNBlastReachesBubbledGrib(m_GribIndex, blow->m_Source))
         return;
     TakeDamage(blow->m_Damage, 0);
     d = Data();

@@ -2,6 +2,7 @@
 // sliding, rebounds with the stuck counter, fall damage, impulses and the hit animation.
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/grib/GribLogicHelpers.h"
 #include "code/brantle/grib/GribMovementTweaks.h"
 #include "code/brantle/grib/ZNGribLogicEntity.h"
@@ -370,10 +371,31 @@ void ZNGribLogicEntity::ImpulseGrib(float magnitude, const XVector3& direction, 
         ChangeState(d, kGPS_Sliding);
         PlayHitAnimation(d->GetPosition() - direction, false);
     }
-    (void)trackCamera; // the camera manager follows flying Gribs once it exists
+    if (trackCamera)
+        if (ZNCameraDirector* director = ZNGetCameraDirector())
+            director->TrackFlyingGrib(m_GribIndex);
 }
 
-void ZNGribLogicEntity::PlayHitAnimation(const XVector3&, bool)
+void ZNGribLogicEntity::PlayHitAnimation(const XVector3& source, bool nailed)
 {
-    // Played on the graphic entity, which is not built yet.
+    const GribDataContainer* d = Data();
+    if (d == nullptr)
+        return;
+    const XVector3 away = d->GetPosition() - source;
+    const XVector3 u = GribNormalised({away.x, 0.0f, away.z});
+    const float heading = d->GetOrientation().y;
+    float sine = 0.0f, cosine = 1.0f;
+    ZefDetSinCos(heading, sine, cosine);
+    const float facing = u.x * sine + u.z * cosine;
+    const char* clip = nullptr;
+    if ((u.x == 0.0f && u.z == 0.0f) || facing < -0.5f) {
+        clip = nailed ? "NailedHitFront" : "HitFront";
+    } else if (facing > 0.5f) {
+        clip = nailed ? "NailedHitBack" : "HitBack";
+    } else {
+        ZefDetSinCos(heading + 1.5707964f, sine, cosine);
+        const bool left = u.x * sine + u.z * cosine < -0.5f;
+        clip = left ? (nailed ? "NailedHitLeft" : "HitLeft") : (nailed ? "NailedHitRight" : "HitRight");
+    }
+    RequestClip(clip, true);
 }

@@ -312,7 +312,9 @@ ZefResult ZNGribLogicEntity::HandleMessage(TaskMessage* message)
             TimeToDie();
         }
     }
-    (void)consumed; // unconsumed messages would go on to the graphic entity, once it exists
+    // What the logic leaves is the picture's to use (a match without a display has none).
+    if (!consumed && m_GraphicTask)
+        (void)m_GraphicTask->HandleMessage(message);
     return LogicEntity::HandleMessage(message);
 }
 

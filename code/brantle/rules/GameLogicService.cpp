@@ -14,6 +14,7 @@
 #include "code/brantle/rules/CrateLogicEntity.h"
 #include "code/brantle/rules/GraveStoneLogicEntity.h"
 #include "code/brantle/rules/StatsSourceEntity.h"
+#include "code/brantle/weapons/BubbleTroubleLogicEntity.h"
 #include "code/brantle/weapons/WeaponWorld.h"
 #include "engine/kernel/app/ZefAppBase.h"
 #include "engine/kernel/tasks/MessagePayload.h"
@@ -395,6 +396,23 @@ void GameLogicService::OnBubbleCreated(TaskMessage* message)
 {
     if (const auto* bubble = ZefMessageAs<IntMessage>(message))
         m_aBubbles.push_back(bubble->GetValue());
+}
+
+bool GameLogicService::BubbleOfGribHolds(int32_t slot, const XVector3& point)
+{
+    if (slot < 0)
+        return false;
+    for (uint32_t i = 0; i < GetBubbleCount(); ++i) {
+        // The list holds whatever task a "Bubble.Created" named: only bubbles count.
+        BaseTask* task = GetBubble(i);
+        if (task == nullptr || !task->GetClass()->IsDerivedFrom(&BubbleTroubleLogicEntity::sClass))
+            continue;
+        const auto* bubble = static_cast<const BubbleTroubleLogicEntity*>(task);
+        if (bubble->IsInside(uint32_t(slot)) &&
+            (point - bubble->GetPosition()).LengthSquared() < bubble->GetRadiusSquared())
+            return true;
+    }
+    return false;
 }
 
 void GameLogicService::OnMineFactoryDeleted(TaskMessage*)

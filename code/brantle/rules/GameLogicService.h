@@ -86,6 +86,7 @@ public:
     {
         CreateFactoryMine(position, graphicPosition, velocity);
     }
+    bool BubbleOfGribHolds(int32_t slot, const XVector3& point) override;
     // Creators of world objects list them here as they start.
     void RegisterCrate(TaskId task) { m_aCrates.push_back(task); }
     void RegisterTrigger(TaskId task) { m_aTriggers.push_back(task); }

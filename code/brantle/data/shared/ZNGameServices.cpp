@@ -93,6 +93,11 @@ void ZNCreateHealthCrateAt(const XVector3& position)
         gRuleService->CreateHealthCrateAt(position);
 }
 
+bool ZNBlastReachesBubbledGrib(int32_t slot, const XVector3& source)
+{
+    return gRuleService != nullptr && gRuleService->BubbleOfGribHolds(slot, source);
+}
+
 void ZNSetCameraDirector(ZNCameraDirector* director)
 {
     gCameraDirector = director;

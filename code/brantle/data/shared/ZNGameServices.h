@@ -102,6 +102,8 @@ public:
     }
     // A health crate that parachutes down from the position (the doctor's strike).
     virtual void CreateHealthCrateAt(const XVector3& /*position*/) {}
+    // Whether a bubble that holds the Grib slot also holds the point (a blast there reaches it).
+    virtual bool BubbleOfGribHolds(int32_t /*slot*/, const XVector3& /*point*/) { return false; }
 
 protected:
     ~ZNRuleServiceView() = default;
@@ -210,6 +212,9 @@ uint32_t ZNGetPayloadCount();
 void ZNCreateFallingMine(const XVector3& position, const XVector3& graphicPosition, const XVector3& velocity);
 // A parachuted health crate at the position; nothing without a rule service.
 void ZNCreateHealthCrateAt(const XVector3& position);
+// Whether a blow from the source reaches a Grib marked as inside a bubble: only from within a
+// bubble that holds it (never without a rule service).
+bool ZNBlastReachesBubbledGrib(int32_t slot, const XVector3& source);
 void ZNSetCameraDirector(ZNCameraDirector* director);
 ZNCameraDirector* ZNGetCameraDirector();
 void ZNSetControlGroups(ZNControlGroups* groups);

@@ -3,6 +3,7 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/shared/DamageImpulseMessage.h"
+#include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/land/ExplosionMessage.h"
 #include "tests/code/brantle/grib/GribTestSupport.h"
 
@@ -159,6 +160,49 @@ TEST_F(GribDamage, ADamageImpulseHurtsAndPushesAsTheGribsFlagsSay)
         EXPECT_EQ(Grib(slot)->GetEnergy(), 100 - c.Pooled) << c.Name;
         ++slot;
     }
+}
+
+// The rule service's bubbles as the Grib asks about them: one bubble around the origin holds slot 0.
+class OneBubble : public ZNRuleServiceView
+{
+public:
+    TaskId GetRuleServiceTask() override { return kNoTask; }
+    bool BubbleOfGribHolds(int32_t slot, const XVector3& point) override
+    {
+        return slot == 0 && point.LengthSquared() < 30.0f * 30.0f;
+    }
+};
+
+TEST_F(GribDamage, ABubbleShieldsItsGribFromBlowsOutsideItButNotFromWithin)
+{
+    struct Case
+    {
+        const char* Name;
+        bool WithRules;
+        XVector3 Source;
+        bool Hurt;
+    };
+    const Case cases[] = {
+        {"from within its bubble", true, {10, 0, 0}, true},
+        {"from outside its bubble", true, {40, 0, 0}, false},
+        {"without a rule service", false, {10, 0, 0}, false},
+    };
+    OneBubble rules;
+    ZNGribLogicEntity* grib = AddGrib(0, {0, 0, 0}, 0, false);
+    EditGrib(0)->SetFlags(kGribInBubble);
+    m_Edit.EndEdit();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ZNSetRuleServiceView(c.WithRules ? &rules : nullptr);
+        const int32_t before = Pool(0, 0);
+        Explode(grib, c.Source, 40.0f);
+        EXPECT_EQ(Pool(0, 0) > before, c.Hurt) << "explosion";
+        const int32_t afterBlast = Pool(0, 0);
+        DamageImpulseMessage blow(Id("Damage.Impulse"), 5, {1, 0, 0}, 0.0f, c.Source, 0, true, 0, 0);
+        EXPECT_TRUE(ZefSucceeded(grib->HandleMessage(&blow)));
+        EXPECT_EQ(Pool(0, 0) > afterBlast, c.Hurt) << "blow";
+    }
+    ZNSetRuleServiceView(nullptr);
 }
 
 TEST_F(GribDamage, RecordsOfTheWrongKindAreIgnored)

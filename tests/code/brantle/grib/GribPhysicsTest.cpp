@@ -2,6 +2,11 @@
 // the physics override mask, falls with their damage, and landing or sliding on slopes.
 #include "tests/code/brantle/grib/GribTestSupport.h"
 
+#include "code/brantle/data/shared/ZNGameServices.h"
+#include "code/brantle/land/ExplosionMessage.h"
+
+#include <vector>
+
 namespace {
 
 class GribPhysics : public GribFixture
@@ -242,3 +247,75 @@ TEST_F(GribPhysics, KeysOverrideTheStickUnlessBothAreHeld)
 }
 
 } // namespace
+
+namespace {
+
+// Which Grib the cameras were asked to follow in its flight.
+class TrackingCameras : public ZNCameraDirector
+{
+public:
+    int32_t GetCurrentCameraKind() override { return -1; }
+    void NetLogCurrentCam() override {}
+    bool GetCurrentCameraState(ZNLogicalCameraState*) override { return false; }
+    void TrackFlyingGrib(int32_t slot) override { m_Tracked.push_back(slot); }
+    std::vector<int32_t> m_Tracked;
+};
+
+} // namespace
+
+// A Grib facing +x pushed into the ground shows where the blow came from; the cameras follow the
+// push unless the caller says not to.
+TEST_F(GribPhysics, APushIntoTheGroundPlaysTheHitFromItsSideAndTheCamerasFollow)
+{
+    struct Case
+    {
+        const char* Name;
+        XVector3 Direction;
+        bool Track;
+        const char* Clip;
+    };
+    const Case cases[] = {
+        {"from in front", {-1, -1, 0}, true, "HitFront"},      {"from behind", {1, -1, 0}, true, "HitBack"},
+        {"from the left", {0, -1, 1}, true, "HitLeft"},        {"from the right", {0, -1, -1}, false, "HitRight"},
+        {"from straight above", {0, -1, 0}, true, "HitFront"},
+    };
+    BuildGround();
+    TrackingCameras cameras;
+    ZNSetCameraDirector(&cameras);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        cameras.m_Tracked.clear();
+        ZNGribLogicEntity* grib = StandingGrib();
+        EditGrib(0)->SetSupportNormal({0, 1, 0}); // on level ground
+        m_Edit.EndEdit();
+        grib->ImpulseGrib(0.1f, c.Direction, c.Track);
+        EXPECT_EQ(Grib(0)->GetPhysicsState(), kGPS_Sliding);
+        EXPECT_STREQ(grib->GetRequestedClip().c_str(), c.Clip);
+        EXPECT_EQ(cameras.m_Tracked, c.Track ? std::vector<int32_t>{0} : std::vector<int32_t>{});
+        EXPECT_TRUE(ZefSucceeded(m_Gribs.back()->RemoveTask()));
+        Pass(m_Time);
+    }
+    // A Grib already flying fast is pushed on without the cameras being asked again.
+    ZNGribLogicEntity* grib = StandingGrib();
+    grib->ImpulseGrib(1.0f, {0, 1, 0}, true);
+    ASSERT_EQ(Grib(0)->GetPhysicsState(), kGPS_Ballistic);
+    cameras.m_Tracked.clear();
+    grib->ImpulseGrib(1.0f, {0, 1, 0}, true);
+    EXPECT_TRUE(cameras.m_Tracked.empty());
+    ZNSetCameraDirector(nullptr);
+}
+
+// A nailed Grib struck from beyond the blast's land radius stays nailed and shows the nailed hit.
+TEST_F(GribPhysics, ANailedGribHitFromAfarPlaysTheNailedHit)
+{
+    BuildGround();
+    ZNGribLogicEntity* grib = StandingGrib();
+    EditGrib(0)->SetFlags(kGribPinned | kGribNailed);
+    m_Edit.EndEdit();
+    const XVector3 behind = Grib(0)->GetPosition() - XVector3{20, 0, 0};
+    ExplosionMessage explosion(behind, behind, {0, 1, 0}, 10.0f, 0.0f, 50.0f, 0.0f, 0.0f, 1000, 0, 0);
+    explosion.m_Id = Id("Explosion");
+    EXPECT_TRUE(ZefSucceeded(grib->HandleMessage(&explosion)));
+    EXPECT_STREQ(grib->GetRequestedClip().c_str(), "NailedHitBack");
+    EXPECT_NE(Grib(0)->GetFlags() & kGribNailed, 0u);
+}

@@ -271,6 +271,9 @@ TEST_F(GameLogicTest, DeletionsTakeTheFirstEqualIdAndIgnoreUnknownOnes)
     SendInt("Bubble.Deleted", 99);
     SendInt("Bubble.Deleted", -1);
     EXPECT_EQ(m_Rules->GetBubbleCount(), 2u);
+    // Tasks named as bubbles that are none shield nobody.
+    for (int32_t slot : {-1, 0, 15})
+        EXPECT_FALSE(m_Rules->BubbleOfGribHolds(slot, {0, 0, 0})) << slot;
     m_Rules->RegisterCrate(5);
     SendInt("Trigger.Deleted", 5);
     EXPECT_EQ(m_Rules->GetCrateCount(), 1u);
