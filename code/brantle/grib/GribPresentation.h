@@ -22,6 +22,10 @@ public:
     virtual void StopSpeech() = 0;
     // The scene manager's actor slot of the Grib, 255 when it has none.
     virtual uint8_t GetActorSlot() const = 0;
+    // Says the phrase in the Grib's voice (nothing with the voices off).
+    virtual void Say(const char* phrase) = 0;
+    // Names the Grib's actor for the acting scenes (nothing without an actor slot).
+    virtual void SetActorName(const char* name) = 0;
 
 protected:
     ~GribPresentation() = default;

@@ -5,6 +5,7 @@
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/setup/GameInitData.h"
 #include "code/brantle/data/shared/ActingTriggerMessage.h"
+#include "code/brantle/data/shared/GribSayMessage.h"
 #include "code/brantle/grib/GribLogicHelpers.h"
 #include "code/brantle/grib/GribMessages.h"
 #include "code/brantle/grib/GribMovementTweaks.h"
@@ -294,6 +295,12 @@ ZNGribLogicEntity* ZNGribManagerService::GetGribEntity(int32_t grib) const
     return grib >= 0 && grib < kGribSlotCount ? m_Gribs[grib].Get() : nullptr;
 }
 
+GribPresentation* ZNGribManagerService::PresentationOf(int32_t grib) const
+{
+    const ZNGribLogicEntity* entity = GetGribEntity(grib);
+    return entity != nullptr ? entity->GetGraphic() : nullptr;
+}
+
 int32_t ZNGribManagerService::GetGribSlotOfTask(TaskId task)
 {
     if (task == kNoTask)
@@ -457,8 +464,21 @@ ZefResult ZNGribManagerService::HandleMessage(TaskMessage* message)
         GribSend(sGribSelected);
         break;
     case kSay:
+        // The speech and its Grib travel beside the record, as the last one sent left them.
+        if (ZefMessageAs<GribSayMessage>(message) != nullptr) {
+            const int32_t slot = GribSayMessage::GetGribSlot() >= 0 ? GribSayMessage::GetGribSlot() : m_ActiveGrib;
+            if (GribPresentation* picture = PresentationOf(slot))
+                picture->Say(GribSayMessage::GetSpeechName());
+        }
+        break;
     case kSetActorName:
-        break; // speech and actors belong to the Grib graphics and scenes, not built yet
+        if (const auto* slot = ZefMessageAs<IntMessage>(message)) {
+            const char* name = nullptr;
+            GribPresentation* picture = PresentationOf(slot->GetValue());
+            if (picture != nullptr && ZefSucceeded(ZNGetDataString("Grib.ActorName", &name)))
+                picture->SetActorName(name);
+        }
+        break;
     case kLandNewShape:
         HandToAllGribs(message);
         break;

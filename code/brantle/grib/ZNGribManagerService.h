@@ -16,6 +16,7 @@
 #include <vector>
 
 class GribDataContainer;
+class GribPresentation;
 class ZNGribLogicEntity;
 
 class ZNGribManagerService : public Service, public ZNGribManagerView
@@ -51,6 +52,8 @@ public:
     void RemoveAllGribs();
 
     ZNGribLogicEntity* GetGribEntity(int32_t grib) const;
+    // The drawing of the Grib in the slot; none for an empty slot or an undrawn Grib.
+    GribPresentation* PresentationOf(int32_t grib) const;
     int32_t GetLastActiveGrib() const { return m_LastActiveGrib; }
     const std::vector<int32_t>& GetTeamQueue(int32_t team) const { return m_TeamGribQueues[team & 3]; }
     const std::vector<int32_t>& GetAlliedGroupQueue(int32_t group) const { return m_AlliedGroupTeamQueues[group & 3]; }

@@ -1668,6 +1668,14 @@ void ZNGribGraphicEntity::Say(const char* phrase)
     m_Rig->Say(bank, phrase, false);
 }
 
+void ZNGribGraphicEntity::SetActorName(const char* name)
+{
+    ZNSceneManagerService* scenes = ZNSceneManagerService::Get();
+    GribActor* actor = scenes != nullptr && name != nullptr ? scenes->GetActor(m_ActorSlot) : nullptr;
+    if (actor != nullptr)
+        actor->Name = name;
+}
+
 // ---------------------------------------------------------------------------------------------
 // The active Grib's graphic
 

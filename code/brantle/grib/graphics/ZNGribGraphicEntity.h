@@ -63,7 +63,8 @@ public:
     void SetActiveGraphic(bool active) override;
     bool IsSpeaking() override { return m_Rig != nullptr && m_Rig->IsSpeaking(); }
     void StopSpeech() override;
-    void Say(const char* phrase);
+    void Say(const char* phrase) override;
+    void SetActorName(const char* name) override;
     GribRig* GetRig() { return m_Rig.get(); }
     void SetHideFlags(int32_t value);
     void PlayAnimation(const char* name) override;

@@ -8,7 +8,9 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/frontend/ZNFE_GribDescs.h"
+#include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
+#include "code/brantle/data/shared/GribSayMessage.h"
 #include "code/brantle/grib/GribPresentation.h"
 #include "code/brantle/grib/ZNGribManagerService.h"
 #include "code/brantle/grib/graphics/GribLabel.h"
@@ -1195,6 +1197,61 @@ TEST_F(GribGraphic, AnEffectASceneStartsOnAGribFollowsTheNamedLocatorAndIsTakenO
     EXPECT_TRUE(actor->Effect.IsEmpty());
     ZNSetParticleEffects(&m_Particles);
     EXPECT_EQ(m_Particles.Made.size(), before + 1);
+}
+
+} // namespace
+
+namespace {
+
+class GribManagerPictures : public GribGraphic
+{
+protected:
+    // Two Gribs of two teams spawned by the manager, each with its picture.
+    void SpawnTwo()
+    {
+        for (int32_t slot : {0, 1}) {
+            GameDataWriteHandle edit;
+            ZNGetTeamDataForWrite(slot, &edit)->SetActive(true);
+            GribDataContainer* d = ZNGetGribDataForWrite(slot, &edit);
+            d->SetActive(true);
+            d->SetTeamIndex(uint8_t(slot));
+            d->SetEnergy(100);
+            d->SetSpawn("spawn");
+        }
+        AddManager();
+        Pass(m_Time);
+        Send("GribManager.Reinitialise");
+        for (int32_t slot : {0, 1})
+            ASSERT_NE(m_GribManager->PresentationOf(slot), nullptr) << slot;
+    }
+};
+
+TEST_F(GribManagerPictures, TheManagerHasTheNamedOrActiveGribSpeakAndNamesItsActor)
+{
+    SpawnTwo();
+    ASSERT_TRUE(ZNBroadcastGribSay("Jump", 1));
+    ASSERT_EQ(m_Voice.Made.size(), 1u);
+    EXPECT_EQ(m_Voice.Made[0], "voclassi.Jump");
+    m_Voice.Playing.assign(m_Voice.Playing.size(), false); // the first Grib has finished
+    Send("GameLogic.ActivateNextGrib");
+    const int32_t active = Int("ActiveGribIndex");
+    ASSERT_GE(active, 0);
+    ASSERT_TRUE(ZNBroadcastGribSay("Punch", -1));
+    ASSERT_EQ(m_Voice.Made.size(), 2u);
+    EXPECT_EQ(m_Voice.Made[1], "voclassi.Punch");
+    // A slot without a Grib, or a plain record under the name, says nothing.
+    ASSERT_TRUE(ZNBroadcastGribSay("Jump", 9));
+    Send("Grib.Say");
+    EXPECT_EQ(m_Voice.Made.size(), 2u);
+
+    if (ZefFailed(ZNSetDataString("Grib.ActorName", "Hero"))) {
+        ASSERT_EQ(m_Data->AddResource(XString("Grib.ActorName"), "Hero", 14, 0), S_OK);
+    }
+    SendInt("Grib.SetActorName", 1);
+    const uint8_t actor = m_GribManager->PresentationOf(1)->GetActorSlot();
+    ASSERT_NE(m_Scenes->GetActor(actor), nullptr);
+    EXPECT_STREQ(m_Scenes->GetActor(actor)->Name.c_str(), "Hero");
+    SendInt("Grib.SetActorName", 12); // no Grib there: nothing
 }
 
 } // namespace
