@@ -141,7 +141,9 @@ def main(argv):
         print("  also differs: %s (%s / %s)" % (name, value_a, value_b))
     if args.rerun_a and args.rerun_b and turn in run_a[0] and turn in run_b[0]:
         os.makedirs(args.state_dir, exist_ok=True)
-        paths = [os.path.join(args.state_dir, "match-state-%s-turn%d.txt" % (side, turn)) for side in "ab"]
+        # Absolute: the match program changes to its own folder before it writes the state.
+        paths = [os.path.abspath(os.path.join(args.state_dir, "match-state-%s-turn%d.txt" % (side, turn)))
+                 for side in "ab"]
         state_a, state_b = dump_states([args.rerun_a, args.rerun_b], turn, paths)
         if state_a is None or state_b is None:
             print("the match state could not be written again")

@@ -50,17 +50,19 @@ def main():
               "the first difference is named: %s" % differ.stdout[:300])
 
         # Asked to, the tool has both processes write their state at the end of that turn and
-        # shows where the states differ (stand-ins for the two processes write theirs here).
+        # shows where the states differ (stand-ins for the two processes write theirs here; like
+        # the match program, they change folder first, and the state folder is given relative).
         writer = os.path.join(folder, "writer.py")
         with open(writer, "w") as f:
-            f.write("import sys\n"
+            f.write("import os, sys\n"
+                    "os.chdir(os.path.dirname(os.path.abspath(sys.argv[0])) + '/..')\n"
                     "args = sys.argv[1:]\n"
                     "turn, path = args[args.index('--dump-turn') + 1], args[args.index('--dump') + 1]\n"
                     "open(path, 'w').write('turn ' + turn + '\\nland checksum ' + args[0] + '\\n')\n")
         states = subprocess.run([sys.executable, tool, a, c, "--rerun-a", "%s %s 0000aaaa" % (sys.executable, writer),
-                                 "--rerun-b", "%s %s 0000bbbb" % (sys.executable, writer), "--state-dir", folder],
-                                capture_output=True, text=True)
-        paths = [os.path.join(folder, "match-state-%s-turn3.txt" % side) for side in "ab"]
+                                 "--rerun-b", "%s %s 0000bbbb" % (sys.executable, writer), "--state-dir", "states"],
+                                capture_output=True, text=True, cwd=folder)
+        paths = [os.path.join(folder, "states", "match-state-%s-turn3.txt" % side) for side in "ab"]
         check(all(os.path.isfile(path) for path in paths), "both processes wrote their match state")
         check("-land checksum 0000aaaa" in states.stdout and "+land checksum 0000bbbb" in states.stdout,
               "the states' difference is shown: %s" % states.stdout[-600:])
