@@ -5,6 +5,7 @@
 #include "engine/platform/input/PlatNativeEvent.h"
 #include "engine/platform/time/PlatClock.h"
 #include "engine/platform/window/PlatDisplayLoss.h"
+#include "engine/platform/window/PlatShaderCache.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -60,6 +61,7 @@ bool PlatWindow::Open(const Options& options)
     m_closeRequested = false;
     m_messages.clear();
     m_lastInputMicros = PlatMonotonicMicroseconds();
+    m_openNotice = PlatDisableUnwritableShaderCache();
     // The program, not the video layer, decides whether the screen saver may start.
     SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {

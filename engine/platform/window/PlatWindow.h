@@ -106,6 +106,9 @@ public:
     int Width() const { return m_width; }
     int Height() const { return m_height; }
     const std::string& LastError() const { return m_lastError; }
+    // What the last Open changed about the process to get its window (empty when nothing), for
+    // the caller's log.
+    const std::string& OpenNotice() const { return m_openNotice; }
     // The title the system shows (UTF-8); empty without a window.
     std::string Title() const;
 
@@ -124,6 +127,7 @@ private:
     bool m_closeRequested = false;
     bool m_pointerCaptured = false;
     std::string m_lastError;
+    std::string m_openNotice;
 };
 
 // The system's screen saver while the display is open: whether it may start, and switching

@@ -4,6 +4,7 @@
 #include "engine/render/device/XOglScreen.h"
 #include "engine/render/gl/XOglApi.h"
 #include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/system/ZefMainWindow.h"
 #include "engine/scene/data/textures/XImage.h"
 
@@ -60,6 +61,8 @@ ZefResult XOglWindow::Open(const PlatWindow::Options& options)
         ZefReportErrorF("Failed to open OpenGL display window: %s\n", window->LastError().c_str());
         return E_FAIL;
     }
+    if (!window->OpenNotice().empty())
+        *ZefGetLogStream(kZefLogEngineSet, kZefLogWarning) << window->OpenNotice().c_str() << "\n";
     if (m_window && ZefGetMainWindow() == m_window.get())
         ZefSetMainWindow(nullptr);
     m_window = std::move(window);
