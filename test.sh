@@ -80,6 +80,8 @@ if [ "$fuzz" = yes ]; then
   wait "$test_matches" || exit 1
   test_matches=
   # One smoke run per core at a time; a failing run prints its log and fails the whole test run.
+  # Undefined behaviour stops a run, as a fuzzing service would have it.
+  export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
   # The leak checker cannot see pointers kept inside the engine heap's region, so it is off for
   # the engine heap's run; the system heap's runs check leaks.
   { echo build/fuzz-engineheap/tests/fuzz/fuzz_databank; ls build/fuzz/tests/fuzz/fuzz_*; } | xargs -P "$jobs" -I{} sh -c '

@@ -30,11 +30,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         SoundObject* object = bank.GetObject(i);
         if (!object || object->Index != i || (object->EntryCount > 0 && !object->Entries))
             std::abort();
-        volatile int32_t sink = 0;
+        // Every field is read; the sum wraps as unsigned, whatever the file holds.
+        volatile uint32_t sink = 0;
         for (int32_t e = 0; e < object->EntryCount; ++e)
-            sink = sink + object->Entries[e].BankId;
+            sink = sink + uint32_t(object->Entries[e].BankId);
         for (int32_t e = 0; e < object->EnvelopeCount; ++e)
-            sink = sink + object->Envelope[e].First;
+            sink = sink + uint32_t(object->Envelope[e].First);
         (void)sink;
         if (object->Name && bank.FindByName(object->Name) == nullptr)
             std::abort();
