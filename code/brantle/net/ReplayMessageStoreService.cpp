@@ -443,17 +443,22 @@ uint32_t ReplayMessageStoreService::AcceptBatch(const NetStoredMessageArray* bat
             n = std::min(n, values->GetCount());
     if (texts != nullptr)
         n = std::min(n, texts->GetCount());
+    // Each sender has its own share of the queue, so one peer's flood leaves room for the others.
+    size_t waiting = 0;
+    for (const StoredMessage& queued : m_Dispatch[kind])
+        waiting += queued.Sender.Get() == sender ? 1 : 0;
     uint32_t taken = 0;
     uint32_t passedOver = 0;
     const char* firstRefused = nullptr;
     for (uint32_t i = 0; i < n; ++i) {
         const uint16_t id = uint16_t(batch->m_Msg[i]); // the low 16 bits name the message
-        if (!IsPeerInput(id, kind) || m_Dispatch[kind].size() >= kPeerPendingLimit) {
+        if (!IsPeerInput(id, kind) || waiting >= kPeerPendingLimit) {
             if (passedOver++ == 0)
                 firstRefused = (id & kMsgRegisteredBit) != 0 ? StoreMessageName(id) : "an engine message";
             continue;
         }
         ++taken;
+        ++waiting;
         StoredMessage message;
         message.Type = kind;
         message.Id = id;

@@ -56,8 +56,8 @@ public:
     // A kind's send queue goes out at once when it holds more than this many messages.
     static constexpr size_t kBatchLimit = 100;
     static constexpr size_t kLocalOnlyCount = 32;
-    // Most messages of one kind from other machines waiting at once; a peer's batch beyond it is
-    // refused (an honest machine sends at most 101 a batch, every 10 ms, for the next ticks).
+    // Most messages of one kind from one other machine waiting at once; beyond it a peer's messages
+    // are refused (an honest machine sends at most 101 a batch, every 10 ms, for the next ticks).
     static constexpr size_t kPeerPendingLimit = 4096;
     static const char* const kLocalOnlyNames[kLocalOnlyCount];
 
@@ -103,7 +103,7 @@ public:
     // Every message of a batch the sender's machine sent, in its order; a batch whose arrays differ
     // in length is taken only as far as all of them reach. A message this machine would not send
     // itself (no registered game message, local-only, a kind its producer never records it as) or
-    // one beyond kPeerPendingLimit is passed over and counted in refused, with one log line for
+    // one beyond the sender's kPeerPendingLimit is passed over and counted in refused, with one log line for
     // the batch naming the sender. The count taken.
     uint32_t AcceptBatch(const NetStoredMessageArray* batch, Player* sender = nullptr, uint32_t* refused = nullptr);
     // Whether a peer's message of this id and kind is one this machine would send itself.

@@ -378,7 +378,8 @@ TEST_F(ReplayMessageStoreTest, APeersInputIsTakenOnlyAsThisMachineWouldSendIt)
     EXPECT_EQ(m_Listener->m_Heard, (std::vector<std::string>{"Test.Int:4@20"}));
 }
 
-// However much a peer sends, no more than the limit of its messages waits in a kind's queue.
+// However much a peer sends, no more than the limit of its messages waits in a kind's queue, and
+// the others keep their share.
 TEST_F(ReplayMessageStoreTest, APeersWaitingInputIsBounded)
 {
     using Store = ReplayMessageStoreService;
@@ -399,6 +400,9 @@ TEST_F(ReplayMessageStoreTest, APeersWaitingInputIsBounded)
     EXPECT_EQ(refused, 100u);
     EXPECT_EQ(m_Store->AcceptBatch(batch.Get(), bob.Get(), &refused), 0u);
     EXPECT_EQ(m_Store->GetPendingCount(Store::kPlain), Store::kPeerPendingLimit);
+    // Bob's flood leaves ann her own share.
+    ZefPtr<Player> ann = StorePlayer("ann");
+    EXPECT_EQ(m_Store->AcceptBatch(batch.Get(), ann.Get(), &refused), uint32_t(Store::kPeerPendingLimit));
 }
 
 } // namespace
