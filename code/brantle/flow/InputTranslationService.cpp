@@ -93,7 +93,9 @@ public:
 InputTranslationControlGroups gInputTranslationControlGroups;
 
 // What this translation can record, so a peer's store takes the same from another machine: each
-// mapping's message in every shape its kind is sent in, and the fixed messages.
+// mapping's message in every shape it may be sent in, and the fixed messages. Every player binds
+// an action to a key, a mouse button, a pad button or a pad axis of his own, so another machine
+// may send it in the shape of any of them.
 void DeclareInputShapes(ControlGroupTable& table)
 {
     using Store = ReplayMessageStoreService;
@@ -107,11 +109,8 @@ void DeclareInputShapes(ControlGroupTable& table)
         for (const auto& mapping : table.Group(g).Mappings) {
             switch (mapping->Kind) {
             case kCMK_Key:
-                declare(mapping->Message, {Store::kPlain});
-                break;
+            case kCMK_MouseButton:
             case kCMK_JoystickButton:
-                declare(mapping->Message, {Store::kPlain, Store::kFloat});
-                break;
             case kCMK_JoystickAxis:
                 declare(mapping->Message, {Store::kPlain, Store::kFloat, Store::kTwoFloat});
                 break;
@@ -120,9 +119,6 @@ void DeclareInputShapes(ControlGroupTable& table)
                 break;
             case kCMK_MouseWheel:
                 declare(mapping->Message, {Store::kInt});
-                break;
-            case kCMK_MouseButton:
-                declare(mapping->Message, {Store::kPlain, Store::kTwoFloat});
                 break;
             default:
                 break;
