@@ -162,8 +162,15 @@ void ReplayMessageStoreService::AcceptReplayed()
                          << "' is no message of this program; not replayed\n";
             continue;
         }
-        Accept(StoredMessage{Kind(entry.Kind), uint16_t(id), entry.Time, entry.Int1, entry.Int2, entry.Float1,
-                             entry.Float2, XString(entry.Text.c_str())});
+        Accept(StoredMessage{Kind(entry.Kind),
+                             uint16_t(id),
+                             entry.Time,
+                             entry.Int1,
+                             entry.Int2,
+                             entry.Float1,
+                             entry.Float2,
+                             XString(entry.Text.c_str()),
+                             {}});
     }
 }
 
@@ -619,37 +626,37 @@ ZefResult ReplayMessageStoreService::HandleMessage(TaskMessage* message)
 void ReplayMessageStoreService::RecordMessage(uint16_t id, uint32_t time)
 {
     if (ReplayMessageStoreService* store = GetInstance())
-        store->Record(StoredMessage{kPlain, id, time, 0, 0, 0.0f, 0.0f, XString()});
+        store->Record(StoredMessage{kPlain, id, time, 0, 0, 0.0f, 0.0f, XString(), {}});
 }
 
 void ReplayMessageStoreService::RecordIntMessage(uint16_t id, int32_t value, uint32_t time)
 {
     if (ReplayMessageStoreService* store = GetInstance())
-        store->Record(StoredMessage{kInt, id, time, value, 0, 0.0f, 0.0f, XString()});
+        store->Record(StoredMessage{kInt, id, time, value, 0, 0.0f, 0.0f, XString(), {}});
 }
 
 void ReplayMessageStoreService::RecordTwoIntMessage(uint16_t id, int32_t value1, int32_t value2, uint32_t time)
 {
     if (ReplayMessageStoreService* store = GetInstance())
-        store->Record(StoredMessage{kTwoInt, id, time, value1, value2, 0.0f, 0.0f, XString()});
+        store->Record(StoredMessage{kTwoInt, id, time, value1, value2, 0.0f, 0.0f, XString(), {}});
 }
 
 void ReplayMessageStoreService::RecordFloatMessage(uint16_t id, uint32_t time, float value)
 {
     if (ReplayMessageStoreService* store = GetInstance())
-        store->Record(StoredMessage{kFloat, id, time, 0, 0, value, 0.0f, XString()});
+        store->Record(StoredMessage{kFloat, id, time, 0, 0, value, 0.0f, XString(), {}});
 }
 
 void ReplayMessageStoreService::RecordTwoFloatMessage(uint16_t id, uint32_t time, float value1, float value2)
 {
     if (ReplayMessageStoreService* store = GetInstance())
-        store->Record(StoredMessage{kTwoFloat, id, time, 0, 0, value1, value2, XString()});
+        store->Record(StoredMessage{kTwoFloat, id, time, 0, 0, value1, value2, XString(), {}});
 }
 
 void ReplayMessageStoreService::RecordStringMessage(uint16_t id, const char* text, uint32_t time)
 {
     if (ReplayMessageStoreService* store = GetInstance())
-        store->Record(StoredMessage{kString, id, time, 0, 0, 0.0f, 0.0f, XString(text != nullptr ? text : "")});
+        store->Record(StoredMessage{kString, id, time, 0, 0, 0.0f, 0.0f, XString(text != nullptr ? text : ""), {}});
 }
 
 ZEF_IMPLEMENT_CLASS(ReplayMessageStoreService, Service)

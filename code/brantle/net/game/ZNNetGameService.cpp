@@ -354,7 +354,9 @@ void ZNNetGameService::CountRefusal(Player* peer, const char* why)
     if (why != nullptr) // a refused message has logged its own line
         *ZefGetLog() << "NetService: dropped " << why << " from '" << (peer ? peer->m_Nick.GetText() : "(unknown)")
                      << "'\n";
-    if (peer == nullptr || peer->m_Local)
+    // The host is never cut off: without it there is no game (a message of its that came at the
+    // wrong moment, a replay crossing this machine's own, is only dropped).
+    if (peer == nullptr || peer->m_Local || IsHostPlayer(peer))
         return;
     PeerStanding* standing = nullptr;
     for (PeerStanding& known : m_Standings)
@@ -387,7 +389,7 @@ void ZNNetGameService::CutOff(Player* peer)
     ZN_NET_LOG_STRING("NetService: cutting off ", peer->m_Nick.GetText(), true);
     // The host drops its machine from the link, so every machine loses its channels and takes the
     // player as gone; elsewhere its packets are dropped unread until then.
-    if (m_Server && !IsHostPlayer(peer))
+    if (m_Server)
         (void)m_Server->DropMachineOf(kGroupName, peer->m_Nick.GetText()); // gone already: nothing to cut
 }
 
