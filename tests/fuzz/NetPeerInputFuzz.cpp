@@ -167,7 +167,8 @@ ZefPtr<NetStoredMessageArray> ReadBatch(Reader& reader, const std::vector<uint16
             ids[i] = vocabulary[reader.Word() % vocabulary.size()];
         else
             ids[i] = reader.Word(); // any id at all, the engine's own among them
-        times[i] = (head & 0x40) != 0 ? reader.Word() : uint32_t(reader.Byte()) * 10u;
+        // Mostly due within the input's time, now and then at any time at all.
+        times[i] = (head & 0x40) != 0 ? reader.Word() : uint32_t(reader.Byte() % 64u) * 10u;
         if (i >= valueCount)
             continue;
         for (int32_t* values : intValues)
@@ -189,6 +190,44 @@ ZefPtr<NetStoredMessageArray> ReadBatch(Reader& reader, const std::vector<uint16
     return batch;
 }
 
+// What lives for the whole run: the task manager with the vocabulary registered once (each
+// input's tasks come and go), the ids the fuzz input picks from, and the stream.
+struct PeerInputWorld
+{
+    ZefPtr<TaskManager> Manager;
+    ZefPtr<MessageRegistrationService> Registry;
+    ZefPtr<BaseTask> Relay;
+    std::vector<uint16_t> Vocabulary;
+    uint16_t Inputs[kInputCount] = {};
+    NetStream Stream;
+};
+
+PeerInputWorld* PeerInputSetUp()
+{
+    auto* world = new PeerInputWorld;
+    world->Manager = ZefPtr<TaskManager>(static_cast<TaskManager*>(TaskManager::sClass.CreateInstance()));
+    if (!world->Manager || ZefFailed(world->Manager->Init()) || ZefFailed(ZNRegisterNetGameClasses(&world->Stream)))
+        std::abort();
+    world->Registry = ZefPtr<MessageRegistrationService>(
+        static_cast<MessageRegistrationService*>(MessageRegistrationService::sClass.CreateInstance()));
+    world->Manager->AddTask(world->Registry.Get());
+    (void)ZNRegisterMessageCatalogue(world->Registry.Get()); // every name is new here
+    world->Relay = ZefPtr<BaseTask>(static_cast<BaseTask*>(XMessageRelayService::sClass.CreateInstance()));
+    world->Manager->AddTask(world->Relay.Get());
+    for (const char* const* list : kZNMessageLists)
+        for (size_t i = 0; list[i] != nullptr; ++i) {
+            int16_t id = -1;
+            if (ZefSucceeded(world->Registry->FindMessage(list[i], &id)))
+                world->Vocabulary.push_back(uint16_t(id));
+        }
+    for (uint32_t i = 0; i < kInputCount; ++i) {
+        int16_t id = -1;
+        (void)world->Registry->FindMessage(kInputs[i], &id); // a missing one stays the engine's id 0: refused
+        world->Inputs[i] = uint16_t(id);
+    }
+    return world;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -201,51 +240,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1u << 14)
         return 0;
+    static PeerInputWorld* const world = PeerInputSetUp();
     XDataResourceManager* resources = ZefGetDataResourceManager();
     if (resources == nullptr)
         std::abort();
     SetUpMatch(resources);
     CollisionManagerService::Reset();
-    ZefPtr<TaskManager> manager(static_cast<TaskManager*>(TaskManager::sClass.CreateInstance()));
-    (void)manager->Init();
-    ZefPtr<MessageRegistrationService> registry(
-        static_cast<MessageRegistrationService*>(MessageRegistrationService::sClass.CreateInstance()));
-    manager->AddTask(registry.Get());
-    (void)ZNRegisterMessageCatalogue(registry.Get());
-    ZefPtr<BaseTask> relay(static_cast<BaseTask*>(XMessageRelayService::sClass.CreateInstance()));
-    manager->AddTask(relay.Get());
+    TaskManager* manager = world->Manager.Get();
+    (void)manager->ResetTime(0);
+    // The weapons' inputs declared in every kind, so the handlers meet every record kind.
+    for (uint16_t id : world->Inputs)
+        for (int kind = 0; kind < ReplayMessageStoreService::kKindCount; ++kind)
+            ReplayMessageStoreService::DeclareInput(id, ReplayMessageStoreService::Kind(kind));
     ZefPtr<ReplayMessageStoreService> store(
         static_cast<ReplayMessageStoreService*>(ReplayMessageStoreService::sClass.CreateInstance()));
-    manager->AddTask(store.Get());
-    for (const ZefClass* cls : {&LogicalWeaponManagerService::sClass, &AimedWeaponLogicEntity::sClass,
-                                &AdjustableFuseWeaponLogicEntity::sClass}) {
-        ZefPtr<BaseTask> handler(static_cast<BaseTask*>(const_cast<ZefClass*>(cls)->CreateInstance()));
-        manager->AddTask(handler.Get());
-    }
+    std::vector<ZefPtr<BaseTask>> tasks = {ZefPtr<BaseTask>(store.Get())};
+    for (const ZefClass* cls : {static_cast<const ZefClass*>(&LogicalWeaponManagerService::sClass),
+                                static_cast<const ZefClass*>(&AimedWeaponLogicEntity::sClass),
+                                static_cast<const ZefClass*>(&AdjustableFuseWeaponLogicEntity::sClass)})
+        tasks.emplace_back(static_cast<BaseTask*>(const_cast<ZefClass*>(cls)->CreateInstance()));
+    for (const ZefPtr<BaseTask>& task : tasks)
+        manager->AddTask(task.Get());
 
-    // The vocabulary, and the weapons' inputs declared in every kind.
-    std::vector<uint16_t> vocabulary;
-    for (const char* const* list : kZNMessageLists)
-        for (size_t i = 0; list[i] != nullptr; ++i) {
-            int16_t id = -1;
-            if (ZefSucceeded(registry->FindMessage(list[i], &id)))
-                vocabulary.push_back(uint16_t(id));
-        }
-    uint16_t inputs[kInputCount] = {};
-    for (uint32_t i = 0; i < kInputCount; ++i) {
-        int16_t id = -1;
-        (void)registry->FindMessage(kInputs[i], &id); // a missing one stays the engine's id 0: refused
-        inputs[i] = uint16_t(id);
-        for (int kind = 0; kind < ReplayMessageStoreService::kKindCount; ++kind)
-            ReplayMessageStoreService::DeclareInput(inputs[i], ReplayMessageStoreService::Kind(kind));
-    }
-
-    static NetStream* const stream = [] {
-        auto* made = new NetStream;
-        if (ZefFailed(ZNRegisterNetGameClasses(made)))
-            std::abort();
-        return made;
-    }();
     ZefPtr<Player> peer(static_cast<Player*>(Player::sClass.CreateInstance()));
     peer->m_Nick = XString("peer");
     FuzzNet net;
@@ -255,18 +271,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const uint8_t op = reader.Byte();
         if (op < 160) {
             // A batch over the wire, as the network game service reads it.
-            ZefPtr<NetStoredMessageArray> batch = ReadBatch(reader, vocabulary, inputs);
-            if (ZefFailed(stream->WriteToBuffer(batch.Get())))
+            ZefPtr<NetStoredMessageArray> batch = ReadBatch(reader, world->Vocabulary, world->Inputs);
+            if (ZefFailed(world->Stream.WriteToBuffer(batch.Get())))
                 continue;
             uint32_t length = 0;
-            const uint8_t* bytes = stream->GetWrittenData(&length);
+            const uint8_t* bytes = world->Stream.GetWrittenData(&length);
             std::vector<uint8_t> packet(bytes, bytes + length);
-            stream->SetReadPosition(packet.data(), uint32_t(packet.size()));
-            ZefPtr<XContainer> read = stream->Read();
+            world->Stream.SetReadPosition(packet.data(), uint32_t(packet.size()));
+            ZefPtr<XContainer> read = world->Stream.Read();
             if (read && read->GetClass()->IsDerivedFrom(&NetStoredMessageArray::sClass))
                 (void)static_cast<NetStoredMessageArray*>(read.Get())->Execute(peer.Get()); // refusals expected
         } else if (op < 224) {
-            now += uint32_t(reader.Byte()) * 10u;
+            // Time passes a few ticks at a time: the task manager walks it in 10 ms passes.
+            now += uint32_t(reader.Byte() % 32u) * 10u;
             (void)manager->Update(&now);
         } else if (op < 240) {
             net.m_InTurn = !net.m_InTurn;
@@ -278,12 +295,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                 ReplayMessageStoreService::kPeerPendingLimit)
                 std::abort(); // a peer's messages beyond the limit
     }
-    now += 10000;
+    now += 300;
     (void)manager->Update(&now);
     if (CollisionManagerService::GetQuery().Open)
         std::abort(); // a query left open
-    manager->RemoveAllTasks();
-    (void)manager->Shutdown();
+    for (const ZefPtr<BaseTask>& task : tasks)
+        manager->RemoveTask(task->GetTaskId());
+    manager->ReleaseRemovedTasks();
     ReplayMessageStoreService::ForgetDeclaredInput();
     CollisionManagerService::Reset();
     ZNReleaseGameDataHandles();
