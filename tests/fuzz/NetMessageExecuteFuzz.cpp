@@ -1,8 +1,9 @@
 // Carries out whatever a peer's packet reads as, as the network game service does on receipt: the
 // bytes are read with the network game's class table and each message read is executed with a
-// sender. The values a received set-up touches exist, so its data path runs; no message may crash,
-// leak or read past the packet or an array of its own.
+// sender, in a game that trusts it. The values a received set-up touches exist, so its data path
+// runs; no message may crash, leak or read past the packet or an array of its own.
 #include "code/brantle/data/setup/SchemeData.h"
+#include "code/brantle/net/NetService.h"
 #include "code/brantle/net/messages/BaseNetMsg.h"
 #include "code/brantle/net/messages/NetMessageCatalogue.h"
 #include "code/brantle/net/records/Player.h"
@@ -18,10 +19,24 @@
 
 namespace {
 
+// A network game in which the sender may send everything, so each message's own work runs (who
+// may send what is the peer input and service tests' part).
+class TrustingNet final : public NetService
+{
+public:
+    bool IsCurrentTeamLocal() override { return false; }
+    bool IsStalled() override { return false; }
+    void Pump(uint32_t) override {}
+    bool IsHostPlayer(const Player*) override { return true; }
+    bool IsPlayerInTurn(const Player*) override { return true; }
+    bool IsPlayerAt(uint32_t, const Player*) override { return true; }
+};
+
 struct ExecuteFuzzState
 {
     NetStream Stream;
     ZefPtr<Player> Sender;
+    TrustingNet Net;
 };
 
 ExecuteFuzzState* ExecuteFuzzSetUp()

@@ -3,8 +3,11 @@
 #include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/player/InputMappingDetails.h"
+#include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/InputTranslationService.h"
+#include "code/brantle/net/ReplayMessageStoreService.h"
 
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -410,6 +413,17 @@ ZefResult InputTranslationService::AddControlMappings(ControlGroup* group, const
 {
     if (group == nullptr)
         return E_POINTER;
+    // Bound here or not, another player may have bound the action to a key, a mouse button or a
+    // pad: his machine sends it in the shape of that binding, and this one takes it in each.
+    for (const char* message : {press, release}) {
+        const int32_t id = message != nullptr ? ZNFindMessageId(message) : -1;
+        if (id == -1)
+            continue;
+        for (ReplayMessageStoreService::Kind kind :
+             {ReplayMessageStoreService::kPlain, ReplayMessageStoreService::kFloat,
+              ReplayMessageStoreService::kTwoFloat})
+            ReplayMessageStoreService::DeclareInput(uint16_t(id), kind);
+    }
     std::string sought;
     if (control != nullptr) {
         sought = control;

@@ -26,6 +26,7 @@
 #include <bitset>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -90,6 +91,48 @@ public:
 };
 
 InputTranslationControlGroups gInputTranslationControlGroups;
+
+// What this translation can record, so a peer's store takes the same from another machine: each
+// mapping's message in every shape it may be sent in, and the fixed messages. Every player binds
+// an action to a key, a mouse button, a pad button or a pad axis of his own, so another machine
+// may send it in the shape of any of them.
+void DeclareInputShapes(ControlGroupTable& table)
+{
+    using Store = ReplayMessageStoreService;
+    const auto declare = [](MessageNameHandle& name, std::initializer_list<Store::Kind> kinds) {
+        const int16_t id = name.GetId(true);
+        if (id != -1)
+            for (Store::Kind kind : kinds)
+                Store::DeclareInput(uint16_t(id), kind);
+    };
+    for (uint32_t g = 0; g < ControlGroupTable::kGroupCount; ++g)
+        for (const auto& mapping : table.Group(g).Mappings) {
+            switch (mapping->Kind) {
+            case kCMK_Key:
+            case kCMK_MouseButton:
+            case kCMK_JoystickButton:
+            case kCMK_JoystickAxis:
+                declare(mapping->Message, {Store::kPlain, Store::kFloat, Store::kTwoFloat});
+                break;
+            case kCMK_MouseMove:
+                declare(mapping->Message, {Store::kTwoInt});
+                break;
+            case kCMK_MouseWheel:
+                declare(mapping->Message, {Store::kInt});
+                break;
+            default:
+                break;
+            }
+        }
+    declare(s_SomeInput, {Store::kPlain});
+    declare(s_SomeInputFrom, {Store::kString});
+    declare(s_KeyTyped, {Store::kInt});
+    declare(s_MouseMoved, {Store::kTwoFloat});
+    declare(s_MouseMovedCaptured, {Store::kTwoFloat});
+    for (MessageNameHandle* wheel : {&s_WheelUp, &s_WheelDown, &s_WheelUpCaptured, &s_WheelDownCaptured})
+        declare(*wheel, {Store::kPlain});
+    declare(s_ChatToggle, {Store::kPlain});
+}
 
 } // namespace
 
@@ -633,6 +676,7 @@ void InputTranslationService::BuildGroups()
         (s_GroupBuilder != nullptr ? s_GroupBuilder : &ZNBuildControlGroup)(this, &m_Table->Group(g), g);
     }
     PublishControlNames();
+    DeclareInputShapes(*m_Table);
     m_Sensitivity = 1.0f;
     XContainer* record = nullptr;
     if (ZefSucceeded(ZNGetDataContainer("InputMapping", &record)) && record != nullptr &&

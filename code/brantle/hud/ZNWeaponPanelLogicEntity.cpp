@@ -255,6 +255,9 @@ ZefResult ZNWeaponPanelLogicEntity::HandleMessage(TaskMessage* message)
         if (ZefFailed(LogicEntity::HandleMessage(message)))
             return E_FAIL;
         Initialise();
+        // The choice is recorded as input: another machine's panel sends it to this one's store.
+        if (const int16_t id = gWeaponPanelDelayedChanged.GetId(true); id != -1)
+            ReplayMessageStoreService::DeclareInput(uint16_t(id), ReplayMessageStoreService::kInt);
         return S_OK;
     }
     if (message->GetId() == kMsgCleanUp) {

@@ -4,12 +4,18 @@
 // empty receipt of BaseNetMsg (AllianceChat among them: no machine sends it).
 //
 // Everything read here came from a peer: counts are taken only as far as every array reaches,
-// indices are checked by the service that owns the list, texts are passed on as texts.
+// indices are checked by the service that owns the list, texts are passed on as texts. The sender
+// is the player whose channel the link relayed the packet from, and each message first asks the
+// network game service whether that player may send it: input and turn-end records only from the
+// player in turn, a surrender only of the sender's own player, the host's set-up, start and round
+// replays only from the host, at the point of the game where it sends them. A refusal logs one
+// line naming the peer and answers kNetMessageRefused, which the service counts against it.
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/devtools/NetworkDebugLog.h"
 #include "code/brantle/net/NetService.h"
+#include "code/brantle/net/NetThrottle.h"
 #include "code/brantle/net/ReplayMessageStoreService.h"
 #include "code/brantle/net/lobby/GameBrowser.h"
 #include "code/brantle/net/lobby/PlayerDetectionMessage.h"
@@ -21,11 +27,13 @@
 #include "code/brantle/net/records/Player.h"
 #include "engine/kernel/dataresources/XDataResource.h"
 #include "engine/kernel/tasks/MessageNameHandle.h"
+#include "engine/kernel/tasks/TaskManager.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/ZefRandom.h"
 
 #include <cstring>
 #include <string>
+#include <strings.h>
 
 namespace {
 
@@ -92,21 +100,108 @@ bool ExecTakeScheme(const SchemeData* scheme)
     return true;
 }
 
+// One line naming the peer and what it may not do.
+ZefResult ExecRefuse(const BaseNetMsg* message, const Player* sender, const char* why)
+{
+    *ZefGetLog() << "Net: refused " << const_cast<BaseNetMsg*>(message)->GetClass()->GetName() << " from '"
+                 << (sender != nullptr ? sender->m_Nick.GetText() : "(unknown)") << "': " << why << "\n";
+    return kNetMessageRefused;
+}
+
+// The reasons a round is replayed for: the three turn-end failures.
+bool ExecIsReplayReason(const char* reason)
+{
+    for (const char* known :
+         {"Net.Error.TurnEndValFailed", "Net.Error.InvalidValTimestamp", "Net.Error.MissingTurnEndVal"})
+        if (std::strcmp(reason, known) == 0)
+            return true;
+    return false;
+}
+
+// A level is named, never pathed: the front end finds it by that name.
+bool ExecIsLevelName(const char* level)
+{
+    if (std::strstr(level, "..") != nullptr)
+        return false;
+    for (const char* c = level; *c != '\0'; ++c)
+        if (*c == '/' || *c == '\\' || *c == ':' || static_cast<unsigned char>(*c) < 0x20)
+            return false;
+    return true;
+}
+
+// How far ahead of this machine a leader's time may be: the throttle holds followers a few seconds
+// behind, a slow load somewhat longer.
+constexpr int64_t kExecMaxLeadAheadMs = 60000;
+
+bool ExecIsLeadTime(int32_t time)
+{
+    if (time == NetThrottle::kNoLead || time == NetThrottle::kGameEnded)
+        return true;
+    const TaskManager* tasks = ZefGetTaskManager();
+    const int64_t now = tasks != nullptr ? int64_t(tasks->GetCurrentTime()) : 0;
+    return time >= 0 && int64_t(time) <= now + kExecMaxLeadAheadMs;
+}
+
 } // namespace
 
-ZefResult NetStoredMessageArray::Execute(Player*)
+bool ZNIsPeerNetMessage(const ZefClass* cls)
 {
+    // What some part of a machine sends to another; the rest of the catalogue (and the data classes
+    // a message contains) is never sent alone.
+    static const ZefClass* const kSent[] = {
+        &NetStoredMessageArray::sClass,
+        &NetStoredStringMessageArray::sClass,
+        &NetStoredIntMessageArray::sClass,
+        &NetStoredTwoIntMessageArray::sClass,
+        &NetStoredFloatMessageArray::sClass,
+        &NetStoredTwoFloatMessageArray::sClass,
+        &ClientTimeSyncMsg::sClass,
+        &ClientGameLoadCompleteMsg::sClass,
+        &GameDataSetupMsg::sClass,
+        &GameStartMsg::sClass,
+        &GameStateValidationMsg::sClass,
+        &ClientSurrenderMsg::sClass,
+        &ClientReplayRoundMsg::sClass,
+        &GlobalChat::sClass,
+        &GlobalAnonChat::sClass,
+        &GlobalActionChat::sClass,
+        &PlayerChat::sClass,
+        &TeamMessage::sClass,
+        &PlayerMessage::sClass,
+        &BrowserWelcomeMessage::sClass,
+        &BrowserReadyStateMessage::sClass,
+    };
+    for (const ZefClass* sent : kSent)
+        if (cls == sent)
+            return true;
+    return false;
+}
+
+ZefResult NetStoredMessageArray::Execute(Player* sender)
+{
+    if (sender == nullptr)
+        return ExecRefuse(this, sender, "input from no player of the game");
     ReplayMessageStoreService* store = ReplayMessageStoreService::GetInstance();
     if (store == nullptr)
         return S_FALSE;
-    (void)store->AcceptBatch(this); // as far as the batch's arrays agree; the rest is not input
-    return S_OK;
+    // Taken as far as the batch's arrays agree and this machine would send each message itself;
+    // whether the sender is in turn is asked when each one is due (the store logs its refusals).
+    uint32_t refused = 0;
+    (void)store->AcceptBatch(this, sender, &refused);
+    return refused == 0 ? S_OK : kNetMessageRefused;
 }
 
-ZefResult ClientTimeSyncMsg::Execute(Player*)
+ZefResult ClientTimeSyncMsg::Execute(Player* sender)
 {
-    if (NetService* net = NetService::GetInstance())
-        net->SetLeadTime(int32_t(m_DispatchTime)); // the marks travel as their unsigned bits
+    NetService* net = NetService::GetInstance();
+    if (net == nullptr)
+        return S_OK;
+    if (!net->IsPlayerInTurn(sender))
+        return ExecRefuse(this, sender, "a lead time from a player not in turn");
+    const int32_t time = int32_t(m_DispatchTime); // the marks travel as their unsigned bits
+    if (!ExecIsLeadTime(time))
+        return ExecRefuse(this, sender, "a lead time out of reach");
+    net->SetLeadTime(time);
     return S_OK;
 }
 
@@ -114,20 +209,27 @@ ZefResult ClientGameLoadCompleteMsg::Execute(Player* sender)
 {
     if (sender == nullptr)
         return S_FALSE;
-    sender->m_GameLoaded = true;
+    sender->m_GameLoaded = true; // a machine says so only of its own player
     *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
         << "Game Loaded on remote machine: " << sender->m_Nick.GetText() << " (" << sender->m_IpAddress.GetText()
         << ")\r\n";
     return S_OK;
 }
 
-ZefResult GameDataSetupMsg::Execute(Player*)
+ZefResult GameDataSetupMsg::Execute(Player* sender)
 {
+    NetService* net = NetService::GetInstance();
+    if (net == nullptr || !net->IsHostPlayer(sender))
+        return ExecRefuse(this, sender, "a game set-up not from the host");
+    if (net->IsGameStarted())
+        return ExecRefuse(this, sender, "a game set-up while a game runs");
+    const char* level = m_LevelName.GetText();
+    if (!ExecIsLevelName(level))
+        return ExecRefuse(this, sender, "a level that is no level name");
     // A bank without the level values has no level to set up: nothing is set or logged then.
     if (m_LevelSeed != 0 && uint32_t(ZNDataWholeOr("ZND.Level.Seed", 0)) != m_LevelSeed &&
         ZefSucceeded(ZNSetDataInt("ZND.Level.Seed", int32_t(m_LevelSeed))))
         ExecNetLog("Level seed set to %u", m_LevelSeed);
-    const char* level = m_LevelName.GetText();
     const char* currentLevel = nullptr;
     if (level[0] != '\0' &&
         (ZefFailed(ZNGetDataString("ZND.Level.Current", &currentLevel)) || std::strcmp(currentLevel, level) != 0)) {
@@ -145,50 +247,93 @@ ZefResult GameDataSetupMsg::Execute(Player*)
     return S_OK;
 }
 
-ZefResult GameStartMsg::Execute(Player*)
+ZefResult GameStartMsg::Execute(Player* sender)
 {
+    NetService* net = NetService::GetInstance();
+    if (net == nullptr || !net->IsHostPlayer(sender))
+        return ExecRefuse(this, sender, "a game start not from the host");
+    if (net->IsGameStarted())
+        return ExecRefuse(this, sender, "a game start while a game runs");
     ExecPost("Net.BeginGame");
     return S_OK;
 }
 
-ZefResult GameStateValidationMsg::Execute(Player*)
+ZefResult GameStateValidationMsg::Execute(Player* sender)
 {
-    if (NetService* net = NetService::GetInstance())
-        net->QueueValidation(this); // the queue takes its own reference
+    NetService* net = NetService::GetInstance();
+    if (net == nullptr)
+        return S_OK;
+    if (!net->IsPlayerInTurn(sender))
+        return ExecRefuse(this, sender, "a turn-end record from a player not in turn");
+    net->QueueValidation(this); // the queue takes its own reference
     return S_OK;
 }
 
-ZefResult ClientSurrenderMsg::Execute(Player*)
+ZefResult ClientSurrenderMsg::Execute(Player* sender)
 {
-    if (NetService* net = NetService::GetInstance())
-        net->PlayerGone(m_SurrenderingPlayerIndex);
+    NetService* net = NetService::GetInstance();
+    if (net == nullptr)
+        return S_OK;
+    if (!net->IsPlayerAt(m_SurrenderingPlayerIndex, sender))
+        return ExecRefuse(this, sender, "a surrender of another player");
+    net->PlayerGone(m_SurrenderingPlayerIndex);
     return S_OK;
 }
 
-ZefResult ClientReplayRoundMsg::Execute(Player*)
+ZefResult ClientReplayRoundMsg::Execute(Player* sender)
 {
-    if (NetService* net = NetService::GetInstance())
-        net->ReplayRound(m_Reason.GetText());
+    NetService* net = NetService::GetInstance();
+    if (net == nullptr)
+        return S_OK;
+    if (!net->IsHostPlayer(sender))
+        return ExecRefuse(this, sender, "a round replay not from the host");
+    if (!net->IsGameStarted())
+        return ExecRefuse(this, sender, "a round replay outside a game");
+    if (!ExecIsReplayReason(m_Reason.GetText()))
+        return ExecRefuse(this, sender, "a round replay for no turn-end failure");
+    net->ReplayRound(m_Reason.GetText());
     return S_OK;
 }
 
-ZefResult GlobalChat::Execute(Player*)
+namespace {
+
+// A chat line names its sender: only the sender's own nick (or none, on an anonymous line).
+bool ExecIsOwnLine(const XString& source, const Player* sender, bool anonymous)
 {
+    if (sender == nullptr)
+        return false;
+    if (anonymous && source.GetText()[0] == '\0')
+        return true;
+    return strcasecmp(source.GetText(), sender->m_Nick.GetText()) == 0;
+}
+
+} // namespace
+
+ZefResult GlobalChat::Execute(Player* sender)
+{
+    if (!ExecIsOwnLine(m_SourceClient, sender, false))
+        return ExecRefuse(this, sender, "a chat line in another's name");
     return ExecPostChatLine(kExecChatGlobal, m_SourceClient, "", m_Content);
 }
 
-ZefResult GlobalAnonChat::Execute(Player*)
+ZefResult GlobalAnonChat::Execute(Player* sender)
 {
+    if (!ExecIsOwnLine(m_SourceClient, sender, true))
+        return ExecRefuse(this, sender, "a chat line in another's name");
     return ExecPostChatLine(kExecChatAnonymous, m_SourceClient, "", m_Content);
 }
 
-ZefResult GlobalActionChat::Execute(Player*)
+ZefResult GlobalActionChat::Execute(Player* sender)
 {
+    if (!ExecIsOwnLine(m_SourceClient, sender, false))
+        return ExecRefuse(this, sender, "a chat line in another's name");
     return ExecPostChatLine(kExecChatAction, m_SourceClient, "", m_Content);
 }
 
-ZefResult PlayerChat::Execute(Player*)
+ZefResult PlayerChat::Execute(Player* sender)
 {
+    if (!ExecIsOwnLine(m_SourceClient, sender, false))
+        return ExecRefuse(this, sender, "a chat line in another's name");
     return ExecPostChatLine(kExecChatPrivate, m_SourceClient, m_DestClient.GetText(), m_Content);
 }
 

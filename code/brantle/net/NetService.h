@@ -43,6 +43,17 @@ public:
     virtual void PlayerGone(uint32_t index) { (void)index; }
     virtual void ReplayRound(const char* reason) { (void)reason; }
 
+    // Who a peer is, asked by its messages before they run (Execute): the sender is the player
+    // whose channel the link relayed the packet from. A stand-in service answers no to each.
+    // The game's host.
+    virtual bool IsHostPlayer(const Player* player) { return (void)player, false; }
+    // The player of the team whose turn it is on this machine now.
+    virtual bool IsPlayerInTurn(const Player* player) { return player != nullptr && player == GetCurrentTeamPlayer(); }
+    // The player at this place of the service's player list.
+    virtual bool IsPlayerAt(uint32_t index, const Player* player) { return (void)index, (void)player, false; }
+    // A game has been asked to begin: the host's set-up is taken only before that.
+    virtual bool IsGameStarted() { return false; }
+
 protected:
     NetService() = default;
     virtual ~NetService() = default;

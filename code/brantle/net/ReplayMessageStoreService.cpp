@@ -12,10 +12,32 @@
 #include "engine/runtime/log/ZefLog.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace {
 
 bool s_InGameMenuShown = false;
+
+// Each declared input id with a bit for every kind it is recorded as.
+std::unordered_map<uint16_t, uint8_t>& DeclaredInput()
+{
+    static std::unordered_map<uint16_t, uint8_t> declared;
+    return declared;
+}
+
+const char* StoreMessageName(uint16_t id)
+{
+    const char* name = nullptr;
+    MessageRegistrationService* registry = MessageRegistrationService::Get();
+    if (registry == nullptr || ZefFailed(registry->GetMessageName(id, &name)) || name == nullptr)
+        return "Unknown Message";
+    return name;
+}
+
+const char* StoreSenderName(const Player* sender)
+{
+    return sender != nullptr ? sender->m_Nick.GetText() : "(unknown)";
+}
 
 // Builds the record in the message ring; when the ring is full, on the stack, so recorded input is
 // never lost on one machine and kept on another.
@@ -140,8 +162,15 @@ void ReplayMessageStoreService::AcceptReplayed()
                          << "' is no message of this program; not replayed\n";
             continue;
         }
-        Accept(StoredMessage{Kind(entry.Kind), uint16_t(id), entry.Time, entry.Int1, entry.Int2, entry.Float1,
-                             entry.Float2, XString(entry.Text.c_str())});
+        Accept(StoredMessage{Kind(entry.Kind),
+                             uint16_t(id),
+                             entry.Time,
+                             entry.Int1,
+                             entry.Int2,
+                             entry.Float1,
+                             entry.Float2,
+                             XString(entry.Text.c_str()),
+                             {}});
     }
 }
 
@@ -194,8 +223,44 @@ bool ReplayMessageStoreService::IsRecordable(uint16_t id) const
     return ZNIsNetworkGame() && ZNIsCurrentTeamLocal();
 }
 
+void ReplayMessageStoreService::DeclareInput(uint16_t id, Kind kind)
+{
+    if (kind < kKindCount)
+        DeclaredInput()[id] |= uint8_t(1u << kind);
+}
+
+bool ReplayMessageStoreService::IsDeclaredInput(uint16_t id, Kind kind)
+{
+    if (kind >= kKindCount)
+        return false;
+    const auto found = DeclaredInput().find(id);
+    return found != DeclaredInput().end() && (found->second & (1u << kind)) != 0;
+}
+
+void ReplayMessageStoreService::ForgetDeclaredInput()
+{
+    DeclaredInput().clear();
+}
+
+bool ReplayMessageStoreService::IsPeerInput(uint16_t id, Kind kind)
+{
+    if ((id & kMsgRegisteredBit) == 0)
+        return false; // an engine message (initialise, clean-up) is never a peer's
+    MessageRegistrationService* registry = MessageRegistrationService::Get();
+    const char* name = nullptr;
+    if (registry == nullptr || ZefFailed(registry->GetMessageName(id, &name)) || name == nullptr)
+        return false;
+    if (m_LocalOnly.empty())
+        Initialize(); // a store that was never initialised still knows what stays local
+    if (std::binary_search(m_LocalOnly.begin(), m_LocalOnly.end(), id))
+        return false;
+    return IsDeclaredInput(id, kind);
+}
+
 void ReplayMessageStoreService::Record(StoredMessage message)
 {
+    // What this machine records it would send: another machine may send it too.
+    DeclareInput(message.Id, message.Type);
     message.Time = RoundTime(message.Time);
     OfferForSending(message);
     const Kind kind = message.Type;
@@ -345,8 +410,10 @@ void ReplayMessageStoreService::Accept(StoredMessage message)
     m_Dispatch[kind].push_back(std::move(message));
 }
 
-uint32_t ReplayMessageStoreService::AcceptBatch(const NetStoredMessageArray* batch)
+uint32_t ReplayMessageStoreService::AcceptBatch(const NetStoredMessageArray* batch, Player* sender, uint32_t* refused)
 {
+    if (refused != nullptr)
+        *refused = 0;
     const ZefClass* cls = batch != nullptr ? const_cast<NetStoredMessageArray*>(batch)->GetClass() : nullptr;
     if (cls == nullptr)
         return 0;
@@ -383,15 +450,26 @@ uint32_t ReplayMessageStoreService::AcceptBatch(const NetStoredMessageArray* bat
             n = std::min(n, values->GetCount());
     if (texts != nullptr)
         n = std::min(n, texts->GetCount());
+    // Each sender has its own share of the queue, so one peer's flood leaves room for the others.
+    size_t waiting = 0;
+    for (const StoredMessage& queued : m_Dispatch[kind])
+        waiting += queued.Sender.Get() == sender ? 1 : 0;
     uint32_t taken = 0;
+    uint32_t passedOver = 0;
+    const char* firstRefused = nullptr;
     for (uint32_t i = 0; i < n; ++i) {
-        // Only registered game messages: never an engine message (initialise, clean-up) of a peer's.
-        if ((batch->m_Msg[i] & kMsgRegisteredBit) == 0)
+        const uint16_t id = uint16_t(batch->m_Msg[i]); // the low 16 bits name the message
+        if (!IsPeerInput(id, kind) || waiting >= kPeerPendingLimit) {
+            if (passedOver++ == 0)
+                firstRefused = (id & kMsgRegisteredBit) != 0 ? StoreMessageName(id) : "an engine message";
             continue;
+        }
         ++taken;
+        ++waiting;
         StoredMessage message;
         message.Type = kind;
-        message.Id = uint16_t(batch->m_Msg[i]);
+        message.Id = id;
+        message.Sender = ZefPtr<Player>(sender);
         message.Time = batch->m_Time[i];
         message.Int1 = ints[0] != nullptr ? (*ints[0])[i] : 0;
         message.Int2 = ints[1] != nullptr ? (*ints[1])[i] : 0;
@@ -401,11 +479,36 @@ uint32_t ReplayMessageStoreService::AcceptBatch(const NetStoredMessageArray* bat
             message.Text = (*texts)[i];
         Accept(std::move(message));
     }
+    if (passedOver != 0) {
+        *ZefGetLog() << "ReplayMessageStoreService: refused " << passedOver << " of " << n << " input messages from '"
+                     << StoreSenderName(sender) << "' (first '" << firstRefused << "' as kind " << uint32_t(kind)
+                     << ")\n";
+        if (refused != nullptr)
+            *refused = passedOver;
+    }
     return taken;
+}
+
+bool ReplayMessageStoreService::SenderMayDispatch(const StoredMessage& message)
+{
+    if (!message.Sender)
+        return true; // this machine's own input, or a recording's
+    // Asked when the message is due, not when it arrived: a machine that runs behind the sender
+    // may still be finishing the turn before, and at the same logical time it is in the same turn.
+    NetService* net = NetService::GetInstance();
+    if (net != nullptr && net->IsPlayerInTurn(message.Sender.Get()))
+        return true;
+    if (m_OutOfTurn++ == 0) {
+        m_OutOfTurnSender = message.Sender;
+        m_OutOfTurnName = StoreMessageName(message.Id);
+    }
+    return false;
 }
 
 void ReplayMessageStoreService::Dispatch(const StoredMessage& message, uint32_t now)
 {
+    if (!SenderMayDispatch(message))
+        return;
     if (message.Time < now) {
         const char* name = nullptr;
         MessageRegistrationService* registry = MessageRegistrationService::Get();
@@ -473,6 +576,14 @@ int32_t ReplayMessageStoreService::Update(uint32_t now)
         m_Dispatch[kind].swap(kept);
     }
     m_Dispatching = false;
+    if (m_OutOfTurn != 0) {
+        // One line a pass, however many a peer sent out of its turn.
+        *ZefGetLog() << "ReplayMessageStoreService: dropped " << m_OutOfTurn << " input messages from '"
+                     << StoreSenderName(m_OutOfTurnSender.Get()) << "' (first '" << m_OutOfTurnName
+                     << "'): not that player's turn\n";
+        m_OutOfTurn = 0;
+        m_OutOfTurnSender.Reset();
+    }
     for (int kind = 0; kind < kKindCount; ++kind) {
         for (StoredMessage& message : m_Side[kind])
             m_Dispatch[kind].push_back(std::move(message));
@@ -515,37 +626,37 @@ ZefResult ReplayMessageStoreService::HandleMessage(TaskMessage* message)
 void ReplayMessageStoreService::RecordMessage(uint16_t id, uint32_t time)
 {
     if (ReplayMessageStoreService* store = GetInstance())
-        store->Record(StoredMessage{kPlain, id, time, 0, 0, 0.0f, 0.0f, XString()});
+        store->Record(StoredMessage{kPlain, id, time, 0, 0, 0.0f, 0.0f, XString(), {}});
 }
 
 void ReplayMessageStoreService::RecordIntMessage(uint16_t id, int32_t value, uint32_t time)
 {
     if (ReplayMessageStoreService* store = GetInstance())
-        store->Record(StoredMessage{kInt, id, time, value, 0, 0.0f, 0.0f, XString()});
+        store->Record(StoredMessage{kInt, id, time, value, 0, 0.0f, 0.0f, XString(), {}});
 }
 
 void ReplayMessageStoreService::RecordTwoIntMessage(uint16_t id, int32_t value1, int32_t value2, uint32_t time)
 {
     if (ReplayMessageStoreService* store = GetInstance())
-        store->Record(StoredMessage{kTwoInt, id, time, value1, value2, 0.0f, 0.0f, XString()});
+        store->Record(StoredMessage{kTwoInt, id, time, value1, value2, 0.0f, 0.0f, XString(), {}});
 }
 
 void ReplayMessageStoreService::RecordFloatMessage(uint16_t id, uint32_t time, float value)
 {
     if (ReplayMessageStoreService* store = GetInstance())
-        store->Record(StoredMessage{kFloat, id, time, 0, 0, value, 0.0f, XString()});
+        store->Record(StoredMessage{kFloat, id, time, 0, 0, value, 0.0f, XString(), {}});
 }
 
 void ReplayMessageStoreService::RecordTwoFloatMessage(uint16_t id, uint32_t time, float value1, float value2)
 {
     if (ReplayMessageStoreService* store = GetInstance())
-        store->Record(StoredMessage{kTwoFloat, id, time, 0, 0, value1, value2, XString()});
+        store->Record(StoredMessage{kTwoFloat, id, time, 0, 0, value1, value2, XString(), {}});
 }
 
 void ReplayMessageStoreService::RecordStringMessage(uint16_t id, const char* text, uint32_t time)
 {
     if (ReplayMessageStoreService* store = GetInstance())
-        store->Record(StoredMessage{kString, id, time, 0, 0, 0.0f, 0.0f, XString(text != nullptr ? text : "")});
+        store->Record(StoredMessage{kString, id, time, 0, 0, 0.0f, 0.0f, XString(text != nullptr ? text : ""), {}});
 }
 
 ZEF_IMPLEMENT_CLASS(ReplayMessageStoreService, Service)

@@ -17,7 +17,13 @@
 // the store ends); with "/REPLAYINPUT:<file>" the recording's messages of each phase entry are
 // handed to the store when that entry comes, so the run repeats the recorded input at the same
 // logical times. Main thread only.
+//
+// What another machine sends is taken only as far as this machine would have recorded and sent it
+// itself: a registered id, not local-only, of the kind its producer records it as (the input
+// translation declares its mappings, and whatever this machine records is declared by that), and
+// carried out only while the sender's team is the one in turn when its time comes.
 #include "code/brantle/data/shared/ZNSingleInstance.h"
+#include "code/brantle/net/records/Player.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/Service.h"
 #include "engine/runtime/text/XString.h"
@@ -50,6 +56,9 @@ public:
     // A kind's send queue goes out at once when it holds more than this many messages.
     static constexpr size_t kBatchLimit = 100;
     static constexpr size_t kLocalOnlyCount = 32;
+    // Most messages of one kind from one other machine waiting at once; beyond it a peer's messages
+    // are refused (an honest machine sends at most 101 a batch, every 10 ms, for the next ticks).
+    static constexpr size_t kPeerPendingLimit = 4096;
     static const char* const kLocalOnlyNames[kLocalOnlyCount];
 
     struct StoredMessage
@@ -62,6 +71,8 @@ public:
         float Float1 = 0.0f;
         float Float2 = 0.0f;
         XString Text;
+        // The player whose machine sent it; null for this machine's own input.
+        ZefPtr<Player> Sender;
     };
 
     ReplayMessageStoreService();
@@ -89,10 +100,21 @@ public:
     void ClearAll();
     // A message received from another machine: straight into its kind's dispatch queue.
     void Accept(StoredMessage message);
-    // Every message of a batch another machine sent, in its order; a batch whose arrays differ in
-    // length is taken only as far as all of them reach, and ids that name no registered message
-    // (the engine's own) are passed over. The count taken.
-    uint32_t AcceptBatch(const NetStoredMessageArray* batch);
+    // Every message of a batch the sender's machine sent, in its order; a batch whose arrays differ
+    // in length is taken only as far as all of them reach. A message this machine would not send
+    // itself (no registered game message, local-only, a kind its producer never records it as) or
+    // one beyond the sender's kPeerPendingLimit is passed over and counted in refused, with one log line for
+    // the batch naming the sender. The count taken.
+    uint32_t AcceptBatch(const NetStoredMessageArray* batch, Player* sender = nullptr, uint32_t* refused = nullptr);
+    // Whether a peer's message of this id and kind is one this machine would send itself.
+    bool IsPeerInput(uint16_t id, Kind kind);
+
+    // The kinds each input message is recorded as, declared by whatever produces input (the input
+    // translation for its mappings); a record operation declares its own message too. Kept for
+    // the whole run, so a declaration made before the store exists counts.
+    static void DeclareInput(uint16_t id, Kind kind);
+    static bool IsDeclaredInput(uint16_t id, Kind kind);
+    static void ForgetDeclaredInput(); // for tests
 
     void SetRecording(bool recording) { m_SendRecording = recording; }
     bool IsRecording() const { return m_SendRecording; }
@@ -120,6 +142,7 @@ private:
     void OfferForSending(const StoredMessage& message);
     void SendQueue(Kind kind);
     void Dispatch(const StoredMessage& message, uint32_t now);
+    bool SenderMayDispatch(const StoredMessage& message);
     void WriteToRecording(const StoredMessage& message);
     void AcceptReplayed();
     void OpenRecordingFiles();
@@ -140,4 +163,8 @@ private:
     bool m_ReplayFinished = false;
     uint32_t m_ClearCount = 0;
     uint32_t m_Batches = 0;
+    // Peers' messages dropped in this pass for coming out of their sender's turn.
+    uint32_t m_OutOfTurn = 0;
+    ZefPtr<Player> m_OutOfTurnSender;
+    const char* m_OutOfTurnName = "";
 };

@@ -36,7 +36,9 @@
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/ZefRandom.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <strings.h>
 
 ZEF_IMPLEMENT_CLASS(ZNNetGameService, Service, .Name = "NetService")
@@ -87,13 +89,6 @@ bool NetGameChannelIs(const XOnlineChannel* channel, int state)
 XOnlineChannel* NetGameChannelOf(const Player* player)
 {
     return player != nullptr ? static_cast<XOnlineChannel*>(player->m_Channel.Get()) : nullptr;
-}
-
-bool NetGameIsLobbyMessage(XContainer* record)
-{
-    const ZefClass* cls = record->GetClass();
-    return cls->IsDerivedFrom(&TeamMessage::sClass) || cls->IsDerivedFrom(&PlayerMessage::sClass) ||
-           cls->IsDerivedFrom(&BrowserWelcomeMessage::sClass) || cls->IsDerivedFrom(&BrowserReadyStateMessage::sClass);
 }
 
 bool NetGameSameNick(const XString& a, const char* b)
@@ -334,32 +329,101 @@ void ZNNetGameService::Pump(uint32_t)
     ServicePass();
 }
 
-bool ZNNetGameService::ReadOnePacket(XOnlineChannel* channel, Player* sender)
+Player* ZNNetGameService::PacketOrigin(const XOnlineChannel* source) const
+{
+    // The link relays a packet only from a channel its machine registered: the source channel's
+    // owner is who sent it.
+    if (source == nullptr || std::strcmp(source->GetGroupName(), kGroupName) != 0)
+        return nullptr;
+    if (strcasecmp(source->GetOwnerName(), kSimChannelName) == 0)
+        return m_HostPlayer.Get();
+    return m_Players ? m_Players->FindByNick(source->GetOwnerName()) : nullptr;
+}
+
+bool ZNNetGameService::IsPeerCutOff(const Player* player) const
+{
+    for (const PeerStanding& standing : m_Standings)
+        if (standing.Peer.Get() == player)
+            return standing.CutOff;
+    return false;
+}
+
+void ZNNetGameService::CountRefusal(Player* peer, const char* why)
+{
+    ++m_Refused;
+    if (why != nullptr) // a refused message has logged its own line
+        *ZefGetLog() << "NetService: dropped " << why << " from '" << (peer ? peer->m_Nick.GetText() : "(unknown)")
+                     << "'\n";
+    // The host is never cut off: without it there is no game (a message of its that came at the
+    // wrong moment, a replay crossing this machine's own, is only dropped).
+    if (peer == nullptr || peer->m_Local || IsHostPlayer(peer))
+        return;
+    PeerStanding* standing = nullptr;
+    for (PeerStanding& known : m_Standings)
+        if (known.Peer.Get() == peer)
+            standing = &known;
+    const uint32_t now = uint32_t(NetGameCurrentTime());
+    if (standing == nullptr) {
+        m_Standings.push_back(PeerStanding{ZefPtr<Player>(peer), 0, now, false});
+        standing = &m_Standings.back();
+    }
+    // An honest machine's message can miss its moment now and then (it runs ahead of this one at
+    // a turn's start): those are forgiven with time, a stream of refusals is not.
+    if (now > standing->ForgivenAt) {
+        const uint32_t forgiven = (now - standing->ForgivenAt) / kRefusalForgiveMs;
+        standing->Refusals -= std::min(standing->Refusals, forgiven);
+        standing->ForgivenAt += forgiven * kRefusalForgiveMs;
+    } else {
+        standing->ForgivenAt = now; // the clock started again (a new game)
+    }
+    if (++standing->Refusals > kPeerRefusalLimit && !standing->CutOff)
+        CutOff(peer);
+}
+
+void ZNNetGameService::CutOff(Player* peer)
+{
+    for (PeerStanding& standing : m_Standings)
+        if (standing.Peer.Get() == peer)
+            standing.CutOff = true;
+    *ZefGetLog() << "NetService: cutting off '" << peer->m_Nick.GetText() << "': it keeps sending what it may not\n";
+    ZN_NET_LOG_STRING("NetService: cutting off ", peer->m_Nick.GetText(), true);
+    // The host drops its machine from the link, so every machine loses its channels and takes the
+    // player as gone; elsewhere its packets are dropped unread until then.
+    if (m_Server)
+        (void)m_Server->DropMachineOf(kGroupName, peer->m_Nick.GetText()); // gone already: nothing to cut
+}
+
+bool ZNNetGameService::ReadOnePacket(XOnlineChannel* channel)
 {
     XOnlineChannel* source = nullptr;
     const uint8_t* data = nullptr;
     uint32_t length = 0;
     if (channel == nullptr || !channel->Receive(&source, &data, &length))
         return false;
+    Player* origin = PacketOrigin(source);
+    if (origin == nullptr || IsPeerCutOff(origin)) {
+        channel->ReleasePacket(); // nobody of the game, or one cut off: unread
+        if (origin == nullptr)
+            CountRefusal(nullptr, "a packet from no player of the game");
+        return true;
+    }
+    ZefPtr<Player> sender(origin); // a message may change the player list
     // A packet that reads as no message is released unread, so it cannot hold the client's
     // delivery; the stream has logged why it refused it.
     m_Stream.SetReadPosition(data, length);
     ZefPtr<XContainer> record = m_Stream.Read();
-    // The link relays a packet only from a channel its machine owns: the source channel's owner
-    // is who sent it. The lobby, which checks what a peer may change, is told that player.
-    Player* origin = nullptr;
-    if (source != nullptr) {
-        if (strcasecmp(source->GetOwnerName(), kSimChannelName) == 0)
-            origin = m_HostPlayer.Get();
-        else if (m_Players)
-            origin = m_Players->FindByNick(source->GetOwnerName());
-    }
     channel->ReleasePacket();
-    if (!record || !record->GetClass()->IsDerivedFrom(&BaseNetMsg::sClass))
-        return false;
-    if (NetGameIsLobbyMessage(record.Get()))
-        sender = origin;
-    (void)static_cast<BaseNetMsg*>(record.Get())->Execute(sender); // a refused message logs itself
+    if (!record || !record->GetClass()->IsDerivedFrom(&BaseNetMsg::sClass)) {
+        CountRefusal(sender.Get(), "an unreadable packet");
+        return true;
+    }
+    if (!ZNIsPeerNetMessage(record->GetClass())) {
+        CountRefusal(sender.Get(),
+                     (std::string("a ") + record->GetClass()->GetName() + ", which no machine sends").c_str());
+        return true;
+    }
+    if (static_cast<BaseNetMsg*>(record.Get())->Execute(sender.Get()) == kNetMessageRefused)
+        CountRefusal(sender.Get(), nullptr);
     return true;
 }
 
@@ -371,13 +435,20 @@ void ZNNetGameService::ServicePass()
     if (m_Server)
         m_Server->Update();
 
-    for (bool executed = true; executed;) {
-        executed = ReadOnePacket(m_SimChannel.Get(), m_HostPlayer.Get());
+    // Every channel in turn, a packet each, until none holds one or the pass has read its share:
+    // a bad packet ends nothing, and the link hands packets over in the order they came.
+    uint32_t read = 0;
+    for (bool any = true; any && read < kPacketsPerPass;) {
+        any = ReadOnePacket(m_SimChannel.Get());
+        read += any ? 1 : 0;
         for (uint32_t i = m_Players ? m_Players->GetCount() : 0; i-- > 0;) {
             if (i >= m_Players->GetCount())
                 continue; // an executed message may change the list
             ZefPtr<Player> player(m_Players->m_Players[i]);
-            executed = ReadOnePacket(NetGameChannelOf(player.Get()), player.Get()) || executed;
+            if (ReadOnePacket(NetGameChannelOf(player.Get()))) {
+                any = true;
+                ++read;
+            }
         }
     }
 
@@ -393,12 +464,15 @@ void ZNNetGameService::ServicePass()
     }
 
     uint32_t connected = 0;
+    uint32_t joined = 0; // players whose machine has registered their channel
     for (uint32_t i = m_Players ? m_Players->GetCount() : 0; i-- > 0;) {
         Player* player = m_Players->m_Players[i];
         XOnlineChannel* channel = NetGameChannelOf(player);
         if (channel == nullptr)
             continue;
         ++connected;
+        if (channel->IsState(XOnlineObject::kStateOpen))
+            ++joined;
         if (!channel->IsState(XOnlineObject::kStateDead))
             continue;
         player->m_Channel.Set(nullptr);
@@ -412,7 +486,8 @@ void ZNNetGameService::ServicePass()
     }
 
     if (m_Server && m_Server->IsState(XOnlineObject::kStateOpen))
-        m_Server->SetJoinable(connected != ZNDataUintOr("ZNNET.Value.MaxPlayers", kDefaultMaxPlayers));
+        // A lobby player's channel exists here from the start; only a joined machine fills a place.
+        m_Server->SetJoinable(joined < ZNDataUintOr("ZNNET.Value.MaxPlayers", kDefaultMaxPlayers));
     if (m_GameRunning && (connected < 2 || !m_MoreThanOneAlliance))
         AbortGame("Net.Error.ClientDisconnected");
     if (m_StateStep != nullptr)
@@ -618,8 +693,13 @@ void ZNNetGameService::SetLeadTime(int32_t time)
 
 void ZNNetGameService::QueueValidation(GameStateValidationMsg* message)
 {
-    if (message != nullptr)
-        m_Validations.emplace_back(message);
+    if (message == nullptr)
+        return;
+    if (m_Validations.size() >= kValidationLimit) {
+        ZN_NET_LOG("NetService : too many turn-end records waiting; one dropped");
+        return;
+    }
+    m_Validations.emplace_back(message);
 }
 
 void ZNNetGameService::SendTimeSync(int32_t dispatchTime)
@@ -1096,6 +1176,16 @@ void ZNNetGameService::AbortGame(const char* reason)
     }
     m_GameRunning = false;
     m_AbortDone = true;
+}
+
+bool ZNNetGameService::IsHostPlayer(const Player* player)
+{
+    return player != nullptr && player == m_HostPlayer.Get();
+}
+
+bool ZNNetGameService::IsPlayerAt(uint32_t index, const Player* player)
+{
+    return player != nullptr && m_Players && index < m_Players->GetCount() && m_Players->m_Players[index] == player;
 }
 
 void ZNNetGameService::PlayerGone(uint32_t index)

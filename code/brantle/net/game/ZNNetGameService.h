@@ -7,7 +7,11 @@
 // host too, through 127.0.0.1) a link client. In the group "game" the host's machine owns the
 // simulation channel "sim-topic" and each player's machine the channel named after its nick.
 // Messages travel as net streams between those channels; nothing a peer sends is used before
-// the stream has read it whole.
+// the stream has read it whole. Each packet is carried out with the player whose channel sent it,
+// and each message asks whether that player may send it (NetMessageExecution). A packet that reads
+// as no message, or a message refused, is dropped; a peer that keeps sending such is cut off
+// (its packets are dropped unread from then on, and the host drops its machine from the link).
+// Reading never stops at a bad packet, and one pass reads at most kPacketsPerPass of them.
 //
 //   ConnectToHost -> WaitForServer -> OpenSimulationChannel -> WaitForBegin
 //     -> UpdateWaitingConnections (start of the game) -> WaitForLoads -> InGame
@@ -38,6 +42,13 @@ public:
     static constexpr uint32_t kDefaultServerPort = 25900;
     static constexpr uint32_t kDefaultMaxPlayers = 4;
     static constexpr uint32_t kSurrenderEndTurnMs = 12000;
+    // Most packets one pass reads (the rest wait for the next), and most refusals a peer may run
+    // up before it is cut off; each 100 ms of game time forgives one.
+    static constexpr uint32_t kPacketsPerPass = 8192;
+    static constexpr uint32_t kPeerRefusalLimit = 32;
+    static constexpr uint32_t kRefusalForgiveMs = 100;
+    // Most turn-end records waiting at once (one a turn is sent).
+    static constexpr size_t kValidationLimit = 16;
     // The lobby's players: no bank holds it, the lobby publishes the value (a PlayerList) before
     // it asks for the service; without it the service has no players.
     static constexpr const char* kLobbyPlayerListName = "GS.PlayerList";
@@ -72,6 +83,13 @@ public:
     void QueueValidation(GameStateValidationMsg* message) override;
     void PlayerGone(uint32_t index) override;
     void ReplayRound(const char* reason) override;
+    bool IsHostPlayer(const Player* player) override;
+    bool IsPlayerAt(uint32_t index, const Player* player) override;
+    bool IsGameStarted() override { return m_GameRunning; }
+    // A peer cut off for what it sent (its packets are dropped unread).
+    bool IsPeerCutOff(const Player* player) const;
+    // Packets refused since the service started, for tests and the debug pages.
+    uint32_t GetRefusedCount() const { return m_Refused; }
     void ReplayRoundBecause(const char* reason, const char* logText);
     void ProcessDisableNetInputMessage();
     void AbortGame(const char* reason);
@@ -97,7 +115,10 @@ private:
     ZefResult Initialise();
     bool ProcessMessage(TaskMessage* message);
     void ServicePass();
-    bool ReadOnePacket(XOnlineChannel* channel, Player* sender);
+    bool ReadOnePacket(XOnlineChannel* channel);
+    Player* PacketOrigin(const XOnlineChannel* source) const;
+    void CountRefusal(Player* peer, const char* why);
+    void CutOff(Player* peer);
     int32_t SendBetween(XOnlineChannel* from, XOnlineChannel* to, BaseNetMsg* message);
     void TakeUpNewChannels();
     void AddEveryLobbyPlayer(PlayerList* list);
@@ -147,5 +168,15 @@ private:
     int32_t m_TimeSyncCountdown = 0;
     ZefPtr<NetThrottle> m_Throttle;
     std::vector<ZefPtr<GameStateValidationMsg>> m_Validations;
+    // What each peer ran up: refusals not yet forgiven, and whether it is cut off.
+    struct PeerStanding
+    {
+        ZefPtr<Player> Peer;
+        uint32_t Refusals = 0;
+        uint32_t ForgivenAt = 0;
+        bool CutOff = false;
+    };
+    std::vector<PeerStanding> m_Standings;
+    uint32_t m_Refused = 0;
     MessageInterestHolder m_Interests[11];
 };

@@ -440,6 +440,22 @@ void XOnlineServer::DropUnreferencedTags()
     }
 }
 
+bool XOnlineServer::DropMachineOf(const char* group, const char* owner)
+{
+    if (group == nullptr || owner == nullptr)
+        return false;
+    for (const Channel& channel : m_Channels) {
+        if (std::strcmp(m_Tags.At(channel.GroupTag).Name, group) != 0 ||
+            std::strcmp(m_Tags.At(channel.OwnerTag).Name, owner) != 0 || !channel.Machine)
+            continue;
+        LogReport("DropMachineOf", "dropping machine '%s' of channel '%s~%s'", channel.Machine->GetName(), group,
+                  owner);
+        channel.Machine->Kill(XONLINE_E_FAIL); // the next update removes it and its channels
+        return true;
+    }
+    return false;
+}
+
 void XOnlineServer::InsertChannel(const char* group, const char* owner, XOnlineMachine* machine)
 {
     const int groupTag = EnterTag(group);

@@ -79,6 +79,9 @@ public:
     // The channel's names as "group~owner", or "" outside the table.
     const char* GetChannelName(size_t index);
     size_t GetOpenMachineCount() const { return m_Open.size(); }
+    // Cuts off the machine that registered the channel "group~owner" (a peer the game will not
+    // hear any more): its channels go as with a lost connection. False when no machine has it.
+    bool DropMachineOf(const char* group, const char* owner);
     // Joining, open and leaving.
     size_t GetMachineCount() const { return m_Joining.size() + m_Open.size() + m_Leaving.size(); }
 

@@ -11,6 +11,14 @@ class Player;
 
 #define ZN_BASE_NET_MSG_FIELDS(FIELD, ARRAY) FIELD(0, MsgId, uint16_t, 0, 0)
 
+// What Execute answers for a message its sender may not send (the message has logged one line
+// naming the peer): the network game service counts these against that peer.
+constexpr ZefResult kNetMessageRefused = ZefResult(int32_t(0x90210001u));
+
+// Whether some part of a machine sends messages of this class to another: the rest of the class
+// table (and the data classes a message contains) never arrives alone from an honest peer.
+bool ZNIsPeerNetMessage(const ZefClass* cls);
+
 class BaseNetMsg : public XContainer
 {
     ZN_DECLARE_RECORD(BaseNetMsg, XContainer, "{deac6745-7f6f-4145-a44f-652ce17456ed}", ZN_BASE_NET_MSG_FIELDS)

@@ -1,5 +1,6 @@
 #include "code/brantle/data/shared/TwoTextMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
+#include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/InputTranslationService.h"
 #include "code/brantle/net/ReplayMessageStoreService.h"
 #include "engine/kernel/input/InputMessage.h"
@@ -452,6 +453,32 @@ TEST_F(InputTranslationTest, ADeviceIdOnAnotherKindOfRecordIsRefused)
     Key(57, true);
     Advance(60);
     EXPECT_EQ(m_Heard->Named("Input.FirePressed").size(), 1u);
+}
+
+// What another machine's translation may send is declared to the replay store: a bindable action
+// in the shape of every binding (each player binds his own), the fixed messages in theirs.
+TEST_F(InputTranslationTest, EveryMappedMessageIsDeclaredInTheShapesAnotherMachineMaySendIt)
+{
+    using Store = ReplayMessageStoreService;
+    const auto declared = [](const char* name) {
+        std::string kinds;
+        const int32_t id = ZNFindMessageId(name);
+        for (int kind = 0; kind < Store::kKindCount; ++kind)
+            kinds += id != -1 && Store::IsDeclaredInput(uint16_t(id), Store::Kind(kind)) ? char('0' + kind) : '-';
+        return kinds;
+    };
+    Store::ForgetDeclaredInput(); // what other tests recorded
+    m_Input->ReloadMappings();
+    // kinds: plain, int, two-int, text, float, two-float
+    EXPECT_EQ(declared("Input.FirePressed"), "0---45");
+    EXPECT_EQ(declared("Input.MoveX"), "0---45");
+    EXPECT_EQ(declared("Input.SomeInputFrom"), "---3--");
+    EXPECT_EQ(declared("Input.KeyTyped"), "-1----");
+    EXPECT_EQ(declared("Input.MouseWheelUp"), "0-----");
+    EXPECT_EQ(declared("GameLogic.QuitGame"), "------") << "no input of any machine";
+    ControlGroup group;
+    (void)m_Input->AddControlMappings(&group, "Fly.Roll.Left.Pressed", "Fly.Roll.Left.Released", nullptr);
+    EXPECT_EQ(declared("Fly.Roll.Left.Released"), "0---45") << "bound here or not";
 }
 
 } // namespace

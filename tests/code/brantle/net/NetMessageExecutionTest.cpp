@@ -62,9 +62,16 @@ public:
     std::vector<MessageInterestHolder> m_Interests;
 };
 
+// A stand-in service that lets its one peer send everything: these tests are about what each
+// message does; who may send what is tested against the real service (NetHostilePeerTest).
 class ExecNet final : public NetService
 {
 public:
+    bool IsHostPlayer(const Player*) override { return true; }
+    bool IsPlayerInTurn(const Player*) override { return true; }
+    bool IsPlayerAt(uint32_t, const Player*) override { return true; }
+    bool IsGameStarted() override { return m_Started; }
+    bool m_Started = false;
     bool IsCurrentTeamLocal() override { return true; }
     bool IsStalled() override { return false; }
     void Pump(uint32_t) override {}
@@ -135,9 +142,11 @@ protected:
         m_Sender = NewMessage<Player>();
         m_Sender->m_Nick = "bob";
         m_Sender->m_IpAddress = "10.0.0.7";
+        ReplayMessageStoreService::ForgetDeclaredInput();
     }
     void TearDown() override
     {
+        ReplayMessageStoreService::ForgetDeclaredInput();
         m_Listener->m_Interests.clear();
         m_Kernel.m_Manager->RemoveAllTasks();
         GameDataFixture::TearDown();
@@ -179,6 +188,8 @@ TEST_F(NetMessageExecutionTest, AnIntBatchIsDispatchedAtItsRoundedTimesInItsOrde
     int32_t* values = batch->m_Value1.Edit(2);
     values[0] = 7;
     values[1] = 8;
+    ExecNet net;
+    ReplayMessageStoreService::DeclareInput(Id("Test.Int"), ReplayMessageStoreService::kInt);
     EXPECT_EQ(batch->Execute(m_Sender.Get()), S_OK);
     EXPECT_EQ(m_Store->GetPendingCount(ReplayMessageStoreService::kInt), 2u);
     m_Kernel.Pass(10);
@@ -212,6 +223,8 @@ TEST_F(NetMessageExecutionTest, EachBatchKindGoesToItsOwnQueueAsFarAsItsArraysAg
     // no second values at all: nothing to take
     cases.push_back({ZefPtr<NetStoredMessageArray>(two.Get()), ReplayMessageStoreService::kTwoFloat});
     const size_t expected[] = {2, 1, 1, 2, 0};
+    for (const Case& c : cases)
+        ReplayMessageStoreService::DeclareInput(Id("Test.Int"), c.Kind);
     for (size_t i = 0; i < cases.size(); ++i) {
         uint32_t* ids = cases[i].Batch->m_Msg.Edit(2);
         ids[0] = ids[1] = Id("Test.Int");
@@ -235,6 +248,7 @@ TEST_F(NetMessageExecutionTest, ServiceMessagesReachTheNetworkGameServiceOnlyWhi
     for (BaseNetMsg* message : messages)
         EXPECT_EQ(message->Execute(m_Sender.Get()), S_OK); // no service: nothing to reach
     ExecNet net;
+    net.m_Started = true;
     for (BaseNetMsg* message : messages)
         EXPECT_EQ(message->Execute(m_Sender.Get()), S_OK);
     EXPECT_EQ(net.m_Heard, "lead -2;gone 4000000000;replay Net.Error.TurnEndValFailed;");
@@ -248,6 +262,7 @@ TEST_F(NetMessageExecutionTest, AGameLoadedMarksItsSenderAndTheStartPostsTheBegi
     EXPECT_EQ(loaded->Execute(m_Sender.Get()), S_OK);
     EXPECT_TRUE(m_Sender->m_GameLoaded);
     EXPECT_EQ(loaded->Execute(nullptr), S_FALSE);
+    ExecNet net;
     EXPECT_EQ(NewMessage<GameStartMsg>()->Execute(m_Sender.Get()), S_OK);
     EXPECT_EQ(Heard(), (std::vector<std::string>{"Net.BeginGame@0"}));
 }
@@ -284,6 +299,7 @@ TEST_F(NetMessageExecutionTest, TheHostsSetUpChangesOnlyWhatDiffers)
         ASSERT_EQ(m_Manager->Reset(), S_OK);
         AddSetUpValues();
         m_Listener->m_Heard.clear();
+        ExecNet net;
         ExecBrowser browser;
         ExecNetLog log;
         ZefLogicRandomSeed(77);
@@ -311,6 +327,7 @@ TEST_F(NetMessageExecutionTest, TheHostsSetUpChangesOnlyWhatDiffers)
 
 TEST_F(NetMessageExecutionTest, ASetUpWithoutTheLevelValuesSetsNothing)
 {
+    ExecNet net;
     ExecNetLog log;
     auto setUp = NewMessage<GameDataSetupMsg>();
     setUp->m_LevelSeed = 9;

@@ -82,9 +82,11 @@ protected:
         }
         m_Store = static_cast<ReplayMessageStoreService*>(ReplayMessageStoreService::sClass.CreateInstance());
         m_Kernel.m_Manager->AddTask(m_Store.Get());
+        ReplayMessageStoreService::ForgetDeclaredInput();
     }
     void TearDown() override
     {
+        ReplayMessageStoreService::ForgetDeclaredInput();
         m_Listener->m_Interests.clear();
         m_Kernel.m_Manager->RemoveAllTasks();
     }
@@ -295,10 +297,112 @@ TEST_F(ReplayMessageStoreTest, ABrokenBatchIsTakenOnlyAsFarAsItsArraysReach)
     times[0] = times[1] = times[2] = 7;      // rounded up to 10
     float* values = batch->m_Value1.Edit(2); // shorter than the rest
     values[0] = values[1] = 1.5f;
+    ReplayMessageStoreService::DeclareInput(Id("Test.Float"), ReplayMessageStoreService::kFloat);
     EXPECT_EQ(m_Store->AcceptBatch(batch.Get()), 1u);
     EXPECT_EQ(m_Store->AcceptBatch(nullptr), 0u);
     m_Kernel.Pass(10);
     EXPECT_EQ(m_Listener->m_Heard, (std::vector<std::string>{"Test.Float:1.500000@10"}));
+}
+
+// The network game as far as the store asks it: which player is in turn.
+class TurnNet final : public NetService
+{
+public:
+    bool IsCurrentTeamLocal() override { return false; }
+    bool IsStalled() override { return false; }
+    void Pump(uint32_t) override {}
+    Player* GetCurrentTeamPlayer() override { return m_InTurn; }
+    Player* m_InTurn = nullptr;
+};
+
+ZefPtr<Player> StorePlayer(const char* nick)
+{
+    ZefPtr<Player> player(static_cast<Player*>(Player::sClass.CreateInstance()));
+    player->m_Nick = nick;
+    return player;
+}
+
+// A peer's batch is taken only as far as this machine would send each message itself: a declared
+// kind, not local-only, a game message; and then carried out only in its sender's turn.
+TEST_F(ReplayMessageStoreTest, APeersInputIsTakenOnlyAsThisMachineWouldSendIt)
+{
+    using Store = ReplayMessageStoreService;
+    Store::DeclareInput(Id("Test.Int"), Store::kInt);
+    Store::DeclareInput(Id("Input.MouseMoved"), Store::kInt); // declared, but it never leaves a machine
+    struct Case
+    {
+        const char* What;
+        uint32_t Id;
+        uint32_t Taken;
+    };
+    const Case cases[] = {
+        {"a declared message", Id("Test.Int"), 1},
+        {"a kind it is never recorded as", Id("Test.Float"), 0},
+        {"a local-only message", Id("Input.MouseMoved"), 0},
+        {"an engine message", kMsgInitialise, 0},
+        {"an id nobody registered", kMsgRegisteredBit | 0x3FF0u, 0},
+        {"high bits above a declared id", 0xFFFF0000u | Id("Test.Int"), 1}, // the low 16 bits name it
+    };
+    ZefPtr<Player> bob = StorePlayer("bob");
+    for (const Case& c : cases) {
+        ZefPtr<NetStoredIntMessageArray> batch(
+            static_cast<NetStoredIntMessageArray*>(NetStoredIntMessageArray::sClass.CreateInstance()));
+        batch->m_Msg.Edit(1)[0] = c.Id;
+        batch->m_Time.Edit(1)[0] = 10;
+        batch->m_Value1.Edit(1)[0] = 3;
+        ErrorLogCapture log;
+        uint32_t refused = 99;
+        EXPECT_EQ(m_Store->AcceptBatch(batch.Get(), bob.Get(), &refused), c.Taken) << c.What;
+        EXPECT_EQ(refused, 1u - c.Taken) << c.What;
+        EXPECT_EQ(log.Text().find("'bob'") != std::string::npos, c.Taken == 0) << c.What << log.Text();
+    }
+    EXPECT_EQ(m_Store->GetPendingCount(Store::kInt), 2u);
+    // Due while bob is not in turn: dropped with one line; in his turn: carried out.
+    ZefPtr<Player> ann = StorePlayer("ann");
+    TurnNet net;
+    net.m_InTurn = ann.Get();
+    {
+        ErrorLogCapture log;
+        m_Kernel.Pass(10);
+        EXPECT_TRUE(m_Listener->m_Heard.empty());
+        EXPECT_NE(log.Text().find("dropped 2 input messages from 'bob'"), std::string::npos) << log.Text();
+    }
+    ZefPtr<NetStoredIntMessageArray> batch(
+        static_cast<NetStoredIntMessageArray*>(NetStoredIntMessageArray::sClass.CreateInstance()));
+    batch->m_Msg.Edit(1)[0] = Id("Test.Int");
+    batch->m_Time.Edit(1)[0] = 20;
+    batch->m_Value1.Edit(1)[0] = 4;
+    EXPECT_EQ(m_Store->AcceptBatch(batch.Get(), bob.Get()), 1u);
+    net.m_InTurn = bob.Get();
+    m_Kernel.Pass(20);
+    EXPECT_EQ(m_Listener->m_Heard, (std::vector<std::string>{"Test.Int:4@20"}));
+}
+
+// However much a peer sends, no more than the limit of its messages waits in a kind's queue, and
+// the others keep their share.
+TEST_F(ReplayMessageStoreTest, APeersWaitingInputIsBounded)
+{
+    using Store = ReplayMessageStoreService;
+    Store::DeclareInput(Id("Test.Plain"), Store::kPlain);
+    ZefPtr<Player> bob = StorePlayer("bob");
+    const uint32_t n = uint32_t(Store::kPeerPendingLimit) + 100;
+    ZefPtr<NetStoredMessageArray> batch(
+        static_cast<NetStoredMessageArray*>(NetStoredMessageArray::sClass.CreateInstance()));
+    uint32_t* ids = batch->m_Msg.Edit(n);
+    uint32_t* times = batch->m_Time.Edit(n);
+    for (uint32_t i = 0; i < n; ++i) {
+        ids[i] = Id("Test.Plain");
+        times[i] = 0xFFFFFFF0u; // far ahead: it would wait for ever
+    }
+    ErrorLogCapture log;
+    uint32_t refused = 0;
+    EXPECT_EQ(m_Store->AcceptBatch(batch.Get(), bob.Get(), &refused), uint32_t(Store::kPeerPendingLimit));
+    EXPECT_EQ(refused, 100u);
+    EXPECT_EQ(m_Store->AcceptBatch(batch.Get(), bob.Get(), &refused), 0u);
+    EXPECT_EQ(m_Store->GetPendingCount(Store::kPlain), Store::kPeerPendingLimit);
+    // Bob's flood leaves ann her own share.
+    ZefPtr<Player> ann = StorePlayer("ann");
+    EXPECT_EQ(m_Store->AcceptBatch(batch.Get(), ann.Get(), &refused), uint32_t(Store::kPeerPendingLimit));
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/player/ChatMessagesContainer.h"
 #include "code/brantle/data/setup/GameInitData.h"
 #include "code/brantle/data/setup/StringQueue.h"
@@ -328,6 +330,12 @@ TEST_F(NetGameServiceTest, WhatAPeerSendsThatReadsAsNoMessageIsReleasedAndTheLin
 TEST_F(NetGameServiceTest, WhatAPeerSendsIsCarriedOutOnReceipt)
 {
     MessageNoter* chat = Noter({"Chat.Message"});
+    // Bob's team is in turn: his machine leads, so its time is taken.
+    AddValue("CurrentTeamIndex", int32_t(1));
+    ZefPtr<TeamDataContainer> blues(static_cast<TeamDataContainer*>(TeamDataContainer::sClass.CreateInstance()));
+    blues->m_Name = XString("Blues");
+    AddValue("Team.Data01", static_cast<XContainer*>(blues.Get()));
+    ZNCacheGameDataHandles();
     ASSERT_TRUE(PumpUntil([&] { return std::string(m_Service->GetStateName()) == "WaitForBegin"; }));
     StartBob();
     ASSERT_TRUE(PumpUntil([&] { return BobLinked(); }));
@@ -346,6 +354,7 @@ TEST_F(NetGameServiceTest, WhatAPeerSendsIsCarriedOutOnReceipt)
     }
     ASSERT_TRUE(PumpUntil([&] { return chat->Count("Chat.Message") == 1; }));
     EXPECT_EQ(m_Service->GetThrottle()->GetLeadTime(), 4321);
+    ZNReleaseGameDataHandles();
 }
 
 // The chat over the link: a line bob's machine sends shows in the host's chat history, and a
