@@ -27,10 +27,10 @@
 namespace {
 
 const char* const kDetectionFuzzSources[] = {"127.0.0.1", "127.0.0.3", "127.0.0.2"};
-const char* const kDetectionFuzzKeys[] = {"room",  "nick",   "host",   "ready",  "ver",      "val",    "why",
-                                          "key",   "value",  "scope",  "type",   "status",   "game",   "sender",
-                                          "content", "repeat", "name", "hostname", "maxplayers", "password",
-                                          "ZNcmd", "ZNnick", "addr", "from"};
+const char* const kDetectionFuzzKeys[] = {"room",       "nick",     "host",    "ready",  "ver",  "val",
+                                          "why",        "key",      "value",   "scope",  "type", "status",
+                                          "game",       "sender",   "content", "repeat", "name", "hostname",
+                                          "maxplayers", "password", "ZNcmd",   "ZNnick", "addr", "from"};
 constexpr size_t kDetectionFuzzKeyCount = sizeof kDetectionFuzzKeys / sizeof kDetectionFuzzKeys[0];
 // A few datagrams per input, each up to what the service keeps.
 constexpr size_t kDetectionFuzzMaxInput = 4 * PlayerDetectionService::kMaxDatagram;
