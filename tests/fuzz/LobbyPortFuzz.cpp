@@ -7,9 +7,10 @@
 // address, its handlers; nothing may crash, leak or read past a datagram.
 #include "code/brantle/data/setup/GameInitData.h"
 #include "code/brantle/data/setup/StoredTeamData.h"
-#include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/data/shared/ZNMessageCatalogue.h"
 #include "code/brantle/net/game/GameBrowserBase.h"
 #include "code/brantle/net/messages/LobbyNetMessages.h"
+#include "code/brantle/net/messages/NetMessageCatalogue.h"
 #include "code/brantle/net/records/Player.h"
 #include "code/brantle/net/stream/NetStream.h"
 #include "engine/kernel/dataresources/XDataResourceManager.h"

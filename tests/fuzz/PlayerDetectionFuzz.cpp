@@ -3,7 +3,7 @@
 // sent over the loop-back from one of three addresses (this machine's, the listed game's host's,
 // another machine's) to the service's server port, which then takes what waits as its periodic
 // step does. Every message type reaches its handler; none may crash, leak or read past a datagram.
-#include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/data/shared/ZNMessageCatalogue.h"
 #include "code/brantle/net/game/PlayerDetectionService.h"
 #include "code/brantle/net/lobby/LobbyKeyValues.h"
 #include "code/brantle/net/records/NetworkGame.h"
@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <netinet/in.h>
 #include <string>
+#include <string_view>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -31,6 +32,7 @@ const char* const kDetectionFuzzKeys[] = {"room",       "nick",     "host",    "
                                           "why",        "key",      "value",   "scope",  "type", "status",
                                           "game",       "sender",   "content", "repeat", "name", "hostname",
                                           "maxplayers", "password", "ZNcmd",   "ZNnick", "addr", "from"};
+const char* const kDetectionFuzzNicks[] = {"alice", "bob", "carol"};
 constexpr size_t kDetectionFuzzKeyCount = sizeof kDetectionFuzzKeys / sizeof kDetectionFuzzKeys[0];
 // A few datagrams per input, each up to what the service keeps.
 constexpr size_t kDetectionFuzzMaxInput = 4 * PlayerDetectionService::kMaxDatagram;
@@ -147,7 +149,13 @@ size_t DetectionFuzzDatagram(const DetectionFuzzState& state, const uint8_t* dat
             const size_t start = at;
             while (at < size && data[at] != 0xff && data[at] != 0xfe)
                 ++at;
-            AppendKeyValue(&bytes, key, std::string(reinterpret_cast<const char*>(data + start), at - start));
+            std::string value(reinterpret_cast<const char*>(data + start), at - start);
+            // A short value names this machine's room or a known nick, so the room's handlers run.
+            if (value.size() == 1 && std::string_view(key) == "room")
+                value = "alice";
+            else if (value.size() == 1 && std::string_view(key) == "nick")
+                value = kDetectionFuzzNicks[uint8_t(value[0]) % 3];
+            AppendKeyValue(&bytes, key, value);
             if (at < size && data[at] == 0xfe)
                 ++at;
         }
