@@ -15,6 +15,7 @@
 #include "code/brantle/frontend/TablePopulationRows.h"
 #include "code/brantle/net/lobby/GameBrowser.h"
 #include "code/brantle/net/lobby/LobbyKeyValues.h"
+#include "code/brantle/net/lobby/ShownText.h"
 #include "code/brantle/net/records/NetworkGame.h"
 #include "code/brantle/net/records/Player.h"
 
@@ -40,7 +41,7 @@ std::string NetworkListShown(const char* text)
     for (char& c : shown)
         if (static_cast<unsigned char>(c) < 0x20)
             c = ' ';
-    return shown;
+    return ShownAsText(shown); // a peer's text, never a reference to a data value
 }
 
 template <class Record> const Record* NetworkListRecord(const char* name)
@@ -303,7 +304,7 @@ void TablePopulationService::PopulatePlayers()
         const Player* player = players != nullptr && i - 1 < players->GetCount() ? players->m_Players[i - 1] : nullptr;
         const std::string nick = player != nullptr ? player->m_Nick.GetText() : "";
         const std::string nickValue = LobbyName("ZNNET.Display.Player%u.Nick", i);
-        (void)ZNSetDataString(nickValue.c_str(), nick.c_str());
+        (void)ZNSetDataString(nickValue.c_str(), ShownAsText(nick).c_str()); // the kick finds the player by it
         ZNFE_ListBoxRows* row = LobbyRow(list, 2 * (i - 1));
         if (row == nullptr)
             continue;

@@ -10,6 +10,9 @@
 #include "engine/runtime/io/XStream.h"
 #include "engine/runtime/object/ZefPtr.h"
 
+#include <string>
+#include <vector>
+
 class XTcpConnection : public ZefObjectBase, public XStream
 {
     ZEF_DECLARE_CLASS(XTcpConnection, ZefNoParent, "{4fae79cf-45d0-46ad-beb6-32f659afa6d6}")
@@ -87,3 +90,7 @@ const char* ZefGetSocketErrorName(int code);
 bool ZefIsNetworkAlive();
 // The machine's name, or "Error retreiving host name!".
 const char* ZefGetHostName();
+// Every IPv4 address of this machine's interfaces that are up, the loopback's included, as dotted
+// texts: whichever of them a datagram this machine sent to itself comes from. Empty when the
+// system cannot list them.
+std::vector<std::string> ZefGetLocalAddresses();

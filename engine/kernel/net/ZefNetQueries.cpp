@@ -116,6 +116,20 @@ bool ZefIsNetworkAlive()
     return PlatIsNetworkAlive();
 }
 
+std::vector<std::string> ZefGetLocalAddresses()
+{
+    std::vector<uint32_t> addresses;
+    std::vector<std::string> texts;
+    if (!PlatGetIpv4Addresses(&addresses))
+        return texts;
+    XIp4Address text;
+    for (uint32_t address : addresses) {
+        text.Set(address, 0);
+        texts.emplace_back(text.GetString(XIp4Address::kAddress));
+    }
+    return texts;
+}
+
 const char* ZefGetHostName()
 {
     static char name[256];

@@ -354,11 +354,11 @@ bool PlatGetHostName(char* buffer, size_t size)
 
 namespace {
 // fn(address, isLoopback) for every interface that is up with an IPv4 address.
-template <class Fn> void ForEachIpv4(Fn fn)
+template <class Fn> bool ForEachIpv4(Fn fn)
 {
     ifaddrs* list = nullptr;
     if (::getifaddrs(&list) != 0)
-        return;
+        return false;
     for (ifaddrs* i = list; i; i = i->ifa_next) {
         if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET || !(i->ifa_flags & IFF_UP))
             continue;
@@ -367,8 +367,17 @@ template <class Fn> void ForEachIpv4(Fn fn)
         fn(address, (i->ifa_flags & IFF_LOOPBACK) != 0);
     }
     ::freeifaddrs(list);
+    return true;
 }
 } // namespace
+
+bool PlatGetIpv4Addresses(std::vector<uint32_t>* addresses)
+{
+    if (addresses == nullptr)
+        return false;
+    addresses->clear();
+    return ForEachIpv4([&](uint32_t address, bool) { addresses->push_back(address); });
+}
 
 bool PlatIsNetworkAlive()
 {

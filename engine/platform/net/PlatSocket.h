@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 using PlatSocketHandle = int;
 constexpr PlatSocketHandle kPlatNoSocket = -1;
@@ -90,6 +91,9 @@ bool PlatGetHostName(char* buffer, size_t size);
 bool PlatIsNetworkAlive();
 // The first IPv4 address of an interface that is up, preferring one that is not the loopback.
 bool PlatGetFirstIpv4(uint32_t* address);
+// Every IPv4 address of the interfaces that are up, the loopback's included (as the socket calls
+// report them); false when the system cannot list them.
+bool PlatGetIpv4Addresses(std::vector<uint32_t>* addresses);
 // The port of a named TCP service in the system's service list, 0 when it has none.
 uint16_t PlatGetServicePort(const char* name);
 

@@ -11,6 +11,7 @@
 #include "code/brantle/net/NetVersion.h"
 #include "code/brantle/net/game/ZNNetGameService.h"
 #include "code/brantle/net/lobby/PlayerDetectionMessage.h"
+#include "code/brantle/net/lobby/ShownText.h"
 #include "engine/kernel/net/XIp4Address.h"
 #include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskMessage.h"
@@ -738,6 +739,13 @@ ZefResult GameBrowserBase::HandleMessage(TaskMessage* message)
             nick = which == kBrowserKickPlayer ? SetUpText("GS.SelectedPlayer") : std::string(text());
         }
         const PlayerList* players = GetPlayerList();
+        // The lobby's table picks a player by the nick as shown.
+        if (which == kBrowserKickPlayer && players != nullptr && players->FindByNick(nick.c_str()) == nullptr)
+            for (uint32_t i = 0; i < players->GetCount(); ++i)
+                if (players->m_Players[i] != nullptr && nick == ShownAsText(players->m_Players[i]->m_Nick.GetText())) {
+                    nick = players->m_Players[i]->m_Nick.GetText();
+                    break;
+                }
         const Player* self = players != nullptr ? players->FindByNick(m_LocalNick.c_str()) : nullptr;
         if (self != nullptr && self->m_Host && nick != m_LocalNick)
             (void)KickPlayer(nick.c_str(), "GS.Error.KickedFromGame");

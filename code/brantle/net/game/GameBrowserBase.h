@@ -76,6 +76,7 @@ public:
     void CheckPeerVersion(uint32_t version) override;
     bool IsDisconnectedPlayer(const char* nick) override { return IsPendingRemoval(nick); }
     const GSNetworkGameList* GetListedGames() const override { return m_Games.Get(); }
+    const NetworkGame* GetJoinedGame() const override { return m_CurrentGame.Get(); }
     // A level whose theme is chosen when it is built: the notice that it is being built.
     void ShowRandomConstructNotice(const char* level) override;
     // Null while the lobby may start: every player brings exactly one team, the teams are on two

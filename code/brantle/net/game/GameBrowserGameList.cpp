@@ -7,6 +7,7 @@
 #include "code/brantle/flow/teams/TeamValues.h"
 #include "code/brantle/net/game/GameBrowserBase.h"
 #include "code/brantle/net/lobby/LobbyKeyValues.h"
+#include "code/brantle/net/lobby/ShownText.h"
 #include "engine/runtime/log/ZefLog.h"
 
 #include <algorithm>
@@ -34,7 +35,7 @@ std::string GameListSubGameTypeText(const std::string& type)
     for (const auto& row : kTypes)
         if (type == row[0])
             return SetUpDisplayText(row[1]);
-    return type;
+    return ShownAsText(type);
 }
 
 } // namespace
@@ -109,12 +110,14 @@ void GameBrowserBase::ShowGameDetails(const NetworkGame* game)
 {
     if (game == nullptr)
         return;
-    SetUpSetText("ZNNET.Display.GameName", GameListKey(game, "hostname").c_str());
+    // What a peer announced is shown as text; of the data values only a scheme's name is read.
+    SetUpSetText("ZNNET.Display.GameName", ShownAsText(GameListKey(game, "hostname")).c_str());
     const std::string scheme = GameListKey(game, "scheme");
     if (!scheme.empty()) {
         const char* text = nullptr;
-        const bool readable = ZNGetDataString(scheme.c_str(), &text) == S_OK && text != nullptr;
-        SetUpSetText("ZNNET.Display.Scheme", readable ? text : scheme.c_str());
+        const bool readable =
+            scheme.rfind("FE.Scheme.", 0) == 0 && ZNGetDataString(scheme.c_str(), &text) == S_OK && text != nullptr;
+        SetUpSetText("ZNNET.Display.Scheme", readable ? text : ShownAsText(scheme).c_str());
     }
     const std::string landscape = GameListKey(game, "landscape");
     if (!landscape.empty()) {
@@ -132,7 +135,7 @@ void GameBrowserBase::ShowGameDetails(const NetworkGame* game)
     SetUpSetInt("ZND.Level.Seed", seed);
     const std::string maxPlayers = GameListKey(game, "maxplayers");
     if (!maxPlayers.empty()) {
-        SetUpSetText("ZNNET.Display.MaxPlayers", maxPlayers.c_str());
+        SetUpSetText("ZNNET.Display.MaxPlayers", ShownAsText(maxPlayers).c_str());
         // A peer's number: read without overflow, and never below zero.
         SetUpSetInt("ZNNET.Value.MaxPlayers", std::max(LobbyReadWholeNumber(maxPlayers), 0));
     }

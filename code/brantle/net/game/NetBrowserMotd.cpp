@@ -7,6 +7,7 @@
 #include "code/brantle/flow/GameSetUpValues.h"
 #include "code/brantle/net/NetVersion.h"
 #include "code/brantle/net/game/NetBrowserSupport.h"
+#include "code/brantle/net/lobby/ShownText.h"
 
 #include <cctype>
 
@@ -68,7 +69,7 @@ void NetBrowser::OnMotdDone(ZefHttpOutcome outcome, const std::string& body)
         if (body.empty())
             return;
         NetBrowserLog("MOTD received:\r\n" + body + "\r\n");
-        SetUpSetText("ZNNET.Display.Motd", body.c_str());
+        SetUpSetText("ZNNET.Display.Motd", ShownAsText(body).c_str()); // the server's text, never a reference
         SetUpBroadcastText("ZNMsg.CreatePopUp", "ZNNETP.DisplayMotd");
         return;
     }

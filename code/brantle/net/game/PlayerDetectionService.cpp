@@ -19,6 +19,7 @@
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/system/ZefTimer.h"
 
+#include <algorithm>
 #include <random>
 
 ZEF_IMPLEMENT_CLASS(PlayerDetectionService, Service)
@@ -26,6 +27,8 @@ ZEF_IMPLEMENT_CLASS(PlayerDetectionService, Service)
 namespace {
 
 std::string s_DetectionBroadcastAddress;
+bool s_DetectionLocalAddressesSet = false;
+std::vector<std::string> s_DetectionLocalAddresses;
 
 const char* const kDetectionInterestNames[] = {
     "GS.ClosePlayerDetection", "GS.EnablePing",   "GS.PublishGame",   "Net.BeginGame",
@@ -141,6 +144,12 @@ PlayerDetectionService::~PlayerDetectionService()
 void PlayerDetectionService::SetBroadcastAddress(const char* address)
 {
     s_DetectionBroadcastAddress = address != nullptr ? address : "";
+}
+
+void PlayerDetectionService::SetLocalAddresses(const std::vector<std::string>* addresses)
+{
+    s_DetectionLocalAddressesSet = addresses != nullptr;
+    s_DetectionLocalAddresses = addresses != nullptr ? *addresses : std::vector<std::string>();
 }
 
 ZefResult PlayerDetectionService::HandleMessage(TaskMessage* message)
@@ -286,6 +295,7 @@ void PlayerDetectionService::CleanUp()
 
 void PlayerDetectionService::OpenPorts()
 {
+    RefreshLocalAddresses();
     // The old ports close first, so the new listener can take the server port again.
     m_SendPort.Reset();
     m_ListenPort.Reset();
@@ -310,6 +320,65 @@ std::string PlayerDetectionService::OwnRoom() const
 bool PlayerDetectionService::IsHosting() const
 {
     return ZNDataIntOr("Game.HostIsLocal", 0) == 1;
+}
+
+void PlayerDetectionService::RefreshLocalAddresses()
+{
+    m_LocalAddresses = s_DetectionLocalAddressesSet ? s_DetectionLocalAddresses : ZefGetLocalAddresses();
+}
+
+bool PlayerDetectionService::IsLocalAddress(const std::string& address) const
+{
+    return !address.empty() &&
+           std::find(m_LocalAddresses.begin(), m_LocalAddresses.end(), address) != m_LocalAddresses.end();
+}
+
+bool PlayerDetectionService::IsFromMachineAt(const std::string& address) const
+{
+    if (address.empty() || m_ReplyAddress.empty())
+        return false;
+    // A machine's datagrams to itself and its broadcasts may leave from different addresses.
+    return m_ReplyAddress == address || (IsLocalAddress(address) && IsFromThisMachine());
+}
+
+bool PlayerDetectionService::IsFromJoinedHost() const
+{
+    return !IsHosting() && !OwnRoom().empty() && IsFromMachineAt(m_HostAddress);
+}
+
+bool PlayerDetectionService::IsFromListedHost() const
+{
+    if (IsFromJoinedHost())
+        return true;
+    GSNetworkGameList* games = DetectionGames();
+    for (uint32_t i = 0; games != nullptr && i < games->GetCount(); ++i) {
+        XString address;
+        if (games->m_Games[i] != nullptr && ZefSucceeded(games->m_Games[i]->GetKey("privateip", &address)) &&
+            IsFromMachineAt(address.GetText()))
+            return true;
+    }
+    return false;
+}
+
+std::string PlayerDetectionService::ListedGameAddress(const std::string& title) const
+{
+    const auto addressOf = [&title](const NetworkGame* game) {
+        XString name;
+        XString address;
+        if (game == nullptr || ZefFailed(game->GetKey("hostname", &name)) || title != name.GetText() ||
+            ZefFailed(game->GetKey("privateip", &address)))
+            return std::string();
+        return std::string(address.GetText());
+    };
+    const GameBrowser* browser = GameBrowser::GetInstance();
+    std::string address = addressOf(browser != nullptr ? browser->GetJoinedGame() : nullptr);
+    const GSNetworkGameList* listed = browser != nullptr ? browser->GetListedGames() : nullptr;
+    if (address.empty() && listed != nullptr)
+        address = addressOf(listed->FindByKey("hostname", title.c_str()));
+    if (address.empty())
+        if (GSNetworkGameList* games = DetectionGames())
+            address = addressOf(games->FindByKey("hostname", title.c_str()));
+    return address;
 }
 
 std::string PlayerDetectionService::BeginMessage(int32_t type) const
@@ -347,9 +416,10 @@ void PlayerDetectionService::Broadcast(const std::string& message)
 int32_t PlayerDetectionService::Update(uint32_t timeMs)
 {
     if (DetectionFlowInFrontEnd()) {
-        (void)ReceiveOne();
+        (void)ReceiveWaiting();
         if (m_EchoEnabled && DetectionIsTimeAtOrPast(timeMs, m_NextEchoTime)) {
             m_NextEchoTime = timeMs + kEchoPeriodMs;
+            RefreshLocalAddresses(); // an interface may have come up or changed its address
             SendEcho();
             PareGameList();
         }
@@ -362,6 +432,14 @@ int32_t PlayerDetectionService::Update(uint32_t timeMs)
         DetectionPost("FE.ShowQueuedErrors");
     }
     return kUpdateMs;
+}
+
+int32_t PlayerDetectionService::ReceiveWaiting()
+{
+    int32_t taken = 0;
+    while (taken < kMaxDatagramsPerPass && ReceiveOne())
+        ++taken;
+    return taken;
 }
 
 bool PlayerDetectionService::ReceiveOne()
@@ -525,6 +603,10 @@ void PlayerDetectionService::OnPlayerFound(std::string_view message)
     if (!player)
         return;
     const std::string nick = DetectionValue(message, "nick");
+    if (nick == OwnNick() && !IsFromThisMachine()) {
+        DetectionInfo("Another machine speaks with our nick from " + m_ReplyAddress + "\n");
+        return;
+    }
     player->m_Nick = XString(nick.c_str());
     player->m_IpAddress = XString(m_ReplyAddress.c_str());
     player->m_PublicIp = XString(m_ReplyAddress.c_str());
@@ -542,7 +624,8 @@ void PlayerDetectionService::OnPlayerLeft(std::string_view message)
 {
     PlayerList* players = DetectionPlayers();
     Player* player = players != nullptr ? players->FindByNick(DetectionValue(message, "nick").c_str()) : nullptr;
-    if (player != nullptr) {
+    // A player leaves by its own word or by a host's, who speaks for the players it lets in.
+    if (player != nullptr && (IsFromMachineAt(player->m_IpAddress.GetText()) || IsFromListedHost())) {
         ZefPtr<Player> held(player); // a handler may take it out of the list
         DetectionPost("GS.ExistingPlayerLeft", "", player);
     }
@@ -576,6 +659,8 @@ void PlayerDetectionService::AnnounceEntry(const std::string& room)
     m_NextEchoTime = ZefGetTaskManager() != nullptr ? ZefGetTaskManager()->GetCurrentTime() : 0;
     if (!room.empty())
         (void)ZNSetDataString("GS.CurrentRoomName", room.c_str());
+    else
+        m_HostAddress.clear(); // back among the browsing players, no host's word counts
     Announce(kEnterRoom, room, OwnNick(), m_OwnAddress);
 }
 
@@ -595,6 +680,10 @@ void PlayerDetectionService::RequestEntry(const std::string& room)
     if (m_JoinDeadline == 0)
         m_JoinDeadline = 1; // 0 means no request
     m_RequestedRoom = room;
+    m_RequestedHostAddress = ListedGameAddress(room);
+    m_HostAddress.clear();
+    if (m_RequestedHostAddress.empty())
+        DetectionInfo("No listed game is titled " + room + ": no acceptance can be taken\n");
     std::string message = BeginMessage(kEntryRequest);
     AppendKeyUint(&message, "ver", g_uBuildVersion);
     AppendKeyValue(&message, "room", room);
@@ -610,6 +699,10 @@ void PlayerDetectionService::EvaluateJoinRequest(std::string_view message)
     DetectionInfo("Evaluating join request from " + nick + "\n");
     if (DetectionValue(message, "room") != OwnRoom()) {
         DetectionInfo("Incorrect room name from " + nick + "\r\n");
+        return;
+    }
+    if (nick.empty() || nick == OwnNick()) {
+        DetectionInfo("Incorrect nick from " + m_ReplyAddress + "\r\n");
         return;
     }
     if (uint32_t(DetectionInt(message, "ver", 0)) != g_uBuildVersion) {
@@ -651,11 +744,16 @@ void PlayerDetectionService::OnEntryAccepted(std::string_view message)
         const std::string room = DetectionValue(message, "room");
         if (room != m_RequestedRoom)
             return;
+        if (!IsFromMachineAt(m_RequestedHostAddress)) {
+            DetectionInfo("An acceptance from " + m_ReplyAddress + " is not the host's\n");
+            return;
+        }
         m_JoinDeadline = 0;
         m_RequestedRoom.clear();
+        m_HostAddress = m_RequestedHostAddress;
         (void)ZNSetDataString("GS.CurrentRoomName", room.c_str());
         DetectionPost("GS.EntryAccepted");
-    } else if (host == own && DetectionValue(message, "repeat") == "0") {
+    } else if (host == own && DetectionValue(message, "repeat") == "0" && IsFromThisMachine()) {
         std::string again;
         AppendKeyValue(&again, "repeat", "1");
         AppendKeyValue(&again, "nick", nick);
@@ -742,6 +840,8 @@ void PlayerDetectionService::OnGameFound(std::string_view message)
 void PlayerDetectionService::OnGameRemoved(std::string_view message)
 {
     const std::string name = DetectionValue(message, "name");
+    if (!IsFromMachineAt(ListedGameAddress(name)))
+        return; // only its host withdraws a game
     DetectionPost("GS.RemoveGame", name.c_str());
 }
 
@@ -828,6 +928,10 @@ void PlayerDetectionService::OnKicked(std::string_view message)
 {
     if (DetectionValue(message, "nick") != OwnNick())
         return;
+    if (!IsFromJoinedHost()) {
+        DetectionInfo("A kick from " + m_ReplyAddress + " is not the host's\n");
+        return;
+    }
     const std::string why = DetectionValue(message, "why");
     DetectionPost("GS.PlayerKicked", why.c_str());
 }
@@ -851,7 +955,8 @@ int32_t PlayerDetectionService::ReportProperty(const GSPropertyPair* pair, const
 
 void PlayerDetectionService::OnPropertyUpdated(std::string_view message)
 {
-    if (DetectionValue(message, "nick") == OwnNick())
+    // The game's keys are its host's to set.
+    if (DetectionValue(message, "nick") == OwnNick() || !IsFromJoinedHost())
         return;
     ZefPtr<GSPropertyPair> pair(static_cast<GSPropertyPair*>(GSPropertyPair::sClass.CreateInstance()));
     if (!pair)

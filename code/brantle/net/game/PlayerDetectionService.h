@@ -12,6 +12,14 @@
 // server port. A room is a text: "" is the root room where browsing players sit, a hosted game's
 // room is its title.
 //
+// Who sent a datagram is its source address, never what it says about itself. This machine is
+// every address of its interfaces (its own broadcasts come back from any of them, whatever its
+// host name resolves to); only it may speak with its own nick. An acceptance must come from the
+// requested game's host, and kicks and game keys only from the host of the room joined; a
+// player leaves a room by its own word or its host's, a game is withdrawn only by its host. At
+// most kMaxDatagramsPerPass datagrams are taken per pass, so a flood costs bounded work and the
+// rest waits or is dropped by the system.
+//
 // "GS.ClosePlayerDetection" removes the service from the task tree: it leaves its room (a host
 // too, without kicking its players) and frees the server port.
 #include "code/brantle/data/shared/ZNSingleInstance.h"
@@ -39,6 +47,7 @@ public:
     static constexpr uint32_t kAliveMs = 10000;
     static constexpr uint32_t kJoinWaitMs = 2000;
     static constexpr uint32_t kMaxDatagram = 1024;
+    static constexpr int32_t kMaxDatagramsPerPass = 64;
 
     enum MessageType : int32_t
     {
@@ -76,15 +85,22 @@ public:
     // Sends "broadcasts" to this address at the server port instead of 255.255.255.255 (the tests
     // keep to the loop-back); empty for real broadcasts.
     static void SetBroadcastAddress(const char* address);
+    // This machine's addresses as the tests see them instead of its interfaces'; null for the
+    // interfaces' again.
+    static void SetLocalAddresses(const std::vector<std::string>* addresses);
     uint32_t GetServerPort() const { return m_ServerPort; }
     const std::string& GetOwnAddress() const { return m_OwnAddress; }
     bool IsEchoEnabled() const { return m_EchoEnabled; }
     bool IsPublishable() const { return m_Publishable; }
     const std::string& GetRequestedRoom() const { return m_RequestedRoom; }
+    // The address of the host of the room this machine entered; empty outside a joined game.
+    const std::string& GetHostAddress() const { return m_HostAddress; }
     uint32_t GetJoinDeadline() const { return m_JoinDeadline; }
 
     // One datagram taken and handled; false when none waited.
     bool ReceiveOne();
+    // The waiting datagrams, at most kMaxDatagramsPerPass; how many were taken.
+    int32_t ReceiveWaiting();
     void FindPlayers();
     void FindGames();
     ZefResult AnswerFindPlayers(std::string_view message);
@@ -132,6 +148,14 @@ private:
     std::string OwnNick() const;
     std::string OwnRoom() const;
     bool IsHosting() const;
+    void RefreshLocalAddresses();
+    bool IsLocalAddress(const std::string& address) const;
+    // Whether the datagram being handled comes from the machine at this address.
+    bool IsFromMachineAt(const std::string& address) const;
+    bool IsFromThisMachine() const { return IsLocalAddress(m_ReplyAddress); }
+    bool IsFromJoinedHost() const;
+    bool IsFromListedHost() const;
+    std::string ListedGameAddress(const std::string& title) const;
 
     uint32_t m_ServerPort = kDefaultServerPort;
     std::string m_OwnAddress = "127.0.0.1";
@@ -141,6 +165,10 @@ private:
     ZefPtr<XUdpPacketPort> m_SendPort;
     ZefPtr<XUdpPacketPort> m_ListenPort;
     std::string m_RequestedRoom;
+    // The listed address of the requested game's host; its acceptance comes from there.
+    std::string m_RequestedHostAddress;
+    std::string m_HostAddress;
+    std::vector<std::string> m_LocalAddresses;
     uint32_t m_JoinDeadline = 0;
     uint32_t m_NextEchoTime = 0;
     bool m_EchoEnabled = true;

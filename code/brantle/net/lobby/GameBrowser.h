@@ -15,6 +15,7 @@
 #include <cstdint>
 
 class GSNetworkGameList;
+class NetworkGame;
 class Player;
 class XContainer;
 
@@ -29,6 +30,8 @@ public:
     virtual void OnGameQuit() = 0;
     // The games the browser has found, in its order; null when it keeps none.
     virtual const GSNetworkGameList* GetListedGames() const { return nullptr; }
+    // The game this machine is joining or has joined; null when none.
+    virtual const NetworkGame* GetJoinedGame() const { return nullptr; }
     // True when the nick belongs to a player who disconnected while the game ran.
     virtual bool IsDisconnectedPlayer(const char* nick) = 0;
     // A peer of the lobby reported its build version; a browser that checks versions says so.

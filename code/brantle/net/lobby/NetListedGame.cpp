@@ -1,5 +1,7 @@
 #include "code/brantle/net/lobby/NetListedGame.h"
 
+#include "code/brantle/net/lobby/ShownText.h"
+
 #include "code/brantle/net/matchmaking/ServerRecord.h"
 #include "engine/runtime/log/ZefLog.h"
 
@@ -49,9 +51,6 @@ int32_t NetServerUniqueId(const ServerRecord* server, std::string* out)
 
 void EscapeNetChatText(std::string* text)
 {
-    if (text == nullptr)
-        return;
-    // Each replacement leaves "/ *", which holds no "/*": the search goes on after it.
-    for (size_t at = text->find("/*"); at != std::string::npos; at = text->find("/*", at + 3))
-        text->replace(at, 2, "/ *");
+    if (text != nullptr)
+        *text = ShownAsText(*text);
 }

@@ -112,6 +112,17 @@ protected:
     TablePopulationService m_Service;
 };
 
+// A nick names nothing when shown: one written as a data value's reference is shown as the text it
+// is, never as the value (a typed password).
+TEST_F(LobbyTablesTest, ANickIsShownAsText)
+{
+    AddValue("GS.Login.Password", "secret");
+    Join("Anna", true, true);
+    Join("/*GS.Login.Password*/", false, false);
+    Populate();
+    EXPECT_EQ(Display("ZNNET.Display.Player2.Nick"), "/ *GS.Login.Password*/");
+}
+
 TEST_F(LobbyTablesTest, OnTheHostOtherPlayersArePickedToKickAndTeamsOpenTheirSettings)
 {
     ASSERT_EQ(ZNSetDataInt("Game.HostIsLocal", 1), S_OK);

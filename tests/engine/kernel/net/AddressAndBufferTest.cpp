@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -131,5 +132,18 @@ TEST(SocketErrorNames, KnownAndUnknown)
     EXPECT_STREQ(ZefGetSocketErrorName(11031), "WSA_QOS_RESERVED_PETYPE");
     EXPECT_STREQ(ZefGetSocketErrorName(42), "[unknown]");
     EXPECT_STRNE(ZefGetHostName(), "");
+}
+
+// The machine's own addresses are its interfaces', the loop-back's among them, each a dotted
+// address as the packet ports report a sender.
+TEST(LocalAddresses, TheLoopbackIsAmongThemAndEachIsDotted)
+{
+    const std::vector<std::string> addresses = ZefGetLocalAddresses();
+    EXPECT_NE(std::find(addresses.begin(), addresses.end(), "127.0.0.1"), addresses.end());
+    for (const std::string& address : addresses) {
+        XIp4Address parsed;
+        ASSERT_EQ(parsed.SetString(address.c_str()), S_OK) << address;
+        EXPECT_STREQ(parsed.GetString(XIp4Address::kAddress), address.c_str());
+    }
 }
 } // namespace

@@ -773,17 +773,41 @@ TEST_F(GameBrowserLobbyProtocolTest, GamesAreListedOncePerTitleAndRemovedOnlyAsT
     EXPECT_EQ(m_Browser->GetGames()->GetCount(), 0u);
 }
 
-TEST_F(GameBrowserLobbyProtocolTest, ThePreviewShowsTheGamesKeysOnlyInTheLanScreen)
+// What a peer announces is shown as text: a title, a scheme's name or a player count that names a
+// data value between "/*" and "*/" shows the name, never the value (the typed password here), and
+// a scheme key that names any data value other than a scheme's shows as the name it is.
+TEST_F(GameBrowserLobbyProtocolTest, ThePreviewShowsAPeersTextsAsText)
 {
-    for (const char* name : {"ZNNET.Display.MaxPlayers", "ZNNET.Display.Password", "ZND.Level.Copy", "Schemes.Mine"})
+    for (const char* name : {"ZNNET.Display.MaxPlayers", "ZNNET.Display.Password", "ZND.Level.Copy"})
         AddValue(name, "");
     for (const char* name : {"ZND.Level.Seed", "ZNNET.JoinGameEnabled"})
         AddValue(name, int32_t(0));
-    SetText("Schemes.Mine", "My scheme");
+    AddValue("GS.Login.Password", "secret");
+    SetText("FE.CurrentMenu", "ZNNET.MainMenu");
+    ASSERT_EQ(m_Browser->AddGame(LobbyTestGame({{"hostname", "Moat /*GS.Login.Password*/"},
+                                                {"scheme", "GS.Login.Password"},
+                                                {"maxplayers", "/*GS.Login.Password*/"},
+                                                {"subgametype", "/*GS.Login.Password*/"}})
+                                     .Get()),
+              S_FALSE); // listed; the answer is the base's
+    ASSERT_EQ(m_Browser->PreviewGame(m_Browser->GetGames()->m_Games[0]), S_OK);
+    EXPECT_EQ(Text("ZNNET.Display.GameName"), "Moat / *GS.Login.Password*/");
+    EXPECT_EQ(Text("ZNNET.Display.Scheme"), "GS.Login.Password");
+    EXPECT_EQ(Text("ZNNET.Display.MaxPlayers"), "/ *GS.Login.Password*/");
+    EXPECT_EQ(Text("ZNNET.Display.SubGameType"), "/ *GS.Login.Password*/");
+}
+
+TEST_F(GameBrowserLobbyProtocolTest, ThePreviewShowsTheGamesKeysOnlyInTheLanScreen)
+{
+    for (const char* name : {"ZNNET.Display.MaxPlayers", "ZNNET.Display.Password", "ZND.Level.Copy", "FE.Scheme.Mine"})
+        AddValue(name, "");
+    for (const char* name : {"ZND.Level.Seed", "ZNNET.JoinGameEnabled"})
+        AddValue(name, int32_t(0));
+    SetText("FE.Scheme.Mine", "My scheme");
     MessageNoter* items = Noter({"ZNMsg.AddItem"});
     for (const char* title : {"Castle", "Moat"})
         EXPECT_EQ(m_Browser->AddGame(LobbyTestGame({{"hostname", title},
-                                                    {"scheme", "Schemes.Mine"},
+                                                    {"scheme", "FE.Scheme.Mine"},
                                                     {"maxplayers", "3"},
                                                     {"seed", "42"},
                                                     {"subgametype", "Statue"},

@@ -70,6 +70,28 @@ private:
 };
 ZEF_IMPLEMENT_CLASS(LanPublications, Service)
 
+// The nicks the browser asks the detection to kick ("GS.KickLanPlayer").
+class LanKicks : public Service
+{
+    ZEF_DECLARE_CLASS(LanKicks, Service, "{3f6d2a91-0c4b-4e57-a8d3-5b9e1c7f2064}")
+public:
+    void Listen() { (void)ZNRegisterInterest(this, "GS.KickLanPlayer", &m_Interest); }
+    ZefResult HandleMessage(TaskMessage* message) override
+    {
+        if (ZNIsInterestMessage(message, m_Interest)) {
+            const auto* kick = dynamic_cast<const PlayerDetectionMessage*>(message);
+            Nicks.emplace_back(kick != nullptr && kick->Texts[0] != nullptr ? kick->Texts[0] : "");
+        }
+        return Service::HandleMessage(message);
+    }
+    int32_t Update(uint32_t) override { return kTaskNoMoreUpdates; }
+    std::vector<std::string> Nicks;
+
+private:
+    MessageInterestHolder m_Interest;
+};
+ZEF_IMPLEMENT_CLASS(LanKicks, Service)
+
 ZefPtr<Player> LanPlayer(const char* nick, bool host)
 {
     ZefPtr<Player> player(static_cast<Player*>(Player::sClass.CreateInstance()));
@@ -282,6 +304,25 @@ TEST_F(LanBrowserTest, AHostsGameIsPublishedAgainWithEachNewPlayerCount)
     EXPECT_EQ(published->Published.back(), "0 at 2");
     LanReport("GS.ExistingPlayerLeft", LanPlayer("bob", false).Get());
     EXPECT_EQ(published->Published.back(), "1 at 1");
+}
+
+// The lobby's table shows a nick as text ("/*" as "/ *") and picks the player to kick by what it
+// shows: the host's kick still names the player's own nick.
+TEST_F(LanBrowserTest, TheHostKicksThePlayerPickedByTheNickAsShown)
+{
+    AddValue("Game.NumPlayers", uint32_t(0));
+    AddValue("ZNNET.Value.MaxPlayers", uint32_t(4));
+    AddValue("GS.SelectedPlayer", "/ *GS.Login.Password*/");
+    ZefPtr<LanKicks> kicks(static_cast<LanKicks*>(LanKicks::sClass.CreateInstance()));
+    ASSERT_NE(m_Tasks->AddTask(kicks.Get()), kNoTask);
+    kicks->Listen();
+    PassNickCheck();
+    ASSERT_EQ(ZNSetDataString("Game.hostname", "Harbour"), S_OK);
+    ASSERT_EQ(m_Browser->CreateGame(), S_OK);
+    LanReport("GS.NewPlayerFound", LanPlayer("alice", true).Get());
+    LanReport("GS.NewPlayerFound", LanPlayer("/*GS.Login.Password*/", false).Get());
+    ASSERT_TRUE(Broadcast("GS.KickPlayer"));
+    EXPECT_EQ(kicks->Nicks, std::vector<std::string>{"/*GS.Login.Password*/"});
 }
 
 TEST_F(LanBrowserTest, AListedGameAnnouncedAgainShowsItsNewPlayerCount)

@@ -902,12 +902,13 @@ TEST_F(NetBrowserTest, TheMessageOfTheDayStepsThroughItsFallbacksAndShowsThePage
     EXPECT_TRUE(popUps->Names.empty());
 
     // The next connect asks for the English page without the folder; it comes and is shown.
-    web.SetPage(folder + "english.html", {200, "Gribs <b>ahoy</b>", {}});
+    // The server's text is shown as text: a data value's reference in it names nothing.
+    web.SetPage(folder + "english.html", {200, "Gribs <b>ahoy</b> /*GS.Login.Password*/", {}});
     m_Browser->RequestMotd();
     ASSERT_TRUE(NetUpdateUntil(m_Browser.Get(), pump, [&] { return !popUps->Names.empty(); }));
     EXPECT_EQ(web.GetRequests().back().Path, folder + "english.html");
     EXPECT_EQ(popUps->Names, std::vector<std::string>{"ZNNETP.DisplayMotd"});
-    EXPECT_EQ(SetUpText("ZNNET.Display.Motd"), "Gribs <b>ahoy</b>");
+    EXPECT_EQ(SetUpText("ZNNET.Display.Motd"), "Gribs <b>ahoy</b> / *GS.Login.Password*/");
     EXPECT_FALSE(m_Browser->GetMotdNoVersion());
     EXPECT_FALSE(m_Browser->GetMotdEnglish());
 

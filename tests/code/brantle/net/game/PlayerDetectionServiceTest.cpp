@@ -22,8 +22,10 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <netinet/in.h>
+#include <sched.h>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -100,11 +102,14 @@ protected:
         AddValue("Game.hostname", "alice");
         ZefPtr<PlayerList> players(static_cast<PlayerList*>(PlayerList::sClass.CreateInstance()));
         AddValue("GS.PlayerList", static_cast<XContainer*>(players.Get()));
+        ZefPtr<GSNetworkGameList> games(static_cast<GSNetworkGameList*>(GSNetworkGameList::sClass.CreateInstance()));
+        AddValue("GS.GameList", static_cast<XContainer*>(games.Get()));
         m_Listener =
             ZefPtr<DetectionListener>(static_cast<DetectionListener*>(DetectionListener::sClass.CreateInstance()));
         ASSERT_NE(m_Tasks->AddTask(m_Listener.Get()), kNoTask);
         m_Listener->Listen({"GS.NewPlayerFound", "GS.NewGameFound", "GS.EntryAccepted", "GS.LeaveGame",
-                            "GS.ReceivedUTM", "GS.PlayerKicked", "GS.RemoveGame"});
+                            "GS.ReceivedUTM", "GS.PlayerKicked", "GS.RemoveGame", "GS.PropertyUpdated",
+                            "GS.ExistingPlayerLeft"});
         m_Service = ZefPtr<PlayerDetectionService>(
             static_cast<PlayerDetectionService*>(PlayerDetectionService::sClass.CreateInstance()));
         ASSERT_NE(m_Tasks->AddTask(m_Service.Get()), kNoTask);
@@ -113,6 +118,7 @@ protected:
     void TearDown() override
     {
         PlayerDetectionService::SetBroadcastAddress("");
+        PlayerDetectionService::SetLocalAddresses(nullptr);
         m_Peer.Reset();
         for (BaseTask* task : {static_cast<BaseTask*>(m_Service.Get()), static_cast<BaseTask*>(m_Listener.Get())})
             if (task != nullptr && task->GetTaskId() != kNoTask)
@@ -135,6 +141,60 @@ protected:
         ZefPtr<XIp4Address> address(XIp4Address::Create());
         ASSERT_EQ(address->SetString(("127.0.0.1:" + std::to_string(m_Port)).c_str()), S_OK);
         ASSERT_EQ(m_Peer->Send(bytes.data(), uint32_t(bytes.size()), address.Get()), S_OK);
+    }
+    // A datagram from another address of the loop-back (127.0.0.2 and on): no interface of this
+    // machine has it, so to the service it is another machine's.
+    void SendFrom(const char* source, const std::string& message)
+    {
+        const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+        ASSERT_GE(fd, 0);
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        ASSERT_EQ(inet_pton(AF_INET, source, &from.sin_addr), 1);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(m_Port);
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool bound = bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof from) == 0;
+        const bool sent = bound && sendto(fd, message.c_str(), message.size() + 1, 0, reinterpret_cast<sockaddr*>(&to),
+                                          sizeof to) == ssize_t(message.size() + 1);
+        close(fd);
+        ASSERT_TRUE(sent) << source;
+    }
+    GSNetworkGameList* Games()
+    {
+        XContainer* games = nullptr;
+        EXPECT_EQ(ZNGetDataContainer("GS.GameList", &games), S_OK);
+        return static_cast<GSNetworkGameList*>(games);
+    }
+    PlayerList* Players()
+    {
+        XContainer* players = nullptr;
+        EXPECT_EQ(ZNGetDataContainer("GS.PlayerList", &players), S_OK);
+        return static_cast<PlayerList*>(players);
+    }
+    // A game the lobby lists, hosted at the address given.
+    void ListGame(const char* title, const char* address)
+    {
+        ZefPtr<NetworkGame> game(static_cast<NetworkGame*>(NetworkGame::sClass.CreateInstance()));
+        ASSERT_EQ(game->AddKey("hostname", title), S_OK);
+        ASSERT_EQ(game->AddKey("privateip", address), S_OK);
+        ASSERT_EQ(Games()->m_Games.Append(game.Get()), S_OK);
+    }
+    void ListPlayer(const char* nick, const char* address)
+    {
+        ZefPtr<Player> player(static_cast<Player*>(Player::sClass.CreateInstance()));
+        player->m_Nick = XString(nick);
+        player->m_IpAddress = XString(address);
+        ASSERT_EQ(Players()->m_Players.Append(player.Get()), S_OK);
+    }
+    static std::string Message(int32_t type, const std::vector<std::pair<const char*, const char*>>& pairs)
+    {
+        std::string message;
+        AppendKeyInt(&message, kLobbyTagKey, type);
+        for (const auto& pair : pairs)
+            AppendKeyValue(&message, pair.first, pair.second);
+        return message;
     }
     // Takes in datagrams until none has come for a while.
     void Settle()
@@ -247,6 +307,8 @@ TEST_F(PlayerDetectionServiceTest, AnAcceptedEntryPutsTheJoinerInTheRoomItAskedF
         {"another game's answer", "Bob's game", "Carol's game", false},
     };
     ASSERT_EQ(ZNSetDataInt("Game.HostIsLocal", 0), S_OK);
+    for (const char* title : {"Bob's game", "bob"})
+        ListGame(title, "127.0.0.1"); // the peer's address
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         ASSERT_EQ(ZNSetDataString("GS.CurrentRoomName", ""), S_OK);
@@ -345,6 +407,149 @@ TEST_F(PlayerDetectionServiceTest, HostileDatagramsAreDropped)
     PeerSends(Request("alice", "bob", g_uBuildVersion));
     Settle();
     EXPECT_EQ(m_Listener->m_Heard, (std::vector<std::string>{"GS.ReceivedUTM TEAM"}));
+}
+
+// A joiner takes its acceptance only from the host of the game it asked for, and then kicks and
+// game keys only from that host; a player leaves the list by its own word or a host's, a game is
+// withdrawn only by its host, and no other machine may announce itself with this machine's nick.
+// The host is at 127.0.0.3, the forger at 127.0.0.2: one datagram each, as a forger would try.
+TEST_F(PlayerDetectionServiceTest, ForgedDatagramsFromAnotherAddressAreIgnored)
+{
+    ASSERT_EQ(ZNSetDataInt("Game.HostIsLocal", 0), S_OK);
+    ASSERT_EQ(ZNSetDataString("GS.CurrentRoomName", ""), S_OK);
+    ListGame("Bob's game", "127.0.0.3");
+    ListPlayer("carol", "127.0.0.4");
+    m_Service->RequestEntry("Bob's game");
+    const std::string accepted = Message(PlayerDetectionService::kEntryAccepted,
+                                         {{"room", "Bob's game"}, {"host", "bob"}, {"repeat", "0"}, {"nick", "alice"}});
+    const std::string kick =
+        Message(PlayerDetectionService::kKick, {{"room", "Bob's game"}, {"nick", "alice"}, {"why", "forged"}});
+    const std::string property = Message(PlayerDetectionService::kProperty,
+                                         {{"room", "Bob's game"}, {"nick", "bob"}, {"key", "seed"}, {"value", "7"}});
+    const std::string left = Message(PlayerDetectionService::kLeaveRoom, {{"room", "Bob's game"}, {"nick", "carol"}});
+    const std::string withdrawn =
+        Message(PlayerDetectionService::kGameWithdrawn, {{"room", ""}, {"name", "Bob's game"}});
+    const std::string ownNick = Message(PlayerDetectionService::kPlayerHere,
+                                        {{"room", "Bob's game"}, {"nick", "alice"}, {"host", "1"}, {"ready", "1"}});
+
+    SendFrom("127.0.0.2", accepted);
+    Settle();
+    EXPECT_EQ(m_Listener->Count("GS.EntryAccepted "), 0u);
+    EXPECT_NE(m_Service->GetJoinDeadline(), 0u) << "the forged acceptance leaves the request pending";
+    SendFrom("127.0.0.3", accepted);
+    Settle();
+    ASSERT_EQ(m_Listener->Count("GS.EntryAccepted "), 1u);
+    EXPECT_EQ(m_Service->GetHostAddress(), "127.0.0.3");
+
+    m_Listener->m_Heard.clear();
+    for (const std::string& forged : {kick, property, left, withdrawn, ownNick})
+        SendFrom("127.0.0.2", forged);
+    Settle();
+    EXPECT_TRUE(m_Listener->m_Heard.empty()) << m_Listener->m_Heard.front();
+
+    // The same words from those entitled to them count.
+    for (const std::string& message : {kick, property, withdrawn})
+        SendFrom("127.0.0.3", message);
+    SendFrom("127.0.0.4", left);
+    PeerSends(ownNick); // from this machine's own address
+    Settle();
+    EXPECT_EQ(m_Listener->m_Heard,
+              (std::vector<std::string>{"GS.PlayerKicked forged", "GS.PropertyUpdated ", "GS.RemoveGame Bob's game",
+                                        "GS.ExistingPlayerLeft carol", "GS.NewPlayerFound alice"}));
+}
+
+// An acceptance for a game the lobby does not list names no host to check it against: it is
+// refused, and the request times out as one nobody answered.
+TEST_F(PlayerDetectionServiceTest, AnAcceptanceForAnUnlistedGameIsRefused)
+{
+    ASSERT_EQ(ZNSetDataInt("Game.HostIsLocal", 0), S_OK);
+    ASSERT_EQ(ZNSetDataString("GS.CurrentRoomName", ""), S_OK);
+    m_Service->RequestEntry("Bob's game");
+    PeerSends(Message(PlayerDetectionService::kEntryAccepted,
+                      {{"room", "Bob's game"}, {"host", "bob"}, {"repeat", "0"}, {"nick", "alice"}}));
+    Settle();
+    EXPECT_EQ(m_Listener->Count("GS.EntryAccepted "), 0u);
+}
+
+// A host lets nobody in under its own nick or none.
+TEST_F(PlayerDetectionServiceTest, TheHostRefusesEntryUnderItsOwnNickOrNone)
+{
+    for (const char* nick : {"alice", ""}) {
+        SCOPED_TRACE(nick);
+        SendFrom("127.0.0.2", Request("alice", nick, g_uBuildVersion));
+        Settle();
+        EXPECT_TRUE(m_Listener->m_Heard.empty()) << m_Listener->m_Heard.front();
+    }
+}
+
+// A flood costs each pass at most its share: a pass takes kMaxDatagramsPerPass datagrams and
+// leaves the rest waiting, and a real message behind less than a pass's share of noise is heard in
+// the same pass.
+TEST_F(PlayerDetectionServiceTest, AFloodIsTakenInBoundedPasses)
+{
+    const std::string echo = Message(PlayerDetectionService::kEcho, {{"nick", "mallory"}});
+    // Within what the system keeps waiting for a socket.
+    for (int32_t i = 0; i < PlayerDetectionService::kMaxDatagramsPerPass + 5; ++i)
+        SendFrom("127.0.0.2", echo);
+    EXPECT_EQ(m_Service->ReceiveWaiting(), PlayerDetectionService::kMaxDatagramsPerPass);
+    EXPECT_EQ(m_Service->ReceiveWaiting(), 5);
+    EXPECT_EQ(m_Service->ReceiveWaiting(), 0);
+
+    for (int32_t i = 0; i < PlayerDetectionService::kMaxDatagramsPerPass - 1; ++i)
+        SendFrom("127.0.0.2", echo);
+    SendFrom("127.0.0.3", Request("alice", "bob", g_uBuildVersion));
+    (void)m_Service->Update(0);
+    EXPECT_GE(m_Listener->Count("GS.NewPlayerFound bob"), 1u);
+}
+
+// Tests may give the machine's addresses: a datagram from any of them is this machine's, though
+// its host name resolves elsewhere; its own nick from there is its own announcement.
+TEST_F(PlayerDetectionServiceTest, EveryAddressOfThisMachineIsItsOwn)
+{
+    const std::vector<std::string> addresses = {"127.0.0.1", "127.0.0.5"};
+    PlayerDetectionService::SetLocalAddresses(&addresses);
+    (void)m_Service->Update(0); // takes the addresses with the first echo
+    const std::string own = Message(PlayerDetectionService::kPlayerHere, {{"room", "alice"}, {"nick", "alice"}});
+    SendFrom("127.0.0.6", own);
+    SendFrom("127.0.0.5", own);
+    Settle();
+    EXPECT_EQ(m_Listener->Count("GS.NewPlayerFound alice"), 1u);
+}
+
+// The machine as it is on a real network: its host name may resolve to the loop-back, while its
+// broadcasts come back from its network card's address. In a network of the test's own (a veth
+// pair, which needs root), the nick check finds no other machine with its nick, and the room's
+// search finds its own announcement and answer from that address.
+class PlayerDetectionOwnNetworkTest : public PlayerDetectionServiceTest
+{
+protected:
+    void SetUp() override
+    {
+        m_OwnNetwork = geteuid() == 0 && unshare(CLONE_NEWNET) == 0 &&
+                       std::system("ip link set lo up && ip link add lanv0 type veth peer name lanv1 && "
+                                   "ip addr add 10.77.0.1/24 dev lanv0 && ip link set lanv0 up && "
+                                   "ip link set lanv1 up && ip route add default dev lanv0") == 0;
+        PlayerDetectionServiceTest::SetUp();
+        PlayerDetectionService::SetBroadcastAddress(""); // real broadcasts
+    }
+    bool m_OwnNetwork = false;
+};
+
+TEST_F(PlayerDetectionOwnNetworkTest, OwnBroadcastsFromTheNetworkAddressAreThisMachines)
+{
+    if (!m_OwnNetwork)
+        GTEST_SKIP() << "no network namespace with a veth pair here (needs root and ip)";
+    m_Listener->Listen({"GS.ValidateFailed", "GS.ValidatePassed"});
+    m_Service->SendValidation(PlayerDetectionService::kValidateNick, "alice", nullptr);
+    m_Service->AnnounceEntry("alice");
+    Settle();
+    EXPECT_EQ(m_Listener->Count("GS.ValidateFailed alice"), 0u);
+    EXPECT_EQ(m_Listener->Count("GS.NewPlayerFound alice"), 2u);
+    // A machine elsewhere on that network speaking with this nick is not this machine.
+    m_Listener->m_Heard.clear();
+    SendFrom("127.0.0.2", Message(PlayerDetectionService::kPlayerHere, {{"room", "alice"}, {"nick", "alice"}}));
+    Settle();
+    EXPECT_TRUE(m_Listener->m_Heard.empty()) << m_Listener->m_Heard.front();
 }
 
 TEST_F(PlayerDetectionServiceTest, ClosingRemovesTheServiceAndFreesTheServerPort)
