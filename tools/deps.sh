@@ -16,6 +16,8 @@ packages=(
   libx11-dev xvfb xauth xdotool python3 python3-numpy zip unzip libxml2-utils graphviz
   python3-pil imagemagick netpbm
   curl
+  # The LAN tests make a network of their own (a veth pair in a namespace).
+  iproute2
   libfreetype-dev fonts-dejavu-core
 )
 

@@ -3,6 +3,7 @@
 // is a bare UDP port sending peer datagrams to it. Entry requests are accepted or refused by
 // the host's rules, a hosted game's keys are taken from its first occurrences, a request nobody
 // accepts times out, and hostile datagrams are dropped.
+#include "tests/support/RequireTool.h"
 #include "tests/code/brantle/flow/FlowTestSupport.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
@@ -537,8 +538,7 @@ protected:
 
 TEST_F(PlayerDetectionOwnNetworkTest, OwnBroadcastsFromTheNetworkAddressAreThisMachines)
 {
-    if (!m_OwnNetwork)
-        GTEST_SKIP() << "no network namespace with a veth pair here (needs root and ip)";
+    ZEF_REQUIRE(m_OwnNetwork, "a network namespace with a veth pair (root and ip)");
     m_Listener->Listen({"GS.ValidateFailed", "GS.ValidatePassed"});
     m_Service->SendValidation(PlayerDetectionService::kValidateNick, "alice", nullptr);
     m_Service->AnnounceEntry("alice");
