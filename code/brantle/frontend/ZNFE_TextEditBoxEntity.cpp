@@ -592,6 +592,9 @@ int32_t ZNFE_TextEditBoxEntity::HandleInput(const TaskMessage* message)
         return 0;
     case M::Up:
     case M::Down:
+        // An entry field holds one line: up and down leave it for the menu's other items.
+        if (IsEntryField())
+            return ZNFE_TextBoxEntity::HandleInput(message);
         StartKeyRepeat(kind == M::Up ? 0 : 1);
         PlaceCursor();
         return 0;

@@ -3,13 +3,14 @@
 // mouse press) activates it and editing starts with the text kept and the cursor at its end, so a
 // small fix needs no retyping. An entry field (AutoActive: typing goes in as soon as it has the
 // focus) shows a proposal instead: the first typed character replaces it, while Backspace, Delete
-// or a cursor key edit it; its Return also posts the menu's Messages_AcceptPressed. Characters are
-// checked against the box's rules (refused characters, digits only, the longest text in characters
-// or drawn width, no data reference "/*", no leading blank); a refused edit plays the error sound
-// and changes nothing. Each accepted edit shows the text, writes it into the bound data value and
-// posts Messages_NewChar; Enter posts Messages_Edited, Cancel restores the text from before. With
-// the on-screen keyboard option the box opens the keyboard pop-up instead of editing itself (with
-// a proposal, emptied). In a game the arrow keys repeat while held, in fixed 20 ms steps. Main
+// or a cursor key edit it; its Return also posts the menu's Messages_AcceptPressed, and Up, Down and
+// an Escape with nothing to undo are left to the menu. Characters are checked against the box's
+// rules (refused characters, digits only, the longest text in characters or drawn width, no data
+// reference "/*", no leading blank); a refused edit plays the error sound and changes nothing.
+// Each accepted edit shows the text, writes it into the bound data value and posts
+// Messages_NewChar; Enter posts Messages_Edited, Cancel restores the text from before. With the
+// on-screen keyboard option the box opens the keyboard pop-up instead of editing itself (with a
+// proposal, emptied). In a game the arrow keys repeat while held, in fixed 20 ms steps. Main
 // thread only.
 #include "code/brantle/data/access/ZNShortSounds.h"
 #include "code/brantle/frontend/ZNFE_TextBoxEntity.h"

@@ -190,6 +190,9 @@ TEST_F(TextEditBoxTest, AnEntryFieldsProposalGivesWayToTheFirstTypedCharacter)
     Make("Team 1", false, 0, "T.Escaped");
     EXPECT_EQ(Press(ZNFE_MenuMessage::Cancel), 1);
     EXPECT_TRUE(m_Box->IsEditing());
+    // Its one line has nowhere to go up or down: those keys are the menu's too.
+    EXPECT_EQ(Press(ZNFE_MenuMessage::Down), 1);
+    EXPECT_EQ(Press(ZNFE_MenuMessage::Up), 1);
     Type("Bo");
     EXPECT_EQ(Press(ZNFE_MenuMessage::Cancel), 0);
     EXPECT_EQ(Bound("T.Escaped"), "Team 1");
