@@ -221,13 +221,14 @@ TEST_F(TextEditBoxTest, ReturnInAnEntryFieldAcceptsItsMenu)
 {
     m_Desc->m_AutoActive = true;
     for (const char* typed : {"", "Reds"}) {
-        Make("Team 1", false, 0, "T.Accepted");
+        const std::string bound = std::string("T.Accepted") + typed;
+        Make("Team 1", false, 0, bound.c_str());
         PutInMenu();
         Type(typed);
         m_Box->TypeChar(13);
         EXPECT_EQ(m_Noter->Count("ZNMsg.CreatePopUp"), 1u) << typed;
         EXPECT_EQ(m_Noter->m_Texts.back(), "Accepted") << typed;
-        EXPECT_EQ(Bound("T.Accepted"), *typed != '\0' ? typed : "Team 1");
+        EXPECT_EQ(Bound(bound.c_str()), *typed != '\0' ? typed : "Team 1");
         m_Noter->m_Heard.clear();
         m_Noter->m_Texts.clear();
         m_Box.reset();
@@ -239,9 +240,12 @@ TEST_F(TextEditBoxTest, ReturnInAnEntryFieldAcceptsItsMenu)
 // empties only an entry field's proposal, the first time.
 TEST_F(TextEditBoxTest, TheOnScreenKeyboardKeepsAValueAndEmptiesOnlyAProposal)
 {
-    ZefPtr<ZNFE_SoftwareKeyBoardData> keyboard(
+    ZefPtr<ZNFE_SoftwareKeyBoardData> made(
         static_cast<ZNFE_SoftwareKeyBoardData*>(ZNFE_SoftwareKeyBoardData::sClass.CreateInstance()));
-    AddValue("ZNFE.KeyboardTemplate", static_cast<XContainer*>(keyboard.Get()));
+    AddValue("ZNFE.KeyboardTemplate", static_cast<XContainer*>(made.Get()));
+    XContainer* stored = nullptr;
+    ASSERT_EQ(ZNGetDataContainer("ZNFE.KeyboardTemplate", &stored), S_OK);
+    auto* keyboard = static_cast<ZNFE_SoftwareKeyBoardData*>(stored);
     struct KeyboardOption
     {
         KeyboardOption() { GetAppData()->OnScreenKeyboard = true; }
@@ -256,7 +260,8 @@ TEST_F(TextEditBoxTest, TheOnScreenKeyboardKeepsAValueAndEmptiesOnlyAProposal)
         m_Desc->m_AutoActive = c.Entry;
         keyboard->m_AutoClear = !c.FirstClears;
         Make("Sidney", false, 0, c.Entry ? "T.Entry" : "T.Value");
-        (void)m_Box->SetActivated(true); // an entry field opened it on its highlight already
+        if (!c.Entry)
+            (void)m_Box->SetActivated(true); // an entry field opened it on its highlight
         EXPECT_EQ(keyboard->m_AutoClear, c.FirstClears) << c.Entry;
         EXPECT_FALSE(m_Box->IsEditing()) << c.Entry;
         keyboard->m_AutoClear = true;
