@@ -1611,7 +1611,9 @@ TEST_F(BankContents, TheWeaponFactoryHoldsWhatTheTeamServiceFillsAndOpens)
     EXPECT_EQ(actions(typed->m_Messages_NewChar), check);
     const auto* ok = button(naming, "OK");
     ASSERT_NE(ok, nullptr);
-    EXPECT_STREQ(naming->m_DefaultSelectedItem.c_str(), "OK");
+    // The pop-up opens on the name; Return there presses OK.
+    EXPECT_STREQ(naming->m_DefaultSelectedItem.c_str(), "WeaponName");
+    EXPECT_EQ(actions(naming->m_Messages_AcceptPressed), std::vector<std::string>{"Input.Menu.ForceSelect$OK"});
     EXPECT_STREQ(ok->m_EnableId.c_str(), "!Q.WeaponNameCheck");
     EXPECT_EQ(actions(ok->m_Messages_Selected),
               (std::vector<std::string>{"ZNMsg.CopyString^Q.WeaponNewName^Q.NameWeapon", "ZNMsg.KillPopUp",
