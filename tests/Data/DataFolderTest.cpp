@@ -1505,6 +1505,21 @@ TEST_F(BankContents, TheTeamScreensHoldWhatTheTeamServiceAddsAndOpens)
     ASSERT_NE(typed, nullptr);
     EXPECT_STREQ(typed->m_TextGameDataId.c_str(), "User.TeamName");
     EXPECT_EQ(actions(typed->m_Messages_Edited), std::vector<std::string>{"FE.CheckTeamName$USER.NameCheck"});
+    // Every naming pop-up opens on its name, which takes typing at once; Return there presses OK.
+    for (const char* name : {"ZNFEP.NewTeamName", "ZNFEP.NewWeaponName", "ZNFEP.NewSchemeName"}) {
+        const auto* popUp = dynamic_cast<ZNFE_MenuDescription*>(Record(name));
+        ASSERT_NE(popUp, nullptr) << name;
+        const auto* box = dynamic_cast<const ZNFE_TextEditBoxDesc*>(item(popUp, popUp->m_DefaultSelectedItem.c_str()));
+        ASSERT_NE(box, nullptr) << name;
+        EXPECT_TRUE(box->m_AutoActive) << name;
+        EXPECT_EQ(actions(popUp->m_Messages_AcceptPressed), std::vector<std::string>{"Input.Menu.ForceSelect$OK"})
+            << name;
+        EXPECT_NE(item(popUp, "OK"), nullptr) << name;
+    }
+    // The Grib names are edited, not typed over: Return opens one.
+    const auto* gribName = dynamic_cast<const ZNFE_TextEditBoxDesc*>(item(names, "Grib1"));
+    ASSERT_NE(gribName, nullptr);
+    EXPECT_FALSE(gribName->m_AutoActive);
 }
 
 // The weapon factory that "create a new weapon" opens: its list is the one the team control
@@ -1596,7 +1611,9 @@ TEST_F(BankContents, TheWeaponFactoryHoldsWhatTheTeamServiceFillsAndOpens)
     EXPECT_EQ(actions(typed->m_Messages_NewChar), check);
     const auto* ok = button(naming, "OK");
     ASSERT_NE(ok, nullptr);
-    EXPECT_STREQ(naming->m_DefaultSelectedItem.c_str(), "OK");
+    // The pop-up opens on the name; Return there presses OK.
+    EXPECT_STREQ(naming->m_DefaultSelectedItem.c_str(), "WeaponName");
+    EXPECT_EQ(actions(naming->m_Messages_AcceptPressed), std::vector<std::string>{"Input.Menu.ForceSelect$OK"});
     EXPECT_STREQ(ok->m_EnableId.c_str(), "!Q.WeaponNameCheck");
     EXPECT_EQ(actions(ok->m_Messages_Selected),
               (std::vector<std::string>{"ZNMsg.CopyString^Q.WeaponNewName^Q.NameWeapon", "ZNMsg.KillPopUp",

@@ -699,6 +699,7 @@ void FillCreateAGameMenus(Bank& bank)
 }
 
 ZefPtr<ZNFE_TextEditBoxDesc> NewEditBox(const char* name, const char* data, float y, XVector3 scale);
+void OpenOnTheName(ZNFE_MenuDescription* popUp, ZNFE_TextEditBoxDesc* typed);
 
 // The lobby's list: for each of four players a row with the nick (shown from its display value)
 // and a row with the team they bring. The lobby tables change these rows in place and never add
@@ -937,6 +938,16 @@ ZefPtr<ZNFE_TextEditBoxDesc> NewEditBox(const char* name, const char* data, floa
     return edit;
 }
 
+// A naming pop-up opens on its name, a proposal that the first typed character replaces (Backspace
+// edits it instead), so what the player types goes in; Return then presses OK, which stays off
+// while the name is refused.
+void OpenOnTheName(ZNFE_MenuDescription* popUp, ZNFE_TextEditBoxDesc* typed)
+{
+    popUp->m_DefaultSelectedItem = typed->m_ItemName;
+    typed->m_AutoActive = true;
+    SetMenuList(popUp->m_Messages_AcceptPressed, {"Input.Menu.ForceSelect$OK"});
+}
+
 // The chat console the chat service opens over the lobby or the match: the history above (rows
 // of the table ChatMessages, laid out by the service for 440 units), the players beside it (table
 // ChatPlayers: choosing one starts a private line to them in the entry line) and the entry line
@@ -1166,12 +1177,11 @@ void FillTeamScreens(Bank& bank)
     // every change is checked, and OK stays off while the name is refused.
     ZNFE_MenuDescription* naming = bank.AddNew<ZNFE_MenuDescription>("ZNFEP.NewTeamName");
     naming->m_ItemName = XString("NewTeamName");
-    naming->m_DefaultSelectedItem = XString("OK");
     naming->m_BorderType = kMT_PaperNormalBorder;
     naming->m_Scale = XVector3{220.0f, 100.0f, 1.0f};
     SetMenuList(naming->m_Messages_CancelPressed, {"ZNMsg.KillPopUp"});
     ZefPtr<ZNFE_TextEditBoxDesc> typed = NewEditBox("TeamName", "User.TeamName", 5.0f, XVector3{150.0f, 10.0f, 1.0f});
-    typed->m_AutoActive = false; // highlighting keeps the proposal; Return starts typing over it
+    OpenOnTheName(naming, typed.Get());
     typed->m_SoftwareKeyboardTitleID = XString("FETXT.NewTeamName.Title");
     typed->m_MaxTextWidthChars = 20;
     typed->m_Navigate_Up = XString("OK");
@@ -1321,7 +1331,7 @@ void FillTeamScreens(Bank& bank)
         // Low enough that the padded frames of rows 40 apart stay apart.
         ZefPtr<ZNFE_TextEditBoxDesc> edit = NewEditBox(item.c_str(), value.c_str(), y, XVector3{110.0f, 9.0f, 1.0f});
         edit->m_Position.x = -170.0f;
-        edit->m_AutoActive = false; // the name stays until the player starts typing
+        edit->m_AutoActive = false; // Return opens the name for editing, the cursor at its end
         edit->m_SoftwareKeyboardTitleID = XString("FETXT.GribName.Title");
         edit->m_MaxTextWidthChars = 16;
         edit->m_Navigate_Up = XString(i == 1 ? "Back" : ("Grib" + std::to_string(i - 1)).c_str());
@@ -1494,14 +1504,13 @@ void FillWeaponFactoryMenus(Bank& bank)
     // change; OK stays off while the name is refused, and takes the weapon back to the team.
     ZNFE_MenuDescription* naming = bank.AddNew<ZNFE_MenuDescription>("ZNFEP.NewWeaponName");
     naming->m_ItemName = XString("NewWeaponName");
-    naming->m_DefaultSelectedItem = XString("OK");
     naming->m_BorderType = kMT_PaperNormalBorder;
     naming->m_Scale = XVector3{220.0f, 100.0f, 1.0f};
     SetMenuList(naming->m_Messages_BeforeMenuDisplayed, {"ZNMsg.CustomWeapon^CheckName^Q.WeaponNameCheck"});
     SetMenuList(naming->m_Messages_CancelPressed, {"ZNMsg.KillPopUp"});
     ZefPtr<ZNFE_TextEditBoxDesc> typed =
         NewEditBox("WeaponName", "Q.WeaponNewName", 5.0f, XVector3{150.0f, 10.0f, 1.0f});
-    typed->m_AutoActive = false; // highlighting keeps the proposal; Return starts typing over it
+    OpenOnTheName(naming, typed.Get());
     typed->m_SoftwareKeyboardTitleID = XString("FETXT.NewWeaponName.Title");
     typed->m_MaxTextWidthChars = 20;
     typed->m_Navigate_Up = XString("OK");
@@ -1639,13 +1648,12 @@ void FillSchemeScreens(Bank& bank)
     // leaves the editor and drops the new scheme; Escape goes back to the editor.
     ZNFE_MenuDescription* naming = bank.AddNew<ZNFE_MenuDescription>("ZNFEP.NewSchemeName");
     naming->m_ItemName = XString("NewSchemeName");
-    naming->m_DefaultSelectedItem = XString("OK");
     naming->m_BorderType = kMT_PaperNormalBorder;
     naming->m_Scale = XVector3{220.0f, 135.0f, 1.0f};
     SetMenuList(naming->m_Messages_BeforeMenuDisplayed, {"FE.CheckSchemeName$Q.NameRefused"});
     SetMenuList(naming->m_Messages_CancelPressed, {"ZNMsg.KillPopUp"});
     ZefPtr<ZNFE_TextEditBoxDesc> typed = NewEditBox("SchemeName", "Q.NameTemp", 20.0f, XVector3{150.0f, 10.0f, 1.0f});
-    typed->m_AutoActive = false; // highlighting keeps the proposal; Return starts typing over it
+    OpenOnTheName(naming, typed.Get());
     typed->m_MaxTextWidthChars = 20;
     typed->m_SoftwareKeyboardTitleID = XString("FETXT.NewSchemeName.Title");
     typed->m_Navigate_Up = XString("DontSave");

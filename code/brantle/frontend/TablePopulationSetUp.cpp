@@ -234,8 +234,10 @@ void TablePopulationService::PopulateAllTeamAvailable()
         TableAppendRow(list, row.Get());
     }
     if (barracks->m_Teams.GetCount() <= kSetUpMostBarracksForCreate) {
-        ZefPtr<ZNFE_ListBoxRows> create = TableNewCreateRow(
-            "FETXT.CreateTeam", {computer ? "ZNMsg.PrepareTeam$CreateNew" : "ZNMsg.PrepareTeam$CreateNewNoCPU"});
+        // The team made here joins the game in the slot the player picked, once it is saved.
+        ZefPtr<ZNFE_ListBoxRows> create =
+            TableNewCreateRow("FETXT.CreateTeam", {computer ? "ZNMsg.PrepareTeam$CreateNewForGame"
+                                                            : "ZNMsg.PrepareTeam$CreateNewNoCPUForGame"});
         TableAppendRow(list, create.Get());
     }
     (void)guard.EndEdit();

@@ -158,6 +158,11 @@ int32_t ZNFE_ButtonEntity::HandleInput(const TaskMessage* message)
     using M = ZNFE_MenuMessage;
     const M kind = ZNFE_ClassifyMenuMessage(message);
     if (kind == M::ForceSelect && !IsInTransition()) {
+        // Forced or not, a button that is off does nothing: its actions are what it guards.
+        if (!IsEnabled()) {
+            PlayErrorSound();
+            return 1;
+        }
         if (m_Button != nullptr)
             ButtonEntityPost(m_Button->m_Messages_Selected);
         return 0;

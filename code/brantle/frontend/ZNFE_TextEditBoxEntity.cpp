@@ -4,10 +4,12 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/frontend/ZNFE_TextItemDescs.h"
 #include "code/brantle/frontend/ZNFE_ActionMessage.h"
+#include "code/brantle/frontend/ZNFE_BaseMenu.h"
 #include "code/brantle/frontend/ZNFE_MenuMessages.h"
 #include "code/brantle/net/ChatService.h"
 #include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/runtime/log/ZefLog.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -129,7 +131,7 @@ void ZNFE_TextEditBoxEntity::InitialiseEdit(uint32_t nowMs, bool inGame)
     m_LastRepeatStep = nowMs;
     if (m_Edit != nullptr && std::strstr(m_Edit->m_ItemName.c_str(), "Chat") != nullptr) {
         m_ChatLine = 1;
-        m_ClearedOnce = 1;
+        m_ProposalSettled = 1;
         const char* toggle = nullptr;
         if (ZNGetDataString("FETXT.Control.ToggleChat", &toggle) == S_OK && toggle != nullptr &&
             ZNFE_Utf8Count(toggle) == 1)
@@ -199,6 +201,9 @@ bool ZNFE_TextEditBoxEntity::SetHighlighted(bool on)
     } else {
         PlaceCursor();
         if (m_Edit != nullptr) {
+            // The drive tests wait for this line before they press a key meant for the box.
+            *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+                << "Text box " << m_Edit->m_ItemName.c_str() << " has the focus\n";
             PostList(m_Edit->m_Messages_Highlighted);
             if (m_Edit->m_AutoActive) {
                 m_Remembered.clear();
@@ -254,8 +259,8 @@ void ZNFE_TextEditBoxEntity::OpenKeyboard()
         data->m_NumbersOnly = m_Edit->m_NumbersOnly;
         data->m_SoftwareKeyboardTitleID = m_Edit->m_SoftwareKeyboardTitleID;
         data->m_TextGameDataId = m_Edit->m_TextGameDataId;
-        data->m_AutoClear = m_ClearedOnce == 0;
-        m_ClearedOnce = 1;
+        data->m_AutoClear = ShowsProposal();
+        m_ProposalSettled = 1;
         // The lists are copied string by string.
         for (auto [to, from] : {std::pair{&data->m_Messages_Edited, &m_Edit->m_Messages_Edited},
                                 std::pair{&data->m_Messages_NewChar, &m_Edit->m_Messages_NewChar}}) {
@@ -276,19 +281,48 @@ void ZNFE_TextEditBoxEntity::SetEditing(bool on)
             return;
     }
     m_Editing = on ? 1 : 0;
-    if (on) {
+    // The text stays as it is, the cursor at its end: a small fix needs no retyping. Only an entry
+    // field's proposal gives way, and only to the first character typed (TypeChar).
+    if (on)
         m_Remembered = m_Text;
-        if (m_ClearedOnce == 0) {
-            m_ClearedOnce = 1;
-            m_AutoCleared = 1;
-            SetText("");
-            WriteToData("");
-            if (m_Edit != nullptr)
-                PostList(m_Edit->m_Messages_NewChar);
-        }
-    }
     m_CursorIndex = ZNFE_Utf8Count(m_Text);
     Relayout();
+    if (on && m_Edit != nullptr)
+        *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+            << "Text box " << m_Edit->m_ItemName.c_str() << " edits " << LoggedText().c_str() << " from character "
+            << m_CursorIndex << (ShowsProposal() ? " (a proposal)" : "") << "\n";
+}
+
+std::string ZNFE_TextEditBoxEntity::LoggedText() const
+{
+    // The drive tests read the names; a password or a chat line is nobody's business.
+    if (m_Edit != nullptr && m_Edit->m_PassWord)
+        return "a password";
+    if (m_ChatLine != 0)
+        return "a chat line";
+    return "'" + m_Text + "'";
+}
+
+bool ZNFE_TextEditBoxEntity::IsEntryField() const
+{
+    return m_Edit != nullptr && m_Edit->m_AutoActive && m_ChatLine == 0;
+}
+
+bool ZNFE_TextEditBoxEntity::ShowsProposal() const
+{
+    return IsEntryField() && m_ProposalSettled == 0;
+}
+
+void ZNFE_TextEditBoxEntity::PostMenuAccept()
+{
+    for (ZNFE_BaseItem* up = GetParent(); up != nullptr; up = up->GetParent()) {
+        if (!up->IsA("ZNFE_BaseMenu"))
+            continue;
+        const ZNFE_MenuDescription* menu = static_cast<ZNFE_BaseMenu*>(up)->GetMenuDescription();
+        if (menu != nullptr)
+            PostList(menu->m_Messages_AcceptPressed);
+        return;
+    }
 }
 
 void ZNFE_TextEditBoxEntity::PlaceCursor()
@@ -348,6 +382,12 @@ void ZNFE_TextEditBoxEntity::TypeChar(uint32_t ch)
     const bool numbers = m_Edit != nullptr && m_Edit->m_NumbersOnly;
     std::string text = m_Text;
     uint32_t index = std::min(m_CursorIndex, ZNFE_Utf8Count(text));
+    // An entry field's proposal is typed over by the first character; deleting edits it instead.
+    const bool typedOver = ch != 8 && ch != 127 && ch != 13 && ShowsProposal();
+    if (typedOver) {
+        text.clear();
+        index = 0;
+    }
     if (ch == 8 || ch == 127) {
         const uint32_t count = ZNFE_Utf8Count(text);
         if ((ch == 8 && index == 0) || (ch == 127 && index >= count)) {
@@ -374,10 +414,15 @@ void ZNFE_TextEditBoxEntity::TypeChar(uint32_t ch)
             (void)SetActivated(false); // already off: nothing more
             m_CursorShown = 0;
         }
+        if (m_Edit != nullptr)
+            *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+                << "Text box " << m_Edit->m_ItemName.c_str() << " takes " << LoggedText().c_str() << "\n";
         if (m_Edit != nullptr && (m_Text != m_Remembered || (m_ChatToggle != 0 && !m_Text.empty())))
             PostList(m_Edit->m_Messages_Edited);
         if (outBox)
             Apply("", 0, false);
+        else if (IsEntryField())
+            PostMenuAccept(); // typing goes straight into an entry field, so its Return is the menu's
         return;
     }
     const std::string glyph = EditBoxEncode(ch);
@@ -410,6 +455,8 @@ void ZNFE_TextEditBoxEntity::TypeChar(uint32_t ch)
         return;
     }
     index = std::min(index + 1, ZNFE_Utf8Count(result));
+    if (typedOver)
+        m_AutoCleared = 1;
     Apply(result, index, true);
 }
 
@@ -420,6 +467,7 @@ void ZNFE_TextEditBoxEntity::Apply(const std::string& text, uint32_t index, bool
         return;
     }
     m_CursorIndex = index;
+    m_ProposalSettled = 1;
     if (inserted)
         PlayEditSound("Typewriter");
     SetText(text.c_str());
@@ -529,6 +577,9 @@ int32_t ZNFE_TextEditBoxEntity::HandleInput(const TaskMessage* message)
     if (m_Editing == 0)
         return ZNFE_TextBoxEntity::HandleInput(message);
     const uint32_t count = ZNFE_Utf8Count(m_Text);
+    // Moving the cursor over a proposal means editing it, not typing it over.
+    if (kind == M::Left || kind == M::Right || kind == M::Home || kind == M::End)
+        m_ProposalSettled = 1;
     switch (kind) {
     case M::UpRelease:
     case M::DownRelease:
@@ -541,6 +592,9 @@ int32_t ZNFE_TextEditBoxEntity::HandleInput(const TaskMessage* message)
         return 0;
     case M::Up:
     case M::Down:
+        // An entry field holds one line: up and down leave it for the menu's other items.
+        if (IsEntryField())
+            return ZNFE_TextBoxEntity::HandleInput(message);
         StartKeyRepeat(kind == M::Up ? 0 : 1);
         PlaceCursor();
         return 0;
@@ -568,6 +622,12 @@ int32_t ZNFE_TextEditBoxEntity::HandleInput(const TaskMessage* message)
         TypeChar(127);
         return 0;
     case M::Cancel:
+        // An entry field edits from the moment it has the focus: with nothing to undo, Escape is
+        // its menu's.
+        if (IsEntryField() && m_Text == m_Remembered)
+            return ZNFE_TextBoxEntity::HandleInput(message);
+        if (m_AutoCleared != 0)
+            m_ProposalSettled = 0; // the proposal comes back as one
         (void)SetActivated(false); // already off: nothing more
         PlayEditSound("Typewriter");
         SetText(m_Remembered.c_str());

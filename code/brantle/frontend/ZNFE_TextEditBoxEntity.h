@@ -1,13 +1,17 @@
 #pragma once
 // A text box the player types into: a name, a number, a password or a chat line. Select (or a
-// mouse press) activates it; the first typed character starts editing, which empties the box's
-// initial text the first time. Characters are checked against the box's rules (refused characters,
-// digits only, the longest text in characters or drawn width, no data reference "/*", no leading
-// blank); a refused edit plays the error sound and changes nothing. Each accepted edit shows the
-// text, writes it into the bound data value and posts Messages_NewChar; Enter posts
-// Messages_Edited, Cancel restores the text from before. With the on-screen keyboard option the
-// box opens the keyboard pop-up instead of editing itself. In a game the arrow keys repeat while
-// held, in fixed 20 ms steps. Main thread only.
+// mouse press) activates it and editing starts with the text kept and the cursor at its end, so a
+// small fix needs no retyping. An entry field (AutoActive: typing goes in as soon as it has the
+// focus) shows a proposal instead: the first typed character replaces it, while Backspace, Delete
+// or a cursor key edit it; its Return also posts the menu's Messages_AcceptPressed, and Up, Down and
+// an Escape with nothing to undo are left to the menu. Characters are checked against the box's
+// rules (refused characters, digits only, the longest text in characters or drawn width, no data
+// reference "/*", no leading blank); a refused edit plays the error sound and changes nothing.
+// Each accepted edit shows the text, writes it into the bound data value and posts
+// Messages_NewChar; Enter posts Messages_Edited, Cancel restores the text from before. With the
+// on-screen keyboard option the box opens the keyboard pop-up instead of editing itself (with a
+// proposal, emptied). In a game the arrow keys repeat while held, in fixed 20 ms steps. Main
+// thread only.
 #include "code/brantle/data/access/ZNShortSounds.h"
 #include "code/brantle/frontend/ZNFE_TextBoxEntity.h"
 
@@ -44,6 +48,11 @@ public:
     // The key repeat in whole 20 ms steps up to the clock time now.
     void AdvanceEdit(uint32_t nowMs);
 
+    // AutoActive, and no chat line.
+    bool IsEntryField() const;
+    // An entry field whose text no key has touched yet: the first typed character replaces it.
+    bool ShowsProposal() const;
+
     const std::string& GetEditText() const { return m_Text; }
     uint32_t GetCursorIndex() const { return m_CursorIndex; }
     uint32_t GetCursorLine() const { return m_CursorLine; }
@@ -69,6 +78,10 @@ private:
     void Repeat(uint32_t key);
     void OpenKeyboard();
     void PostList(const MFieldArray<XString>& list);
+    // The nearest menu's Messages_AcceptPressed.
+    void PostMenuAccept();
+    // The text as the log shows it: quoted, or what it is for a password or a chat line.
+    std::string LoggedText() const;
     // Ends an edit that emptied the name for typing over and left it empty: the old name comes back.
     void RestoreEmptied();
     float MaskedWidth(const std::string& text) const;
@@ -90,8 +103,8 @@ private:
     uint8_t m_Writing = 0;
     uint8_t m_TextFull = 0;
     uint8_t m_InputTaken = 0;
-    uint8_t m_ClearedOnce = 0;
-    uint8_t m_AutoCleared = 0; // this edit began by emptying the text
+    uint8_t m_ProposalSettled = 0; // a key has typed over or edited the first text
+    uint8_t m_AutoCleared = 0;     // the proposal was typed over in this edit
     uint8_t m_ChatLine = 0;
     uint8_t m_KeyRepeatAllowed = 0;
     uint8_t m_RepeatRunning = 0;

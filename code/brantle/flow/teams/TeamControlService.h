@@ -78,7 +78,10 @@ public:
     void CheckRoomForTeam(const char* dataName);
     void UpdateTeamMenuFlags();
     void ShowTeamPage(int32_t oldPage, int32_t newPage);
+    // The team-menu commands. A new team made from a game's set-up ("CreateNewForGame",
+    // "CreateNewNoCPUForGame") joins that game in its next free slot when it is first saved.
     void PrepareTeam(const char* command);
+    bool DoesNewTeamJoinGame() const { return m_NewTeamJoinsGame; }
 
     // Accessories: the team-menu commands "Hat+", "Tash-" and the like step the variant of the
     // accessory in its edit value ("name:variant").
@@ -202,6 +205,7 @@ private:
     std::string m_LoadedSpeechBank;
     uint32_t m_SpeechSound = 0;
     bool m_ChangedTeam = false;
+    bool m_NewTeamJoinsGame = false; // the team being made was asked for by the set-up's "Add a team"
     int32_t m_FactoryPage = 0;
     int32_t m_FactoryPageCount = 1;
     int32_t m_FactoryLaunchType = 4;

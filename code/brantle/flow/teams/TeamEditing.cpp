@@ -338,25 +338,35 @@ void TeamControlService::PrepareTeam(const char* command)
             TeamValues::BroadcastText("ZNMsg.SelectItem", kFirstItems[page]);
         }
     } else if (text == "CancelEdit") {
+        m_NewTeamJoinsGame = false;
         DeleteTeam(true);
         TeamValues::Broadcast("FE.PreviousMenu");
     } else if (text == "AcceptChanges") {
-        if (!TeamValues::Text("User.HumanTeamName").empty()) {
+        const std::string name = TeamValues::Text("User.HumanTeamName");
+        if (!name.empty()) {
             SaveTeam();
+            // The set-up page asked for this team: it takes the slot the player picked, the
+            // next free one, before the page shows its teams again.
+            if (m_NewTeamJoinsGame) {
+                m_NewTeamJoinsGame = false;
+                AddBarracksTeamToGame(name.c_str());
+            }
             TeamValues::Broadcast("FE.PreviousMenu");
         } else {
             CheckTeamName("Find New");
             SetDataNumber("USER.NameCheck", 0);
             TeamValues::BroadcastText("ZNMsg.CreatePopUp", "ZNFEP.NewTeamName");
         }
-    } else if (text == "CreateNew" || text == "CreateNewNoCPU") {
+    } else if (text == "CreateNew" || text == "CreateNewNoCPU" || text == "CreateNewForGame" ||
+               text == "CreateNewNoCPUForGame") {
+        m_NewTeamJoinsGame = text.ends_with("ForGame");
         TeamValues::SetText("User.HumanTeamName", "");
         SetDataNumber("User.Skill", 0);
         SetDataNumber("USER.NameCheck", 0);
-        if (text == "CreateNew")
-            TeamValues::BroadcastText("ZNMsg.PrepareTeam", "SelectController");
-        else
+        if (text.starts_with("CreateNewNoCPU"))
             PrepareTeam("SetUpNew");
+        else
+            TeamValues::BroadcastText("ZNMsg.PrepareTeam", "SelectController");
     } else if (text == "SelectController") {
         if (IsRoomForComputerTeam())
             TeamValues::BroadcastText("ZNMsg.CreatePopUp", "ZNFEP.NewTeamControl");

@@ -15,6 +15,7 @@
 #include "code/brantle/flow/teams/TeamValues.h"
 
 #include <algorithm>
+#include <string>
 
 namespace {
 
@@ -184,6 +185,9 @@ uint32_t TeamControlService::AddTeamToGame(StoredTeamData* team, const char* tab
     }
     team->m_InGame = true;
     init->m_NumberOfTeams = slot + 1;
+    // The drive tests wait for this line.
+    TeamValues::LogLine("Team '" + std::string(team->m_TeamName.c_str()) + "' joins the game in slot " +
+                        std::to_string(slot + 1) + "\n");
     TeamValues::BroadcastText("FE.PopulateTable", tableName);
     TeamValues::BroadcastText("FE.PopulateTable", "TeamsInLocalGame");
     return 0;

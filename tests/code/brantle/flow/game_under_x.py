@@ -29,11 +29,15 @@ class Game:
         self.log.seek(0)
         return self.log.read()
 
-    def wait_for(self, line, seconds=120):
+    def mark(self):
+        """Where the log ends now: wait_for(..., since=mark) looks only at what comes after."""
+        return len(self.text())
+
+    def wait_for(self, line, seconds=120, since=0):
         """Whether the log shows the line within the time (False at once when the game ended)."""
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
-            if line in self.text():
+            if line in self.text()[since:]:
                 return True
             if self.process.poll() is not None:
                 return False

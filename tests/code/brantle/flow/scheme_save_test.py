@@ -27,6 +27,7 @@ BASE_POP_UP = "Create NEW Menu ZNFEP.NewSchemeCopy"
 EDITOR_OPEN = "Create NEW Menu ZNFE.SchemeBuilderBase (was ZNFE.SchemeMenu)"
 QUIT_POP_UP = "Create NEW Menu ZNFEP.QuitSchemeBuilder"
 NAMING_POP_UP = "Create NEW Menu ZNFEP.NewSchemeName"
+NAME_TAKES_TYPING = "Text box SchemeName edits '"
 BACK_IN_SCHEME_MENU = "Create NEW Menu ZNFE.SchemeMenu (was ZNFE.SchemeBuilderBase)"
 EDIT_POP_UP = "Create NEW Menu ZNFEP.EditScheme"
 DELETE_POP_UP = "Create NEW Menu ZNFEP.DeleteScheme"
@@ -92,13 +93,11 @@ class SchemeSaveTest(unittest.TestCase):
         game.keys("Down", "Return")
         self.assertTrue(game.wait_for(NAMING_POP_UP, 60), game.text()[-4000:])
         time.sleep(1)
+        # The pop-up opens on the name, its proposal shown: the first typed character replaces
+        # it, and Return presses OK.
+        self.assertTrue(game.wait_for(NAME_TAKES_TYPING, 60), game.text()[-4000:])
         if typed is not None:
-            # Up from OK to the name, typed over the proposal, then down to OK.
-            game.keys("Up", "Return")
-            time.sleep(0.5)
-            game.keys(*typed, "Return")
-            time.sleep(1)
-            game.keys("Down")
+            game.keys(*typed)
         game.keys("Return")
         self.assertTrue(game.wait_for(BACK_IN_SCHEME_MENU, 60), game.text()[-4000:])
         time.sleep(1)

@@ -60,7 +60,8 @@ class TeamBarracksTest(unittest.TestCase):
                 game.keys("Return")
                 self.assertTrue(game.wait_for(EDITOR_OPEN, 60), game.text()[-4000:])
                 time.sleep(2)
-                # The first page opens on the first Grib's name: type over it.
+                # The first page opens on the first Grib's name: Return opens it, the cursor at its
+                # end, and the typed name follows the drawn one.
                 game.keys("Return")
                 time.sleep(0.5)
                 game.keys(*GRIB_NAME, "Return")

@@ -93,6 +93,14 @@ TEST_F(SimpleItemsTest, AButtonFiresOnPressOrRelease)
         EXPECT_EQ(Offer(button, c.Message), c.Result) << c.Message << c.OnRelease;
         EXPECT_EQ(m_Noter->Count("ZNMsg.KillPopUp"), c.Selected) << c.Message << c.OnRelease;
     }
+    // A forced press on a button that is off does nothing: its actions are what it guards (the
+    // naming pop-ups' Return presses OK so, and OK is off while the name is refused).
+    (void)button.SetHighlighted(false);
+    button.SetEnabled(false);
+    m_Noter->m_Heard.clear();
+    EXPECT_EQ(Offer(button, "Input.Menu.ForceSelect"), 1);
+    EXPECT_EQ(m_Noter->Count("ZNMsg.KillPopUp"), 0u);
+    button.SetEnabled(true);
     // Highlighting posts its list once per change.
     (void)button.SetHighlighted(false);
     m_Noter->m_Heard.clear();

@@ -218,6 +218,9 @@ TEST_F(TeamTablesTest, TheJoinPopUpOffersBarracksTeamsNotInTheGame)
     EXPECT_STREQ(list->m_Rows[1]->m_Sort.GetText(), "2Blues");
     EXPECT_STREQ(list->m_Rows[2]->m_Sort.GetText(), "9Create");
     EXPECT_STREQ(list->m_Rows[0]->m_Messages_Selected[0].GetText(), "FE.AddLTeamToGame$Bots");
+    // A team made here joins this game once saved, as a team picked from the list does at once.
+    ASSERT_EQ(list->m_Rows[2]->m_Messages_Selected.GetCount(), 1u);
+    EXPECT_STREQ(list->m_Rows[2]->m_Messages_Selected[0].GetText(), "ZNMsg.PrepareTeam$CreateNewForGame");
     const char* title = nullptr;
     ASSERT_EQ(ZNGetDataString("ZND.SelectTeamTitle", &title), S_OK);
     EXPECT_STREQ(title, "Pick a team");

@@ -129,6 +129,47 @@ TEST_F(TeamEditingTest, ANewTeamIsNamedAtItsFirstSaveAndCancelledWhileNew)
     EXPECT_EQ(m_Barracks->m_Teams.GetCount(), 1u);
 }
 
+// A team made from the set-up's "Add a team" joins that game at its first save, in the next free
+// slot (the row picked, the slots being kept together); one made in the barracks, or cancelled,
+// joins nothing.
+TEST_F(TeamEditingTest, ATeamMadeForTheGameJoinsItWhenFirstSaved)
+{
+    StoreTeam("Reds");
+    SendText("FE.AddLTeamToGame", "Reds");
+    ASSERT_EQ(m_Init->m_NumberOfTeams, 1u);
+    const auto makeAndName = [this](const char* command, const char* name) {
+        SendText("ZNMsg.PrepareTeam", command);
+        SetText("User.HumanTeamName", name);
+        SendText("ZNMsg.PrepareTeam", "AcceptChanges");
+    };
+    InfoLogCapture log;
+    makeAndName("CreateNewNoCPUForGame", "Blues");
+    EXPECT_EQ(m_Init->m_NumberOfTeams, 2u);
+    EXPECT_EQ(std::string(m_Init->GetTeamName(1).c_str()), "Blues");
+    EXPECT_NE(log.Text().find("Team 'Blues' joins the game in slot 2\n"), std::string::npos) << log.Text();
+    EXPECT_FALSE(m_Service->DoesNewTeamJoinGame());
+    // Saved again after a change, it stays in its slot, once.
+    SendText("ZNMsg.PrepareTeam", "AcceptChanges");
+    EXPECT_EQ(m_Init->m_NumberOfTeams, 2u);
+    // From the barracks, or cancelled while new: the game keeps its two teams.
+    makeAndName("CreateNewNoCPU", "Greens");
+    SendText("ZNMsg.PrepareTeam", "CreateNewNoCPUForGame");
+    EXPECT_TRUE(m_Service->DoesNewTeamJoinGame());
+    SendText("ZNMsg.PrepareTeam", "CancelEdit");
+    EXPECT_FALSE(m_Service->DoesNewTeamJoinGame());
+    // A barracks team edited after an abandoned choice of controller joins nothing either.
+    SendText("ZNMsg.PrepareTeam", "CreateNewForGame");
+    makeAndName("CreateNewNoCPU", "Yellows");
+    EXPECT_EQ(m_Init->m_NumberOfTeams, 2u);
+    ASSERT_NE(TeamControlTestFind("Greens"), nullptr);
+    EXPECT_FALSE(TeamControlTestFind("Greens")->m_InGame);
+    // The next one made for the game takes the third slot.
+    makeAndName("CreateNewNoCPUForGame", "Pinks");
+    EXPECT_EQ(m_Init->m_NumberOfTeams, 3u);
+    EXPECT_EQ(std::string(m_Init->GetTeamName(2).c_str()), "Pinks");
+    EXPECT_TRUE(TeamControlTestFind("Pinks")->m_InGame);
+}
+
 TEST_F(TeamEditingTest, PageCommandsStayWithinTheThreePages)
 {
     StoreTeam("Reds");
