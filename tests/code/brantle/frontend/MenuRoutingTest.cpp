@@ -350,6 +350,7 @@ TEST_F(MenuRoutingTest, AHiddenMenuDrawsNoneOfItsItems)
     EXPECT_EQ(drawn(), "-:---");
     EXPECT_EQ(Send("ZNMsg.ShowMenu", "Menu"), 1);
     EXPECT_EQ(drawn(), "Menu:ABOff");
+    FrontEndService::SetCurrentPopUpLayer(0);
     EXPECT_EQ(Send("ZNMsg.RemoveItem", "B"), 0);
     EXPECT_FALSE(ZNFE_IsItemDrawn(m_Factory.m_Items[1].get()));
     EXPECT_FALSE(ZNFE_IsItemDrawn(nullptr));
