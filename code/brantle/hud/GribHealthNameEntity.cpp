@@ -12,6 +12,7 @@
 #include "code/brantle/net/NetService.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/runtime/log/ZefLog.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -130,13 +131,22 @@ void GribHealthNameEntity::Reposition()
 
 void GribHealthNameEntity::UpdateVisibility()
 {
+    // The first label to see the hot seat's screen come or go says so for them all.
+    static bool sGivenWay = false;
+    const bool hotSeat = ZNDataIntOr("HotSeatTimeRemaining", 0) > 0;
+    if (hotSeat != sGivenWay) {
+        sGivenWay = hotSeat;
+        *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+            << (hotSeat ? "GribHealthNameEntity: the labels give way to the hot seat's screen\n"
+                        : "GribHealthNameEntity: the labels show again after the hot seat's screen\n");
+    }
     const TaskManager* tasks = ZefGetTaskManager();
     const bool clear = ZNDataIntOr("EFMV.Active", 0) == 0 && ZNDataIntOr("WeaponPanel.Open", 0) == 0 &&
                        !(tasks != nullptr && tasks->IsPaused() && !ZNIsNetworkStalled()) &&
                        !(m_Grib >= 0 && ZNDataIntOr("ActiveGribIndex", -1) == m_Grib) &&
                        ZNDataIntOr("FCS.GameOver", 0) != 1 &&
                        // The hot seat's screen names the next Grib over the scene: nothing covers it.
-                       ZNDataIntOr("HotSeatTimeRemaining", 0) <= 0;
+                       !hotSeat;
     if (Text3DEntity* name = GetNameText())
         name->SetVisible(clear && m_Grib >= 0 && ZNDataIntOr("Grib.ShowName", 1) != 0);
     if (HealthText3DEntity* health = GetHealthText()) {
@@ -201,6 +211,18 @@ void GribHealthNameEntity::StackLabels()
     for (Text3DEntity* text : {static_cast<Text3DEntity*>(GetHealthText()), GetNameText()})
         if (text != nullptr)
             text->SetScreenRaise(raise);
+    // Said when the label leaves its place or comes back, not while it follows the others.
+    const bool raised = raise >= 1.0f;
+    if (raised != m_Raised) {
+        m_Raised = raised;
+        if (raised)
+            *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+                << "GribHealthNameEntity: the label of " << m_ShownName.c_str()
+                << " stands higher, clear of the labels below it\n";
+        else
+            *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+                << "GribHealthNameEntity: the label of " << m_ShownName.c_str() << " stands over its Grib again\n";
+    }
 }
 
 int32_t GribHealthNameEntity::Update(uint32_t timeMs)

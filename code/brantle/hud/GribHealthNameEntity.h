@@ -48,4 +48,5 @@ private:
     int32_t m_Grib = -1;
     std::string m_ShownName;
     std::string m_ShownHealthText;
+    bool m_Raised = false;
 };
