@@ -262,8 +262,8 @@ void ZNFE_MenuGraphic::Refresh()
             for (GraphicalInstanceHolder& piece : p->Pieces)
                 if (piece)
                     (void)piece->SetVisible(false); // as above
-            for (GraphicalInstanceHolder* held : {&p->Arrows[0], &p->Arrows[1], &p->ArrowShadows[0],
-                                                  &p->ArrowShadows[1], &p->Preview})
+            for (GraphicalInstanceHolder* held :
+                 {&p->Arrows[0], &p->Arrows[1], &p->ArrowShadows[0], &p->ArrowShadows[1], &p->Preview})
                 if (*held)
                     (void)(*held)->SetVisible(false); // as above
         }

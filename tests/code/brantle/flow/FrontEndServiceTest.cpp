@@ -277,12 +277,9 @@ TEST_F(FrontEndServiceTest, TheSetUpNamesTheLandscapeItShows)
         const char* Shown;
     };
     const ShownNameCase cases[] = {
-        {"Multi.Hills", "Rolling Hills"},
-        {"", "A random landscape"},
-        {"Multi.Untitled", ">Multi.Untitled<"},
-        {"Multi.Unworded", ">FETXT.Level.Nowhere<"},
-        {"Multi.Gone", ">Multi.Gone<"},
-        {"Multi.NotALevel", ">Multi.NotALevel<"},
+        {"Multi.Hills", "Rolling Hills"},       {"", "A random landscape"},
+        {"Multi.Untitled", ">Multi.Untitled<"}, {"Multi.Unworded", ">FETXT.Level.Nowhere<"},
+        {"Multi.Gone", ">Multi.Gone<"},         {"Multi.NotALevel", ">Multi.NotALevel<"},
     };
     for (const ShownNameCase& c : cases) {
         ASSERT_EQ(ZNSetDataString("ZND.Level.LastPlayed", c.LastPlayed), S_OK);
