@@ -820,7 +820,7 @@ void FillLocalMatch(Bank& bank)
     for (const char* name : {"ZND.Level.Current", "ZND.Level.Theme", "ZND.Level.TimeOfDay", "ZND.Level.Script",
                              "ZND.Level.LastPlayed", "ZND.Level.LastPlayed.Fort", "ZND.Level.LastPlayed.Stat",
                              "ZND.Level.LastPlayed.Surv", "ZND.Level.LastTheme.Fort", "ZND.Level.LastTheme.Dest",
-                             "ZND.Level.LastTheme.Stat", "ZND.Level.LastTimeOfDay"})
+                             "ZND.Level.LastTheme.Stat", "ZND.Level.LastTimeOfDay", "ZND.Level.PrettyName"})
         bank.Add(name, "");
     bank.Add("ZND.Level.LastPlayed.Dest", "Dest.Strongholds");
     bank.Add("ZND.Level.Seed", int32_t(0));
@@ -1066,6 +1066,7 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.Level.CarpetCapers", "Carpet Capers"},
     {"FETXT.Level.Strongholds", "Strongholds"},
     {"FETXT.Level.Greenhill", "Green Hill"},
+    {"FETXT.Level.Random", "A random landscape"},
     {"FETXT.SelectLandscape.Title", "Choose a landscape"},
     {"FETXT.QuitCreateAGame.Title", "Leave this game?"},
     {"FETXT.Lan.Title", "LAN games"},

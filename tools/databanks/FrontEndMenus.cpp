@@ -614,6 +614,15 @@ void FillCreateAGameMenus(Bank& bank)
     landscape->m_Border_Normal = kMT_BlueListBorder;
     landscape->m_Border_Highlight = kMT_OrangeListBorder;
     SetMenuList(landscape->m_Messages_Selected, {"ZNMsg.Request^Menu^Landscape"});
+    // The chosen landscape's name over its box, as the set-up and the landscape list write it.
+    ZefPtr<ZNFE_TextBoxDesc> landscapeName = NewMenuItem<ZNFE_TextBoxDesc>("LandscapeName");
+    landscapeName->m_TextGameDataId = XString("ZND.Level.PrettyName");
+    landscapeName->m_Position = XVector3{175.0f, 160.0f, 0.0f};
+    landscapeName->m_Scale = XVector3{110.0f, 12.0f, 1.0f};
+    landscapeName->m_FontSizeOverride = 18.0f;
+    landscapeName->m_Border_Normal = kMT_NoBorder;
+    landscapeName->m_Border_Disabled = kMT_NoBorder;
+    landscapeName->m_Border_Highlight = kMT_NoBorder;
     ZefPtr<ZNFE_TextBoxDesc> tip = NewMenuItem<ZNFE_TextBoxDesc>("StartTip");
     tip->m_TextGameDataId = XString("Game.Start.Text");
     tip->m_Position = XVector3{0.0f, -110.0f, 0.0f};
@@ -627,6 +636,7 @@ void FillCreateAGameMenus(Bank& bank)
         NewMenuList("Teams", "ZNFE.CreateAGameList", 50.0f, XVector3{150.0f, 115.0f, 1.0f}, "Start"),
         ZefPtr<ZNFE_BaseItemDesc>(landscape.Get()),
         ZefPtr<ZNFE_BaseItemDesc>(tip.Get()),
+        ZefPtr<ZNFE_BaseItemDesc>(landscapeName.Get()),
         // A fresh player's barracks has no teams yet: two persons' teams at this machine fill the
         // first two slots, as the destruction game's do.
         NewMenuButton("TwoSides", "FETXT.CreateAGame.TwoSides", -60.0f, "Landscape", "Start",
@@ -639,12 +649,12 @@ void FillCreateAGameMenus(Bank& bank)
     teams->m_Navigate_Up = XString("Back");
     teams->m_Navigate_Right = XString("Landscape");
     teams->m_Navigate_Left = XString("Landscape");
-    auto* twoSides = static_cast<ZNFE_BaseInputItemDesc*>(items[4].Get());
+    auto* twoSides = static_cast<ZNFE_BaseInputItemDesc*>(items[5].Get());
     twoSides->m_Position.x = 175.0f;
     static_cast<ZNFE_BaseGfxItemDesc*>(twoSides)->m_Scale = XVector3{110.0f, 16.0f, 1.0f};
     twoSides->m_Navigate_Left = XString("Teams");
     twoSides->m_Navigate_Right = XString("Teams");
-    static_cast<ZNFE_BaseInputItemDesc*>(items[5].Get())->m_EnableId = XString("FE.CanGameStart");
+    static_cast<ZNFE_BaseInputItemDesc*>(items[6].Get())->m_EnableId = XString("FE.CanGameStart");
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : items)
         (void)menu->m_ChildrenItems.Append(item.Get()); // a short list
     bank.Note("ZNFE.CreateAGame", "a local game's set-up: its teams and scheme, its landscape, start or back");

@@ -2,6 +2,9 @@
 
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
 
+#include <algorithm>
+#include <climits>
+
 namespace {
 const char* const kPathMoveTexts[] = {
     "WALK__ON_MOVE_FAILED__RETHINK_FORBIDDING_MOVE",
@@ -99,6 +102,13 @@ void AIPathAction::IssueNextCommand(AIPathFollowHost* host, int32_t now)
         return;
     m_CommandIssued = true;
     ResetProgress(host, now);
+    if (!m_HasDeadline) {
+        // The search promised the walk would leave the reserve of the turn; that is all it gets.
+        const int64_t reserveMs = m_TimeReserve > 0.0f ? int64_t(m_TimeReserve * 1000.0f) : 0;
+        const int64_t allowance = std::max<int64_t>(0, int64_t(host->GetTurnTimeLeftMs()) - reserveMs);
+        m_Deadline = int32_t(std::min<int64_t>(int64_t(now) + allowance, INT32_MAX));
+        m_HasDeadline = true;
+    }
     PathMove& move = m_Moves.front();
     int32_t code = 0;
     const BallisticState* control = nullptr;
@@ -212,6 +222,8 @@ void AIPathAction::Update(AIPathFollowHost* host, int32_t now)
         }
         return;
     }
+    if (OutOfTime(host, now))
+        return;
     if (m_Moves.empty() || !IsGroundMove(m_Moves.front().Kind)) {
         ResetProgress(host, now);
         return;
@@ -234,6 +246,20 @@ void AIPathAction::Update(AIPathFollowHost* host, int32_t now)
         s.Position2 = here;
         OnMoveFailed(host, now);
     }
+}
+
+// Only walking is cut short: a flight or a sheep run in the air cannot be stopped where it is.
+bool AIPathAction::OutOfTime(AIPathFollowHost* host, int32_t now)
+{
+    if (!m_HasDeadline || now <= m_Deadline || m_Moves.empty())
+        return false;
+    const int32_t kind = m_Moves.front().Kind;
+    if (kind != kMoveWalkRethink && kind != kMoveWalkSkip && kind != kMoveWalkKeepTrying)
+        return false;
+    host->Log("     Out of time to walk, stopping here");
+    host->SetCannotMove();
+    m_Failed = true;
+    return true;
 }
 
 void AIPathAction::OnMoveFailed(AIPathFollowHost* host, int32_t now)

@@ -2,7 +2,9 @@
 // The moves a computer player's Grib follows (walks, jumps, jetpack and parachute flights, a
 // super sheep run, pauses) and the playing of them: one or more Grib commands per move, each
 // finished by the Grib's completion report; a Grib that stops making progress fails the move,
-// which blocks the spot and searches a new path round it (at most twice per action).
+// which blocks the spot and searches a new path round it (at most twice per action). A walk gets
+// the turn's time less the reserve its path was accepted with; a Grib still walking when that
+// runs out stops there, so a wandering walk never eats the time kept for the shot.
 // The action queue and the Grib are reached through AIPathFollowHost; the queue's action base
 // belongs to the action framework. Main thread only.
 #include "code/brantle/grib/BallisticState.h"
@@ -51,6 +53,8 @@ public:
     virtual void SelectUtility(int32_t utility) = 0;
     virtual XVector3 GetGribPosition() = 0;
     virtual bool IsGraphReady() = 0;
+    // The turn's time left, in ms.
+    virtual int32_t GetTurnTimeLeftMs() = 0;
     virtual bool AddPathFailedBlockage(const XVector3& position) = 0;
     // The planner's FindPath (no time limit, node cap 200) into path; false when there is none.
     virtual bool FindPath(const XVector3& from, const XVector3& to, AIPathAction* path) = 0;
@@ -86,6 +90,12 @@ public:
     int32_t GetMoveCount() const { return int32_t(m_Moves.size()); }
     XVector3 GetLastPoint() const;
     XVector3 GetPoint(int32_t i) const;
+    // The turn time (seconds) the walk must leave, as its path search asked; -1 or less: none.
+    void SetTimeReserve(float seconds) { m_TimeReserve = seconds; }
+    float GetTimeReserve() const { return m_TimeReserve; }
+    // Task time (ms) by which the walking must be over; set when the first command goes out.
+    bool HasDeadline() const { return m_HasDeadline; }
+    int32_t GetDeadline() const { return m_Deadline; }
     const std::vector<PathMove>& GetMoves() const { return m_Moves; }
 
     // Playing the moves; now is task time in ms.
@@ -103,6 +113,7 @@ public:
 private:
     void StartPause(AIPathFollowHost* host, int32_t ms, int32_t now);
     void ResetProgress(AIPathFollowHost* host, int32_t now);
+    bool OutOfTime(AIPathFollowHost* host, int32_t now);
 
     std::vector<PathMove> m_Moves;
     bool m_Done = false;
@@ -112,4 +123,7 @@ private:
     bool m_FailureReported = false;
     int32_t m_RepathCount = 0;
     bool m_Failed = false;
+    float m_TimeReserve = -1.0f;
+    bool m_HasDeadline = false;
+    int32_t m_Deadline = 0;
 };

@@ -43,6 +43,7 @@ bool AIFindPath(AIPathAction* path, const XVector3& from, const XVector3& to, fl
         path->ClearMoves();
         return false;
     }
+    path->SetTimeReserve(timeLimit);
     return true;
 }
 
@@ -151,6 +152,11 @@ XVector3 AIPathFollowAction::GetGribPosition()
 bool AIPathFollowAction::IsGraphReady()
 {
     return AIGetPathGraph()->IsReady();
+}
+
+int32_t AIPathFollowAction::GetTurnTimeLeftMs()
+{
+    return int32_t(TurnTimeLeft() * 1000.0f);
 }
 
 bool AIPathFollowAction::AddPathFailedBlockage(const XVector3& position)

@@ -25,6 +25,7 @@ private:
     void SelectUtility(int32_t utility) override;
     XVector3 GetGribPosition() override;
     bool IsGraphReady() override;
+    int32_t GetTurnTimeLeftMs() override;
     bool AddPathFailedBlockage(const XVector3& position) override;
     bool FindPath(const XVector3& from, const XVector3& to, AIPathAction* path) override;
     void SetCannotMove() override;
@@ -40,7 +41,8 @@ private:
 };
 
 // The planner's path searches over the path graph. FindPath: a path from one point to another
-// whose walk leaves at least timeLimit seconds of the turn (-1: no limit), the search capped at
+// whose walk leaves at least timeLimit seconds of the turn (-1: no limit; the path keeps it as the
+// reserve its walk may not eat into), the search capped at
 // maxIterations nodes (-1: 200). FindPartialPath: the path towards the goal that ends nearest it
 // (within partialDistance of it, 0: anywhere), accepted when it ends 50 or more from the start.
 // Both charge the think for the search; false (path emptied) without a usable path.

@@ -80,7 +80,10 @@ void GameSetUpTable(const char* table)
 
 void GameSetUpLevel(const char* lastPlayed)
 {
-    SetUpSetText("ZND.Level.Current", SetUpText(lastPlayed).c_str());
+    const std::string level = SetUpText(lastPlayed);
+    SetUpSetText("ZND.Level.Current", level.c_str());
+    // The set-up page names the landscape it shows; a row of the landscape list names its own.
+    SetUpSetText("ZND.Level.PrettyName", SetUpLevelShownName(level).c_str());
 }
 
 void GameSetUpSelectScheme(const char* scheme)

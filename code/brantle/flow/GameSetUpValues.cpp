@@ -1,6 +1,7 @@
 #include "code/brantle/flow/GameSetUpValues.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
 #include "code/brantle/data/setup/StringQueue.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "engine/kernel/tasks/MessagePayload.h"
@@ -93,6 +94,23 @@ std::string SetUpDisplayText(const char* textName)
     const char* text = nullptr;
     return ZefSucceeded(ZNGetDataString(textName, &text)) && text != nullptr ? std::string(text)
                                                                              : std::string(textName);
+}
+
+std::string SetUpLevelShownName(const std::string& level)
+{
+    if (level.empty())
+        return SetUpDisplayText("FETXT.Level.Random");
+    XContainer* record = nullptr;
+    if (ZefFailed(ZNGetDataContainer(level.c_str(), &record)) || record == nullptr ||
+        !record->GetClass()->IsDerivedFrom(&ZNFE_LevelDetails::sClass))
+        return ">" + level + "<";
+    const XString& textName = static_cast<const ZNFE_LevelDetails*>(record)->m_Frontend_Name;
+    if (textName.IsEmpty())
+        return ">" + level + "<";
+    const char* text = nullptr;
+    if (ZefFailed(ZNGetDataString(textName.c_str(), &text)) || text == nullptr)
+        return ">" + std::string(textName.c_str()) + "<";
+    return text;
 }
 
 void SetUpBroadcastPlain(const char* message)

@@ -65,6 +65,10 @@ void SetUpSetText(const char* valueName, const char* text);
 void SetUpSetInt(const char* valueName, int32_t value);
 // The display text of that name, or the name itself when the language bank has none.
 std::string SetUpDisplayText(const char* textName);
+// The name a player knows a level by, as the landscape list shows it: the text its record's
+// Frontend_Name names; ">name<" for a level with no such text (or no record); no level at all is
+// the random landscape the set-up page shows then.
+std::string SetUpLevelShownName(const std::string& level);
 
 void SetUpBroadcastPlain(const char* message);
 void SetUpBroadcastText(const char* message, const char* text);

@@ -225,10 +225,29 @@ void ZNFE_MenuGraphic::ShowFrame(Picture& p, uint32_t type, float w, float h, fl
     frame->SetVisible(true);
 }
 
+bool ZNFE_IsItemDrawn(const ZNFE_BaseItem* item)
+{
+    if (item == nullptr || item->IsClosing())
+        return false;
+    for (const ZNFE_BaseItem* i = item; i != nullptr; i = i->GetParent()) {
+        const auto* menu = dynamic_cast<const ZNFE_BaseMenu*>(i);
+        if (menu != nullptr && !menu->IsMenuShown())
+            return false;
+    }
+    return true;
+}
+
 void ZNFE_MenuGraphic::Refresh()
 {
     for (std::unique_ptr<Picture>& p : m_Pictures) {
-        const bool hide = p->Item->IsClosing();
+        const bool hide = !ZNFE_IsItemDrawn(p->Item);
+        if (!hide && p->Hidden) {
+            // Shown again: everything was hidden, so it is all drawn anew from the item's look.
+            auto fresh = std::make_unique<Picture>();
+            fresh->Item = p->Item;
+            fresh->What = p->What;
+            p = std::move(fresh);
+        }
         if (hide && !p->Hidden) {
             for (auto& frame : p->Frames)
                 if (frame.second)
@@ -243,6 +262,10 @@ void ZNFE_MenuGraphic::Refresh()
             for (GraphicalInstanceHolder& piece : p->Pieces)
                 if (piece)
                     (void)piece->SetVisible(false); // as above
+            for (GraphicalInstanceHolder* held :
+                 {&p->Arrows[0], &p->Arrows[1], &p->ArrowShadows[0], &p->ArrowShadows[1], &p->Preview})
+                if (*held)
+                    (void)(*held)->SetVisible(false); // as above
         }
         p->Hidden = hide;
         if (hide)

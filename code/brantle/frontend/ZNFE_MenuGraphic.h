@@ -37,6 +37,10 @@ private:
 // (E_INVALIDARG); a file that is missing or unreadable leaves the resource's picture as it was.
 ZefResult ZNFE_LoadPictureFile(const GraphicalInstanceHolder& picture, const char* file);
 
+// Whether an item is drawn: not going, and no menu it sits in (itself included) hidden by the
+// pop-up service. A pop-up opened over another hides the one below, title and all.
+bool ZNFE_IsItemDrawn(const ZNFE_BaseItem* item);
+
 class ZNFE_MenuGraphic
 {
 public:
@@ -51,7 +55,8 @@ public:
     const ZNFE_TextMeasure* GetMeasure() const { return m_Measure.get(); }
     // Starts drawing an item (after its initialisation); an item of a kind with no look is passed.
     void Add(ZNFE_BaseItem* item);
-    // Brings every picture up to its item's look; a closing item's picture is hidden.
+    // Brings every picture up to its item's look; the picture of an item not drawn is hidden, and
+    // made anew when its menu is shown again.
     void Refresh();
     void Clear();
     size_t GetPictureCount() const { return m_Pictures.size(); }

@@ -7,11 +7,14 @@
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/data/world/GribPotContainer.h"
+#include "code/brantle/hud/GribLabelStack.h"
 #include "code/brantle/hud/HealthText3DEntity.h"
 #include "code/brantle/net/NetService.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/runtime/log/ZefLog.h"
 
+#include <algorithm>
 #include <cstdio>
 
 ZEF_IMPLEMENT_CLASS(GribHealthNameEntity, Entity)
@@ -54,6 +57,8 @@ ZefResult GribHealthNameEntity::HandleMessage(TaskMessage* message)
         Initialise();
         return S_OK;
     }
+    if (message->GetId() == kMsgCleanUp)
+        GribLabelStack::Get().Forget(m_Grib);
     if (ZNIsInterestMessage(message, m_BuffaloOn) || ZNIsInterestMessage(message, m_BuffaloOff))
         Recolour();
     return Entity::HandleMessage(message);
@@ -126,11 +131,22 @@ void GribHealthNameEntity::Reposition()
 
 void GribHealthNameEntity::UpdateVisibility()
 {
+    // The first label to see the hot seat's screen come or go says so for them all.
+    static bool sGivenWay = false;
+    const bool hotSeat = ZNDataIntOr("HotSeatTimeRemaining", 0) > 0;
+    if (hotSeat != sGivenWay) {
+        sGivenWay = hotSeat;
+        *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+            << (hotSeat ? "GribHealthNameEntity: the labels give way to the hot seat's screen\n"
+                        : "GribHealthNameEntity: the labels show again after the hot seat's screen\n");
+    }
     const TaskManager* tasks = ZefGetTaskManager();
     const bool clear = ZNDataIntOr("EFMV.Active", 0) == 0 && ZNDataIntOr("WeaponPanel.Open", 0) == 0 &&
                        !(tasks != nullptr && tasks->IsPaused() && !ZNIsNetworkStalled()) &&
                        !(m_Grib >= 0 && ZNDataIntOr("ActiveGribIndex", -1) == m_Grib) &&
-                       ZNDataIntOr("FCS.GameOver", 0) != 1;
+                       ZNDataIntOr("FCS.GameOver", 0) != 1 &&
+                       // The hot seat's screen names the next Grib over the scene: nothing covers it.
+                       !hotSeat;
     if (Text3DEntity* name = GetNameText())
         name->SetVisible(clear && m_Grib >= 0 && ZNDataIntOr("Grib.ShowName", 1) != 0);
     if (HealthText3DEntity* health = GetHealthText()) {
@@ -166,11 +182,56 @@ void GribHealthNameEntity::UpdateHealthText(uint32_t now)
     }
 }
 
+void GribHealthNameEntity::StackLabels()
+{
+    // The name and the health stand one above the other: the label is the box round the shown ones.
+    GribLabelBox box;
+    bool shown = false;
+    for (Text3DEntity* text : {static_cast<Text3DEntity*>(GetHealthText()), GetNameText()}) {
+        GribLabelBox b;
+        if (text == nullptr || !text->IsShown() || !text->GetScreenBox(&b.X, &b.Y, &b.HalfWidth, &b.HalfHeight))
+            continue;
+        if (shown) {
+            const float left = std::min(box.X - box.HalfWidth, b.X - b.HalfWidth);
+            const float right = std::max(box.X + box.HalfWidth, b.X + b.HalfWidth);
+            const float bottom = std::min(box.Y - box.HalfHeight, b.Y - b.HalfHeight);
+            const float top = std::max(box.Y + box.HalfHeight, b.Y + b.HalfHeight);
+            box = {(left + right) / 2.0f, (bottom + top) / 2.0f, (right - left) / 2.0f, (top - bottom) / 2.0f};
+        } else {
+            box = b;
+        }
+        shown = true;
+    }
+    GribLabelStack& stack = GribLabelStack::Get();
+    if (shown)
+        stack.Report(m_Grib, box);
+    else
+        stack.Forget(m_Grib);
+    const float raise = shown ? stack.RaiseOf(m_Grib) : 0.0f;
+    for (Text3DEntity* text : {static_cast<Text3DEntity*>(GetHealthText()), GetNameText()})
+        if (text != nullptr)
+            text->SetScreenRaise(raise);
+    // Said when the label leaves its place or comes back, not while it follows the others.
+    const bool raised = raise >= 1.0f;
+    if (raised != m_Raised) {
+        m_Raised = raised;
+        if (raised)
+            *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+                << "GribHealthNameEntity: the label of " << m_ShownName.c_str()
+                << " stands higher, clear of the labels below it\n";
+        else
+            *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+                << "GribHealthNameEntity: the label of " << m_ShownName.c_str() << " stands over its Grib again\n";
+    }
+}
+
 int32_t GribHealthNameEntity::Update(uint32_t timeMs)
 {
     if (m_Grib >= 0)
         Reposition();
     UpdateVisibility();
     UpdateHealthText(timeMs);
+    if (m_Grib >= 0)
+        StackLabels();
     return 0;
 }

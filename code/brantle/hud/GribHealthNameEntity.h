@@ -2,7 +2,8 @@
 // GribHealthNameEntity: the two labels over a Grib, its name and its health, in its team's
 // colours. The health counts down or up to the Grib's energy, shows the armour, vital and vampire
 // icons, and both labels hide whenever the scene should be clear (a cut-scene, the open weapon
-// panel, the pause, the active Grib itself, the end of the game) or the player switched them off.
+// panel, the pause, the active Grib itself, the hot seat's screen, the end of the game) or the
+// player switched them off; labels of Gribs standing close are stacked so none covers another.
 // Each Grib's graphic makes one by class GUID (GribLabel.h) as its own child.
 #include "code/brantle/grib/graphics/GribLabel.h"
 #include "engine/kernel/tasks/Entity.h"
@@ -34,6 +35,9 @@ private:
     void Reposition();
     void UpdateVisibility();
     void UpdateHealthText(uint32_t now);
+    // Tells the labels' stack where this label stands and takes the raise that keeps it clear of
+    // the labels of Gribs standing close.
+    void StackLabels();
 
     int32_t m_TargetHealth = 0;
     int32_t m_ShownHealth = 0;
@@ -44,4 +48,5 @@ private:
     int32_t m_Grib = -1;
     std::string m_ShownName;
     std::string m_ShownHealthText;
+    bool m_Raised = false;
 };

@@ -284,9 +284,19 @@ void Text3DEntity::StepCountdown(int32_t target, int32_t* value, uint32_t now)
         *value = int32_t(std::max<int64_t>(int64_t(*value) - whole, target));
 }
 
+// The screen camera's up axis in its own world, or plain up without one.
+static XVector3 Text3DScreenUp()
+{
+    XCamera* text = TextCamera();
+    if (text == nullptr)
+        return {0.0f, 1.0f, 0.0f};
+    const XMatrix4& view = text->GetViewMatrix();
+    return {view.At(0, 1), view.At(1, 1), view.At(2, 1)};
+}
+
 XVector3 Text3DEntity::TextPlace() const
 {
-    const XVector3 q = ProjectToTextCamera(m_WorldPosition);
+    const XVector3 q = ProjectToTextCamera(m_WorldPosition) + Text3DScreenUp() * m_ScreenRaise;
     const float k = m_Depth < 50.0f ? 0.05f : 1.0f;
     XCamera* text = TextCamera();
     if (text == nullptr)
@@ -313,9 +323,23 @@ void Text3DEntity::ApplyDepthTest()
         (void)m_Text->SetDepthTested(!ZNIsBlimpView());
 }
 
+bool Text3DEntity::GetScreenBox(float* x, float* y, float* halfWidth, float* halfHeight) const
+{
+    XCamera* text = TextCamera();
+    if (!m_Text || text == nullptr)
+        return false;
+    const XVector3 seen = Text3DAffine(text->GetViewMatrix(), ProjectToTextCamera(m_WorldPosition));
+    *x = seen.x;
+    *y = seen.y;
+    *halfWidth = 0.5f * std::fabs(m_Text->GetWidth());
+    *halfHeight = 0.5f * std::fabs(m_Text->GetHeight());
+    return true;
+}
+
 int32_t Text3DEntity::Update(uint32_t)
 {
-    const XVector3 plate = ProjectToTextCamera(m_WorldPosition);
+    const XVector3 raise = Text3DScreenUp() * m_ScreenRaise;
+    const XVector3 plate = ProjectToTextCamera(m_WorldPosition) + raise;
     for (const ZefPtr<XSpriteSetInstance>& backing : m_Backing)
         if (backing)
             (void)backing->SetPosition(plate.x, plate.y, plate.z, false); // a live instance takes it

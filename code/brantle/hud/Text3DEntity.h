@@ -11,6 +11,7 @@
 #include "engine/runtime/math/XVector3.h"
 #include "engine/runtime/object/ZefPtr.h"
 
+#include <cmath>
 #include <cstdint>
 
 class Text3DEntity : public Entity
@@ -44,6 +45,12 @@ public:
     // Where a label over the base point stands: 25 up, then 4 plus the scaled height along the
     // screen's up direction.
     XVector3 GetLabelPosition(const XVector3& base, float height);
+    // Where the text stands on the screen before any raise: its centre and half sizes in the screen
+    // camera's view (y up); false without a text or a screen camera.
+    bool GetScreenBox(float* x, float* y, float* halfWidth, float* halfHeight) const;
+    // Moves the text (and its plate) up the screen by that much, as the labels' stack asks.
+    void SetScreenRaise(float up) { m_ScreenRaise = std::isfinite(up) ? up : 0.0f; }
+    float GetScreenRaise() const { return m_ScreenRaise; }
     // Moves the value towards the target at "HUD.3DText.CountdownSpeed" units per millisecond
     // since the last step (whole units), stopping exactly on the target.
     void StepCountdown(int32_t target, int32_t* value, uint32_t now);
@@ -75,6 +82,7 @@ protected:
     uint32_t m_LastCountTime = 0;
     float m_BaseScale = 1.0f;
     float m_Depth = 0.0f;
+    float m_ScreenRaise = 0.0f;
 };
 
 // True while the current named camera is the blimp view (none without a camera director).

@@ -20,6 +20,7 @@ public:
     void SelectUtility(int32_t utility) override { Utilities.push_back(utility); }
     XVector3 GetGribPosition() override { return Position; }
     bool IsGraphReady() override { return GraphReady; }
+    int32_t GetTurnTimeLeftMs() override { return TurnLeftMs - Clock; }
     bool AddPathFailedBlockage(const XVector3& position) override
     {
         for (const XVector3& b : Blockages)
@@ -41,7 +42,13 @@ public:
     void Tick(AIPathAction* action, int32_t* now)
     {
         *now += 20;
-        if (Pending && !Stuck && !action->IsDone()) {
+        Clock += 20;
+        if (Pending && Wanders) {
+            // Paces to and fro across 60 units: never stalled, never there.
+            Position.x += Heading * Speed;
+            if (Position.x > 30.0f || Position.x < -30.0f)
+                Heading = -Heading;
+        } else if (Pending && !Stuck && !action->IsDone()) {
             const XVector3 d = Target - Position;
             const int32_t code = Codes.back();
             if (code == 2 && d.LengthSquared() > Speed * Speed) {
@@ -58,7 +65,11 @@ public:
 
     XVector3 Position = {0, 0, 0}, Target = {0, 0, 0};
     float Speed = 2.0f;
+    float Heading = 1.0f;
     int Detours = 0;
+    // The turn's time left when the clock was 0, and the clock (ms since).
+    int32_t TurnLeftMs = 600000, Clock = 0;
+    bool Wanders = false;
     bool Pending = false, Stuck = false, GraphReady = true, RepathWorks = true, CannotMove = false;
     std::vector<int32_t> Codes, Utilities;
     std::vector<XVector3> Blockages;
@@ -173,5 +184,44 @@ TEST(AIPathActionTest, FailuresWaitForTheGraphOrSkipTheMove)
     EXPECT_EQ(skip.GetMoveCount(), 1);
     EXPECT_EQ(skip.GetLastPoint().z, 100.0f);
     EXPECT_FALSE(skip.HasFailed());
+}
+
+// A walk that never stalls and never arrives still ends: it gets the turn's time less the reserve
+// its search kept for the shot, then the Grib stops there and may not walk again this turn.
+TEST(AIPathActionTest, AWalkEndsWithinItsAllowanceOfTheTurn)
+{
+    struct Case
+    {
+        const char* what;
+        int32_t turnLeftMs;
+        float reserve;
+        int32_t allowanceMs;
+    };
+    const Case cases[] = {
+        {"the turn less the reserve", 45000, 10.0f, 35000},
+        {"no reserve: the whole turn", 45000, -1.0f, 45000},
+        {"a reserve longer than the turn: none", 5000, 10.0f, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        SimulatedGrib grib;
+        grib.Wanders = true;
+        grib.TurnLeftMs = c.turnLeftMs;
+        AIPathAction walk;
+        walk.AddMove({1000, 0, 0}, kMoveWalkKeepTrying);
+        walk.SetTimeReserve(c.reserve);
+        int32_t now = 7000;
+        walk.IssueNextCommand(&grib, now);
+        ASSERT_TRUE(walk.HasDeadline());
+        EXPECT_EQ(walk.GetDeadline(), 7000 + c.allowanceMs);
+        for (int i = 0; i < 10000 && !walk.HasFailed(); ++i)
+            grib.Tick(&walk, &now);
+        ASSERT_TRUE(walk.HasFailed());
+        EXPECT_LE(now - 7000, c.allowanceMs + 20);
+        EXPECT_GT(now - 7000, c.allowanceMs);
+        EXPECT_EQ(walk.GetRepathCount(), 0);
+        EXPECT_TRUE(grib.CannotMove);
+        EXPECT_EQ(grib.Lines.back(), "     Out of time to walk, stopping here");
+    }
 }
 } // namespace

@@ -5,6 +5,7 @@
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameSounds.h"
+#include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
 #include "code/brantle/data/frontend/ZNFE_MenuDescription.h"
 #include "code/brantle/data/frontend/ZNFE_MenuStack.h"
 #include "code/brantle/data/setup/StringQueue.h"
@@ -256,6 +257,36 @@ TEST_F(FrontEndServiceTest, AMultiplayerSeedIsDrawnOnceAndKept)
     EXPECT_EQ(Int("ZNNET.GribpotEnabled"), 1);
     Send("ZNMsg.SetUpGame", "Multiplayer");
     EXPECT_EQ(Int("ZND.Level.Seed"), seed);
+}
+
+// The set-up page names the landscape its box shows: the level's own name, or its data name marked
+// as the landscape list marks it when it has none, and a random landscape before any was played.
+TEST_F(FrontEndServiceTest, TheSetUpNamesTheLandscapeItShows)
+{
+    Start();
+    AddValue("ZND.Level.PrettyName", "");
+    AddValue("FETXT.Level.Hills", "Rolling Hills");
+    AddValue("FETXT.Level.Random", "A random landscape");
+    AddRecord<ZNFE_LevelDetails>("Multi.Hills")->m_Frontend_Name = XString("FETXT.Level.Hills");
+    (void)AddRecord<ZNFE_LevelDetails>("Multi.Untitled");
+    AddRecord<ZNFE_LevelDetails>("Multi.Unworded")->m_Frontend_Name = XString("FETXT.Level.Nowhere");
+    AddValue("Multi.NotALevel", "");
+    struct ShownNameCase
+    {
+        const char* LastPlayed;
+        const char* Shown;
+    };
+    const ShownNameCase cases[] = {
+        {"Multi.Hills", "Rolling Hills"},       {"", "A random landscape"},
+        {"Multi.Untitled", ">Multi.Untitled<"}, {"Multi.Unworded", ">FETXT.Level.Nowhere<"},
+        {"Multi.Gone", ">Multi.Gone<"},         {"Multi.NotALevel", ">Multi.NotALevel<"},
+    };
+    for (const ShownNameCase& c : cases) {
+        ASSERT_EQ(ZNSetDataString("ZND.Level.LastPlayed", c.LastPlayed), S_OK);
+        Send("ZNMsg.SetUpGame", "Multiplayer");
+        EXPECT_EQ(Text("ZND.Level.Current"), c.LastPlayed);
+        EXPECT_EQ(Text("ZND.Level.PrettyName"), c.Shown) << c.LastPlayed;
+    }
 }
 
 TEST_F(FrontEndServiceTest, ANetworkHostKeepsItsTeamsAndAClientEmptiesThem)

@@ -12,6 +12,7 @@
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/FrontEndService.h"
 #include "code/brantle/frontend/ZNFE_MenuEntity.h"
+#include "code/brantle/frontend/ZNFE_MenuGraphic.h"
 
 #include <gtest/gtest.h>
 
@@ -330,6 +331,29 @@ TEST_F(MenuRoutingTest, MenuMessagesChangeHideAndKillByName)
     EXPECT_EQ(m_Noter->Count("ZNMsg.KillAllPopUp"), 1u);
     m_Menu->Shutdown();
     EXPECT_EQ(m_Noter->Count("ZNMsg.KillAllPopUp"), 1u);
+}
+
+// A pop-up under another is hidden whole: none of its items is drawn (its title would lie where the
+// top one's is) until it is shown again; an item going out is not drawn either.
+TEST_F(MenuRoutingTest, AHiddenMenuDrawsNoneOfItsItems)
+{
+    Build();
+    auto drawn = [this]() {
+        std::string names;
+        for (const auto& item : m_Factory.m_Items)
+            names += ZNFE_IsItemDrawn(item.get()) ? item->GetItemName() : std::string("-");
+        return (ZNFE_IsItemDrawn(m_Menu.get()) ? "Menu:" : "-:") + names;
+    };
+    EXPECT_EQ(drawn(), "Menu:ABOff");
+    FrontEndService::SetCurrentPopUpLayer(2);
+    EXPECT_EQ(Send("ZNMsg.HideMenu", "Menu"), 1);
+    EXPECT_EQ(drawn(), "-:---");
+    EXPECT_EQ(Send("ZNMsg.ShowMenu", "Menu"), 1);
+    EXPECT_EQ(drawn(), "Menu:ABOff");
+    FrontEndService::SetCurrentPopUpLayer(0);
+    EXPECT_EQ(Send("ZNMsg.RemoveItem", "B"), 0);
+    EXPECT_FALSE(ZNFE_IsItemDrawn(m_Factory.m_Items[1].get()));
+    EXPECT_FALSE(ZNFE_IsItemDrawn(nullptr));
 }
 
 TEST_F(MenuRoutingTest, AddedItemsComeFromDescriptorValues)

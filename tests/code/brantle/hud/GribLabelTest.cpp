@@ -123,6 +123,7 @@ const GribLabelShowCase kGribLabelShowCases[] = {
     {"CutScene", "EFMV.Active", 1, false, false},
     {"WeaponPanelOpen", "WeaponPanel.Open", 1, false, false},
     {"GameOver", "FCS.GameOver", 1, false, false},
+    {"HotSeatScreen", "HotSeatTimeRemaining", 3000, false, false},
 };
 INSTANTIATE_TEST_SUITE_P(Cases, GribLabelShows, ::testing::ValuesIn(kGribLabelShowCases),
                          [](const auto& info) { return std::string(info.param.Name); });

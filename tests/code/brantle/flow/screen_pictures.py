@@ -1,0 +1,40 @@
+"""Pictures of the game's window for the drive tests that look at what it draws: a part of the window
+as a Pillow image, taken again until it stops changing (the game has drawn what it settled on).
+
+Needs ImageMagick's import and Pillow (see game_under_x.py).
+"""
+import os
+import subprocess
+
+
+def photograph(game, folder, name, box):
+    """The box (left, top, right, bottom) of the game's window as a Pillow image."""
+    from PIL import Image
+    path = os.path.join(folder, name + ".ppm")
+    subprocess.run(["import", "-window", game.window(), path], check=True, timeout=60)
+    with Image.open(path) as image:
+        return image.convert("RGB").crop(box)
+
+
+def changed_share(first, second, most=40):
+    """The share of pixels of two pictures of one size whose channels differ by more than most."""
+    a = first.getdata()
+    b = second.getdata()
+    changed = sum(1 for p, q in zip(a, b) if max(abs(x - y) for x, y in zip(p, q)) > most)
+    return changed / float(len(a))
+
+
+def settled(game, folder, name, box, unlike=None, ready=None, tries=60):
+    """The box once two pictures in a row look alike (and, with unlike, once it no longer looks
+    like that picture; with ready, once ready says yes to it); None when it never settles within
+    the tries."""
+    last = None
+    for attempt in range(tries):
+        if game.process.poll() is not None:
+            return None
+        shot = photograph(game, folder, "%s-%d" % (name, attempt), box)
+        if last is not None and changed_share(last, shot) < 0.005:
+            if (unlike is None or changed_share(unlike, shot) > 0.02) and (ready is None or ready(shot)):
+                return shot
+        last = shot
+    return None
