@@ -151,10 +151,10 @@ ZefResult GameStartMsg::Execute(Player*)
     return S_OK;
 }
 
-ZefResult GameStateValidationMsg::Execute(Player*)
+ZefResult GameStateValidationMsg::Execute(Player* sender)
 {
     if (NetService* net = NetService::GetInstance())
-        net->QueueValidation(this); // the queue takes its own reference
+        net->QueueValidation(this, sender); // the queue takes its own reference
     return S_OK;
 }
 

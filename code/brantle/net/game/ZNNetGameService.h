@@ -12,6 +12,13 @@
 //   ConnectToHost -> WaitForServer -> OpenSimulationChannel -> WaitForBegin
 //     -> UpdateWaitingConnections (start of the game) -> WaitForLoads -> InGame
 //   abort / "Net.Close" -> ShutDown (both link ends dead) -> "Net.ShutdownComplete"
+//
+// At every turn end ("Net.DisableAllInput", through the spectator switch) each machine builds its
+// turn-end record, sends it to all and compares it with every peer's record of the same turn end,
+// whichever comes first: the link keeps each peer's records in order, so a peer's k-th record
+// belongs to the k-th turn end since the game was loaded. A difference, or a peer whose record is
+// missing kTurnEndsBeforeMissing turn ends later, replays the round with the reason on every
+// machine. A peer's records waiting for this machine's turn ends are bounded.
 #include "code/brantle/net/NetService.h"
 #include "code/brantle/net/messages/GameStateValidationMsg.h"
 #include "code/brantle/net/records/Player.h"
@@ -22,6 +29,7 @@
 #include "engine/runtime/object/ZefPtr.h"
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -43,6 +51,11 @@ public:
     static constexpr const char* kLobbyPlayerListName = "GS.PlayerList";
     static constexpr const char* kGroupName = "game";
     static constexpr const char* kSimChannelName = "sim-topic";
+    // A peer's turn-end records that may wait for this machine's turn ends: a following machine
+    // is seconds behind, never this many turns.
+    static constexpr size_t kMaxQueuedValidations = 8;
+    // A connected peer whose record of a turn end has not come this many turn ends later has lost it.
+    static constexpr uint32_t kTurnEndsBeforeMissing = 2;
 
     ZNNetGameService();
     ~ZNNetGameService() override;
@@ -69,11 +82,11 @@ public:
     // host's start that this service makes itself.
     bool TeamsMatchPlayers() const;
     void SetLeadTime(int32_t time) override;
-    void QueueValidation(GameStateValidationMsg* message) override;
+    void QueueValidation(GameStateValidationMsg* message, Player* sender) override;
     void PlayerGone(uint32_t index) override;
     void ReplayRound(const char* reason) override;
     void ReplayRoundBecause(const char* reason, const char* logText);
-    void ProcessDisableNetInputMessage();
+    void ProcessDisableNetInputMessage() override;
     void AbortGame(const char* reason);
     void AddPlayer(Player* player);
 
@@ -88,7 +101,10 @@ public:
     // The game was aborted (it then only shuts down).
     bool IsAborted() const { return m_AbortDone; }
     bool HasMoreThanOneAlliance() const { return m_MoreThanOneAlliance; }
-    size_t GetValidationCount() const { return m_Validations.size(); }
+    // The peers' turn-end records waiting for this machine's turn ends, all peers together.
+    size_t GetValidationCount() const;
+    // The turn ends this machine has passed since the game was loaded.
+    uint32_t GetTurnEndCount() const { return m_TurnEnds; }
     static const char* GetVersionLine();
 
 private:
@@ -107,7 +123,7 @@ private:
     void EnableAllInput(bool enable, const char* logLine);
     void Post(const char* name);
     void PostText(const char* name, const char* text);
-    void DropValidations() { m_Validations.clear(); }
+    void DropValidations();
     void StallThrottle(bool stalled);
     void StartGame();
     void ProcessTurnStarted();
@@ -116,7 +132,11 @@ private:
     void ProcessEndOfGame();
     void ProcessClose();
     void ProcessBeginGame();
-    void ExamineTurnEndValidation();
+    struct PeerTurnEnds;
+    PeerTurnEnds* FindPeerTurnEnds(Player* peer, bool make);
+    void CompareTurnEnds();
+    bool ComparePeerRecord(uint32_t turn, const GameStateValidationMsg& ours, const GameStateValidationMsg& theirs,
+                           const Player& peer);
     void SendTimeSync(int32_t dispatchTime);
     void InGameTimeSyncs();
 
@@ -146,6 +166,19 @@ private:
     bool m_ShutdownPosted = false;
     int32_t m_TimeSyncCountdown = 0;
     ZefPtr<NetThrottle> m_Throttle;
-    std::vector<ZefPtr<GameStateValidationMsg>> m_Validations;
+    // The turn ends: this machine's records still to be compared (the first is of turn
+    // m_FirstOwnTurnEnd + 1), and each peer's records in arrival order.
+    struct PeerTurnEnds
+    {
+        ZefPtr<Player> Peer;
+        uint32_t Compared = 0;
+        std::deque<ZefPtr<GameStateValidationMsg>> Received;
+        bool Lost = false; // a record was refused: the queue was full
+    };
+    bool m_TakingTurnEnds = false; // from the start of a game to its end, abort or replay
+    uint32_t m_TurnEnds = 0;
+    uint32_t m_FirstOwnTurnEnd = 0;
+    std::deque<ZefPtr<GameStateValidationMsg>> m_OwnTurnEnds;
+    std::vector<PeerTurnEnds> m_PeerTurnEnds;
     MessageInterestHolder m_Interests[11];
 };
