@@ -955,6 +955,12 @@ void ZNNetGameService::ProcessGameLoaded()
     }
     m_MoreThanOneAlliance = ComputeMoreThanOneAlliance(nullptr);
     m_GameRunning = true;
+    // A game loaded without a start through the connection states (a replayed round) counts its
+    // turn ends from here.
+    if (!m_TakingTurnEnds) {
+        DropValidations();
+        m_TakingTurnEnds = true;
+    }
     SetLeadTime(0);
     m_TimeSyncCountdown = 0;
     // Every machine counts logic time from here.
