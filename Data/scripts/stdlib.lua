@@ -206,6 +206,9 @@ function lib_EndTurn()
         return
     end
     lib_state = "ending"
+    -- The player's control ends: from here the people watch, and in a network game every machine
+    -- makes its turn-end record now, at the same logical time, and compares it with the others'.
+    SendMessage("Net.DisableAllInput")
     SendMessage("Timer.EndTurn")
     SendMessage("Weapon.Delete")
     SendMessage("GameLogic.EndTurn")

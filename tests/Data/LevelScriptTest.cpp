@@ -51,6 +51,7 @@ const char* const kRuleMessages[] = {"GribManager.Reinitialise",
                                      "AI.PerformDefaultAITurn",
                                      "Timer.StartHotSeatTimer",
                                      "Timer.StartTurn",
+                                     "Net.DisableAllInput",
                                      "Timer.EndTurn",
                                      "Weapon.Delete",
                                      "GameLogic.EndTurn",
@@ -204,7 +205,7 @@ protected:
         EXPECT_EQ(Event("Timer.HotSeatTimedOut"), "Timer.StartTurn;");
         Event("Weapon.Fired");
         EXPECT_EQ(Event("Timer.RetreatTimedOut"),
-                  "Timer.EndTurn;Weapon.Delete;GameLogic.EndTurn;Timer.StartPostActivity;");
+                  "Net.DisableAllInput;Timer.EndTurn;Weapon.Delete;GameLogic.EndTurn;Timer.StartPostActivity;");
     }
 
     XDataResourceManager* m_Data = nullptr;
@@ -268,7 +269,7 @@ TEST_F(StandardLevelScript, ATurnWaitsUntilNothingMovesAndTheNextOneFollows)
     // The shot's payload is still flying when the retreat time is up.
     SetInt("ObjectCount.Active", 1);
     Event("Weapon.Fired");
-    EXPECT_EQ(Event("Timer.RetreatTimedOut"), "Timer.EndTurn;Weapon.Delete;GameLogic.EndTurn;");
+    EXPECT_EQ(Event("Timer.RetreatTimedOut"), "Net.DisableAllInput;Timer.EndTurn;Weapon.Delete;GameLogic.EndTurn;");
     SetInt("ObjectCount.Active", 0);
     EXPECT_EQ(Event("GameLogic.NoActivity"), "Timer.StartPostActivity;");
     // Damage sends Gribs flying; when they rest the turn ends and, with both sides standing, the
@@ -291,7 +292,7 @@ TEST_F(StandardLevelScript, ATurnThatRunsOutPutsTheWeaponAwayAndWaitsForItToGo)
     Start();
     EXPECT_EQ(Event("Timer.HotSeatTimedOut"), "Timer.StartTurn;");
     SetInt("ObjectCount.Active", 1);
-    EXPECT_EQ(Event("Timer.TurnTimedOut"), "Timer.EndTurn;Weapon.Delete;GameLogic.EndTurn;");
+    EXPECT_EQ(Event("Timer.TurnTimedOut"), "Net.DisableAllInput;Timer.EndTurn;Weapon.Delete;GameLogic.EndTurn;");
     SetInt("ObjectCount.Active", 0);
     EXPECT_EQ(Event("GameLogic.NoActivity"), "Timer.StartPostActivity;");
 }

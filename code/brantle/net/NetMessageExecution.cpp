@@ -260,12 +260,9 @@ ZefResult GameStartMsg::Execute(Player* sender)
 
 ZefResult GameStateValidationMsg::Execute(Player* sender)
 {
-    NetService* net = NetService::GetInstance();
-    if (net == nullptr)
-        return S_OK;
-    if (!net->IsPlayerInTurn(sender))
-        return ExecRefuse(this, sender, "a turn-end record from a player not in turn");
-    net->QueueValidation(this); // the queue takes its own reference
+    // Every machine sends its record at every turn end; the service pairs it with its own.
+    if (NetService* net = NetService::GetInstance())
+        net->QueueValidation(this, sender); // the queue takes its own reference
     return S_OK;
 }
 

@@ -35,13 +35,21 @@ public:
     virtual Player* GetCurrentTeamPlayer() { return nullptr; }
 
     // What messages received from other machines ask of the service (nothing here):
-    // the leader's time (or a mark) for the throttle, a turn-end record to compare when this
-    // machine reaches its time, a player gone by its place in the player list (a peer's index,
-    // checked by the service), the round replayed for the reason's text id.
+    // the leader's time (or a mark) for the throttle, a peer's turn-end record to compare with
+    // this machine's record of the same turn end (sender: the player whose machine sent it), a
+    // player gone by its place in the player list (a peer's index, checked by the service), the
+    // round replayed for the reason's text id.
     virtual void SetLeadTime(int32_t time) { (void)time; }
-    virtual void QueueValidation(GameStateValidationMsg* message) { (void)message; }
+    virtual void QueueValidation(GameStateValidationMsg* message, Player* sender)
+    {
+        (void)message;
+        (void)sender;
+    }
     virtual void PlayerGone(uint32_t index) { (void)index; }
     virtual void ReplayRound(const char* reason) { (void)reason; }
+    // The end of a turn ("Net.DisableAllInput", through the spectator switch): input stops and
+    // the turn-end records are made and compared.
+    virtual void ProcessDisableNetInputMessage() {}
 
     // Who a peer is, asked by its messages before they run (Execute): the sender is the player
     // whose channel the link relayed the packet from. A stand-in service answers no to each.

@@ -691,15 +691,58 @@ void ZNNetGameService::SetLeadTime(int32_t time)
         m_Throttle->SetLeadTime(time);
 }
 
-void ZNNetGameService::QueueValidation(GameStateValidationMsg* message)
+void ZNNetGameService::QueueValidation(GameStateValidationMsg* message, Player* sender)
 {
-    if (message == nullptr)
+    // Between games, and from no known machine, a record belongs to no turn end of ours. A peer
+    // that loaded sooner may send its first record while this machine still loads: it is kept.
+    if (message == nullptr || sender == nullptr || sender->m_Local || !m_TakingTurnEnds || m_Ending)
         return;
-    if (m_Validations.size() >= kValidationLimit) {
-        ZN_NET_LOG("NetService : too many turn-end records waiting; one dropped");
+    PeerTurnEnds* peer = FindPeerTurnEnds(sender, true);
+    if (peer == nullptr || peer->Lost)
+        return;
+    if (peer->Received.size() >= kMaxQueuedValidations) {
+        // A peer this far ahead is not following the game: its record goes, and the turn end
+        // that needed it finds it missing.
+        peer->Lost = true;
+        NetGameInfo(std::string("NetService : turn-end records from ") + sender->m_Nick.GetText() +
+                    " refused: more than " + std::to_string(kMaxQueuedValidations) + " wait for this machine\n");
         return;
     }
-    m_Validations.emplace_back(message);
+    peer->Received.emplace_back(message);
+    CompareTurnEnds();
+}
+
+size_t ZNNetGameService::GetValidationCount() const
+{
+    size_t count = 0;
+    for (const PeerTurnEnds& peer : m_PeerTurnEnds)
+        count += peer.Received.size();
+    return count;
+}
+
+void ZNNetGameService::DropValidations()
+{
+    m_TakingTurnEnds = false;
+    m_TurnEnds = 0;
+    m_FirstOwnTurnEnd = 0;
+    m_OwnTurnEnds.clear();
+    m_PeerTurnEnds.clear();
+}
+
+ZNNetGameService::PeerTurnEnds* ZNNetGameService::FindPeerTurnEnds(Player* peer, bool make)
+{
+    for (PeerTurnEnds& known : m_PeerTurnEnds)
+        if (known.Peer.Get() == peer)
+            return &known;
+    if (!make)
+        return nullptr;
+    PeerTurnEnds added;
+    added.Peer = ZefPtr<Player>(peer);
+    // A peer first heard of now has sent nothing for the turn ends this machine has passed
+    // while it could not be told from the others; it starts at the oldest record still kept.
+    added.Compared = m_FirstOwnTurnEnd;
+    m_PeerTurnEnds.push_back(std::move(added));
+    return &m_PeerTurnEnds.back();
 }
 
 void ZNNetGameService::SendTimeSync(int32_t dispatchTime)
@@ -836,6 +879,10 @@ void ZNNetGameService::UpdateWaitingConnections()
 
 void ZNNetGameService::StartGame()
 {
+    // Turn ends are counted from here on every machine.
+    DropValidations();
+    m_TakingTurnEnds = true;
+    m_Ending = false; // the end of the last game of this lobby is behind
     Post("Net.ConnectOkay");
     if (m_HostPlayer && m_HostPlayer->m_Local) {
         Post("GS.PushTeamsToAll");
@@ -885,7 +932,6 @@ void ZNNetGameService::WaitForLoads()
         m_Throttle->SetActive(true);
     m_MoreThanOneAlliance = ComputeMoreThanOneAlliance(nullptr);
     m_GameRunning = true;
-    DropValidations();
     m_StateStep = &ZNNetGameService::InGame;
 }
 
@@ -983,6 +1029,12 @@ void ZNNetGameService::ProcessGameLoaded()
     }
     m_MoreThanOneAlliance = ComputeMoreThanOneAlliance(nullptr);
     m_GameRunning = true;
+    // A game loaded without a start through the connection states (a replayed round) counts its
+    // turn ends from here.
+    if (!m_TakingTurnEnds) {
+        DropValidations();
+        m_TakingTurnEnds = true;
+    }
     SetLeadTime(0);
     m_TimeSyncCountdown = 0;
     // Every machine counts logic time from here.
@@ -1004,8 +1056,8 @@ void ZNNetGameService::ProcessTurnStarted()
     EnableAllInput(true, "NetService::ProcessTurnStartedMessage -> EnableAllInput(true)");
     if (player->m_SurrenderNextTurn) {
         player->m_SurrenderNextTurn = false;
+        // The gone player's machine sends no more records; the others' still pair with ours.
         m_CurrentPlayerSurrendered = true;
-        DropValidations();
         Post("Team.Surrender");
         XMessageRelayService* relay = XMessageRelayService::Get();
         const int32_t id = ZNFindMessageId("GameLogic.EndTurn.Immediate");
@@ -1038,6 +1090,7 @@ void ZNNetGameService::ProcessEndOfGame()
     StallThrottle(false);
     m_Ending = true;
     m_GameRunning = false;
+    DropValidations();
     for (uint32_t i = m_Players ? m_Players->GetCount() : 0; i-- > 0;)
         m_Players->m_Players[i]->m_GameLoaded = false;
     m_StateStep = &ZNNetGameService::ConnectToHost;
@@ -1061,53 +1114,111 @@ void ZNNetGameService::ProcessDisableNetInputMessage()
 {
     ZN_NET_LOG("NetService::ProcessDisableNetInputMessage");
     if (InputTranslationService* input = InputTranslationService::GetInstance())
-        input->SetOverride(2, "NetworkSpectator");
+        input->SetOverride(InputTranslationService::kSlotNetworkSpectator, "NetworkSpectator");
+    if (ZNIsNetworkLogOn())
+        NetGameInfo("NET[" + std::to_string(NetGameCurrentTime()) +
+                    "] NetService::ProcessDisableNetInputMessage, NetSpectatorInput enabled\n");
     SetRecording(false);
-    Player* player = GetCurrentTeamPlayer();
+    const Player* player = GetCurrentTeamPlayer();
     if (!m_GameRunning || m_Ending || player == nullptr)
         return;
     ZN_NET_LOG_INT("NetService : doing end of turn validation message at time ", NetGameCurrentTime(), true);
-    if (m_CurrentPlayerSurrendered || !player->m_Local) {
-        ExamineTurnEndValidation();
-        return;
-    }
-    ZefPtr<GameStateValidationMsg> validation(
+    // Every machine makes its record, the one whose team played and the ones that watched, so a
+    // difference is found on both sides and a watcher that drifted is caught as well.
+    ZefPtr<GameStateValidationMsg> record(
         static_cast<GameStateValidationMsg*>(GameStateValidationMsg::sClass.CreateInstance()));
-    validation->Initialise(SOV_DISABLE_NET_INPUT_MESSAGE);
+    if (!record)
+        return;
+    record->Initialise(SOV_DISABLE_NET_INPUT_MESSAGE);
+    ++m_TurnEnds;
+    XString text;
+    record->ToText(&text);
+    NetGameInfo("Turn-end record of turn " + std::to_string(m_TurnEnds) + ": " + text.GetText() + "\n");
     ZN_NET_LOG("SOV_DISABLE_NET_INPUT_MESSAGE GameStateValidationMessage");
-    (void)SendToAllPlayers(validation.Get());
+    m_CurrentPlayerSurrendered = false;
+    m_OwnTurnEnds.push_back(record);
+    (void)SendToAllPlayers(record.Get());
+    // Every connected peer owes a record of this turn end.
+    for (uint32_t i = 0; m_Players && i < m_Players->GetCount(); ++i) {
+        Player* peer = m_Players->m_Players[i];
+        if (peer != nullptr && !peer->m_Local && NetGameChannelIs(NetGameChannelOf(peer), XOnlineObject::kStateOpen))
+            (void)FindPeerTurnEnds(peer, true);
+    }
+    CompareTurnEnds();
 }
 
-void ZNNetGameService::ExamineTurnEndValidation()
+void ZNNetGameService::CompareTurnEnds()
 {
-    const int32_t now = NetGameCurrentTime();
+    ZefPtr<ZNNetGameService> keep(this); // a replay posts messages
     char text[160];
-    if (m_Validations.empty()) {
-        if (m_CurrentPlayerSurrendered) {
-            m_CurrentPlayerSurrendered = false;
-            ZN_NET_LOG("NetService : current player had surrendered, and the end of turn validation didn't arrive - "
-                       "continuing as normal");
+    for (size_t i = 0; i < m_PeerTurnEnds.size(); ++i) {
+        PeerTurnEnds& peer = m_PeerTurnEnds[i];
+        // A peer that left owes nothing more; its teams surrender.
+        if (!NetGameChannelIs(NetGameChannelOf(peer.Peer.Get()), XOnlineObject::kStateOpen)) {
+            m_PeerTurnEnds.erase(m_PeerTurnEnds.begin() + std::ptrdiff_t(i--));
+            continue;
+        }
+        while (!peer.Received.empty() && peer.Compared < m_TurnEnds) {
+            ZefPtr<GameStateValidationMsg> theirs = peer.Received.front();
+            peer.Received.pop_front();
+            const uint32_t turn = ++peer.Compared;
+            const GameStateValidationMsg& ours = *m_OwnTurnEnds[turn - 1 - m_FirstOwnTurnEnd];
+            if (!ComparePeerRecord(turn, ours, *theirs, *peer.Peer))
+                return; // the round is replayed: nothing is left to compare
+        }
+        const bool missing = peer.Lost ? peer.Received.empty() && peer.Compared < m_TurnEnds
+                                       : m_TurnEnds > peer.Compared + kTurnEndsBeforeMissing;
+        if (missing) {
+            NetGameInfo("Turn-end record of turn " + std::to_string(peer.Compared + 1) + " missing from " +
+                        peer.Peer->m_Nick.GetText() + "\n");
+            ZNFormatString(text, sizeof text, "NetService : Game Aborting: Expected turn validation missing. Time: %d",
+                           NetGameCurrentTime());
+            ReplayRoundBecause("Net.Error.MissingTurnEndVal", text);
             return;
         }
-        ZNFormatString(text, sizeof text, "NetService : Game Aborting: Expected turn validation missing. Time: %d",
-                       now);
-        ReplayRoundBecause("Net.Error.MissingTurnEndVal", text);
-        return;
     }
-    m_CurrentPlayerSurrendered = false;
-    ZefPtr<GameStateValidationMsg> received = m_Validations.front();
-    m_Validations.erase(m_Validations.begin());
-    if (int32_t(received->m_DispatchTime) != now) {
+    // This machine's records are kept until every connected peer's record of that turn end came.
+    uint32_t oldestNeeded = m_TurnEnds;
+    for (const PeerTurnEnds& peer : m_PeerTurnEnds)
+        oldestNeeded = std::min(oldestNeeded, peer.Compared);
+    while (m_FirstOwnTurnEnd < oldestNeeded && !m_OwnTurnEnds.empty()) {
+        m_OwnTurnEnds.pop_front();
+        ++m_FirstOwnTurnEnd;
+    }
+}
+
+bool ZNNetGameService::ComparePeerRecord(uint32_t turn, const GameStateValidationMsg& ours,
+                                         const GameStateValidationMsg& theirs, const Player& peer)
+{
+    const std::string nick = peer.m_Nick.GetText();
+    TurnEndDifference difference;
+    if (!ours.FindDifference(theirs, &difference)) {
+        NetGameInfo("Turn-end records agree at turn " + std::to_string(turn) + " with " + nick + "\n");
+        return true;
+    }
+    const std::string line = "Turn-end records differ at turn " + std::to_string(turn) + " with " + nick + ": field " +
+                             difference.Field + " is " + difference.Ours + " here and " + difference.Theirs + " there";
+    XString oursText;
+    XString theirsText;
+    ours.ToText(&oursText);
+    theirs.ToText(&theirsText);
+    NetGameInfo(line + "\n");
+    NetGameInfo("Turn-end record of turn " + std::to_string(turn) + " here: " + oursText.GetText() + "\n");
+    NetGameInfo("Turn-end record of turn " + std::to_string(turn) + " from " + nick + ": " + theirsText.GetText() +
+                "\n");
+    ZN_NET_LOG(line.c_str());
+    char text[160];
+    if (difference.Field == "DispatchTime") {
         ZNFormatString(text, sizeof text,
-                       "NetService : Game Aborting: Turn validation mis-match. Local Time: %d Lead Time %d", now,
-                       int32_t(received->m_DispatchTime));
+                       "NetService : Game Aborting: Turn validation mis-match. Local Time: %d Lead Time %d",
+                       int32_t(ours.m_DispatchTime), int32_t(theirs.m_DispatchTime));
         ReplayRoundBecause("Net.Error.InvalidValTimestamp", text);
-        return;
-    }
-    if (!received->ValidateNow(SOV_DISABLE_NET_INPUT_MESSAGE)) {
-        ZNFormatString(text, sizeof text, "NetService : Game Aborting: Turn validation failed. Time: %d", now);
+    } else {
+        ZNFormatString(text, sizeof text, "NetService : Game Aborting: Turn validation failed. Time: %d",
+                       int32_t(ours.m_DispatchTime));
         ReplayRoundBecause("Net.Error.TurnEndValFailed", text);
     }
+    return false;
 }
 
 void ZNNetGameService::ReplayRoundBecause(const char* reason, const char* logText)
@@ -1128,6 +1239,7 @@ void ZNNetGameService::ReplayRound(const char* reason)
     EnableAllInput(true, "NetService::ReplayRound -> EnableAllInput(true)");
     StallThrottle(false);
     m_GameRunning = false;
+    DropValidations();
     SetLeadTime(NetThrottle::kNoLead);
     PostText("FE.QueueError", reason);
     Post("GameLogic.ReplayRound");

@@ -16,6 +16,13 @@
 //   ConnectToHost -> WaitForServer -> OpenSimulationChannel -> WaitForBegin
 //     -> UpdateWaitingConnections (start of the game) -> WaitForLoads -> InGame
 //   abort / "Net.Close" -> ShutDown (both link ends dead) -> "Net.ShutdownComplete"
+//
+// At every turn end ("Net.DisableAllInput", through the spectator switch) each machine builds its
+// turn-end record, sends it to all and compares it with every peer's record of the same turn end,
+// whichever comes first: the link keeps each peer's records in order, so a peer's k-th record
+// belongs to the k-th turn end since the game was loaded. A difference, or a peer whose record is
+// missing kTurnEndsBeforeMissing turn ends later, replays the round with the reason on every
+// machine. A peer's records waiting for this machine's turn ends are bounded.
 #include "code/brantle/net/NetService.h"
 #include "code/brantle/net/messages/GameStateValidationMsg.h"
 #include "code/brantle/net/records/Player.h"
@@ -26,6 +33,7 @@
 #include "engine/runtime/object/ZefPtr.h"
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -47,13 +55,16 @@ public:
     static constexpr uint32_t kPacketsPerPass = 8192;
     static constexpr uint32_t kPeerRefusalLimit = 32;
     static constexpr uint32_t kRefusalForgiveMs = 100;
-    // Most turn-end records waiting at once (one a turn is sent).
-    static constexpr size_t kValidationLimit = 16;
     // The lobby's players: no bank holds it, the lobby publishes the value (a PlayerList) before
     // it asks for the service; without it the service has no players.
     static constexpr const char* kLobbyPlayerListName = "GS.PlayerList";
     static constexpr const char* kGroupName = "game";
     static constexpr const char* kSimChannelName = "sim-topic";
+    // A peer's turn-end records that may wait for this machine's turn ends: a following machine
+    // is seconds behind, never this many turns.
+    static constexpr size_t kMaxQueuedValidations = 8;
+    // A connected peer whose record of a turn end has not come this many turn ends later has lost it.
+    static constexpr uint32_t kTurnEndsBeforeMissing = 2;
 
     ZNNetGameService();
     ~ZNNetGameService() override;
@@ -80,7 +91,7 @@ public:
     // host's start that this service makes itself.
     bool TeamsMatchPlayers() const;
     void SetLeadTime(int32_t time) override;
-    void QueueValidation(GameStateValidationMsg* message) override;
+    void QueueValidation(GameStateValidationMsg* message, Player* sender) override;
     void PlayerGone(uint32_t index) override;
     void ReplayRound(const char* reason) override;
     bool IsHostPlayer(const Player* player) override;
@@ -91,7 +102,7 @@ public:
     // Packets refused since the service started, for tests and the debug pages.
     uint32_t GetRefusedCount() const { return m_Refused; }
     void ReplayRoundBecause(const char* reason, const char* logText);
-    void ProcessDisableNetInputMessage();
+    void ProcessDisableNetInputMessage() override;
     void AbortGame(const char* reason);
     void AddPlayer(Player* player);
 
@@ -106,7 +117,10 @@ public:
     // The game was aborted (it then only shuts down).
     bool IsAborted() const { return m_AbortDone; }
     bool HasMoreThanOneAlliance() const { return m_MoreThanOneAlliance; }
-    size_t GetValidationCount() const { return m_Validations.size(); }
+    // The peers' turn-end records waiting for this machine's turn ends, all peers together.
+    size_t GetValidationCount() const;
+    // The turn ends this machine has passed since the game was loaded.
+    uint32_t GetTurnEndCount() const { return m_TurnEnds; }
     static const char* GetVersionLine();
 
 private:
@@ -128,7 +142,7 @@ private:
     void EnableAllInput(bool enable, const char* logLine);
     void Post(const char* name);
     void PostText(const char* name, const char* text);
-    void DropValidations() { m_Validations.clear(); }
+    void DropValidations();
     void StallThrottle(bool stalled);
     void StartGame();
     void ProcessTurnStarted();
@@ -137,7 +151,11 @@ private:
     void ProcessEndOfGame();
     void ProcessClose();
     void ProcessBeginGame();
-    void ExamineTurnEndValidation();
+    struct PeerTurnEnds;
+    PeerTurnEnds* FindPeerTurnEnds(Player* peer, bool make);
+    void CompareTurnEnds();
+    bool ComparePeerRecord(uint32_t turn, const GameStateValidationMsg& ours, const GameStateValidationMsg& theirs,
+                           const Player& peer);
     void SendTimeSync(int32_t dispatchTime);
     void InGameTimeSyncs();
 
@@ -167,7 +185,6 @@ private:
     bool m_ShutdownPosted = false;
     int32_t m_TimeSyncCountdown = 0;
     ZefPtr<NetThrottle> m_Throttle;
-    std::vector<ZefPtr<GameStateValidationMsg>> m_Validations;
     // What each peer ran up: refusals not yet forgiven, and whether it is cut off.
     struct PeerStanding
     {
@@ -178,5 +195,19 @@ private:
     };
     std::vector<PeerStanding> m_Standings;
     uint32_t m_Refused = 0;
+    // The turn ends: this machine's records still to be compared (the first is of turn
+    // m_FirstOwnTurnEnd + 1), and each peer's records in arrival order.
+    struct PeerTurnEnds
+    {
+        ZefPtr<Player> Peer;
+        uint32_t Compared = 0;
+        std::deque<ZefPtr<GameStateValidationMsg>> Received;
+        bool Lost = false; // a record was refused: the queue was full
+    };
+    bool m_TakingTurnEnds = false; // from the start of a game to its end, abort or replay
+    uint32_t m_TurnEnds = 0;
+    uint32_t m_FirstOwnTurnEnd = 0;
+    std::deque<ZefPtr<GameStateValidationMsg>> m_OwnTurnEnds;
+    std::vector<PeerTurnEnds> m_PeerTurnEnds;
     MessageInterestHolder m_Interests[11];
 };

@@ -13,9 +13,11 @@
 #include "engine/runtime/math/XMatrix4.h"
 #include "engine/runtime/math/ZefRandom.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 ZN_IMPLEMENT_RECORD(GribDataChecksums, XContainer, ZN_GRIB_DATA_CHECKSUMS_FIELDS)
 ZN_IMPLEMENT_RECORD(GameStateValidationMsg, ClientMsg, ZN_GAME_STATE_VALIDATION_MSG_FIELDS)
@@ -422,4 +424,127 @@ void GameStateValidationMsg::ToText(XString* text) const
         if (const GribDataChecksums* check = m_GribCheck[i])
             check->AppendText(text);
     }
+}
+
+namespace {
+
+// Collects the first difference of a walk over two records.
+class DifferenceFinder
+{
+public:
+    explicit DifferenceFinder(TurnEndDifference* difference) : m_Difference(difference) {}
+    bool Found() const { return m_Found; }
+
+    void Number(const std::string& field, uint32_t ours, uint32_t theirs)
+    {
+        if (ours != theirs)
+            Note(field, std::to_string(ours), std::to_string(theirs));
+    }
+    void Signed(const std::string& field, int32_t ours, int32_t theirs)
+    {
+        if (ours != theirs)
+            Note(field, std::to_string(ours), std::to_string(theirs));
+    }
+    void Checksum(const std::string& field, uint32_t ours, uint32_t theirs)
+    {
+        if (ours != theirs)
+            Note(field, Hex(ours), Hex(theirs));
+    }
+    void Float(const std::string& field, float ours, float theirs)
+    {
+        if (!SameFloat(ours, theirs))
+            Note(field, FloatText(ours), FloatText(theirs));
+    }
+    void Text(const std::string& field, const XString& ours, const XString& theirs)
+    {
+        if (std::strcmp(ours.GetText(), theirs.GetText()) != 0)
+            Note(field, Quoted(ours.GetText()), Quoted(theirs.GetText()));
+    }
+
+private:
+    static std::string Hex(uint32_t value)
+    {
+        char text[16];
+        std::snprintf(text, sizeof text, "%08x", value);
+        return text;
+    }
+    static std::string FloatText(float value)
+    {
+        char text[48];
+        std::snprintf(text, sizeof text, "%.9g (%08x)", double(value), Bits(value));
+        return text;
+    }
+    static std::string Quoted(const char* value)
+    {
+        XString text;
+        AppendQuoted(&text, value);
+        return text.GetText();
+    }
+    void Note(const std::string& field, std::string ours, std::string theirs)
+    {
+        if (m_Found)
+            return;
+        m_Found = true;
+        if (m_Difference != nullptr)
+            *m_Difference = TurnEndDifference{field, std::move(ours), std::move(theirs)};
+    }
+
+    TurnEndDifference* m_Difference;
+    bool m_Found = false;
+};
+
+void FindGribDifference(DifferenceFinder& find, uint32_t index, const GribDataChecksums& ours,
+                        const GribDataChecksums& theirs)
+{
+    const std::string at = "GribCheck[" + std::to_string(index) + "].";
+    find.Number(at + "WeaponFuse", ours.m_WeaponFuse, theirs.m_WeaponFuse);
+    find.Number(at + "Team", ours.m_Team, theirs.m_Team);
+    find.Number(at + "PoisonRate", ours.m_PoisonRate, theirs.m_PoisonRate);
+    find.Number(at + "PendingPoison", ours.m_PendingPoison, theirs.m_PendingPoison);
+    find.Number(at + "Weapon", ours.m_Weapon, theirs.m_Weapon);
+    find.Number(at + "Energy", ours.m_Energy, theirs.m_Energy);
+    find.Signed(at + "DamagePending", ours.m_DamagePending, theirs.m_DamagePending);
+    find.Number(at + "InitialEnergy", ours.m_InitialEnergy, theirs.m_InitialEnergy);
+    find.Number(at + "CurrentEnergy", ours.m_CurrentEnergy, theirs.m_CurrentEnergy);
+    find.Checksum(at + "Pos", ours.m_Pos, theirs.m_Pos);
+    find.Checksum(at + "Rot", ours.m_Rot, theirs.m_Rot);
+    find.Checksum(at + "Vel", ours.m_Vel, theirs.m_Vel);
+    find.Checksum(at + "LastColNorm", ours.m_LastColNorm, theirs.m_LastColNorm);
+    find.Checksum(at + "AfterTouch", ours.m_AfterTouch, theirs.m_AfterTouch);
+    find.Float(at + "SlopeAngle", ours.m_SlopeAngle, theirs.m_SlopeAngle);
+    find.Float(at + "WeaponAng", ours.m_WeaponAng, theirs.m_WeaponAng);
+    find.Float(at + "GunWobblePitch", ours.m_GunWobblePitch, theirs.m_GunWobblePitch);
+    find.Float(at + "GunWobbleYaw", ours.m_GunWobbleYaw, theirs.m_GunWobbleYaw);
+}
+
+} // namespace
+
+bool GameStateValidationMsg::FindDifference(const GameStateValidationMsg& theirs, TurnEndDifference* difference) const
+{
+    DifferenceFinder find(difference);
+    find.Number("DispatchTime", m_DispatchTime, theirs.m_DispatchTime);
+    find.Text("SourceOfValidation", XString(GetSourceName(m_SourceOfValidation)),
+              XString(GetSourceName(theirs.m_SourceOfValidation)));
+    find.Number("GribIndex", m_GribIndex, theirs.m_GribIndex);
+    find.Number("Random", m_Random, theirs.m_Random);
+    find.Text("TaskVerificationString", m_TaskVerificationString, theirs.m_TaskVerificationString);
+    find.Text("CurrentCamera", m_CurrentCamera, theirs.m_CurrentCamera);
+    find.Checksum("ViewMatrixChecksum", m_ViewMatrixChecksum, theirs.m_ViewMatrixChecksum);
+    find.Checksum("PositionChecksum", m_PositionChecksum, theirs.m_PositionChecksum);
+    find.Checksum("TargetPositionChecksum", m_TargetPositionChecksum, theirs.m_TargetPositionChecksum);
+    find.Checksum("UpVectorChecksum", m_UpVectorChecksum, theirs.m_UpVectorChecksum);
+    find.Checksum("AllianceInventoryChecksum", m_AllianceInventoryChecksum, theirs.m_AllianceInventoryChecksum);
+    find.Checksum("TeamInventoryChecksum", m_TeamInventoryChecksum, theirs.m_TeamInventoryChecksum);
+    find.Checksum("GribInventoryChecksum", m_GribInventoryChecksum, theirs.m_GribInventoryChecksum);
+    const uint32_t count = std::min(m_GribCheck.GetCount(), theirs.m_GribCheck.GetCount());
+    for (uint32_t i = 0; i < count && !find.Found(); ++i) {
+        const GribDataChecksums* ours = m_GribCheck[i];
+        const GribDataChecksums* other = theirs.m_GribCheck[i];
+        if (ours != nullptr && other != nullptr)
+            FindGribDifference(find, i, *ours, *other);
+        else
+            find.Number("GribCheck[" + std::to_string(i) + "]", ours != nullptr, other != nullptr);
+    }
+    find.Number("GribCheck count", m_GribCheck.GetCount(), theirs.m_GribCheck.GetCount());
+    return find.Found();
 }

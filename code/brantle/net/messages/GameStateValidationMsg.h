@@ -17,6 +17,8 @@
 // come from the camera manager's current logical camera, and are 0 and "" without one.
 #include "code/brantle/net/messages/ClientMsg.h"
 
+#include <string>
+
 class GribDataContainer;
 class WeaponInventory;
 struct XMatrix4;
@@ -98,6 +100,15 @@ public:
     FIELD(29, HotSeattime, uint32_t, 0, 0)                                                                             \
     FIELD(30, TurnTime, uint32_t, 0, 0)
 
+// The first value in which two records differ: its name ("Random", "GribCheck[2].Energy") and its
+// text in each record.
+struct TurnEndDifference
+{
+    std::string Field;
+    std::string Ours;
+    std::string Theirs;
+};
+
 class GameStateValidationMsg : public ClientMsg
 {
     ZN_DECLARE_RECORD(GameStateValidationMsg, ClientMsg, "{6e0495b8-81d7-450c-9c44-58b3cd3e0319}",
@@ -114,6 +125,10 @@ public:
     // The message as one line of text: every filled value by name, the schedule text by its length
     // and CRC-32, floats by their bit patterns, then one entry per Grib check.
     void ToText(XString* text) const;
+    // Compares two records made at the same turn end on two machines, value by value in the
+    // record's order (the time first; the clocks are not compared). False when they agree; else
+    // true with the first difference, this record's value as Ours.
+    bool FindDifference(const GameStateValidationMsg& theirs, TurnEndDifference* difference) const;
 
     // "SOV_UNDEFINED", "SOV_TIMESYNC", "SOV_DISABLE_NET_INPUT_MESSAGE", or "SOV_UNKNOWN".
     static const char* GetSourceName(uint8_t source);

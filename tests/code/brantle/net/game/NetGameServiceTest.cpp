@@ -8,13 +8,17 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
+#include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/player/ChatMessagesContainer.h"
 #include "code/brantle/data/setup/GameInitData.h"
 #include "code/brantle/data/setup/StringQueue.h"
+#include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/FlowControlService.h"
+#include "code/brantle/flow/InputTranslationService.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
 #include "code/brantle/net/NetThrottle.h"
 #include "code/brantle/net/NetVersion.h"
+#include "code/brantle/net/ReplayMessageStoreService.h"
 #include "code/brantle/net/game/ZNNetGameService.h"
 #include "code/brantle/net/link/XOnlineChannel.h"
 #include "code/brantle/net/link/XOnlineClient.h"
@@ -22,11 +26,16 @@
 #include "code/brantle/net/lobby/GameBrowser.h"
 #include "code/brantle/net/messages/ChatNetMessages.h"
 #include "code/brantle/net/messages/ClientMsg.h"
+#include "code/brantle/net/messages/GameStateValidationMsg.h"
 #include "code/brantle/net/messages/LobbyNetMessages.h"
 #include "code/brantle/net/messages/NetMessageCatalogue.h"
+#include "engine/kernel/input/InputMessage.h"
 #include "engine/kernel/net/XIp4Address.h"
+#include "engine/runtime/math/ZefRandom.h"
 
 #include "tests/code/brantle/net/game/LoopbackTestPorts.h"
+#include "tests/code/brantle/net/game/NetMatchTestData.h"
+#include "tests/support/InfoLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -185,6 +194,8 @@ protected:
             m_BobHeard.push_back(record ? record->GetClass()->GetName() : "(unreadable)");
             if (record && record->GetClass()->IsDerivedFrom(&GameDataSetupMsg::sClass))
                 m_BobSetup = ZefPtr<GameDataSetupMsg>(static_cast<GameDataSetupMsg*>(record.Get()));
+            if (record && record->GetClass()->IsDerivedFrom(&GameStateValidationMsg::sClass))
+                m_BobRecords.emplace_back(static_cast<GameStateValidationMsg*>(record.Get()));
             m_BobSim->ReleasePacket();
             m_Bob->Update();
         }
@@ -199,6 +210,8 @@ protected:
     ZefPtr<XOnlineChannel> m_BobSim;
     std::vector<std::string> m_BobHeard;
     ZefPtr<GameDataSetupMsg> m_BobSetup;
+    // The host's turn-end records as bob's machine received them.
+    std::vector<ZefPtr<GameStateValidationMsg>> m_BobRecords;
 };
 
 TEST_F(NetGameServiceTest, TheHostLinksWithAJoiningMachineAndStartsTheGameOnBoth)
@@ -579,6 +592,294 @@ TEST_F(NetGameAbortInMatchTest, TheReasonWaitsForTheFirstMenuAfterTheMatch)
     const auto* queue = static_cast<StringQueue*>(record);
     ASSERT_EQ(queue->m_Count, 1u);
     EXPECT_STREQ(queue->m_Queue[queue->m_Front].c_str(), "Net.Error.HostLost");
+}
+
+} // namespace
+
+namespace {
+
+// The turn ends of a network game between the host's service and bob's machine. Bob's record is
+// made by the test from the same banks at the same logical time (what bob's own service makes),
+// with the generator put back, as bob's machine draws from its own; the host's records reach bob
+// and are compared there by the same rule.
+class NetTurnEndTest : public NetGameServiceTest
+{
+protected:
+    void SetUp() override
+    {
+        NetGameServiceTest::SetUp();
+        AddNetMatchRecords(m_Data);
+        AddValue("Game.Scope", int32_t(kGameScopeLan));
+        // The running game makes the spectator switch, which hands the turn end to the service.
+        ZefClass* spectator = ZefFindClassByName("SpectatorMasterLogicEntity");
+        ASSERT_NE(spectator, nullptr);
+        m_Spectator = ZefPtr<BaseTask>(static_cast<BaseTask*>(spectator->CreateInstance()));
+        ASSERT_NE(m_Tasks->AddTask(m_Spectator.Get()), kNoTask);
+        m_Replays = Noter({"GameLogic.ReplayRound", "FE.QueueError", "Input.JumpPressed"});
+    }
+    void TearDown() override
+    {
+        InputTranslationService::SetGroupBuilder(nullptr);
+        m_BobRecords.clear();
+        NetGameServiceTest::TearDown();
+    }
+
+    void StartMatch()
+    {
+        ASSERT_TRUE(PumpUntil([&] { return std::string(m_Service->GetStateName()) == "WaitForBegin"; }));
+        StartBob();
+        ASSERT_TRUE(PumpUntil([&] { return BobLinked() && m_Service->IsPlayerConnected("alice"); }));
+        ASSERT_TRUE(Broadcast("Net.BeginGame"));
+        ASSERT_TRUE(PumpUntil([&] { return m_BobHeard.size() >= 2; }));
+        ASSERT_TRUE(Broadcast("GameLogic.GameLoadComplete"));
+        ASSERT_TRUE(m_Service->IsGameRunning());
+    }
+    void StartTurn(int32_t team)
+    {
+        SetNetMatchTurn(team);
+        ASSERT_TRUE(Broadcast("GameLogic.Turn.Started"));
+    }
+    // Bob's record of the turn end that comes next, from the banks as they are now.
+    static ZefPtr<GameStateValidationMsg> BobsRecord()
+    {
+        const uint32_t state = ZefGetLogicRandom().GetState();
+        ZefPtr<GameStateValidationMsg> record(
+            static_cast<GameStateValidationMsg*>(GameStateValidationMsg::sClass.CreateInstance()));
+        record->Initialise(SOV_DISABLE_NET_INPUT_MESSAGE);
+        ZefLogicRandomSeed(state);
+        return record;
+    }
+    void BobSends(BaseNetMsg* message)
+    {
+        NetStream stream;
+        ASSERT_EQ(ZNRegisterNetGameClasses(&stream), S_OK);
+        ASSERT_EQ(stream.WriteToBuffer(message), S_OK);
+        uint32_t length = 0;
+        const uint8_t* bytes = stream.GetWrittenData(&length);
+        m_BobChannel->SendToOwner(m_BobSim.Get(), bytes, length);
+    }
+    static size_t Occurrences(const std::string& text, const std::string& part)
+    {
+        size_t count = 0;
+        for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++count;
+        return count;
+    }
+    std::string QueuedError() const
+    {
+        for (size_t i = 0; i < m_Replays->m_Heard.size(); ++i)
+            if (m_Replays->m_Heard[i] == "FE.QueueError")
+                return m_Replays->m_Texts[i];
+        return "";
+    }
+
+    ZefPtr<BaseTask> m_Spectator;
+    MessageNoter* m_Replays = nullptr;
+};
+
+TEST_F(NetTurnEndTest, BothMachinesRecordsAreComparedAndAgreeTurnAfterTurn)
+{
+    InfoLogCapture log;
+    StartMatch();
+    for (uint32_t turn = 1; turn <= 3; ++turn) {
+        StartTurn(turn % 2 == 1 ? 0 : 1);
+        ZefPtr<GameStateValidationMsg> bobs = BobsRecord();
+        // Either machine may come to the turn end first: on the second turn bob's record waits
+        // for the host's.
+        const bool bobFirst = turn == 2;
+        if (bobFirst) {
+            BobSends(bobs.Get());
+            ASSERT_TRUE(PumpUntil([&] { return m_Service->GetValidationCount() == 1; }));
+        }
+        ASSERT_TRUE(Broadcast("Net.DisableAllInput"));
+        if (!bobFirst)
+            BobSends(bobs.Get());
+        const std::string agree = "Turn-end records agree at turn " + std::to_string(turn) + " with bob\n";
+        ASSERT_TRUE(PumpUntil([&] { return log.Text().find(agree) != std::string::npos; })) << log.Text();
+        ASSERT_TRUE(PumpUntil([&] { return m_BobRecords.size() == turn; }));
+        // Bob's machine finds the host's record the same.
+        EXPECT_FALSE(bobs->FindDifference(*m_BobRecords.back(), nullptr));
+    }
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("Turn-end record of turn 1: time="), std::string::npos) << text;
+    EXPECT_EQ(text.find("differ"), std::string::npos) << text;
+    EXPECT_EQ(m_Service->GetTurnEndCount(), 3u);
+    EXPECT_EQ(m_Service->GetValidationCount(), 0u);
+    EXPECT_EQ(m_Replays->Count("GameLogic.ReplayRound"), 0u);
+    EXPECT_TRUE(m_Service->IsGameRunning());
+}
+
+TEST_F(NetTurnEndTest, AOneUnitDifferenceIsCaughtAtItsTurnEndOnBothSidesAndTheRoundIsReplayed)
+{
+    InfoLogCapture log;
+    StartMatch();
+    StartTurn(0);
+    ZefPtr<GameStateValidationMsg> first = BobsRecord();
+    ASSERT_TRUE(Broadcast("Net.DisableAllInput"));
+    BobSends(first.Get());
+    ASSERT_TRUE(PumpUntil([&] { return log.Text().find("agree at turn 1 with bob") != std::string::npos; }));
+
+    // On the host one Grib's energy is one unit off bob's.
+    StartTurn(1);
+    ZefPtr<GameStateValidationMsg> bobs = BobsRecord();
+    SetNetMatchGribEnergy(1, 101);
+    ASSERT_TRUE(Broadcast("Net.DisableAllInput"));
+    BobSends(bobs.Get());
+    ASSERT_TRUE(PumpUntil([&] { return m_Replays->Count("GameLogic.ReplayRound") == 1; })) << log.Text();
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("Turn-end records differ at turn 2 with bob: field GribCheck[1].Energy is 101 here and 100 "
+                        "there\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("Turn-end record of turn 2 here: time="), std::string::npos) << text;
+    EXPECT_NE(text.find("Turn-end record of turn 2 from bob: time="), std::string::npos) << text;
+    EXPECT_EQ(QueuedError(), "Net.Error.TurnEndValFailed");
+    EXPECT_FALSE(m_Service->IsGameRunning());
+
+    // Bob's machine names the same field from its side and is told to replay the round.
+    ASSERT_TRUE(PumpUntil([&] {
+        return m_BobRecords.size() == 2 &&
+               std::count(m_BobHeard.begin(), m_BobHeard.end(), std::string("ClientReplayRoundMsg")) == 1;
+    }));
+    TurnEndDifference difference;
+    ASSERT_TRUE(bobs->FindDifference(*m_BobRecords[1], &difference));
+    EXPECT_EQ(difference.Field, "GribCheck[1].Energy");
+    EXPECT_EQ(difference.Ours, "100");
+    EXPECT_EQ(difference.Theirs, "101");
+
+    // Nothing hangs: a late record is let go, and the service still closes.
+    BobSends(BobsRecord().Get());
+    PumpRounds(20);
+    EXPECT_EQ(m_Service->GetValidationCount(), 0u);
+    EXPECT_EQ(m_Replays->Count("GameLogic.ReplayRound"), 1u);
+    ASSERT_TRUE(Broadcast("Net.Close"));
+    EXPECT_TRUE(PumpUntil([&] { return m_Noter->Count("Net.ShutdownComplete") == 1; }));
+}
+
+// The test's keys: space jumps in "InGame", and with the spectators' view moves the camera.
+void TurnEndKeys(InputTranslationService*, ControlGroup* group, uint32_t)
+{
+    if (std::string(group->Name) == "InGame")
+        group->Add("Input.JumpPressed", kCMK_Key).Code = 57;
+    else if (std::string(group->Name) == "NetworkSpectator")
+        group->Add("SpectateCam.ForwardPressed", kCMK_Key).Code = 57;
+}
+
+// The Grib in play as the match has it: a jump sets it moving.
+class JumpingGrib : public Service
+{
+    ZEF_DECLARE_CLASS(JumpingGrib, Service, "{5b1f2a8e-3c47-4d09-9e61-7a2b8c4d0f13}")
+public:
+    int32_t Update(uint32_t) override { return kTaskNoMoreUpdates; }
+    void Listen() { ASSERT_EQ(ZNRegisterInterest(this, "Input.JumpPressed", &m_Jump), S_OK); }
+    ZefResult HandleMessage(TaskMessage* message) override
+    {
+        if (ZNIsInterestMessage(message, m_Jump)) {
+            GameDataWriteHandle handle;
+            ZNGetGribDataForWrite(ZNDataIntOr("ActiveGribIndex", 0), &handle)->m_Velocity.y += 1.0f;
+            handle.EndEdit();
+        }
+        return Service::HandleMessage(message);
+    }
+
+private:
+    MessageInterestHolder m_Jump;
+};
+ZEF_IMPLEMENT_CLASS(JumpingGrib, Service)
+
+uint32_t GribMotion(int32_t slot)
+{
+    const GribDataContainer* grib = ZNGetGribData(slot);
+    return grib != nullptr ? ZNVectorChecksum(grib->m_Velocity) : 0;
+}
+
+TEST_F(NetTurnEndTest, AKeyOnTheMachineNotInTurnChangesNothing)
+{
+    InputTranslationService::SetGroupBuilder(&TurnEndKeys);
+    ZefPtr<ReplayMessageStoreService> store(
+        static_cast<ReplayMessageStoreService*>(ReplayMessageStoreService::sClass.CreateInstance()));
+    ASSERT_NE(m_Tasks->AddTask(store.Get()), kNoTask);
+    ZefPtr<InputTranslationService> input(
+        static_cast<InputTranslationService*>(InputTranslationService::sClass.CreateInstance()));
+    ASSERT_NE(m_Tasks->AddTask(input.Get()), kNoTask);
+    ZefPtr<JumpingGrib> jumper(static_cast<JumpingGrib*>(JumpingGrib::sClass.CreateInstance()));
+    ASSERT_NE(m_Tasks->AddTask(jumper.Get()), kNoTask);
+    jumper->Listen();
+    input->EnableGroup("InGame", true);
+    MessageNoter* camera = Noter({"SpectateCam.ForwardPressed"});
+    InfoLogCapture log;
+    StartMatch();
+    uint32_t now = 0;
+    auto press = [&] {
+        Pass(now += 10); // the logic clock runs
+        InputKeyMessage down(57, 1);
+        EXPECT_EQ(input->HandleMessage(&down), S_OK);
+        InputKeyMessage up(57, 0);
+        EXPECT_EQ(input->HandleMessage(&up), S_OK);
+        for (int i = 0; i < 5; ++i)
+            Pass(now += 10); // the store hands out what it holds at the next ticks
+    };
+
+    // Bob's team plays: the host's person only watches. Bob's Grib stays as bob's machine has it.
+    StartTurn(1);
+    const uint32_t still = GribMotion(1);
+    press();
+    EXPECT_EQ(m_Replays->Count("Input.JumpPressed"), 0u);
+    EXPECT_EQ(GribMotion(1), still);
+    EXPECT_EQ(camera->Count("SpectateCam.ForwardPressed"), 1u) << "the camera is still the watcher's";
+    EXPECT_EQ(store->GetSendQueueCount(ReplayMessageStoreService::kPlain), 0u);
+    ZefPtr<GameStateValidationMsg> bobs = BobsRecord();
+    ASSERT_TRUE(Broadcast("Net.DisableAllInput"));
+    BobSends(bobs.Get());
+    ASSERT_TRUE(PumpUntil([&] { return log.Text().find("agree at turn 1 with bob") != std::string::npos; }))
+        << log.Text();
+
+    // The host's own turn: the same key makes its Grib jump, and the record shows it.
+    StartTurn(0);
+    ZefPtr<GameStateValidationMsg> before = BobsRecord();
+    press();
+    EXPECT_EQ(m_Replays->Count("Input.JumpPressed"), 1u);
+    EXPECT_NE(GribMotion(0), before->m_GribCheck[0]->m_Vel);
+    m_Tasks->RemoveTask(jumper->GetTaskId());
+    m_Tasks->RemoveTask(input->GetTaskId());
+    m_Tasks->RemoveTask(store->GetTaskId());
+}
+
+TEST_F(NetTurnEndTest, APeersRecordsWaitingForThisMachineAreBounded)
+{
+    InfoLogCapture log;
+    StartMatch();
+    ZefPtr<GameStateValidationMsg> stale = BobsRecord();
+    stale->m_DispatchTime = 999999;
+    for (int i = 0; i < 40; ++i)
+        BobSends(stale.Get());
+    ASSERT_TRUE(PumpUntil([&] { return log.Text().find("refused") != std::string::npos; }));
+    PumpRounds(40);
+    EXPECT_EQ(m_Service->GetValidationCount(), ZNNetGameService::kMaxQueuedValidations);
+    EXPECT_EQ(Occurrences(log.Text(), "refused"), 1u) << log.Text();
+    // The oldest is compared at the next turn end: its time is not this turn end's.
+    StartTurn(0);
+    ASSERT_TRUE(Broadcast("Net.DisableAllInput"));
+    EXPECT_NE(log.Text().find("field DispatchTime is "), std::string::npos) << log.Text();
+    EXPECT_EQ(QueuedError(), "Net.Error.InvalidValTimestamp");
+    EXPECT_EQ(m_Service->GetValidationCount(), 0u);
+}
+
+TEST_F(NetTurnEndTest, APeerWhoseRecordNeverComesReplaysTheRound)
+{
+    InfoLogCapture log;
+    StartMatch();
+    for (uint32_t turn = 1; turn <= ZNNetGameService::kTurnEndsBeforeMissing; ++turn) {
+        StartTurn(int32_t(turn % 2));
+        ASSERT_TRUE(Broadcast("Net.DisableAllInput"));
+        PumpRounds(5);
+        EXPECT_EQ(m_Replays->Count("GameLogic.ReplayRound"), 0u) << turn;
+    }
+    StartTurn(0);
+    ASSERT_TRUE(Broadcast("Net.DisableAllInput"));
+    EXPECT_NE(log.Text().find("Turn-end record of turn 1 missing from bob\n"), std::string::npos) << log.Text();
+    EXPECT_EQ(QueuedError(), "Net.Error.MissingTurnEndVal");
+    EXPECT_EQ(m_Replays->Count("GameLogic.ReplayRound"), 1u);
 }
 
 } // namespace

@@ -201,6 +201,8 @@ struct Divergence
     std::function<void(GameStateValidationTest*)> Change;
     std::vector<const char*> NetLines;
     std::vector<const char*> ErrorLines;
+    // The first value in which this machine's record and the other's differ.
+    const char* Field = "";
 };
 
 class GameStateDivergenceTest : public GameStateValidationTest, public ::testing::WithParamInterface<Divergence>
@@ -220,6 +222,24 @@ TEST_P(GameStateDivergenceTest, IsFoundAndWritten)
         EXPECT_NE(errors.Text().find(line), std::string::npos) << "missing \"" << line << "\" in\n" << errors.Text();
 }
 
+// Two machines' records made on either side of the change name it by the same first field.
+TEST_P(GameStateDivergenceTest, TheFirstDifferenceOfTwoRecordsIsNamedAlikeOnBothSides)
+{
+    ZefPtr<GameStateValidationMsg> theirs = Build();
+    GetParam().Change(this);
+    ZefPtr<GameStateValidationMsg> ours = Build();
+    TurnEndDifference here;
+    TurnEndDifference there;
+    ASSERT_TRUE(ours->FindDifference(*theirs, &here));
+    ASSERT_TRUE(theirs->FindDifference(*ours, &there));
+    EXPECT_EQ(here.Field, GetParam().Field);
+    EXPECT_EQ(there.Field, here.Field);
+    EXPECT_EQ(there.Ours, here.Theirs);
+    EXPECT_EQ(there.Theirs, here.Ours);
+    EXPECT_NE(here.Ours, here.Theirs);
+    EXPECT_FALSE(ours->FindDifference(*ours, nullptr));
+}
+
 const char* const kGribSummary =
     "There was a mismatch between the local and remote grib data - see log above for details";
 
@@ -230,7 +250,8 @@ INSTANTIATE_TEST_SUITE_P(
             "Position",
             [](GameStateValidationTest* t) { t->SetGrib(1, [](GribDataContainer* g) { g->m_Position.x += 0.001f; }); },
             {kGribSummary},
-            {"Position does not match\r\n", "The above errors refer to local grib 1\r\n"}},
+            {"Position does not match\r\n", "The above errors refer to local grib 1\r\n"},
+            "GribCheck[1].Pos"},
         Divergence{"EnergyAndAngle",
                    [](GameStateValidationTest* t) {
                        t->SetGrib(0, [](GribDataContainer* g) {
@@ -239,31 +260,37 @@ INSTANTIATE_TEST_SUITE_P(
                        });
                    },
                    {kGribSummary},
-                   {"Energy does not match\r\n", "Slope angle does not match\r\n"}},
+                   {"Energy does not match\r\n", "Slope angle does not match\r\n"},
+                   "GribCheck[0].Energy"},
         Divergence{"Random",
                    [](GameStateValidationTest*) { ZefLogicRandomSeed(99); },
                    {"(CLNT): Random's dont match (ours = "},
-                   {}},
+                   {},
+                   "Random"},
         Divergence{"Schedule",
                    [](GameStateValidationTest* t) { t->m_Kernel.m_Manager->AddTask(MakeTask<SvcBeta>("beta").Get()); },
                    {"(CLNT): Clients Task list mismatch at time : 60000", "(CLNT): This Clients Task List :-",
                     "(CLNT): Remote(Lead) Clients Task List : -"},
-                   {}},
+                   {},
+                   "TaskVerificationString"},
         Divergence{"CameraName",
                    [](GameStateValidationTest* t) { t->m_Cameras.m_State.Name = "Camera.Fly"; },
                    {"(CLNT): Data Mismatch for Active Cameras name"},
-                   {}},
+                   {},
+                   "CurrentCamera"},
         Divergence{"CameraGone",
                    [](GameStateValidationTest* t) { t->m_Cameras.m_Present = false; },
                    {"(CLNT): Data Mismatch for Active Cameras name",
                     "(CLNT): Data Mismatch for Camera's Active View Matrix",
                     "(CLNT): Data Mismatch for Camera's Logical Position"},
-                   {}},
+                   {},
+                   "CurrentCamera"},
         Divergence{"ActiveGrib",
                    [](GameStateValidationTest*) { EXPECT_EQ(ZNSetDataInt("ActiveGribIndex", 1), S_OK); },
                    {"(CLNT): Grib indexes are different! This client is grib 1 Remote Client is grib 4",
                     "(CLNT): Data Mismatch for weapon inventory"},
-                   {}},
+                   {},
+                   "GribIndex"},
         Divergence{"Inventory",
                    [](GameStateValidationTest*) {
                        GameDataWriteHandle handle;
@@ -271,17 +298,20 @@ INSTANTIATE_TEST_SUITE_P(
                        handle.EndEdit();
                    },
                    {"(CLNT): Data Mismatch for weapon inventory", kGribSummary},
-                   {}},
+                   {},
+                   "TeamInventoryChecksum"},
         Divergence{
             "AGribMoreHere",
             [](GameStateValidationTest* t) { t->SetGrib(2, [](GribDataContainer* g) { g->m_Active = true; }); },
             {"(CLNT): Grib counts are different! This client has 4 active gribs Remote Client sent 3", kGribSummary},
-            {"The above errors refer to local grib 2\r\n"}},
+            {"The above errors refer to local grib 2\r\n"},
+            "GribCheck[2].Team"},
         Divergence{
             "AGribFewerHere",
             [](GameStateValidationTest* t) { t->SetGrib(0, [](GribDataContainer* g) { g->m_Active = false; }); },
             {"(CLNT): Grib counts are different! This client has 2 active gribs Remote Client sent 3", kGribSummary},
-            {}}),
+            {},
+            "GribCheck[0].Pos"}),
     [](const ::testing::TestParamInfo<Divergence>& info) { return info.param.Name; });
 
 TEST_F(GameStateValidationTest, ATimeSyncCheckAtATurnEndFailsOnItsSourceAlone)
