@@ -318,7 +318,6 @@ TEST_F(NetHostilePeerTest, ControlMessagesAGuestMayNotSendAreRefusedAndChangeNot
     setUp->m_LevelName = XString("../../../../etc/passwd");
     forged.emplace_back(setUp.Get());
     forged.emplace_back(Make<GameStartMsg>().Get());
-    forged.emplace_back(Make<GameStateValidationMsg>().Get());
     auto line = Make<GlobalChat>();
     line->m_SourceClient = XString("alice");
     line->m_Content = XString("I give up");
@@ -338,13 +337,18 @@ TEST_F(NetHostilePeerTest, ControlMessagesAGuestMayNotSendAreRefusedAndChangeNot
     ASSERT_LE(forged.size(), size_t(ZNNetGameService::kPeerRefusalLimit)) << "bob stays in the game";
 
     HostileLogCapture log;
+    // Every machine sends its turn-end record at every turn end, in turn or not: bob's is no
+    // refusal, and it changes nothing of the host's game but what it compares.
+    Send(bob, Make<GameStateValidationMsg>().Get());
     for (const ZefPtr<BaseNetMsg>& message : forged)
         Send(bob, message.Get());
     ASSERT_TRUE(PumpUntil([&] { return m_Service->GetRefusedCount() == forged.size(); }))
         << m_Service->GetRefusedCount() << log.Text();
     for (uint32_t t = 0; t <= 100; t += 10)
         (void)m_Store->Update(t);
-    EXPECT_EQ(game(), before);
+    HostGame expected = before;
+    expected.Validations += 1; // bob's record waits for the host's own turn end
+    EXPECT_EQ(game(), expected);
     const uint32_t drawn = ZefLogicRandom();
     ZefLogicRandomSeed(4242);
     EXPECT_EQ(drawn, ZefLogicRandom()) << "the logic generator was not reseeded";

@@ -3,8 +3,8 @@
 // is a bare UDP port sending peer datagrams to it. Entry requests are accepted or refused by
 // the host's rules, a hosted game's keys are taken from its first occurrences, a request nobody
 // accepts times out, and hostile datagrams are dropped.
-#include "tests/support/RequireTool.h"
 #include "tests/code/brantle/flow/FlowTestSupport.h"
+#include "tests/support/RequireTool.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
