@@ -87,3 +87,6 @@ const char* ZefGetSocketErrorName(int code);
 bool ZefIsNetworkAlive();
 // The machine's name, or "Error retreiving host name!".
 const char* ZefGetHostName();
+// Whether a dotted IPv4 address ("a.b.c.d", a port after it ignored) is this machine's own: another
+// program on this machine that publishes it is reached through the loopback.
+bool ZefIsOwnAddress(const char* address);

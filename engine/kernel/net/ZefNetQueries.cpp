@@ -3,6 +3,8 @@
 
 #include "engine/platform/net/PlatSocket.h"
 
+#include <string>
+
 namespace {
 struct ErrorName
 {
@@ -114,6 +116,16 @@ const char* ZefGetSocketErrorName(int code)
 bool ZefIsNetworkAlive()
 {
     return PlatIsNetworkAlive();
+}
+
+bool ZefIsOwnAddress(const char* address)
+{
+    if (address == nullptr)
+        return false;
+    std::string dotted(address);
+    dotted = dotted.substr(0, dotted.find(':'));
+    uint32_t value = 0;
+    return PlatParseIpv4(dotted.c_str(), &value) && PlatIsOwnIpv4(value);
 }
 
 const char* ZefGetHostName()

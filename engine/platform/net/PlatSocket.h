@@ -90,6 +90,8 @@ bool PlatGetHostName(char* buffer, size_t size);
 bool PlatIsNetworkAlive();
 // The first IPv4 address of an interface that is up, preferring one that is not the loopback.
 bool PlatGetFirstIpv4(uint32_t* address);
+// Whether the IPv4 address is this machine's: a loopback address or one of an interface that is up.
+bool PlatIsOwnIpv4(uint32_t address);
 // The port of a named TCP service in the system's service list, 0 when it has none.
 uint16_t PlatGetServicePort(const char* name);
 
