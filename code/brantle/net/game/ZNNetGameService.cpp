@@ -116,10 +116,12 @@ std::string NetGamePlayerAddress(const Player& player, const char* role)
 {
     char text[96];
     if (player.m_Local || ZefIsOwnAddress(player.m_IpAddress.GetText())) {
-        NetGameInfo(std::string(role) + " '" + player.m_Nick.GetText() + "' is on this computer, using local loopback to connect.\n");
+        NetGameInfo(std::string(role) + " '" + player.m_Nick.GetText() +
+                    "' is on this computer, using local loopback to connect.\n");
         ZNFormatString(text, sizeof text, "127.0.0.1:%d", int(NetGameServerPort()));
     } else {
-        NetGameInfo(std::string(role) + " '" + player.m_Nick.GetText() + "' is remote, using published ip to connect.\n");
+        NetGameInfo(std::string(role) + " '" + player.m_Nick.GetText() +
+                    "' is remote, using published ip to connect.\n");
         ZNFormatString(text, sizeof text, "%s:%u", player.m_IpAddress.GetText(), NetGameServerPort());
     }
     return text;

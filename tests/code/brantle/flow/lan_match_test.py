@@ -1,0 +1,158 @@
+#!/usr/bin/env python3
+"""Two copies of the game on this machine play a LAN match together for three turns, in lock step.
+
+Each copy runs under the test's X server with user folders of its own. A fresh user has no team to
+bring into a lobby, so each first makes one in the barracks with the keys (the host takes the
+proposed name, the guest types its own: a lobby refuses a second team of a name). Then one copy
+hosts the game "Castle" from the command line ("/LAN /HOST"), the other finds and joins it by
+itself ("/LAN /JOIN"); both choose their team in the lobby, the host starts, and the match runs:
+nobody touches a Grib, so every turn ends when its time runs out. Both run with "/NET_LOG".
+
+The test waits only on lines the games write. It passes when both machines have ended the same
+three turns at the same logical times (the lines each machine writes at a turn end), nothing
+aborted or replayed the round, and each machine's network debug log is in its user's state
+folder in the log's own line format.
+
+Usage: lan_match_test.py PROGRAM   (run in the build folder that holds the built Data)
+Needs xvfb-run and xdotool (see game_under_x.py).
+"""
+import os
+import re
+import sys
+import tempfile
+import unittest
+
+from game_under_x import Game, run_under_x
+
+MARKER = "BRANTLE_LAN_MATCH_UNDER_X"
+QUIET = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT"]
+GAME_TITLE = "Castle"
+HOST_NICK = "anna"
+GUEST_NICK = "bert"
+HOST_TEAM = "Team 1"  # the name the barracks proposes for a first team
+GUEST_TEAM = "Berts"
+TURNS = 3
+WAIT = 240  # seconds for one step, on a busy machine with the sanitizers
+
+# The line each machine writes when a turn ends, with the match's logical time. A machine in lock
+# step with the others ends every turn at the same logical time. (To compare other turn-end lines
+# later, such as a per-turn record, give their pattern here: its first group is what must agree.)
+TURN_END = re.compile(r"NetService : doing end of turn validation message at time\s*:\s*(-?\d+)")
+# What must never show: a network error, a round replayed, a match left.
+FAILURES = ("Net.Error.", "Replay round because", "Game ABORTED", "GS.Error.")
+# A timed line of the network debug log: "[<time>] <file>(<line>):" and the text.
+NET_LOG_LINE = re.compile(r"^\[(\d+|-)\] [A-Za-z0-9_]+\.cpp\(\d+\):\t")
+
+
+def arguments(role, nick):
+    return QUIET + ["/LAN", role, "/GAME:" + GAME_TITLE, "/NAME:" + nick, "/NET_LOG"]
+
+
+def turn_ends(text):
+    """What each machine wrote at its turn ends, in order."""
+    return TURN_END.findall(text)
+
+
+def net_logs(user):
+    """The network debug logs under the user's folders."""
+    found = []
+    for root, _, files in os.walk(user):
+        found += [os.path.join(root, name) for name in files if name.startswith("Net_") and name.endswith(".log")]
+    return found
+
+
+class LanMatchTest(unittest.TestCase):
+    program = None
+
+    def step(self, game, line, since=0, seconds=WAIT):
+        """Waits for the line in the game's log after the mark; fails with the log's end."""
+        self.assertTrue(game.wait_for(line, seconds, since), "no '%s' in:\n%s" % (line, game.text()[-4000:]))
+
+    def press_until(self, game, keys, line, tries=3):
+        """Presses the keys until the line shows (a key pressed while a menu rebuilds is lost)."""
+        for _ in range(tries):
+            since = game.mark()
+            game.keys(*keys)
+            if game.wait_for(line, 30, since):
+                return
+        self.fail("no '%s' after %s in:\n%s" % (line, keys, game.text()[-4000:]))
+
+    def make_team(self, user, typed_name=None):
+        """A human team in the user's barracks, saved in the user's save game."""
+        game = Game(self.program, QUIET, user)
+        try:
+            self.step(game, "Menu SelectLanguage takes input")
+            game.keys("Return")
+            self.step(game, "Menu MainMenu takes input")
+            # Down to the LAN game, right to the teams; a new team played by a person.
+            game.keys("Down", "Right", "Return")
+            self.step(game, "Menu Barracks takes input")
+            self.press_until(game, ["Return"], "Menu NewTeamControl takes input")
+            self.press_until(game, ["Return"], "Menu Team Options Menu takes input")
+            # The editor opens on accept; the naming pop-up on OK, its name above it.
+            self.press_until(game, ["Return"], "Menu NewTeamName takes input")
+            since = game.mark()
+            if typed_name:
+                game.keys("Up", "Return", *typed_name, "Return", "Down", "Return")
+            else:
+                game.keys("Return")
+            self.step(game, "Create NEW Menu ZNFE.Barracks (was ZNFE.TeamOptions)", since)
+        finally:
+            status, text = game.stop()
+        self.assertEqual(status, 0, text[-4000:])
+
+    def choose_team(self, game, nick, team):
+        """In the lobby, once this machine is linked: the team row opens the picker; its team."""
+        self.press_until(game, ["Return"], "Menu SelectTeam takes input")
+        since = game.mark()
+        game.keys("Return")
+        self.step(game, "Adding team %s for player %s" % (team, nick), since)
+
+    def test_two_games_on_one_machine_play_three_turns_in_lock_step(self):
+        with tempfile.TemporaryDirectory() as host_user, tempfile.TemporaryDirectory() as guest_user:
+            self.make_team(host_user)
+            self.make_team(guest_user, GUEST_TEAM)
+            host = Game(self.program, arguments("/HOST", HOST_NICK), host_user)
+            guest = None
+            try:
+                # The host's lobby, with the host linked to its own game.
+                self.step(host, "Menu GameLobby takes input")
+                self.step(host, "XOnlineChannel<local>[game~%s]::SignalOnLine : online" % HOST_NICK)
+                self.choose_team(host, HOST_NICK, HOST_TEAM)
+                guest = Game(self.program, arguments("/JOIN", GUEST_NICK), guest_user)
+                self.step(guest, "Entry to game accepted.")
+                self.step(guest, "Menu GameLobby takes input")
+                self.step(guest, "XOnlineChannel<local>[game~%s]::SignalOnLine : online" % GUEST_NICK)
+                self.choose_team(guest, GUEST_NICK, GUEST_TEAM)
+                # The host learns the guest's team and readiness; then its start opens.
+                self.step(host, "Adding team %s for player %s" % (GUEST_TEAM, GUEST_NICK))
+                self.step(host, "Ready status for %s is now 1" % GUEST_NICK)
+                # From the players' list down past ready to start.
+                since = host.mark()
+                host.keys("Down", "Down", "Return")
+                self.step(host, "NetService::ProcessMessage g_MsgNetBeginGame", since)
+                for game in (host, guest):
+                    self.assertTrue(game.wait_for_count_matching(TURN_END, TURNS, 900), game.text()[-6000:])
+            finally:
+                host_status, host_text = host.stop()
+                guest_status, guest_text = guest.stop() if guest is not None else (0, "")
+            for text in (host_text, guest_text):
+                for failure in FAILURES:
+                    self.assertNotIn(failure, text, text[-6000:])
+            self.assertEqual(turn_ends(host_text)[:TURNS], turn_ends(guest_text)[:TURNS])
+            for user in (host_user, guest_user):
+                logs = net_logs(user)
+                self.assertEqual(len(logs), 1, logs)
+                self.assertTrue(os.path.dirname(logs[0]).startswith(os.path.join(user, "")), logs)
+                with open(logs[0], "rb") as log:
+                    lines = log.read().decode("utf-8", "replace").split("\r\n")
+                self.assertIn("NetworkDebugService::Initialize", lines[0])
+                timed = [line for line in lines if NET_LOG_LINE.match(line)]
+                self.assertGreater(len(timed), 10, lines[:20])
+                self.assertEqual(len(turn_ends("\n".join(lines))) >= TURNS, True, lines[-40:])
+            self.assertEqual(host_status, 0, host_text[-4000:])
+            self.assertEqual(guest_status, 0, guest_text[-4000:])
+
+
+if __name__ == "__main__":
+    sys.exit(run_under_x(LanMatchTest, MARKER))
