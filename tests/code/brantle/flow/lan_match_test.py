@@ -89,8 +89,12 @@ class LanMatchTest(unittest.TestCase):
             self.step(game, "Menu Barracks takes input")
             self.press_until(game, ["Return"], "Menu NewTeamControl takes input")
             self.press_until(game, ["Return"], "Menu Team Options Menu takes input")
-            # The editor opens on accept; the naming pop-up on OK, its name above it.
-            self.press_until(game, ["Return"], "Menu NewTeamName takes input")
+            # The editor opens on the first Grib's name: down past the other five and the page
+            # turn to accept, which asks for the team's name; the pop-up opens on OK, the name
+            # above it.
+            since = game.mark()
+            game.keys(*["Down"] * 7, "Return")
+            self.step(game, "Menu NewTeamName takes input", since)
             since = game.mark()
             if typed_name:
                 game.keys("Up", "Return", *typed_name, "Return", "Down", "Return")
