@@ -312,9 +312,10 @@ void SendBatches(NetService* net, ReplayMessageStoreService::Kind kind,
     ZefPtr<NetStoredMessageArray> batch = PackBatch(kind, queue);
     if (!batch || net->SendToAll(batch.Get()) != kNetTooLong || queue.size() < 2)
         return;
+    using Part = std::vector<ReplayMessageStoreService::StoredMessage>;
     const auto middle = queue.begin() + std::ptrdiff_t(queue.size() / 2);
-    SendBatches(net, kind, {queue.begin(), middle});
-    SendBatches(net, kind, {middle, queue.end()});
+    SendBatches(net, kind, Part(queue.begin(), middle));
+    SendBatches(net, kind, Part(middle, queue.end()));
 }
 
 } // namespace
