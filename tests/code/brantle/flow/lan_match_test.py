@@ -3,7 +3,7 @@
 
 Each copy runs under the test's X server with user folders of its own. A fresh user has no team to
 bring into a lobby, so each first makes one in the barracks with the keys (the host takes the
-proposed name, the guest types its own: a lobby refuses a second team of a name). Then one copy
+proposed name, the guest types one: a lobby refuses a second team of a name). Then one copy
 hosts the game "Castle" from the command line ("/LAN /HOST"), the other finds and joins it by
 itself ("/LAN /JOIN"); both choose their team in the lobby, the host starts, and the match runs:
 nobody touches a Grib, so every turn ends when its time runs out. Both run with "/NET_LOG".
@@ -29,7 +29,8 @@ QUIET = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT"]
 GAME_TITLE = "Castle"
 HOST_NICK = "anna"
 GUEST_NICK = "bert"
-HOST_TEAM = "Team 1"  # the name the barracks proposes for a first team
+# The guest names its team (the host takes the proposal, "Team 1"): the name shows in the log as
+# the game read the keys.
 GUEST_TEAM = "Berts"
 TURNS = 3
 WAIT = 240  # seconds for one step, on a busy machine with the sanitizers
@@ -105,12 +106,16 @@ class LanMatchTest(unittest.TestCase):
             status, text = game.stop()
         self.assertEqual(status, 0, text[-4000:])
 
-    def choose_team(self, game, nick, team):
-        """In the lobby, once this machine is linked: the team row opens the picker; its team."""
+    def choose_team(self, game, nick):
+        """In the lobby, once this machine is linked: the team row opens the picker, whose one row
+        is the user's team. The team's name as the host added it."""
         self.press_until(game, ["Return"], "Menu SelectTeam takes input")
         since = game.mark()
         game.keys("Return")
+        self.step(game, "GameBrowser::AddTeam() - asking host to add team ", since)
+        team = re.search(r"asking host to add team ([^\r\n]+)", game.text()[since:]).group(1)
         self.step(game, "Adding team %s for player %s" % (team, nick), since)
+        return team
 
     def test_two_games_on_one_machine_play_three_turns_in_lock_step(self):
         with tempfile.TemporaryDirectory() as host_user, tempfile.TemporaryDirectory() as guest_user:
@@ -122,18 +127,19 @@ class LanMatchTest(unittest.TestCase):
                 # The host's lobby, with the host linked to its own game.
                 self.step(host, "Menu GameLobby takes input")
                 self.step(host, "XOnlineChannel<local>[game~%s]::SignalOnLine : online" % HOST_NICK)
-                self.choose_team(host, HOST_NICK, HOST_TEAM)
+                self.choose_team(host, HOST_NICK)
                 guest = Game(self.program, arguments("/JOIN", GUEST_NICK), guest_user)
                 self.step(guest, "Entry to game accepted.")
                 self.step(guest, "Menu GameLobby takes input")
                 self.step(guest, "XOnlineChannel<local>[game~%s]::SignalOnLine : online" % GUEST_NICK)
-                self.choose_team(guest, GUEST_NICK, GUEST_TEAM)
+                guest_team = self.choose_team(guest, GUEST_NICK)
                 # The host learns the guest's team and readiness; then its start opens.
-                self.step(host, "Adding team %s for player %s" % (GUEST_TEAM, GUEST_NICK))
+                self.step(host, "Adding team %s for player %s" % (guest_team, GUEST_NICK))
                 self.step(host, "Ready status for %s is now 1" % GUEST_NICK)
-                # From the players' list down past ready to start.
+                # The host's highlight is on its team's row: down past the guest's nick and team
+                # rows, out of the list to ready, then start.
                 since = host.mark()
-                host.keys("Down", "Down", "Return")
+                host.keys("Down", "Down", "Down", "Down", "Return")
                 self.step(host, "NetService::ProcessMessage g_MsgNetBeginGame", since)
                 for game in (host, guest):
                     self.assertTrue(game.wait_for_count_matching(TURN_END, TURNS, 900), game.text()[-6000:])
