@@ -6,7 +6,8 @@ bring into a lobby, so each first makes one in the barracks with the keys (the h
 proposed name, the guest types one: a lobby refuses a second team of a name). Then one copy
 hosts the game "Castle" from the command line ("/LAN /HOST"), the other finds and joins it by
 itself ("/LAN /JOIN"); both choose their team in the lobby, the host starts, and the match runs:
-nobody touches a Grib, so every turn ends when its time runs out. Both run with "/NET_LOG".
+the host's player fires in the first turn (its keys go to the guest's machine as recorded input);
+after that every turn ends when its time runs out. Both run with "/NET_LOG".
 
 The test waits only on lines the games write. It passes when both machines have ended the same
 three turns at the same logical times (the lines each machine writes at a turn end), nothing
@@ -35,10 +36,10 @@ GUEST_TEAM = "Berts"
 TURNS = 3
 WAIT = 240  # seconds for one step, on a busy machine with the sanitizers
 
-# The line each machine writes when a turn ends, with the match's logical time. A machine in lock
-# step with the others ends every turn at the same logical time. (To compare other turn-end lines
-# later, such as a per-turn record, give their pattern here: its first group is what must agree.)
-TURN_END = re.compile(r"NetService : doing end of turn validation message at time\s*:\s*(-?\d+)")
+# The network debug log's line of the match rules at each turn end, stamped with the match's logical
+# time. Machines in lock step end every turn at the same logical time. (To compare other turn-end
+# lines, such as a per-turn record, give their pattern here: what its groups match must agree.)
+TURN_END = re.compile(r"\[(\d+)\] GameLogicService\.cpp\(\d+\):\t\tMsgTurnEnded")
 # What must never show: a network error, a round replayed, a match left.
 FAILURES = ("Net.Error.", "Replay round because", "Game ABORTED", "GS.Error.")
 # A timed line of the network debug log: "[<time>] <file>(<line>):" and the text.
@@ -141,15 +142,20 @@ class LanMatchTest(unittest.TestCase):
                 since = host.mark()
                 host.keys("Down", "Down", "Down", "Down", "Return")
                 self.step(host, "NetService::ProcessMessage g_MsgNetBeginGame", since)
+                # The host's team plays first: once the hot seat's count is over, fire.
+                self.step(host, "TimerLogicEntity MsgStartTurn")
+                host.keys("space")
                 for game in (host, guest):
                     self.assertTrue(game.wait_for_count_matching(TURN_END, TURNS, 900), game.text()[-6000:])
+                # What they wrote while they played together (stopping one aborts the other's game).
+                played = [host.text(), guest.text()]
             finally:
                 host_status, host_text = host.stop()
                 guest_status, guest_text = guest.stop() if guest is not None else (0, "")
-            for text in (host_text, guest_text):
+            for text in played:
                 for failure in FAILURES:
                     self.assertNotIn(failure, text, text[-6000:])
-            self.assertEqual(turn_ends(host_text)[:TURNS], turn_ends(guest_text)[:TURNS])
+            self.assertEqual(turn_ends(played[0])[:TURNS], turn_ends(played[1])[:TURNS])
             for user in (host_user, guest_user):
                 logs = net_logs(user)
                 self.assertEqual(len(logs), 1, logs)
