@@ -40,6 +40,8 @@ WAIT = 240  # seconds for one step, on a busy machine with the sanitizers
 # time. Machines in lock step end every turn at the same logical time. (To compare other turn-end
 # lines, such as a per-turn record, give their pattern here: what its groups match must agree.)
 TURN_END = re.compile(r"\[(\d+)\] GameLogicService\.cpp\(\d+\):\t\tMsgTurnEnded")
+# The host's shot, as each machine's match rules count it: the guest's only from the host's keys.
+SHOT = "StatsCollectorService: shot fired by Grib 0"
 # What must never show: a network error, a round replayed, a match left.
 FAILURES = ("Net.Error.", "Replay round because", "Game ABORTED", "GS.Error.")
 # A timed line of the network debug log: "[<time>] <file>(<line>):" and the text.
@@ -155,17 +157,18 @@ class LanMatchTest(unittest.TestCase):
             for text in played:
                 for failure in FAILURES:
                     self.assertNotIn(failure, text, text[-6000:])
+                self.assertIn(SHOT, text, text[-6000:])
             self.assertEqual(turn_ends(played[0])[:TURNS], turn_ends(played[1])[:TURNS])
             for user in (host_user, guest_user):
                 logs = net_logs(user)
                 self.assertEqual(len(logs), 1, logs)
-                self.assertTrue(os.path.dirname(logs[0]).startswith(os.path.join(user, "")), logs)
+                self.assertTrue(logs[0].startswith(os.path.join(user, "")), logs)
                 with open(logs[0], "rb") as log:
                     lines = log.read().decode("utf-8", "replace").split("\r\n")
                 self.assertIn("NetworkDebugService::Initialize", lines[0])
                 timed = [line for line in lines if NET_LOG_LINE.match(line)]
                 self.assertGreater(len(timed), 10, lines[:20])
-                self.assertEqual(len(turn_ends("\n".join(lines))) >= TURNS, True, lines[-40:])
+                self.assertGreaterEqual(len(turn_ends("\n".join(lines))), TURNS, lines[-40:])
             self.assertEqual(host_status, 0, host_text[-4000:])
             self.assertEqual(guest_status, 0, guest_text[-4000:])
 
