@@ -108,22 +108,30 @@ uint32_t NetGameServerPort()
     return ZNDataUintOr("Net.ServerPort", ZNNetGameService::kDefaultServerPort);
 }
 
-// Where the link reaches a player's machine. Another copy of the game on this computer publishes
-// this computer's own address, and the link refuses a connection to its own computer through any
-// address but the loopback (it takes that for a connection to itself), so such a player is reached
-// through the loopback as well.
-std::string NetGamePlayerAddress(const Player& player, const char* role)
+// Where the link reaches a player's machine: the loopback for this machine's own player, else the
+// player's published address. Another copy of the game on this computer publishes this computer's
+// own address, and the link refuses a connection to its own computer through any address but the
+// loopback (it takes that for a connection to itself), so such a player is reached through the
+// loopback as well. The texts say which of the three it is.
+struct NetGameAddressTexts
 {
+    const char* Local;
+    const char* SameComputer;
+    const char* Remote;
+};
+
+std::string NetGamePlayerAddress(const Player& player, const NetGameAddressTexts& texts)
+{
+    const bool sameComputer = !player.m_Local && ZefIsOwnAddress(player.m_IpAddress.GetText());
+    std::string line = player.m_Local ? texts.Local : sameComputer ? texts.SameComputer : texts.Remote;
+    if (const size_t nick = line.find("%s"); nick != std::string::npos)
+        line.replace(nick, 2, player.m_Nick.GetText());
+    NetGameInfo(line);
     char text[96];
-    if (player.m_Local || ZefIsOwnAddress(player.m_IpAddress.GetText())) {
-        NetGameInfo(std::string(role) + " '" + player.m_Nick.GetText() +
-                    "' is on this computer, using local loopback to connect.\n");
+    if (player.m_Local || sameComputer)
         ZNFormatString(text, sizeof text, "127.0.0.1:%d", int(NetGameServerPort()));
-    } else {
-        NetGameInfo(std::string(role) + " '" + player.m_Nick.GetText() +
-                    "' is remote, using published ip to connect.\n");
+    else
         ZNFormatString(text, sizeof text, "%s:%u", player.m_IpAddress.GetText(), NetGameServerPort());
-    }
     return text;
 }
 
@@ -280,7 +288,10 @@ void ZNNetGameService::AddPlayer(Player* player)
         channel->Open();
         player->m_Channel.Set(channel);
     } else if (m_Server) {
-        const std::string text = NetGamePlayerAddress(*player, "Player");
+        const std::string text =
+            NetGamePlayerAddress(*player, {"Player '%s' is local, using local loopback to connect.\n",
+                                           "Player '%s' is on this computer, using local loopback to connect.\n",
+                                           "Player '%s' is remote, using published ip to connect.\n"});
         ZefPtr<XIp4Address> address(XIp4Address::Create());
         if (address && ZefSucceeded(address->SetString(text.c_str())))
             (void)m_Server->AddClient(address.Get()); // a full list is logged by the server
@@ -686,7 +697,10 @@ void ZNNetGameService::ConnectToHost()
     if (!m_Client) {
         ZefPtr<XOnlineKey> key(XOnlineKey::Create());
         key->Generate(GetVersionLine(), g_uNetVersion);
-        const std::string text = NetGamePlayerAddress(*m_HostPlayer, "Hosting player");
+        const std::string text = NetGamePlayerAddress(
+            *m_HostPlayer, {"Hosting player is local, using local loopback to connect.\n",
+                            "Hosting player '%s' is on this computer, using local loopback to connect.\n",
+                            "Hosting player is not local, using  published ip address to connect.\n"});
         ZefPtr<XIp4Address> address(XIp4Address::Create());
         if (ZefFailed(address->SetString(text.c_str())))
             NetGameInfo("NetService : the host's address '" + text + "' does not parse\n");
