@@ -6,7 +6,8 @@ bring into a lobby, so each first makes one in the barracks with the keys (the h
 proposed name, the guest types one: a lobby refuses a second team of a name). Then one copy
 hosts the game "Castle" from the command line ("/LAN /HOST"), the other finds and joins it by
 itself ("/LAN /JOIN"); both choose their team in the lobby, the host starts, and the match runs:
-the host's player fires in the first turn (its keys go to the guest's machine as recorded input);
+the host's player fires in its team's first turn (its keys go to the guest's machine as recorded
+input);
 after that every turn ends when its time runs out. Both run with "/NET_LOG".
 
 The test waits only on lines the games write. It passes when both machines have ended the same
@@ -41,7 +42,7 @@ WAIT = 240  # seconds for one step, on a busy machine with the sanitizers
 # lines, such as a per-turn record, give their pattern here: what its groups match must agree.)
 TURN_END = re.compile(r"\[(\d+)\] GameLogicService\.cpp\(\d+\):\t\tMsgTurnEnded")
 # The host's shot, as each machine's match rules count it: the guest's only from the host's keys.
-SHOT = "StatsCollectorService: shot fired by Grib 0"
+SHOT = "StatsCollectorService: shot fired by Grib "
 # What must never show: a network error, a round replayed, a match left.
 FAILURES = ("Net.Error.", "Replay round because", "Game ABORTED", "GS.Error.")
 # A timed line of the network debug log: "[<time>] <file>(<line>):" and the text.
@@ -130,7 +131,7 @@ class LanMatchTest(unittest.TestCase):
                 # The host's lobby, with the host linked to its own game.
                 self.step(host, "Menu GameLobby takes input")
                 self.step(host, "XOnlineChannel<local>[game~%s]::SignalOnLine : online" % HOST_NICK)
-                self.choose_team(host, HOST_NICK)
+                host_team = self.choose_team(host, HOST_NICK)
                 guest = Game(self.program, arguments("/JOIN", GUEST_NICK), guest_user)
                 self.step(guest, "Entry to game accepted.")
                 self.step(guest, "Menu GameLobby takes input")
@@ -144,8 +145,12 @@ class LanMatchTest(unittest.TestCase):
                 since = host.mark()
                 host.keys("Down", "Down", "Down", "Down", "Return")
                 self.step(host, "NetService::ProcessMessage g_MsgNetBeginGame", since)
-                # The host's team plays first: once the hot seat's count is over, fire.
-                self.step(host, "TimerLogicEntity MsgStartTurn")
+                # The host's player fires in its team's first turn (the first or the second turn of
+                # the match, as the match draws), once the hot seat's count is over.
+                self.step(host, "Currently active team : ")
+                first_team = re.search(r"Currently active team : ([^\r\n]+)", host.text()).group(1)
+                turn = 1 if first_team == host_team else 2
+                self.assertTrue(host.wait_for_count("TimerLogicEntity MsgStartTurn", turn, WAIT), host.text()[-6000:])
                 host.keys("space")
                 for game in (host, guest):
                     self.assertTrue(game.wait_for_count_matching(TURN_END, TURNS, 900), game.text()[-6000:])
