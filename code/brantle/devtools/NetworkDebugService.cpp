@@ -1,5 +1,7 @@
 #include "code/brantle/devtools/NetworkDebugService.h"
 
+#include "code/brantle/data/access/AppData.h"
+
 #include "engine/kernel/net/XTcpConnection.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
@@ -16,8 +18,6 @@
 ZEF_IMPLEMENT_CLASS(NetworkDebugService, Service)
 
 namespace {
-
-bool gLogOption = false;
 
 // What the kernel answers when the machine has no name it can read.
 constexpr const char* kNoHostName = "Error retreiving host name!";
@@ -72,12 +72,13 @@ NetworkDebugService::~NetworkDebugService()
 
 void NetworkDebugService::SetLogOption(bool on)
 {
-    gLogOption = on;
+    GetAppData()->NetLog = on;
 }
 
 bool NetworkDebugService::IsLogOptionSet()
 {
-    return gLogOption;
+    const AppData* data = ZNPeekAppData();
+    return data != nullptr && data->NetLog;
 }
 
 std::string NetworkDebugService::MakeLogFileName(const char* hostName, int copy)
@@ -121,14 +122,14 @@ ZefResult NetworkDebugService::HandleMessage(TaskMessage* message)
 
 void NetworkDebugService::Initialize()
 {
-    m_Logging = gLogOption;
+    m_Logging = IsLogOptionSet();
     if (!m_Logging)
         return;
     OpenLogFile();
     ZNSetNetworkLog(this);
     Log(__FILE__, __LINE__, "NetworkDebugService::Initialize");
     PlatCalendarTime now{};
-    if (PlatLocalCalendarTime(&now) && gLogOption) {
+    if (PlatLocalCalendarTime(&now) && IsLogOptionSet()) {
         const std::string started = Printf("Run at: %.2d:%.2d:%.2d on %.2d/%.2d/%.4d\n", now.Hour, now.Minute,
                                            now.Second, now.Day, now.Month, now.Year);
         Log(__FILE__, __LINE__, started.c_str());

@@ -7,11 +7,11 @@
 //   [12340] ZNGribLogicEntity.cpp(611):		Grib landed : 3
 //   [-] NetService.cpp(88):	Lobby closed
 //
-// The log is written only with "/NET_LOG" (SetLogOption, from the command line). The service
-// exists in every run; while the option is set it is the program's ZNNetworkLog (the data
-// library's seam), which the call sites reach through the macros of NetworkDebugLog.h. Lines go
-// to "Net_<host>.log" in the user's state folder, written through at once (a crash loses no
-// line), and to the engine log's information channel. A second copy of the program running on
+// The log is written only with "/NET_LOG" (the application data's NetLog bit, which the command
+// line sets). The service exists in every run; while the option is set it is the program's
+// ZNNetworkLog (the data library's seam), which the call sites reach through the macros of
+// NetworkDebugLog.h. Lines go to "Net_<host>.log" in the user's state folder, written through at
+// once (a crash loses no line), and to the engine log's information channel. A second copy of the program running on
 // the same machine writes "Net_<host>1.log" (and so on) instead of emptying the first one's log.
 // Main thread only.
 #include "code/brantle/data/shared/ZNGameServices.h"
@@ -37,7 +37,7 @@ public:
     NetworkDebugService() = default;
     ~NetworkDebugService() override;
 
-    // The "/NET_LOG" switch; read when the service initialises.
+    // The "/NET_LOG" switch: the application data's NetLog bit, read when the service initialises.
     static void SetLogOption(bool on);
     static bool IsLogOptionSet();
 

@@ -275,20 +275,19 @@ ZefResult ZNWeaponPanelLogicEntity::HandleMessage(TaskMessage* message)
             WeaponPanelCount(&m_PendingCloses);
         else
             m_PendingOpens = 0;
-    } else if (which == kOnDelayedPanelChanged || which == kOnTurnStarted) {
-        // The choice waits while this machine's player sits in the pause menu.
-        const bool paused = InputTranslationService::IsPauseMenuShown() && (IsLocalGame() || ZNIsCurrentTeamLocal());
-        if (which == kOnTurnStarted) {
-            OnTurnChange();
-            m_Allowed = true;
-            m_Row = m_Column = 0;
-        } else if (!paused) {
-            const auto* choice = ZefMessageAs<IntMessage>(message);
-            if (choice != nullptr)
-                OnWeaponChosen(choice->GetValue());
-            if (m_Open)
-                WeaponPanelCount(&m_PendingCloses);
-        }
+    } else if (which == kOnTurnStarted) {
+        OnTurnChange();
+        m_Allowed = true;
+        m_Row = m_Column = 0;
+    } else if (which == kOnDelayedPanelChanged) {
+        // A recorded choice takes effect, and closes the panel, on every machine at the same
+        // logical time whoever sits in a pause menu: dropping it on the chooser's machine alone
+        // would part the machines' matches.
+        const auto* choice = ZefMessageAs<IntMessage>(message);
+        if (choice != nullptr)
+            OnWeaponChosen(choice->GetValue());
+        if (m_Open)
+            WeaponPanelCount(&m_PendingCloses);
     } else if (which == kOnEnableWeaponChange) {
         m_Allowed = true;
         return S_OK;

@@ -18,6 +18,16 @@ class BaseNetMsg;
 class GameStateValidationMsg;
 class Player;
 
+// What a send answers: sent; not sent (no such player, or a channel not open); or refused because
+// the message is longer than one packet of the link carries (an error is reported; the caller may
+// send it again in parts).
+enum NetSendResult : int32_t
+{
+    kNetSent = 0,
+    kNetNotSent = 1,
+    kNetTooLong = 2,
+};
+
 class NetService : public ZNSingleInstance<NetService>
 {
 public:
@@ -28,8 +38,13 @@ public:
     // One network update at the time in milliseconds, so the link is serviced while the frame
     // loop does not run (loading, landscape generation, a paused game).
     virtual void Pump(uint32_t timeMs) = 0;
-    // Sends the message to every other machine of the game (the replay store's input batches).
-    virtual void SendToAll(BaseNetMsg* message) { (void)message; }
+    // Sends the message to every other machine of the game (the replay store's input batches);
+    // a NetSendResult.
+    virtual int32_t SendToAll(BaseNetMsg* message)
+    {
+        (void)message;
+        return kNetNotSent;
+    }
     // The player of the team whose turn it is, null when none (the throttle then leaves the
     // speed alone).
     virtual Player* GetCurrentTeamPlayer() { return nullptr; }

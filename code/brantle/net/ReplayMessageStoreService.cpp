@@ -368,6 +368,21 @@ ZefPtr<NetStoredMessageArray> PackBatch(ReplayMessageStoreService::Kind kind,
     return result;
 }
 
+// Sends the queue as one batch; a batch longer than the link carries goes as two halves, each
+// split again as long as needed, so no recorded input is lost on its way (one message too long by
+// itself is refused, with the service's error).
+void SendBatches(NetService* net, ReplayMessageStoreService::Kind kind,
+                 const std::vector<ReplayMessageStoreService::StoredMessage>& queue)
+{
+    ZefPtr<NetStoredMessageArray> batch = PackBatch(kind, queue);
+    if (!batch || net->SendToAll(batch.Get()) != kNetTooLong || queue.size() < 2)
+        return;
+    using Part = std::vector<ReplayMessageStoreService::StoredMessage>;
+    const auto middle = queue.begin() + std::ptrdiff_t(queue.size() / 2);
+    SendBatches(net, kind, Part(queue.begin(), middle));
+    SendBatches(net, kind, Part(middle, queue.end()));
+}
+
 } // namespace
 
 void ReplayMessageStoreService::SendQueue(Kind kind)
@@ -380,8 +395,7 @@ void ReplayMessageStoreService::SendQueue(Kind kind)
     NetService* net = NetService::GetInstance();
     if (net == nullptr)
         return; // no other machine: the batch goes nowhere
-    if (ZefPtr<NetStoredMessageArray> batch = PackBatch(kind, queue))
-        net->SendToAll(batch.Get());
+    SendBatches(net, kind, queue);
 }
 
 void ReplayMessageStoreService::SendPending()

@@ -94,3 +94,6 @@ const char* ZefGetHostName();
 // texts: whichever of them a datagram this machine sent to itself comes from. Empty when the
 // system cannot list them.
 std::vector<std::string> ZefGetLocalAddresses();
+// Whether a dotted IPv4 address ("a.b.c.d", a port after it ignored) is this machine's own: another
+// program on this machine that publishes it is reached through the loopback.
+bool ZefIsOwnAddress(const char* address);

@@ -3,6 +3,8 @@
 
 #include "engine/platform/net/PlatSocket.h"
 
+#include <string>
+
 namespace {
 struct ErrorName
 {
@@ -128,6 +130,16 @@ std::vector<std::string> ZefGetLocalAddresses()
         texts.emplace_back(text.GetString(XIp4Address::kAddress));
     }
     return texts;
+}
+
+bool ZefIsOwnAddress(const char* address)
+{
+    if (address == nullptr)
+        return false;
+    std::string dotted(address);
+    dotted = dotted.substr(0, dotted.find(':'));
+    uint32_t value = 0;
+    return PlatParseIpv4(dotted.c_str(), &value) && PlatIsOwnIpv4(value);
 }
 
 const char* ZefGetHostName()

@@ -405,6 +405,17 @@ bool PlatGetFirstIpv4(uint32_t* address)
     return haveOuter || haveAny;
 }
 
+bool PlatIsOwnIpv4(uint32_t address)
+{
+    uint8_t first = 0; // the address is in network order: its first byte comes first
+    std::memcpy(&first, &address, 1);
+    if (first == 127)
+        return true;
+    bool own = false;
+    ForEachIpv4([&](uint32_t a, bool) { own = own || a == address; });
+    return own;
+}
+
 uint16_t PlatGetServicePort(const char* name)
 {
     servent entry{};

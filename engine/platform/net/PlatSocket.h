@@ -94,6 +94,8 @@ bool PlatGetFirstIpv4(uint32_t* address);
 // Every IPv4 address of the interfaces that are up, the loopback's included (as the socket calls
 // report them); false when the system cannot list them.
 bool PlatGetIpv4Addresses(std::vector<uint32_t>* addresses);
+// Whether the IPv4 address is this machine's: a loopback address or one of an interface that is up.
+bool PlatIsOwnIpv4(uint32_t address);
 // The port of a named TCP service in the system's service list, 0 when it has none.
 uint16_t PlatGetServicePort(const char* name);
 

@@ -30,9 +30,11 @@
 #include "code/brantle/net/messages/NetMessageCatalogue.h"
 #include "engine/kernel/app/ZefAppBase.h"
 #include "engine/kernel/net/XIp4Address.h"
+#include "engine/kernel/net/XTcpConnection.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/kernel/tasks/XMessageRelayService.h"
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/ZefRandom.h"
 
@@ -99,6 +101,33 @@ bool NetGameSameNick(const XString& a, const char* b)
 uint32_t NetGameServerPort()
 {
     return ZNDataUintOr("Net.ServerPort", ZNNetGameService::kDefaultServerPort);
+}
+
+// Where the link reaches a player's machine: the loopback for this machine's own player, else the
+// player's published address. Another copy of the game on this computer publishes this computer's
+// own address, and the link refuses a connection to its own computer through any address but the
+// loopback (it takes that for a connection to itself), so such a player is reached through the
+// loopback as well. The texts say which of the three it is.
+struct NetGameAddressTexts
+{
+    const char* Local;
+    const char* SameComputer;
+    const char* Remote;
+};
+
+std::string NetGamePlayerAddress(const Player& player, const NetGameAddressTexts& texts)
+{
+    const bool sameComputer = !player.m_Local && ZefIsOwnAddress(player.m_IpAddress.GetText());
+    std::string line = player.m_Local ? texts.Local : sameComputer ? texts.SameComputer : texts.Remote;
+    if (const size_t nick = line.find("%s"); nick != std::string::npos)
+        line.replace(nick, 2, player.m_Nick.GetText());
+    NetGameInfo(line);
+    char text[96];
+    if (player.m_Local || sameComputer)
+        ZNFormatString(text, sizeof text, "127.0.0.1:%d", int(NetGameServerPort()));
+    else
+        ZNFormatString(text, sizeof text, "%s:%u", player.m_IpAddress.GetText(), NetGameServerPort());
+    return text;
 }
 
 const GameInitData* NetGameInitData()
@@ -254,18 +283,12 @@ void ZNNetGameService::AddPlayer(Player* player)
         channel->Open();
         player->m_Channel.Set(channel);
     } else if (m_Server) {
-        char text[96];
-        if (player->m_Local) {
-            NetGameInfo(std::string("Player '") + player->m_Nick.GetText() +
-                        "' is local, using local loopback to connect.\n");
-            ZNFormatString(text, sizeof text, "127.0.0.1:%d", int(NetGameServerPort()));
-        } else {
-            NetGameInfo(std::string("Player '") + player->m_Nick.GetText() +
-                        "' is remote, using published ip to connect.\n");
-            ZNFormatString(text, sizeof text, "%s:%u", player->m_IpAddress.GetText(), NetGameServerPort());
-        }
+        const std::string text =
+            NetGamePlayerAddress(*player, {"Player '%s' is local, using local loopback to connect.\n",
+                                           "Player '%s' is on this computer, using local loopback to connect.\n",
+                                           "Player '%s' is remote, using published ip to connect.\n"});
         ZefPtr<XIp4Address> address(XIp4Address::Create());
-        if (address && ZefSucceeded(address->SetString(text)))
+        if (address && ZefSucceeded(address->SetString(text.c_str())))
             (void)m_Server->AddClient(address.Get()); // a full list is logged by the server
     }
 }
@@ -500,14 +523,22 @@ void ZNNetGameService::ServicePass()
 int32_t ZNNetGameService::SendBetween(XOnlineChannel* from, XOnlineChannel* to, BaseNetMsg* message)
 {
     if (message == nullptr || ZefFailed(m_Stream.WriteToBuffer(message)))
-        return 1;
+        return kNetNotSent;
     uint32_t length = 0;
     const uint8_t* bytes = m_Stream.GetWrittenData(&length);
     // A class in no table writes nothing: such a message is never sent.
     if (bytes == nullptr || length == 0)
-        return 1;
-    from->SendToOwner(to, bytes, length);
-    return 0;
+        return kNetNotSent;
+    if (length > XOnlineClient::kMaxPacketData) {
+        // The link carries a message in one packet; a longer one would be dropped on the way.
+        char line[160];
+        ZNFormatString(line, sizeof line, "NetService : a %s of %u bytes is longer than a link packet (%u); not sent",
+                       message->GetClass()->GetName(), unsigned(length), unsigned(XOnlineClient::kMaxPacketData));
+        ZefReportErrorF("%s\n", line);
+        ZN_NET_LOG(line);
+        return kNetTooLong;
+    }
+    return from->SendToOwner(to, bytes, length) ? kNetSent : kNetNotSent;
 }
 
 int32_t ZNNetGameService::SendToPlayer(const char* nick, BaseNetMsg* message)
@@ -557,12 +588,12 @@ Player* ZNNetGameService::FindLocalPlayer() const
 
 int32_t ZNNetGameService::SendToAllPlayers(BaseNetMsg* message)
 {
+    if (message == nullptr)
+        return kNetSent; // nothing asked, nothing lost
     XOnlineChannel* channel = NetGameChannelOf(FindLocalPlayer());
     if (channel == nullptr || !m_SimChannel)
-        return 1;
-    // Not sent when either channel is not open (the channel logs that); the answer stays 0.
-    (void)SendBetween(channel, m_SimChannel.Get(), message);
-    return 0;
+        return kNetNotSent;
+    return SendBetween(channel, m_SimChannel.Get(), message);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -789,17 +820,13 @@ void ZNNetGameService::ConnectToHost()
     if (!m_Client) {
         ZefPtr<XOnlineKey> key(XOnlineKey::Create());
         key->Generate(GetVersionLine(), g_uNetVersion);
-        char text[96];
-        if (m_HostPlayer->m_Local) {
-            NetGameInfo("Hosting player is local, using local loopback to connect.\n");
-            ZNFormatString(text, sizeof text, "127.0.0.1:%d", int(NetGameServerPort()));
-        } else {
-            NetGameInfo("Hosting player is not local, using  published ip address to connect.\n");
-            ZNFormatString(text, sizeof text, "%s:%u", m_HostPlayer->m_IpAddress.GetText(), NetGameServerPort());
-        }
+        const std::string text = NetGamePlayerAddress(
+            *m_HostPlayer, {"Hosting player is local, using local loopback to connect.\n",
+                            "Hosting player '%s' is on this computer, using local loopback to connect.\n",
+                            "Hosting player is not local, using  published ip address to connect.\n"});
         ZefPtr<XIp4Address> address(XIp4Address::Create());
-        if (ZefFailed(address->SetString(text)))
-            NetGameInfo(std::string("NetService : the host's address '") + text + "' does not parse\n");
+        if (ZefFailed(address->SetString(text.c_str())))
+            NetGameInfo("NetService : the host's address '" + text + "' does not parse\n");
         m_Client = ZefPtr<XOnlineClient>(XOnlineClient::Create());
         m_Client->Setup(key.Get(), address.Get());
         m_Client->Open();

@@ -72,7 +72,8 @@ public:
     int32_t Update(uint32_t timeMs) override;
     ZefResult HandleMessage(TaskMessage* message) override;
 
-    // The send operations: 0 sent, 1 not (a missing player or channel, or one not open).
+    // The send operations answer a NetSendResult: kNetSent, kNetNotSent (a missing player or
+    // channel, or one not open), kNetTooLong (longer than a link packet: refused, an error reported).
     int32_t SendToPlayer(const char* nick, BaseNetMsg* message);
     int32_t SendToPlayerChannel(const char* nick, BaseNetMsg* message);
     int32_t SendBetweenNicks(const char* fromNick, const char* toNick, BaseNetMsg* message);
@@ -83,7 +84,7 @@ public:
     bool IsCurrentTeamLocal() override;
     bool IsStalled() override;
     void Pump(uint32_t timeMs) override;
-    void SendToAll(BaseNetMsg* message) override { (void)SendToAllPlayers(message); }
+    int32_t SendToAll(BaseNetMsg* message) override { return SendToAllPlayers(message); }
     Player* GetCurrentTeamPlayer() override;
 
     bool IsPlayerConnected(const char* nick);

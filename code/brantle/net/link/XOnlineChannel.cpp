@@ -87,29 +87,28 @@ void XOnlineChannel::Update()
     }
 }
 
-void XOnlineChannel::SendToOwner(XOnlineChannel* target, const void* data, uint32_t length)
+bool XOnlineChannel::SendToOwner(XOnlineChannel* target, const void* data, uint32_t length)
 {
-    Send("SendToOwner", target, false, data, length);
+    return Send("SendToOwner", target, false, data, length);
 }
 
-void XOnlineChannel::SendToGroup(XOnlineChannel* target, const void* data, uint32_t length)
+bool XOnlineChannel::SendToGroup(XOnlineChannel* target, const void* data, uint32_t length)
 {
-    Send("SendToGroup", target, true, data, length);
+    return Send("SendToGroup", target, true, data, length);
 }
 
-void XOnlineChannel::Send(const char* operation, XOnlineChannel* target, bool toGroup, const void* data,
+bool XOnlineChannel::Send(const char* operation, XOnlineChannel* target, bool toGroup, const void* data,
                           uint32_t length)
 {
     if (!IsState(kStateOpen)) {
         LogReport(operation, "channel '%s' not open", GetName());
-        return;
+        return false;
     }
     if (target == nullptr || !target->IsState(kStateOpen)) {
         LogReport(operation, "channel '%s' not open", target != nullptr ? target->GetName() : "(none)");
-        return;
+        return false;
     }
-    if (m_Client != nullptr)
-        m_Client->SendPacket(this, target, toGroup, data, length);
+    return m_Client != nullptr && m_Client->SendPacket(this, target, toGroup, data, length);
 }
 
 bool XOnlineChannel::Receive(XOnlineChannel** source, const uint8_t** data, uint32_t* length)

@@ -35,9 +35,10 @@ public:
     const char* GetOwnerName() const { return m_OwnerName; }
     bool IsLocal() const { return m_Local; }
     bool IsOnline() const { return m_Online; }
-    // Both write a note and send nothing when either channel is not open.
-    void SendToOwner(XOnlineChannel* target, const void* data, uint32_t length);
-    void SendToGroup(XOnlineChannel* target, const void* data, uint32_t length);
+    // Both write a note and send nothing when either channel is not open, or when the data is
+    // empty or longer than XOnlineClient::kMaxPacketData; true when the packet went out.
+    bool SendToOwner(XOnlineChannel* target, const void* data, uint32_t length);
+    bool SendToGroup(XOnlineChannel* target, const void* data, uint32_t length);
     // The client's routed packet when it is addressed to this channel; false and nulls else.
     bool Receive(XOnlineChannel** source, const uint8_t** data, uint32_t* length);
     void ReleasePacket();
@@ -63,7 +64,7 @@ private:
         kStepOpen,
         kStepCleanUp,
     };
-    void Send(const char* operation, XOnlineChannel* target, bool toGroup, const void* data, uint32_t length);
+    bool Send(const char* operation, XOnlineChannel* target, bool toGroup, const void* data, uint32_t length);
 
     XOnlineClient* m_Client = nullptr; // the client holds its channels, not the other way round
     int m_GroupTag = -1;

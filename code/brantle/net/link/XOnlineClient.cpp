@@ -585,21 +585,21 @@ bool XOnlineClient::ProcessServerCommand(const uint8_t* payload, uint32_t length
     return false;
 }
 
-void XOnlineClient::SendPacket(XOnlineChannel* source, XOnlineChannel* target, bool toGroup, const void* data,
+bool XOnlineClient::SendPacket(XOnlineChannel* source, XOnlineChannel* target, bool toGroup, const void* data,
                                uint32_t length)
 {
     if (!IsState(kStateOpen) || !m_ServerMachine) {
         LogReport("SendPacket", "not open");
-        return;
+        return false;
     }
     if (!source->IsState(kStateOpen) || !target->IsState(kStateOpen)) {
         LogReport("SendPacket", "channel '%s' not open",
                   source->IsState(kStateOpen) ? target->GetName() : source->GetName());
-        return;
+        return false;
     }
     const uint8_t header[kPacketHeaderSize] = {
         source->GetOwnerId(), toGroup ? target->GetGroupId() : target->GetOwnerId(), source->GetGroupId()};
-    m_ServerMachine->SendPacket({{header, 1}, {header + 1, 1}, {header + 2, 1}, {data, length}});
+    return m_ServerMachine->SendPacket({{header, 1}, {header + 1, 1}, {header + 2, 1}, {data, length}});
 }
 
 bool XOnlineClient::LookUpPacket(XOnlineChannel* channel, XOnlineChannel** source, const uint8_t** data,

@@ -11,6 +11,7 @@
 // channel (it must exist here, with known ids) and its recipients.
 //
 //   closed --Open--> start --> wait (listen, accept, connect) --> open --> clean-up --> dead
+#include "code/brantle/net/link/XOnlineMachine.h"
 #include "code/brantle/net/link/XOnlineObject.h"
 #include "code/brantle/net/link/XOnlineTagTable.h"
 #include "engine/runtime/object/ZefClass.h"
@@ -44,6 +45,8 @@ public:
     static constexpr size_t kMaxChannels = 32;
     static constexpr size_t kMaxNameLength = XOnlineTag::kNameSize - 1;
     static constexpr uint32_t kPacketHeaderSize = 3;
+    // The most a channel's packet can carry: one link frame less the routing header.
+    static constexpr uint32_t kMaxPacketData = XOnlineMachine::kMaxPayload - kPacketHeaderSize;
 
     XOnlineClient();
     ~XOnlineClient() override;
@@ -65,7 +68,8 @@ public:
     uint16_t GetListenPort() const;
 
     // For the channels.
-    void SendPacket(XOnlineChannel* source, XOnlineChannel* target, bool toGroup, const void* data, uint32_t length);
+    // True when the packet went out whole; false (with a note) when it did not.
+    bool SendPacket(XOnlineChannel* source, XOnlineChannel* target, bool toGroup, const void* data, uint32_t length);
     bool LookUpPacket(XOnlineChannel* channel, XOnlineChannel** source, const uint8_t** data, uint32_t* length);
     void CountOffRecipient();
     const char* GetTagName(int tag) const;

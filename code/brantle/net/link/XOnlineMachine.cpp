@@ -330,20 +330,20 @@ void XOnlineMachine::StepCleanUp(uint32_t now)
     EndCleanUp();
 }
 
-void XOnlineMachine::SendPacket(const Piece* pieces, size_t count)
+bool XOnlineMachine::SendPacket(const Piece* pieces, size_t count)
 {
     if (!IsState(kStateOpen)) {
         LogReport("SendPacket", "not open");
-        return;
+        return false;
     }
     uint64_t total = 0;
     for (size_t i = 0; i < count; ++i)
         total += pieces[i].Length;
     if (total == 0 || total > kMaxPayload) {
         LogReport("SendPacket", "payload of %llu bytes refused", static_cast<unsigned long long>(total));
-        return;
+        return false;
     }
-    WriteFrame(kCommandData, pieces, count);
+    return WriteFrame(kCommandData, pieces, count);
 }
 
 bool XOnlineMachine::Receive(const uint8_t** data, uint32_t* length)
@@ -423,7 +423,7 @@ bool XOnlineMachine::Append(const void* data, uint32_t length)
     return true;
 }
 
-void XOnlineMachine::WriteFrame(uint8_t command, const Piece* pieces, size_t count)
+bool XOnlineMachine::WriteFrame(uint8_t command, const Piece* pieces, size_t count)
 {
     uint32_t total = 0;
     for (size_t i = 0; i < count; ++i)
@@ -439,6 +439,7 @@ void XOnlineMachine::WriteFrame(uint8_t command, const Piece* pieces, size_t cou
     }
     for (size_t i = 0; i < count && whole; ++i)
         whole = Append(pieces[i].Data, pieces[i].Length);
+    return whole;
 }
 
 void XOnlineMachine::WriteTextFrame(const char* text)

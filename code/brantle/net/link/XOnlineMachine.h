@@ -81,9 +81,10 @@ public:
     // connection) and the connection. Once, before Open.
     void Setup(XOnlineKey* baseKey, XIp4Address* remoteAddress, XTcpConnection* connection);
     // One data frame whose payload is the pieces in order, when open; else a "not open" note. A
-    // payload that is empty or longer than kMaxPayload is refused with a note.
-    void SendPacket(const Piece* pieces, size_t count);
-    void SendPacket(std::initializer_list<Piece> pieces) { SendPacket(pieces.begin(), pieces.size()); }
+    // payload that is empty or longer than kMaxPayload is refused with a note. True when the frame
+    // went into the send store whole.
+    bool SendPacket(const Piece* pieces, size_t count);
+    bool SendPacket(std::initializer_list<Piece> pieces) { return SendPacket(pieces.begin(), pieces.size()); }
     // The next data frame's payload (in the frame buffer, valid until ReleaseFrame), after the
     // waiting command frames are handled; false and null/0 when none is whole yet or not open.
     bool Receive(const uint8_t** data, uint32_t* length);
@@ -136,7 +137,7 @@ private:
     void Flush(uint32_t now);
     // False when the store could not take every byte (the machine then fails).
     bool Append(const void* data, uint32_t length);
-    void WriteFrame(uint8_t command, const Piece* pieces, size_t count);
+    bool WriteFrame(uint8_t command, const Piece* pieces, size_t count);
     bool ReadBytes(uint32_t count);
     // After a read that stopped: broken when it failed the machine, else nothing whole yet.
     FrameResult ReadStopped() const;

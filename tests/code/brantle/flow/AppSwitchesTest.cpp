@@ -3,10 +3,12 @@
 // them. And the command line split into arguments as the game's run function splits it.
 #include "tests/code/brantle/flow/FlowTestSupport.h"
 
+#include "code/brantle/devtools/NetworkDebugService.h"
 #include "code/brantle/flow/AppDataService.h"
 #include "engine/kernel/app/Zef3dAppBase.h"
 #include "engine/kernel/app/ZefCommandLine.h"
 #include "engine/platform/time/PlatClock.h"
+#include "engine/runtime/base/ZefUserFolders.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +133,34 @@ TEST_F(AppSwitchesTest, OptionSwitchesSetAndClearTheirOption)
     Take("/SHOWDEBUGINFO");
     EXPECT_TRUE(Take("/NODEBUGINFO"));
     EXPECT_FALSE(GetAppData()->ShowDebugInfo);
+}
+
+// The command line's switch is the one the network debug log reads: with it the log's file is
+// made in the user's state folder and starts with the service's own timed line; without it no
+// file is made.
+TEST_F(AppSwitchesTest, TheNetLogSwitchTurnsTheNetworkDebugLogOn)
+{
+    for (const bool given : {false, true}) {
+        ZNReleaseAppData();
+        if (given)
+            EXPECT_TRUE(Take("/NET_LOG"));
+        ZefPtr<NetworkDebugService> service(
+            static_cast<NetworkDebugService*>(NetworkDebugService::sClass.CreateInstance()));
+        ASSERT_NE(m_Tasks->AddTask(service.Get()), kNoTask);
+        EXPECT_EQ(service->IsLogging(), given);
+        const std::string path = service->GetLogFilePath();
+        if (given) {
+            EXPECT_EQ(path.rfind(ZefUserFolder(ZefUserFolderKind::State) + "/Net_", 0), 0u) << path;
+            const std::string text = ReadFile(path.substr(m_Folder.size() + 1));
+            EXPECT_EQ(text.rfind("[", 0), 0u) << text;
+            EXPECT_NE(text.find("] NetworkDebugService.cpp("), std::string::npos) << text;
+            EXPECT_NE(text.find("):\t\tNetworkDebugService::Initialize\r\n"), std::string::npos) << text;
+        } else {
+            EXPECT_EQ(path, "");
+        }
+        (void)service->RemoveTask();
+    }
+    ZNReleaseAppData();
 }
 
 TEST_F(AppSwitchesTest, NoSoundTurnsEverySoundOff)

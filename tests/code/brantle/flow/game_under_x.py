@@ -30,11 +30,12 @@ class Game:
         return self.log.read()
 
     def mark(self):
-        """Where the log ends now: wait_for(..., since=mark) looks only at what comes after."""
+        """Where the log stands now, for wait_for's since: what comes later."""
         return len(self.text())
 
     def wait_for(self, line, seconds=120, since=0):
-        """Whether the log shows the line within the time (False at once when the game ended)."""
+        """Whether the log shows the line within the time, after the mark since (False at once when
+        the game ended)."""
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
             if line in self.text()[since:]:
@@ -49,6 +50,18 @@ class Game:
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
             if self.text().count(line) >= count:
+                return True
+            if self.process.poll() is not None:
+                return False
+            time.sleep(0.05)
+        return False
+
+    def wait_for_count_matching(self, pattern, count, seconds=120):
+        """Whether the log holds count matches of the compiled pattern within the time (False at once
+        when the game ended)."""
+        deadline = time.monotonic() + seconds
+        while time.monotonic() < deadline:
+            if len(pattern.findall(self.text())) >= count:
                 return True
             if self.process.poll() is not None:
                 return False

@@ -71,7 +71,7 @@ public:
     bool IsCurrentTeamLocal() override { return true; }
     bool IsStalled() override { return false; }
     void Pump(uint32_t) override {}
-    void SendToAll(BaseNetMsg* message) override
+    int32_t SendToAll(BaseNetMsg* message) override
     {
         std::string line = message->GetClass()->GetName();
         if (auto* to = dynamic_cast<PlayerChat*>(message))
@@ -80,6 +80,7 @@ public:
         else if (auto* all = dynamic_cast<GlobalChat*>(message))
             line += "|" + std::string(all->m_SourceClient.GetText()) + "||" + all->m_Content.GetText();
         m_Sent.push_back(line);
+        return kNetSent;
     }
     std::vector<std::string> m_Sent;
 };

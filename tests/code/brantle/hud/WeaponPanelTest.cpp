@@ -15,10 +15,12 @@
 #include "code/brantle/flow/InputTranslationService.h"
 #include "code/brantle/hud/ZNWeaponHelpPanelLogicEntity.h"
 #include "code/brantle/hud/ZNWeaponPanelLogicEntity.h"
+#include "code/brantle/net/NetService.h"
 #include "code/brantle/net/ReplayMessageStoreService.h"
 #include "engine/kernel/tasks/LogicEntity.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -398,15 +400,63 @@ TEST_F(WeaponPanelFixture, AChoiceTakesEffectWhenItsRecordComesBack)
     EXPECT_EQ(ZNGetGribData(2)->GetWeaponIndex(), kWeaponGrenade);
     EXPECT_EQ(chosen->m_Heard, 1);
 
-    // While this machine's player sits in the pause menu, a choice changes nothing; a forged id
-    // changes nothing either.
-    InputTranslationService::SetPauseMenuShown(true);
-    SendInt("Weapon.DelayedPanelChanged", kWeaponBazooka);
-    InputTranslationService::SetPauseMenuShown(false);
+    // A forged id changes nothing.
     for (int32_t forged : {-5, int32_t(kWeaponUndefined), 1 << 30})
         SendInt("Weapon.DelayedPanelChanged", forged);
     EXPECT_EQ(ZNGetGribData(2)->GetWeaponIndex(), kWeaponGrenade);
     EXPECT_EQ(chosen->m_Heard, 1);
+}
+
+// The machines of a network game, as the weapon panel asks them: whether the current team plays here.
+class PanelTestNet final : public NetService
+{
+public:
+    explicit PanelTestNet(bool currentTeamHere) : m_CurrentTeamHere(currentTeamHere) {}
+    bool IsCurrentTeamLocal() override { return m_CurrentTeamHere; }
+    bool IsStalled() override { return false; }
+    void Pump(uint32_t) override {}
+
+private:
+    bool m_CurrentTeamHere;
+};
+
+// A recorded choice comes back on every machine at the same logical time; a pause menu open on one
+// of them (the chooser's or another's) must not keep it from there, or the machines' matches part.
+// It takes effect and closes the open panel alike, paused or not.
+TEST_F(WeaponPanelFixture, AChoiceTakesEffectOnEveryMachinePauseMenuOrNot)
+{
+    EXPECT_EQ(m_Manager->AddResource(XString("Game.Scope"), int32_t(0), kMatchSection, 0), S_OK);
+    WeaponPanelListener* chosen = Listen("Weapon.PreSelected");
+    const struct
+    {
+        const char* Machine;
+        bool NetworkGame;
+        bool CurrentTeamHere;
+        bool Paused;
+        WeaponNameEnum Weapon;
+    } cases[] = {
+        {"a local game, paused", false, false, true, kWeaponGrenade},
+        {"the chooser's machine, paused", true, true, true, kWeaponBazooka},
+        {"another machine, paused", true, false, true, kWeaponGrenade},
+        {"the chooser's machine", true, true, false, kWeaponBazooka},
+        {"another machine", true, false, false, kWeaponGrenade},
+    };
+    int heard = 0;
+    for (const auto& c : cases) {
+        std::unique_ptr<PanelTestNet> net;
+        if (c.NetworkGame)
+            net = std::make_unique<PanelTestNet>(c.CurrentTeamHere);
+        OpenPanel();
+        ASSERT_TRUE(m_Panel->IsOpen()) << c.Machine;
+        InputTranslationService::SetPauseMenuShown(c.Paused);
+        SendInt("Weapon.DelayedPanelChanged", c.Weapon);
+        EXPECT_EQ(ZNGetGribData(2)->GetWeaponIndex(), c.Weapon) << c.Machine;
+        EXPECT_EQ(chosen->m_Heard, ++heard) << c.Machine;
+        EXPECT_EQ(m_Panel->GetPendingCloses(), 1) << c.Machine;
+        Beat();
+        EXPECT_FALSE(m_Panel->IsOpen()) << c.Machine;
+        InputTranslationService::SetPauseMenuShown(false);
+    }
 }
 
 TEST_F(WeaponPanelFixture, WhatCannotBeChosenIsNotRecorded)

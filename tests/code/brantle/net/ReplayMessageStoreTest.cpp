@@ -54,14 +54,22 @@ public:
     bool IsCurrentTeamLocal() override { return true; }
     bool IsStalled() override { return false; }
     void Pump(uint32_t) override {}
-    void SendToAll(BaseNetMsg* message) override
+    int32_t SendToAll(BaseNetMsg* message) override
     {
         auto* batch = static_cast<NetStoredMessageArray*>(static_cast<XContainer*>(message));
+        // As the link refuses a message longer than one packet.
+        if (batch->m_Msg.GetCount() > m_MostPerBatch) {
+            m_Refused.push_back(batch->m_Msg.GetCount());
+            return kNetTooLong;
+        }
         m_Sizes.push_back(batch->m_Msg.GetCount());
         m_Batches.emplace_back(batch);
+        return kNetSent;
     }
     std::vector<uint32_t> m_Sizes;
+    std::vector<uint32_t> m_Refused;
     std::vector<ZefPtr<NetStoredMessageArray>> m_Batches;
+    uint32_t m_MostPerBatch = 1000;
 };
 
 class ReplayMessageStoreTest : public ::testing::Test
@@ -254,6 +262,34 @@ TEST_F(ReplayMessageStoreTest, TheHundredAndFirstRecordedMessageSendsABatchAtOnc
     m_Kernel.Pass(20); // the end-of-update flush: one int batch of 1, one text batch of 1
     EXPECT_EQ(net.m_Sizes, (std::vector<uint32_t>{101, 1, 1}));
     EXPECT_EQ(m_Listener->m_Heard.size(), 105u);
+}
+
+// A batch longer than a link packet is not lost: it goes again in halves until every part fits,
+// and the parts carry every message once, in the recorded order.
+TEST_F(ReplayMessageStoreTest, ABatchTooLongForTheLinkGoesInPartsThatCarryEveryMessage)
+{
+    RecordingNet net;
+    net.m_MostPerBatch = 30;
+    m_Store->SetRecording(true);
+    for (int i = 0; i <= 100; ++i)
+        ReplayMessageStoreService::RecordFloatMessage(Id("Test.Float"), 20, float(i));
+    EXPECT_EQ(net.m_Refused, (std::vector<uint32_t>{101, 50, 51}));
+    EXPECT_EQ(net.m_Sizes, (std::vector<uint32_t>{25, 25, 25, 26}));
+    std::vector<float> sent;
+    for (const ZefPtr<NetStoredMessageArray>& batch : net.m_Batches) {
+        const auto* floats = static_cast<const NetStoredFloatMessageArray*>(batch.Get());
+        for (uint32_t i = 0; i < floats->m_Value1.GetCount(); ++i)
+            sent.push_back(floats->m_Value1[i]);
+    }
+    ASSERT_EQ(sent.size(), 101u);
+    for (size_t i = 0; i < sent.size(); ++i)
+        EXPECT_EQ(sent[i], float(i));
+    // A single message the link cannot carry is refused once (the service reports it), not split.
+    net.m_MostPerBatch = 0;
+    net.m_Refused.clear();
+    ReplayMessageStoreService::RecordStringMessage(Id("Test.Text"), "x", 20);
+    m_Kernel.Pass(20);
+    EXPECT_EQ(net.m_Refused, (std::vector<uint32_t>{1}));
 }
 
 TEST_F(ReplayMessageStoreTest, BatchesSentByOneMachineDispatchTheSameOnAnother)

@@ -2,6 +2,7 @@
 #include "engine/kernel/net/XIp4Address.h"
 #include "engine/kernel/net/XPacketBuffer.h"
 #include "engine/kernel/net/XTcpConnection.h"
+#include "engine/platform/net/PlatSocket.h"
 #include "engine/runtime/object/ZefPtr.h"
 #include "tests/support/ErrorReportCapture.h"
 
@@ -145,5 +146,24 @@ TEST(LocalAddresses, TheLoopbackIsAmongThemAndEachIsDotted)
         ASSERT_EQ(parsed.SetString(address.c_str()), S_OK) << address;
         EXPECT_STREQ(parsed.GetString(XIp4Address::kAddress), address.c_str());
     }
+}
+
+// Another copy of the game on this machine publishes one of the machine's own addresses; it is
+// told apart from another machine's by the machine's interfaces.
+TEST(OwnAddresses, TheLoopbackAndTheInterfacesAreThisMachines)
+{
+    for (const char* own : {"127.0.0.1", "127.0.0.1:25900", "127.1.2.3"})
+        EXPECT_TRUE(ZefIsOwnAddress(own)) << own;
+    uint32_t first = 0;
+    ASSERT_TRUE(PlatGetFirstIpv4(&first));
+    const auto* bytes = reinterpret_cast<const uint8_t*>(&first); // in network order
+    const std::string interface = std::to_string(bytes[0]) + "." + std::to_string(bytes[1]) + "." +
+                                  std::to_string(bytes[2]) + "." + std::to_string(bytes[3]);
+    EXPECT_TRUE(ZefIsOwnAddress(interface.c_str())) << interface;
+    EXPECT_TRUE(ZefIsOwnAddress((interface + ":25900").c_str())) << interface;
+    // An address of the documentation's range no machine has, and texts that are no address.
+    for (const char* other : {"203.0.113.77", "203.0.113.77:25900", "", "host", "999.1.1.1", "1.2.3", ":25900"})
+        EXPECT_FALSE(ZefIsOwnAddress(other)) << other;
+    EXPECT_FALSE(ZefIsOwnAddress(nullptr));
 }
 } // namespace

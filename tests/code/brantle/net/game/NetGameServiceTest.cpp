@@ -36,6 +36,7 @@
 #include "tests/code/brantle/net/game/LoopbackTestPorts.h"
 #include "tests/code/brantle/net/game/NetMatchTestData.h"
 #include "tests/support/InfoLogCapture.h"
+#include "tests/support/ErrorReportCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -427,6 +428,45 @@ TEST_F(NetGameServiceTest, ChatLinesCrossTheLinkBothWays)
     PumpRounds(20);
     EXPECT_EQ(shown(), (std::vector<std::string>{"bob: hello", "alice:  psst"})) << "the sender's own echo, once";
     m_Tasks->RemoveTask(chat->GetTaskId());
+}
+
+// A message longer than one link packet is refused where it is sent, with an error its sender sees,
+// instead of being dropped on the way while the send answers success; the link goes on, and a
+// message that just fits arrives.
+TEST_F(NetGameServiceTest, AMessageLongerThanALinkPacketIsRefusedWithAnError)
+{
+    ASSERT_TRUE(PumpUntil([&] { return std::string(m_Service->GetStateName()) == "WaitForBegin"; }));
+    StartBob();
+    ASSERT_TRUE(PumpUntil([&] { return BobLinked() && m_Service->IsPlayerConnected("alice"); }));
+    NetStream stream;
+    ASSERT_EQ(ZNRegisterNetGameClasses(&stream), S_OK);
+    // The chat line's own bytes beside its text.
+    ZefPtr<GlobalChat> probe(static_cast<GlobalChat*>(GlobalChat::sClass.CreateInstance()));
+    probe->m_SourceClient = XString("alice");
+    ASSERT_EQ(stream.WriteToBuffer(probe.Get()), S_OK);
+    uint32_t overhead = 0;
+    ASSERT_NE(stream.GetWrittenData(&overhead), nullptr);
+    auto line = [&](uint32_t length) {
+        ZefPtr<GlobalChat> chat(static_cast<GlobalChat*>(GlobalChat::sClass.CreateInstance()));
+        chat->m_SourceClient = XString("alice");
+        chat->m_Content = XString(std::string(length - overhead, 'x').c_str());
+        return chat;
+    };
+    const uint32_t most = XOnlineClient::kMaxPacketData;
+    for (const uint32_t length : {most + 1, 3 * most}) {
+        ErrorReportCapture errors;
+        EXPECT_EQ(m_Service->SendToAllPlayers(line(length).Get()), kNetTooLong) << length;
+        EXPECT_EQ(errors.Occurrences("longer than a link packet"), 1) << errors.Text();
+        EXPECT_EQ(static_cast<NetService*>(m_Service.Get())->SendToAll(line(length).Get()), kNetTooLong);
+    }
+    {
+        ErrorReportCapture errors;
+        EXPECT_EQ(m_Service->SendToAllPlayers(line(most).Get()), kNetSent);
+        EXPECT_EQ(errors.Count(), 0) << errors.Text();
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !m_BobHeard.empty(); }));
+    PumpRounds(20);
+    EXPECT_EQ(m_BobHeard, (std::vector<std::string>{"GlobalChat"}));
 }
 
 TEST_F(NetGameServiceTest, SendsNeedTheirPlayersAndOpenChannels)
