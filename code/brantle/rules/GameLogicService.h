@@ -49,6 +49,8 @@ public:
     static constexpr uint32_t kSpawnTries = 100;
     // A crate shower drops this many crates at once.
     static constexpr uint32_t kShowerCrates = 6;
+    // Crates on the land at once; more are refused (the task table must keep room for weapons).
+    static constexpr uint32_t kMostCrates = 128;
 
     GameLogicService();
     ~GameLogicService() override;
@@ -301,6 +303,8 @@ private:
     bool m_bCrateShowerActive = false;
     bool m_bGunWaiting = false;
     bool m_bGoodShotDone = false;
+    // A run of refused crates is logged at its first.
+    bool m_bCrateRefusalLogged = false;
     bool m_bBriefingOpen = false;
     bool m_bEndMoviePlaying = false;
     std::vector<TaskId> m_aCrates;
