@@ -44,7 +44,7 @@ public:
     static constexpr uint32_t kAttractModeLimitMs = 300000;
     static constexpr uint32_t kLongGameLimitMs = 14400000;
     // The messages it handles.
-    static constexpr size_t kHandlerCount = 63;
+    static constexpr size_t kHandlerCount = 66;
     // The tries of a random free place.
     static constexpr uint32_t kSpawnTries = 100;
     // A crate shower drops this many crates at once.
@@ -205,6 +205,7 @@ private:
     void AddChildByClassName(const char* className);
 
     // Message handlers, one per row of the table in the source.
+    void OnIgnored(TaskMessage* message);
     void OnActivateSuddenDeath(TaskMessage* message);
     void OnCrateDeleted(TaskMessage* message);
     void OnTriggerDeleted(TaskMessage* message);
