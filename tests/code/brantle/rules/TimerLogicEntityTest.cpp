@@ -87,6 +87,16 @@ TEST_F(TimerTest, ClocksOfNoLengthDoNotRunButWaitsReportAtOnce)
 
 TEST_F(TimerTest, AClockLongerThanItsLimitIsRefusedAndRunsTheLimit)
 {
+    // A turn refused its length still times out, at the limit.
+    SetInt("TurnTime", INT32_MAX);
+    {
+        KernelLogCapture log;
+        Send("Timer.StartTurn");
+    }
+    Steps(60000);
+    EXPECT_EQ(Count("Timer.TurnTimedOut"), 0);
+    Steps(1);
+    EXPECT_EQ(Count("Timer.TurnTimedOut"), 1);
     struct Case
     {
         const char* length;
@@ -113,14 +123,6 @@ TEST_F(TimerTest, AClockLongerThanItsLimitIsRefusedAndRunsTheLimit)
         EXPECT_EQ(Int(c.remaining), c.runs) << c.length;
         EXPECT_EQ(log.m_Text, c.log);
     }
-    // The turn that was refused its length still times out.
-    SetInt("TurnTime", INT32_MAX);
-    {
-        KernelLogCapture log;
-        Send("Timer.StartTurn");
-    }
-    Steps(60001);
-    EXPECT_EQ(Count("Timer.TurnTimedOut"), 1);
 }
 
 TEST_F(TimerTest, TheRoundClockEndsTheGameOnce)
