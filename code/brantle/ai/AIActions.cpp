@@ -14,8 +14,6 @@
 
 namespace {
 
-AIMeleeRangeProbe gMeleeRangeProbe = nullptr;
-
 // The camera kind of the blimp view that aims a strike.
 constexpr int32_t kAIBlimpCameraKind = 3;
 
@@ -27,9 +25,9 @@ void AISelectCamera(const char* name)
 
 } // namespace
 
-void AISetMeleeRangeProbe(AIMeleeRangeProbe probe)
+bool AIMeleeTargetInReach()
 {
-    gMeleeRangeProbe = probe;
+    return ZNDataIntOr("Weapon.Melee.TargetInRange", 0) != 0;
 }
 
 int32_t AIActionSetWeapon::Start()
@@ -235,7 +233,7 @@ int32_t AIActionMoveForwardTillInMeleeRange::Start()
 
 void AIActionMoveForwardTillInMeleeRange::Update(uint32_t)
 {
-    if (gMeleeRangeProbe != nullptr && gMeleeRangeProbe()) {
+    if (AIMeleeTargetInReach()) {
         SetDone(true);
         return;
     }

@@ -6,10 +6,10 @@
 
 #include <string>
 
-// The melee-hit indicator the melee approach waits for is presentation; its owner installs a
-// probe (none: never in range, so the approach times out and a new think starts).
-using AIMeleeRangeProbe = bool (*)();
-void AISetMeleeRangeProbe(AIMeleeRangeProbe probe);
+// Whether the held melee weapon reaches a target: its own strike sweep, run each tick while it
+// is ready, leaves the answer in match data (the HUD's in-range mark draws from the same value,
+// never the other way round), so the approach stays deterministic on every machine.
+bool AIMeleeTargetInReach();
 
 class AIActionSetWeapon : public AIAction
 {

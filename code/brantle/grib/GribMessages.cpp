@@ -45,6 +45,8 @@ MessageNameHandle UnspawnGrib("ZNGribManager.UnspawnGrib", MessageNameHandle::kS
 MessageNameHandle SurrenderTeamById("GribManager.SurrenderTeamById", MessageNameHandle::kStatic);
 MessageNameHandle GribDamaged("Grib.Damaged", MessageNameHandle::kStatic);
 MessageNameHandle GribDamagedCurrent("Grib.Damaged.Current", MessageNameHandle::kStatic);
+MessageNameHandle FriendlyDamage("GameLogic.FriendlyDamage", MessageNameHandle::kStatic);
+MessageNameHandle EnemyDamage("GameLogic.EnemyDamage", MessageNameHandle::kStatic);
 MessageNameHandle GribDrowning("Grib.Drowning", MessageNameHandle::kStatic);
 MessageNameHandle GribWaterDeath("Grib.WaterDeath", MessageNameHandle::kStatic);
 MessageNameHandle GribLandDeath("Grib.LandDeath", MessageNameHandle::kStatic);

@@ -47,6 +47,8 @@ extern MessageNameHandle UnspawnGrib;
 extern MessageNameHandle SurrenderTeamById;
 extern MessageNameHandle GribDamaged;
 extern MessageNameHandle GribDamagedCurrent;
+extern MessageNameHandle FriendlyDamage;
+extern MessageNameHandle EnemyDamage;
 extern MessageNameHandle GribDrowning;
 extern MessageNameHandle GribWaterDeath;
 extern MessageNameHandle GribLandDeath;

@@ -85,15 +85,20 @@ void ZNGribLogicEntity::TakeDamage(int32_t amount, int32_t kind)
     if (kind != 5 && kind != kDamagePoison) {
         if (ZNDataIntOr("Turn.Boring", 0) > 0)
             (void)ZNSetDataInt("Turn.Boring", 0);
+        // The rules keep their own totals of the turn for the good-shot praise.
         if (IsActiveGrib()) {
             GribSend(GribMsg::GribDamagedCurrent);
             AddInt("Turn.FriendlyDamage", amount);
+            GribSendInt(GribMsg::FriendlyDamage, amount);
         } else {
             const int32_t m = ZNDataIntOr("MostRecentlyActiveGrib", -1);
-            if (m >= 0 && m < kGribSlotCount && AlliedGroupOf(m) == AlliedGroupOf(m_GribIndex))
+            if (m >= 0 && m < kGribSlotCount && AlliedGroupOf(m) == AlliedGroupOf(m_GribIndex)) {
                 AddInt("Turn.FriendlyDamage", amount);
-            else
+                GribSendInt(GribMsg::FriendlyDamage, amount);
+            } else {
                 AddInt("Turn.EnemyDamage", amount);
+                GribSendInt(GribMsg::EnemyDamage, amount);
+            }
         }
     }
     (void)ZNSetDataInt("DamagedGrib.Id", m_GribIndex);

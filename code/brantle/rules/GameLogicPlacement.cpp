@@ -348,6 +348,13 @@ void GameLogicService::OnStartMineFactory(TaskMessage*)
 
 void GameLogicService::CreateCrate()
 {
+    if (m_aCrates.size() >= kMostCrates) {
+        if (!m_bCrateRefusalLogged)
+            ZefReportErrorF("GameLogicService: refused a crate; %u crates at once is the most\n", kMostCrates);
+        m_bCrateRefusalLogged = true;
+        return;
+    }
+    m_bCrateRefusalLogged = false;
     ZefPtr<CrateLogicEntity> crate(static_cast<CrateLogicEntity*>(CrateLogicEntity::sClass.CreateInstance()));
     AddWorldObject(crate.Get(), &m_aCrates);
 }

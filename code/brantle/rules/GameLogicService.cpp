@@ -139,6 +139,10 @@ const GameLogicService::Handler GameLogicService::kHandlers[kHandlerCount] = {
     {"Explosion.Construct", &GameLogicService::OnExplosionConstruct},
     {"GameLogic.CreateTeamStatues", &GameLogicService::OnCreateTeamStatues},
     {"GameLogic.RespawnMine", &GameLogicService::OnRespawnMine},
+    // Listened to so the names stay known to the rules; they ask nothing of them yet.
+    {"GameLogic.CreateSentryGun", &GameLogicService::OnIgnored},
+    {"GameLogic.CreateNuclearEffect", &GameLogicService::OnIgnored},
+    {"Game.BriefingDialogNowOn", &GameLogicService::OnIgnored},
 };
 
 namespace {
@@ -356,6 +360,8 @@ StoredTeamData* GameLogicService::FindBarracksTeam(const char* name)
     }
     return nullptr;
 }
+
+void GameLogicService::OnIgnored(TaskMessage*) {}
 
 void GameLogicService::OnActivateSuddenDeath(TaskMessage*)
 {

@@ -44,11 +44,13 @@ public:
     static constexpr uint32_t kAttractModeLimitMs = 300000;
     static constexpr uint32_t kLongGameLimitMs = 14400000;
     // The messages it handles.
-    static constexpr size_t kHandlerCount = 63;
+    static constexpr size_t kHandlerCount = 66;
     // The tries of a random free place.
     static constexpr uint32_t kSpawnTries = 100;
     // A crate shower drops this many crates at once.
     static constexpr uint32_t kShowerCrates = 6;
+    // Crates on the land at once; more are refused (the task table must keep room for weapons).
+    static constexpr uint32_t kMostCrates = 128;
 
     GameLogicService();
     ~GameLogicService() override;
@@ -203,6 +205,7 @@ private:
     void AddChildByClassName(const char* className);
 
     // Message handlers, one per row of the table in the source.
+    void OnIgnored(TaskMessage* message);
     void OnActivateSuddenDeath(TaskMessage* message);
     void OnCrateDeleted(TaskMessage* message);
     void OnTriggerDeleted(TaskMessage* message);
@@ -301,6 +304,8 @@ private:
     bool m_bCrateShowerActive = false;
     bool m_bGunWaiting = false;
     bool m_bGoodShotDone = false;
+    // A run of refused crates is logged at its first.
+    bool m_bCrateRefusalLogged = false;
     bool m_bBriefingOpen = false;
     bool m_bEndMoviePlaying = false;
     std::vector<TaskId> m_aCrates;

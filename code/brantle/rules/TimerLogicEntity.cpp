@@ -185,11 +185,13 @@ void TimerLogicEntity::Handle(uint16_t id)
     while (which < kHandledCount && !ZefIsMessage(id, sHandled[which]))
         ++which;
     switch (which) {
-    case kStartGame:
+    case kStartGame: {
         WriteValue(kElapsedRoundTime, 0);
-        SetRoundTimeRemaining(ReadValue(kRoundTime));
-        m_bRoundRunning = ReadValue(kRoundTime) > 0;
+        const int32_t length = ClockLength(kRoundTime);
+        SetRoundTimeRemaining(length);
+        m_bRoundRunning = length > 0;
         return;
+    }
     case kEndGame:
         StopAllTimers();
         return;
@@ -203,8 +205,11 @@ void TimerLogicEntity::Handle(uint16_t id)
         NetLog("TimerLogicEntity MsgStartTurn");
         if (ZNCameraDirector* cameras = ZNGetCameraDirector())
             cameras->NetLogCurrentCam();
-        SetTurnTimeRemaining(ReadValue(kTurnTime));
-        m_bTurnRunning = ReadValue(kTurnTime) > 0;
+        {
+            const int32_t length = ClockLength(kTurnTime);
+            SetTurnTimeRemaining(length);
+            m_bTurnRunning = length > 0;
+        }
         return;
     case kEndTurn:
         m_bTurnRunning = false;
@@ -218,8 +223,11 @@ void TimerLogicEntity::Handle(uint16_t id)
         return;
     case kStartRetreat:
         m_bRetreatFireReported = false;
-        SetRetreatTimeRemaining(ReadValue(kRetreatTime));
-        m_bRetreatRunning = ReadValue(kRetreatTime) > 0;
+        {
+            const int32_t length = ClockLength(kRetreatTime);
+            SetRetreatTimeRemaining(length);
+            m_bRetreatRunning = length > 0;
+        }
         if (!m_bRetreatRunning)
             ZNBroadcastMessage<TaskMessage>(sRetreatTimedOut);
         return;
@@ -233,8 +241,9 @@ void TimerLogicEntity::Handle(uint16_t id)
         (void)ZNGetDataInt("Turn.PayloadFired", &payloadFired);
         if (boring > 0 && payloadFired > 0)
             SendActing(kActingMissed);
-        SetPostActivityTimeRemaining(ReadValue(kPostActivityTime));
-        m_bPostActivityRunning = ReadValue(kPostActivityTime) > 0;
+        const int32_t length = ClockLength(kPostActivityTime);
+        SetPostActivityTimeRemaining(length);
+        m_bPostActivityRunning = length > 0;
         if (!m_bPostActivityRunning)
             ZNBroadcastMessage<TaskMessage>(sPostActivityTimedOut);
         return;
@@ -285,7 +294,7 @@ void TimerLogicEntity::Handle(uint16_t id)
 
 void TimerLogicEntity::StartHotSeat()
 {
-    const int32_t length = ReadValue(kHotSeatTime);
+    const int32_t length = ClockLength(kHotSeatTime);
     if (length <= 0) {
         ZNBroadcastMessage<TaskMessage>(sHotSeatTimedOut);
         return;
@@ -373,6 +382,17 @@ void TimerLogicEntity::Step()
 int32_t TimerLogicEntity::ReadValue(Value value) const
 {
     return m_Values[value] ? m_Values[value]->GetInt() : 0;
+}
+
+int32_t TimerLogicEntity::ClockLength(Value value) const
+{
+    const int32_t length = ReadValue(value);
+    const int32_t most = value == kRoundTime ? kMostRoundTime : kMostClockTime;
+    if (length <= most)
+        return length;
+    ZefReportErrorF("TimerLogicEntity: refused %s %d ms; the clock runs %d ms, its most\n", kValueNames[value],
+                    int(length), int(most));
+    return most;
 }
 
 void TimerLogicEntity::WriteValue(Value value, int32_t number)

@@ -26,6 +26,10 @@ public:
     static constexpr int32_t kStepMs = 10;
     // A doubled turn time stops here.
     static constexpr int32_t kMostDoubledTurnTime = 99000;
+    // The longest clocks a level script may set: a round of a day, any other clock of ten
+    // minutes. A longer length is refused (logged) and the clock runs the limit.
+    static constexpr int32_t kMostRoundTime = 86400000;
+    static constexpr int32_t kMostClockTime = 600000;
     // The retreat call sounds as the retreat clock passes this.
     static constexpr int32_t kRetreatCallTime = 4000;
 
@@ -77,6 +81,8 @@ private:
     void Step();
     void Handle(uint16_t id);
     int32_t ReadValue(Value value) const;
+    // A clock's length as set, or its limit when the set length is beyond it.
+    int32_t ClockLength(Value value) const;
     void WriteValue(Value value, int32_t number);
     void StartHotSeat();
     void EndHotSeat();

@@ -179,6 +179,29 @@ TEST_F(AITurnTest, AFailedActionDropsTheQueueAndThinksAgain)
     EXPECT_EQ(ThinksStarted(), 2) << "the failure starts a new think";
 }
 
+TEST_F(AITurnTest, TheMeleeApproachEndsWhenTheWeaponReachesATarget)
+{
+    // The held melee weapon's own sweep writes the answer; the walk ends on it, not on the clock.
+    AddInt("Weapon.Melee.TargetInRange", 0);
+    StartService();
+    Broadcast("GameLogic.EndTurn"); // no think of the service's own
+    AITurnEntity* turn = m_Service->GetTurnEntity();
+    AIActionMoveForwardTillInMeleeRange melee({0, 0, 50});
+    AIActionDelay after(100);
+    turn->AppendAIAction(&melee);
+    turn->AppendAIAction(&after);
+    Run(1000);
+    ASSERT_TRUE(melee.IsStarted());
+    EXPECT_FALSE(melee.IsDone()) << "out of reach the Grib keeps walking";
+    SetInt("Weapon.Melee.TargetInRange", 1);
+    Run(40);
+    EXPECT_TRUE(melee.IsDone());
+    EXPECT_TRUE(after.IsStarted());
+    Run(2000);
+    EXPECT_EQ(CountLog("AIActionMoveForwardTillInMeleeRange out of time to get in range"), 0);
+    EXPECT_EQ(CountLog("Action failed"), 0);
+}
+
 TEST_F(AITurnTest, ATurnThatEndsMidThinkStopsTheThinkAndKeepsWhatOutlivesTheTurn)
 {
     // Two hundred plans of 250 units each: about three updates a plan.

@@ -58,6 +58,26 @@ TEST_F(GribDamage, CappedKindsAddAtMostTheirCapPerTurn)
     EXPECT_EQ(Pool(0, 0), 0);
 }
 
+TEST_F(GribDamage, DamageIsReportedToTheRulesAsFriendlyOrEnemyForTheGoodShot)
+{
+    // Grib 0 (team 0) shot last; team 1 is another alliance.
+    {
+        GameDataWriteHandle teamEdit;
+        ZNGetTeamDataForWrite(1, &teamEdit)->SetAlliedGroup(1);
+    }
+    ASSERT_EQ(ZNSetDataInt("MostRecentlyActiveGrib", 0), S_OK);
+    ZNGribLogicEntity* mate = AddGrib(1, {0, 0, 0}, 0, false);
+    ZNGribLogicEntity* enemy = AddGrib(2, {50, 0, 0}, 1, false);
+    enemy->TakeDamage(30, 0);
+    mate->TakeDamage(12, 1);
+    enemy->TakeDamage(7, kDamagePoison); // poison is not the shot's doing
+    EXPECT_EQ(Count("GameLogic.EnemyDamage 30"), 1);
+    EXPECT_EQ(Count("GameLogic.FriendlyDamage 12"), 1);
+    EXPECT_EQ(Count("GameLogic.EnemyDamage 7"), 0);
+    EXPECT_EQ(Int("Turn.EnemyDamage"), 30);
+    EXPECT_EQ(Int("Turn.FriendlyDamage"), 12);
+}
+
 TEST_F(GribDamage, PoisonAloneNeverKills)
 {
     ZNGribLogicEntity* grib = AddGrib(0, {0, 0, 0}, 0, false);

@@ -115,6 +115,8 @@ const char* const kHeardNames[] = {
     "ZNGribManager.UnspawnGrib",
     "GribManager.SurrenderTeamById",
     "Grib.Damaged",
+    "GameLogic.FriendlyDamage",
+    "GameLogic.EnemyDamage",
     "Grib.Drowning",
     "Grib.WaterDeath",
     "Grib.LandDeath",

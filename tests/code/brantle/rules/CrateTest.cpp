@@ -270,6 +270,16 @@ TEST_F(CrateTest, SetUpErrorsAreReportedAndLeaveAnErrorText)
     EXPECT_EQ(Count("CommentaryPanel.DebugText"), 1);
 }
 
+TEST_F(CrateTest, AFloodOfScriptedCratesIsRefusedAtTheLimitWithOneLine)
+{
+    // A level script asking for far too many crates must leave the task table room for weapons.
+    KernelLogCapture log;
+    for (uint32_t i = 0; i < GameLogicService::kMostCrates + 50; ++i)
+        Send("GameLogic.CreateCrate");
+    EXPECT_EQ(m_Rules->GetCrateCount(), GameLogicService::kMostCrates);
+    EXPECT_EQ(log.m_Text, "GameLogicService: refused a crate; 128 crates at once is the most\n");
+}
+
 TEST_F(CrateTest, ABounceThatLeavesTooLittleSpeedRestsOneRadiusAboveTheContact)
 {
     m_Land.m_Height = 40.0f;

@@ -124,6 +124,9 @@ TEST_F(GameLogicTest, EveryHandledMessageIsDistinctAndRegistered)
             << GameLogicService::HandledMessageName(count) << " is handled twice";
     EXPECT_EQ(count, GameLogicService::kHandlerCount + GameLogicService::kEndingCount);
     EXPECT_EQ(m_Rules->CountRegisteredInterests(), count);
+    // Names the rules only listen to are in the table all the same.
+    for (const char* quiet : {"GameLogic.CreateSentryGun", "GameLogic.CreateNuclearEffect", "Game.BriefingDialogNowOn"})
+        EXPECT_EQ(names.count(quiet), 1u) << quiet;
 }
 
 TEST_F(GameLogicTest, QueuedGribsWaitForFlyingPayloadsThenDieOnePerTick)

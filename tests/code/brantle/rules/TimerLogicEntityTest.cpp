@@ -85,6 +85,46 @@ TEST_F(TimerTest, ClocksOfNoLengthDoNotRunButWaitsReportAtOnce)
     EXPECT_EQ(Count("Timer.GameTimedOut"), 0);
 }
 
+TEST_F(TimerTest, AClockLongerThanItsLimitIsRefusedAndRunsTheLimit)
+{
+    // A turn refused its length still times out, at the limit.
+    SetInt("TurnTime", INT32_MAX);
+    {
+        KernelLogCapture log;
+        Send("Timer.StartTurn");
+    }
+    Steps(60000);
+    EXPECT_EQ(Count("Timer.TurnTimedOut"), 0);
+    Steps(1);
+    EXPECT_EQ(Count("Timer.TurnTimedOut"), 1);
+    struct Case
+    {
+        const char* length;
+        const char* start;
+        const char* remaining;
+        int32_t set, runs;
+        const char* log;
+    };
+    const Case cases[] = {
+        {"TurnTime", "Timer.StartTurn", "TurnTimeRemaining", INT32_MAX, 600000,
+         "TimerLogicEntity: refused TurnTime 2147483647 ms; the clock runs 600000 ms, its most\n"},
+        {"TurnTime", "Timer.StartTurn", "TurnTimeRemaining", 600000, 600000, ""},
+        {"RoundTime", "Timer.StartGame", "RoundTimeRemaining", INT32_MAX, 86400000,
+         "TimerLogicEntity: refused RoundTime 2147483647 ms; the clock runs 86400000 ms, its most\n"},
+        {"RetreatTime", "Timer.StartRetreatTimer", "RetreatTimeRemaining", 600001, 600000,
+         "TimerLogicEntity: refused RetreatTime 600001 ms; the clock runs 600000 ms, its most\n"},
+        {"PostActivityTime", "Timer.StartPostActivity", "PostActivityTimeRemaining", INT32_MAX, 600000,
+         "TimerLogicEntity: refused PostActivityTime 2147483647 ms; the clock runs 600000 ms, its most\n"},
+    };
+    for (const Case& c : cases) {
+        KernelLogCapture log;
+        SetInt(c.length, c.set);
+        Send(c.start);
+        EXPECT_EQ(Int(c.remaining), c.runs) << c.length;
+        EXPECT_EQ(log.m_Text, c.log);
+    }
+}
+
 TEST_F(TimerTest, TheRoundClockEndsTheGameOnce)
 {
     SetInt("RoundTime", 100);
