@@ -37,7 +37,8 @@ bool SpawnBomberGraphic(BaseTask* logic, TaskId)
          child = tasks->GetNextSiblingTask(child), ++visited)
         if (dynamic_cast<BomberGraphicEntity*>(tasks->GetTask(child)) != nullptr)
             return true;
-    ZefPtr<BomberGraphicEntity> graphic(static_cast<BomberGraphicEntity*>(BomberGraphicEntity::sClass.CreateInstance()));
+    ZefPtr<BomberGraphicEntity> graphic(
+        static_cast<BomberGraphicEntity*>(BomberGraphicEntity::sClass.CreateInstance()));
     graphic->SetUp(run->GetStartPoint(), run->GetFlightDirection());
     if (tasks->AddTask(graphic.Get(), run->GetTaskId()) == kNoTask)
         ZefReportError("BomberGraphicEntity: no room for the airstrike's helicopter; the run flies unseen\n");
@@ -107,7 +108,7 @@ void BomberGraphicEntity::Initialize()
     XGraphicalInstanceCore* lightOn = m_Mesh.Get();
     if (m_Mesh) {
         (void)m_Mesh->SetPosition(m_Start.x, m_Start.y, m_Start.z, false); // refused: drawn at the origin
-        (void)m_Mesh->SetRotation(0.0f, m_Heading, 0.0f, false);          // refused: unturned
+        (void)m_Mesh->SetRotation(0.0f, m_Heading, 0.0f, false);           // refused: unturned
         for (int i = 0; i < kNodeCount; ++i) {
             m_Nodes[i] = MakeNullMarker();
             if (m_Nodes[i] && ZefFailed(m_Mesh->AttachChild(m_Nodes[i].Get(), NodeName(i))))
@@ -129,8 +130,7 @@ void BomberGraphicEntity::Initialize()
         m_Light = GetPayloadGraphicWorld().CreatePointLight(lightOn);
     PostWeaponMessage(gBomberCutSceneStart);
     const char* effect = nullptr;
-    if (m_Mesh && ZefSucceeded(ZNGetDataString("Bomber.EffectName", &effect)) && effect != nullptr &&
-        effect[0] != '\0')
+    if (m_Mesh && ZefSucceeded(ZNGetDataString("Bomber.EffectName", &effect)) && effect != nullptr && effect[0] != '\0')
         for (int i = 0; i < 2; ++i)
             m_Trails[i] = GetPayloadGraphicWorld().CreateEffectAtLocator(m_Mesh.Get(), kBomberTrailLocators[i], effect,
                                                                          GetTaskId(), 0);

@@ -51,8 +51,8 @@ TEST_F(GribManagerGraphicsTest, TheModelLightsLiveFromTheManagersStartToItsClean
     EXPECT_EQ(Light("GribLight.%d", 0), nullptr);
     EXPECT_EQ(GetGribLineOfSightSweep(), nullptr);
 
-    auto manager = ZefPtr<ZNGribManagerService>(
-        static_cast<ZNGribManagerService*>(ZNGribManagerService::sClass.CreateInstance()));
+    auto manager =
+        ZefPtr<ZNGribManagerService>(static_cast<ZNGribManagerService*>(ZNGribManagerService::sClass.CreateInstance()));
     ASSERT_NE(m_Manager->AddTask(manager.Get()), kNoTask);
     EXPECT_NE(GetGribLineOfSightSweep(), nullptr);
     for (const char* format : {"GribLight.%d", "WeaponLight.%d"}) {
@@ -121,8 +121,8 @@ TEST(GribLineOfSightSweep, FillsTheTableSymmetricallyPairByPairFromTheRayCasts)
     struct Case
     {
         uint32_t HitTime;
-        int A, B;     // the pair answered
-        bool See;     // what the table then holds for it
+        int A, B; // the pair answered
+        bool See; // what the table then holds for it
         int NextA, NextB;
     };
     const Case cases[] = {

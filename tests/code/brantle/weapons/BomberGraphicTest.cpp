@@ -68,9 +68,8 @@ protected:
                                           {"Airstrike.TargetPoint", target},
                                           {"Bomber.Direction", zero}})
             ASSERT_EQ(m_Manager->AddResource(XString(name), value, kMatchSection, 0), S_OK) << name;
-        for (const auto& [name, value] : {std::pair{"Bomber.GroundSpeed", 0.4f},
-                                          {"Bomber.ExtraHeight", 150.0f},
-                                          {"Land.MaxHeight", 100.0f}})
+        for (const auto& [name, value] :
+             {std::pair{"Bomber.GroundSpeed", 0.4f}, {"Bomber.ExtraHeight", 150.0f}, {"Land.MaxHeight", 100.0f}})
             ASSERT_EQ(m_Manager->AddResource(XString(name), value, kMatchSection, 0), S_OK) << name;
         for (const auto& [name, value] : {std::pair{"Bomber.BlitzDuration", 1000u},
                                           {"Bomber.NumBombs", 0u},
@@ -94,8 +93,8 @@ protected:
         m_Bomber.Reset();
         m_Spawner.Reset();
         SetPayloadGraphicWorld(nullptr);
-        WeaponsFixture::TearDown();
         m_Models.reset();
+        WeaponsFixture::TearDown();
     }
     TaskId Fly()
     {
@@ -135,7 +134,7 @@ TEST_F(BomberGraphicTest, TheAnnouncedRunFliesTheHelicopterWithItsSoundsTrailsLi
     ASSERT_TRUE(helicopter->IsSetUp());
     ASSERT_NE(helicopter->GetModel(), nullptr);
 
-    // Where the run starts, facing its flight: along +x, a quarter turn.
+    // Where the run starts, facing its flight (across the cursor's heading, along -x).
     const XVector3 start = m_Bomber->GetStartPoint();
     const float* at = helicopter->GetModel()->GetPosition();
     ASSERT_NE(at, nullptr);
