@@ -8,33 +8,33 @@
 
 namespace {
 
-std::unique_ptr<GribLineOfSightSweep> sSweep;
+std::unique_ptr<GribLineOfSightSweep> sGribSweep;
 
-void OnManagerStarted()
+void OnGribManagerStarted()
 {
     CreateGribModelLights();
-    sSweep = std::make_unique<GribLineOfSightSweep>();
+    sGribSweep = std::make_unique<GribLineOfSightSweep>();
 }
 
-void OnManagerUpdate()
+void OnGribManagerUpdate()
 {
-    if (sSweep)
-        sSweep->Step(GribLineOfSightSweep::CurrentGribs());
+    if (sGribSweep)
+        sGribSweep->Step(GribLineOfSightSweep::CurrentGribs());
 }
 
-void OnManagerStopped()
+void OnGribManagerStopped()
 {
     // Gone, the sweep's pending ray cast leaves the queue with it.
-    sSweep.reset();
+    sGribSweep.reset();
     RemoveGribModelLights();
 }
 
-[[maybe_unused]] const bool sInstalled =
-    (SetGribManagerDrawingHooks({&OnManagerStarted, &OnManagerUpdate, &OnManagerStopped}), true);
+[[maybe_unused]] const bool sGribManagerDrawingInstalled =
+    (SetGribManagerDrawingHooks({&OnGribManagerStarted, &OnGribManagerUpdate, &OnGribManagerStopped}), true);
 
 } // namespace
 
 GribLineOfSightSweep* GetGribLineOfSightSweep()
 {
-    return sSweep.get();
+    return sGribSweep.get();
 }

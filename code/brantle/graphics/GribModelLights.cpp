@@ -11,10 +11,10 @@
 
 namespace {
 
-constexpr int kLightsPerKind = 16;
-const char* const kLightFormats[] = {"GribLight.%d", "WeaponLight.%d"};
+constexpr int kGribModelLightsPerKind = 16;
+const char* const kGribModelLightFormats[] = {"GribLight.%d", "WeaponLight.%d"};
 
-void RebuildGatheredLights()
+void GribModelLightsRegather()
 {
     if (XOpenGLRenderManager* renderer = ZefGetRenderManager())
         (void)renderer->RebuildGatherScene(); // the renderer collects the lights with the bins
@@ -39,8 +39,8 @@ void CreateGribModelLights()
     else
         sun = {0.0f, -1.0f, 0.0f};
     const XVector3 direction = -sun;
-    for (int i = 0; i < kLightsPerKind; ++i) {
-        for (const char* format : kLightFormats) {
+    for (int i = 0; i < kGribModelLightsPerKind; ++i) {
+        for (const char* format : kGribModelLightFormats) {
             ZefPtr<XDirectionalLight> light(ZefNewSceneObject<XDirectionalLight>());
             if (!light)
                 continue;
@@ -53,7 +53,7 @@ void CreateGribModelLights()
             (void)grm->AddLight(kGribModelLightSceneBin, name, light.Get()); // a missing bin shows nothing
         }
     }
-    RebuildGatheredLights();
+    GribModelLightsRegather();
 }
 
 void RemoveGribModelLights()
@@ -61,12 +61,12 @@ void RemoveGribModelLights()
     XGraphicalResourceManager* grm = ZefGetExistingGraphicalResourceManager();
     if (grm == nullptr)
         return;
-    for (int i = 0; i < kLightsPerKind; ++i) {
-        for (const char* format : kLightFormats) {
+    for (int i = 0; i < kGribModelLightsPerKind; ++i) {
+        for (const char* format : kGribModelLightFormats) {
             char name[32];
             std::snprintf(name, sizeof name, format, i);
             (void)grm->RemoveLight(kGribModelLightSceneBin, name, false); // one never added is not there
         }
     }
-    RebuildGatheredLights();
+    GribModelLightsRegather();
 }

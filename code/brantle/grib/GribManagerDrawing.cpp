@@ -2,33 +2,33 @@
 
 namespace {
 // Constant-initialised, so an installation at static registration never meets an unset table.
-constinit GribManagerDrawingHooks sHooks{};
+constinit GribManagerDrawingHooks sManagerDrawingHooks{};
 } // namespace
 
 void SetGribManagerDrawingHooks(const GribManagerDrawingHooks& hooks)
 {
-    sHooks = hooks;
+    sManagerDrawingHooks = hooks;
 }
 
 const GribManagerDrawingHooks& GetGribManagerDrawingHooks()
 {
-    return sHooks;
+    return sManagerDrawingHooks;
 }
 
 void GribManagerDrawingStarted()
 {
-    if (sHooks.started != nullptr)
-        sHooks.started();
+    if (sManagerDrawingHooks.started != nullptr)
+        sManagerDrawingHooks.started();
 }
 
 void GribManagerDrawingUpdate()
 {
-    if (sHooks.update != nullptr)
-        sHooks.update();
+    if (sManagerDrawingHooks.update != nullptr)
+        sManagerDrawingHooks.update();
 }
 
 void GribManagerDrawingStopped()
 {
-    if (sHooks.stopped != nullptr)
-        sHooks.stopped();
+    if (sManagerDrawingHooks.stopped != nullptr)
+        sManagerDrawingHooks.stopped();
 }

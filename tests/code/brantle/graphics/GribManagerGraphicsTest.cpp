@@ -79,7 +79,7 @@ TEST_F(GribManagerGraphicsTest, TheModelLightsLiveFromTheManagersStartToItsClean
 
 // The pending ray cast answered as the graphics service answers: the first land contact's time,
 // above the sweep's time when the way is clear.
-void Answer(GribLineOfSightSweep& sweep, uint32_t hitTime)
+void AnswerSweep(GribLineOfSightSweep& sweep, uint32_t hitTime)
 {
     DistributedRaycastRequest& request = sweep.GetRequest();
     ASSERT_TRUE(request.IsQueued());
@@ -87,7 +87,7 @@ void Answer(GribLineOfSightSweep& sweep, uint32_t hitTime)
     request.Flags = DistributedRaycastRequest::kReady;
 }
 
-void ClearTable()
+void ClearLineOfSightTable()
 {
     for (uint32_t a = 0; a < 16; ++a)
         for (uint32_t b = 0; b < 16; ++b)
@@ -96,7 +96,7 @@ void ClearTable()
 
 TEST(GribLineOfSightSweep, FillsTheTableSymmetricallyPairByPairFromTheRayCasts)
 {
-    ClearTable();
+    ClearLineOfSightTable();
     GribLineOfSightSweep::Gribs gribs;
     for (int slot : {1, 3, 4}) {
         gribs.Present[size_t(slot)] = true;
@@ -133,7 +133,7 @@ TEST(GribLineOfSightSweep, FillsTheTableSymmetricallyPairByPairFromTheRayCasts)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.HitTime);
-        Answer(sweep, c.HitTime);
+        AnswerSweep(sweep, c.HitTime);
         sweep.Step(gribs);
         EXPECT_EQ(CanGribsSeeEachOther(uint32_t(c.A), uint32_t(c.B)), c.See);
         EXPECT_EQ(CanGribsSeeEachOther(uint32_t(c.B), uint32_t(c.A)), c.See);
@@ -142,18 +142,18 @@ TEST(GribLineOfSightSweep, FillsTheTableSymmetricallyPairByPairFromTheRayCasts)
     }
     EXPECT_FALSE(CanGribsSeeEachOther(1, 1));
     EXPECT_FALSE(CanGribsSeeEachOther(1, 16));
-    ClearTable();
+    ClearLineOfSightTable();
 }
 
 TEST(GribLineOfSightSweep, ALoneGribQueuesNothingAndAnOldAnswerIsReadOnce)
 {
-    ClearTable();
+    ClearLineOfSightTable();
     GribLineOfSightSweep::Gribs gribs;
     gribs.Present[2] = gribs.Present[7] = true;
     GribLineOfSightSweep sweep;
     sweep.Step(gribs);
     ASSERT_EQ(sweep.GetPairB(), 7);
-    Answer(sweep, 2000);
+    AnswerSweep(sweep, 2000);
     // Grib 7 left before the answer: the pair it made is still filled, then nothing is queued.
     gribs.Present[7] = false;
     sweep.Step(gribs);

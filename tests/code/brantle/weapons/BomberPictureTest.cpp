@@ -136,10 +136,11 @@ TEST_F(BomberPicture, TheAirstrikesHelicopterIsSeenInFlightAsItsReferencePicture
     ASSERT_EQ(m_Grm->CreateInstance("BomberHelicopter", m_Helicopter.Put(), 0, false), S_OK);
     ASSERT_EQ(m_Helicopter->SetPosition(0.0f, 0.0f, 0.0f, false), S_OK);
     auto* helicopter = static_cast<XMeshInstance*>(m_Helicopter.Get());
-    // A fixed moment of the flight, posed directly, so the picture never depends on the time the
-    // frame is drawn at.
-    ASSERT_EQ(helicopter->SetAnimTimeAndWeight("bombrun_start", kFlightTime, 1.0f), S_OK);
-    ASSERT_EQ(helicopter->ApplyAnimation(), S_OK);
+    // A fixed moment of the flight, played as the game plays it and advanced by a fixed step, so
+    // the picture never depends on the time the frame is drawn at.
+    int32_t clip = -1;
+    ASSERT_EQ(helicopter->PlayAnim("bombrun_start", &clip, 1.0f, 0.0f, 0.0f, false, false), S_OK);
+    ASSERT_EQ(helicopter->Update(kFlightTime), S_OK);
     XMatrix43 cockpit;
     ASSERT_EQ(helicopter->GetNodeMatrix("Chopper", &cockpit), S_OK);
     const XVector3 at = cockpit.T;
