@@ -49,7 +49,7 @@ const GraphicSpawnRule gBomberRule(&SpawnBomberGraphic);
 
 uint32_t BomberDataIndex(const char* name)
 {
-    const int32_t value = ZNDataIntOr(name, 0);
+    const int32_t value = ZNDataWholeOr(name, 0); // kept unsigned by the banks
     return value > 0 ? uint32_t(value) : 0u;
 }
 
