@@ -7,6 +7,7 @@
 #include "code/brantle/data/shared/ActingTriggerMessage.h"
 #include "code/brantle/data/shared/GribSayMessage.h"
 #include "code/brantle/grib/GribLogicHelpers.h"
+#include "code/brantle/grib/GribManagerDrawing.h"
 #include "code/brantle/grib/GribMessages.h"
 #include "code/brantle/grib/GribMovementTweaks.h"
 #include "code/brantle/grib/GribPresentation.h"
@@ -324,7 +325,7 @@ void ZNGribManagerService::StartUp()
     for (auto& grib : m_Gribs)
         grib.Reset();
     m_ActiveGrib = m_LastActiveGrib = -1;
-    // The lights of the Grib and weapon models belong to the presentation, which is not built yet.
+    GribManagerDrawingStarted();
     m_Interests.clear();
     if (MessageRegistrationService* registry = MessageRegistrationService::Get()) {
         m_Interests.reserve(std::size(kHandledNames));
@@ -398,6 +399,7 @@ ZefResult ZNGribManagerService::HandleMessage(TaskMessage* message)
             ZNSetGribManagerView(nullptr);
         }
         RemoveAllGribs();
+        GribManagerDrawingStopped();
         m_Interests.clear();
         m_WaterHook.Reset();
         return Service::HandleMessage(message);
@@ -932,8 +934,8 @@ int32_t ZNGribManagerService::Update(uint32_t)
 {
     if (GetLandscapeState().EditorEmptyLand)
         return -1;
-    // Line of sight between Gribs is measured by the graphics' distributed ray casts, not built
-    // yet: the table stays clear.
+    // Line of sight between Gribs is measured by the drawing (it serves only the acting scenes).
+    GribManagerDrawingUpdate();
     if (ZNDataIntOr("EFMV.Active", 0) != 0)
         return 100;
     if (m_IdleCountdown > 100) {
@@ -1015,6 +1017,19 @@ void SendMessageToGrib(int32_t slot, TaskMessage* message)
     ZNGribLogicEntity* grib = GetGrib(slot);
     if (grib != nullptr && message != nullptr)
         (void)grib->HandleMessage(message); // the Grib acts on what it can; its answer is its own
+}
+
+void SetGribsSeeEachOther(uint32_t a, uint32_t b, bool see)
+{
+    if (a >= uint32_t(kGribSlotCount) || b >= uint32_t(kGribSlotCount))
+        return;
+    if (see) {
+        gGribLineOfSight[a] = uint16_t(gGribLineOfSight[a] | 1u << b);
+        gGribLineOfSight[b] = uint16_t(gGribLineOfSight[b] | 1u << a);
+    } else {
+        gGribLineOfSight[a] = uint16_t(gGribLineOfSight[a] & ~(1u << b));
+        gGribLineOfSight[b] = uint16_t(gGribLineOfSight[b] & ~(1u << a));
+    }
 }
 
 bool CanGribsSeeEachOther(uint32_t a, uint32_t b)

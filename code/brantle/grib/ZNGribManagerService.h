@@ -94,6 +94,9 @@ ZNGribLogicEntity* GetGrib(int32_t grib);
 TaskId GetActiveGribEntityId();
 void SendMessageToActiveGrib(TaskMessage* message);
 void SendMessageToGrib(int32_t grib, TaskMessage* message);
+// The line-of-sight table of the acting scenes, kept symmetric; filled by the drawing's sweep and
+// read only by the drawing (never by match logic). Slots outside 0-15 are ignored and never see.
+void SetGribsSeeEachOther(uint32_t a, uint32_t b, bool see);
 bool CanGribsSeeEachOther(uint32_t a, uint32_t b);
 bool IsActiveGribBusy();
 int32_t CountActiveTeams();

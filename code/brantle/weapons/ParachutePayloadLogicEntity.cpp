@@ -6,6 +6,7 @@
 #include "code/brantle/weapons/WeaponLogicHelpers.h"
 #include "code/brantle/weapons/WeaponMessages.h"
 #include "code/brantle/weapons/WeaponShot.h"
+#include "code/brantle/weapons/WeaponWorld.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/math/ZefDetMath.h"
 
@@ -79,5 +80,6 @@ void ParachutePayloadLogicEntity::SetupCinematicCamera(const XVector3& position,
     const float distance = toward.Length();
     toward = distance > 0.00001f ? toward * (1.0f / distance) : XVector3{0.0f, 0.0f, 1.0f};
     m_vCameraPosition = position - toward * 200.0f + XVector3{-toward.z, 0.0f, toward.x} * 50.0f;
-    // The camera manager follows this payload from there once it exists; a headless match has none.
+    // Watched from there; a headless match has no camera to start.
+    GetWeaponWorld().StartSimpleCamera("SuperAirstrikeCamera", GetTaskId());
 }

@@ -43,19 +43,6 @@ bool SpawnSuperBomberGraphic(BaseTask* logic, TaskId)
 
 const GraphicSpawnRule gSuperBomberRule(&SpawnSuperBomberGraphic);
 
-// An empty marker ("NULL", a bare transform) to hang on a node; none while the game has no such
-// resource.
-ZefPtr<XGraphicalInstanceCore> MakeNodeMarker()
-{
-    XGraphicalResourceManager* manager = ZefGetExistingGraphicalResourceManager();
-    XResourceDescriptor* descriptor = manager != nullptr ? manager->FindResource("NULL") : nullptr;
-    ZefPtr<XGraphicalInstanceCore> marker;
-    if (descriptor == nullptr || descriptor->GetKind() != kResourceKindNull ||
-        ZefFailed(manager->CreateInstance("NULL", marker.Put(), kDefaultSceneBin, false)))
-        return ZefPtr<XGraphicalInstanceCore>();
-    return marker;
-}
-
 } // namespace
 
 const char* SuperBomberGraphicEntity::NodeName(int index)
@@ -185,7 +172,7 @@ void SuperBomberGraphicEntity::SetUp()
         (void)m_Mesh->SetPosition(m_Position.x, m_Position.y, m_Position.z, false); // refused: drawn at the origin
         (void)m_Mesh->SetRotation(0.0f, m_Yaw, 0.0f, false);                        // refused: unturned
         for (int i = 0; i < kNodeCount; ++i) {
-            m_Nodes[i] = MakeNodeMarker();
+            m_Nodes[i] = MakeNullMarker();
             if (m_Nodes[i] && ZefFailed(m_Mesh->AttachChild(m_Nodes[i].Get(), NodeName(i))))
                 m_Nodes[i].Reset(); // a model without the node has nothing there
         }

@@ -11,6 +11,17 @@ namespace {
 MessageNameHandle sUtilityGetLaunchPosition("Weapon.GetLaunchPosition", MessageNameHandle::kStatic);
 } // namespace
 
+ZefPtr<XGraphicalInstanceCore> MakeNullMarker()
+{
+    XGraphicalResourceManager* manager = ZefGetExistingGraphicalResourceManager();
+    XResourceDescriptor* descriptor = manager != nullptr ? manager->FindResource("NULL") : nullptr;
+    ZefPtr<XGraphicalInstanceCore> marker;
+    if (descriptor == nullptr || descriptor->GetKind() != kResourceKindNull ||
+        ZefFailed(manager->CreateInstance("NULL", marker.Put(), kDefaultSceneBin, false)))
+        return ZefPtr<XGraphicalInstanceCore>();
+    return marker;
+}
+
 ZefPtr<XGraphicalInstanceCore> MakeUtilityMesh(const char* name)
 {
     XGraphicalResourceManager* manager = ZefGetExistingGraphicalResourceManager();

@@ -12,6 +12,9 @@ class BaseTask;
 
 // A mesh instance of the resource, or none.
 ZefPtr<XGraphicalInstanceCore> MakeUtilityMesh(const char* name);
+// An empty marker ("NULL", a bare transform) to hang on a model's node; none while the game has
+// no such resource.
+ZefPtr<XGraphicalInstanceCore> MakeNullMarker();
 // Places the instance (nothing for none).
 void PlaceUtilityMesh(XGraphicalInstanceCore* mesh, const XVector3& position, const XVector3& rotation,
                       const XVector3& scale);

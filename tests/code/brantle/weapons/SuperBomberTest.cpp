@@ -108,6 +108,17 @@ TEST_F(SuperBomberTest, TwoPressesWithinTheDelayDropOneBombAndTheRunEndsAfterThe
     }
     EXPECT_EQ(m_Bomber->GetBombsLeft(), 0u);
     EXPECT_EQ(Bombs(), before + 3);
+    // The last bomb is watched from beside its fall.
+    std::vector<std::string> watched;
+    for (const std::string& request : m_World.m_Cameras)
+        if (request.rfind("simple ", 0) == 0)
+            watched.push_back(request);
+    ASSERT_EQ(watched.size(), 1u);
+    const auto* last = dynamic_cast<ParachutePayloadLogicEntity*>(
+        ZefGetTaskManager()->GetTask(TaskId(std::stoul(watched[0].substr(watched[0].rfind(' ') + 1)))));
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(watched[0].rfind("simple SuperAirstrikeCamera ", 0), 0u);
+    EXPECT_GT(last->GetCameraPosition().LengthSquared(), 0.0f) << "placed before it is watched";
     // The end delay after the last bomb, then the leaving flight, then it is gone.
     RunUntil(m_Bomber->GetEndTime() + 40, 20);
     EXPECT_EQ(m_Bomber->GetState(), SuperBomberLogicEntity::kLeaving);

@@ -91,6 +91,10 @@ public:
     {
         m_Cameras.push_back(std::string("chase ") + name + " " + std::to_string(task));
     }
+    void StartSimpleCamera(const char* name, TaskId task) override
+    {
+        m_Cameras.push_back(std::string("simple ") + name + " " + std::to_string(task));
+    }
     void SetCamera(const char* name) override { m_Cameras.push_back(std::string("set ") + name); }
     bool IsOnWorldScreen(const XVector3&) override { return m_OnScreen; }
     void PlaySoundAt(const char* name, const XVector3&) override { m_Sounds.push_back(name); }
@@ -120,7 +124,7 @@ public:
     int m_Deactivations = 0;
     std::vector<std::string> m_Effects, m_Sounds;
     std::vector<XVector3> m_EffectPlaces;
-    // The camera requests, in order: "track <name> <task>", "chase ...", "set <name>", "stop".
+    // The camera requests, in order: "track <name> <task>", "chase ...", "simple ...", "set <name>", "stop".
     std::vector<std::string> m_Cameras;
     bool m_OnScreen = false;
     uint32_t m_LoopSound = 0;  // the playing loop, 0 when none
