@@ -10,6 +10,9 @@ the host's player fires in its team's first turn (its keys go to the guest's mac
 input);
 after that every turn ends when its time runs out. Both run with "/NET_LOG".
 
+Not yet run by CTest: the match still stops now and then at the hand-over between two turns (each
+copy waits for the other), so run it by hand while that is being mended.
+
 The test waits only on lines the games write. It passes when both machines have ended the same
 three turns at the same logical times (the lines each machine writes at a turn end), nothing
 aborted or replayed the round, and each machine's network debug log is in its user's state
@@ -37,14 +40,16 @@ GUEST_TEAM = "Berts"
 TURNS = 3
 WAIT = 240  # seconds for one step, on a busy machine with the sanitizers
 
-# The network debug log's line of the match rules at each turn end, stamped with the match's logical
-# time. Machines in lock step end every turn at the same logical time. (To compare other turn-end
-# lines, such as a per-turn record, give their pattern here: what its groups match must agree.)
-TURN_END = re.compile(r"\[(\d+)\] GameLogicService\.cpp\(\d+\):\t\tMsgTurnEnded")
+# Each machine's record of the match at each turn end: machines in lock step write the same ones.
+TURN_END = re.compile(r"Turn-end record of turn (\d+): ([^\r\n]*)")
+# Each machine compares its record with the other's.
+AGREED = re.compile(r"Turn-end records agree at turn \d+ with ")
+# The network debug log's line of the match rules at each turn end, stamped with the logical time.
+NET_TURN_END = re.compile(r"\[(\d+)\] GameLogicService\.cpp\(\d+\):\t\tMsgTurnEnded")
 # The host's shot, as each machine's match rules count it: the guest's only from the host's keys.
 SHOT = "StatsCollectorService: shot fired by Grib "
 # What must never show: a network error, a round replayed, a match left.
-FAILURES = ("Net.Error.", "Replay round because", "Game ABORTED", "GS.Error.")
+FAILURES = ("Net.Error.", "Replay round because", "Turn-end records differ", "Game ABORTED", "GS.Error.")
 # A timed line of the network debug log: "[<time>] <file>(<line>):" and the text.
 NET_LOG_LINE = re.compile(r"^\[(\d+|-)\] [A-Za-z0-9_]+\.cpp\(\d+\):\t")
 
@@ -95,16 +100,13 @@ class LanMatchTest(unittest.TestCase):
             self.press_until(game, ["Return"], "Menu NewTeamControl takes input")
             self.press_until(game, ["Return"], "Menu Team Options Menu takes input")
             # The editor opens on the first Grib's name: down past the other five and the page
-            # turn to accept, which asks for the team's name; the pop-up opens on OK, the name
-            # above it.
+            # turn to accept, which asks for the team's name; the pop-up opens on the name, whose
+            # proposal the first typed letter replaces, and Return accepts it.
             since = game.mark()
             game.keys(*["Down"] * 7, "Return")
             self.step(game, "Menu NewTeamName takes input", since)
             since = game.mark()
-            if typed_name:
-                game.keys("Up", "Return", *typed_name, "Return", "Down", "Return")
-            else:
-                game.keys("Return")
+            game.keys(*(list(typed_name or "")), "Return")
             self.step(game, "Create NEW Menu ZNFE.Barracks (was ZNFE.TeamOptions)", since)
         finally:
             status, text = game.stop()
@@ -153,7 +155,7 @@ class LanMatchTest(unittest.TestCase):
                 self.assertTrue(host.wait_for_count("TimerLogicEntity MsgStartTurn", turn, WAIT), host.text()[-6000:])
                 host.keys("space")
                 for game in (host, guest):
-                    self.assertTrue(game.wait_for_count_matching(TURN_END, TURNS, 900), game.text()[-6000:])
+                    self.assertTrue(game.wait_for_count_matching(AGREED, TURNS, 900), game.text()[-6000:])
                 # What they wrote while they played together (stopping one aborts the other's game).
                 played = [host.text(), guest.text()]
             finally:
@@ -173,7 +175,7 @@ class LanMatchTest(unittest.TestCase):
                 self.assertIn("NetworkDebugService::Initialize", lines[0])
                 timed = [line for line in lines if NET_LOG_LINE.match(line)]
                 self.assertGreater(len(timed), 10, lines[:20])
-                self.assertGreaterEqual(len(turn_ends("\n".join(lines))), TURNS, lines[-40:])
+                self.assertGreaterEqual(len(NET_TURN_END.findall("\n".join(lines))), TURNS, lines[-40:])
             self.assertEqual(host_status, 0, host_text[-4000:])
             self.assertEqual(guest_status, 0, guest_text[-4000:])
 

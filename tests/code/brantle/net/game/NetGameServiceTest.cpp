@@ -35,8 +35,8 @@
 
 #include "tests/code/brantle/net/game/LoopbackTestPorts.h"
 #include "tests/code/brantle/net/game/NetMatchTestData.h"
-#include "tests/support/InfoLogCapture.h"
 #include "tests/support/ErrorReportCapture.h"
+#include "tests/support/InfoLogCapture.h"
 
 #include <gtest/gtest.h>
 
