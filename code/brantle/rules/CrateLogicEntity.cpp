@@ -604,7 +604,8 @@ void CrateLogicEntity::OnDamage(int32_t damage)
 void CrateLogicEntity::OnTurnEnded()
 {
     m_Showered = 0;
-    if (m_LifetimeTurns == -1)
+    // -1 lives for ever; so does any other count at or below 0 that broken data gave it.
+    if (m_LifetimeTurns <= 0)
         return;
     --m_LifetimeTurns;
     if (m_LifetimeTurns == 0 && !m_bDestroyed && !m_bCollected)
