@@ -604,8 +604,9 @@ void CrateLogicEntity::OnDamage(int32_t damage)
 void CrateLogicEntity::OnTurnEnded()
 {
     m_Showered = 0;
-    // -1 lives for ever; so does any other count at or below 0 that broken data gave it.
-    if (m_LifetimeTurns <= 0)
+    // -1 lives for ever; so does any count below it that broken data gave (counting on would pass
+    // below the smallest number).
+    if (m_LifetimeTurns <= -1)
         return;
     --m_LifetimeTurns;
     if (m_LifetimeTurns == 0 && !m_bDestroyed && !m_bCollected)
