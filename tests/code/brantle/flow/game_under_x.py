@@ -33,40 +33,29 @@ class Game:
         """Where the log stands now, for wait_for's since: what comes later."""
         return len(self.text())
 
-    def wait_for(self, line, seconds=120, since=0):
-        """Whether the log shows the line within the time, after the mark since (False at once when
-        the game ended)."""
+    def _wait_until(self, condition, seconds):
+        """Whether the condition on the log text holds within the time, the log read again as it
+        grows (False at once when the game ended)."""
         deadline = time.monotonic() + seconds
         while time.monotonic() < deadline:
-            if line in self.text()[since:]:
+            if condition(self.text()):
                 return True
             if self.process.poll() is not None:
                 return False
-            time.sleep(0.05)
+            time.sleep(0.05)  # how often the log is read again, not a wait for the game
         return False
+
+    def wait_for(self, line, seconds=120, since=0):
+        """Whether the log shows the line within the time, after the mark since."""
+        return self._wait_until(lambda text: line in text[since:], seconds)
 
     def wait_for_count(self, line, count, seconds=120):
-        """Whether the log shows the line count times within the time (False at once when the game ended)."""
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            if self.text().count(line) >= count:
-                return True
-            if self.process.poll() is not None:
-                return False
-            time.sleep(0.05)
-        return False
+        """Whether the log shows the line count times within the time."""
+        return self._wait_until(lambda text: text.count(line) >= count, seconds)
 
     def wait_for_count_matching(self, pattern, count, seconds=120):
-        """Whether the log holds count matches of the compiled pattern within the time (False at once
-        when the game ended)."""
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            if len(pattern.findall(self.text())) >= count:
-                return True
-            if self.process.poll() is not None:
-                return False
-            time.sleep(0.05)
-        return False
+        """Whether the log holds count matches of the compiled pattern within the time."""
+        return self._wait_until(lambda text: len(pattern.findall(text)) >= count, seconds)
 
     def window(self):
         """The game's visible window; None when xdotool finds none.
