@@ -4,6 +4,7 @@
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/land/LandFramePseudoEntity.h"
 #include "code/brantle/land/LandPresentation.h"
+#include "code/brantle/land/LandShadowPairs.h"
 #include "code/brantle/land/LandscapeState.h"
 #include "code/brantle/land/PC_LandChunk.h"
 #include "engine/runtime/base/ZefReportError.h"
@@ -16,22 +17,11 @@ namespace {
 constexpr uint32_t kMaxSiblings = 10;
 constexpr uint32_t kMaxBatchVoxels = 256;
 
-struct ChunkRef
-{
-    PC_LandChunk* Chunk;
-    XVector3 Centre; // the chunk's sphere, relative to the land centre
-    float Radius;
-    uint32_t Frame;
-    bool CastsShadows;
-    bool HasLight;
-    uint8_t LightIndex;
-    XVector3 Light; // relative to the land centre, as the chunk spheres are
-};
-
 // Every chunk of the land in global order, with the first chunk of each frame.
-std::vector<ChunkRef> CollectChunks(std::vector<uint16_t>& firstChunk)
+std::vector<ShadowSphere> CollectChunks(std::vector<uint16_t>& firstChunk, std::vector<PC_LandChunk*>& owners)
 {
-    std::vector<ChunkRef> chunks;
+    std::vector<ShadowSphere> chunks;
+    owners.clear();
     const LandscapeState& land = GetLandscapeState();
     LandPresentation* presentation = GetLandPresentation();
     firstChunk.clear();
@@ -43,49 +33,23 @@ std::vector<ChunkRef> CollectChunks(std::vector<uint16_t>& firstChunk)
             PC_LandChunk* chunk = frame->GetChunk(c);
             if (chunk == nullptr)
                 continue;
-            ChunkRef ref{chunk,
-                         chunk->m_Bounds.Centre,
-                         chunk->m_Bounds.Radius,
-                         f,
-                         (frame->GetFlags() & kLandFrameCastsShadows) != 0,
-                         false,
-                         chunk->m_PointLightIndex,
-                         {0, 0, 0}};
+            ShadowSphere ref;
+            ref.Centre = chunk->m_Bounds.Centre;
+            ref.Radius = chunk->m_Bounds.Radius;
+            ref.Frame = f;
+            ref.CastsShadows = (frame->GetFlags() & kLandFrameCastsShadows) != 0;
+            ref.LightIndex = chunk->m_PointLightIndex;
             if (chunk->m_PointLightIndex != kNoLandPointLight &&
                 presentation->GetPointLightPosition(chunk->m_PointLightIndex, &ref.Light)) {
                 ref.HasLight = true;
                 ref.Light += land.LandOffset;
             }
             chunks.push_back(ref);
+            owners.push_back(chunk);
         }
     }
     firstChunk.push_back(uint16_t(chunks.size()));
     return chunks;
-}
-
-// Whether chunk x may shade chunk y (x != y): by the sun (y's sphere meets the cylinder x's
-// sphere sweeps away from the light), or by a point light both carry (y's sphere meets x's
-// carried out to y's distance from the light).
-bool Shades(const ChunkRef& x, const ChunkRef& y, const XVector3& light)
-{
-    const XVector3 d = x.Centre - y.Centre;
-    const float s = XVector3::Dot(light, d);
-    const float f = x.Radius + y.Radius;
-    const bool towardLight = x.Frame == y.Frame ? s > 0.0f : s > -f;
-    if (s < f + 1000.0f && towardLight && d.LengthSquared() - s * s < f * f)
-        return true;
-    if (!x.HasLight || !y.HasLight || x.LightIndex != y.LightIndex)
-        return false;
-    const float dx = std::sqrt(x.Centre.DistanceSquared(x.Light));
-    const float dy = std::sqrt(y.Centre.DistanceSquared(x.Light));
-    if (dx == 0.0f)
-        return true;
-    if (!(dx < dy + f))
-        return false;
-    const float k = dy / dx;
-    const XVector3 carried = x.Light + (x.Centre - x.Light) * k;
-    const float reach = x.Radius * k + y.Radius;
-    return carried.DistanceSquared(y.Centre) < reach * reach;
 }
 
 } // namespace
@@ -110,32 +74,16 @@ void BuildLandShadowLists()
     LandShadowTables& tables = GetLandscapeState().Shadows;
     tables = LandShadowTables();
     const XVector3 light = GetSunLightDirection();
-    std::vector<ChunkRef> chunks = CollectChunks(tables.FirstChunk);
+    std::vector<PC_LandChunk*> owners;
+    const std::vector<ShadowSphere> chunks = CollectChunks(tables.FirstChunk, owners);
     const uint32_t n = uint32_t(chunks.size());
     tables.FrameCount = uint32_t(tables.FirstChunk.size()) - 1;
     tables.ChunkFrame.resize(n);
-    for (uint32_t i = 0; i < n; ++i)
+    for (uint32_t i = 0; i < n; ++i) {
         tables.ChunkFrame[i] = uint16_t(chunks[i].Frame);
-
-    // Each chunk's list in chunk order, cut at the limit.
-    tables.ListStart.assign(n + 1, 0);
-    bool cut = false;
-    for (uint32_t x = 0; x < n; ++x) {
-        tables.ListStart[x] = uint32_t(tables.List.size());
-        ComputeHeightmapShadowCoverage(*chunks[x].Chunk, light);
-        if (!chunks[x].CastsShadows || cut)
-            continue;
-        for (uint32_t y = 0; y < n; ++y)
-            if (y != x && Shades(chunks[x], chunks[y], light)) {
-                if (tables.List.size() == kMaxShadowListEntries) {
-                    cut = true;
-                    break;
-                }
-                tables.List.push_back(uint16_t(y));
-            }
+        ComputeHeightmapShadowCoverage(*owners[i], light);
     }
-    tables.ListStart[n] = uint32_t(tables.List.size());
-    if (cut)
+    if (!ListShadedSpheres(chunks, light, kMaxShadowListEntries, tables.ListStart, tables.List))
         ZefReportErrorF("Land: the shadow lists are cut at %u entries\n", kMaxShadowListEntries);
 }
 
