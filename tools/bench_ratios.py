@@ -183,6 +183,12 @@ def run_round(program, names):
 UNIT = {"ns": 1e-9, "us": 1e-6, "ms": 1e-3, "s": 1.0}
 
 
+def ratio_text(ratio):
+    """Two decimals, or two significant digits for ratios under 0.1 (a match tick is a few
+    thousandths of its baseline, which two decimals would print as 0.00)."""
+    return f"{ratio:.2f}" if abs(ratio) >= 0.1 else f"{ratio:.2g}"
+
+
 def median(values):
     s = sorted(values)
     n = len(s)
@@ -352,7 +358,7 @@ def main():
                 extra.append("wall time")
             if note:
                 extra.append("baseline: " + note)
-            print(f"{label:44} {ratio:7.2f}x {100 * spread:6.1f}%  {bound:>9}  {state}"
+            print(f"{label:44} {ratio_text(ratio):>7}x {100 * spread:6.1f}%  {bound:>9}  {state}"
                   f"{'  (' + '; '.join(extra) + ')' if extra else ''}")
         ok = ok and met
     if with_game and only is None:
