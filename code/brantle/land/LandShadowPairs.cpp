@@ -39,9 +39,13 @@ uint64_t CellKey(int64_t i, int64_t j)
 class AcrossLightGrid
 {
 public:
-    AcrossLightGrid(const std::vector<ShadowSphere>& spheres, const XVector3& light)
+    // With useGrid false every sphere is kept out of the grid.
+    AcrossLightGrid(const std::vector<ShadowSphere>& spheres, const XVector3& light, bool useGrid)
     {
         const uint32_t n = uint32_t(spheres.size());
+        m_Squares.resize(n);
+        if (!useGrid)
+            return;
         XVector3 u = std::fabs(light.x) < 0.6f ? XVector3{1.0f, 0.0f, 0.0f} : XVector3{0.0f, 1.0f, 0.0f};
         u = u - light * XVector3::Dot(u, light);
         u.Normalise();
@@ -55,7 +59,6 @@ public:
         // float rounding is counted (its pairs lie within rx + ry + 1000 along the light).
         const float slack = 1.0f + 1.0e-5f * maxAbs;
 
-        m_Squares.resize(n);
         std::vector<float> widths;
         widths.reserve(n);
         for (uint32_t i = 0; i < n; ++i) {
@@ -82,6 +85,13 @@ public:
                 sq.Fits = false;
                 continue;
             }
+            m_EntryCount += uint32_t((sq.I1 - sq.I0 + 1) * (sq.J1 - sq.J0 + 1));
+        }
+        m_Entries.reserve(m_EntryCount);
+        for (uint32_t i = 0; i < n; ++i) {
+            const Square& sq = m_Squares[i];
+            if (!sq.Fits)
+                continue;
             for (int64_t a = sq.I0; a <= sq.I1; ++a)
                 for (int64_t b = sq.J0; b <= sq.J1; ++b)
                     m_Entries.push_back({CellKey(a, b), i});
@@ -124,6 +134,7 @@ private:
 
     std::vector<Square> m_Squares;
     std::vector<CellEntry> m_Entries;
+    uint32_t m_EntryCount = 0;
     float m_Cell = 1.0f;
 };
 
@@ -166,11 +177,10 @@ bool ListShadedSpheres(const std::vector<ShadowSphere>& spheres, const XVector3&
     for (uint32_t i = 0; i < n; ++i)
         if (spheres[i].HasLight)
             sharing[spheres[i].LightIndex].push_back(i);
-    const AcrossLightGrid grid(useGrid ? spheres : std::vector<ShadowSphere>{}, light);
-    if (useGrid)
-        for (uint32_t i = 0; i < n; ++i)
-            if (grid.Outside(i))
-                outside.push_back(i);
+    const AcrossLightGrid grid(spheres, light, useGrid);
+    for (uint32_t i = 0; i < n; ++i)
+        if (grid.Outside(i))
+            outside.push_back(i);
 
     std::vector<uint32_t> candidates;
     bool cut = false;
@@ -179,7 +189,7 @@ bool ListShadedSpheres(const std::vector<ShadowSphere>& spheres, const XVector3&
         if (!spheres[x].CastsShadows || cut)
             continue;
         candidates.clear();
-        if (!useGrid || grid.Outside(x)) {
+        if (grid.Outside(x)) {
             for (uint32_t y = 0; y < n; ++y)
                 candidates.push_back(y);
         } else {
