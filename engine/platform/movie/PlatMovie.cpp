@@ -1,22 +1,23 @@
 #include "engine/platform/movie/PlatMovie.h"
 
+#include "engine/platform/movie/PlatMovieCodecs.h"
+
 #include "engine/platform/time/PlatClock.h"
 #include "engine/platform/window/PlatWindow.h"
 
 #include <SDL.h>
 #include <SDL_opengl.h>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libavutil/imgutils.h>
-#include <libswscale/swscale.h>
-}
-
 #include <algorithm>
 #include <cstring>
 
 namespace {
+
+// The decoders' functions; loaded by PlatMovie::Open before any of them is called.
+const PlatMovieCodecs& Codecs()
+{
+    return *PlatLoadMovieCodecs(nullptr);
+}
 
 constexpr int kReadBufferBytes = 32 * 1024;
 // A picture that needs more packets than this is not coming.
@@ -59,14 +60,14 @@ struct PlatMovie::State
 
         ~Reader()
         {
-            av_frame_free(&frame);
-            av_packet_free(&packet);
-            avcodec_free_context(&codec);
+            Codecs().av_frame_free(&frame);
+            Codecs().av_packet_free(&packet);
+            Codecs().avcodec_free_context(&codec);
             if (format != nullptr)
-                avformat_close_input(&format); // does not free our own I/O context
+                Codecs().avformat_close_input(&format); // does not free our own I/O context
             if (io != nullptr) {
-                av_freep(&io->buffer);
-                avio_context_free(&io);
+                Codecs().av_freep(&io->buffer);
+                Codecs().avio_context_free(&io);
             }
         }
     };
@@ -82,7 +83,7 @@ struct PlatMovie::State
     int soundInChannels = 0;
     bool soundEnded = false;
 
-    ~State() { sws_freeContext(scaler); }
+    ~State() { Codecs().sws_freeContext(scaler); }
 };
 
 namespace {
@@ -163,7 +164,7 @@ uint64_t StatedAsfSize(const std::vector<uint8_t>& bytes)
 std::string AvErrorText(int code)
 {
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(code, text, sizeof text);
+    Codecs().av_strerror(code, text, sizeof text);
     return text;
 }
 
@@ -173,27 +174,27 @@ std::string OpenReader(PlatMovie::State::Reader& r, const std::vector<uint8_t>& 
 {
     r.bytes = &bytes;
     r.Arm();
-    auto* buffer = static_cast<uint8_t*>(av_malloc(kReadBufferBytes));
+    auto* buffer = static_cast<uint8_t*>(Codecs().av_malloc(kReadBufferBytes));
     if (buffer == nullptr)
         return "out of memory";
-    r.io = avio_alloc_context(buffer, kReadBufferBytes, 0, &r, &ReadBytes, nullptr, &SeekBytes);
+    r.io = Codecs().avio_alloc_context(buffer, kReadBufferBytes, 0, &r, &ReadBytes, nullptr, &SeekBytes);
     if (r.io == nullptr) {
-        av_free(buffer);
+        Codecs().av_free(buffer);
         return "out of memory";
     }
-    r.format = avformat_alloc_context();
+    r.format = Codecs().avformat_alloc_context();
     if (r.format == nullptr)
         return "out of memory";
     r.format->pb = r.io;
     r.format->flags |= AVFMT_FLAG_CUSTOM_IO;
     // Only container formats that hold their movie in the one file: a playlist or a reference
     // file would make FFmpeg open other files or addresses named by the data.
-    r.format->format_whitelist = av_strdup(kContainers);
-    r.format->protocol_whitelist = av_strdup("none");
+    r.format->format_whitelist = Codecs().av_strdup(kContainers);
+    r.format->protocol_whitelist = Codecs().av_strdup("none");
     r.format->io_open = &RefuseNestedOpen;
     r.format->interrupt_callback.callback = &Interrupted;
     r.format->interrupt_callback.opaque = &r;
-    int result = avformat_open_input(&r.format, nullptr, nullptr, nullptr);
+    int result = Codecs().avformat_open_input(&r.format, nullptr, nullptr, nullptr);
     if (result < 0) {
         r.format = nullptr; // freed by the failed open
         return "not a movie (" + AvErrorText(result) + ")";
@@ -210,11 +211,11 @@ std::string OpenReader(PlatMovie::State::Reader& r, const std::vector<uint8_t>& 
     }
     r.format->probesize = 1 << 20;
     r.format->max_analyze_duration = 5 * AV_TIME_BASE;
-    result = avformat_find_stream_info(r.format, nullptr);
+    result = Codecs().avformat_find_stream_info(r.format, nullptr);
     if (result < 0)
         return "unreadable streams (" + AvErrorText(result) + ")";
     const AVCodec* decoder = nullptr;
-    r.stream = av_find_best_stream(r.format, type, -1, -1, &decoder, 0);
+    r.stream = Codecs().av_find_best_stream(r.format, type, -1, -1, &decoder, 0);
     if (r.stream < 0 || decoder == nullptr)
         return type == AVMEDIA_TYPE_VIDEO ? "no video this program decodes" : "no sound this program decodes";
     const AVCodecParameters* parameters = r.format->streams[r.stream]->codecpar;
@@ -228,19 +229,19 @@ std::string OpenReader(PlatMovie::State::Reader& r, const std::vector<uint8_t>& 
          parameters->ch_layout.nb_channels <= 0 || parameters->ch_layout.nb_channels > kMaxSoundChannels))
         return "sound of " + std::to_string(parameters->ch_layout.nb_channels) + " channels at " +
                std::to_string(parameters->sample_rate) + " Hz refused";
-    r.codec = avcodec_alloc_context3(decoder);
-    if (r.codec == nullptr || avcodec_parameters_to_context(r.codec, parameters) < 0)
+    r.codec = Codecs().avcodec_alloc_context3(decoder);
+    if (r.codec == nullptr || Codecs().avcodec_parameters_to_context(r.codec, parameters) < 0)
         return "out of memory";
     r.codec->thread_count = 1;
-    if ((result = avcodec_open2(r.codec, decoder, nullptr)) < 0)
+    if ((result = Codecs().avcodec_open2(r.codec, decoder, nullptr)) < 0)
         return std::string(type == AVMEDIA_TYPE_VIDEO ? "the decoder refused the video ("
                                                       : "the decoder refused the sound (") +
                AvErrorText(result) + ")";
     if (type == AVMEDIA_TYPE_AUDIO && (r.codec->sample_rate != parameters->sample_rate ||
                                        r.codec->ch_layout.nb_channels != parameters->ch_layout.nb_channels))
         return "the sound decoder changed the sound's format";
-    r.packet = av_packet_alloc();
-    r.frame = av_frame_alloc();
+    r.packet = Codecs().av_packet_alloc();
+    r.frame = Codecs().av_frame_alloc();
     if (r.packet == nullptr || r.frame == nullptr)
         return "out of memory";
     return std::string();
@@ -249,9 +250,9 @@ std::string OpenReader(PlatMovie::State::Reader& r, const std::vector<uint8_t>& 
 bool RewindReader(PlatMovie::State::Reader& r)
 {
     r.Arm();
-    avcodec_flush_buffers(r.codec);
-    if (av_seek_frame(r.format, r.stream, 0, AVSEEK_FLAG_BACKWARD) < 0 &&
-        avformat_seek_file(r.format, -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE) < 0)
+    Codecs().avcodec_flush_buffers(r.codec);
+    if (Codecs().av_seek_frame(r.format, r.stream, 0, AVSEEK_FLAG_BACKWARD) < 0 &&
+        Codecs().avformat_seek_file(r.format, -1, INT64_MIN, 0, 0, AVSEEK_FLAG_BYTE) < 0)
         return false;
     r.drained = false;
     return true;
@@ -356,7 +357,10 @@ bool PlatMovie::Open(std::vector<uint8_t> bytes)
     const uint64_t stated = StatedAsfSize(bytes);
     if (stated > bytes.size())
         return Fail("the file is cut short of its stated size (truncated)");
-    av_log_set_level(AV_LOG_QUIET); // the one line a failure gets is ours
+    std::string missing;
+    if (PlatLoadMovieCodecs(&missing) == nullptr)
+        return Fail("no movie decoder (" + missing + ")");
+    Codecs().av_log_set_level(AV_LOG_QUIET); // the one line a failure gets is ours
     m_state = std::make_unique<State>();
     State& s = *m_state;
     s.bytes = std::move(bytes);
@@ -365,7 +369,7 @@ bool PlatMovie::Open(std::vector<uint8_t> bytes)
         return Fail(why);
     const AVStream* stream = s.video.format->streams[s.video.stream];
     s.timeBase = stream->time_base.num > 0 && stream->time_base.den > 0 ? stream->time_base : AVRational{1, 1000};
-    const AVRational rate = av_guess_frame_rate(s.video.format, const_cast<AVStream*>(stream), nullptr);
+    const AVRational rate = Codecs().av_guess_frame_rate(s.video.format, const_cast<AVStream*>(stream), nullptr);
     if (rate.num > 0 && rate.den > 0 && av_q2d(rate) >= 1.0 && av_q2d(rate) <= 240.0)
         s.frameSeconds = 1.0 / av_q2d(rate);
     if (s.video.format->duration > 0 && s.video.format->duration != AV_NOPTS_VALUE)
@@ -437,19 +441,19 @@ PlatMovie::SoundStep PlatMovie::DecodeSound(uint32_t frames, std::vector<int16_t
             DropSound("decoding the sound took too long");
             return SoundStep::kError;
         }
-        int result = avcodec_receive_frame(r.codec, r.frame);
+        int result = Codecs().avcodec_receive_frame(r.codec, r.frame);
         if (result == 0) {
             const AVFrame& f = *r.frame;
             const auto format = AVSampleFormat(f.format);
-            const AVSampleFormat packed = av_get_packed_sample_fmt(format);
+            const AVSampleFormat packed = Codecs().av_get_packed_sample_fmt(format);
             if (f.sample_rate != m_soundRate || f.ch_layout.nb_channels != s.soundInChannels ||
                 !KnownSampleFormat(packed) || f.nb_samples < 0 || f.nb_samples > kMaxSoundFrameSamples ||
                 f.extended_data == nullptr) {
-                av_frame_unref(r.frame);
+                Codecs().av_frame_unref(r.frame);
                 DropSound("the sound's format changed inside the movie");
                 return SoundStep::kError;
             }
-            const bool planar = av_sample_fmt_is_planar(format) != 0;
+            const bool planar = Codecs().av_sample_fmt_is_planar(format) != 0;
             const size_t first = out->size();
             out->resize(first + size_t(f.nb_samples) * size_t(m_soundChannels));
             int16_t* to = out->data() + first;
@@ -460,7 +464,7 @@ PlatMovie::SoundStep PlatMovie::DecodeSound(uint32_t frames, std::vector<int16_t
                     *to++ = base != nullptr ? SoundSample(base, packed, at) : int16_t(0);
                 }
             taken += uint32_t(f.nb_samples);
-            av_frame_unref(r.frame);
+            Codecs().av_frame_unref(r.frame);
             continue;
         }
         if (result == AVERROR_EOF) {
@@ -475,11 +479,11 @@ PlatMovie::SoundStep PlatMovie::DecodeSound(uint32_t frames, std::vector<int16_t
             DropSound("the sound decoder holds back its sound");
             return SoundStep::kError;
         }
-        result = av_read_frame(r.format, r.packet);
+        result = Codecs().av_read_frame(r.format, r.packet);
         ++packets;
         if (result == AVERROR_EOF) {
             r.drained = true;
-            (void)avcodec_send_packet(r.codec, nullptr);
+            (void)Codecs().avcodec_send_packet(r.codec, nullptr);
             continue;
         }
         if (result < 0) {
@@ -488,14 +492,14 @@ PlatMovie::SoundStep PlatMovie::DecodeSound(uint32_t frames, std::vector<int16_t
             return SoundStep::kError;
         }
         if (r.packet->stream_index == r.stream) {
-            result = avcodec_send_packet(r.codec, r.packet);
+            result = Codecs().avcodec_send_packet(r.codec, r.packet);
             if (result < 0 && result != AVERROR(EAGAIN) && result != AVERROR_INVALIDDATA) {
-                av_packet_unref(r.packet);
+                Codecs().av_packet_unref(r.packet);
                 DropSound("undecodable sound (" + AvErrorText(result) + ")");
                 return SoundStep::kError;
             }
         }
-        av_packet_unref(r.packet);
+        Codecs().av_packet_unref(r.packet);
     }
     if (taken == 0) {
         DropSound("no sound in many packets");
@@ -512,14 +516,15 @@ PlatMovie::Step PlatMovie::DecodePicture()
     State::Reader& v = s.video;
     v.Arm();
     for (int packets = 0; packets < kMaxPacketsPerPicture; ++packets) {
-        int r = avcodec_receive_frame(v.codec, v.frame);
+        int r = Codecs().avcodec_receive_frame(v.codec, v.frame);
         if (r == 0) {
             if (v.frame->width != m_width || v.frame->height != m_height) {
                 (void)Fail("the picture size changed inside the movie");
                 return Step::kError;
             }
-            s.scaler = sws_getCachedContext(s.scaler, m_width, m_height, AVPixelFormat(v.frame->format), m_width,
-                                            m_height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
+            s.scaler =
+                Codecs().sws_getCachedContext(s.scaler, m_width, m_height, AVPixelFormat(v.frame->format), m_width,
+                                              m_height, AV_PIX_FMT_RGBA, SWS_BILINEAR, nullptr, nullptr, nullptr);
             if (s.scaler == nullptr) {
                 (void)Fail("no conversion of its pictures");
                 return Step::kError;
@@ -527,7 +532,7 @@ PlatMovie::Step PlatMovie::DecodePicture()
             m_pixels.resize(size_t(m_width) * size_t(m_height) * 4u);
             uint8_t* planes[4] = {m_pixels.data(), nullptr, nullptr, nullptr};
             int strides[4] = {m_width * 4, 0, 0, 0};
-            sws_scale(s.scaler, v.frame->data, v.frame->linesize, 0, m_height, planes, strides);
+            Codecs().sws_scale(s.scaler, v.frame->data, v.frame->linesize, 0, m_height, planes, strides);
             const int64_t pts = v.frame->best_effort_timestamp;
             if (pts != AV_NOPTS_VALUE && s.firstPts == AV_NOPTS_VALUE)
                 s.firstPts = pts;
@@ -536,7 +541,7 @@ PlatMovie::Step PlatMovie::DecodePicture()
                 time = double(pts - s.firstPts) * av_q2d(s.timeBase);
             m_pictureTime = std::max(m_pictureTime, std::min(time, 86400.0));
             ++s.pictures;
-            av_frame_unref(v.frame);
+            Codecs().av_frame_unref(v.frame);
             return Step::kPicture;
         }
         if (r == AVERROR_EOF) {
@@ -555,10 +560,10 @@ PlatMovie::Step PlatMovie::DecodePicture()
             m_error = "the decoder holds back its pictures";
             return Step::kError;
         }
-        r = av_read_frame(v.format, v.packet);
+        r = Codecs().av_read_frame(v.format, v.packet);
         if (r == AVERROR_EOF) {
             v.drained = true;
-            (void)avcodec_send_packet(v.codec, nullptr);
+            (void)Codecs().avcodec_send_packet(v.codec, nullptr);
             continue;
         }
         if (r < 0) {
@@ -567,14 +572,14 @@ PlatMovie::Step PlatMovie::DecodePicture()
             return Step::kError;
         }
         if (v.packet->stream_index == v.stream) {
-            r = avcodec_send_packet(v.codec, v.packet);
+            r = Codecs().avcodec_send_packet(v.codec, v.packet);
             if (r < 0 && r != AVERROR(EAGAIN) && r != AVERROR_INVALIDDATA) {
-                av_packet_unref(v.packet);
+                Codecs().av_packet_unref(v.packet);
                 m_error = "undecodable movie (" + AvErrorText(r) + ")";
                 return Step::kError;
             }
         }
-        av_packet_unref(v.packet);
+        Codecs().av_packet_unref(v.packet);
         if (PlatMonotonicMilliseconds() > v.deadlineMs) {
             m_error = "decoding a picture took too long";
             return Step::kError;

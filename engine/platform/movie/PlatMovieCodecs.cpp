@@ -19,8 +19,7 @@ LoadedCodecs Load()
     // out differently.
     static const char* const kLibraries[] = {
         ZEF_MOVIE_SONAME("avutil", LIBAVUTIL_VERSION_MAJOR), ZEF_MOVIE_SONAME("avcodec", LIBAVCODEC_VERSION_MAJOR),
-        ZEF_MOVIE_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR),
-        ZEF_MOVIE_SONAME("swscale", LIBSWSCALE_VERSION_MAJOR)};
+        ZEF_MOVIE_SONAME("avformat", LIBAVFORMAT_VERSION_MAJOR), ZEF_MOVIE_SONAME("swscale", LIBSWSCALE_VERSION_MAJOR)};
     LoadedCodecs loaded;
     void* libraries[4] = {};
     for (int i = 0; i < 4; ++i) {
@@ -37,11 +36,11 @@ LoadedCodecs Load()
                 return symbol;
         return nullptr;
     };
-#define ZEF_MOVIE_CODEC_FIND(name)                                                                                 \
-    loaded.Codecs.name = reinterpret_cast<decltype(loaded.Codecs.name)>(find(#name));                              \
-    if (loaded.Codecs.name == nullptr) {                                                                           \
-        loaded.Error = "the movie libraries lack " #name;                                                          \
-        return loaded;                                                                                             \
+#define ZEF_MOVIE_CODEC_FIND(name)                                                                                     \
+    loaded.Codecs.name = reinterpret_cast<decltype(loaded.Codecs.name)>(find(#name));                                  \
+    if (loaded.Codecs.name == nullptr) {                                                                               \
+        loaded.Error = "the movie libraries lack " #name;                                                              \
+        return loaded;                                                                                                 \
     }
     ZEF_MOVIE_CODEC_FUNCTIONS(ZEF_MOVIE_CODEC_FIND)
 #undef ZEF_MOVIE_CODEC_FIND
