@@ -5,7 +5,9 @@
 // costs (mean and 99th percentile). The baselines are the same match played in real time: their
 // iteration time is the match's own game time, so the ratio reads "times real time". Beside the
 // wall-time figures, x_realtime_cpu gives the same ratio by the process's CPU time, which a
-// neighbour taking the core away does not inflate.
+// neighbour taking the core away does not inflate. BM_WholeMatch times the match inside this
+// already started process; BM_WholeMatchProgram times the match program from its start to its
+// exit, which is what a player or a server pays.
 #include "engine/runtime/base/ZefReportError.h"
 #include "tools/brantlematch/MatchDriver.h"
 
@@ -15,7 +17,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <spawn.h>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 #include <vector>
@@ -167,6 +172,59 @@ void BM_MatchPlayPhase(benchmark::State& state)
     ReportTicks(state, timing.Ticks);
 }
 BENCHMARK(BM_MatchPlayPhase)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+
+// The same match as the match program plays it, from the process's start to its exit (loading
+// its libraries, reading the data and writing its lines included), timed by the wall clock and by
+// the child's CPU time. Its game time is the in-process match's: the match is the same.
+struct ProgramTiming
+{
+    double Wall = 0.0;
+    double Cpu = 0.0;
+};
+
+ProgramTiming RunMatchProgram()
+{
+    char program[] = MATCH_PROGRAM_PATH;
+    char root[] = ZEF_BUILD_DIR;
+    char input[] = MATCH_INPUT_PATH;
+    char rootSwitch[] = "--root", inputSwitch[] = "--input", outSwitch[] = "--out", out[] = "/dev/null";
+    char* argv[] = {program, rootSwitch, root, inputSwitch, input, outSwitch, out, nullptr};
+    const Clock::time_point start = Clock::now();
+    pid_t child = 0;
+    if (posix_spawn(&child, program, nullptr, nullptr, argv, environ) != 0)
+        std::abort();
+    int status = 0;
+    rusage usage{};
+    if (wait4(child, &status, 0, &usage) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::abort();
+    ProgramTiming timing;
+    timing.Wall = Seconds(Clock::now() - start);
+    timing.Cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                 double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
+    return timing;
+}
+
+void WholeMatchProgram(benchmark::State& state, bool byCpu)
+{
+    const double gameSeconds = ReferenceMatch().GameMs / 1000.0;
+    ProgramTiming timing;
+    for (auto _ : state) {
+        timing = RunMatchProgram();
+        state.SetIterationTime(byCpu ? timing.Cpu : timing.Wall);
+    }
+    state.counters["x_realtime"] = gameSeconds / timing.Wall;
+    state.counters["x_realtime_cpu"] = gameSeconds / timing.Cpu;
+}
+void BM_WholeMatchProgram(benchmark::State& state)
+{
+    WholeMatchProgram(state, false);
+}
+BENCHMARK(BM_WholeMatchProgram)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
+void BM_WholeMatchProgramCpu(benchmark::State& state)
+{
+    WholeMatchProgram(state, true);
+}
+BENCHMARK(BM_WholeMatchProgramCpu)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The baselines: the same match in real time, one iteration lasting its game time.
 void BM_WholeMatchInRealTimeBaseline(benchmark::State& state)
