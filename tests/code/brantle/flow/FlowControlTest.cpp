@@ -7,12 +7,14 @@
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/flow/AppDataService.h"
+#include "code/brantle/flow/DeveloperStartupServices.h"
 #include "code/brantle/flow/FlowControlService.h"
 #include "code/brantle/flow/GameResourceTables.h"
 #include "code/brantle/flow/InputTranslationService.h"
 #include "code/brantle/flow/LoadingScreen.h"
 #include "code/brantle/flow/MissionService.h"
 #include "code/brantle/flow/RumbleService.h"
+#include "code/brantle/flow/TestStartupParentLogicEntity.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
 #include "code/brantle/land/CollisionManagerService.h"
 #include "code/brantle/land/ExplosionMessage.h"
@@ -789,3 +791,40 @@ TEST_F(RumbleTest, TheWeaponsLoopingRumbleDrivesTheController)
 }
 
 } // namespace
+
+TEST_F(FlowControlTest, TheDevelopersStartUpsGoUnderOneParentAndAnUnknownNameIsLogged)
+{
+    struct StartUp
+    {
+        const char* Name;
+        ZefClass* Made; // null: nothing is made
+    };
+    const StartUp cases[] = {{"DROMM", &DrommStartupService::sClass},
+                             {"PIROT", &PirotStartupService::sClass},
+                             {"FLAXE", &FlaxeStartupService::sClass},
+                             {"QUIB", &QuibStartupService::sClass},
+                             {"NARL", &NarlStartupService::sClass},
+                             {"dromm", nullptr},
+                             {"BOGUS", nullptr}};
+    Frames(30);
+    TestStartupParentLogicEntity* parent = nullptr;
+    for (const StartUp& startUp : cases) {
+        GetAppData()->StartupName = startUp.Name;
+        const int before = startUp.Made != nullptr ? startUp.Made->GetLiveCount() : 0;
+        ErrorText log;
+        ASSERT_TRUE(Broadcast("FCS.StartService"));
+        Frames(2);
+        if (startUp.Made == nullptr) {
+            EXPECT_NE(log.Text().find(std::string("Unrecognised startup service ") + startUp.Name), std::string::npos)
+                << log.Text();
+            continue;
+        }
+        EXPECT_EQ(startUp.Made->GetLiveCount(), before + 1) << startUp.Name;
+        // The first start-up makes the parent; every later one goes under the same parent.
+        ASSERT_NE(TestStartupParentLogicEntity::GetInstance(), nullptr) << startUp.Name;
+        if (parent != nullptr)
+            EXPECT_EQ(TestStartupParentLogicEntity::GetInstance(), parent) << startUp.Name;
+        parent = TestStartupParentLogicEntity::GetInstance();
+    }
+    EXPECT_EQ(TestStartupParentLogicEntity::sClass.GetLiveCount(), 1);
+}
