@@ -8,6 +8,7 @@
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
+#include "code/brantle/weapons/ComputerStrikeAim.h"
 #include "code/brantle/weapons/SuperBomberLogicEntity.h"
 
 #include <cmath>
@@ -157,8 +158,14 @@ void AIActionStrikeOnTargetDelay::Update(uint32_t)
 {
     (void)ZNSetDataInt("AIStrike.SeekTarget", 1);
     ZNCameraDirector* cameras = ZNGetCameraDirector();
-    if (cameras != nullptr && cameras->GetCurrentCameraKind() != kAIBlimpCameraKind)
+    if (cameras == nullptr) {
+        // No blimp camera will frame the target and hand the aim over (a program without
+        // cameras, such as a match without a display): the strike is aimed here, or it would wait
+        // for the end of the turn and never fly.
+        HandComputerStrikeAim(nullptr, nullptr);
+    } else if (cameras->GetCurrentCameraKind() != kAIBlimpCameraKind) {
         cameras->SetCamera("Blimp");
+    }
     AIBroadcast("HUD.Target.Selected");
 }
 
