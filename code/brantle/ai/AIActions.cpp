@@ -156,15 +156,21 @@ int32_t AIActionSetStrikeTarget::Start()
 
 void AIActionStrikeOnTargetDelay::Update(uint32_t)
 {
-    (void)ZNSetDataInt("AIStrike.SeekTarget", 1);
     ZNCameraDirector* cameras = ZNGetCameraDirector();
     if (cameras == nullptr) {
         // No blimp camera will frame the target and hand the aim over (a program without
         // cameras, such as a match without a display): the strike is aimed here, or it would wait
-        // for the end of the turn and never fly.
-        HandComputerStrikeAim(nullptr, nullptr);
-    } else if (cameras->GetCurrentCameraKind() != kAIBlimpCameraKind) {
-        cameras->SetCamera("Blimp");
+        // for the end of the turn and never fly. Once: a second completion would end the next
+        // action early.
+        if (!m_AimHanded) {
+            (void)ZNSetDataInt("AIStrike.SeekTarget", 1);
+            HandComputerStrikeAim(nullptr, nullptr);
+            m_AimHanded = true;
+        }
+    } else {
+        (void)ZNSetDataInt("AIStrike.SeekTarget", 1);
+        if (cameras->GetCurrentCameraKind() != kAIBlimpCameraKind)
+            cameras->SetCamera("Blimp");
     }
     AIBroadcast("HUD.Target.Selected");
 }
