@@ -4,6 +4,10 @@
 -- down, so it reaches 0 only when the keep is all but gone. When a turn is over and a team in the
 -- game has lost its keep, the match ends: the team with the most of its keep left wins, and a tie
 -- for the most is a draw. Otherwise the standard rules play on (a side with no Gribs left loses).
+--
+-- The level's objective beside the keeps: a supply cache on the hill top (the level's
+-- "TriggerSpawn"). The first Grib to reach it takes it, and its side gets one airstrike more.
+-- Blasts wear it down; destroyed, it is lost to everyone.
 
 -- The voxels of each team's keep when the match starts (0: the land has no keep for that slot).
 dest_keeps = {0, 0, 0, 0}
@@ -65,6 +69,50 @@ function dest_Outcome()
     return winner
 end
 
+-- The cache's trigger number and make.
+dest_cacheIndex = 1
+dest_cacheRadius = 20
+dest_cacheHitPoints = 60
+
+function dest_PlaceCache()
+    SendMessage("GameLogic.ResetTriggerParams")
+    SetData("Trigger.Index", dest_cacheIndex)
+    SetData("Trigger.Radius", dest_cacheRadius)
+    SetData("Trigger.HitPoints", dest_cacheHitPoints)
+    -- Any Grib of any side takes it; any side's blasts wear it down.
+    SetData("Trigger.TeamCollect", -1)
+    SetData("Trigger.GribCollect", -1)
+    SetData("Trigger.TeamDestroy", -1)
+    SendMessage("GameLogic.CreateTrigger")
+    SendMessage("GameLogic.ResetTriggerParams")
+end
+
+-- A Grib reached the cache: one airstrike more for its side (an unlimited stock stays so).
+function Trigger_Collected()
+    if GetData("Trigger.Index") ~= dest_cacheIndex then
+        return
+    end
+    local grib = GetData("Trigger.Collector")
+    if grib < 0 or grib > 15 then
+        return
+    end
+    local team = QueryContainer(help_GribRecord(grib)).TeamIndex
+    if team < 0 or team > 3 then
+        return
+    end
+    local group = help_Clamp(QueryContainer(help_TeamRecord(team)).AlliedGroup, 0, 3)
+    local handle, stock = EditContainer(help_AllianceInventory(group))
+    -- The stock is a byte, read signed: 255 (unlimited) reads -1.
+    local have = stock.Airstrike
+    if have < 0 then
+        have = have + 256
+    end
+    if have < 254 then
+        stock.Airstrike = have + 1
+    end
+    CloseContainer(handle)
+end
+
 function TurnEnded()
     SendMessage("GameLogic.Turn.Ended")
     dest_UpdateCounters()
@@ -84,5 +132,6 @@ function Initialise()
         dest_keeps[team + 1] = dest_Remaining(team)
     end
     dest_UpdateCounters()
+    dest_PlaceCache()
     lib_StartStandardGame()
 end

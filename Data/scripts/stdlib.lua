@@ -225,6 +225,8 @@ end
 
 function lib_ApplyDamage()
     lib_state = "damage"
+    -- The shot has settled: a team mate praises one that hurt the enemy well (once a turn).
+    SendMessage("GameLogic.TriggerGoodShot")
     SendMessage("GameLogic.ApplyDamage")
     if GetData("ObjectCount.Active") == 0 then
         lib_FinishTurn()

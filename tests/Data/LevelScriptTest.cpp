@@ -56,6 +56,7 @@ const char* const kRuleMessages[] = {"GribManager.Reinitialise",
                                      "Weapon.Delete",
                                      "GameLogic.EndTurn",
                                      "Timer.StartPostActivity",
+                                     "GameLogic.TriggerGoodShot",
                                      "GameLogic.ApplyDamage",
                                      "GribManager.GetActiveAlliances",
                                      "GribManager.GetSurvivingTeam",
@@ -275,7 +276,7 @@ TEST_F(StandardLevelScript, ATurnWaitsUntilNothingMovesAndTheNextOneFollows)
     // Damage sends Gribs flying; when they rest the turn ends and, with both sides standing, the
     // next turn starts after the crate drop.
     SetInt("ObjectCount.Active", 2);
-    EXPECT_EQ(Event("Timer.PostActivityTimedOut"), "GameLogic.ApplyDamage;");
+    EXPECT_EQ(Event("Timer.PostActivityTimedOut"), "GameLogic.TriggerGoodShot;GameLogic.ApplyDamage;");
     SetInt("ObjectCount.Active", 0);
     EXPECT_EQ(Event("GameLogic.NoActivity"), "GameLogic.Turn.Ended;GribManager.GetActiveAlliances;"
                                              "GameLogic.DropRandomCrate;GameLogic.ActivateNextGrib;"
@@ -303,16 +304,16 @@ TEST_F(StandardLevelScript, TheLastSideStandingWinsAndNoSideIsADraw)
     PlayTurn();
     m_Sides = 1;
     m_Survivor = 1;
-    EXPECT_EQ(Event("Timer.PostActivityTimedOut"),
-              "GameLogic.ApplyDamage;GameLogic.Turn.Ended;GribManager.GetActiveAlliances;GribManager.GetSurvivingTeam;"
-              "GameLogic.Win=1;");
+    EXPECT_EQ(Event("Timer.PostActivityTimedOut"), "GameLogic.TriggerGoodShot;GameLogic.ApplyDamage;GameLogic.Turn."
+                                                   "Ended;GribManager.GetActiveAlliances;GribManager.GetSurvivingTeam;"
+                                                   "GameLogic.Win=1;");
     EXPECT_EQ(Event("Timer.HotSeatTimedOut"), "") << "the match is over";
 
     Start(); // a new script for a new match
     PlayTurn();
     m_Sides = 0;
-    EXPECT_EQ(Event("Timer.PostActivityTimedOut"),
-              "GameLogic.ApplyDamage;GameLogic.Turn.Ended;GribManager.GetActiveAlliances;GameLogic.Draw;");
+    EXPECT_EQ(Event("Timer.PostActivityTimedOut"), "GameLogic.TriggerGoodShot;GameLogic.ApplyDamage;GameLogic.Turn."
+                                                   "Ended;GribManager.GetActiveAlliances;GameLogic.Draw;");
 }
 
 TEST_F(StandardLevelScript, SuddenDeathRaisesTheWaterAfterEachTurn)

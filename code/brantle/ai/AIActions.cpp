@@ -8,6 +8,7 @@
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
+#include "code/brantle/weapons/ComputerStrikeAim.h"
 #include "code/brantle/weapons/SuperBomberLogicEntity.h"
 
 #include <cmath>
@@ -155,10 +156,22 @@ int32_t AIActionSetStrikeTarget::Start()
 
 void AIActionStrikeOnTargetDelay::Update(uint32_t)
 {
-    (void)ZNSetDataInt("AIStrike.SeekTarget", 1);
     ZNCameraDirector* cameras = ZNGetCameraDirector();
-    if (cameras != nullptr && cameras->GetCurrentCameraKind() != kAIBlimpCameraKind)
-        cameras->SetCamera("Blimp");
+    if (cameras == nullptr) {
+        // No blimp camera will frame the target and hand the aim over (a program without
+        // cameras, such as a match without a display): the strike is aimed here, or it would wait
+        // for the end of the turn and never fly. Once: a second completion would end the next
+        // action early.
+        if (!m_AimHanded) {
+            (void)ZNSetDataInt("AIStrike.SeekTarget", 1);
+            HandComputerStrikeAim(nullptr, nullptr);
+            m_AimHanded = true;
+        }
+    } else {
+        (void)ZNSetDataInt("AIStrike.SeekTarget", 1);
+        if (cameras->GetCurrentCameraKind() != kAIBlimpCameraKind)
+            cameras->SetCamera("Blimp");
+    }
     AIBroadcast("HUD.Target.Selected");
 }
 

@@ -103,6 +103,8 @@ class AIActionStrikeOnTargetDelay : public AIAction
 public:
     AIActionStrikeOnTargetDelay() : AIAction(kAIActionStrikeOnTargetDelay) {}
     void Update(uint32_t timeMs) override;
+    // Without cameras the action hands the aim over itself, once.
+    bool m_AimHanded = false;
 };
 
 class AIActionSetCamera : public AIAction

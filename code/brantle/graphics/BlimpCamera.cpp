@@ -3,12 +3,12 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
-#include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/graphics/CameraGeometry.h"
 #include "code/brantle/graphics/CameraInputGroups.h"
 #include "code/brantle/graphics/CameraManagerService.h"
 #include "code/brantle/graphics/LogicalCameraClasses.h"
 #include "code/brantle/land/TrajectoryHelpers.h"
+#include "code/brantle/weapons/ComputerStrikeAim.h"
 #include "engine/kernel/tasks/MessageNameHandle.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/math/XMatrix3.h"
@@ -201,8 +201,7 @@ void BlimpCamera::AirstrikeView()
         return;
     XVector3 point{0.0f, 0.0f, 0.0f};
     XVector3 direction{1.0f, 0.0f, 0.0f};
-    (void)ZNGetDataVector("AIStrike.TargetPoint", &point); // none: the origin
-    (void)ZNGetDataVector("AIStrike.Direction", &direction);
+    HandComputerStrikeAim(&point, &direction);
     if (IsFiniteVector(point))
         m_Focus = point;
     m_Pitch = kBlimpHalfPi;
@@ -212,15 +211,6 @@ void BlimpCamera::AirstrikeView()
     Position = m_StickPosition;
     Up = m_StickUp;
     Target = m_Focus;
-    // Data without these values has no airstrike to aim.
-    (void)ZNSetDataVector("Airstrike.TargetPoint", point);
-    (void)ZNSetDataVector("Payload.Target", point);
-    (void)ZNSetDataVector("Airstrike.Direction", direction);
-    (void)ZNSetDataInt("Airstrike.HasTarget", 1);
-    (void)ZNSetDataInt("Airstrike.WaterTarget", 0);
-    (void)ZNSetDataInt("AIStrike.SeekTarget", 0);
-    static MessageNameHandle s_Completed("AI.GribCommandCompleted", MessageNameHandle::kStatic);
-    (void)ZNBroadcastMessage<IntMessage>(s_Completed, 13); // nobody to tell without the registry
 }
 
 void BlimpCamera::PseudoHandleMessage(TaskMessage* message)

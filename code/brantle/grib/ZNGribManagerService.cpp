@@ -55,6 +55,7 @@ const char* const kHandledNames[] = {
     "GribManager.SelectNextGrib",
     "Grib.Say",
     "Grib.SetActorName",
+    "Grib.GoodShot",
     "Land.NewShape",
     "GameLogic.ApplyDamage",
     "GribManager.GetActiveAlliances",
@@ -96,6 +97,7 @@ enum Handled
     kSelectNextGrib,
     kSay,
     kSetActorName,
+    kGoodShot,
     kLandNewShape,
     kApplyDamage,
     kGetActiveAlliances,
@@ -116,6 +118,7 @@ MessageNameHandle sHandled[kHandledCount] = {
     {"GribManager.SelectNextGrib", MessageNameHandle::kStatic},
     {"Grib.Say", MessageNameHandle::kStatic},
     {"Grib.SetActorName", MessageNameHandle::kStatic},
+    {"Grib.GoodShot", MessageNameHandle::kStatic},
     {"Land.NewShape", MessageNameHandle::kStatic},
     {"GameLogic.ApplyDamage", MessageNameHandle::kStatic},
     {"GribManager.GetActiveAlliances", MessageNameHandle::kStatic},
@@ -167,8 +170,9 @@ void RemoveFirst(std::vector<int32_t>* queue, int32_t value)
 // A Grib placed at random starts this far above the land it will stand on.
 constexpr float kStartLift = 1.0f;
 
-// A random spot to stand on inside the box: a point dropped onto the land from above it. Stands
-// in for the computer players' navigation grid until it exists. False when nothing is below.
+// A random spot to stand on inside the box: a point dropped onto the land from above it. The
+// computer players' navigation grid, whose free cells would serve here, belongs to a layer above
+// the Gribs, which cannot reach it, so the land is asked directly. False when nothing is below.
 bool FindStandingCell(const XVector3& boxMin, const XVector3& boxMax, XVector3* cell)
 {
     const float r1 = ZefLogicRandomFloat(), r2 = ZefLogicRandomFloat();
@@ -481,6 +485,9 @@ ZefResult ZNGribManagerService::HandleMessage(TaskMessage* message)
                 picture->SetActorName(name);
         }
         break;
+    case kGoodShot:
+        CheerGoodShot();
+        break;
     case kLandNewShape:
         HandToAllGribs(message);
         break;
@@ -500,6 +507,31 @@ ZefResult ZNGribManagerService::HandleMessage(TaskMessage* message)
         break;
     }
     return Service::HandleMessage(message);
+}
+
+void ZNGribManagerService::CheerGoodShot()
+{
+    // The rules praise the turn's shot once it has settled, after the turn's Grib has stood down:
+    // the Grib that played it is the last active one. The next Grib of its team in slot order
+    // cheers it; a Grib with no team mate left cheers itself. Speech only: nothing of the match
+    // changes.
+    const int32_t shooter = m_LastActiveGrib;
+    if (shooter < 0 || shooter >= kGribSlotCount)
+        return;
+    const GribDataContainer* own = ZNGetGribData(shooter);
+    if (own == nullptr)
+        return;
+    int32_t speaker = shooter;
+    for (int32_t step = 1; step < kGribSlotCount; ++step) {
+        const int32_t slot = (shooter + step) % kGribSlotCount;
+        const GribDataContainer* d = ZNGetGribData(slot);
+        if (m_Gribs[slot] && d != nullptr && d->GetActive() && d->GetTeamIndex() == own->GetTeamIndex()) {
+            speaker = slot;
+            break;
+        }
+    }
+    if (GribPresentation* picture = PresentationOf(speaker))
+        picture->Say(kGoodShotCheer);
 }
 
 void ZNGribManagerService::ReportDroppedInput(uint16_t id, const char* why)

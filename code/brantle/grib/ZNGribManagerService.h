@@ -31,6 +31,9 @@ public:
 
     static ZNGribManagerService* Get();
 
+    // The speech line of the praise for a good shot.
+    static constexpr const char* kGoodShotCheer = "Cheer";
+
     // ZNGribManagerView.
     int32_t GetActiveGribSlot() override { return m_ActiveGrib; }
     int32_t GetGribSlotOfTask(TaskId task) override;
@@ -49,6 +52,8 @@ public:
     int32_t CountActiveAlliances();
     void FindSurvivingTeam();
     void TriggerTurnReaction();
+    // "Grib.GoodShot": a team mate of the turn's Grib says kGoodShotCheer.
+    void CheerGoodShot();
     void RemoveAllGribs();
 
     ZNGribLogicEntity* GetGribEntity(int32_t grib) const;

@@ -4,6 +4,7 @@
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/shared/DamageImpulseMessage.h"
+#include "code/brantle/data/shared/GribSayMessage.h"
 #include "code/brantle/data/shared/ZNMatchTimers.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/data/stats/DamageStatsContainer.h"
@@ -252,7 +253,7 @@ void MeleeWeaponLogicEntity::StartSwing()
 {
     const MeleeWeaponPropertiesContainer* melee = Properties();
     PostWeaponMessage(WeaponMsg::DisableWeaponChange);
-    PostWeaponPointer(WeaponMsg::GribSay, kSpeechPunch);
+    (void)ZNBroadcastGribSay(kSpeechPunch, -1); // the turn's Grib; a full message ring only loses the shout
     PostWeaponMessage(WeaponMsg::PlayFireAnim);
     const uint32_t launchDelay = melee != nullptr ? melee->GetLaunchDelay() : 0;
     m_StrikeTime = WeaponNow() + launchDelay;

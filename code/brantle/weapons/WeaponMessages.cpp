@@ -53,7 +53,6 @@ MessageNameHandle GunWaiting("GameLogic.GunWaiting", MessageNameHandle::kStatic)
 MessageNameHandle LandNewShape("Land.NewShape", MessageNameHandle::kStatic);
 MessageNameHandle GribPoison("Grib.Poison", MessageNameHandle::kStatic);
 MessageNameHandle DamageImpulse("Damage.Impulse", MessageNameHandle::kStatic);
-MessageNameHandle GribSay("Grib.Say", MessageNameHandle::kStatic);
 MessageNameHandle OverridePhysics("Grib.OverridePhysics", MessageNameHandle::kStatic);
 MessageNameHandle FirepunchEnd("Firepunch.End", MessageNameHandle::kStatic);
 MessageNameHandle FireUtilPressed("Input.FireUtilPressed", MessageNameHandle::kStatic);

@@ -58,7 +58,6 @@ extern MessageNameHandle GunWaiting;
 extern MessageNameHandle LandNewShape;
 extern MessageNameHandle GribPoison;
 extern MessageNameHandle DamageImpulse;
-extern MessageNameHandle GribSay;
 extern MessageNameHandle OverridePhysics;
 extern MessageNameHandle FirepunchEnd;
 extern MessageNameHandle FireUtilPressed;

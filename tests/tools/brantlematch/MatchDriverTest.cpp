@@ -4,17 +4,25 @@
 // that goes on or ends cleanly.
 #include "tools/brantlematch/MatchDriver.h"
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/match/TeamDataContainer.h"
+#include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/data/weapons/WeaponInventory.h"
 #include "code/brantle/grib/ZNGribLogicEntity.h"
 #include "code/brantle/grib/ZNGribManagerService.h"
 #include "code/brantle/land/ExplosionMessage.h"
 #include "code/brantle/land/LandFramePseudoEntity.h"
 #include "code/brantle/land/LandKeywords.h"
 #include "code/brantle/land/LandscapeState.h"
+#include "code/brantle/rules/GameLogicService.h"
+#include "code/brantle/rules/TriggerLogicEntity.h"
 #include "code/brantle/weapons/ParabolicPayloadLogicEntity.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "tests/support/ErrorReportCapture.h"
 #include "tests/support/InfoLogCapture.h"
+#include "tests/support/KernelTestTasks.h"
 
 #include <gtest/gtest.h>
 
@@ -470,3 +478,136 @@ TEST_F(MatchDestruction, TheCountersFollowTheKeepsAndTheFirstKeepLostEndsTheMatc
     EXPECT_TRUE(result.GameEnded);
     EXPECT_EQ(result.Commentaries, 0u);
 }
+
+// The destruction level's objective: a supply cache on the hill top. The first Grib to reach it
+// takes it, and its side gets one airstrike more; the cache is gone then, and no other side gains.
+TEST_F(MatchDestruction, TheFirstGribToReachTheHillsCacheTakesAnAirstrikeForItsSide)
+{
+    UseInput(kWalkOnly);
+    m_Options.Level = "Strongholds";
+    m_Options.Script = "destruct";
+    m_Options.MaxTurns = 2;
+    int32_t caches = -1, cachesAfter = -1, group = -1;
+    std::vector<int32_t> before, after;
+    float radius = 0.0f;
+    const auto airstrikes = [] {
+        std::vector<int32_t> counts;
+        for (int32_t g = 0; g < 4; ++g) {
+            const WeaponInventory* stock = ZNGetAllianceInventory(g);
+            counts.push_back(stock != nullptr ? int32_t(stock->GetAirstrike()) : -100);
+        }
+        return counts;
+    };
+    m_Options.BeforeFrame = [&](int32_t turn, uint32_t ms) {
+        GameLogicService* rules = GameLogicService::Get();
+        if (turn != 1 || rules == nullptr)
+            return;
+        if (ms >= 2000 && before.empty()) {
+            caches = int32_t(rules->GetTriggerCount());
+            const auto* cache = caches == 1 ? dynamic_cast<const TriggerLogicEntity*>(rules->GetTrigger(0)) : nullptr;
+            const GribDataContainer* grib = GetActiveGribData();
+            ASSERT_NE(cache, nullptr);
+            ASSERT_NE(grib, nullptr);
+            radius = cache->GetRadius();
+            group = int32_t(ZNGetTeamData(grib->GetTeamIndex())->GetAlliedGroup());
+            before = airstrikes();
+            // The turn's Grib comes down onto the cache, as if it had walked there.
+            GameDataWriteHandle edit;
+            EditActiveGribData(&edit)->SetPosition(cache->GetPosition() + XVector3{0.0f, 5.0f, 0.0f});
+        } else if (ms >= 3000 && after.empty() && !before.empty()) {
+            after = airstrikes();
+            cachesAfter = int32_t(rules->GetTriggerCount());
+        }
+    };
+    const MatchResult result = Play();
+    ASSERT_EQ(caches, 1) << "the level script placed its cache";
+    EXPECT_FLOAT_EQ(radius, 20.0f);
+    ASSERT_EQ(after.size(), 4u) << result.Outcome;
+    ASSERT_GE(group, 0);
+    ASSERT_LT(group, 4);
+    EXPECT_EQ(cachesAfter, 0) << "taken, the cache is gone";
+    for (int32_t g = 0; g < 4; ++g)
+        EXPECT_EQ(after[size_t(g)], before[size_t(g)] + (g == group ? 1 : 0)) << "allied group " << g;
+    EXPECT_EQ(result.Commentaries, 0u);
+}
+
+namespace {
+
+class MatchRules : public MatchDriverTest
+{
+protected:
+    // A blast of the given damage right where the Grib stands: no push, no crater.
+    static void Hurt(int32_t slot, float damage)
+    {
+        const GribDataContainer* grib = ZNGetGribData(slot);
+        ASSERT_NE(grib, nullptr);
+        const XVector3 at = grib->GetPosition();
+        ExplosionMessage blast(at, at, XVector3{}, damage, 0.0f, 30.0f, 0.0f, 0.0f, 1000, 0, 0);
+        EXPECT_TRUE(ZefSucceeded(MessageRegistrationService::SendMessage(&blast)));
+    }
+    // A live Grib of the team (or, with other set, of another team), -1 when none.
+    static int32_t GribOf(int32_t team, bool other)
+    {
+        for (int32_t slot = 0; slot < kGribSlotCount; ++slot) {
+            const GribDataContainer* d = ZNGetGribData(slot);
+            if (GetGrib(slot) != nullptr && d != nullptr && d->GetActive() && d->GetEnergy() > 0 &&
+                (int32_t(d->GetTeamIndex()) == team) != other)
+                return slot;
+        }
+        return -1;
+    }
+};
+
+// The praise of a good shot in a real match: the standard script asks for it once the turn's
+// shots have settled; the rules give it for a turn that hurt the enemy by more than the threshold
+// (50), once, and not for one that hurt the turn's own side as much.
+TEST_F(MatchRules, AShotThatHurtsTheEnemyWellIsPraisedOnceAndOneThatHurtsItsOwnSideIsNot)
+{
+    UseInput(kWalkOnly);
+    m_Options.MaxTurns = 3;
+    ZefPtr<LogicAlpha> ear;
+    std::vector<MessageInterestHolder> interests;
+    std::map<int32_t, int> praised;
+    int32_t turnNow = 0;
+    bool enemyHurt = false, ownHurt = false;
+    m_Options.BeforeFrame = [&](int32_t turn, uint32_t ms) {
+        turnNow = turn;
+        if (turn == 3 && ear) {
+            // Heard enough: the ear leaves while the game it listens to is still there.
+            interests.clear();
+            ZefGetTaskManager()->RemoveTask(ear->GetTaskId());
+            ear.Reset();
+        }
+        if (turn == 1 && !ear && interests.empty()) {
+            ear = MakeTask<LogicAlpha>("ear");
+            ear->m_Log = false;
+            ear->m_OnMessage = [&](auto*, TaskMessage* message) {
+                if (!interests.empty() && interests.front() && message->GetId() == interests.front()->GetMessageId())
+                    ++praised[turnNow];
+                return S_OK;
+            };
+            ASSERT_NE(ZefGetTaskManager()->AddTask(ear.Get()), kNoTask);
+            interests.emplace_back();
+            ASSERT_TRUE(ZefSucceeded(ZNRegisterInterest(ear.Get(), "Grib.GoodShot", &interests.back())));
+        }
+        const GribDataContainer* active = GetActiveGribData();
+        if (active == nullptr || ms < 2000)
+            return;
+        if (turn == 1 && !enemyHurt) {
+            enemyHurt = true;
+            Hurt(GribOf(active->GetTeamIndex(), true), 80.0f);
+        } else if (turn == 2 && !ownHurt) {
+            ownHurt = true;
+            Hurt(GribOf(active->GetTeamIndex(), false), 80.0f);
+        }
+    };
+    const MatchResult result = Play();
+    ASSERT_TRUE(enemyHurt && ownHurt) << result.Outcome;
+    ASSERT_TRUE(interests.empty()) << result.Outcome;
+    ASSERT_GE(result.Turns, 2) << result.Outcome;
+    EXPECT_EQ(praised[1], 1) << "the enemy lost 80: praised once";
+    EXPECT_EQ(praised[2], 0) << "the turn's own side lost 80: no praise";
+    EXPECT_EQ(praised[0], 0);
+}
+
+} // namespace

@@ -263,3 +263,49 @@ TEST_F(AITurnTest, SkipsTheTurnWhenNoPlanIsPossible)
 }
 
 } // namespace
+
+namespace {
+
+// A program without cameras (a match without a display) has no blimp camera to frame the
+// computer's airstrike target and hand the aim over: the computer hands it over itself, the
+// strike has its target and direction, and the actions run on to the shot.
+TEST_F(AITurnTest, WithoutCamerasTheComputerHandsItsAirstrikeAimOverItself)
+{
+    const float none[3] = {0.0f, 0.0f, 0.0f};
+    for (const char* name : {"AIStrike.TargetPoint", "AIStrike.Direction", "AIStrike.UpVector", "Airstrike.TargetPoint",
+                             "Airstrike.Direction", "Payload.Target"}) {
+        XVector3 present;
+        if (ZefFailed(ZNGetDataVector(name, &present))) {
+            ASSERT_EQ(m_Manager->AddResource(XString(name), none, kMatchSection, 0), S_OK) << name;
+        }
+    }
+    for (const char* name : {"Airstrike.HasTarget", "Airstrike.WaterTarget", "AIStrike.SeekTarget"})
+        if (ZNDataWholeOr(name, -7) == -7)
+            AddUnsigned(name, 0);
+    StartService();
+    Broadcast("GameLogic.EndTurn"); // no think of the service's own
+    AITurnEntity* turn = m_Service->GetTurnEntity();
+    ZNSetCameraDirector(nullptr);
+    turn->ClearQueue();
+    AIActionSetStrikeDirection direction({0.0f, 0.0f, 2.0f});
+    AIActionSetStrikeTarget target({40.0f, 5.0f, -20.0f});
+    AIActionStrikeOnTargetDelay aim;
+    AIActionDelay after(100000);
+    for (AIAction* action : {static_cast<AIAction*>(&direction), static_cast<AIAction*>(&target),
+                             static_cast<AIAction*>(&aim), static_cast<AIAction*>(&after)})
+        turn->AppendAIAction(action);
+    Run(200);
+    ZNSetCameraDirector(&m_Cameras);
+    EXPECT_TRUE(aim.IsDone()) << "the aim waits for nothing";
+    EXPECT_TRUE(after.IsStarted()) << "the actions run on";
+    XVector3 point, along;
+    ASSERT_EQ(ZNGetDataVector("Airstrike.TargetPoint", &point), S_OK);
+    ASSERT_EQ(ZNGetDataVector("Airstrike.Direction", &along), S_OK);
+    EXPECT_EQ(point, (XVector3{40.0f, 5.0f, -20.0f}));
+    EXPECT_EQ(along, (XVector3{0.0f, 0.0f, 1.0f}));
+    EXPECT_EQ(ZNDataWholeOr("Airstrike.HasTarget", -1), 1);
+    EXPECT_EQ(ZNDataWholeOr("AIStrike.SeekTarget", -1), 0);
+    turn->ClearQueue();
+}
+
+} // namespace

@@ -26,6 +26,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <string>
 
 // Stands in for the HUD's label over a Grib: registered under the label's class GUID.
 class GribLabelProbe : public Entity, public GribLabel
@@ -1252,6 +1254,51 @@ TEST_F(GribManagerPictures, TheManagerHasTheNamedOrActiveGribSpeakAndNamesItsAct
     ASSERT_NE(m_Scenes->GetActor(actor), nullptr);
     EXPECT_STREQ(m_Scenes->GetActor(actor)->Name.c_str(), "Hero");
     SendInt("Grib.SetActorName", 12); // no Grib there: nothing
+}
+
+TEST_F(GribManagerPictures, AGoodShotIsCheeredByATeamMateOfTheTurnsGribOrByItselfWhenAlone)
+{
+    // Team 0 has slots 0 and 1, team 1 slot 2; each Grib speaks with its own bank.
+    const int32_t teams[] = {0, 0, 1};
+    for (int32_t slot : {0, 1, 2}) {
+        GameDataWriteHandle edit;
+        ZNGetTeamDataForWrite(teams[slot], &edit)->SetActive(true);
+        GribDataContainer* d = ZNGetGribDataForWrite(slot, &edit);
+        d->SetActive(true);
+        d->SetTeamIndex(uint8_t(teams[slot]));
+        d->SetEnergy(100);
+        d->SetSpawn("spawn");
+        d->SetSfxBankName(("vo" + std::to_string(slot)).c_str());
+    }
+    AddManager();
+    Pass(m_Time);
+    Send("GribManager.Reinitialise");
+    // Before any turn there is no shot to praise.
+    Send("Grib.GoodShot");
+    EXPECT_TRUE(m_Voice.Made.empty());
+    std::map<int32_t, std::string> cheer;
+    for (int turn = 0; turn < 4; ++turn) {
+        Send("GameLogic.ActivateNextGrib");
+        const int32_t shooter = Int("ActiveGribIndex");
+        ASSERT_GE(shooter, 0);
+        ASSERT_LE(shooter, 2);
+        // The praise comes once the turn's Grib has stood down.
+        Send("GameLogic.EndTurn");
+        const size_t before = m_Voice.Made.size();
+        Send("Grib.GoodShot");
+        ASSERT_EQ(m_Voice.Made.size(), before + 1) << "turn " << turn;
+        cheer[shooter] = m_Voice.Made.back();
+        m_Voice.Playing.assign(m_Voice.Playing.size(), false);
+    }
+    ASSERT_EQ(cheer.size(), 3u);
+    EXPECT_EQ(cheer[0], "vo1.Cheer");
+    EXPECT_EQ(cheer[1], "vo0.Cheer");
+    EXPECT_EQ(cheer[2], "vo2.Cheer");
+    // With the voices off nobody cheers.
+    ASSERT_EQ(ZNSetDataInt("Opt.VoicesOn", 0), S_OK);
+    const size_t before = m_Voice.Made.size();
+    Send("Grib.GoodShot");
+    EXPECT_EQ(m_Voice.Made.size(), before);
 }
 
 } // namespace

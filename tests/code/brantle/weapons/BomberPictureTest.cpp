@@ -1,6 +1,7 @@
-// The airstrike's helicopter in the sky, drawn on Mesa's llvmpipe through the render manager at a
-// fixed moment of its "bombrun_start" flight, looked at from beside and below its "Chopper" node,
-// and compared by ImageMagick's compare with the committed picture
+// The airstrike's helicopter in the sky as the game draws it: the airstrike's graphic entity, set
+// up as the run's spawning sets it up and added as a task, makes the helicopter and starts its
+// flight; drawn on Mesa's llvmpipe through the render manager at a fixed moment of that flight,
+// looked at from beside and below its "Chopper" node, and compared by ImageMagick's compare with the committed picture
 // pictures/airstrike_helicopter.png: at most 1% of the pixels may differ by more than 10% in a
 // channel. The helicopter must also be seen: a good part of the frame differs from the empty sky.
 // After a deliberate change to the model or the renderer, rebuild the picture by running this test
@@ -8,7 +9,10 @@
 #include "tests/engine/render/RenderTestSupport.h"
 #include "tests/engine/resources/MeshTestSupport.h"
 #include "tests/support/ImageTestSupport.h"
+#include "tests/support/KernelTestTasks.h"
 #include "tests/support/RequireTool.h"
+
+#include "code/brantle/weapons/graphics/BomberGraphicEntity.h"
 
 #include "engine/resources/instances/XMeshInstance.h"
 #include "engine/resources/instances/XMeshResource.h"
@@ -20,6 +24,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 
@@ -55,7 +60,12 @@ protected:
     }
     void TearDown() override
     {
-        m_Helicopter.Reset();
+        if (m_Tasks) {
+            m_Tasks->m_Manager->RemoveAllTasks();
+            m_Tasks->m_Manager->ReleaseRemovedTasks();
+        }
+        m_Graphic.Reset();
+        m_Tasks.reset();
         if (m_Render != nullptr)
             m_Render->SetSceneBinSource(nullptr);
         if (m_Grm != nullptr) {
@@ -105,7 +115,8 @@ protected:
     XGraphicalResourceManager* m_Grm = nullptr;
     std::string m_Folder;
     ZefPtr<XFileStorage> m_Storage;
-    ZefPtr<XGraphicalInstanceCore> m_Helicopter;
+    std::unique_ptr<KernelFixtureBase> m_Tasks;
+    ZefPtr<BomberGraphicEntity> m_Graphic;
 };
 
 TEST_F(BomberPicture, TheAirstrikesHelicopterIsSeenInFlightAsItsReferencePicture)
@@ -133,13 +144,18 @@ TEST_F(BomberPicture, TheAirstrikesHelicopterIsSeenInFlightAsItsReferencePicture
     const std::string sky = ::testing::TempDir() + "airstrike_sky.ppm";
     ASSERT_TRUE(WriteFrame(sky));
 
-    ASSERT_EQ(m_Grm->CreateInstance("BomberHelicopter", m_Helicopter.Put(), 0, false), S_OK);
-    ASSERT_EQ(m_Helicopter->SetPosition(0.0f, 0.0f, 0.0f, false), S_OK);
-    auto* helicopter = static_cast<XMeshInstance*>(m_Helicopter.Get());
-    // A fixed moment of the flight, played as the game plays it and advanced by a fixed step, so
-    // the picture never depends on the time the frame is drawn at.
-    int32_t clip = -1;
-    ASSERT_EQ(helicopter->PlayAnim("bombrun_start", &clip, 1.0f, 0.0f, 0.0f, false, false), S_OK);
+    // The run hands its start point and flight direction to the helicopter before adding it.
+    m_Tasks = std::make_unique<KernelFixtureBase>();
+    m_Graphic =
+        ZefPtr<BomberGraphicEntity>(static_cast<BomberGraphicEntity*>(BomberGraphicEntity::sClass.CreateInstance()));
+    ASSERT_TRUE(m_Graphic);
+    m_Graphic->SetUp({0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.0f});
+    ASSERT_NE(m_Tasks->m_Manager->AddTask(m_Graphic.Get()), kNoTask);
+    ASSERT_NE(m_Graphic->GetModel(), nullptr) << "the entity made no helicopter";
+    auto* helicopter = static_cast<XMeshInstance*>(m_Graphic->GetModel());
+    ASSERT_GE(m_Graphic->GetClipHandle(), 0) << "the entity started no flight";
+    // A fixed moment of the flight the entity started, advanced by a fixed step, so the picture
+    // never depends on the time the frame is drawn at.
     ASSERT_EQ(helicopter->Update(kFlightTime), S_OK);
     XMatrix43 cockpit;
     ASSERT_EQ(helicopter->GetNodeMatrix("Chopper", &cockpit), S_OK);

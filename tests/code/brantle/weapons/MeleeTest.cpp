@@ -142,6 +142,8 @@ TEST_F(MeleeTest, TheSwingClosesItsShotOnceAndRecordsTheBat)
     Send("Input.FirePressed");
     Send("Input.FirePressed");
     EXPECT_EQ(Count("Weapon.DisableWeaponChange"), 1);
+    // The turn's Grib shouts as it swings, in the speech record its manager reads.
+    EXPECT_EQ(Count("Grib.Say Punch -1"), 1);
     RunUntil(1090);
     EXPECT_TRUE(m_Recorder->m_Damage.empty()) << "the blow waits for the launch delay";
     RunUntil(1500);

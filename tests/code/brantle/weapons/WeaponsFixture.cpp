@@ -5,12 +5,14 @@
 #include "code/brantle/data/shared/ActingTriggerMessage.h"
 #include "code/brantle/data/shared/DamageImpulseMessage.h"
 #include "code/brantle/data/shared/FollowSceneCamMessage.h"
+#include "code/brantle/data/shared/GribSayMessage.h"
 #include "code/brantle/data/shared/ZNMessageCatalogue.h"
 #include "code/brantle/data/stats/DamageStatsContainer.h"
 #include "code/brantle/data/world/GribPotContainer.h"
 #include "code/brantle/land/CollisionManagerService.h"
 #include "code/brantle/land/ExplosionMessage.h"
 #include "code/brantle/weapons/WeaponMessages.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 
 #include <algorithm>
 #include <cstring>
@@ -36,6 +38,7 @@ const char* const kWeaponsHeardNames[] = {"Weapon.Delete",
                                           "Weapon.LaunchPayload",
                                           "Timer.EndTurn",
                                           "Weapon.DisableWeaponChange",
+                                          "Grib.Say",
                                           "Weapon.EnableWeaponChange",
                                           "Weapon.FuseBounceChanged",
                                           "Explosion",
@@ -155,7 +158,12 @@ ZefResult WeaponHeardListener::HandleMessage(TaskMessage* message)
         else if (std::strcmp(name, "Acting.Trigger") == 0)
             heard += " " + std::to_string(static_cast<ActingTriggerMessage*>(message)->m_Event) + " " +
                      std::to_string(static_cast<ActingTriggerMessage*>(message)->m_Actor);
-        else if (std::strcmp(name, "Camera.FollowSceneCam") == 0) {
+        else if (std::strcmp(name, "Grib.Say") == 0) {
+            const GribSayMessage* say = ZefMessageAs<GribSayMessage>(message);
+            heard += say != nullptr ? std::string(" ") + GribSayMessage::GetSpeechName() + " " +
+                                          std::to_string(GribSayMessage::GetGribSlot())
+                                    : std::string(" (no speech record)");
+        } else if (std::strcmp(name, "Camera.FollowSceneCam") == 0) {
             const auto* follow = dynamic_cast<const FollowSceneCamMessage*>(message);
             heard += follow != nullptr && follow->m_CameraNode != nullptr && follow->m_SceneRoot != nullptr
                          ? " with its camera"
