@@ -20,6 +20,7 @@
 #include "code/brantle/land/LandCollisionQuery.h"
 #include "code/brantle/land/TrajectoryHelpers.h"
 #include "code/brantle/net/NetService.h"
+#include "engine/kernel/debug/TelnetConsole.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/runtime/io/XTextStream.h"
 #include "engine/runtime/log/ZefLog.h"
@@ -111,6 +112,11 @@ const GribDataContainer* CameraActiveGrib()
 
 } // namespace
 
+bool IsCameraZoomInRange(float zoom)
+{
+    return zoom >= kCameraMinZoom && zoom <= kCameraMaxZoom; // false for a NaN too
+}
+
 XCameraFrustum CameraZoomedFrustum(const XCameraFrustum& saved, const XCameraFrustum& current, float zoom,
                                    float nearDistance)
 {
@@ -178,6 +184,9 @@ int32_t CameraManagerService::Update(uint32_t)
 
 void CameraManagerService::Initialise()
 {
+    // A screen developers can pick; the manager has nothing to write to it.
+    if (m_TelnetSlot < 0)
+        m_TelnetSlot = ZefTelnetRegisterScreen("Camera Service");
     RegisterInterests();
     m_CurrentIndex = kNoCamera;
     m_NamedCameras.clear();
@@ -213,6 +222,9 @@ void CameraManagerService::CleanUp()
         gCameraManager = nullptr;
         ZNGetFlowHooks().UpdateCameraSharedState = nullptr;
     }
+    if (m_TelnetSlot >= 0)
+        ZefTelnetUnregisterScreen(m_TelnetSlot);
+    m_TelnetSlot = -1;
     m_Interests.clear();
     m_InterestNames.clear();
     if (ZNGameSounds* sounds = ZNGetGameSounds(); sounds != nullptr && m_RefusalSound != 0)
@@ -313,6 +325,8 @@ int32_t CameraManagerService::GetCameraKind() const
 {
     if (IsManualCameraRunning())
         return kCameraKindManual;
+    if (m_SceneFollower)
+        return kCameraKindSceneCamera;
     if (m_SpectatorCamera && (!IsLocalViewersTurn() || IsActiveGribComputerControlled()))
         return kCameraKindSpectator;
     if (m_EntityCamera && m_EntityViewShown)
@@ -599,11 +613,14 @@ void CameraManagerService::ApplyZoom(const LogicalCamera& camera)
     if (!m_HaveFrustums)
         return;
     const float zoom = camera.Zoom;
-    if (zoom == 1.0f || !std::isfinite(zoom) || !(camera.NearDistance > 0.0f) || !std::isfinite(camera.NearDistance)) {
+    if (zoom == 1.0f) {
         RestoreFrustums();
         return;
     }
-    // The eased frustums keep their extent for any finite zoom but 0; a refused one keeps the last.
+    // A zoom of 0 would collapse the view and a negative one mirror it: a zoom or near plane
+    // outside its range is refused and the frustums keep their last extent.
+    if (!IsCameraZoomInRange(zoom) || !(camera.NearDistance > 0.0f) || !std::isfinite(camera.NearDistance))
+        return;
     if (XCamera* world = CameraManagerWorldCamera())
         (void)world->SetFrustum(
             CameraZoomedFrustum(m_SavedWorldFrustum, world->GetFrustum(), zoom, camera.NearDistance));

@@ -24,6 +24,12 @@
 class LogicalCamera;
 class SceneCameraFollower;
 
+// The zooms the manager takes from a camera: the manual camera stops just below 0.2 and the
+// blimp's data range is 0.3 to 2; a camera asking for less or more is refused.
+constexpr float kCameraMinZoom = 0.1f;
+constexpr float kCameraMaxZoom = 10.0f;
+bool IsCameraZoomInRange(float zoom);
+
 // A frustum eased 10 % towards its saved value scaled by the zoom, with the given near plane: the
 // zoom step of the manager and of the manual camera.
 XCameraFrustum CameraZoomedFrustum(const XCameraFrustum& saved, const XCameraFrustum& current, float zoom,
@@ -66,7 +72,8 @@ public:
     int32_t GetCameraKind() const;
     bool IsBlimpView() const;
     bool IsOverviewView() const;
-    // The camera whose pose the world camera takes; null while the manual camera runs.
+    // The camera whose pose the world camera takes; null while the manual camera runs or a scene
+    // camera is followed.
     LogicalCamera* GetViewingCamera() const;
     // The current named camera, or null.
     LogicalCamera* GetCurrentCamera() const;
@@ -168,6 +175,7 @@ private:
     CameraPtr m_SpectatorCamera;
     std::unique_ptr<SceneCameraFollower> m_SceneFollower;
     TaskId m_ManualCameraTask = kNoTask;
+    int m_TelnetSlot = -1;
     // The "Gong" of the last refused selection (0: none).
     uint32_t m_RefusalSound = 0;
     bool m_EntityViewShown = false;

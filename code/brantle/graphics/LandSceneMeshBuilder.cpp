@@ -12,6 +12,7 @@
 #include "code/brantle/land/ZNIndexedShape.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/scene/base/ZefSceneClass.h"
+#include "engine/scene/data/attributes/XAlphaTest.h"
 #include "engine/scene/data/attributes/XBlendModeGL.h"
 #include "engine/scene/data/attributes/XCullFace.h"
 #include "engine/scene/data/attributes/XDepthTest.h"
@@ -185,6 +186,30 @@ bool LandPointLightReaches(uint16_t id)
 
 } // namespace
 
+bool JoinBatchStrip(std::vector<uint16_t>* joined, const std::vector<uint16_t>& next, uint16_t offset)
+{
+    if (next.empty())
+        return true;
+    // The joints: the last index again (twice after an odd length) and the next strip's first,
+    // so the next strip starts at an even place and keeps its winding.
+    const size_t joints = joined->empty() ? 0 : (joined->size() % 2 == 1 ? 3 : 2);
+    if (joined->size() + joints + next.size() > kLandStripLimit)
+        return false;
+    for (uint16_t index : next)
+        if (uint32_t(index) + offset > 0xFFFFu)
+            return false;
+    if (!joined->empty()) {
+        const uint16_t last = joined->back();
+        joined->push_back(last);
+        if (joints == 3)
+            joined->push_back(last);
+        joined->push_back(uint16_t(next.front() + offset));
+    }
+    for (uint16_t index : next)
+        joined->push_back(uint16_t(index + offset));
+    return true;
+}
+
 LandSceneMeshBuilder* LandSceneMeshBuilder::GetCurrent()
 {
     return gLandSceneBuilder;
@@ -216,6 +241,12 @@ LandSceneMeshBuilder::LandSceneMeshBuilder()
     ZefPtr<XCullFace> noCull = NewSceneNode<XCullFace>();
     noCull->m_CullMode = kCullModeOff;
     m_CullOff = ZefPtr<XAttribute>(noCull.Get());
+    // A fringe texel with no alpha writes no depth, so the land behind it still shows through.
+    ZefPtr<XAlphaTest> alphaTest = NewSceneNode<XAlphaTest>();
+    alphaTest->m_Enable = true;
+    alphaTest->m_CompareFunction = kCompareFunctionGreater;
+    alphaTest->m_RefValue = 0.0f;
+    m_AlphaTest = ZefPtr<XAttribute>(alphaTest.Get());
     gLandSceneBuilder = this;
     SetLandMeshBuilder(this);
 }
@@ -266,9 +297,15 @@ bool LandSceneMeshBuilder::FlushRebuilds(bool computeLighting, uint32_t budget)
 
 bool LandSceneMeshBuilder::ProcessQueues(bool relight)
 {
-    // 1. Relights whose chunk has nothing left to shadow are done.
+    // 1. Relights whose chunk has nothing left to shadow are done; the chunk loses its relight
+    // mark with them, or no later relight could queue it.
     m_Relights.erase(std::remove_if(m_Relights.begin(), m_Relights.end(),
-                                    [](const Entry& e) { return e.Chunk->m_VerticesToShadow == 0; }),
+                                    [](const Entry& e) {
+                                        if (e.Chunk->m_VerticesToShadow != 0)
+                                            return false;
+                                        e.Chunk->m_Flags = uint8_t(e.Chunk->m_Flags & ~kChunkQueuedForRelight);
+                                        return true;
+                                    }),
                      m_Relights.end());
     // 2. A frame with no solid voxel left (and no batch) loses its meshes without a build.
     for (size_t i = 0; i < m_Rebuilds.size();) {
@@ -333,17 +370,21 @@ void LandSceneMeshBuilder::BuildChunkGroup(const Entry& entry)
     if (f == nullptr)
         return;
     if (f->m_Siblings.GetCount() > 0) {
-        // Each member's first chunk is built on its own (merging the batch into one mesh is not
-        // done yet).
+        // Each member's first chunk is built, kept out of the shared lists, and the batch is
+        // merged into one mesh held by the head's first chunk.
+        m_BuildingBatch = true;
+        m_BatchParts.clear();
         for (uint32_t i = 0; i < f->m_Siblings.GetCount(); ++i) {
             LandFramePseudoEntity* sibling = GetLandFrame(f->m_Siblings[i]);
-            if (sibling == nullptr || sibling->GetFrame() == nullptr || !sibling->GetFrame()->m_Visible)
+            PC_LandChunk* chunk =
+                sibling != nullptr && sibling->GetFrame() != nullptr ? sibling->GetChunk(0u) : nullptr;
+            if (chunk == nullptr)
                 continue;
-            if (PC_LandChunk* chunk = sibling->GetChunk(0u)) {
-                SetCurrentFrame(sibling);
-                BuildChunkMesh(chunk, 1);
-            }
+            SetCurrentFrame(sibling);
+            BuildChunkMesh(chunk, 1);
         }
+        m_BuildingBatch = false;
+        MergeSiblingMeshes(GetLandFrame(f->m_Siblings[0]));
         return;
     }
     if (!f->m_Visible)
@@ -352,12 +393,36 @@ void LandSceneMeshBuilder::BuildChunkGroup(const Entry& entry)
     BuildChunkMesh(entry.Chunk, 1);
 }
 
+bool LandSceneMeshBuilder::ShadingRanges(const Entry& e, std::vector<ShadingRange>* ranges) const
+{
+    ranges->clear();
+    const PC_LandFrame* f = e.Frame != nullptr ? e.Frame->GetFrame() : nullptr;
+    if (f == nullptr)
+        return false;
+    if (!IsBatchHead(e.Frame, e.Chunk) || e.Chunk->m_SiblingVertexCount == 0) {
+        // A batch that did not merge: its head draws and is relit on its own.
+        ranges->push_back({e.Chunk, f, 0, e.Chunk->m_VertexCount});
+        return true;
+    }
+    uint32_t first = 0;
+    for (uint32_t i = 0; i < f->m_Siblings.GetCount(); ++i) {
+        LandFramePseudoEntity* sibling = GetLandFrame(f->m_Siblings[i]);
+        PC_LandChunk* chunk = sibling != nullptr && sibling->GetFrame() != nullptr ? sibling->GetChunk(0u) : nullptr;
+        if (chunk == nullptr || chunk->m_VertexCount == 0)
+            continue;
+        ranges->push_back({chunk, sibling->GetFrame(), first, chunk->m_VertexCount});
+        first += chunk->m_VertexCount;
+    }
+    // A member that changed since the merge leaves the records out of step: its rebuild is due.
+    return first == e.Chunk->m_SiblingVertexCount;
+}
+
 bool LandSceneMeshBuilder::RelightStep(const Entry& e, bool* cast)
 {
     PC_LandChunk& chunk = *e.Chunk;
-    const PC_LandFrame* f = e.Frame != nullptr ? e.Frame->GetFrame() : nullptr;
-    // A chunk waiting for its rebuild is shaded by it; sibling batches are not relit yet.
-    if ((chunk.m_Flags & kChunkQueuedForRebuild) != 0 || f == nullptr || f->m_Siblings.GetCount() > 0)
+    // A chunk waiting for its rebuild is shaded by it.
+    std::vector<ShadingRange> ranges;
+    if ((chunk.m_Flags & kChunkQueuedForRebuild) != 0 || !ShadingRanges(e, &ranges))
         return true;
     XCoordSet* coordSet = chunk.m_QuickAccessCoordSet;
     XColorSet* colourSet = chunk.m_QuickAccessColorSet;
@@ -366,53 +431,65 @@ bool LandSceneMeshBuilder::RelightStep(const Entry& e, bool* cast)
         return true;
     auto* coords = static_cast<XCoord3fSet*>(coordSet);
     auto* colours = static_cast<XColor4ubSet*>(colourSet);
-    const uint32_t records = chunk.m_ShadowCache.GetCount() > 0 ? chunk.m_ShadowCache.GetCount() - 1 : 0u;
-    const uint32_t count = std::min({uint32_t(chunk.m_VertexCount), coords->m_Coord.GetCount(),
-                                     colours->m_Color.GetCount(), chunk.m_ShadingVoxelIds.GetCount(), records});
-    const uint32_t todo = std::min<uint32_t>(chunk.m_VerticesToShadow, count);
+    const uint32_t total = ranges.empty() ? 0u : ranges.back().First + ranges.back().Count;
+    if (total > coords->m_Coord.GetCount() || total > colours->m_Color.GetCount())
+        return true;
+    const uint32_t todo = std::min<uint32_t>(chunk.m_VerticesToShadow, total);
     if (todo == 0)
         return true;
     const XVector3* p = coords->m_Coord.GetData();
-    uint16_t* ids = chunk.m_ShadingVoxelIds.Edit(chunk.m_ShadingVoxelIds.GetCount());
-    uint32_t* cache = chunk.m_ShadowCache.Edit(chunk.m_ShadowCache.GetCount());
     ZefColor4ub* c = colours->m_Color.Edit(colours->m_Color.GetCount());
-    if (p == nullptr || ids == nullptr || cache == nullptr || c == nullptr)
+    if (p == nullptr || c == nullptr)
         return true;
-    LandLightSource light;
-    const bool lit = ChunkLightSource(chunk, &light);
-    const LandPalette palette = LandTintedPalette(m_MainPalette, f->m_Tint.r, f->m_Tint.g, f->m_Tint.b);
-    uint16_t* pointIds = lit && chunk.m_PointLightShadingVoxelIds.GetCount() >= count
-                             ? chunk.m_PointLightShadingVoxelIds.Edit(chunk.m_PointLightShadingVoxelIds.GetCount())
-                             : nullptr;
     const uint32_t budget = std::max(m_RayBudget, 1u);
     uint32_t rays = 0;
     uint32_t processed = 0;
     bool recoloured = false;
     // Only a vertex whose shadowing voxel has gone (or that was never traced) casts its ray again.
-    for (uint32_t v = count - todo; v < count && rays < budget; ++v) {
-        ++processed;
-        bool recolour = false;
-        const uint16_t id = ids[v];
-        if (id != 0 && (id == kLandUntracedVoxel || !IsVoxelPresent(id))) {
-            VoxelId hit = 0;
-            const uint32_t level = LandShadowLevel(LandSunRay(p[v], m_Sun, &hit));
-            ids[v] = hit;
-            cache[v] = (cache[v] & ~(63u << 12)) | ((level / 3) << 12);
-            *cast = true;
-            ++rays;
-            recolour = true;
-        }
-        if (pointIds != nullptr && pointIds[v] != 0 && LandPointLightReaches(pointIds[v])) {
-            pointIds[v] = LandPointLightRay(p[v], light, &rays);
-            recolour = recolour || light.On;
-        }
-        if (!recolour)
+    uint32_t v = total - todo;
+    for (const ShadingRange& range : ranges) {
+        if (v >= range.First + range.Count || rays >= budget)
             continue;
-        const uint8_t alpha = c[v].a;
-        const bool reached = pointIds == nullptr || LandPointLightReaches(pointIds[v]);
-        c[v] = LandColourFromShadowEntry(cache[v], palette, m_SidePalette, lit && reached ? &light : nullptr);
-        c[v].a = alpha;
-        recoloured = true;
+        PC_LandChunk& owner = *range.Chunk;
+        const uint32_t records = owner.m_ShadowCache.GetCount() > 0 ? owner.m_ShadowCache.GetCount() - 1 : 0u;
+        const bool complete = owner.m_ShadingVoxelIds.GetCount() >= range.Count && records >= range.Count;
+        uint16_t* ids = complete ? owner.m_ShadingVoxelIds.Edit(owner.m_ShadingVoxelIds.GetCount()) : nullptr;
+        uint32_t* cache = complete ? owner.m_ShadowCache.Edit(owner.m_ShadowCache.GetCount()) : nullptr;
+        LandLightSource light;
+        const bool lit = ChunkLightSource(owner, &light);
+        const LandPalette palette =
+            LandTintedPalette(m_MainPalette, range.Frame->m_Tint.r, range.Frame->m_Tint.g, range.Frame->m_Tint.b);
+        uint16_t* pointIds = lit && owner.m_PointLightShadingVoxelIds.GetCount() >= range.Count
+                                 ? owner.m_PointLightShadingVoxelIds.Edit(owner.m_PointLightShadingVoxelIds.GetCount())
+                                 : nullptr;
+        for (; v < range.First + range.Count && rays < budget; ++v) {
+            ++processed;
+            if (ids == nullptr || cache == nullptr)
+                continue; // records lost: the vertex keeps its colour
+            const uint32_t local = v - range.First;
+            bool recolour = false;
+            const uint16_t id = ids[local];
+            if (id != 0 && (id == kLandUntracedVoxel || !IsVoxelPresent(id))) {
+                VoxelId hit = 0;
+                const uint32_t level = LandShadowLevel(LandSunRay(p[v], m_Sun, &hit));
+                ids[local] = hit;
+                cache[local] = (cache[local] & ~(63u << 12)) | ((level / 3) << 12);
+                *cast = true;
+                ++rays;
+                recolour = true;
+            }
+            if (pointIds != nullptr && pointIds[local] != 0 && LandPointLightReaches(pointIds[local])) {
+                pointIds[local] = LandPointLightRay(p[v], light, &rays);
+                recolour = recolour || light.On;
+            }
+            if (!recolour)
+                continue;
+            const uint8_t alpha = c[v].a;
+            const bool reached = pointIds == nullptr || LandPointLightReaches(pointIds[local]);
+            c[v] = LandColourFromShadowEntry(cache[local], palette, m_SidePalette, lit && reached ? &light : nullptr);
+            c[v].a = alpha;
+            recoloured = true;
+        }
     }
     if (recoloured)
         ZefMarkModified(colours);
@@ -425,25 +502,35 @@ void LandSceneMeshBuilder::RecolourChunk(const Entry& e)
     PC_LandChunk& chunk = *e.Chunk;
     const PC_LandFrame* f = e.Frame != nullptr ? e.Frame->GetFrame() : nullptr;
     XColorSet* set = chunk.m_QuickAccessColorSet;
-    if (f == nullptr || !f->m_Visible || set == nullptr || !set->GetClass()->IsDerivedFrom(&XColor4ubSet::sClass))
+    std::vector<ShadingRange> ranges;
+    if (f == nullptr || !f->m_Visible || set == nullptr || !set->GetClass()->IsDerivedFrom(&XColor4ubSet::sClass) ||
+        !ShadingRanges(e, &ranges))
         return;
     auto* colours = static_cast<XColor4ubSet*>(set);
-    const uint32_t count = std::min<uint32_t>(
-        colours->m_Color.GetCount(), chunk.m_ShadowCache.GetCount() > 0 ? chunk.m_ShadowCache.GetCount() - 1 : 0);
     ZefColor4ub* c = colours->m_Color.Edit(colours->m_Color.GetCount());
     if (c == nullptr)
         return;
-    LandLightSource light;
-    const bool lit = ChunkLightSource(chunk, &light);
-    const LandPalette palette = LandTintedPalette(m_MainPalette, f->m_Tint.r, f->m_Tint.g, f->m_Tint.b);
-    const uint16_t* pointIds =
-        chunk.m_PointLightShadingVoxelIds.GetCount() >= count ? chunk.m_PointLightShadingVoxelIds.GetData() : nullptr;
-    for (uint32_t v = 0; v < count; ++v) {
-        const uint8_t alpha = c[v].a;
-        const bool reached = pointIds == nullptr || LandPointLightReaches(pointIds[v]);
-        c[v] = LandColourFromShadowEntry(chunk.m_ShadowCache[v], palette, m_SidePalette,
-                                         lit && reached ? &light : nullptr);
-        c[v].a = alpha;
+    for (const ShadingRange& range : ranges) {
+        const PC_LandChunk& owner = *range.Chunk;
+        const uint32_t records = owner.m_ShadowCache.GetCount() > 0 ? owner.m_ShadowCache.GetCount() - 1 : 0u;
+        const uint32_t count =
+            std::min({range.Count, records,
+                      colours->m_Color.GetCount() > range.First ? colours->m_Color.GetCount() - range.First : 0u});
+        LandLightSource light;
+        const bool lit = ChunkLightSource(owner, &light);
+        const LandPalette palette =
+            LandTintedPalette(m_MainPalette, range.Frame->m_Tint.r, range.Frame->m_Tint.g, range.Frame->m_Tint.b);
+        const uint16_t* pointIds = owner.m_PointLightShadingVoxelIds.GetCount() >= count
+                                       ? owner.m_PointLightShadingVoxelIds.GetData()
+                                       : nullptr;
+        for (uint32_t local = 0; local < count; ++local) {
+            ZefColor4ub& out = c[range.First + local];
+            const uint8_t alpha = out.a;
+            const bool reached = pointIds == nullptr || LandPointLightReaches(pointIds[local]);
+            out = LandColourFromShadowEntry(owner.m_ShadowCache[local], palette, m_SidePalette,
+                                            lit && reached ? &light : nullptr);
+            out.a = alpha;
+        }
     }
     ZefMarkModified(colours);
 }
@@ -599,12 +686,43 @@ void LandSceneMeshBuilder::BuildChunkNode(PC_LandChunk& chunk)
     if (cache != nullptr)
         cache[vertices] = (trace && vertices != 0 ? uint32_t(levels / vertices / 3) : kLandUntracedCode) << 12;
 
+    MeshStrips strips;
+    for (int pass = 0; pass < 2; ++pass)
+        for (const LandStrip& strip : pass == 0 ? surface.Strips : surface.SecondStrips)
+            strips[pass].push_back(strip.Indices);
+    // A batch member is kept out of the shared lists: the merged mesh of its batch is drawn.
+    AddStripShapes(root.Get(), secondPass.Get(), coords.Get(), uvs.Get(), colours.Get(), box, strips, chunk.m_Bounds,
+                   !m_BuildingBatch);
+    root->m_Bounds = chunk.m_Bounds;
+    secondPass->m_Bounds = chunk.m_Bounds;
+    BuildFringeNode(chunk, c);
+    ZefReplaceRef(chunk.m_HighDetailGeometry, static_cast<XNode*>(root.Get()));
+    ZefReplaceRef(chunk.m_QuickAccessCoordSet, static_cast<XCoordSet*>(coords.Get()));
+    ZefReplaceRef(chunk.m_QuickAccessColorSet, static_cast<XColorSet*>(colours.Get()));
+    (void)chunk.AddChild(root.Get());
+    chunk.m_VertexCount = uint16_t(vertices);
+    if (m_BuildingBatch) {
+        BatchPart part;
+        part.Chunk = &chunk;
+        part.Positions.assign(p, p + vertices);
+        part.TexCoords.assign(uv, uv + vertices);
+        part.Colours.assign(c, c + vertices);
+        part.Strips[0] = std::move(strips[0]);
+        part.Strips[1] = std::move(strips[1]);
+        part.Box = box;
+        m_BatchParts.push_back(std::move(part));
+    }
+}
+
+void LandSceneMeshBuilder::AddStripShapes(XGroup* root, XGroup* secondPass, XCoord3fSet* coords, XTexCoord2fSet* uvs,
+                                          XColor4ubSet* colours, const XBoundBox& box, const MeshStrips& strips,
+                                          const XBoundSphere& bounds, bool shareShapes)
+{
     for (int pass = 0; pass < 2; ++pass) {
-        const std::vector<LandStrip>& strips = pass == 0 ? surface.Strips : surface.SecondStrips;
-        XInteriorNode* shared = pass == 0 ? SharedFirstPassList() : SharedSecondPassList();
-        XInteriorNode* parent = pass == 0 ? static_cast<XInteriorNode*>(root.Get()) : secondPass.Get();
-        for (uint32_t s = 0; s < strips.size(); ++s) {
-            const std::vector<uint16_t>& strip = strips[s].Indices;
+        XInteriorNode* shared = !shareShapes ? nullptr : pass == 0 ? SharedFirstPassList() : SharedSecondPassList();
+        XInteriorNode* parent = pass == 0 ? static_cast<XInteriorNode*>(root) : secondPass;
+        for (uint32_t s = 0; s < strips[pass].size(); ++s) {
+            const std::vector<uint16_t>& strip = strips[pass][s];
             if (strip.empty() || strip.size() > kLandStripLimit)
                 continue;
             ZefPtr<XIndexSet> indices = NewSceneNode<XIndexSet>();
@@ -616,9 +734,9 @@ void LandSceneMeshBuilder::BuildChunkNode(PC_LandChunk& chunk)
             std::memcpy(out, strip.data(), sizeof(uint16_t) * strip.size());
             *length = uint16_t(strip.size());
             set->m_PrimitiveCount = 1;
-            set->SetCoordSet(coords.Get());
-            set->SetTexCoordSet(uvs.Get());
-            set->SetColorSet(colours.Get());
+            set->SetCoordSet(coords);
+            set->SetTexCoordSet(uvs);
+            set->SetColorSet(colours);
             set->SetIndexSet(indices.Get());
             KeepBounds(*set, box);
             ZefPtr<ZNIndexedShape> shape(static_cast<ZNIndexedShape*>(ZNIndexedShape::sClass.CreateInstance()));
@@ -626,7 +744,7 @@ void LandSceneMeshBuilder::BuildChunkNode(PC_LandChunk& chunk)
             shape->SetGeometry(set.Get());
             const auto& shaders = pass == 0 ? m_Shaders : m_SecondShaders;
             shape->SetShader(m_MaterialCount > 0 && s < shaders.size() ? shaders[s].Get() : DefaultShader());
-            shape->m_Bounds = chunk.m_Bounds;
+            shape->m_Bounds = bounds;
             (void)parent->AddChild(shape.Get());
             if (shared != nullptr)
                 (void)shared->AddChild(shape.Get());
@@ -635,14 +753,133 @@ void LandSceneMeshBuilder::BuildChunkNode(PC_LandChunk& chunk)
         if (shared != nullptr)
             ZefMarkModified(shared);
     }
-    root->m_Bounds = chunk.m_Bounds;
-    secondPass->m_Bounds = chunk.m_Bounds;
-    BuildFringeNode(chunk, c);
-    ZefReplaceRef(chunk.m_HighDetailGeometry, static_cast<XNode*>(root.Get()));
-    ZefReplaceRef(chunk.m_QuickAccessCoordSet, static_cast<XCoordSet*>(coords.Get()));
-    ZefReplaceRef(chunk.m_QuickAccessColorSet, static_cast<XColorSet*>(colours.Get()));
-    (void)chunk.AddChild(root.Get());
-    chunk.m_VertexCount = uint16_t(vertices);
+}
+
+void LandSceneMeshBuilder::MergeSiblingMeshes(LandFramePseudoEntity* head)
+{
+    PC_LandFrame* f = head != nullptr ? head->GetFrame() : nullptr;
+    PC_LandChunk* headChunk = head != nullptr ? head->GetChunk(0u) : nullptr;
+    if (f == nullptr || headChunk == nullptr)
+        return;
+    uint32_t total = 0;
+    for (const BatchPart& part : m_BatchParts)
+        total += uint32_t(part.Positions.size());
+    // The batch shares one 16-bit index range; one that would not fit keeps its members' own
+    // meshes, drawn one by one (the grouping of the land never makes such a batch).
+    MeshStrips strips;
+    bool fits = total <= 0xFFFF;
+    for (int pass = 0; pass < 2 && fits; ++pass) {
+        size_t shaders = 0;
+        for (const BatchPart& part : m_BatchParts)
+            shaders = std::max(shaders, part.Strips[pass].size());
+        strips[pass].resize(shaders);
+        uint32_t offset = 0;
+        for (const BatchPart& part : m_BatchParts) {
+            for (size_t s = 0; s < part.Strips[pass].size(); ++s)
+                fits = fits && JoinBatchStrip(&strips[pass][s], part.Strips[pass][s], uint16_t(offset));
+            offset += uint32_t(part.Positions.size());
+        }
+    }
+    if (!fits) {
+        for (const BatchPart& part : m_BatchParts)
+            if (part.Chunk->m_HighDetailGeometry != nullptr)
+                ShareChunkShapes(*part.Chunk);
+        headChunk->m_SiblingVertexCount = 0;
+        m_BatchParts.clear();
+        return;
+    }
+    bool anyIndices = false;
+    for (const auto& pass : strips)
+        for (const auto& strip : pass)
+            anyIndices = anyIndices || !strip.empty();
+    // The members drop their own meshes; each keeps its fringe.
+    bool anyToShadow = false;
+    XBoundSphere bounds;
+    bounds.SetEmpty();
+    for (const BatchPart& part : m_BatchParts) {
+        PC_LandChunk& chunk = *part.Chunk;
+        anyToShadow = anyToShadow || chunk.m_VertexCount > 0;
+        if (chunk.m_HighDetailGeometry != nullptr) {
+            for (uint32_t i = chunk.GetChildCount(); i-- > 0;)
+                if (chunk.GetChild(i) == chunk.m_HighDetailGeometry)
+                    (void)chunk.m_Children.Remove(i);
+            const XBoundSphere sofar = bounds;
+            bounds.Union(sofar, chunk.m_HighDetailGeometry->m_Bounds);
+            ZefReplaceRef(chunk.m_HighDetailGeometry, nullptr);
+        }
+    }
+    if (!anyIndices || total == 0) {
+        headChunk->m_VertexCount = 0;
+        headChunk->m_SiblingVertexCount = 0;
+        headChunk->m_VerticesToShadow = 0;
+        m_BatchParts.clear();
+        return;
+    }
+    ZefPtr<XGroup> root = NewSceneNode<XGroup>();
+    ZefPtr<XBinSelector> selector = NewSceneNode<XBinSelector>();
+    selector->m_OpaqueBin = 10;
+    selector->m_TransparentBin = 11;
+    ZefPtr<XGroup> secondPass = NewSceneNode<XGroup>();
+    (void)selector->AddChild(secondPass.Get());
+    (void)root->AddChild(selector.Get());
+    ZefPtr<XCoord3fSet> coords = NewSceneNode<XCoord3fSet>();
+    ZefPtr<XTexCoord2fSet> uvs = NewSceneNode<XTexCoord2fSet>();
+    ZefPtr<XColor4ubSet> colours = NewSceneNode<XColor4ubSet>();
+    XVector3* p = coords->m_Coord.Edit(total, kMFieldDiscard);
+    ZefVec2f* uv = uvs->m_TexCoord.Edit(total, kMFieldDiscard);
+    ZefColor4ub* c = colours->m_Color.Edit(total, kMFieldDiscard);
+    if (p == nullptr || uv == nullptr || c == nullptr)
+        return;
+    for (const BatchPart& part : m_BatchParts) {
+        p = std::copy(part.Positions.begin(), part.Positions.end(), p);
+        uv = std::copy(part.TexCoords.begin(), part.TexCoords.end(), uv);
+        c = std::copy(part.Colours.begin(), part.Colours.end(), c);
+    }
+    XBoundBox box;
+    box.FromPoints(coords->m_Coord.GetData(), total);
+    AddStripShapes(root.Get(), secondPass.Get(), coords.Get(), uvs.Get(), colours.Get(), box, strips, bounds, true);
+    root->m_Bounds = bounds;
+    secondPass->m_Bounds = bounds;
+    headChunk->m_Bounds = bounds;
+    f->m_Bounds = bounds;
+    ZefReplaceRef(headChunk->m_HighDetailGeometry, static_cast<XNode*>(root.Get()));
+    ZefReplaceRef(headChunk->m_QuickAccessCoordSet, static_cast<XCoordSet*>(coords.Get()));
+    ZefReplaceRef(headChunk->m_QuickAccessColorSet, static_cast<XColorSet*>(colours.Get()));
+    (void)headChunk->AddChild(root.Get());
+    headChunk->m_SiblingVertexCount = uint16_t(total);
+    headChunk->m_VerticesToShadow = anyToShadow ? uint16_t(total) : uint16_t(0);
+    m_BatchParts.clear();
+}
+
+void LandSceneMeshBuilder::ShareChunkShapes(PC_LandChunk& chunk)
+{
+    auto* root = static_cast<XInteriorNode*>(chunk.m_HighDetailGeometry);
+    if (!root->GetClass()->IsDerivedFrom(&XInteriorNode::sClass))
+        return;
+    XInteriorNode* first = SharedFirstPassList();
+    XInteriorNode* second = SharedSecondPassList();
+    for (uint32_t i = 0; i < root->GetChildCount(); ++i) {
+        XNode* node = root->GetChild(i);
+        if (node != nullptr && node->GetClass()->IsDerivedFrom(&ZNIndexedShape::sClass) && first != nullptr)
+            (void)first->AddChild(node);
+        if (node == nullptr || !node->GetClass()->IsDerivedFrom(&XInteriorNode::sClass))
+            continue;
+        // The bin selector holds the second-pass group.
+        auto* selector = static_cast<XInteriorNode*>(node);
+        for (uint32_t k = 0; k < selector->GetChildCount(); ++k) {
+            XNode* group = selector->GetChild(k);
+            if (group == nullptr || !group->GetClass()->IsDerivedFrom(&XInteriorNode::sClass))
+                continue;
+            auto* pass = static_cast<XInteriorNode*>(group);
+            for (uint32_t j = 0; j < pass->GetChildCount(); ++j)
+                if (pass->GetChild(j) != nullptr && second != nullptr)
+                    (void)second->AddChild(pass->GetChild(j));
+        }
+    }
+    if (first != nullptr)
+        ZefMarkModified(first);
+    if (second != nullptr)
+        ZefMarkModified(second);
 }
 
 void LandSceneMeshBuilder::BuildFringeNode(PC_LandChunk& chunk, const ZefColor4ub* colours)
@@ -758,13 +995,14 @@ void LandSceneMeshBuilder::AddMaterial(XTextureStage* floor, XTextureStage* wall
         return;
     const uint32_t m = m_MaterialCount;
     // A fringe texture gives the material a fringe shader of its own: both sides drawn, blended by
-    // the texture's alpha.
+    // the texture's alpha, its clear texels tested away.
     m_FringeShaders[m].Reset();
     m_HasFringe[m] = fringe != nullptr;
     if (fringe != nullptr) {
         m_FringeShaders[m] = NewSceneNode<XSimpleShader>();
         (void)m_FringeShaders[m]->m_TextureStages.Append(fringe);
-        for (XAttribute* attribute : {m_Material.Get(), m_CullOff.Get(), m_DepthTest.Get(), m_AlphaBlend.Get()})
+        for (XAttribute* attribute :
+             {m_Material.Get(), m_CullOff.Get(), m_DepthTest.Get(), m_AlphaBlend.Get(), m_AlphaTest.Get()})
             (void)m_FringeShaders[m]->m_Attributes.Append(attribute);
     }
     const uint8_t f = FindOrAddShader(floor), w = FindOrAddShader(wall), r = FindOrAddShader(roof);

@@ -18,12 +18,15 @@
 // and to the chunk's point light through the land that casts shadows and keeps the chunk's shading
 // records (the voxels in the way), from which a point-light change recolours it without a rebuild;
 // a relight casts rays again, within the pass's ray budget, only for vertices whose voxel in the
-// way has gone. Sibling merging is not built yet: a batch's relight finishes at once.
+// way has gone. The members of a sibling batch are built one by one and merged into one mesh (one
+// strip per shader) that the head frame's first chunk holds; the batch is relit and recoloured
+// through it, each member's vertices with its own shading records, light and tint.
 // Main thread only.
 #include "code/brantle/graphics/LandChunkSurface.h"
 #include "code/brantle/graphics/LandFringe.h"
 #include "code/brantle/graphics/LandLighting.h"
 #include "code/brantle/land/LandMeshBuilder.h"
+#include "engine/runtime/math/XBoundBox.h"
 #include "engine/runtime/object/ZefPtr.h"
 
 #include <cstdint>
@@ -31,11 +34,22 @@
 #include <memory>
 #include <vector>
 
+class PC_LandFrame;
 class XAttribute;
+class XColor4ubSet;
+class XCoord3fSet;
+class XGroup;
+class XTexCoord2fSet;
+struct XBoundBox;
+struct XBoundSphere;
 class XImage;
 class XInteriorNode;
 class XSimpleShader;
 class XTextureStage;
+
+// Appends a strip to a joined one, its indices moved by offset, with the repeated indices that
+// keep every strip's winding; false (joined unchanged) when it would pass the strip or index limits.
+bool JoinBatchStrip(std::vector<uint16_t>* joined, const std::vector<uint16_t>& next, uint16_t offset);
 
 // Materials 0 to 127; entry m + 128 of a table is material m's variant.
 constexpr uint32_t kLandMeshMaterials = 128;
@@ -75,6 +89,11 @@ public:
     void ClearMaterials();
     uint32_t GetMaterialCount() const { return m_MaterialCount; }
     uint32_t GetShaderCount() const { return uint32_t(m_Shaders.size()); }
+    // Material m's fringe shader, or null.
+    XSimpleShader* GetFringeShader(uint32_t m) const
+    {
+        return m < kLandMeshMaterials ? m_FringeShaders[m].Get() : nullptr;
+    }
     const LandSurfaceTables& GetTables() const { return m_Tables; }
     // The sun direction, normalised ((0, -1, 0) until set; a zero vector is refused).
     void SetSunVector(float x, float y, float z);
@@ -106,7 +125,36 @@ public:
     static LandSceneMeshBuilder* GetCurrent();
 
 private:
+    // Per pass, per shader: the strip of indices.
+    using MeshStrips = std::vector<std::vector<uint16_t>>[2];
+    // What a batch member's build leaves for the merge.
+    struct BatchPart
+    {
+        PC_LandChunk* Chunk = nullptr;
+        std::vector<XVector3> Positions;
+        std::vector<ZefVec2f> TexCoords;
+        std::vector<ZefColor4ub> Colours;
+        std::vector<std::vector<uint16_t>> Strips[2];
+        XBoundBox Box;
+    };
+    // A run of a mesh's vertices shaded by one chunk's records: a batch head's mesh has one per
+    // member, any other chunk's one.
+    struct ShadingRange
+    {
+        PC_LandChunk* Chunk;
+        const PC_LandFrame* Frame;
+        uint32_t First;
+        uint32_t Count;
+    };
+    // The ranges of the entry's mesh; false when the records do not cover it (nothing to do).
+    bool ShadingRanges(const Entry& entry, std::vector<ShadingRange>* ranges) const;
+
     bool ProcessQueues(bool relight);
+    void AddStripShapes(XGroup* root, XGroup* secondPass, XCoord3fSet* coords, XTexCoord2fSet* uvs,
+                        XColor4ubSet* colours, const XBoundBox& box, const MeshStrips& strips,
+                        const XBoundSphere& bounds, bool shareShapes);
+    void MergeSiblingMeshes(LandFramePseudoEntity* head);
+    void ShareChunkShapes(PC_LandChunk& chunk);
     void BuildChunkGroup(const Entry& entry);
     void RecolourChunk(const Entry& entry);
     // One relight step: the chunk's vertices still to shadow, counted down from the end of its
@@ -124,7 +172,7 @@ private:
     std::vector<XTextureStage*> m_ShaderTextures;              // the texture each shader was made for
     ZefPtr<XSimpleShader> m_FringeShaders[kLandMeshMaterials]; // per material, null without a fringe
     bool m_HasFringe[kLandMeshMaterials] = {};
-    ZefPtr<XAttribute> m_CullOff;
+    ZefPtr<XAttribute> m_CullOff, m_AlphaTest;
     std::unique_ptr<LandFringe> m_Fringe;
     bool m_FringeOverrunLogged = false;
     ZefPtr<XSimpleShader> m_Default;
@@ -141,4 +189,6 @@ private:
     uint32_t m_ChunksBuilt = 0;
     uint32_t m_BuildIndices = 0;
     std::function<void(LandFramePseudoEntity*)> m_FrameLeaving;
+    bool m_BuildingBatch = false;
+    std::vector<BatchPart> m_BatchParts;
 };

@@ -1,6 +1,7 @@
 #include "code/brantle/land/generators/RandomLandGeneratorService.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/land/HeightmapLogicEntity.h"
 #include "code/brantle/land/LandGeometry.h"
 #include "code/brantle/land/LandscapeState.h"
@@ -73,7 +74,11 @@ uint32_t RandomLandGeneratorService::Random()
     const uint32_t s1 = m_State * 1103515245u + 12345u;
     const uint32_t s2 = s1 * 1103515245u + 12345u;
     m_State = s2;
-    return s1 ^ (s2 >> 16);
+    const uint32_t result = s1 ^ (s2 >> 16);
+    // Two machines that draw differently part here first.
+    if (ZNNetworkLog* log = ZNGetNetworkLog())
+        log->LogUnsigned("RandomLandGeneratorService", 59, "RLG", result, true);
+    return result;
 }
 
 float RandomLandGeneratorService::Fraction()

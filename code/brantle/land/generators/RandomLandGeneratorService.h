@@ -53,8 +53,11 @@ public:
     // Frees every placement and empties the box lists.
     virtual void ResetPlacements();
     virtual void ReleasePieceSets() {}
+    // True for a generator that assembles its whole landscape when finalised (no preview): the
+    // match builds its land from it rather than from a theme generator of its own.
+    virtual bool BuildsWhenFinalised() const { return false; }
 
-    // The generator's random numbers.
+    // The generator's random numbers; each draw goes to the network debug log when it is on.
     void Seed(uint32_t seed) { m_State = seed; }
     uint32_t Random();
     // (Random() AND 0xFFFF) / 65536, in [0, 1).

@@ -24,11 +24,26 @@ std::string RandomLandThemeWord(const char* text)
     return word;
 }
 
+// The current generator finalised (once) and its root, with a reference for the caller.
+LandFrameStore* FinaliseCurrentLand(RandomLandGeneratorService* generator)
+{
+    FinaliseCurrentLandscape();
+    LandFrameStore* root = generator->GetGeneratorRoot();
+    if (root != nullptr)
+        root->AddRef();
+    return root;
+}
+
 class RandomLandGenerators final : public LandGenerators
 {
 public:
     LandFrameStore* GenerateRandomLand() override
     {
+        // A statue-defence landscape was made current and seeded by the level's set-up: it is the
+        // match's land, assembled now.
+        RandomLandGeneratorService* current = GetCurrentLandscapeGenerator();
+        if (current != nullptr && current != gRandomLandGenerator.get() && current->BuildsWhenFinalised())
+            return FinaliseCurrentLand(current);
         const char* theme = "";
         (void)ZNGetDataString("Land.Theme", &theme); // none: no theme, no generator
         return GenerateThemeLand(theme, ZefLogicRandom());
@@ -39,7 +54,8 @@ public:
     }
     bool GetGeneratedHeightmap(const float** heights, const uint8_t** blend) override
     {
-        const RandomLandGeneratorService* generator = gRandomLandGenerator.get();
+        const RandomLandGeneratorService* generator =
+            gRandomLandGenerator ? gRandomLandGenerator.get() : GetCurrentLandscapeGenerator();
         if (generator == nullptr || generator->HasFailed() || !generator->GetSavedHeights().HasStorage())
             return false;
         *heights = generator->GetSavedHeights().GetData();
@@ -85,11 +101,7 @@ LandFrameStore* GenerateThemeLand(const char* theme, uint32_t seed)
         generator->Fail("a piece set did not load");
     GenerateCurrentLandscape();
     generator->ReleasePieceSets();
-    FinaliseCurrentLandscape();
-    LandFrameStore* root = generator->GetGeneratorRoot();
-    if (root != nullptr)
-        root->AddRef();
-    return root;
+    return FinaliseCurrentLand(generator);
 }
 
 void FinishRandomLand()

@@ -2,6 +2,7 @@
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/setup/GameInitData.h"
+#include "code/brantle/data/shared/ZNGameServices.h"
 
 namespace {
 
@@ -63,6 +64,11 @@ void StatueDefendLandscapeGeneratorService::FinaliseLandscape()
     }
     const uint32_t groups = CountAlliedGroups(*static_cast<const GameInitData*>(record));
     const uint32_t r = Random();
+    if (ZNNetworkLog* log = ZNGetNetworkLog()) {
+        log->LogInt("StatueDefendLandscapeGeneratorService", 138,
+                    "StatueDefendLandscapeGeneratorService::FinaliseLandscape size", int32_t(r % 3u), true);
+        log->LogUnsigned("StatueDefendLandscapeGeneratorService", 139, "Random land random=", r, true);
+    }
     const bool noRope = !theme.empty() && theme[0] == 'B' && (Random() & 0x80u) != 0;
     m_HubName = HubSetName(theme, r % 3u, groups, noRope);
     ZefPtr<ZNTemplateSet> hubs, islands;

@@ -14,6 +14,7 @@ class StatueDefendLandscapeGeneratorService final : public RandomLandGeneratorSe
 public:
     void FinaliseLandscape() override;
     void ResetPlacements() override;
+    bool BuildsWhenFinalised() const override { return true; }
 
     // Sets the flag of every allied group among the teams present (team 4's only with four teams,
     // team 3's only with three or more) and answers how many there are.

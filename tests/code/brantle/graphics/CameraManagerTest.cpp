@@ -15,6 +15,7 @@
 #include "code/brantle/graphics/LogicalCamera.h"
 #include "code/brantle/graphics/LogicalCameraClasses.h"
 #include "code/brantle/graphics/SceneCameraFollower.h"
+#include "engine/kernel/debug/TelnetConsole.h"
 #include "engine/scene/graph/XGroup.h"
 #include "engine/scene/graph/XMatrix.h"
 #include "engine/scene/graph/XSceneCamera.h"
@@ -25,6 +26,7 @@
 #include <cstring>
 #include <iterator>
 #include <limits>
+#include <string>
 
 namespace {
 
@@ -333,6 +335,60 @@ TEST_F(CameraManagerTest, ZoomEasesTheFrustumAndOneSnapsItBack)
     EXPECT_FLOAT_EQ(World()->GetFrustum().Near, 5.0f);
 }
 
+// Zooms a camera may ask for that the manager refuses: the frustums keep their last extent.
+struct RefusedZoomCase
+{
+    const char* Name;
+    float Zoom;
+};
+const RefusedZoomCase kRefusedZooms[] = {
+    {"Zero", 0.0f},
+    {"Negative", -1.0f},
+    {"JustBelowRange", 0.09f},
+    {"AboveRange", 10.5f},
+    {"Infinite", std::numeric_limits<float>::infinity()},
+    {"NotANumber", std::numeric_limits<float>::quiet_NaN()},
+};
+
+class CameraManagerRefusedZoom : public CameraManagerTest, public ::testing::WithParamInterface<RefusedZoomCase>
+{
+};
+
+TEST_P(CameraManagerRefusedZoom, LeavesTheFrustumsWhereTheLastGoodZoomPutThem)
+{
+    MakeSceneCameras();
+    CameraManagerService* cameras = StartManager();
+    SteppingCamera* orbit = Named("Orbit");
+    orbit->Zoom = 0.5f;
+    orbit->NearDistance = 2.0f;
+    (void)cameras->Step(0);
+    const XCameraFrustum before = World()->GetFrustum();
+    orbit->Zoom = GetParam().Zoom;
+    orbit->NearDistance = 3.0f;
+    for (int i = 0; i < 3; ++i)
+        (void)cameras->Step(0);
+    const XCameraFrustum after = World()->GetFrustum();
+    EXPECT_EQ(after.Left, before.Left);
+    EXPECT_EQ(after.Right, before.Right);
+    EXPECT_EQ(after.Bottom, before.Bottom);
+    EXPECT_EQ(after.Top, before.Top);
+    EXPECT_EQ(after.Near, 2.0f);
+    EXPECT_GT(after.Right, after.Left) << "never collapsed nor mirrored";
+    EXPECT_GT(after.Top, after.Bottom);
+    // The ends of the range are taken.
+    float nearDistance = 3.0f;
+    for (float zoom : {kCameraMinZoom, kCameraMaxZoom}) {
+        orbit->Zoom = zoom;
+        orbit->NearDistance = nearDistance;
+        (void)cameras->Step(0);
+        EXPECT_EQ(World()->GetFrustum().Near, nearDistance) << zoom;
+        nearDistance += 1.0f;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Zooms, CameraManagerRefusedZoom, ::testing::ValuesIn(kRefusedZooms),
+                         [](const auto& info) { return std::string(info.param.Name); });
+
 TEST_F(CameraManagerTest, ControlMessagesFillTheRecordsAndAStepConsumesTheSums)
 {
     MakeSceneCameras();
@@ -597,6 +653,45 @@ TEST_F(CameraManagerTest, AModelsSceneCameraHoldsTheViewEachFrameUntilItIsLetGo)
     ASSERT_TRUE(model.Follow());
     StopManager();
     EXPECT_EQ(ZNGetFlowHooks().UpdateCameraSharedState, nullptr);
+}
+
+TEST_F(CameraManagerTest, AFollowedSceneCameraIsReportedAsItsOwnKindAboveEveryOtherButTheManualCamera)
+{
+    MakeSceneCameras();
+    CameraManagerService* cameras = StartManager();
+    ASSERT_TRUE(cameras->SetCamera("Default"));
+    ZNCameraDirector* director = ZNGetCameraDirector();
+    ASSERT_NE(director, nullptr);
+    EXPECT_EQ(director->GetCurrentCameraKind(), kCameraKindShoulder);
+    SceneCameraModel model;
+    ASSERT_TRUE(model.Follow());
+    // The HUD, the jetpack and the computer players ask through the director: not a turn's view.
+    EXPECT_EQ(cameras->GetCameraKind(), kCameraKindSceneCamera);
+    EXPECT_EQ(director->GetCurrentCameraKind(), kCameraKindSceneCamera);
+    EXPECT_FALSE(cameras->IsBlimpView());
+    EXPECT_FALSE(cameras->IsOverviewView());
+    // A spectator view or an entity camera opened meanwhile does not take the report back.
+    ASSERT_TRUE(Send("SpectateCam.BlimpViewPressed"));
+    cameras->StartChaseCamera("Chase", 1);
+    EXPECT_EQ(cameras->GetCameraKind(), kCameraKindSceneCamera);
+    GetAppData()->ManualCamera = true;
+    ASSERT_TRUE(Send("Input.ToggleManualCamera"));
+    EXPECT_EQ(cameras->GetCameraKind(), kCameraKindManual);
+    ASSERT_TRUE(Send("Input.ToggleManualCamera"));
+    ASSERT_TRUE(Send("SpectateCam.BlimpViewReleased"));
+    cameras->StopEntityCamera();
+    ASSERT_TRUE(Send("Camera.StopFollowingSceneCam"));
+    EXPECT_EQ(cameras->GetCameraKind(), kCameraKindShoulder);
+}
+
+TEST_F(CameraManagerTest, HoldsTheCameraTelnetScreenWhileItLives)
+{
+    ASSERT_TRUE(ZefTelnetStartAt(0x0100007Fu, 0));
+    StartManager();
+    EXPECT_EQ(ZefTelnetRegisterScreen("next"), 1) << "the manager holds the first slot";
+    StopManager();
+    EXPECT_EQ(ZefTelnetRegisterScreen("again"), 0) << "the clean-up gave the slot back";
+    ZefTelnetStop();
 }
 
 struct TargetCase

@@ -16,7 +16,10 @@
 #include "code/brantle/land/ZNIndexedShape.h"
 #include "engine/scene/actions/XBoundAction.h"
 #include "engine/scene/base/ZefSceneClass.h"
+#include "engine/scene/data/attributes/XAlphaTest.h"
+#include "engine/scene/data/attributes/XBlendModeGL.h"
 #include "engine/scene/data/geometry/XIndexedTriangleStripSet.h"
+#include "engine/scene/data/shaders/XSimpleShader.h"
 #include "engine/scene/data/textures/XImage.h"
 #include "engine/scene/data/textures/XImageFormat.h"
 #include "engine/scene/data/textures/XTextureStage.h"
@@ -25,6 +28,7 @@
 #include "engine/scene/data/vertex/XIndexSet.h"
 #include "tests/code/brantle/land/LandTestSupport.h"
 
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -358,6 +362,139 @@ TEST_F(LandMeshBuilderTest, APassBuildsOneChunkTheLatestQueuedFirst)
     EXPECT_TRUE(m_Real->GetRelightQueue().empty());
     for (uint32_t c = 0; c < 4; ++c)
         EXPECT_EQ(Frame(0)->GetChunk(c)->m_Flags & (kChunkQueuedForRebuild | kChunkQueuedForRelight), 0) << c;
+}
+
+TEST(LandBatchStripTest, JoinedStripsStartAtEvenPlacesAndStayInsideTheLimits)
+{
+    struct Case
+    {
+        const char* Name;
+        std::vector<uint16_t> Joined;
+        std::vector<uint16_t> Next;
+        uint16_t Offset;
+        bool Fits;
+        std::vector<uint16_t> After;
+    };
+    const Case cases[] = {
+        {"IntoEmpty", {}, {0, 1, 2}, 5, true, {5, 6, 7}},
+        {"NothingToAdd", {1, 2, 3}, {}, 5, true, {1, 2, 3}},
+        {"AfterEvenLength", {0, 1, 2, 3}, {0, 1, 2}, 10, true, {0, 1, 2, 3, 3, 10, 10, 11, 12}},
+        {"AfterOddLength", {0, 1, 2}, {0, 1, 2}, 10, true, {0, 1, 2, 2, 2, 10, 10, 11, 12}},
+        {"PastTheIndexRange", {0, 1, 2}, {0, 1, 2}, 0xFFFE, false, {0, 1, 2}},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint16_t> joined = c.Joined;
+        EXPECT_EQ(JoinBatchStrip(&joined, c.Next, c.Offset), c.Fits) << c.Name;
+        EXPECT_EQ(joined, c.After) << c.Name;
+    }
+    // A strip that would pass the strip limit is refused whole.
+    std::vector<uint16_t> joined(kLandStripLimit - 3, 1);
+    EXPECT_FALSE(JoinBatchStrip(&joined, {0, 1, 2}, 0));
+    EXPECT_EQ(joined.size(), kLandStripLimit - 3);
+}
+
+TEST_F(LandMeshBuilderTest, ASiblingBatchIsOneMeshThatACarveRebuildsAndARelightRetraces)
+{
+    // Three small frames of one material, side by side: the land draws them as one batch.
+    {
+        std::vector<ZefPtr<LandFrameStore>> stores;
+        std::vector<LandFrameStore*> children;
+        for (int i = 0; i < 3; ++i) {
+            stores.push_back(MakeStore("Piece", 2, 1, 1, 1u));
+            stores.back()->m_Position = {float(10 * i), 0.0f, 0.0f};
+            children.push_back(stores.back().Get());
+        }
+        ZefPtr<LandFrameStore> root = MakeRoot("Level", children);
+        Build(root.Get());
+    }
+    const PC_LandFrame* first = Frame(0)->GetFrame();
+    ASSERT_EQ(first->m_Siblings.GetCount(), 3u);
+    LandFramePseudoEntity* head = GetLandFrame(first->m_Siblings[0]);
+    ASSERT_NE(head, nullptr);
+    PC_LandChunk* headChunk = head->GetChunk(0u);
+    std::vector<PC_LandChunk*> members;
+    uint32_t total = 0;
+    for (uint32_t i = 0; i < 3; ++i) {
+        members.push_back(GetLandFrame(first->m_Siblings[i])->GetChunk(0u));
+        total += members.back()->m_VertexCount;
+        if (members.back() != headChunk)
+            EXPECT_EQ(members.back()->m_HighDetailGeometry, nullptr) << "a member draws through the batch";
+    }
+    const uint32_t each = members[0]->m_VertexCount;
+    ASSERT_GT(each, 0u);
+    EXPECT_EQ(headChunk->m_SiblingVertexCount, total);
+    ASSERT_NE(headChunk->m_HighDetailGeometry, nullptr);
+    ASSERT_EQ(headChunk->m_QuickAccessCoordSet->GetClass(), &XCoord3fSet::sClass);
+    EXPECT_EQ(static_cast<XCoord3fSet*>(headChunk->m_QuickAccessCoordSet)->m_Coord.GetCount(), total);
+    // One strip for the one shader; the joints draw nothing, and each member's triangles keep
+    // their winding: the same shapes give the same triangles, moved by their vertex offset.
+    ASSERT_EQ(SharedShapes().size(), 1u);
+    const auto triangles = MeshTestTriangles(Strip(SharedShapes()[0]));
+    std::vector<std::vector<std::array<uint16_t, 3>>> perMember(3);
+    for (const auto& t : triangles) {
+        const uint32_t k = t[0] / each;
+        ASSERT_LT(k, 3u);
+        EXPECT_EQ(t[1] / each, k);
+        EXPECT_EQ(t[2] / each, k);
+        perMember[k].push_back({uint16_t(t[0] - k * each), uint16_t(t[1] - k * each), uint16_t(t[2] - k * each)});
+    }
+    EXPECT_FALSE(perMember[0].empty());
+    EXPECT_EQ(perMember[1], perMember[0]);
+    EXPECT_EQ(perMember[2], perMember[0]);
+
+    // A carve in the last member rebuilds the batch through its head; the batch is relit after and
+    // takes a later relight again.
+    LandFramePseudoEntity* last = GetLandFrame(first->m_Siblings[2]);
+    ASSERT_TRUE(last->ClearVoxel(VoxelId(last->GetBaseVoxelId() + 1)));
+    ASSERT_EQ(m_Real->GetRebuildQueue().size(), 1u);
+    EXPECT_EQ(m_Real->GetRebuildQueue()[0].Chunk, headChunk);
+    for (int pass = 0; pass < 100 && m_Real->FlushRebuilds(true, 10); ++pass) {
+    }
+    EXPECT_LT(members[2]->m_VertexCount, each);
+    EXPECT_EQ(headChunk->m_SiblingVertexCount, 2 * each + members[2]->m_VertexCount);
+    EXPECT_EQ(SharedShapes().size(), 1u);
+    EXPECT_EQ(headChunk->m_Flags & (kChunkQueuedForRebuild | kChunkQueuedForRelight), 0);
+
+    // A member whose shadow records lost their voxels is traced again through the batch: with
+    // the sun straight above and nothing over the pieces, every vertex sees the sky.
+    uint16_t* ids = members[1]->m_ShadingVoxelIds.Edit(members[1]->m_ShadingVoxelIds.GetCount());
+    ASSERT_NE(ids, nullptr);
+    for (uint32_t v = 0; v < members[1]->m_VertexCount; ++v)
+        ids[v] = 0xFFFF;
+    m_Real->QueueChunkRelight(GetLandFrame(first->m_Siblings[1]), members[1]);
+    ASSERT_EQ(m_Real->GetRelightQueue().size(), 1u);
+    EXPECT_EQ(m_Real->GetRelightQueue()[0].Chunk, headChunk);
+    EXPECT_EQ(headChunk->m_VerticesToShadow, headChunk->m_SiblingVertexCount);
+    for (int pass = 0; pass < 100 && m_Real->FlushRebuilds(true, 4); ++pass) {
+    }
+    for (uint32_t v = 0; v < members[1]->m_VertexCount; ++v)
+        EXPECT_EQ(members[1]->m_ShadingVoxelIds[v], 0u) << v;
+    EXPECT_EQ(headChunk->m_Flags & kChunkQueuedForRelight, 0);
+    m_Real->QueueChunkRelight(head, headChunk);
+    EXPECT_EQ(m_Real->GetRelightQueue().size(), 1u) << "the finished relight let go of its mark";
+}
+
+TEST_F(LandMeshBuilderTest, AFringeShaderTestsItsClearTexelsAway)
+{
+    ZefPtr<XTextureStage> texture(ZefNewSceneObject<XTextureStage>());
+    m_Real->AddMaterial(texture.Get(), texture.Get(), texture.Get(), texture.Get(), texture.Get());
+    m_Real->AddMaterial(texture.Get(), texture.Get(), texture.Get(), nullptr, texture.Get());
+    EXPECT_EQ(m_Real->GetFringeShader(1), nullptr);
+    XSimpleShader* shader = m_Real->GetFringeShader(0);
+    ASSERT_NE(shader, nullptr);
+    const XAlphaTest* test = nullptr;
+    bool blended = false;
+    for (uint32_t i = 0; i < shader->m_Attributes.GetCount(); ++i) {
+        XAttribute* attribute = shader->m_Attributes[i];
+        if (attribute->GetClass()->IsDerivedFrom(&XAlphaTest::sClass))
+            test = static_cast<const XAlphaTest*>(attribute);
+        blended = blended || attribute->GetClass()->IsDerivedFrom(&XBlendModeGL::sClass);
+    }
+    ASSERT_NE(test, nullptr);
+    EXPECT_TRUE(test->m_Enable);
+    EXPECT_EQ(test->m_CompareFunction, kCompareFunctionGreater);
+    EXPECT_EQ(test->m_RefValue, 0.0f);
+    EXPECT_TRUE(blended);
 }
 
 TEST_F(LandMeshBuilderTest, HostileMaterialCountsStayInsideTheTables)

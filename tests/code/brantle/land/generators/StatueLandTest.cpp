@@ -4,7 +4,9 @@
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/setup/GameInitData.h"
+#include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/land/generators/PieceSetFile.h"
+#include "code/brantle/land/generators/RandomLandGenerators.h"
 #include "code/brantle/land/generators/StatueDefendLandscapeGeneratorService.h"
 #include "engine/runtime/files/XBinaryObjectOut.h"
 #include "engine/runtime/io/XMemoryStream.h"
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -65,8 +68,52 @@ protected:
             *fields[n++] = g;
     }
 
+    // A hub with four island connectors for three groups in every size, and a one-connector island.
+    void WriteHubAndIslandSets()
+    {
+        ZefPtr<ZNTemplate> hub = MakeTemplate("Hub", 2.0f, true,
+                                              {{0x80000000u | kIsle, {3.0f, 0, 0}, 0.0f},
+                                               {0x80000000u | kIsle, {0, 0, 3.0f}, -1.5707964f},
+                                               {0x80000000u | kIsle, {-3.0f, 0, 0}, 3.1415927f},
+                                               {0x80000000u | kIsle, {0, 0, -3.0f}, 1.5707964f}});
+        ZefPtr<ZNTemplate> island = MakeTemplate("Island", 2.0f, false, {{kIsle, {-3.0f, 0, 0}, 0.0f}});
+        for (const char* size : {"Large", "Medium", "Small"})
+            WriteSet(std::string("CAMELOTStatue") + size + "Hubs3p", MakeSet({hub.Get()}).Get());
+        WriteSet("CAMELOTStatueIslands", MakeSet({island.Get()}).Get());
+    }
+    // The hub and the islands of groups 0, 2 and 3, named as their team bases.
+    static void ExpectTeamBases(const LandFrameStore* root)
+    {
+        ASSERT_EQ(root->GetChildCount(), 4u);
+        const char* names[4] = {"TEAMBASE4", "TEAMBASE0 CODE TM00", "TEAMBASE2 CODE TM02", "TEAMBASE3 CODE TM03"};
+        for (uint32_t i = 0; i < 4; ++i)
+            EXPECT_STREQ(static_cast<const LandFrameStore*>(root->GetChild(i))->m_Name.c_str(), names[i]);
+    }
+
     std::string m_Folder;
     ZefPtr<GameInitData> m_Init;
+};
+
+// The network debug log's typed lines while the test runs.
+class StatueNetLog final : public ZNNetworkLog
+{
+public:
+    StatueNetLog() { ZNSetNetworkLog(this); }
+    ~StatueNetLog() { ZNSetNetworkLog(nullptr); }
+    void WriteLogLine(const char*, int32_t, const char* text, bool) override { Lines.push_back(text); }
+    void Log(const char*, int32_t, const char* text) override { Lines.push_back(text); }
+    void LogUnsigned(const char* source, int32_t line, const char* text, uint32_t value, bool) override
+    {
+        Lines.push_back(std::string(source) + ":" + std::to_string(line) + " " + text + " " + std::to_string(value));
+    }
+    void LogInt(const char* source, int32_t line, const char* text, int32_t value, bool) override
+    {
+        Lines.push_back(std::string(source) + ":" + std::to_string(line) + " " + text + " " + std::to_string(value));
+    }
+    void LogFloat(const char*, int32_t, const char* text, float, bool) override { Lines.push_back(text); }
+    void LogVector(const char*, int32_t, const char* text, const XVector3&, bool) override { Lines.push_back(text); }
+    void LogString(const char*, int32_t, const char* text, const char*, bool) override { Lines.push_back(text); }
+    std::vector<std::string> Lines;
 };
 
 TEST_F(StatueLand, AlliedGroupsAreCountedFromTheTeamsPresent)
@@ -101,15 +148,7 @@ TEST_F(StatueLand, HubSetNamesFollowSizeGroupsAndRope)
 
 TEST_F(StatueLand, AHubGetsOneIslandPerAlliedGroupNamedAsItsTeamBase)
 {
-    ZefPtr<ZNTemplate> hub = MakeTemplate("Hub", 2.0f, true,
-                                          {{0x80000000u | kIsle, {3.0f, 0, 0}, 0.0f},
-                                           {0x80000000u | kIsle, {0, 0, 3.0f}, -1.5707964f},
-                                           {0x80000000u | kIsle, {-3.0f, 0, 0}, 3.1415927f},
-                                           {0x80000000u | kIsle, {0, 0, -3.0f}, 1.5707964f}});
-    ZefPtr<ZNTemplate> island = MakeTemplate("Island", 2.0f, false, {{kIsle, {-3.0f, 0, 0}, 0.0f}});
-    for (const char* size : {"Large", "Medium", "Small"})
-        WriteSet(std::string("CAMELOTStatue") + size + "Hubs3p", MakeSet({hub.Get()}).Get());
-    WriteSet("CAMELOTStatueIslands", MakeSet({island.Get()}).Get());
+    WriteHubAndIslandSets();
     SetPieceSetFolder(m_Folder.c_str());
     ASSERT_EQ(ZNSetDataString("Land.Theme", "CAMELOT"), S_OK);
     SetTeams(3, {0, 2, 3, 0});
@@ -122,10 +161,7 @@ TEST_F(StatueLand, AHubGetsOneIslandPerAlliedGroupNamedAsItsTeamBase)
     EXPECT_NE(generator.GetHubSetName().find("Hubs3p"), std::string::npos);
     const LandFrameStore* root = generator.GetGeneratorRoot();
     ASSERT_NE(root, nullptr);
-    ASSERT_EQ(root->GetChildCount(), 4u);
-    const char* names[4] = {"TEAMBASE4", "TEAMBASE0 CODE TM00", "TEAMBASE2 CODE TM02", "TEAMBASE3 CODE TM03"};
-    for (uint32_t i = 0; i < 4; ++i)
-        EXPECT_STREQ(static_cast<const LandFrameStore*>(root->GetChild(i))->m_Name.c_str(), names[i]);
+    ExpectTeamBases(root);
     EXPECT_GT(m_Heightmap->GetHeight(50, 50), 0.0f);
 
     // Without its sets (another size of group) the landscape is empty.
@@ -134,6 +170,66 @@ TEST_F(StatueLand, AHubGetsOneIslandPerAlliedGroupNamedAsItsTeamBase)
     FinaliseCurrentLandscape();
     EXPECT_TRUE(missing.HasFailed());
     EXPECT_EQ(missing.GetGeneratorRoot(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(StatueLand, TheMatchBuildsItsLandFromTheStatueLandscapeMadeCurrentForTheLevel)
+{
+    WriteHubAndIslandSets();
+    SetPieceSetFolder(m_Folder.c_str());
+    ASSERT_EQ(ZNSetDataString("Land.Theme", "CAMELOT"), S_OK);
+    SetTeams(3, {0, 2, 3, 0});
+    InstallRandomLandGenerators();
+    // As the level's set-up leaves it: made current, seeded and run (which builds nothing).
+    StatueDefendLandscapeGeneratorService generator;
+    generator.Seed(4);
+    GenerateCurrentLandscape();
+    ZefPtr<LandFrameStore> root;
+    root.Attach(GetLandGenerators()->GenerateRandomLand());
+    EXPECT_EQ(GetCurrentLandscapeGenerator(), &generator) << "no theme generator took its place";
+    EXPECT_TRUE(generator.IsFinalised());
+    ASSERT_NE(root.Get(), nullptr);
+    EXPECT_EQ(root.Get(), generator.GetGeneratorRoot());
+    ExpectTeamBases(root.Get());
+    const float* heights = nullptr;
+    EXPECT_TRUE(GetLandGenerators()->GetGeneratedHeightmap(&heights, nullptr)) << "the hills under the pieces";
+    // Asked again, the finalised landscape is not assembled twice.
+    ZefPtr<LandFrameStore> again;
+    again.Attach(GetLandGenerators()->GenerateRandomLand());
+    EXPECT_EQ(again.Get(), root.Get());
+    GetLandGenerators()->FinishGeneration();
+    EXPECT_EQ(GetCurrentLandscapeGenerator(), &generator) << "the level's generator is the level's to free";
+}
+
+TEST_F(StatueLand, EveryDrawAndTheChosenSizeGoToTheNetworkLog)
+{
+    WriteHubAndIslandSets();
+    SetPieceSetFolder(m_Folder.c_str());
+    ASSERT_EQ(ZNSetDataString("Land.Theme", "CAMELOT"), S_OK);
+    SetTeams(3, {0, 2, 3, 0});
+    StatueDefendLandscapeGeneratorService generator;
+    generator.Seed(4);
+    const uint32_t first = generator.Random();
+    StatueNetLog log;
+    generator.Seed(4);
+    EXPECT_EQ(generator.Random(), first);
+    ASSERT_EQ(log.Lines.size(), 1u);
+    EXPECT_EQ(log.Lines[0], "RandomLandGeneratorService:59 RLG " + std::to_string(first));
+    log.Lines.clear();
+    generator.Seed(4);
+    FinaliseCurrentLandscape();
+    ASSERT_FALSE(generator.HasFailed());
+    ASSERT_GE(log.Lines.size(), 3u);
+    EXPECT_EQ(log.Lines[0], "RandomLandGeneratorService:59 RLG " + std::to_string(first));
+    EXPECT_EQ(log.Lines[1], "StatueDefendLandscapeGeneratorService:138 "
+                            "StatueDefendLandscapeGeneratorService::FinaliseLandscape size " +
+                                std::to_string(first % 3u));
+    EXPECT_EQ(log.Lines[2], "StatueDefendLandscapeGeneratorService:139 Random land random= " + std::to_string(first));
+    for (size_t i = 3; i < log.Lines.size(); ++i)
+        EXPECT_EQ(log.Lines[i].rfind("RandomLandGeneratorService:59 RLG ", 0), 0u) << log.Lines[i];
 }
 
 } // namespace
