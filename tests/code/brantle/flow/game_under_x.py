@@ -15,14 +15,15 @@ import unittest
 
 
 class Game:
-    """The game with its own user folders; its log in a file."""
+    """The game with its own user folders; its log in a file. It runs in the folder cwd (the
+    test's own when None), where it finds its Data."""
 
-    def __init__(self, program, arguments, user):
+    def __init__(self, program, arguments, user, cwd=None):
         env = dict(os.environ, ZEF_USER_DIR=user, XDG_RUNTIME_DIR=user, ASAN_OPTIONS="detect_leaks=0")
         env.pop("SDL_VIDEODRIVER", None)
         self.log = tempfile.TemporaryFile(mode="w+")
         self.process = subprocess.Popen([program] + arguments, stdout=self.log, stderr=subprocess.STDOUT,
-                                        env=env)
+                                        env=env, cwd=cwd)
         self.window_id = None
 
     def text(self):
