@@ -726,7 +726,9 @@ void ZNNetGameService::SetLeadTime(int32_t time)
         ZN_NET_LOG_INT("NetService : lead time after this machine's turn end let go", time, true);
         return;
     }
-    SetThrottleLead(time);
+    // This machine knows the game's end from its own match rules; from a peer the mark only says
+    // that nobody leads (taken as the end, it would hide a lost host from this machine).
+    SetThrottleLead(time == NetThrottle::kGameEnded ? NetThrottle::kNoLead : time);
 }
 
 void ZNNetGameService::SetThrottleLead(int32_t time)

@@ -112,7 +112,8 @@ def window_size(window_id):
 
 
 def run_under_x(test_case, marker, screen="800x600x24"):
-    """The script's main: the program under test is the first argument; screen is the X server's."""
+    """The script's main: the program under test is the first argument, the names of the tests to
+    run (all when none) the rest; screen is the X server's."""
     program = os.path.abspath(sys.argv[1])
     if os.environ.get(marker) is None:
         if None in (shutil.which("xvfb-run"), shutil.which("xdotool")):
@@ -124,7 +125,7 @@ def run_under_x(test_case, marker, screen="800x600x24"):
         env = dict(os.environ, **{marker: "1"})
         script = os.path.abspath(sys.modules["__main__"].__file__)
         return subprocess.call(["xvfb-run", "-a", "-s", "-screen 0 " + screen + " -nolisten tcp", sys.executable,
-                                script, program], env=env)
+                                script, program] + sys.argv[2:], env=env)
     test_case.program = program
-    result = unittest.main(argv=sys.argv[:1], exit=False).result
+    result = unittest.main(argv=sys.argv[:1] + sys.argv[2:], exit=False).result
     return 0 if result.wasSuccessful() else 1

@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
 """Two copies of the game on this machine play a LAN match together, in lock step.
 
-Each copy runs under the test's X server with user folders of its own. A fresh user has no team to
-bring into a lobby, so each first makes one in the barracks with the keys (the host takes the
-proposed name, the guest types one: a lobby refuses a second team of a name). Then, for each
-match, one copy hosts the game "Castle" from the command line ("/LAN /HOST"), the other finds and
+Each copy runs under the test's X server with user folders of its own, fresh for each match. A
+fresh user has no team to bring into a lobby, so each first makes one in the barracks with the
+keys (the host takes the proposed name, the guest types one: a lobby refuses a second team of a
+name). Then one copy hosts the game "Castle" from the command line ("/LAN /HOST"), the other finds and
 joins it by itself ("/LAN /JOIN"); both choose their team in the lobby, the host starts, and the
 match runs. In every turn the player whose team is in turn fires at once (its keys reach the
 other machine as recorded input), so each turn ends a few seconds after its shot. Both run with
@@ -27,7 +27,7 @@ log's own format.
 
 The test waits only on lines the games write.
 
-Usage: lan_match_test.py PROGRAM   (run in the build folder that holds the built Data)
+Usage: lan_match_test.py PROGRAM [TEST...]   (run in the build folder that holds the built Data)
 Needs xvfb-run and xdotool (see game_under_x.py).
 """
 import os
@@ -141,17 +141,16 @@ def one_more_fuse(text):
 
 class LanMatchTest(unittest.TestCase):
     program = None
-    users = None
 
-    @classmethod
-    def setUpClass(cls):
-        cls.folders = [tempfile.TemporaryDirectory() for _ in range(4)]
-        cls.users = {"host": cls.folders[0].name, "guest": cls.folders[1].name}
-        cls.teams_made = False
+    def setUp(self):
+        # Each match has fresh users (the host and the guest) and a data folder of its own.
+        self.folders = [tempfile.TemporaryDirectory() for _ in range(3)]
+        self.users = {"host": self.folders[0].name, "guest": self.folders[1].name}
+        self.data = self.folders[2].name
+        self.games = []
 
-    @classmethod
-    def tearDownClass(cls):
-        for folder in cls.folders:
+    def tearDown(self):
+        for folder in self.folders:
             folder.cleanup()
 
     def step(self, game, line, since=0, seconds=WAIT):
@@ -193,10 +192,8 @@ class LanMatchTest(unittest.TestCase):
         self.assertEqual(status, 0, text[-4000:])
 
     def make_teams(self):
-        if not type(self).teams_made:
-            self.make_team(self.users["host"])
-            self.make_team(self.users["guest"], GUEST_TEAM)
-            type(self).teams_made = True
+        self.make_team(self.users["host"])
+        self.make_team(self.users["guest"], GUEST_TEAM)
 
     def choose_team(self, game, nick):
         """In the lobby, once this machine is linked: the team row opens the picker, whose one row
@@ -244,9 +241,6 @@ class LanMatchTest(unittest.TestCase):
     def turn_clock_started(self, game, turn):
         self.assertTrue(game.wait_for_count(TURN_CLOCK, turn, TURN_WAIT), game.text()[-6000:])
 
-    def setUp(self):
-        self.games = []
-
     def stop_games(self):
         """Stops every game (the host first): their exit statuses and logs."""
         return [game.stop() for game in self.games]
@@ -267,10 +261,9 @@ class LanMatchTest(unittest.TestCase):
         return "\n".join(lines)
 
     def test_two_games_on_one_machine_play_three_turns_in_lock_step(self):
-        crates = self.folders[2].name
-        data_folder(crates, {bank: crate_every_turn for bank in SCHEME_BANKS})
+        data_folder(self.data, {bank: crate_every_turn for bank in SCHEME_BANKS})
         try:
-            host, guest, host_team, guest_team = self.start_match(crates, crates)
+            host, guest, host_team, guest_team = self.start_match(self.data, self.data)
             machines = {host_team: host, guest_team: guest}
             for turn in range(1, TURNS + 1):
                 team = self.team_in_turn(host, turn)
@@ -313,12 +306,11 @@ class LanMatchTest(unittest.TestCase):
         self.assertEqual(guest_status, 0, guest_text[-4000:])
 
     def test_a_bank_one_unit_apart_is_caught_at_the_first_turn_end_on_both_machines(self):
-        guest_folder = self.folders[3].name
-        data_folder(guest_folder, {LOCAL_BANK: one_more_fuse})
+        data_folder(self.data, {LOCAL_BANK: one_more_fuse})
         with open(LOCAL_BANK, encoding="utf-8") as bank:
             fuse = first_fuse(bank.read())
         try:
-            host, guest, host_team, guest_team = self.start_match(guest_folder=guest_folder)
+            host, guest, host_team, guest_team = self.start_match(guest_folder=self.data)
             playing = host if self.team_in_turn(host, 1) == host_team else guest
             self.turn_clock_started(playing, 1)
             playing.keys("space")
@@ -331,11 +323,9 @@ class LanMatchTest(unittest.TestCase):
             played = [host.text(), guest.text()]
         finally:
             self.stop_games()
-        # Each names the field with its own value first.
-        (host_peer, host_ours, host_theirs), = FUSE_DIFFERS.findall(played[0])
-        (guest_peer, guest_ours, guest_theirs), = FUSE_DIFFERS.findall(played[1])
-        self.assertEqual((host_peer, host_ours, host_theirs), (GUEST_NICK, str(fuse), str(fuse + 1)))
-        self.assertEqual((guest_peer, guest_ours, guest_theirs), (HOST_NICK, str(fuse + 1), str(fuse)))
+        # Each names the field with its own value first (in its log and its network debug log).
+        self.assertEqual(set(FUSE_DIFFERS.findall(played[0])), {(GUEST_NICK, str(fuse), str(fuse + 1))})
+        self.assertEqual(set(FUSE_DIFFERS.findall(played[1])), {(HOST_NICK, str(fuse + 1), str(fuse))})
         for text in played:
             self.assertNotIn("Turn-end records agree", text)
             self.assertIn("Turn-end record of turn 1 here: ", text)

@@ -928,6 +928,19 @@ TEST_F(NetTurnEndTest, AFollowerRunsOnFromItsTurnEndToTheNextTurnStart)
     EXPECT_FALSE(throttle->IsStalled());
 }
 
+// A peer cannot end the game for this machine (which then would not notice a lost host): its
+// "game ended" mark means only that nobody leads.
+TEST_F(NetTurnEndTest, APeersGameEndedMarkOnlySaysNobodyLeads)
+{
+    StartMatch();
+    StartTurn(1);
+    ZefPtr<ClientTimeSyncMsg> sync(static_cast<ClientTimeSyncMsg*>(ClientTimeSyncMsg::sClass.CreateInstance()));
+    sync->m_DispatchTime = uint32_t(NetThrottle::kGameEnded);
+    BobSends(sync.Get());
+    ASSERT_TRUE(PumpUntil([&] { return m_Service->GetThrottle()->GetLeadTime() == NetThrottle::kNoLead; }));
+    EXPECT_TRUE(m_Service->IsGameRunning());
+}
+
 // The leader tells its time while its turn runs and "nobody leads" at its end; then it says
 // nothing until a turn starts, though its Grib stays active while a crate falls.
 TEST_F(NetTurnEndTest, TheLeaderTellsNoTimeBetweenItsTurnEndAndTheNextTurnStart)
