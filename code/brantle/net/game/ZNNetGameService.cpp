@@ -718,6 +718,21 @@ void ZNNetGameService::StallThrottle(bool stalled)
 
 void ZNNetGameService::SetLeadTime(int32_t time)
 {
+    // From this machine's turn end to the next turn's start nobody leads: the leader said so
+    // before this machine got there, and says nothing more until a turn starts. A time heard now
+    // (late, or from a peer that should know better) would hold this machine where the next
+    // leader, perhaps this machine itself, can never start its turn.
+    if (m_BetweenTurns && time >= 0) {
+        ZN_NET_LOG_INT("NetService : lead time after this machine's turn end let go", time, true);
+        return;
+    }
+    // This machine knows the game's end from its own match rules; from a peer the mark only says
+    // that nobody leads (taken as the end, it would hide a lost host from this machine).
+    SetThrottleLead(time == NetThrottle::kGameEnded ? NetThrottle::kNoLead : time);
+}
+
+void ZNNetGameService::SetThrottleLead(int32_t time)
+{
     if (m_Throttle)
         m_Throttle->SetLeadTime(time);
 }
@@ -971,6 +986,10 @@ void ZNNetGameService::InGame()
 
 void ZNNetGameService::InGameTimeSyncs()
 {
+    // After its turn end the leader's last word was "nobody leads" (its Grib stays active while a
+    // crate falls): it says nothing more until the next turn starts.
+    if (m_BetweenTurns)
+        return;
     int32_t active = -1;
     if (ZefFailed(ZNGetDataInt("ActiveGribIndex", &active)) || active == -1)
         return;
@@ -1062,7 +1081,8 @@ void ZNNetGameService::ProcessGameLoaded()
         DropValidations();
         m_TakingTurnEnds = true;
     }
-    SetLeadTime(0);
+    SetThrottleLead(0);
+    m_BetweenTurns = false;
     m_TimeSyncCountdown = 0;
     // Every machine counts logic time from here.
     if (ZefAppBase* app = ZefAppBase::Get())
@@ -1073,10 +1093,11 @@ void ZNNetGameService::ProcessGameLoaded()
 
 void ZNNetGameService::ProcessTurnStarted()
 {
+    m_BetweenTurns = false;
     Player* player = GetCurrentTeamPlayer();
     if (player == nullptr)
         return;
-    SetLeadTime(0);
+    SetThrottleLead(0);
     if (ZefAppBase* app = ZefAppBase::Get())
         (void)app->SetTimeScale(1.0f);
     StallThrottle(true);
@@ -1092,11 +1113,11 @@ void ZNNetGameService::ProcessTurnStarted()
             if (TaskMessage* record = ZefNewMessage<TaskMessage>(uint16_t(id)))
                 (void)relay->RelayMessage(record, kSurrenderEndTurnMs); // a full relay is logged
         }
-        SetLeadTime(NetThrottle::kNoLead);
+        SetThrottleLead(NetThrottle::kNoLead);
     } else if (player->m_Local) {
         SetRecording(true);
         SendTimeSync(NetGameCurrentTime());
-        SetLeadTime(0);
+        SetThrottleLead(0);
     } else {
         SetRecording(false);
     }
@@ -1104,7 +1125,10 @@ void ZNNetGameService::ProcessTurnStarted()
 
 void ZNNetGameService::ProcessTurnEnded()
 {
-    SetLeadTime(0);
+    // Nobody leads until the next turn starts (see SetLeadTime): the leader's -1 came before this
+    // machine got here, and all its input with it.
+    m_BetweenTurns = true;
+    SetThrottleLead(NetThrottle::kNoLead);
     if (IsCurrentTeamLocal())
         SendTimeSync(-1);
 }
@@ -1113,7 +1137,7 @@ void ZNNetGameService::ProcessEndOfGame()
 {
     if (IsCurrentTeamLocal())
         SendTimeSync(-1);
-    SetLeadTime(NetThrottle::kGameEnded);
+    SetThrottleLead(NetThrottle::kGameEnded);
     StallThrottle(false);
     m_Ending = true;
     m_GameRunning = false;
@@ -1267,7 +1291,7 @@ void ZNNetGameService::ReplayRound(const char* reason)
     StallThrottle(false);
     m_GameRunning = false;
     DropValidations();
-    SetLeadTime(NetThrottle::kNoLead);
+    SetThrottleLead(NetThrottle::kNoLead);
     PostText("FE.QueueError", reason);
     Post("GameLogic.ReplayRound");
 }
@@ -1341,7 +1365,7 @@ void ZNNetGameService::PlayerGone(uint32_t index)
             GameDataWriteHandle handle;
             if (TeamDataContainer* team = ZNGetTeamDataForWrite(current, &handle))
                 team->m_Surrendered = true;
-            SetLeadTime(NetThrottle::kNoLead);
+            SetThrottleLead(NetThrottle::kNoLead);
             m_CurrentPlayerSurrendered = true;
         }
         m_MoreThanOneAlliance = ComputeMoreThanOneAlliance(player->m_Nick.GetText());

@@ -91,6 +91,7 @@ public:
     // Every player of the game brings as many teams as there are players: the one test of the
     // host's start that this service makes itself.
     bool TeamsMatchPlayers() const;
+    // A peer's time sync; let go between this machine's turn end and the next turn's start.
     void SetLeadTime(int32_t time) override;
     void QueueValidation(GameStateValidationMsg* message, Player* sender) override;
     void PlayerGone(uint32_t index) override;
@@ -145,6 +146,7 @@ private:
     void PostText(const char* name, const char* text);
     void DropValidations();
     void StallThrottle(bool stalled);
+    void SetThrottleLead(int32_t time);
     void StartGame();
     void ProcessTurnStarted();
     void ProcessTurnEnded();
@@ -184,6 +186,7 @@ private:
     bool m_CurrentPlayerSurrendered = false;
     bool m_MoreThanOneAlliance = false;
     bool m_ShutdownPosted = false;
+    bool m_BetweenTurns = false; // from this machine's turn end to the next turn's start
     int32_t m_TimeSyncCountdown = 0;
     ZefPtr<NetThrottle> m_Throttle;
     // What each peer ran up: refusals not yet forgiven, and whether it is cut off.

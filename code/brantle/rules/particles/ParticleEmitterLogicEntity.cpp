@@ -9,6 +9,7 @@
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/data/world/ParticleEmitterContainer.h"
+#include "code/brantle/devtools/NetworkDebugLog.h"
 #include "code/brantle/land/CollisionManagerService.h"
 #include "code/brantle/rules/WorldObjectSupport.h"
 #include "code/brantle/rules/particles/ParticleHandlerService.h"
@@ -34,16 +35,9 @@ MessageNameHandle s_LogicEmitterAntidote("Grib.Antidote", MessageNameHandle::kSt
 MessageNameHandle s_LogicEmitterLightside("Grib.ApplyLightside", MessageNameHandle::kStatic);
 MessageNameHandle s_LogicEmitterImpulse("Damage.Impulse", MessageNameHandle::kStatic);
 
-constexpr const char* kLogicEmitterTraceFile = "ParticleEmitterLogicEntity";
 // The sphere's sweep: the reverse of the particle's next tick, per ms over 100 ms.
 constexpr float kLogicEmitterSweepScale = 0.01f;
 constexpr uint32_t kLogicEmitterSweepTime = 100;
-
-void LogicEmitterTrace(const char* text)
-{
-    if (ZNNetworkLog* log = ZNGetNetworkLog())
-        log->WriteLogLine(kLogicEmitterTraceFile, 0, text, true);
-}
 
 bool LogicEmitterGameOver()
 {
@@ -80,22 +74,22 @@ ZefResult ParticleEmitterLogicEntity::HandleMessage(TaskMessage* message)
         return S_OK;
     }
     if (id == kMsgCleanUp) {
-        LogicEmitterTrace("ParticleEmitterLogicEntity::Cleanup");
+        ZN_NET_LOG("ParticleEmitterLogicEntity::Cleanup");
         CleanUp();
         return LogicEntity::HandleMessage(message);
     }
     if (ZNIsInterestMessage(message, m_Delete)) {
         if (IsOurs(message)) {
-            LogicEmitterTrace("ParticleEmitterLogicEntity::HandleMessage msgDeleteEmitter");
+            ZN_NET_LOG("ParticleEmitterLogicEntity::HandleMessage msgDeleteEmitter");
             m_State = kPES_Stopped;
         }
     } else if (ZNIsInterestMessage(message, m_DeleteNow)) {
         if (IsOurs(message)) {
-            LogicEmitterTrace("ParticleEmitterLogicEntity::HandleMessage msgDeleteEmitterImmediate");
+            ZN_NET_LOG("ParticleEmitterLogicEntity::HandleMessage msgDeleteEmitterImmediate");
             Leave(nullptr);
         }
     } else if (ZNIsInterestMessage(message, m_NewShape)) {
-        LogicEmitterTrace("ParticleEmitterLogicEntity::HandleMessage msgNewLandShape");
+        ZN_NET_LOG("ParticleEmitterLogicEntity::HandleMessage msgNewLandShape");
         if (m_Container != nullptr && m_Container->m_EmitterIsAttachedToLand && IsStarted() && !IsLandStillThere())
             m_State = kPES_Stopped;
         if (m_Pool && m_Container != nullptr &&
@@ -119,7 +113,7 @@ bool ParticleEmitterLogicEntity::IsOurs(const TaskMessage* message) const
 
 void ParticleEmitterLogicEntity::Initialise(uint32_t now)
 {
-    LogicEmitterTrace("ParticleEmitterLogicEntity::Initialize");
+    ZN_NET_LOG("ParticleEmitterLogicEntity::Initialize");
     (void)ZNRegisterInterest(this, "Land.NewShape", &m_NewShape); // unknown names are logged there
     (void)ZNRegisterInterest(this, "Particle.DelLogicalEmitter", &m_Delete);
     (void)ZNRegisterInterest(this, "Particle.DelLogicalEmitterImm", &m_DeleteNow);
@@ -172,7 +166,7 @@ void ParticleEmitterLogicEntity::CleanUp()
 void ParticleEmitterLogicEntity::Leave(const char* trace)
 {
     if (trace != nullptr)
-        LogicEmitterTrace(trace);
+        ZN_NET_LOG(trace);
     m_State = kPES_Stopped;
     // Its hold on the turn ends with it, not with the task manager's later release.
     m_Active.Reset();

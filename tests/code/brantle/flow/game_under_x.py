@@ -15,14 +15,15 @@ import unittest
 
 
 class Game:
-    """The game with its own user folders; its log in a file."""
+    """The game with its own user folders; its log in a file. It runs in the folder cwd (the
+    test's own when None), where it finds its Data."""
 
-    def __init__(self, program, arguments, user):
+    def __init__(self, program, arguments, user, cwd=None):
         env = dict(os.environ, ZEF_USER_DIR=user, XDG_RUNTIME_DIR=user, ASAN_OPTIONS="detect_leaks=0")
         env.pop("SDL_VIDEODRIVER", None)
         self.log = tempfile.TemporaryFile(mode="w+")
         self.process = subprocess.Popen([program] + arguments, stdout=self.log, stderr=subprocess.STDOUT,
-                                        env=env)
+                                        env=env, cwd=cwd)
         self.window_id = None
 
     def text(self):
@@ -111,7 +112,8 @@ def window_size(window_id):
 
 
 def run_under_x(test_case, marker, screen="800x600x24"):
-    """The script's main: the program under test is the first argument; screen is the X server's."""
+    """The script's main: the program under test is the first argument, the names of the tests to
+    run (all when none) the rest; screen is the X server's."""
     program = os.path.abspath(sys.argv[1])
     if os.environ.get(marker) is None:
         if None in (shutil.which("xvfb-run"), shutil.which("xdotool")):
@@ -123,7 +125,7 @@ def run_under_x(test_case, marker, screen="800x600x24"):
         env = dict(os.environ, **{marker: "1"})
         script = os.path.abspath(sys.modules["__main__"].__file__)
         return subprocess.call(["xvfb-run", "-a", "-s", "-screen 0 " + screen + " -nolisten tcp", sys.executable,
-                                script, program], env=env)
+                                script, program] + sys.argv[2:], env=env)
     test_case.program = program
-    result = unittest.main(argv=sys.argv[:1], exit=False).result
+    result = unittest.main(argv=sys.argv[:1] + sys.argv[2:], exit=False).result
     return 0 if result.wasSuccessful() else 1

@@ -1,28 +1,38 @@
 #!/usr/bin/env python3
-"""Two copies of the game on this machine play a LAN match together for three turns, in lock step.
+"""Two copies of the game on this machine play a LAN match together, in lock step.
 
-Each copy runs under the test's X server with user folders of its own. A fresh user has no team to
-bring into a lobby, so each first makes one in the barracks with the keys (the host takes the
-proposed name, the guest types one: a lobby refuses a second team of a name). Then one copy
-hosts the game "Castle" from the command line ("/LAN /HOST"), the other finds and joins it by
-itself ("/LAN /JOIN"); both choose their team in the lobby, the host starts, and the match runs:
-the host's player fires in its team's first turn (its keys go to the guest's machine as recorded
-input);
-after that every turn ends when its time runs out. Both run with "/NET_LOG".
+Each copy runs under the test's X server with user folders of its own, fresh for each match. A
+fresh user has no team to bring into a lobby, so each first makes one in the barracks with the
+keys (the host takes the proposed name, the guest types one: a lobby refuses a second team of a
+name). Then one copy hosts the game "Castle" from the command line ("/LAN /HOST"), the other finds and
+joins it by itself ("/LAN /JOIN"); both choose their team in the lobby, the host starts, and the
+match runs. In every turn the player whose team is in turn fires at once (its keys reach the
+other machine as recorded input), so each turn ends a few seconds after its shot. Both run with
+"/NET_LOG".
 
-Not yet run by CTest: the match still stops now and then at the hand-over between two turns (each
-copy waits for the other), so run it by hand while that is being mended.
+The matches:
+- Three turns in lock step, both machines running from a data folder whose schemes drop a crate
+  at every turn's end, so each hand-over between two turns waits for a crate to land (the
+  following machine runs on to the next turn's start, which it may lead): both machines end the
+  same three turns with the same records, each finds the other's record the same, nothing aborts
+  or replays the round. While the host's team plays, the guest's person presses the aiming keys:
+  that machine only watches, so no Grib's aim moves on either machine (no record differs and
+  every Grib's weapon angle stays as it was).
+- The guest runs from a data folder whose Local bank gives the first Grib a weapon fuse one more
+  than the host's: the first turn end finds it on both machines, each names the field, and both
+  replay the round (and go back to the menus) instead of playing on apart.
 
-The test waits only on lines the games write. It passes when both machines have ended the same
-three turns at the same logical times (the lines each machine writes at a turn end), nothing
-aborted or replayed the round, and each machine's network debug log is in its user's state
-folder in the log's own line format.
+Afterwards each machine's network debug log is in its user's state folder, every line in the
+log's own format.
 
-Usage: lan_match_test.py PROGRAM   (run in the build folder that holds the built Data)
+The test waits only on lines the games write.
+
+Usage: lan_match_test.py PROGRAM [TEST...]   (run in the build folder that holds the built Data)
 Needs xvfb-run and xdotool (see game_under_x.py).
 """
 import os
 import re
+import shutil
 import sys
 import tempfile
 import unittest
@@ -39,6 +49,7 @@ GUEST_NICK = "bert"
 GUEST_TEAM = "Berts"
 TURNS = 3
 WAIT = 240  # seconds for one step, on a busy machine with the sanitizers
+TURN_WAIT = 300  # seconds for one turn to end, from its start to the records compared
 
 # Each machine's record of the match at each turn end: machines in lock step write the same ones.
 TURN_END = re.compile(r"Turn-end record of turn (\d+): ([^\r\n]*)")
@@ -46,12 +57,37 @@ TURN_END = re.compile(r"Turn-end record of turn (\d+): ([^\r\n]*)")
 AGREED = re.compile(r"Turn-end records agree at turn \d+ with ")
 # The network debug log's line of the match rules at each turn end, stamped with the logical time.
 NET_TURN_END = re.compile(r"\[(\d+)\] GameLogicService\.cpp\(\d+\):\t\tMsgTurnEnded")
-# The host's shot, as each machine's match rules count it: the guest's only from the host's keys.
+# A shot, as each machine's match rules count it.
 SHOT = "StatsCollectorService: shot fired by Grib "
-# What must never show: a network error, a round replayed, a match left.
+# A crate the match rules drop.
+CRATE = "GameLogicService::CreateRandomCrate"
+# The team in turn, once a turn; then the turn's clock starts (the hot seat is over).
+ACTIVE_TEAM = re.compile(r"Currently active team : ([^\r\n]+)")
+TURN_CLOCK = "TimerLogicEntity MsgStartTurn"
+# What must never show in a match in lock step: a network error, a round replayed, a match left.
 FAILURES = ("Net.Error.", "Replay round because", "Turn-end records differ", "Game ABORTED", "GS.Error.")
-# A timed line of the network debug log: "[<time>] <file>(<line>):" and the text.
-NET_LOG_LINE = re.compile(r"^\[(\d+|-)\] [A-Za-z0-9_]+\.cpp\(\d+\):\t")
+# The network debug log: "[<time>] <file>(<line>):<tab>" and the text, or "[-] " for an untimed
+# line; the file's name without a folder.
+NET_LOG_LINE = re.compile(r"^\[(\d+|-)\] [A-Za-z0-9_.]+\.(cpp|h)\(\d+\):\t")
+# It opens with its start and the time it started, both timed.
+NET_LOG_START = r"^\[\d+\] NetworkDebugService\.cpp\(\d+\):\t\t"
+NET_LOG_FIRST = re.compile(NET_LOG_START + r"NetworkDebugService::Initialize$")
+NET_LOG_SECOND = re.compile(NET_LOG_START + r"Run at: \d\d:\d\d:\d\d on \d\d/\d\d/\d{4}\n$")
+# A Grib's values in a record, in their order; the weapon angle is the sixteenth.
+GRIB_VALUES = re.compile(r" grib\d+=([^ ]+)")
+WEAPON_ANGLE = 15
+# The guest's one-unit change: the first Grib record's weapon fuse in the Local bank.
+LOCAL_BANK = os.path.join("Data", "Tweak", "Local.xml")
+FIRST_GRIB_FUSE = re.compile(r"(<GribDataContainer id='Grib\.Data00-0'>.*?<WeaponFuse>)(\d+)(</WeaponFuse>)", re.S)
+FUSE_DIFFERS = re.compile(r"Turn-end records differ at turn 1 with (\w+): field GribCheck\[0\]\.WeaponFuse is (\d+) "
+                          r"here and (\d+) there")
+REPLAYED = re.compile(r"Replay round because +: Net\.Error\.TurnEndValFailed")
+# The match left for the menus the game shows before a replayed round.
+BEFORE_REPLAY = "Request NEW Menu ZNNET.PreRound"
+# The schemes' chance of a crate at a turn's end: with a crate every time, every hand-over between
+# two turns waits for it to land.
+SCHEME_BANKS = [os.path.join("Data", "Tweak", name) for name in ("Local.xml", "DefSave.xml", "MenuTwkXPCCommon.xml")]
+CRATE_CHANCE = re.compile(r"(<RandomCrateChancePerTurn>)\d+(</RandomCrateChancePerTurn>)")
 
 
 def arguments(role, nick):
@@ -71,8 +107,51 @@ def net_logs(user):
     return found
 
 
+def data_folder(root, edits):
+    """A copy of this folder's data in root with the banks edited: edits maps a bank's path to a
+    function of its text that gives the new text. (The game follows no link out of its data.)"""
+    shutil.copytree("Data", os.path.join(root, "Data"))
+    for bank, edit in edits.items():
+        with open(bank, encoding="utf-8") as original:
+            text = edit(original.read())
+        with open(os.path.join(root, bank), "w", encoding="utf-8") as changed:
+            changed.write(text)
+
+
+def crate_every_turn(text):
+    """Every scheme of the bank drops a crate at every turn's end."""
+    changed, count = CRATE_CHANCE.subn(r"\g<1>100\g<2>", text)
+    if count == 0:
+        raise AssertionError("no crate chance in a scheme bank")
+    return changed
+
+
+def first_fuse(text):
+    found = FIRST_GRIB_FUSE.search(text)
+    if found is None:
+        raise AssertionError("no weapon fuse of the first Grib in " + LOCAL_BANK)
+    return int(found.group(2))
+
+
+def one_more_fuse(text):
+    """The first Grib's weapon fuse one more."""
+    found = FIRST_GRIB_FUSE.search(text)
+    return text[:found.start(2)] + str(first_fuse(text) + 1) + text[found.end(2):]
+
+
 class LanMatchTest(unittest.TestCase):
     program = None
+
+    def setUp(self):
+        # Each match has fresh users (the host and the guest) and a data folder of its own.
+        self.folders = [tempfile.TemporaryDirectory() for _ in range(3)]
+        self.users = {"host": self.folders[0].name, "guest": self.folders[1].name}
+        self.data = self.folders[2].name
+        self.games = []
+
+    def tearDown(self):
+        for folder in self.folders:
+            folder.cleanup()
 
     def step(self, game, line, since=0, seconds=WAIT):
         """Waits for the line in the game's log after the mark; fails with the log's end."""
@@ -112,6 +191,10 @@ class LanMatchTest(unittest.TestCase):
             status, text = game.stop()
         self.assertEqual(status, 0, text[-4000:])
 
+    def make_teams(self):
+        self.make_team(self.users["host"])
+        self.make_team(self.users["guest"], GUEST_TEAM)
+
     def choose_team(self, game, nick):
         """In the lobby, once this machine is linked: the team row opens the picker, whose one row
         is the user's team. The team's name as the host added it."""
@@ -123,61 +206,131 @@ class LanMatchTest(unittest.TestCase):
         self.step(game, "Adding team %s for player %s" % (team, nick), since)
         return team
 
+    def start_match(self, host_folder=None, guest_folder=None):
+        """Host and guest in a started match, each run in its folder (this one when None): (host,
+        guest, the host's team, the guest's team). The games are in self.games, to be stopped by
+        the caller."""
+        self.make_teams()
+        host = Game(self.program, arguments("/HOST", HOST_NICK), self.users["host"], cwd=host_folder)
+        self.games.append(host)
+        # The host's lobby, with the host linked to its own game.
+        self.step(host, "Menu GameLobby takes input")
+        self.step(host, "XOnlineChannel<local>[game~%s]::SignalOnLine : online" % HOST_NICK)
+        host_team = self.choose_team(host, HOST_NICK)
+        guest = Game(self.program, arguments("/JOIN", GUEST_NICK), self.users["guest"], cwd=guest_folder)
+        self.games.append(guest)
+        self.step(guest, "Entry to game accepted.")
+        self.step(guest, "Menu GameLobby takes input")
+        self.step(guest, "XOnlineChannel<local>[game~%s]::SignalOnLine : online" % GUEST_NICK)
+        guest_team = self.choose_team(guest, GUEST_NICK)
+        # The host learns the guest's team and readiness; then its start opens.
+        self.step(host, "Adding team %s for player %s" % (guest_team, GUEST_NICK))
+        self.step(host, "Ready status for %s is now 1" % GUEST_NICK)
+        # The host's highlight is on its team's row: down past the guest's nick and team rows,
+        # out of the list to ready, then start.
+        since = host.mark()
+        host.keys("Down", "Down", "Down", "Down", "Return")
+        self.step(host, "NetService::ProcessMessage g_MsgNetBeginGame", since)
+        return host, guest, host_team, guest_team
+
+    def team_in_turn(self, game, turn):
+        """The name of the team whose turn the match's turn is, as the game logged it."""
+        self.assertTrue(game.wait_for_count_matching(ACTIVE_TEAM, turn, TURN_WAIT), game.text()[-6000:])
+        return ACTIVE_TEAM.findall(game.text())[turn - 1]
+
+    def turn_clock_started(self, game, turn):
+        self.assertTrue(game.wait_for_count(TURN_CLOCK, turn, TURN_WAIT), game.text()[-6000:])
+
+    def stop_games(self):
+        """Stops every game (the host first): their exit statuses and logs."""
+        return [game.stop() for game in self.games]
+
+    def check_net_log(self, user):
+        logs = net_logs(user)
+        self.assertEqual(len(logs), 1, logs)
+        self.assertTrue(logs[0].startswith(os.path.join(user, "")), logs)
+        with open(logs[0], "rb") as log:
+            text = log.read().decode("utf-8", "replace")
+        self.assertTrue(text.endswith("\r\n"), text[-200:])
+        lines = text.split("\r\n")[:-1]
+        self.assertRegex(lines[0], NET_LOG_FIRST)
+        self.assertRegex(lines[1], NET_LOG_SECOND)
+        for line in lines:
+            self.assertRegex(line, NET_LOG_LINE)
+        self.assertGreater(len(lines), 10, lines[:20])
+        return "\n".join(lines)
+
     def test_two_games_on_one_machine_play_three_turns_in_lock_step(self):
-        with tempfile.TemporaryDirectory() as host_user, tempfile.TemporaryDirectory() as guest_user:
-            self.make_team(host_user)
-            self.make_team(guest_user, GUEST_TEAM)
-            host = Game(self.program, arguments("/HOST", HOST_NICK), host_user)
-            guest = None
-            try:
-                # The host's lobby, with the host linked to its own game.
-                self.step(host, "Menu GameLobby takes input")
-                self.step(host, "XOnlineChannel<local>[game~%s]::SignalOnLine : online" % HOST_NICK)
-                host_team = self.choose_team(host, HOST_NICK)
-                guest = Game(self.program, arguments("/JOIN", GUEST_NICK), guest_user)
-                self.step(guest, "Entry to game accepted.")
-                self.step(guest, "Menu GameLobby takes input")
-                self.step(guest, "XOnlineChannel<local>[game~%s]::SignalOnLine : online" % GUEST_NICK)
-                guest_team = self.choose_team(guest, GUEST_NICK)
-                # The host learns the guest's team and readiness; then its start opens.
-                self.step(host, "Adding team %s for player %s" % (guest_team, GUEST_NICK))
-                self.step(host, "Ready status for %s is now 1" % GUEST_NICK)
-                # The host's highlight is on its team's row: down past the guest's nick and team
-                # rows, out of the list to ready, then start.
-                since = host.mark()
-                host.keys("Down", "Down", "Down", "Down", "Return")
-                self.step(host, "NetService::ProcessMessage g_MsgNetBeginGame", since)
-                # The host's player fires in its team's first turn (the first or the second turn of
-                # the match, as the match draws), once the hot seat's count is over.
-                self.step(host, "Currently active team : ")
-                first_team = re.search(r"Currently active team : ([^\r\n]+)", host.text()).group(1)
-                turn = 1 if first_team == host_team else 2
-                self.assertTrue(host.wait_for_count("TimerLogicEntity MsgStartTurn", turn, WAIT), host.text()[-6000:])
-                host.keys("space")
+        data_folder(self.data, {bank: crate_every_turn for bank in SCHEME_BANKS})
+        try:
+            host, guest, host_team, guest_team = self.start_match(self.data, self.data)
+            machines = {host_team: host, guest_team: guest}
+            for turn in range(1, TURNS + 1):
+                team = self.team_in_turn(host, turn)
+                self.assertIn(team, machines, host.text()[-6000:])
+                playing = machines[team]
+                if playing is host:
+                    # The guest's person aims while the host's team plays: the guest only watches.
+                    self.turn_clock_started(guest, turn)
+                    guest.keys("Up", "Up", "Up", "Down", "Down", "Up")
+                self.turn_clock_started(playing, turn)
+                playing.keys("space")
                 for game in (host, guest):
-                    self.assertTrue(game.wait_for_count_matching(AGREED, TURNS, 900), game.text()[-6000:])
-                # What they wrote while they played together (stopping one aborts the other's game).
-                played = [host.text(), guest.text()]
-            finally:
-                host_status, host_text = host.stop()
-                guest_status, guest_text = guest.stop() if guest is not None else (0, "")
-            for text in played:
-                for failure in FAILURES:
-                    self.assertNotIn(failure, text, text[-6000:])
-                self.assertIn(SHOT, text, text[-6000:])
-            self.assertEqual(turn_ends(played[0])[:TURNS], turn_ends(played[1])[:TURNS])
-            for user in (host_user, guest_user):
-                logs = net_logs(user)
-                self.assertEqual(len(logs), 1, logs)
-                self.assertTrue(logs[0].startswith(os.path.join(user, "")), logs)
-                with open(logs[0], "rb") as log:
-                    lines = log.read().decode("utf-8", "replace").split("\r\n")
-                self.assertIn("NetworkDebugService::Initialize", lines[0])
-                timed = [line for line in lines if NET_LOG_LINE.match(line)]
-                self.assertGreater(len(timed), 10, lines[:20])
-                self.assertGreaterEqual(len(NET_TURN_END.findall("\n".join(lines))), TURNS, lines[-40:])
-            self.assertEqual(host_status, 0, host_text[-4000:])
-            self.assertEqual(guest_status, 0, guest_text[-4000:])
+                    self.assertTrue(game.wait_for_count_matching(AGREED, turn, TURN_WAIT), game.text()[-6000:])
+            # The last turn's end, after its record: the match rules end the turn.
+            for game in (host, guest):
+                self.assertTrue(game.wait_for_count("\t\tMsgTurnEnded", TURNS, TURN_WAIT), game.text()[-6000:])
+            # What they wrote while they played together (stopping one aborts the other's game).
+            played = [host.text(), guest.text()]
+        finally:
+            stopped = self.stop_games()
+        (host_status, host_text), (guest_status, guest_text) = stopped
+        records = []
+        for text in played:
+            for failure in FAILURES:
+                self.assertNotIn(failure, text, text[-6000:])
+            self.assertEqual(text.count(SHOT), TURNS, text[-6000:])
+            self.assertGreaterEqual(text.count(CRATE), TURNS - 1, text[-6000:])
+            records.append(turn_ends(text)[:TURNS])
+        self.assertEqual(records[0], records[1])
+        # Nobody aimed on either machine: every Grib's weapon angle is in every record what it
+        # was in the first.
+        first = [values.split(",")[WEAPON_ANGLE] for values in GRIB_VALUES.findall(records[0][0][1])]
+        self.assertTrue(first)
+        for _, record in records[0]:
+            angles = [values.split(",")[WEAPON_ANGLE] for values in GRIB_VALUES.findall(record)]
+            self.assertEqual(angles, first, record)
+        for user in self.users.values():
+            self.assertGreaterEqual(len(NET_TURN_END.findall(self.check_net_log(user))), TURNS)
+        self.assertEqual(host_status, 0, host_text[-4000:])
+        self.assertEqual(guest_status, 0, guest_text[-4000:])
+
+    def test_a_bank_one_unit_apart_is_caught_at_the_first_turn_end_on_both_machines(self):
+        data_folder(self.data, {LOCAL_BANK: one_more_fuse})
+        with open(LOCAL_BANK, encoding="utf-8") as bank:
+            fuse = first_fuse(bank.read())
+        try:
+            host, guest, host_team, guest_team = self.start_match(guest_folder=self.data)
+            playing = host if self.team_in_turn(host, 1) == host_team else guest
+            self.turn_clock_started(playing, 1)
+            playing.keys("space")
+            for game in (host, guest):
+                self.assertTrue(game.wait_for_count_matching(FUSE_DIFFERS, 1, TURN_WAIT), game.text()[-6000:])
+                # The round is replayed: the match goes back to the menus, nothing waits for ever.
+                self.assertTrue(game.wait_for_count_matching(REPLAYED, 1, TURN_WAIT), game.text()[-6000:])
+                since = REPLAYED.search(game.text()).end()
+                self.step(game, BEFORE_REPLAY, since, TURN_WAIT)
+            played = [host.text(), guest.text()]
+        finally:
+            self.stop_games()
+        # Each names the field with its own value first (in its log and its network debug log).
+        self.assertEqual(set(FUSE_DIFFERS.findall(played[0])), {(GUEST_NICK, str(fuse), str(fuse + 1))})
+        self.assertEqual(set(FUSE_DIFFERS.findall(played[1])), {(HOST_NICK, str(fuse + 1), str(fuse))})
+        for text in played:
+            self.assertNotIn("Turn-end records agree", text)
+            self.assertIn("Turn-end record of turn 1 here: ", text)
+        for user in self.users.values():
+            self.assertIn("Turn-end records differ at turn 1", self.check_net_log(user))
 
 
 if __name__ == "__main__":

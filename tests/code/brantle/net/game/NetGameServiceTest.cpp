@@ -195,6 +195,8 @@ protected:
             m_BobHeard.push_back(record ? record->GetClass()->GetName() : "(unreadable)");
             if (record && record->GetClass()->IsDerivedFrom(&GameDataSetupMsg::sClass))
                 m_BobSetup = ZefPtr<GameDataSetupMsg>(static_cast<GameDataSetupMsg*>(record.Get()));
+            if (record && record->GetClass()->IsDerivedFrom(&ClientTimeSyncMsg::sClass))
+                m_BobSyncTimes.push_back(int32_t(static_cast<ClientTimeSyncMsg*>(record.Get())->m_DispatchTime));
             if (record && record->GetClass()->IsDerivedFrom(&GameStateValidationMsg::sClass))
                 m_BobRecords.emplace_back(static_cast<GameStateValidationMsg*>(record.Get()));
             m_BobSim->ReleasePacket();
@@ -211,6 +213,8 @@ protected:
     ZefPtr<XOnlineChannel> m_BobSim;
     std::vector<std::string> m_BobHeard;
     ZefPtr<GameDataSetupMsg> m_BobSetup;
+    // The times of the host's time syncs as bob's machine received them.
+    std::vector<int32_t> m_BobSyncTimes;
     // The host's turn-end records as bob's machine received them.
     std::vector<ZefPtr<GameStateValidationMsg>> m_BobRecords;
 };
@@ -883,6 +887,81 @@ TEST_F(NetTurnEndTest, AKeyOnTheMachineNotInTurnChangesNothing)
     m_Tasks->RemoveTask(jumper->GetTaskId());
     m_Tasks->RemoveTask(input->GetTaskId());
     m_Tasks->RemoveTask(store->GetTaskId());
+}
+
+// The leader's turn ends seconds before a follower's: the leader's "nobody leads" has come when
+// the follower gets to its own turn end, and from there to the next turn's start (a crate falls,
+// a Grib settles) the follower runs on. Held there, it would never start the next turn, whose
+// leader it is, while the other machine waits for it.
+TEST_F(NetTurnEndTest, AFollowerRunsOnFromItsTurnEndToTheNextTurnStart)
+{
+    StartMatch();
+    NetThrottle* throttle = m_Service->GetThrottle();
+    ASSERT_NE(throttle, nullptr);
+    throttle->SetActive(true); // as once both machines have loaded
+    StartTurn(1);
+    EXPECT_TRUE(throttle->IsStalled()) << "bob leads; the host waits for his time";
+    ZefPtr<ClientTimeSyncMsg> sync(static_cast<ClientTimeSyncMsg*>(ClientTimeSyncMsg::sClass.CreateInstance()));
+    sync->m_DispatchTime = 9000;
+    BobSends(sync.Get());
+    ASSERT_TRUE(PumpUntil([&] { return throttle->GetLeadTime() == 9000; }));
+    (void)throttle->Update(1000);
+    EXPECT_FALSE(throttle->IsStalled());
+    // Bob's turn ends at 9000 on his machine.
+    sync->m_DispatchTime = uint32_t(NetThrottle::kNoLead);
+    BobSends(sync.Get());
+    ASSERT_TRUE(PumpUntil([&] { return throttle->GetLeadTime() == NetThrottle::kNoLead; }));
+    ASSERT_TRUE(Broadcast("GameLogic.Turn.Ended"));
+    EXPECT_EQ(throttle->GetLeadTime(), NetThrottle::kNoLead);
+    // A time heard after that, late or made up, holds nothing.
+    sync->m_DispatchTime = 12000;
+    BobSends(sync.Get());
+    PumpRounds(20);
+    EXPECT_EQ(throttle->GetLeadTime(), NetThrottle::kNoLead);
+    for (uint32_t now = 9000; now <= 15000; now += 20) {
+        (void)throttle->Update(now);
+        ASSERT_FALSE(throttle->IsStalled()) << now;
+    }
+    // The next turn is the host's own: it leads from its start.
+    StartTurn(0);
+    (void)throttle->Update(15020);
+    EXPECT_FALSE(throttle->IsStalled());
+}
+
+// A peer cannot end the game for this machine (which then would not notice a lost host): its
+// "game ended" mark means only that nobody leads.
+TEST_F(NetTurnEndTest, APeersGameEndedMarkOnlySaysNobodyLeads)
+{
+    StartMatch();
+    StartTurn(1);
+    ZefPtr<ClientTimeSyncMsg> sync(static_cast<ClientTimeSyncMsg*>(ClientTimeSyncMsg::sClass.CreateInstance()));
+    sync->m_DispatchTime = uint32_t(NetThrottle::kGameEnded);
+    BobSends(sync.Get());
+    ASSERT_TRUE(PumpUntil([&] { return m_Service->GetThrottle()->GetLeadTime() == NetThrottle::kNoLead; }));
+    EXPECT_TRUE(m_Service->IsGameRunning());
+}
+
+// The leader tells its time while its turn runs and "nobody leads" at its end; then it says
+// nothing until a turn starts, though its Grib stays active while a crate falls.
+TEST_F(NetTurnEndTest, TheLeaderTellsNoTimeBetweenItsTurnEndAndTheNextTurnStart)
+{
+    StartMatch();
+    ZefPtr<ClientGameLoadCompleteMsg> loaded(
+        static_cast<ClientGameLoadCompleteMsg*>(ClientGameLoadCompleteMsg::sClass.CreateInstance()));
+    BobSends(loaded.Get());
+    ASSERT_TRUE(PumpUntil([&] { return std::string(m_Service->GetStateName()) == "InGame"; }));
+    StartTurn(0);
+    (void)m_Service->GetThrottle()->Update(0); // the leader does not wait
+    ASSERT_TRUE(PumpUntil([&] { return m_BobSyncTimes.size() >= 3; })) << "the turn start's and the running turn's";
+    ASSERT_TRUE(Broadcast("GameLogic.Turn.Ended"));
+    auto last = [&] { return m_BobSyncTimes.back(); };
+    ASSERT_TRUE(PumpUntil([&] { return last() == NetThrottle::kNoLead; }));
+    const size_t told = m_BobSyncTimes.size();
+    PumpRounds(40); // four seconds of the service's passes
+    EXPECT_EQ(m_BobSyncTimes.size(), told);
+    StartTurn(0);
+    ASSERT_TRUE(PumpUntil([&] { return m_BobSyncTimes.size() > told; }));
+    EXPECT_NE(last(), NetThrottle::kNoLead);
 }
 
 TEST_F(NetTurnEndTest, APeersRecordsWaitingForThisMachineAreBounded)
