@@ -69,8 +69,12 @@ TEST(HudClockDisplayTest, RoundTextReadsMinutesAndSecondsOrHundredthsOrInfinity)
         {120000, 9870, 0, true, "9", "87"},
         {0, 999999, 3000, false, "00:03", ""}, // no round length: the elapsed time counts up
         {-1, 5000, 0, false, "Infinite", ""},
-        {120000, -5000, 0, false, "00:00", ""},                               // hostile: below zero reads zero
-        {120000, std::numeric_limits<int32_t>::max(), 0, false, "99:23", ""}, // minutes held to two digits
+        {120000, -5000, 0, false, "00:00", ""},     // hostile: below zero reads zero
+        {7200000, 6000000, 0, false, "100:00", ""}, // a long round: the minutes run past 99
+        {7200000, 6065400, 0, true, "101:05", "40"},
+        {0, 0, 5999999, false, "99:59", ""},
+        {0, 0, 6000000, false, "100:00", ""},
+        {120000, std::numeric_limits<int32_t>::max(), 0, false, "35791:23", ""},
         {120000, std::numeric_limits<int32_t>::min(), 0, true, "0", "00"},
     };
     for (const Case& c : cases) {
