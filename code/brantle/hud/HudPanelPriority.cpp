@@ -8,6 +8,7 @@
 #include "code/brantle/rules/TimerLogicEntity.h"
 #include "code/brantle/weapons/SuperBomberLogicEntity.h"
 #include "engine/kernel/tasks/TaskManager.h"
+#include "engine/runtime/log/ZefLog.h"
 
 #include <cmath>
 
@@ -111,13 +112,16 @@ void HudPanelPriority::Apply(uint32_t conditions, uint32_t now)
     if (level == kHPL_Show) {
         m_Level = level;
         StartSlide(now, true);
+        Log("slides in");
     } else if (level == kHPL_HideNow) {
         m_Level = level;
         m_Progress = 1.0f;
         m_Out = m_From = 1.0f;
+        Log("hides at once");
     } else if (level == kHPL_AnimateOut && m_Level != kHPL_HideNow) {
         m_Level = level; // a panel already hidden at once does not slide out again
         StartSlide(now, false);
+        Log("slides out");
     }
     // A slot set above 3 changes nothing.
 }
@@ -139,8 +143,17 @@ void HudPanelPriority::Advance(uint32_t now)
     const float distance = in ? m_From : 1.0f - m_From;
     const float length = float(in ? kInMs : kOutMs) * distance;
     const uint32_t elapsed = now >= m_SlideStart ? now - m_SlideStart : 0u; // a clock set back: no step
+    const bool running = m_Progress < 1.0f;
     m_Progress = length <= 0.0f ? 1.0f : std::fmin(1.0f, float(elapsed) / length);
     m_Out = in ? m_From * (1.0f - m_Progress) : m_From + (1.0f - m_From) * m_Progress;
+    if (running && m_Progress >= 1.0f)
+        Log(in ? "is in" : "is out");
+}
+
+void HudPanelPriority::Log(const char* what) const
+{
+    if (m_Name != nullptr)
+        *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << "HUD panel " << m_Name << " " << what << "\n";
 }
 
 HudPanelStatus HudPanelPriority::GetStatus() const

@@ -57,6 +57,10 @@ public:
     // On screen: shown, sliding in or still sliding out.
     bool IsVisible() const { return m_Level == kHPL_Show || (m_Level == kHPL_AnimateOut && m_Progress < 1.0f); }
 
+    // A panel with a name writes its comings and goings to the information log ("HUD panel
+    // <name> slides in", "... is in", "... slides out", "... is out", "... hides at once").
+    void SetName(const char* name) { m_Name = name; }
+
     // Where the panel stands when it is all the way out, from its place on screen (HUD units).
     void SetSlide(float dx, float dy);
     // Off screen beyond the nearer side edge, from a panel placed at x.
@@ -83,6 +87,7 @@ private:
     // Starts a slide at now from where the panel stands.
     void StartSlide(uint32_t now, bool in);
     void Advance(uint32_t now);
+    void Log(const char* what) const;
 
     int32_t m_Priority[kHPC_Count];
     int32_t m_Level = kHPL_NotAttached;
@@ -92,4 +97,5 @@ private:
     float m_Out = 1.0f;        // 0 in place, 1 all the way out
     float m_From = 1.0f;       // how far out the running slide began
     float m_SlideX = -480.0f, m_SlideY = 0.0f;
+    const char* m_Name = nullptr; // a literal of the owning panel's
 };

@@ -1,5 +1,6 @@
 // What the clock and the wind meter show for the match's values, hostile ones included.
 #include "code/brantle/hud/HudClockDisplay.h"
+#include "code/brantle/hud/HudFontTable.h"
 #include "code/brantle/hud/HudService.h"
 #include "code/brantle/hud/WindFigure.h"
 
@@ -83,6 +84,23 @@ TEST(HudClockDisplayTest, RoundTextReadsMinutesAndSecondsOrHundredthsOrInfinity)
         EXPECT_EQ(t.hundredths, c.hundredths) << c.remaining;
     }
     EXPECT_EQ(HudRoundTextFor(-1, 0, 0, false, nullptr).text, "");
+}
+
+TEST(HudFontTableTest, GlyphWidthsFollowTheFramesAndAFramePastTheTableIsTheBlank)
+{
+    const struct
+    {
+        uint32_t frame;
+        float width;
+    } cases[] = {{0, 39 / 62.0f}, {1, 25 / 62.0f}, {10, 53 / 62.0f},   {12, 42 / 62.0f},
+                 {13, 0.0f},      {14, 0.0f},      {0xFFFFFFFFu, 0.0f}};
+    for (const auto& c : cases) {
+        EXPECT_FLOAT_EQ(HudFontGlyphWidth(c.frame), c.width) << c.frame;
+        EXPECT_FLOAT_EQ(HudService::GetGlyphWidth(c.frame), c.width) << c.frame;
+    }
+    EXPECT_FLOAT_EQ(HudFontFrameRect(6).y, 130.0f);    // the second row
+    EXPECT_FLOAT_EQ(HudFontFrameRect(99).width, 1.0f); // past the table: the blank speck
+    EXPECT_FALSE(HudBuildFontTable());                 // no picture loaded here
 }
 
 TEST(WindFigureTest, StrengthShowsInTenthsAndHostileWindReadsAsNoneOrFull)

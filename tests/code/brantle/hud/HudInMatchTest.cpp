@@ -19,6 +19,7 @@
 #include "code/brantle/hud/CounterGraphicEntity.h"
 #include "code/brantle/hud/GribSelectGraphicEntity.h"
 #include "code/brantle/hud/HudClockEntity.h"
+#include "code/brantle/hud/HudFontTable.h"
 #include "code/brantle/hud/HudService.h"
 #include "code/brantle/hud/WeaponCursorGraphicEntity.h"
 #include "code/brantle/net/records/Player.h"
@@ -28,6 +29,8 @@
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/resources/descriptors/XBitmapDescriptor.h"
+#include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/runtime/io/ZefStorage.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefCore.h"
@@ -325,6 +328,18 @@ TEST_F(HudInMatch, TheRunningGameMakesEveryHudEntity)
     }
     // The network indicator is the flow's alone.
     EXPECT_EQ(TasksOf(*ZefFindClassByName("NetworkIndicatorEntity")).size(), 1u);
+    // The figures' picture is cut into its fourteen frames, the rows turned to the picture's bottom-up
+    // coordinates.
+    XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+    ASSERT_NE(resources, nullptr);
+    auto* font =
+        dynamic_cast<XBitmapDescriptor*>(static_cast<XBaseResourceDescriptor*>(resources->FindResource("HUD.Font")));
+    ASSERT_NE(font, nullptr);
+    ASSERT_EQ(font->GetFrameCount(), kHudFontFrames);
+    EXPECT_FLOAT_EQ(font->GetFrameCoords()[0].x, 1.0f / 256.0f);
+    EXPECT_FLOAT_EQ(font->GetFrameCoords()[0].y, 1.0f - 126.0f / 256.0f);
+    EXPECT_FLOAT_EQ(font->GetFrameSizes()[13].x, 1.0f / 256.0f);
+    EXPECT_FLOAT_EQ(font->GetFrameCoords()[13].y, 1.0f - 136.0f / 256.0f);
     EXPECT_TRUE(hud->GetLayer().IsVisible());
     EXPECT_EQ(hud->GetLayer().GetColour().a, 2);
     EXPECT_FLOAT_EQ(hud->GetLayer().GetWidth(), 640.0f);
