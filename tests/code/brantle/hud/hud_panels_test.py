@@ -12,6 +12,7 @@ Usage: hud_panels_test.py PROGRAM   (run in the build folder that holds the buil
 Needs xvfb-run, xdotool, ImageMagick and Pillow (see game_under_x.py).
 """
 import os
+import subprocess
 import sys
 import tempfile
 import unittest
@@ -28,11 +29,18 @@ HIDES = "HUD panel Timer hides at once"
 PANEL_OPENS = "ZNWeaponPanelLogicEntity: the weapon panel opens"
 PANEL_CLOSES = "ZNWeaponPanelLogicEntity: the weapon panel closes"
 CROSSHAIR = "WeaponCursorGraphicEntity: the crosshair shows"
+CROSSHAIR_HIDES = "WeaponCursorGraphicEntity: the crosshair hides"
 MATCH = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT", "/NOFRONTEND", "/NOSOUND", "/LEVEL:Greenhill",
          "/SCRIPT:stdvs", "/LOGICSEED:4242", "/TIMESCALE:0.25"]
 # The clock's side of the 800 x 600 window (it slides in from the left), and the window's middle.
 CLOCK_SIDE = (0, 0, 240, 600)
 MIDDLE = (370, 270, 430, 330)
+
+
+def hold(game, action, key):
+    """Presses (keydown) or lets go of (keyup) a key in the game's window."""
+    subprocess.run(["xdotool", "windowfocus", "--sync", game.window()], check=True, timeout=30)
+    subprocess.run(["xdotool", action, key], check=True, timeout=30)
 
 
 def pictures_during(game, folder, name, start, end_line, box, most=40):
@@ -74,17 +82,21 @@ class HudPanelsTest(unittest.TestCase):
                 self.assertTrue(game.wait_for(SLIDES_IN, 60, since=mark), game.text()[-4000:])
                 self.assertTrue(game.wait_for(IS_IN, 60, since=mark), game.text()[-4000:])
 
-                # The Grib's own view shows the crosshair in the middle of the window.
+                # The Grib's own view, while its key is held, shows the crosshair in the middle of the window.
                 before = settled(game, user, "shoulder", MIDDLE)
                 self.assertIsNotNone(before)
                 mark = game.mark()
-                game.keys("f")
-                self.assertTrue(game.wait_for(CROSSHAIR, 60, since=mark), game.text()[-4000:])
-                eyes = settled(game, user, "eyes", MIDDLE)
+                hold(game, "keydown", "f")
+                try:
+                    self.assertTrue(game.wait_for(CROSSHAIR, 60, since=mark), game.text()[-4000:])
+                    eyes = settled(game, user, "eyes", MIDDLE)
+                finally:
+                    hold(game, "keyup", "f")
                 self.assertIsNotNone(eyes)
                 white = sum(1 for p in eyes.getdata() if min(p) > 200)
                 self.assertGreater(white, 10, "no crosshair in the middle of the Grib's view")
                 self.assertGreater(changed_share(before, eyes), 0.01)
+                self.assertTrue(game.wait_for(CROSSHAIR_HIDES, 60, since=mark), game.text()[-4000:])
             finally:
                 status, text = game.stop()
             self.assertEqual(status, 0, text[-4000:])
