@@ -29,10 +29,9 @@
 //       The weapon's plain crosshair, 32 x 32: a white ring with four ticks and a centre dot, each
 //       with a dark rim.
 //   zefscreens hudfont <out.tga>
-//       The HUD's figures "HUD.Font", 128 x 256: sixteen 32 x 64 frames, four to a row from the
-//       top left, white with a dark rim: the digits 0 to 9 as segments, then a star, a blank, a
-//       per-cent sign and blanks.
-//       Each glyph fills its frame's width; the HUD scales a frame by the glyph's own width.
+//       The HUD's figures "HUD.Font", 256 x 256, white with a dark rim: the digits 0 to 9 as
+//       segments, then a star, a blank and a per-cent sign, each filling the rectangle where the
+//       HUD service's frame table cuts it (two rows of tall glyphs of their own widths).
 //   zefscreens weaponicons 1|2|3 <out.tga>
 //       The weapon panel's icon sheets "HUD.WP.Icons1" to "HUD.WP.Icons3", 128 x 128: sixteen
 //       32 x 32 frames, four to a row from the top left, each weapon's icon at the sheet and
@@ -463,17 +462,25 @@ int BuildCorner(const std::string& which, const char* output)
 
 int BuildHudFont(const char* output)
 {
-    constexpr uint32_t kFrameW = 32, kFrameH = 64, kFrames = 16;
-    constexpr uint32_t kAcross = 4;
-    Picture p(kFrameW * kAcross, kFrameH * (kFrames / kAcross));
-    for (const auto& [width, grey] : {std::pair{0.075f, uint8_t(30)}, std::pair{0.045f, uint8_t(255)}})
-        for (uint32_t g = 0; g < kFrames; ++g)
-            for (uint32_t y = 0; y < kFrameH; ++y)
-                for (uint32_t x = 0; x < kFrameW; ++x) {
-                    const float u = (float(x) + 0.5f) / kFrameW, v = (float(y) + 0.5f) / kFrameH;
+    // Where the HUD service's frame table (HudFontTable) cuts each glyph: x, y, width and height in
+    // texels of the 256 x 256 picture, rows from the top. Frame 13 is a blank speck.
+    constexpr uint32_t kGlyphs = 13;
+    static const uint32_t kRects[kGlyphs][4] = {
+        {1, 2, 39, 124},     {42, 2, 25, 124},  {69, 2, 37, 124},    {107, 2, 39, 124},  {148, 2, 41, 124},
+        {190, 2, 39, 124},   {1, 130, 39, 124}, {41, 130, 35, 124},  {77, 130, 39, 124}, {118, 130, 38, 124},
+        {158, 130, 53, 124}, {231, 2, 20, 124}, {213, 130, 42, 124},
+    };
+    Picture p(256, 256);
+    for (const auto& [width, grey] : {std::pair{0.06f, uint8_t(30)}, std::pair{0.035f, uint8_t(255)}})
+        for (uint32_t g = 0; g < kGlyphs; ++g) {
+            const uint32_t* r = kRects[g];
+            for (uint32_t y = 0; y < r[3]; ++y)
+                for (uint32_t x = 0; x < r[2]; ++x) {
+                    const float u = (float(x) + 0.5f) / float(r[2]), v = (float(y) + 0.5f) / float(r[3]);
                     if (HudFontStroke(g, u, v, width))
-                        p.Put((g % kAcross) * kFrameW + x, (g / kAcross) * kFrameH + y, grey, 1.0f);
+                        p.Put(r[0] + x, r[1] + y, grey, 1.0f);
                 }
+        }
     return WriteTga(p, output);
 }
 

@@ -330,7 +330,7 @@ ZefResult AudioService::StartLevelMusic(const char* theme, const char* timeOfDay
         if (!IsSoundOff())
             (void)Manager()->CreateSound("ambience", m_Ambience);
         if (m_Ambience)
-            AudioSetUpBed(m_Ambience.Get(), AudioVolume("Audio.Vol.Sfx"));
+            AudioSetUpBed(m_Ambience.Get(), AudioVolume("Audio.Vol.Ambient"));
         (void)Manager()->LoadBank("muvictor", kMusicChannel);
         (void)Manager()->LoadBank("musudden", kMusicChannel);
     }

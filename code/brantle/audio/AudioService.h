@@ -73,6 +73,7 @@ public:
     bool HasMusic() const { return static_cast<bool>(m_Music); }
     XSoundInstance* GetMusic() const { return m_Music.Get(); }
     bool HasAmbience() const { return static_cast<bool>(m_Ambience); }
+    XSoundInstance* GetAmbience() const { return m_Ambience.Get(); }
     const std::string& GetMusicBank() const { return m_MusicBank; }
 
     // ZNGameSounds.

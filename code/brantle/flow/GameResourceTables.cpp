@@ -84,9 +84,11 @@ const ZefBitmapResourceRow kBitmaps[] = {
     {"HUD.WP.Icons1", kSectionObjects, 35, "HUD_WeaponIcons1.tga", 4, 4, kBitmapFrameCounts},
     {"HUD.WP.Icons2", kSectionObjects, 35, "HUD_WeaponIcons2.tga", 4, 4, kBitmapFrameCounts},
     {"HUD.WP.Icons3", kSectionObjects, 35, "HUD_WeaponIcons3.tga", 4, 4, kBitmapFrameCounts},
-    // The HUD's figures: sixteen frames, four to a row, the digits 0 to 9, a star, a blank, a per-cent sign
-    // and blanks; the glyph widths are the HUD service's.
-    {"HUD.Font", kSectionObjects, 30, "HUD_Font.tga", 4, 4, kBitmapFrameCounts},
+    // The HUD's figures: one picture whose fourteen frames (the digits and three signs, in two rows)
+    // the HUD service cuts when a match starts.
+    {"HUD.Font", kSectionObjects, 30, "HUD_Font.tga", 1, 1, kBitmapFrameCounts},
+    // The HUD's layer: the plain bar, near-clear black over the whole HUD screen.
+    {"HUD.Blank", kSectionObjects, 29, "HUD_Bar.tga", 1, 1, kBitmapFrameCounts},
     // The sun's lens flare, in the game's section (5) and the front end's (2); the flare sets its
     // own frames. Its glows are added to the picture: their colours fade toward black, which blended
     // over the sky would draw dark rings and hexagons.

@@ -153,9 +153,9 @@ void ActiveGribHudInfoEntity::Initialise()
     m_MeleeShown = false;
 }
 
-int32_t ActiveGribHudInfoEntity::Update(uint32_t)
+int32_t ActiveGribHudInfoEntity::Update(uint32_t timeMs)
 {
-    m_Panel.Update();
+    m_Panel.Update(timeMs);
     StepMeleeMarker();
     Show();
     return 0;

@@ -45,12 +45,13 @@ void AngleMeterEntity::Initialise()
     m_Panel.Attach();
     m_Panel.SetPriority(kHPC_WeaponPanelOpen, 0);
     m_Panel.SetPriority(kHPC_ChatOpen, 0);
+    m_Panel.SetSlideFromPlace(m_Place.x);
     m_ArrowPosition = HudScreenVector("HUD.AngleMeter.ArrowOffset", {0.0f, 0.0f, 0.0f});
 }
 
-int32_t AngleMeterEntity::Update(uint32_t)
+int32_t AngleMeterEntity::Update(uint32_t timeMs)
 {
-    m_Panel.Update();
+    m_Panel.Update(timeMs);
     const int32_t active = ZNDataIntOr("ActiveGribIndex", -1);
     const GribDataContainer* grib = active >= 0 ? ZNGetGribData(active) : nullptr;
     if (grib != nullptr) {
@@ -74,7 +75,7 @@ void AngleMeterEntity::Draw()
     m_ArrowPosition = {offset.x + r * c - s / 2.0f, offset.y + r * n, offset.z};
     const bool shown = m_Panel.IsVisible();
     // On screen the arrow is a stick of length s reaching out from the middle of a dark square.
-    const float midX = m_Place.x + offset.x, midY = m_Place.y + offset.y;
+    const float midX = m_Place.x + offset.x + m_Panel.GetOffsetX(), midY = m_Place.y + offset.y + m_Panel.GetOffsetY();
     m_Base.Place(midX, midY, s * 2.2f, s * 2.2f);
     m_Base.SetVisible(shown);
     m_Arrow.Place(midX + s / 2.0f * c, midY + s / 2.0f * n, s, s / 6.0f, m_Angle);

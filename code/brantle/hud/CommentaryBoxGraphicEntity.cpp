@@ -71,7 +71,7 @@ int32_t CommentaryBoxGraphicEntity::Update(uint32_t t)
         }
         break;
     }
-    m_Panel.Update();
+    m_Panel.Update(t);
     Layout();
     return 0;
 }

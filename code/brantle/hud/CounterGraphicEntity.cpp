@@ -41,7 +41,7 @@ void CounterGraphicEntity::Initialise()
     (void)m_Text.Create(34);
 }
 
-int32_t CounterGraphicEntity::Update(uint32_t)
+int32_t CounterGraphicEntity::Update(uint32_t timeMs)
 {
     if (ZNDataIntOr("HUD.Counter.Active", 0) != 0) {
         m_Panel.SetWanted(true);
@@ -52,7 +52,7 @@ int32_t CounterGraphicEntity::Update(uint32_t)
         m_Text.SetColours(m_TextColour, m_ShadowColour);
     } else
         m_Panel.SetWanted(false);
-    m_Panel.Update();
+    m_Panel.Update(timeMs);
     const bool shown = m_Panel.IsVisible();
     m_Backing.Place(m_Position.x, m_Position.y, m_BackScale * 2.0f, m_BackScale);
     m_Backing.SetVisible(shown);

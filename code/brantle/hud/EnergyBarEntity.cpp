@@ -352,7 +352,7 @@ int32_t EnergyBarEntity::Update(uint32_t timeMs)
     const EnergyBarManagerEntity* manager = EnergyBarManagerEntity::GetInstance();
     m_Panel.SetWanted(m_Target > 0.0f && (visible == nullptr || ZNDataIntOr(visible, 1) != 0) && manager != nullptr &&
                       manager->AreBarsUp());
-    m_Panel.Update();
+    m_Panel.Update(timeMs);
     Layout();
     return 0;
 }

@@ -285,7 +285,7 @@ int32_t HealthPreviewEntity::Update(uint32_t timeMs)
 {
     const uint32_t dt = timeMs - m_LastFrame;
     m_LastFrame = timeMs;
-    m_Panel.Update();
+    m_Panel.Update(timeMs);
     ReadTotals();
     LayOutPanels();
     DrawFigure();

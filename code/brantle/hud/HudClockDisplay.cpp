@@ -45,9 +45,7 @@ HudRoundText HudRoundTextFor(int32_t roundTimeMs, int32_t remainingMs, int32_t e
     if (ms < 0)
         ms = 0;
     const int64_t seconds = ms / 1000;
-    int64_t minutes = seconds / 60;
-    if (minutes > 99)
-        minutes = 99; // the clock's field holds two digits of minutes
+    const int64_t minutes = seconds / 60; // a long round shows three figures of minutes
     char text[32];
     if (!tenths) {
         std::snprintf(text, sizeof(text), "%02d:%02d", int(minutes), int(seconds % 60));

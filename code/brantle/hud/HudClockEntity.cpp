@@ -41,6 +41,7 @@ ZefResult HudClockEntity::HandleMessage(TaskMessage* message)
         return S_OK;
     }
     if (message->GetId() == kMsgCleanUp) {
+        m_Ticking.Stop();
         m_Turn.Release();
         m_Round.Release();
         m_Hundredths.Release();
@@ -53,6 +54,7 @@ ZefResult HudClockEntity::HandleMessage(TaskMessage* message)
 void HudClockEntity::Initialise()
 {
     m_Panel.Attach();
+    m_Panel.SetName("Timer");
     m_Panel.SetPriority(kHPC_ChatOpen, 0);
     XVector3 place{m_X, m_Y, 0.0f}, size{m_SizeX, m_SizeY, 1.0f};
     (void)ZNGetDataVector("HUD.Clock.Position", &place); // missing: the corner above
@@ -63,6 +65,7 @@ void HudClockEntity::Initialise()
     m_SizeY = std::isfinite(size.y) && size.y > 0.0f ? std::fmin(size.y, 480.0f) : 60.0f;
     const float width = HudTextLine::MeasureText("00:00");
     m_ReferenceWidth = width > 0.0f ? width : 2.5f; // without the font: about five digits' width
+    m_Panel.SetSlideFromPlace(m_X);
     m_Offset = m_TargetOffset = -m_SizeX / 3.0f;
     m_Scale = m_TargetScale = m_SizeX / m_ReferenceWidth / 2.0f;
     if (ZefFailed(ZNRegisterInterest(this, "HUD.HideTurnTime", &m_HideTurnTime)))
@@ -71,9 +74,9 @@ void HudClockEntity::Initialise()
         (void)line->Create(kHudClockBin); // without a display the clock still keeps its texts
 }
 
-int32_t HudClockEntity::Update(uint32_t)
+int32_t HudClockEntity::Update(uint32_t timeMs)
 {
-    m_Panel.Update();
+    m_Panel.Update(timeMs);
     DrawTurn();
     DrawRound();
     return 0;
@@ -85,12 +88,21 @@ void HudClockEntity::DrawTurn()
         HudTurnDigitsFor(ZNDataIntOr("TurnTimeRemaining", 0), m_ShowTurnTime, ZNDataIntOr("ClockDisplayMode", 0),
                          HudClockColour("HUD.Clock.ColourTurnEnd", {255, 40, 40, 255}));
     m_Turn.SetVisible(d.visible && m_Panel.IsVisible());
-    if (!d.visible)
+    if (!d.visible) {
+        m_Ticking.Stop();
         return;
+    }
+    // A cut-scene silences the ticking; the digits still count.
+    const bool cutScene = ZNDataIntOr("EFMV.Active", 0) != 0;
+    if (cutScene)
+        m_Ticking.Stop();
+    if (d.seconds != m_LastSeconds)
+        m_Ticking.OnSecond(d.seconds, cutScene);
+    m_LastSeconds = d.seconds;
     const float h = d.pulse * m_SizeX / 2.2f;
     const float y = ZNDataIntOr("HUD.Clock.DisplayRoundTime", 1) != 0 ? m_SizeY / 2.8f : 0.0f;
     m_Turn.SetText(std::to_string(d.seconds));
-    m_Turn.Place(m_X, m_Y + y, h);
+    m_Turn.Place(PanelX(), PanelY() + y, h);
     m_Turn.SetColours(d.colour, d.colour);
 }
 
@@ -120,7 +132,7 @@ void HudClockEntity::DrawRound()
     m_Round.SetColours(kHudClockWhite, game);
     if (!tenths || roundTime == -1) {
         m_Hundredths.SetVisible(false);
-        m_Round.Place(m_X, m_Y + m_Offset, m_Scale);
+        m_Round.Place(PanelX(), PanelY() + m_Offset, m_Scale);
         return;
     }
     // The text shrinks to fit 80 units and never grows back.
@@ -131,6 +143,6 @@ void HudClockEntity::DrawRound()
     m_Hundredths.SetVisible(true);
     m_Hundredths.SetText(t.hundredths);
     m_Hundredths.SetColours(kHudClockWhite, game);
-    m_Hundredths.Place(m_X, m_Y + m_Offset - s / 2.0f, 25.0f);
-    m_Round.Place(m_X, m_Y + m_Offset + s / 4.0f, s);
+    m_Hundredths.Place(PanelX(), PanelY() + m_Offset - s / 2.0f, 25.0f);
+    m_Round.Place(PanelX(), PanelY() + m_Offset + s / 4.0f, s);
 }

@@ -1,7 +1,9 @@
 #pragma once
 // HudClockEntity: the HUD panel with the match's clocks. The turn seconds stand large above the
 // round time (or the time elapsed in a match without a round length); the last five seconds pulse
-// and flash in the turn-end colour. It only reads the match timers' values.
+// and flash in the turn-end colour, and the last fifteen tick (HudClockTicking). It only reads the
+// match timers' values.
+#include "code/brantle/hud/HudClockTicking.h"
 #include "code/brantle/hud/HudPanelPriority.h"
 #include "code/brantle/hud/HudTextLine.h"
 #include "engine/kernel/tasks/Entity.h"
@@ -18,11 +20,15 @@ public:
     const HudTextLine& GetTurnText() const { return m_Turn; }
     const HudTextLine& GetRoundText() const { return m_Round; }
     const HudTextLine& GetHundredthsText() const { return m_Hundredths; }
+    const HudClockTicking& GetTicking() const { return m_Ticking; }
 
 private:
     void Initialise();
     void DrawTurn();
     void DrawRound();
+    // The clock's place with the panel's slide.
+    float PanelX() const { return m_X + m_Panel.GetOffsetX(); }
+    float PanelY() const { return m_Y + m_Panel.GetOffsetY(); }
 
     HudPanelPriority m_Panel;
     HudTextLine m_Turn, m_Round, m_Hundredths;
@@ -33,5 +39,7 @@ private:
     float m_X = -260.0f, m_Y = -200.0f; // the clock's place in the 640 x 480 screen
     float m_SizeX = 60.0f, m_SizeY = 60.0f;
     bool m_ShowTurnTime = true;
+    int32_t m_LastSeconds = 0; // the turn seconds last shown
+    HudClockTicking m_Ticking;
     MessageInterestHolder m_HideTurnTime;
 };

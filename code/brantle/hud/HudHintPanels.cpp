@@ -72,7 +72,7 @@ void BlimpHelpEntity::Step(uint32_t timeMs, int32_t cameraKind)
             m_ShowAt = 0;
         }
     }
-    m_Panel.Update();
+    m_Panel.Update(timeMs);
 }
 
 ZefResult SecondaryWeaponHelpEntity::HandleMessage(TaskMessage* message)
@@ -92,7 +92,7 @@ ZefResult SecondaryWeaponHelpEntity::HandleMessage(TaskMessage* message)
     return Entity::HandleMessage(message);
 }
 
-int32_t SecondaryWeaponHelpEntity::Update(uint32_t)
+int32_t SecondaryWeaponHelpEntity::Update(uint32_t timeMs)
 {
     const LogicalWeaponManagerService* weapons = LogicalWeaponManagerService::Get();
     if (weapons == nullptr)
@@ -100,6 +100,6 @@ int32_t SecondaryWeaponHelpEntity::Update(uint32_t)
     int32_t current = kWeaponUndefined, second = kWeaponUndefined;
     weapons->GetSelectedWeapons(&current, &second);
     m_Panel.SetWanted(!HintPanelsBlimpKind(HintPanelsCameraKind()) && second != kWeaponUndefined);
-    m_Panel.Update();
+    m_Panel.Update(timeMs);
     return 0;
 }

@@ -1,7 +1,16 @@
 #include "code/brantle/hud/HudPanelPriority.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/flow/FlowControlService.h"
+#include "code/brantle/flow/InputTranslationService.h"
 #include "code/brantle/hud/ZNWeaponHelpPanelLogicEntity.h"
+#include "code/brantle/net/ChatService.h"
+#include "code/brantle/rules/TimerLogicEntity.h"
+#include "code/brantle/weapons/SuperBomberLogicEntity.h"
+#include "engine/kernel/tasks/TaskManager.h"
+#include "engine/runtime/log/ZefLog.h"
+
+#include <cmath>
 
 namespace {
 
@@ -17,6 +26,21 @@ HudPanelPriority::HudPanelPriority()
 void HudPanelPriority::Attach()
 {
     m_Level = kHPL_HideNow;
+    m_Progress = 1.0f;
+    m_Out = m_From = 1.0f;
+}
+
+void HudPanelPriority::SetSlide(float dx, float dy)
+{
+    // Hostile tuning: a slide stays within a screen and a half.
+    m_SlideX = std::isfinite(dx) ? std::fmax(-960.0f, std::fmin(960.0f, dx)) : 0.0f;
+    m_SlideY = std::isfinite(dy) ? std::fmax(-720.0f, std::fmin(720.0f, dy)) : 0.0f;
+}
+
+void HudPanelPriority::SetSlideFromPlace(float x)
+{
+    // Far enough that a panel a third of the screen wide is gone past the edge.
+    SetSlide(std::isfinite(x) && x > 0.0f ? 480.0f : -480.0f, 0.0f);
 }
 
 void HudPanelPriority::SetPriority(int32_t slot, int32_t value)
@@ -39,27 +63,44 @@ int32_t HudPanelPriority::GetPriority(int32_t slot) const
 uint32_t HudPanelPriority::ReadConditions()
 {
     uint32_t held = 0;
+    if (const TimerLogicEntity* timer = TimerLogicEntity::Get(); timer != nullptr && timer->IsHotSeatRunning())
+        held |= 1u << kHPC_HotSeatTimer;
     if (ZNDataIntOr("EFMV.BordersActive", 0) != 0)
         held |= 1u << kHPC_EfmvBorders;
     if (ZNDataIntOr("WeaponPanel.Open", 0) != 0)
         held |= 1u << kHPC_WeaponPanelOpen;
-    if (ZNDataIntOr("FCS.GameOver", 0) != 0)
+    // Without the flow (a panel on its own) the game-over value it keeps is read directly.
+    const FlowControlService* flow = FlowControlService::GetInstance();
+    if (flow != nullptr ? flow->IsGameOver() : ZNDataIntOr("FCS.GameOver", 0) != 0)
         held |= 1u << kHPC_GameOver;
+    if (ZNIsChatConsoleOpen())
+        held |= 1u << kHPC_ChatOpen;
+    if (InputTranslationService::IsPauseMenuShown())
+        held |= 1u << kHPC_PauseMenu;
+    if (SuperBomberLogicEntity::IsRunInProgress())
+        held |= 1u << kHPC_SuperBomber;
     if (const ZNWeaponHelpPanelLogicEntity* help = ZNWeaponHelpPanelLogicEntity::Get();
         help != nullptr && help->IsOpen())
         held |= 1u << kHPC_WeaponHelpOpen;
     return held;
 }
 
-void HudPanelPriority::Update()
+void HudPanelPriority::Update(uint32_t now)
 {
-    Apply(ReadConditions());
+    Apply(ReadConditions(), now);
 }
 
 void HudPanelPriority::Apply(uint32_t conditions)
 {
+    const TaskManager* tasks = ZefGetTaskManager();
+    Apply(conditions, tasks != nullptr ? tasks->GetCurrentTime() : m_SlideStart);
+}
+
+void HudPanelPriority::Apply(uint32_t conditions, uint32_t now)
+{
     if (m_Level == kHPL_NotAttached)
         return;
+    Advance(now);
     if (!m_Wanted)
         conditions |= 1u << kHPC_NotWanted;
     int32_t level = kHPL_Show;
@@ -68,19 +109,60 @@ void HudPanelPriority::Apply(uint32_t conditions)
             level = m_Priority[slot];
     if (level == m_Level)
         return;
-    if (level == kHPL_Show || level == kHPL_HideNow)
+    if (level == kHPL_Show) {
         m_Level = level;
-    else if (level == kHPL_AnimateOut && m_Level != kHPL_HideNow)
+        StartSlide(now, true);
+        Log("slides in");
+    } else if (level == kHPL_HideNow) {
+        m_Level = level;
+        m_Progress = 1.0f;
+        m_Out = m_From = 1.0f;
+        Log("hides at once");
+    } else if (level == kHPL_AnimateOut && m_Level != kHPL_HideNow) {
         m_Level = level; // a panel already hidden at once does not slide out again
+        StartSlide(now, false);
+        Log("slides out");
+    }
     // A slot set above 3 changes nothing.
+}
+
+void HudPanelPriority::StartSlide(uint32_t now, bool in)
+{
+    // The new slide takes over from where the panel stands, so a change of mind never jumps.
+    m_SlideStart = now;
+    m_From = m_Out;
+    m_Progress = in ? (m_From <= 0.0f ? 1.0f : 0.0f) : (m_From >= 1.0f ? 1.0f : 0.0f);
+}
+
+void HudPanelPriority::Advance(uint32_t now)
+{
+    if (m_Level != kHPL_Show && m_Level != kHPL_AnimateOut)
+        return;
+    const bool in = m_Level == kHPL_Show;
+    // The part of a whole slide still to go, run at the whole slide's pace.
+    const float distance = in ? m_From : 1.0f - m_From;
+    const float length = float(in ? kInMs : kOutMs) * distance;
+    const uint32_t elapsed = now >= m_SlideStart ? now - m_SlideStart : 0u; // a clock set back: no step
+    const bool running = m_Progress < 1.0f;
+    m_Progress = length <= 0.0f ? 1.0f : std::fmin(1.0f, float(elapsed) / length);
+    m_Out = in ? m_From * (1.0f - m_Progress) : m_From + (1.0f - m_From) * m_Progress;
+    if (running && m_Progress >= 1.0f)
+        Log(in ? "is in" : "is out");
+}
+
+void HudPanelPriority::Log(const char* what) const
+{
+    if (m_Name != nullptr)
+        *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << "HUD panel " << m_Name << " " << what << "\n";
 }
 
 HudPanelStatus HudPanelPriority::GetStatus() const
 {
     switch (m_Level) {
     case kHPL_Show:
-        return kHPS_Shown;
+        return m_Progress >= 1.0f ? kHPS_Shown : kHPS_ComingIn;
     case kHPL_AnimateOut:
+        return m_Progress >= 1.0f ? kHPS_Hidden : kHPS_GoingOut;
     case kHPL_HideNow:
         return kHPS_Hidden;
     default:

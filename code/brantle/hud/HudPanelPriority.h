@@ -2,6 +2,9 @@
 // HudPanelPriority: the one object every HUD panel embeds to decide, each frame, whether it is on
 // screen, sliding out or gone at once. Nine blocking conditions each carry a per-panel priority;
 // the strongest condition that holds sets the level (1 show, 2 slide out, 3 hide now).
+// Showing slides the panel in from off the screen over kInMs, sliding out takes it away over
+// kOutMs; hiding at once leaves it where sliding out ends. The panel adds GetOffsetX/Y to its
+// place; a change of mind half way turns the slide back from where it stands.
 #include <cstdint>
 
 enum HudPanelCondition : int32_t
@@ -38,6 +41,9 @@ enum HudPanelStatus : int32_t
 class HudPanelPriority
 {
 public:
+    static constexpr uint32_t kInMs = 400;
+    static constexpr uint32_t kOutMs = 300;
+
     HudPanelPriority();
 
     // The panel takes part from now on, hidden until its first update.
@@ -48,20 +54,48 @@ public:
     bool IsWanted() const { return m_Wanted; }
     int32_t GetPriority(int32_t slot) const;
     int32_t GetLevel() const { return m_Level; }
-    bool IsVisible() const { return m_Level == kHPL_Show; }
+    // On screen: shown, sliding in or still sliding out.
+    bool IsVisible() const { return m_Level == kHPL_Show || (m_Level == kHPL_AnimateOut && m_Progress < 1.0f); }
 
-    // Reads the conditions from the match's values and applies them.
-    void Update();
-    // Applies the conditions given as bits (1 << slot); the wanted flag adds its own.
+    // A panel with a name writes its comings and goings to the information log ("HUD panel
+    // <name> slides in", "... is in", "... slides out", "... is out", "... hides at once").
+    void SetName(const char* name) { m_Name = name; }
+
+    // Where the panel stands when it is all the way out, from its place on screen (HUD units).
+    void SetSlide(float dx, float dy);
+    // Off screen beyond the nearer side edge, from a panel placed at x.
+    void SetSlideFromPlace(float x);
+    float GetOffsetX() const { return m_Out * m_SlideX; }
+    float GetOffsetY() const { return m_Out * m_SlideY; }
+    // How far out the panel stands: 0 in place, 1 all the way out.
+    float GetOutFraction() const { return m_Out; }
+
+    // Reads the conditions from the match's values and applies them at now, the time the owning
+    // panel's Update was given.
+    void Update(uint32_t now);
+    // Applies the conditions given as bits (1 << slot) at time now (ms); the wanted flag adds
+    // its own. Without a time the task manager's is taken.
+    void Apply(uint32_t conditions, uint32_t now);
     void Apply(uint32_t conditions);
-    // Clips run instantly here: a panel shows once it is level 1 and hides once it left it.
+    // Shown once the slide in has ended, hidden once the slide out has.
     HudPanelStatus GetStatus() const;
 
     // The conditions that the match's values say hold now, without the wanted flag.
     static uint32_t ReadConditions();
 
 private:
+    // Starts a slide at now from where the panel stands.
+    void StartSlide(uint32_t now, bool in);
+    void Advance(uint32_t now);
+    void Log(const char* what) const;
+
     int32_t m_Priority[kHPC_Count];
     int32_t m_Level = kHPL_NotAttached;
     bool m_Wanted = true;
+    uint32_t m_SlideStart = 0; // when the running slide began
+    float m_Progress = 1.0f;   // of the running slide, 0 to 1
+    float m_Out = 1.0f;        // 0 in place, 1 all the way out
+    float m_From = 1.0f;       // how far out the running slide began
+    float m_SlideX = -480.0f, m_SlideY = 0.0f;
+    const char* m_Name = nullptr; // a literal of the owning panel's
 };

@@ -2,9 +2,11 @@
 
 #include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/hud/EfmvBorderEntity.h"
 #include "code/brantle/hud/HudActiveGribArrowEntity.h"
+#include "code/brantle/hud/HudFontTable.h"
 #include "engine/kernel/dataresources/XDataResource.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
@@ -14,11 +16,6 @@
 ZEF_IMPLEMENT_CLASS(HudService, Service)
 
 namespace {
-
-// Glyph widths of the font's frames in 1/256 of the texture, over the digits' height of 62.
-constexpr float kHudGlyphWidth[HudService::kGlyphCount] = {39 / 62.0f, 25 / 62.0f, 37 / 62.0f, 39 / 62.0f, 41 / 62.0f,
-                                                           39 / 62.0f, 39 / 62.0f, 35 / 62.0f, 39 / 62.0f, 38 / 62.0f,
-                                                           53 / 62.0f, 20 / 62.0f, 42 / 62.0f, 0.0f};
 
 constexpr const char* kHudEntityClasses[HudService::kEntityCount] = {"AngleMeterEntity",
                                                                      "PowerbarMeterEntity",
@@ -44,7 +41,7 @@ HudService::~HudService() = default;
 
 float HudService::GetGlyphWidth(uint32_t index)
 {
-    return index < uint32_t(kGlyphCount) ? kHudGlyphWidth[index] : 0.0f;
+    return HudFontGlyphWidth(index);
 }
 
 const char* HudService::GetEntityClassName(int32_t order)
@@ -70,8 +67,14 @@ ZefResult HudService::HandleMessage(TaskMessage* message)
         Initialise();
         return S_OK;
     }
+    if (message->GetId() == kMsgCleanUp)
+        m_Layer.Release();
     if (ZNIsInterestMessage(message, m_CutSceneStart))
         StartCutSceneBorders();
+    if (ZNIsInterestMessage(message, m_TurnStarted))
+        StartChooseArrow();
+    if (ZNIsInterestMessage(message, m_TurnEnded))
+        EndChooseArrow();
     if (ZNIsInterestMessage(message, m_Hide)) {
         Hide();
         return S_OK;
@@ -99,10 +102,16 @@ void HudService::Initialise()
 {
     for (TaskId& id : m_Entities)
         id = kNoTask;
+    (void)HudBuildFontTable(); // without a display there is no picture to cut
     CreateEntities();
     CreateFurtherEntities();
     if (ZefFailed(ZNRegisterInterest(this, "EFMV.Start", &m_CutSceneStart)))
         m_CutSceneStart = MessageInterestHolder(); // cut-scenes then play without borders
+    if (ZefFailed(ZNRegisterInterest(this, "GameLogic.Turn.Started", &m_TurnStarted)) ||
+        ZefFailed(ZNRegisterInterest(this, "GameLogic.Turn.Ended", &m_TurnEnded))) {
+        m_TurnStarted = MessageInterestHolder(); // no choose-Grib arrow then
+        m_TurnEnded = MessageInterestHolder();
+    }
     struct Interest
     {
         const char* name;
@@ -117,6 +126,12 @@ void HudService::Initialise()
                                            &m_GameOver)))
         m_GameOver.Reset(); // banks without the value: the HUD stays as it is at the end
     TellArrow(m_Shown);
+    // The HUD's own layer over the whole HUD screen, near-clear; it never changes.
+    if (m_Layer.Create(kHudLayerBin, "HUD.Blank")) {
+        m_Layer.SetColour({0, 0, 0, 2});
+        m_Layer.Place(0.0f, 0.0f, 640.0f, 480.0f);
+        m_Layer.SetVisible(true);
+    }
 }
 
 void HudService::CreateEntities()
@@ -186,8 +201,10 @@ int32_t HudService::OnGameOver(XDataResource*, uintptr_t context)
 
 namespace {
 
-constexpr const char* kHudFurtherEntityClasses[HudService::kFurtherEntityCount] = {"MeleeAccuracyBarGraphicEntity",
-                                                                                   "NetworkIndicatorEntity"};
+// The network indicator is the flow's, made with the match's services.
+constexpr const char* kHudFurtherEntityClasses[HudService::kFurtherEntityCount] = {"MeleeAccuracyBarGraphicEntity"};
+
+MessageNameHandle gHudDeleteChooseArrow("Hud.DeleteGribSelectArrow", MessageNameHandle::kStatic);
 
 TaskId HudServiceMakeChild(const char* className, TaskId parent)
 {
@@ -226,6 +243,28 @@ void HudService::DestroyFurtherEntities()
             (void)task->RemoveTask(); // a task already gone answers a failure: nothing to remove
         id = kNoTask;
     }
+}
+
+void HudService::StartChooseArrow()
+{
+    TaskManager* tasks = ZefGetTaskManager();
+    const AppData* app = ZNPeekAppData();
+    if (tasks == nullptr || (app != nullptr && !app->ShowHud) || ZNDataWholeOr("ChooseGrib.Enabled", 0) == 0)
+        return;
+    if (m_ChooseArrow != kNoTask && tasks->GetTask(m_ChooseArrow) != nullptr)
+        return; // one arrow at a time
+    m_ChooseArrow = HudServiceMakeChild("ChooseGribArrowEntity", GetTaskId());
+}
+
+void HudService::EndChooseArrow()
+{
+    TaskManager* tasks = ZefGetTaskManager();
+    if (tasks == nullptr || m_ChooseArrow == kNoTask || tasks->GetTask(m_ChooseArrow) == nullptr) {
+        m_ChooseArrow = kNoTask;
+        return;
+    }
+    m_ChooseArrow = kNoTask;
+    (void)ZNBroadcastMessage<TaskMessage>(gHudDeleteChooseArrow); // the arrow removes itself
 }
 
 void HudService::StartCutSceneBorders()

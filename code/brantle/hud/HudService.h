@@ -3,6 +3,7 @@
 // (each panel then runs and hides itself), and answers the HUD-wide messages: hiding and showing
 // the HUD, stepping the labels over the Gribs, rebuilding the panels when effect data is reloaded.
 // The flow adds it for a match; removing it removes the panels with it.
+#include "code/brantle/hud/HudQuad.h"
 #include "engine/kernel/dataresources/DataUpdateHook.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/Service.h"
@@ -44,17 +45,34 @@ private:
     TaskId m_Entities[kEntityCount];
     MessageInterestHolder m_Hide, m_Show, m_Reload, m_HideTop, m_ToggleNames;
     ZefPtr<DataUpdateHook> m_GameOver;
+    static constexpr uint8_t kHudLayerBin = 29;
+    HudQuad m_Layer; // "HUD.Blank" over the HUD screen
 
-    // Panels beyond the fourteen: the melee accuracy bar and the network indicator, made and
+public:
+    const HudQuad& GetLayer() const { return m_Layer; }
+
+private:
+    // Panels beyond the fourteen: the melee accuracy bar, made and
     // removed with them; and the cut-scene borders, made on "EFMV.Start" (they remove themselves).
 public:
-    static constexpr int32_t kFurtherEntityCount = 2;
+    static constexpr int32_t kFurtherEntityCount = 1;
     TaskId GetFurtherEntityTask(int32_t order) const;
 
 private:
     void CreateFurtherEntities();
     void DestroyFurtherEntities();
     void StartCutSceneBorders();
-    TaskId m_FurtherEntities[kFurtherEntityCount] = {kNoTask, kNoTask};
+    TaskId m_FurtherEntities[kFurtherEntityCount] = {kNoTask};
     MessageInterestHolder m_CutSceneStart;
+
+    // In a game whose player picks the Grib for the turn ("ChooseGrib.Enabled") the choose-Grib
+    // arrow stands over the active Grib from the turn's start to its end.
+public:
+    TaskId GetChooseArrowTask() const { return m_ChooseArrow; }
+
+private:
+    void StartChooseArrow();
+    void EndChooseArrow();
+    TaskId m_ChooseArrow = kNoTask;
+    MessageInterestHolder m_TurnStarted, m_TurnEnded;
 };

@@ -81,11 +81,11 @@ void MeleeAccuracyBarGraphicEntity::Initialise()
     m_MarkerShown = false;
 }
 
-int32_t MeleeAccuracyBarGraphicEntity::Update(uint32_t)
+int32_t MeleeAccuracyBarGraphicEntity::Update(uint32_t timeMs)
 {
     const bool active = ZNDataIntOr("Weapon.Melee.AccuracyBarActive", 0) != 0;
     m_Panel.SetWanted(active);
-    m_Panel.Update();
+    m_Panel.Update(timeMs);
     if (active && m_Swinging)
         Swing();
     else if (active)

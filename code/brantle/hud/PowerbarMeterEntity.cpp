@@ -1,7 +1,11 @@
 #include "code/brantle/hud/PowerbarMeterEntity.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/access/ZNGameSounds.h"
+#include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "code/brantle/hud/HudTweakValues.h"
 #include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskMessage.h"
@@ -25,15 +29,17 @@ ZefResult PowerbarMeterEntity::HandleMessage(TaskMessage* message)
         return S_OK;
     }
     if (message->GetId() == kMsgCleanUp) {
+        StopChargeSound();
         m_Meter.Release();
         m_Base.Release();
     }
     if (ZNIsInterestMessage(message, m_LogicStart)) {
         if (const IntMessage* weapon = ZefMessageAs<IntMessage>(message))
             m_Weapon = TaskId(weapon->GetValue());
-    } else if (ZNIsInterestMessage(message, m_PoweringUp))
+    } else if (ZNIsInterestMessage(message, m_PoweringUp)) {
         m_Powering = true;
-    else if (ZNIsInterestMessage(message, m_Launch) || ZNIsInterestMessage(message, m_Delete))
+        StartChargeSound();
+    } else if (ZNIsInterestMessage(message, m_Launch) || ZNIsInterestMessage(message, m_Delete))
         m_Powering = false;
     return Entity::HandleMessage(message);
 }
@@ -60,7 +66,10 @@ void PowerbarMeterEntity::Initialise()
 
 int32_t PowerbarMeterEntity::Update(uint32_t timeMs)
 {
-    const XVector3 place = HudScreenVector("HUD.Powerbar.Position", {300.0f, -130.0f, 0.0f});
+    XVector3 place = HudScreenVector("HUD.Powerbar.Position", {300.0f, -130.0f, 0.0f});
+    m_Panel.SetSlideFromPlace(place.x);
+    place.x += m_Panel.GetOffsetX();
+    place.y += m_Panel.GetOffsetY();
     const XVector3 scale = HudScreenVector("HUD.Powerbar.Scale", {0.12f, 0.6f, 1.0f});
     const float w = std::fmax(0.0f, 128.0f * scale.x), h = std::fmax(0.0f, 128.0f * scale.y);
     m_Fraction = 0.0f;
@@ -75,6 +84,35 @@ int32_t PowerbarMeterEntity::Update(uint32_t timeMs)
     m_Meter.Place(place.x, place.y - h / 2.0f + m_Fraction * h / 2.0f, w, m_Fraction * h);
     m_Meter.SetVisible(shown && m_Powering);
     m_LastUpdate = timeMs;
-    m_Panel.Update();
+    if (!m_Powering)
+        StopChargeSound();
+    m_Panel.Update(timeMs);
     return 0;
+}
+
+const char* PowerbarMeterEntity::ChargeSoundFor(int32_t weapon)
+{
+    if (weapon == kWeaponHomingMissile)
+        return "HomingMissilePowerUp";
+    if (weapon == kWeaponPoisonArrow)
+        return "BowCreak";
+    return "RocketPowerUp";
+}
+
+void PowerbarMeterEntity::StartChargeSound()
+{
+    ZNGameSounds* sounds = ZNGetGameSounds();
+    if (sounds == nullptr)
+        return;        // sound off: the bar fills in silence
+    StopChargeSound(); // a second charge start replaces the first
+    const int32_t active = ZNDataIntOr("ActiveGribIndex", -1);
+    const GribDataContainer* grib = active >= 0 ? ZNGetGribData(active) : nullptr;
+    m_Sound = sounds->PlaySound(ChargeSoundFor(grib != nullptr ? int32_t(grib->GetWeaponIndex()) : kWeaponUndefined));
+}
+
+void PowerbarMeterEntity::StopChargeSound()
+{
+    if (ZNGameSounds* sounds = ZNGetGameSounds(); sounds != nullptr && m_Sound != 0)
+        sounds->ReleaseSound(m_Sound);
+    m_Sound = 0;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // PowerbarMeterEntity: the HUD panel whose bar fills upwards while the player charges a powered
-// shot, from the weapon's "Weapon.PoweringUpStart" until the payload leaves or the weapon goes.
-// The charge is read from the shot power the weapon publishes; the bar knows no weapon itself.
+// shot, from the weapon's "Weapon.PoweringUpStart" until the payload leaves or the weapon goes,
+// with a charge sound over that time. The charge is read from the shot power the weapon publishes;
+// the bar knows no weapon itself.
 #include "code/brantle/hud/HudBarPicture.h"
 #include "code/brantle/hud/HudPanelPriority.h"
 #include "engine/kernel/tasks/Entity.h"
@@ -21,9 +22,15 @@ public:
     float GetFraction() const { return m_Fraction; }
     const HudBarPicture& GetMeter() const { return m_Meter; }
     const HudBarPicture& GetBase() const { return m_Base; }
+    // The charge sound for the weapon being charged: the bow creaks, the homing missile and every
+    // other powered weapon hum up.
+    static const char* ChargeSoundFor(int32_t weapon);
+    bool HasChargeSound() const { return m_Sound != 0; }
 
 private:
     void Initialise();
+    void StartChargeSound();
+    void StopChargeSound();
 
     HudPanelPriority m_Panel;
     HudBarPicture m_Meter, m_Base;
@@ -32,4 +39,5 @@ private:
     bool m_Powering = false;
     float m_Fraction = 0.0f;
     uint32_t m_LastUpdate = 0;
+    uint32_t m_Sound = 0; // the charge sound's handle, 0 for none
 };

@@ -126,7 +126,7 @@ void ScannerHudEntity::ReleaseParts()
 
 int32_t ScannerHudEntity::Update(uint32_t timeMs)
 {
-    m_Panel.Update();
+    m_Panel.Update(timeMs);
     const bool shown = m_Panel.IsVisible() && m_Created;
     m_Disc.Place(m_Position.x, m_Position.y, m_Scale.x * 2.0f, m_Scale.y * 2.0f);
     m_Disc.SetVisible(shown);

@@ -34,7 +34,7 @@ ZefResult SecondaryWeaponGraphicEntity::HandleMessage(TaskMessage* message)
     return Entity::HandleMessage(message);
 }
 
-int32_t SecondaryWeaponGraphicEntity::Update(uint32_t)
+int32_t SecondaryWeaponGraphicEntity::Update(uint32_t timeMs)
 {
     const LogicalWeaponManagerService* weapons = LogicalWeaponManagerService::Get();
     if (weapons == nullptr)
@@ -42,7 +42,7 @@ int32_t SecondaryWeaponGraphicEntity::Update(uint32_t)
     int32_t current = kWeaponUndefined, second = kWeaponUndefined;
     weapons->GetSelectedWeapons(&current, &second);
     m_Panel.SetWanted(second != kWeaponUndefined);
-    m_Panel.Update();
+    m_Panel.Update(timeMs);
     if (second == kWeaponUndefined)
         return 0;
     m_IconFile = GetCarriedImageFile(second);

@@ -5,6 +5,7 @@
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/resources/instances/XBitmapInstance.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
+#include "engine/runtime/log/ZefLog.h"
 
 ZEF_IMPLEMENT_CLASS(WeaponCursorGraphicEntity, Entity)
 
@@ -36,7 +37,11 @@ ZefResult WeaponCursorGraphicEntity::HandleMessage(TaskMessage* message)
 int32_t WeaponCursorGraphicEntity::Update(uint32_t)
 {
     ZNCameraDirector* director = ZNGetCameraDirector();
-    m_Visible = (director != nullptr ? director->GetCurrentCameraKind() : -1) != kShoulderCamera;
+    const bool visible = (director != nullptr ? director->GetCurrentCameraKind() : -1) != kShoulderCamera;
+    if (visible != m_Visible)
+        *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+            << "WeaponCursorGraphicEntity: the crosshair " << (visible ? "shows" : "hides") << "\n";
+    m_Visible = visible;
     if (m_Cursor)
         (void)m_Cursor->SetVisible(m_Visible);
     return 0;

@@ -90,6 +90,7 @@ void WindMeterEntity::Initialise()
     m_TextOrigin = HudScreenVector("HUD.Wind.TextOffset", m_TextOrigin);
     CreatePointer();
     m_Place = HudScreenVector("HUD.Wind.OnScreenPos", m_Place);
+    m_Panel.SetSlideFromPlace(m_Place.x);
     // Nothing sends these yet; the meter takes part in them as the clock does.
     for (auto [name, holder] : {std::pair{"Clock.Hide", &m_ClockHide}, std::pair{"Clock.Display", &m_ClockDisplay}})
         if (ZefFailed(ZNRegisterInterest(this, name, holder)))
@@ -162,7 +163,7 @@ void WindMeterEntity::PrintFigure()
         const WindDigit& d = m_Digits[i];
         // The figure's frames come from a clamped strength, so they are always within the font.
         (void)static_cast<XBitmapInstance*>(picture)->SetFrame(uint8_t(d.frame));
-        (void)picture->SetPosition(m_Place.x + d.position.x, m_Place.y + d.position.y, d.position.z, false);
+        (void)picture->SetPosition(PanelPlace().x + d.position.x, PanelPlace().y + d.position.y, d.position.z, false);
         (void)picture->SetScale(d.scale.x, d.scale.y, d.scale.z, false);
     }
 }
@@ -176,22 +177,22 @@ void WindMeterEntity::Show(bool shown)
             (void)piece->SetVisible(shown);
 }
 
-int32_t WindMeterEntity::Update(uint32_t)
+int32_t WindMeterEntity::Update(uint32_t timeMs)
 {
-    m_Panel.Update();
+    m_Panel.Update(timeMs);
     RefreshStrength();
     float rightX = 1.0f, rightZ = 0.0f;
     WindMeterCameraRight(&rightX, &rightZ);
     m_PointerTurn = WindPointerTurn(ZNDataFloatOr("Wind.Direction", 0.0f), rightX, rightZ, m_Place.x);
     if (m_Pointer)
         (void)m_Pointer->SetRotation(0.0f, m_PointerTurn, 0.0f, false);
-    const XVector3 arrow = m_Place + HudScreenVector("HUD.Wind.ArrowOffset", {0.0f, 0.0f, 0.0f});
+    const XVector3 arrow = PanelPlace() + HudScreenVector("HUD.Wind.ArrowOffset", {0.0f, 0.0f, 0.0f});
     if (m_Pivot)
         (void)m_Pivot->SetPosition(arrow.x, arrow.y, arrow.z, false);
     else if (m_Pointer)
         (void)m_Pointer->SetPosition(arrow.x, arrow.y, arrow.z, false);
     if (m_Backing)
-        (void)m_Backing->SetPosition(m_Place.x, m_Place.y, m_Place.z, false);
+        (void)m_Backing->SetPosition(PanelPlace().x, PanelPlace().y, PanelPlace().z, false);
     m_SoundVolume = 0.95f * m_SoundVolume + 0.05f * m_Strength * m_Strength;
     if (ZNGameSounds* sounds = ZNGetGameSounds(); sounds != nullptr && m_Sound != 0)
         sounds->SetVolume(m_Sound, m_SoundVolume);

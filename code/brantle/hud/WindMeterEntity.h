@@ -31,6 +31,11 @@ public:
     float GetSoundVolume() const { return m_SoundVolume; }
 
 private:
+    // The meter's place with the panel's slide.
+    XVector3 PanelPlace() const
+    {
+        return {m_Place.x + m_Panel.GetOffsetX(), m_Place.y + m_Panel.GetOffsetY(), m_Place.z};
+    }
     void Initialise();
     void CreatePointer();
     void CreateDigits();

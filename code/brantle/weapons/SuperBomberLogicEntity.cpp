@@ -69,6 +69,11 @@ bool SuperBomberLogicEntity::IsReadyToDrop()
            gSuperBomberLogicEntityCurrent->m_tNextDrop < WeaponNow();
 }
 
+bool SuperBomberLogicEntity::IsRunInProgress()
+{
+    return gRunActive && gSuperBomberLogicEntityCurrent != nullptr; // a bomber gone without its clean-up runs no more
+}
+
 uint32_t SuperBomberLogicEntity::GetCurrentBombsLeft()
 {
     return gSuperBomberLogicEntityCurrent != nullptr ? gSuperBomberLogicEntityCurrent->m_uBombsLeft : 0;

@@ -45,6 +45,8 @@ public:
     // True while a run is on, its bomber is in the bomb run and may drop now (the computer player
     // times its fire press by it).
     static bool IsReadyToDrop();
+    // True from a bomber's set-up to the end of its bomb run (the HUD's panels stand aside).
+    static bool IsRunInProgress();
     // The bombs the current bomber still holds (0 without one).
     static uint32_t GetCurrentBombsLeft();
 

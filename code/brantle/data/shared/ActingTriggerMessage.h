@@ -9,8 +9,10 @@
 // The acting events game logic triggers (the scene manager knows 0 to 47).
 enum ActingEvent : int32_t
 {
+    kActingHurryFinal = 16, // the turn's last five seconds
     kActingCrateDrop = 19,
     kActingWeaponFired = 20,
+    kActingHurry = 24, // fifteen seconds of the turn left
     kActingAirstrike = 25,
     kActingMissed = 30,
     kActingVictory = 31,

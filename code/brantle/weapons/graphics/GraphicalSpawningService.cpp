@@ -182,6 +182,9 @@ void GraphicalSpawningService::SpawnCursor(size_t request, TaskId weapon, TaskMe
         return;
     }
     const TaskId cursor = GraphicalSpawningAdd(r.cursor, weapon);
+    // An aimed weapon also has the plain crosshair, shown when the player aims from the Grib's eyes.
+    if (std::strcmp(r.message, "Weapon.CreateAimingCursor") == 0)
+        (void)GraphicalSpawningAdd("WeaponCursorGraphicEntity", weapon);
     if (cursor != kNoTask && r.tellCursor)
         (void)ZefSendTaskMessage(message, cursor, false); // the ninja rope's and the teleport's own kind
     if (r.lockOn != nullptr) {

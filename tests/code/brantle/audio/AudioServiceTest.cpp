@@ -8,6 +8,7 @@
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNMessageCatalogue.h"
 #include "code/brantle/weapons/WeaponWorld.h"
+#include "engine/kernel/dataresources/XDataResourceManager.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/sound/SoundAudioManager.h"
@@ -298,6 +299,27 @@ TEST_F(AudioServiceTest, TheLevelMusicFollowsTheThemeAndHalvesWhilePaused)
     m_service->StopMusic();
     EXPECT_FALSE(m_service->HasMusic());
     ZNGetAudioBanks()->UnloadLevelBanks();
+}
+
+TEST_F(AudioServiceTest, TheAmbienceStartsAtTheAmbientVolumeNotTheEffectsOne)
+{
+    XDataResourceManager* data = ZefGetDataResourceManager();
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->AddResource(XString("Audio.Vol.Ambient"), 0.25f, 14, 0), S_OK);
+    ASSERT_EQ(data->AddResource(XString("Audio.Vol.Sfx"), 0.75f, 14, 0), S_OK);
+    ASSERT_TRUE(m_service->StartSound());
+    ZNGetAudioBanks()->LoadLevelMusic("CAMELOT");
+    XSoundInstance* ambience = m_service->GetAmbience();
+    ASSERT_NE(ambience, nullptr);
+    float volume = 0.0f;
+    ASSERT_EQ(ambience->GetFloatParam(kXSoundVolume, &volume), S_OK);
+    EXPECT_NEAR(volume, 0.25f, 0.01f); // from its start, not only after a pause
+    ZNGetAudioBanks()->PauseSounds();
+    ZNGetAudioBanks()->ResumeSounds();
+    ASSERT_EQ(ambience->GetFloatParam(kXSoundVolume, &volume), S_OK);
+    EXPECT_NEAR(volume, 0.25f, 0.01f);
+    ZNGetAudioBanks()->UnloadLevelBanks();
+    EXPECT_EQ(data->Reset(), S_OK);
 }
 
 TEST_F(AudioServiceTest, WithSoundOffNothingIsMadeOrInstalled)

@@ -126,7 +126,15 @@ TEST_F(EnergyBarsFixture, LinesShowAfterDamageAndRunDownOnlyOnceAllAreIn)
     EXPECT_TRUE(bar0->GetPanel().IsVisible());
     EXPECT_TRUE(bar1->GetPanel().IsVisible());
     EXPECT_FALSE(bar2->GetPanel().IsVisible()); // no energy: never wanted
-    Frame(bars);                                // 5 a frame once all are in (the task manager's passes step it too)
+    // Nothing runs down while they slide in.
+    const float before = bar0->GetDisplayed();
+    for (uint32_t ms = 0; ms < HudPanelPriority::kInMs && bar1->GetPanel().GetStatus() != kHPS_Shown; ms += 20) {
+        EXPECT_FLOAT_EQ(bar0->GetDisplayed(), before);
+        Frame(bars);
+    }
+    ASSERT_EQ(bar0->GetPanel().GetStatus(), kHPS_Shown);
+    ASSERT_EQ(bar1->GetPanel().GetStatus(), kHPS_Shown);
+    Frame(bars); // 5 a frame once all are in (the task manager's passes step it too)
     EXPECT_LT(bar0->GetDisplayed(), 100.0f);
     EXPECT_GT(bar0->GetDisplayed(), 80.0f);
     EXPECT_FLOAT_EQ(std::fmod(100.0f - bar0->GetDisplayed(), 5.0f), 0.0f);
@@ -135,6 +143,9 @@ TEST_F(EnergyBarsFixture, LinesShowAfterDamageAndRunDownOnlyOnceAllAreIn)
     EXPECT_FLOAT_EQ(bar0->GetDisplayed(), 80.0f);
     Send("GameLogic.Turn.Started");
     Frame(bars);
+    EXPECT_EQ(bar0->GetPanel().GetStatus(), kHPS_GoingOut);
+    for (uint32_t ms = 0; ms < HudPanelPriority::kOutMs; ms += 20)
+        Frame(bars);
     EXPECT_FALSE(bar0->GetPanel().IsVisible());
 }
 

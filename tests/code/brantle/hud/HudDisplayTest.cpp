@@ -1,5 +1,6 @@
 // What the clock and the wind meter show for the match's values, hostile ones included.
 #include "code/brantle/hud/HudClockDisplay.h"
+#include "code/brantle/hud/HudFontTable.h"
 #include "code/brantle/hud/HudService.h"
 #include "code/brantle/hud/WindFigure.h"
 
@@ -69,8 +70,12 @@ TEST(HudClockDisplayTest, RoundTextReadsMinutesAndSecondsOrHundredthsOrInfinity)
         {120000, 9870, 0, true, "9", "87"},
         {0, 999999, 3000, false, "00:03", ""}, // no round length: the elapsed time counts up
         {-1, 5000, 0, false, "Infinite", ""},
-        {120000, -5000, 0, false, "00:00", ""},                               // hostile: below zero reads zero
-        {120000, std::numeric_limits<int32_t>::max(), 0, false, "99:23", ""}, // minutes held to two digits
+        {120000, -5000, 0, false, "00:00", ""},     // hostile: below zero reads zero
+        {7200000, 6000000, 0, false, "100:00", ""}, // a long round: the minutes run past 99
+        {7200000, 6065400, 0, true, "101:05", "40"},
+        {0, 0, 5999999, false, "99:59", ""},
+        {0, 0, 6000000, false, "100:00", ""},
+        {120000, std::numeric_limits<int32_t>::max(), 0, false, "35791:23", ""},
         {120000, std::numeric_limits<int32_t>::min(), 0, true, "0", "00"},
     };
     for (const Case& c : cases) {
@@ -79,6 +84,23 @@ TEST(HudClockDisplayTest, RoundTextReadsMinutesAndSecondsOrHundredthsOrInfinity)
         EXPECT_EQ(t.hundredths, c.hundredths) << c.remaining;
     }
     EXPECT_EQ(HudRoundTextFor(-1, 0, 0, false, nullptr).text, "");
+}
+
+TEST(HudFontTableTest, GlyphWidthsFollowTheFramesAndAFramePastTheTableIsTheBlank)
+{
+    const struct
+    {
+        uint32_t frame;
+        float width;
+    } cases[] = {{0, 39 / 62.0f}, {1, 25 / 62.0f}, {10, 53 / 62.0f},   {12, 42 / 62.0f},
+                 {13, 0.0f},      {14, 0.0f},      {0xFFFFFFFFu, 0.0f}};
+    for (const auto& c : cases) {
+        EXPECT_FLOAT_EQ(HudFontGlyphWidth(c.frame), c.width) << c.frame;
+        EXPECT_FLOAT_EQ(HudService::GetGlyphWidth(c.frame), c.width) << c.frame;
+    }
+    EXPECT_FLOAT_EQ(HudFontFrameRect(6).y, 130.0f);    // the second row
+    EXPECT_FLOAT_EQ(HudFontFrameRect(99).width, 1.0f); // past the table: the blank speck
+    EXPECT_FALSE(HudBuildFontTable());                 // no picture loaded here
 }
 
 TEST(WindFigureTest, StrengthShowsInTenthsAndHostileWindReadsAsNoneOrFull)

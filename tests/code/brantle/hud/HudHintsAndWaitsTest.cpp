@@ -49,12 +49,15 @@ TEST_F(HudHintsFixture, TheBlimpHintWaitsForTheBlimpViewToStay)
         uint32_t t;
         int32_t kind;
         bool shown;
-    } steps[] = {{1000, 3, false}, {1700, 3, false}, {1800, 3, false}, {1820, 3, true},   {1900, 19, true},
-                 {2000, 1, false}, {2100, 3, false}, {2500, 1, false}, {2600, 19, false}, {3420, 19, true}};
+        bool onScreen; // still sliding away after the view left the blimp
+    } steps[] = {{1000, 3, false, false},  {1700, 3, false, false}, {1800, 3, false, false}, {1820, 3, true, true},
+                 {1900, 19, true, true},   {2000, 1, false, true},  {2100, 3, false, true},  {2500, 1, false, false},
+                 {2600, 19, false, false}, {3420, 19, true, true}};
     for (const auto& step : steps) {
         hint->Step(step.t, step.kind);
         EXPECT_EQ(hint->IsShown(), step.shown) << step.t;
-        EXPECT_EQ(hint->GetPanel().IsVisible(), step.shown) << step.t;
+        EXPECT_EQ(hint->GetPanel().GetLevel() == kHPL_Show, step.shown) << step.t;
+        EXPECT_EQ(hint->GetPanel().IsVisible(), step.onScreen) << step.t;
     }
 }
 

@@ -4,14 +4,18 @@
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/access/ZNGameSounds.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNMessageCatalogue.h"
+#include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "code/brantle/hud/AngleMeterEntity.h"
 #include "code/brantle/hud/PowerbarMeterEntity.h"
 
 #include <cmath>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -138,6 +142,55 @@ TEST_F(HudMetersFixture, TheBarFillsWhilePoweringAndEmptiesWhenThePayloadLeavesO
         EXPECT_FALSE(bar->IsPowering()) << end;
         EXPECT_FALSE(bar->GetMeter().IsVisible()) << end;
     }
+}
+
+// The sounds asked for, by name, and the ones let go.
+class ChargeSounds : public ZNGameSounds
+{
+public:
+    void StopMusic() override {}
+    uint32_t PlaySound(const char* name) override
+    {
+        m_Log.push_back(std::string("play ") + name);
+        m_Names.push_back(name);
+        return uint32_t(m_Names.size());
+    }
+    void SetEnvelope(uint32_t, uint32_t, float) override {}
+    float GetVolume(uint32_t) override { return 0.0f; }
+    void SetVolume(uint32_t, float) override {}
+    void ReleaseSound(uint32_t sound) override { m_Log.push_back("stop " + m_Names[sound - 1]); }
+    std::vector<std::string> m_Names, m_Log;
+};
+
+TEST_F(HudMetersFixture, TheChargeSoundFollowsTheWeaponAndEndsWithTheCharge)
+{
+    EXPECT_STREQ(PowerbarMeterEntity::ChargeSoundFor(kWeaponHomingMissile), "HomingMissilePowerUp");
+    EXPECT_STREQ(PowerbarMeterEntity::ChargeSoundFor(kWeaponPoisonArrow), "BowCreak");
+    EXPECT_STREQ(PowerbarMeterEntity::ChargeSoundFor(kWeaponUndefined), "RocketPowerUp");
+    EXPECT_STREQ(PowerbarMeterEntity::ChargeSoundFor(-12345), "RocketPowerUp");
+
+    ChargeSounds sounds;
+    ZNSetGameSounds(&sounds);
+    PowerbarMeterEntity* bar = Make<PowerbarMeterEntity>();
+    {
+        GameDataWriteHandle handle;
+        GribDataContainer* d = ZNGetGribDataForWrite(0, &handle);
+        ASSERT_NE(d, nullptr);
+        d->SetWeaponIndex(kWeaponPoisonArrow);
+    }
+    Send("Weapon.PoweringUpStart");
+    EXPECT_TRUE(bar->HasChargeSound());
+    (void)bar->Update(m_Time += 20);
+    Send("Weapon.Delete");
+    (void)bar->Update(m_Time += 20); // the frame after the weapon went
+    EXPECT_FALSE(bar->HasChargeSound());
+    EXPECT_EQ(sounds.m_Log, (std::vector<std::string>{"play BowCreak", "stop BowCreak"}));
+    ZNSetGameSounds(nullptr);
+
+    // Sound off: the bar charges in silence.
+    Send("Weapon.PoweringUpStart");
+    EXPECT_TRUE(bar->IsPowering());
+    EXPECT_FALSE(bar->HasChargeSound());
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 constexpr uint32_t Bit(int32_t slot)
@@ -10,18 +12,71 @@ constexpr uint32_t Bit(int32_t slot)
     return 1u << slot;
 }
 
-TEST(HudPanelPriorityTest, AFreshPanelIsNotAttachedThenHiddenThenShownOnItsFirstUpdate)
+TEST(HudPanelPriorityTest, AFreshPanelIsNotAttachedThenHiddenThenSlidesInOnItsFirstUpdate)
 {
     HudPanelPriority panel;
+    panel.SetSlide(-400.0f, 0.0f);
     EXPECT_EQ(panel.GetStatus(), kHPS_NotAttached);
-    panel.Apply(0);
+    panel.Apply(0, 1000);
     EXPECT_EQ(panel.GetStatus(), kHPS_NotAttached);
     panel.Attach();
     EXPECT_EQ(panel.GetStatus(), kHPS_Hidden);
     EXPECT_EQ(panel.GetLevel(), kHPL_HideNow);
-    panel.Apply(0);
+    EXPECT_FLOAT_EQ(panel.GetOffsetX(), -400.0f); // hidden where sliding out ends
+    panel.Apply(0, 1000);
     EXPECT_EQ(panel.GetLevel(), kHPL_Show);
+    EXPECT_EQ(panel.GetStatus(), kHPS_ComingIn);
+    EXPECT_TRUE(panel.IsVisible());
+    EXPECT_FLOAT_EQ(panel.GetOffsetX(), -400.0f);
+    panel.Apply(0, 1000 + HudPanelPriority::kInMs / 4);
+    EXPECT_FLOAT_EQ(panel.GetOffsetX(), -300.0f);
+    EXPECT_EQ(panel.GetStatus(), kHPS_ComingIn);
+    panel.Apply(0, 1000 + HudPanelPriority::kInMs);
+    EXPECT_FLOAT_EQ(panel.GetOffsetX(), 0.0f);
+    EXPECT_FLOAT_EQ(panel.GetOffsetY(), 0.0f);
     EXPECT_EQ(panel.GetStatus(), kHPS_Shown);
+}
+
+TEST(HudPanelPriorityTest, SlidingOutTakesThePanelAwayAndAChangeOfMindTurnsItBackFromWhereItStands)
+{
+    HudPanelPriority panel;
+    panel.SetSlide(0.0f, 200.0f);
+    panel.Attach();
+    panel.Apply(0, 0);
+    panel.Apply(0, HudPanelPriority::kInMs); // in place
+    const uint32_t t = 5000;
+    panel.Apply(1u << kHPC_GameOver, t); // priority 2: slide out
+    EXPECT_EQ(panel.GetStatus(), kHPS_GoingOut);
+    EXPECT_TRUE(panel.IsVisible());
+    panel.Apply(1u << kHPC_GameOver, t + HudPanelPriority::kOutMs / 2);
+    EXPECT_FLOAT_EQ(panel.GetOffsetY(), 100.0f);
+    // Half way out the condition goes: the panel slides back in from half way, over half the time.
+    panel.Apply(0, t + HudPanelPriority::kOutMs / 2);
+    EXPECT_EQ(panel.GetStatus(), kHPS_ComingIn);
+    EXPECT_FLOAT_EQ(panel.GetOffsetY(), 100.0f);
+    panel.Apply(0, t + HudPanelPriority::kOutMs / 2 + HudPanelPriority::kInMs / 4);
+    EXPECT_FLOAT_EQ(panel.GetOffsetY(), 50.0f);
+    panel.Apply(0, t + HudPanelPriority::kOutMs / 2 + HudPanelPriority::kInMs / 2);
+    EXPECT_EQ(panel.GetStatus(), kHPS_Shown);
+    // All the way out it is no longer drawn.
+    panel.Apply(1u << kHPC_GameOver, t + 2000);
+    panel.Apply(1u << kHPC_GameOver, t + 2000 + HudPanelPriority::kOutMs);
+    EXPECT_EQ(panel.GetStatus(), kHPS_Hidden);
+    EXPECT_FALSE(panel.IsVisible());
+    EXPECT_FLOAT_EQ(panel.GetOffsetY(), 200.0f);
+    // Hiding at once jumps to the end; a clock set back moves nothing.
+    panel.Apply(0, t + 3000);
+    panel.Apply(1u << kHPC_PauseMenu, t + 3100);
+    EXPECT_EQ(panel.GetStatus(), kHPS_Hidden);
+    EXPECT_FLOAT_EQ(panel.GetOffsetY(), 200.0f);
+    panel.Apply(0, t + 4000);
+    panel.Apply(0, 10);
+    EXPECT_EQ(panel.GetStatus(), kHPS_ComingIn);
+    EXPECT_FLOAT_EQ(panel.GetOffsetY(), 200.0f);
+    // Hostile slides stay within a screen and a half.
+    panel.SetSlide(std::numeric_limits<float>::quiet_NaN(), 1e30f);
+    EXPECT_FLOAT_EQ(panel.GetOffsetX(), 0.0f);
+    EXPECT_FLOAT_EQ(panel.GetOffsetY(), 720.0f);
 }
 
 TEST(HudPanelPriorityTest, TheStrongestConditionSetsTheLevel)
@@ -72,7 +127,7 @@ TEST(HudPanelPriorityTest, TheWantedFlagAndOutOfRangeSlotsBehave)
     EXPECT_EQ(panel.GetLevel(), kHPL_Show);
     panel.SetWanted(false);
     panel.Apply(0);
-    EXPECT_EQ(panel.GetStatus(), kHPS_Hidden);
+    EXPECT_EQ(panel.GetStatus(), kHPS_Hidden); // it had not begun to come in: nothing to slide out
     EXPECT_EQ(panel.GetLevel(), kHPL_AnimateOut);
     panel.SetPriority(kHPC_NotWanted, 7); // above 3 changes nothing
     panel.Apply(0);

@@ -6,6 +6,7 @@
 #include "code/brantle/hud/HudClockEntity.h"
 #include "code/brantle/hud/WindMeterEntity.h"
 
+#include <cmath>
 #include <limits>
 
 namespace {
@@ -50,6 +51,8 @@ TEST_F(HudPanelsFixture, TheClockShowsTheTurnSecondsAndTheRoundTime)
     Set("RoundTime", 600000);
     Set("RoundTimeRemaining", 65400);
     (void)clock->Update(20);
+    EXPECT_EQ(clock->GetPanel().GetStatus(), kHPS_ComingIn); // sliding in
+    m_Tasks->Pass(HudPanelPriority::kInMs + 20);
     EXPECT_EQ(clock->GetPanel().GetStatus(), kHPS_Shown);
     EXPECT_TRUE(clock->GetTurnText().IsVisible());
     EXPECT_EQ(clock->GetTurnText().GetText(), "6");
@@ -106,7 +109,8 @@ TEST_F(HudPanelsFixture, TheWindMeterShowsTheStrengthAndStaysWithTheWeaponPanelO
         {0.001f, 0.0f, 0.0f, 0, 0, side + kPi / 2.0f},   // no maximum
         {inf, -inf, 0.0f, 0, 0, side + kPi / 2.0f},
     };
-    uint32_t t = 20;
+    (void)wind->Update(20);                    // the slide in starts
+    uint32_t t = 20 + HudPanelPriority::kInMs; // and has ended by the first case
     for (const Case& c : cases) {
         SetFloat("Wind.Speed", c.speed);
         SetFloat("Wind.MaxSpeed", c.max);
@@ -135,6 +139,11 @@ TEST_F(HudPanelsFixture, TheWindMeterShowsTheStrengthAndStaysWithTheWeaponPanelO
     Set("FCS.GameOver", 1); // the end of the game slides it out
     (void)wind->Update(t += 20);
     EXPECT_EQ(wind->GetPanel().GetLevel(), kHPL_AnimateOut);
+    EXPECT_TRUE(wind->IsShown()); // on its way off the screen
+    const float x = wind->GetPanel().GetOffsetX();
+    (void)wind->Update(t += HudPanelPriority::kOutMs / 2);
+    EXPECT_GT(std::fabs(wind->GetPanel().GetOffsetX()), std::fabs(x));
+    (void)wind->Update(t += HudPanelPriority::kOutMs / 2);
     EXPECT_FALSE(wind->IsShown());
 }
 

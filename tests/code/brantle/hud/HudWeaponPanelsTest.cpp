@@ -125,6 +125,8 @@ TEST_F(HudWeaponPanelsFixture, TheMeleeMarkerEasesTowardsTheAccuracyWhileTheBarI
     Set("Weapon.Melee.AccuracyBarActive", 0);
     (void)bar->Update(m_Time += 20);
     EXPECT_FALSE(bar->IsSwinging());
+    EXPECT_EQ(bar->GetPanel().GetStatus(), kHPS_GoingOut); // it slides away
+    (void)bar->Update(m_Time += HudPanelPriority::kOutMs);
     EXPECT_FALSE(bar->GetPanel().IsVisible());
 }
 
@@ -146,6 +148,8 @@ TEST_F(HudWeaponPanelsFixture, TheCounterPrintsItsValueWithAPercentSignOnlyForOn
     EXPECT_EQ(counter->GetText().GetText(), "-2147483648");
     Set("HUD.Counter.Active", 0);
     (void)counter->Update(m_Time += 20);
+    EXPECT_EQ(counter->GetPanel().GetStatus(), kHPS_GoingOut); // it slides away first
+    (void)counter->Update(m_Time += HudPanelPriority::kOutMs);
     EXPECT_FALSE(counter->GetText().IsVisible());
 }
 

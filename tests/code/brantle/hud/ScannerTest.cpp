@@ -143,6 +143,8 @@ TEST_F(ScannerFixture, GribDotsShowTheGribsInPlayAndTheActiveOneFlashes)
     EXPECT_TRUE(scanner->GetPanel().IsVisible());
     EXPECT_EQ(ZNSetDataInt("FCS.GameOver", 1), S_OK);
     (void)scanner->Update(1240);
+    EXPECT_EQ(scanner->GetPanel().GetStatus(), kHPS_GoingOut);
+    (void)scanner->Update(1240 + HudPanelPriority::kOutMs);
     EXPECT_FALSE(scanner->GetGribDot(0).IsVisible());
     EXPECT_TRUE(scanner->GetCrateDots().empty()); // no match rules: no crates
 }

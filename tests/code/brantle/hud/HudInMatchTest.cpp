@@ -1,0 +1,383 @@
+// The HUD in a whole match started as a player would ("/NOFRONTEND /LEVEL:Greenhill
+// /SCRIPT:stdvs"), run without a display through the application's task updates: the nine
+// situations that take the panels off the screen, each brought about by the service that owns it;
+// the turn clock's ticking and hurry calls at their seconds, as its log lines tell; and the HUD's
+// entities that the running game makes.
+#include "code/brantle/data/access/AppData.h"
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/access/ZNGameSounds.h"
+#include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/data/weapons/WeaponNameEnum.h"
+#include "code/brantle/flow/BrantleApp.h"
+#include "code/brantle/flow/FlowControlService.h"
+#include "code/brantle/flow/ZNFlowHooks.h"
+#include "code/brantle/grib/ZNGribManagerService.h"
+#include "code/brantle/hud/ActiveGribHudInfoEntity.h"
+#include "code/brantle/hud/ChooseGribArrowEntity.h"
+#include "code/brantle/hud/CounterGraphicEntity.h"
+#include "code/brantle/hud/GribSelectGraphicEntity.h"
+#include "code/brantle/hud/HudClockEntity.h"
+#include "code/brantle/hud/HudFontTable.h"
+#include "code/brantle/hud/HudService.h"
+#include "code/brantle/hud/WeaponCursorGraphicEntity.h"
+#include "code/brantle/net/records/Player.h"
+#include "code/brantle/rules/TimerLogicEntity.h"
+#include "code/brantle/weapons/SuperBomberLogicEntity.h"
+#include "engine/kernel/app/ZefCommandLine.h"
+#include "engine/kernel/tasks/MessageRegistrationService.h"
+#include "engine/kernel/tasks/TaskManager.h"
+#include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/resources/descriptors/XBitmapDescriptor.h"
+#include "engine/resources/manager/XGraphicalResourceManager.h"
+#include "engine/runtime/io/ZefStorage.h"
+#include "engine/runtime/object/ZefClass.h"
+#include "engine/runtime/object/ZefCore.h"
+#include "engine/runtime/object/ZefStaticRegistration.h"
+#include "tests/support/InfoLogCapture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// The sounds the clock asks for, each with the turn time left when it was asked.
+class MatchSounds : public ZNGameSounds
+{
+public:
+    void StopMusic() override {}
+    uint32_t PlaySound(const char* name) override { return CreateStoppedSound(name); }
+    uint32_t CreateStoppedSound(const char* name) override
+    {
+        m_Names.push_back(name);
+        return uint32_t(m_Names.size());
+    }
+    void StartSound(uint32_t sound) override { Log("play " + m_Names[sound - 1]); }
+    void SetEnvelope(uint32_t, uint32_t, float) override {}
+    float GetVolume(uint32_t) override { return 0.0f; }
+    void SetVolume(uint32_t, float) override {}
+    void ReleaseSound(uint32_t sound) override { Log("stop " + m_Names[sound - 1]); }
+    void Log(const std::string& what) { m_Calls.push_back({what, ZNDataIntOr("TurnTimeRemaining", -1)}); }
+
+    struct Call
+    {
+        std::string what;
+        int32_t turnMs;
+    };
+    std::vector<std::string> m_Names;
+    std::vector<Call> m_Calls;
+};
+
+class HudInMatch : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_Previous = std::filesystem::current_path();
+        std::filesystem::current_path(std::filesystem::path(ZEF_DATA_DIR).parent_path());
+        ZefPublishArguments({"/NOFRONTEND", "/LEVEL:Greenhill", "/SCRIPT:stdvs", "/LOGICSEED:4242"});
+        ASSERT_EQ(ZefRegisterPendingClasses(), S_OK);
+        ASSERT_EQ(ZefFileStaticRegistrations(), S_OK);
+        m_App = std::make_unique<BrantleApp>();
+        ASSERT_EQ(m_App->Init("HudInMatchTest"), S_OK);
+        ASSERT_EQ(m_App->PreRun(), S_OK);
+        ASSERT_TRUE(RunUntil([] { return GetActiveGrib() != nullptr; }, 400)) << "no turn started";
+        ASSERT_TRUE(RunUntil(TurnClockRuns, 1000)) << "the turn's clock never ran";
+        RunFrames(10);
+    }
+    void TearDown() override
+    {
+        ZNSetGameSounds(nullptr);
+        if (m_App) {
+            EXPECT_TRUE(ZefSucceeded(m_App->Shutdown()));
+        }
+        m_App.reset();
+        ZefClearArguments();
+        EXPECT_TRUE(ZefSucceeded(ZefStorageCleanup()));
+        EXPECT_TRUE(ZefSucceeded(ZefGetCore()->ReleaseAllServices()));
+        ZNSetAppQuitting(false);
+        std::filesystem::current_path(m_Previous);
+    }
+    // The hot seat's wait is over and the turn's clock counts.
+    static bool TurnClockRuns()
+    {
+        const TimerLogicEntity* timer = TimerLogicEntity::Get();
+        return timer != nullptr && !timer->IsHotSeatRunning() && timer->IsTurnRunning();
+    }
+    bool RunUntil(const std::function<bool()>& done, int frames)
+    {
+        for (int i = 0; i < frames && !done(); ++i)
+            (void)m_App->TaskUpdate(20);
+        return done();
+    }
+    void RunFrames(int frames)
+    {
+        for (int i = 0; i < frames; ++i)
+            (void)m_App->TaskUpdate(20);
+    }
+    static void Broadcast(const char* name)
+    {
+        int16_t id = -1;
+        ASSERT_EQ(MessageRegistrationService::Get()->FindMessage(name, &id), S_OK) << name;
+        TaskMessage message{uint16_t(id)};
+        EXPECT_TRUE(ZefSucceeded(MessageRegistrationService::SendMessage(&message))) << name;
+    }
+    // Every live task of the class (or derived from it), walking the task tree.
+    static std::vector<BaseTask*> TasksOf(const ZefClass& cls)
+    {
+        std::vector<BaseTask*> found;
+        TaskManager* tasks = ZefGetTaskManager();
+        std::vector<TaskId> open{kRootTaskId};
+        while (!open.empty()) {
+            const TaskId id = open.back();
+            open.pop_back();
+            for (TaskId child = tasks->GetFirstChildTask(id); child != 0; child = tasks->GetNextSiblingTask(child)) {
+                BaseTask* task = tasks->GetTask(child);
+                if (task != nullptr && task->GetClass()->IsDerivedFrom(&cls))
+                    found.push_back(task);
+                open.push_back(child);
+            }
+        }
+        return found;
+    }
+    static HudService* Hud()
+    {
+        const std::vector<BaseTask*> found = TasksOf(HudService::sClass);
+        return found.empty() ? nullptr : static_cast<HudService*>(found.front());
+    }
+    template <class Panel> static Panel* HudEntity(int32_t order)
+    {
+        HudService* hud = Hud();
+        BaseTask* task = hud != nullptr ? ZefGetTaskManager()->GetTask(hud->GetEntityTask(order)) : nullptr;
+        return dynamic_cast<Panel*>(task);
+    }
+    // The weapon panel's choice for the active Grib.
+    static void Choose(WeaponNameEnum id)
+    {
+        {
+            GameDataWriteHandle edit;
+            GribDataContainer* d = EditActiveGribData(&edit);
+            ASSERT_NE(d, nullptr);
+            d->SetWeaponIndex(id);
+        }
+        Broadcast("Weapon.PreSelected");
+    }
+
+    std::unique_ptr<BrantleApp> m_App;
+    std::filesystem::path m_Previous;
+};
+
+constexpr int32_t kClockOrder = 4;
+constexpr int32_t kInfoOrder = 8;
+constexpr int32_t kCounterOrder = 10;
+
+TEST_F(HudInMatch, EachOfTheNineSituationsTakesThePanelsOffTheScreenThroughItsOwnService)
+{
+    ASSERT_NE(Hud(), nullptr) << "the flow made no HUD";
+    ASSERT_NE(HudEntity<ActiveGribHudInfoEntity>(kInfoOrder), nullptr);
+    ASSERT_NE(HudEntity<HudClockEntity>(kClockOrder), nullptr);
+    ASSERT_NE(HudEntity<CounterGraphicEntity>(kCounterOrder), nullptr);
+    ASSERT_TRUE(
+        RunUntil([] { return HudEntity<ActiveGribHudInfoEntity>(kInfoOrder)->GetPanel().GetLevel() == kHPL_Show; }, 50))
+        << "conditions " << HudPanelPriority::ReadConditions();
+    ZefPtr<SuperBomberLogicEntity> bomber;
+    TaskId bomberTask = kNoTask;
+
+    struct Case
+    {
+        HudPanelCondition condition;
+        int32_t order; // the panel looked at
+        int32_t level; // its level while the situation lasts
+        std::function<void()> enter, leave;
+    };
+    const Case cases[] = {
+        {kHPC_HotSeatTimer, kInfoOrder, kHPL_HideNow,
+         [] {
+             ASSERT_EQ(ZNSetDataInt("HotSeatTime", 5000), S_OK);
+             Broadcast("Timer.StartHotSeatTimer");
+         },
+         [] { Broadcast("Timer.EndHotSeatTimer"); }},
+        // The counter is wanted while the level script keeps a count.
+        {kHPC_NotWanted, kCounterOrder, kHPL_AnimateOut, [] { ASSERT_EQ(ZNSetDataInt("HUD.Counter.Active", 0), S_OK); },
+         [] { ASSERT_EQ(ZNSetDataInt("HUD.Counter.Active", 1), S_OK); }},
+        {kHPC_EfmvBorders, kInfoOrder, kHPL_HideNow, [] { Broadcast("EFMV.Start"); }, [] { Broadcast("EFMV.End"); }},
+        {kHPC_WeaponPanelOpen, kInfoOrder, kHPL_HideNow, [] { Broadcast("Input.OpenPanelPressed"); },
+         [] { Broadcast("Input.ClosePanelPressed"); }},
+        {kHPC_ChatOpen, kInfoOrder, kHPL_HideNow,
+         [] {
+             XContainer* record = nullptr;
+             ASSERT_EQ(ZNGetDataContainer("GS.PlayerList", &record), S_OK);
+             ZefPtr<Player> player(static_cast<Player*>(Player::sClass.CreateInstance()));
+             player->m_Nick = "alice";
+             ASSERT_EQ(static_cast<PlayerList*>(record)->InsertByNick(player.Get()), S_OK);
+             // The chat runs in games over a network: this match counts as one on a LAN.
+             ASSERT_EQ(ZNSetDataInt("Game.Scope", kGameScopeLan), S_OK);
+             Broadcast("Chat.ToggleConsole");
+         },
+         [] {
+             Broadcast("Chat.CloseConsole");
+             ASSERT_EQ(ZNSetDataInt("Game.Scope", kGameScopeLocal), S_OK);
+         }},
+        {kHPC_PauseMenu, kInfoOrder, kHPL_HideNow, [] { Broadcast("App.Pause"); },
+         [] { FlowControlService::GetInstance()->ResumeGame(); }},
+        {kHPC_SuperBomber, kInfoOrder, kHPL_HideNow,
+         [&] {
+             bomber = ZefPtr<SuperBomberLogicEntity>(
+                 static_cast<SuperBomberLogicEntity*>(SuperBomberLogicEntity::sClass.CreateInstance()));
+             bomber->SetWeaponName("kWeaponSuperAirstrike");
+             bomberTask = ZefGetTaskManager()->AddTask(bomber.Get());
+             ASSERT_NE(bomberTask, kNoTask);
+         },
+         [&] {
+             // Past its fly-in (and the cut-scene that shows it) the run is cut short.
+             ASSERT_TRUE(RunUntil([&] { return bomber->GetState() == SuperBomberLogicEntity::kBombRun; }, 400));
+             EXPECT_TRUE(SuperBomberLogicEntity::IsRunInProgress());
+             if (BaseTask* task = ZefGetTaskManager()->GetTask(bomberTask))
+                 (void)task->RemoveTask();
+             bomber.Reset();
+             EXPECT_FALSE(SuperBomberLogicEntity::IsRunInProgress());
+         }},
+        {kHPC_WeaponHelpOpen, kInfoOrder, kHPL_HideNow,
+         [] {
+             Broadcast("Input.OpenPanelPressed");
+             Broadcast("WeaponHelpPanel.Open");
+         },
+         [] {
+             Broadcast("WeaponHelpPanel.Close");
+             Broadcast("Input.ClosePanelPressed");
+         }},
+        // Last: the flow then ends the match, and the panels stay away.
+        {kHPC_GameOver, kInfoOrder, kHPL_AnimateOut, [] { FlowControlService::GetInstance()->SetGameOver(1); },
+         nullptr},
+    };
+    ASSERT_EQ(std::size(cases), size_t(kHPC_Count));
+    ASSERT_EQ(ZNSetDataInt("HUD.Counter.Active", 1), S_OK);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "condition " << c.condition);
+        auto level = [&c] {
+            if (c.order == kCounterOrder)
+                return HudEntity<CounterGraphicEntity>(c.order)->GetPanel().GetLevel();
+            return HudEntity<ActiveGribHudInfoEntity>(c.order)->GetPanel().GetLevel();
+        };
+        ASSERT_TRUE(RunUntil([&] { return level() == kHPL_Show; }, 200)) << "shown before";
+        EXPECT_EQ(HudPanelPriority::ReadConditions() & (1u << c.condition), 0u);
+        c.enter();
+        EXPECT_TRUE(RunUntil([&] { return (HudPanelPriority::ReadConditions() & (1u << c.condition)) != 0; }, 200) ||
+                    c.condition == kHPC_NotWanted)
+            << "the situation did not come about";
+        EXPECT_TRUE(RunUntil([&] { return level() == c.level; }, 50)) << "level " << level();
+        // The clock makes room for the chat: its own priority for it is 0.
+        if (c.condition == kHPC_ChatOpen)
+            EXPECT_EQ(HudEntity<HudClockEntity>(kClockOrder)->GetPanel().GetLevel(), kHPL_Show);
+        if (!c.leave)
+            continue;
+        c.leave();
+        EXPECT_TRUE(RunUntil([&] { return level() == kHPL_Show; }, 400))
+            << "not back, level " << level() << ", conditions " << HudPanelPriority::ReadConditions();
+    }
+}
+
+TEST_F(HudInMatch, TheClockTicksAndCallsTheGribsToHurryAtFifteenAndFiveSeconds)
+{
+    MatchSounds sounds;
+    ZNSetGameSounds(&sounds);
+    InfoLogCapture log;
+    TimerLogicEntity* timer = TimerLogicEntity::Get();
+    ASSERT_NE(timer, nullptr);
+    ASSERT_TRUE(timer->IsTurnRunning());
+    timer->SetTurnTimeRemaining(17000);
+    ASSERT_TRUE(RunUntil([] { return ZNDataIntOr("TurnTimeRemaining", 0) <= 3500; }, 1000));
+    const std::string text = log.Text();
+    const size_t slow = text.find("HUD clock: slow ticking starts at 15 s");
+    const size_t hurry = text.find("HUD clock: hurry trigger 24 at 15 s");
+    const size_t fast = text.find("HUD clock: fast ticking starts at 5 s");
+    const size_t last = text.find("HUD clock: hurry trigger 16 at 5 s");
+    ASSERT_NE(slow, std::string::npos) << text;
+    ASSERT_NE(hurry, std::string::npos) << text;
+    ASSERT_NE(fast, std::string::npos) << text;
+    ASSERT_NE(last, std::string::npos) << text;
+    EXPECT_LT(hurry, slow);
+    EXPECT_LT(slow, last);
+    EXPECT_LT(last, fast);
+    // The sounds start within the frame that first shows their second.
+    ASSERT_GE(sounds.m_Calls.size(), 3u);
+    EXPECT_EQ(sounds.m_Calls[0].what, "play ClockSlow");
+    EXPECT_LE(sounds.m_Calls[0].turnMs, 15000);
+    EXPECT_GT(sounds.m_Calls[0].turnMs, 14980);
+    EXPECT_EQ(sounds.m_Calls[1].what, "stop ClockSlow");
+    EXPECT_EQ(sounds.m_Calls[2].what, "play ClockFast");
+    EXPECT_LE(sounds.m_Calls[2].turnMs, 5000);
+    EXPECT_GT(sounds.m_Calls[2].turnMs, 4980);
+}
+
+// Where each of the HUD's entities comes from in a running match.
+TEST_F(HudInMatch, TheRunningGameMakesEveryHudEntity)
+{
+    HudService* hud = Hud();
+    ASSERT_NE(hud, nullptr);
+    for (int32_t order = 0; order < HudService::kEntityCount; ++order) {
+        BaseTask* task = ZefGetTaskManager()->GetTask(hud->GetEntityTask(order));
+        ASSERT_NE(task, nullptr) << HudService::GetEntityClassName(order);
+        EXPECT_STREQ(task->GetClass()->GetName(), HudService::GetEntityClassName(order));
+    }
+    // The network indicator is the flow's alone.
+    EXPECT_EQ(TasksOf(*ZefFindClassByName("NetworkIndicatorEntity")).size(), 1u);
+    // The figures' picture is cut into its fourteen frames, the rows turned to the picture's bottom-up
+    // coordinates.
+    XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+    ASSERT_NE(resources, nullptr);
+    auto* font =
+        dynamic_cast<XBitmapDescriptor*>(static_cast<XBaseResourceDescriptor*>(resources->FindResource("HUD.Font")));
+    ASSERT_NE(font, nullptr);
+    ASSERT_EQ(font->GetFrameCount(), kHudFontFrames);
+    EXPECT_FLOAT_EQ(font->GetFrameCoords()[0].x, 1.0f / 256.0f);
+    EXPECT_FLOAT_EQ(font->GetFrameCoords()[0].y, 1.0f - 126.0f / 256.0f);
+    EXPECT_FLOAT_EQ(font->GetFrameSizes()[13].x, 1.0f / 256.0f);
+    EXPECT_FLOAT_EQ(font->GetFrameCoords()[13].y, 1.0f - 136.0f / 256.0f);
+    EXPECT_TRUE(hud->GetLayer().IsVisible());
+    EXPECT_EQ(hud->GetLayer().GetColour().a, 2);
+    EXPECT_FLOAT_EQ(hud->GetLayer().GetWidth(), 640.0f);
+
+    // An aimed weapon in hand brings the plain crosshair with it, under the weapon.
+    Choose(kWeaponBazooka);
+    ASSERT_TRUE(RunUntil([] { return !TasksOf(WeaponCursorGraphicEntity::sClass).empty(); }, 50))
+        << "no crosshair with the bazooka";
+
+    // The change-Grib utility's spinning arrow, made by the graphical spawning service.
+    EXPECT_EQ(GribSelectGraphicEntity::GetInstance(), nullptr);
+    Choose(kUtilityChangeGrib);
+    EXPECT_TRUE(RunUntil([] { return GribSelectGraphicEntity::GetInstance() != nullptr; }, 50))
+        << "no spinning arrow over the Grib";
+
+    // In a game whose player picks the Grib, the choose-Grib arrow stands from a turn's start to its end.
+    EXPECT_TRUE(TasksOf(ChooseGribArrowEntity::sClass).empty());
+    ASSERT_EQ(ZNSetDataInt("ChooseGrib.Enabled", 1), S_OK);
+    const int32_t team = ZNGetGribData(ZNGribManagerService::Get()->GetActiveGribSlot())->GetTeamIndex();
+    Choose(kUtilitySkipGo);
+    Broadcast("Input.FirePressed");
+    ASSERT_TRUE(RunUntil(
+        [team] {
+            const int32_t slot = ZNGribManagerService::Get()->GetActiveGribSlot();
+            return slot >= 0 && ZNGetGribData(slot)->GetTeamIndex() != team && GetActiveGrib() != nullptr;
+        },
+        600))
+        << "the next turn did not start";
+    ASSERT_TRUE(RunUntil([] { return TasksOf(ChooseGribArrowEntity::sClass).size() == 1u; }, 1000))
+        << "no choose-Grib arrow at the turn's start";
+    const TaskId arrow = hud->GetChooseArrowTask();
+    EXPECT_EQ(ZefGetTaskManager()->GetTask(arrow), TasksOf(ChooseGribArrowEntity::sClass).front());
+    ASSERT_TRUE(RunUntil(TurnClockRuns, 1000));
+    Choose(kUtilitySkipGo);
+    Broadcast("Input.FirePressed");
+    EXPECT_TRUE(RunUntil([arrow] { return ZefGetTaskManager()->GetTask(arrow) == nullptr; }, 600))
+        << "the choose-Grib arrow outlived its turn";
+    EXPECT_LE(TasksOf(ChooseGribArrowEntity::sClass).size(), 1u); // the next turn's, if it has begun
+}
+
+} // namespace
