@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 TEST(SoundLayerWeight, SlotsFadeAcrossTheirEdges)
 {
@@ -98,6 +100,52 @@ TEST_F(SoundLayeredInstanceTest, ControlValuesChooseTheSoundingLayers)
     EXPECT_EQ(instance->State(), uint32_t(kSoundInstanceStopped));
     EXPECT_EQ(layered->LayerChannel(1), nullptr); // the row stays, empty, until the next play-through
     bed->ReleaseInstance(instance);
+    m_system.Shutdown();
+}
+// Every layer's channel draws the object's volume and pitch spreads for itself, and what the
+// instance pushes to a layer never leaves -10000..0 millibels.
+TEST_F(SoundLayeredInstanceTest, EachLayerDrawsTheSpreadsAndStaysWithinFullLevel)
+{
+    SoundObject* bed = m_system.FindSound("bed");
+    ASSERT_NE(bed, nullptr);
+    bed->VolumeSpread = 400;
+    bed->PitchSpread = 100;
+    std::set<int32_t> volumes;
+    bool layersDiffer = false;
+    for (int play = 0; play < 24; ++play) {
+        SoundInstance* instance = bed->CreateInstance();
+        ASSERT_NE(instance, nullptr);
+        SoundLayeredInstance* layered = instance->AsLayered();
+        layered->SetControlA(0.0f);
+        layered->SetControlB(0.0f);
+        ASSERT_TRUE(instance->Play());
+        const SoundSampleChannel* first = layered->LayerChannel(0);
+        const SoundSampleChannel* last = layered->LayerChannel(3);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(last, nullptr);
+        // The layer's weight is -499 mB; the spread moves it by up to 400 either way.
+        EXPECT_GE(first->Source()->Volume, -899);
+        EXPECT_LE(first->Source()->Volume, -99);
+        for (const SoundSampleChannel* c : {first, last}) {
+            EXPECT_GE(c->Source()->Pitch, 0.94387f);
+            EXPECT_LE(c->Source()->Pitch, 1.05947f);
+        }
+        volumes.insert(first->Source()->Volume);
+        layersDiffer = layersDiffer || first->Source()->Pitch != last->Source()->Pitch;
+        // A raised or lowered instance is held at full level and at silence.
+        for (int32_t volume : {3000, -30000}) {
+            instance->SetVolume(volume);
+            EXPECT_TRUE(instance->Update());
+            for (int32_t layer = 0; layer < 4; ++layer)
+                if (const SoundSampleChannel* c = layered->LayerChannel(layer)) {
+                    EXPECT_LE(c->Source()->Volume, 0) << volume;
+                    EXPECT_GE(c->Source()->Volume, -10000) << volume;
+                }
+        }
+        bed->ReleaseInstance(instance);
+    }
+    EXPECT_TRUE(*volumes.begin() < -499 && *volumes.rbegin() > -499) << "drawn anew, on both sides";
+    EXPECT_TRUE(layersDiffer) << "each layer draws its own";
     m_system.Shutdown();
 }
 } // namespace
