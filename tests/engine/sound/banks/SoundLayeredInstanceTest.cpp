@@ -148,4 +148,45 @@ TEST_F(SoundLayeredInstanceTest, EachLayerDrawsTheSpreadsAndStaysWithinFullLevel
     EXPECT_TRUE(layersDiffer) << "each layer draws its own";
     m_system.Shutdown();
 }
+// A layered sound whose layers all end (here: their bank goes away) finishes with the finished
+// event instead of playing on in silence; the layers it still has keep it alive until then.
+TEST_F(SoundLayeredInstanceTest, ASoundWhoseLayersAllEndedFinishes)
+{
+    SoundObject* bed = m_system.FindSound("bed");
+    ASSERT_NE(bed, nullptr);
+    bed->LoopCount = 0; // one play-through
+    SoundInstance* instance = bed->CreateInstance();
+    ASSERT_NE(instance, nullptr);
+    static int s_finished = 0;
+    s_finished = 0;
+    instance->SetCallback(
+        [](void*, int32_t, int32_t, uint32_t event, intptr_t, intptr_t, void*) {
+            if (event == kSoundEventFinished)
+                ++s_finished;
+        },
+        nullptr, ~0u);
+    SoundLayeredInstance* layered = instance->AsLayered();
+    ASSERT_TRUE(instance->Play());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(m_system.Update());
+        EXPECT_TRUE(instance->Update());
+    }
+    EXPECT_EQ(instance->State(), uint32_t(kSoundInstanceRunning));
+    EXPECT_EQ(layered->RowCount(), 1);
+    EXPECT_EQ(s_finished, 0);
+
+    ASSERT_TRUE(m_system.UnloadSampleBank(4));
+    for (int i = 0; i < 3; ++i) {
+        (void)m_system.Update();
+        (void)instance->Update();
+    }
+    EXPECT_EQ(layered->RowCount(), 0);
+    EXPECT_EQ(instance->State(), uint32_t(kSoundInstanceStopped));
+    EXPECT_EQ(s_finished, 1);
+    // A control change finds no row to start layers in.
+    layered->SetControlA(1.0f);
+    EXPECT_EQ(layered->LayerChannel(1), nullptr);
+    bed->ReleaseInstance(instance);
+    m_system.Shutdown();
+}
 } // namespace
