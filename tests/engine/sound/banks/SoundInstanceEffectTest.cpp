@@ -132,6 +132,9 @@ TEST_F(SoundInstanceEffectTest, ASoundIsHeardThroughItsRoomEffectRecord)
     const InstanceEffectRun recorded = Render(1, 0, nullptr);
     ASSERT_EQ(plain.Flags3D & kSoundSourceHasEnvironment, 0u);
     ASSERT_NE(recorded.Flags3D & kSoundSourceHasEnvironment, 0u);
+    // On the mixing device the game's 3-D sounds are placed through the ear filters.
+    EXPECT_EQ(plain.Flags3D & 0x700000u, 0x100000u);
+    EXPECT_EQ(recorded.Flags3D & 0x700000u, 0x100000u);
     ASSERT_GT(InstanceEffectEnergy(plain.Output), 0.0);
     // Untouched, the record changes nothing that is heard.
     EXPECT_EQ(recorded.Output, plain.Output);
