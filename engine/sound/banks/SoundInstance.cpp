@@ -315,9 +315,14 @@ int32_t SoundInstance::GetEffectiveVolume() const
 void SoundInstance::MakeVariation(int32_t* volumeOffset, float* pitchFactor, float* panOffset,
                                   SoundVector* offset) const
 {
-    // The bank reader gives no volume or pitch spread: those offsets stay 0 and 1.
-    *volumeOffset = 0;
-    *pitchFactor = 1.0f;
+    // Spreads beyond the whole millibel scale or ten octaves add nothing but overflow.
+    const auto draw = [](int32_t spread, int32_t limit) {
+        const int32_t r = spread <= 0 ? 0 : (spread > limit ? limit : spread);
+        return r == 0 ? 0 : SoundRandomRange(0, 2 * r) - r;
+    };
+    *volumeOffset = draw(m_object->VolumeSpread, 10000);
+    const int32_t cents = draw(m_object->PitchSpread, 12000);
+    *pitchFactor = cents == 0 ? 1.0f : std::exp2(float(cents) / 1200.0f);
     *panOffset = m_has2D ? SoundRandomSpread(m_panSpread) : 0.0f;
     *offset = m_has3D ? SoundVector{SoundRandomSpread(m_positionSpread.X), SoundRandomSpread(m_positionSpread.Y),
                                     SoundRandomSpread(m_positionSpread.Z)}

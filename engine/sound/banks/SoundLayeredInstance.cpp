@@ -287,6 +287,18 @@ void SoundLayeredInstance::UpdateChannels()
         return;
     for (int32_t r = m_rows.Count() - 1; r >= 0; --r) {
         SoundSampleChannel** row = Row(r);
+        // Layers that ended (their bank went, or their source stopped) leave their slot empty; a
+        // row with no layer left sounding is over, or it would keep the sound alive in silence.
+        bool sounding = false;
+        for (int32_t i = 0; i < m_layers; ++i) {
+            if (row[i] && row[i]->IsDone()) {
+                SoundSampleChannel::Destroy(row[i]);
+                row[i] = nullptr;
+            }
+            sounding = sounding || row[i] != nullptr;
+        }
+        if (!sounding)
+            SoundLayerRowAlive(row, m_layers) = 0;
         if (SoundLayerRowAlive(row, m_layers) == 0) {
             m_rows.Remove(row);
             DestroyRow(row);

@@ -116,7 +116,12 @@ public:
     float PitchRatio = 1.0f;
     int64_t MinStartDelay = 0; // ticks
     int64_t MaxStartDelay = 0;
-    int32_t LoopCount = 0;    // negative: for ever
+    int32_t LoopCount = 0; // negative: for ever
+    // Random variation of every channel its instances start: volume offset drawn from -v..v
+    // millibels, pitch factor 2^(k / 1200) with k drawn from -c..c cents. The bank gives none (0);
+    // the game may set them. Negative values count as 0; larger than can be heard, as the limit.
+    int32_t VolumeSpread = 0;
+    int32_t PitchSpread = 0;
     int32_t VolumeGroup = -1; // -1: none
     bool Block3D = false;
     SoundSelectionMode Mode = SoundSelectionMode::Random;

@@ -122,9 +122,7 @@ bool SoundSource::AttachEnvironment(SoundEaxContext& context)
     Environment = new (std::nothrow) SoundSourceEnvironment(context, *this);
     if (!Environment)
         return false;
-    Voicing.DirectLevel = Environment->DirectLevel();
-    Voicing.RoomLevel = Environment->RoomLevel();
-    Dirty |= kSoundSourceDirtyRoomSend | kSoundSourceDirtyDirectLevels;
+    Environment->GiveLevels();
     return true;
 }
 
@@ -149,6 +147,7 @@ void SoundSource::Update3D(const SoundCore& core, uint32_t mask)
     Dirty |= mask;
     Voicing.DistanceScale = core.DistanceScale();
     Voicing.SpreadScale = core.SpreadScale();
+    Voicing.HFReference = core.HFReference() > 0 ? uint32_t(core.HFReference()) : 5000u;
     if ((Dirty & kSoundSourceDirty3D) == 0)
         return;
     // The nearest listener hears the source (the first wins ties); without one the source sits at

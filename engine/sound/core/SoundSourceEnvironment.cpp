@@ -59,8 +59,15 @@ void SoundSourceEnvironment::TakeChanges()
     }
     if (changes == 0)
         return;
+    GiveLevels();
+}
+
+void SoundSourceEnvironment::GiveLevels()
+{
     m_source.Voicing.DirectLevel = DirectLevel();
     m_source.Voicing.RoomLevel = RoomLevel();
+    m_source.Voicing.DirectHF = DirectHF();
+    m_source.Voicing.RoomHF = RoomHF();
     m_source.Dirty |= kSoundSourceDirtyRoomSend | kSoundSourceDirtyDirectLevels;
 }
 
@@ -76,4 +83,19 @@ int32_t SoundSourceEnvironment::RoomLevel() const
     const float loss =
         float(m_values.Occlusion) * m_values.OcclusionLFRatio + float(m_values.Exclusion) * m_values.ExclusionLFRatio;
     return SourceEnvironmentClamp(float(m_values.Room) + float(int32_t(loss)), 0);
+}
+
+int32_t SoundSourceEnvironment::DirectHF() const
+{
+    // The high band loses the whole attenuation; the low-frequency share is already in the level.
+    const float loss = float(m_values.Obstruction) * (1.0f - m_values.ObstructionLFRatio) +
+                       float(m_values.Occlusion) * (1.0f - m_values.OcclusionLFRatio);
+    return SourceEnvironmentClamp(float(m_values.DirectHF) + float(int32_t(loss)), 0);
+}
+
+int32_t SoundSourceEnvironment::RoomHF() const
+{
+    const float loss = float(m_values.Occlusion) * (1.0f - m_values.OcclusionLFRatio) +
+                       float(m_values.Exclusion) * (1.0f - m_values.ExclusionLFRatio);
+    return SourceEnvironmentClamp(float(m_values.RoomHF) + float(int32_t(loss)), 0);
 }

@@ -2,6 +2,9 @@
 
 #include "engine/sound/dsp/DspConvert.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace {
 uint32_t ReverbLengthOf(uint32_t rate, float factor)
 {
@@ -32,24 +35,32 @@ bool SoftwareReverb::Configure(const ReverbFormat& format)
     DefaultReverbProperties(defaults);
     m_Mapper.Apply(m_Settings, defaults);
     m_Engine.SetSettings(m_Settings, true);
-    SetTail(defaults.decayTime);
+    SetTail(defaults);
     m_Silent = 0;
     m_DiedOut = false;
     return true;
 }
 
-void SoftwareReverb::SetTail(float decayTime)
+void SoftwareReverb::SetTail(const ReverbProperties& properties)
 {
-    const float seconds = DspClamp(decayTime, 0.0f, 20.0f);
-    m_TailLength = uint32_t(seconds) * m_Format.rate;
+    // The tail rings for the decay time of its slowest band, after the reflections and the late
+    // reverb have arrived, and the engine's own lines (the early taps reach back 0.2 s) ring on
+    // for about a quarter second whatever the room; whole seconds would lose every small room.
+    const float ratio =
+        DspClamp(std::max({1.0f, DspFinite(properties.decayHFRatio, 1.0f), DspFinite(properties.decayLFRatio, 1.0f)}),
+                 1.0f, 2.0f);
+    const float decay = DspClamp(DspFinite(properties.decayTime, 1.0f), 0.0f, 20.0f) * ratio;
+    const float delays = DspClamp(DspFinite(properties.reflectionsDelay, 0.0f), 0.0f, 0.3f) +
+                         DspClamp(DspFinite(properties.reverbDelay, 0.0f), 0.0f, 0.1f);
+    constexpr float kEngineRing = 0.25f;
+    m_TailLength = uint32_t(std::ceil(double(decay + delays + kEngineRing) * m_Format.rate));
 }
 
 void SoftwareReverb::SetProperties(ReverbProperties& properties, bool immediate)
 {
-    const float decay = properties.decayTime;
     m_Mapper.Apply(m_Settings, properties);
     m_Engine.SetSettings(m_Settings, immediate);
-    SetTail(decay);
+    SetTail(properties);
 }
 
 bool SoftwareReverb::Process(const float* input, bool inputActive, float* const outputs[4], uint32_t n)

@@ -1,8 +1,9 @@
 #pragma once
 // SoftwareReverb: the reverb processor. It sizes its engine for a format, maps property records
 // to engine settings (at once, or cross-faded stage by stage), runs one block at a time and
-// answers false once the input has stayed silent for more than twice the tail (the decay time in
-// whole seconds): the reverb has died out and need not be added, or even run, until input returns.
+// answers false once the input has stayed silent for more than twice the tail (the decay time of
+// its slowest band plus the reflections' and the late reverb's delays, to the sample): the reverb
+// has died out and need not be added, or even run, until input returns.
 #include "engine/sound/dsp/ReverbEngine.h"
 #include "engine/sound/dsp/ReverbParameterMapper.h"
 
@@ -25,7 +26,7 @@ public:
     const ReverbSettings& GetSettings() const { return m_Settings; }
 
 private:
-    void SetTail(float decayTime);
+    void SetTail(const ReverbProperties& properties);
 
     ReverbFormat m_Format;
     ReverbParameterMapper m_Mapper;

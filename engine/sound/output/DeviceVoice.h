@@ -93,6 +93,11 @@ struct VoiceSource
     // The reverb send: creation flag 0x80 or 0x2000 lets the voice feed the device's reverb.
     int32_t RoomLevel = 0;   // millibels
     uint32_t OutputKind = 0; // the 3-D positioner kind
+    // What is lost above the reference frequency beyond the levels above (millibels, -10000..0):
+    // the direct path's and the reverb send's, so an occluded or obstructed sound is muffled.
+    int32_t DirectHF = 0;
+    int32_t RoomHF = 0;
+    uint32_t HFReference = 5000; // hertz
 };
 
 class DeviceVoice

@@ -610,18 +610,17 @@ void OpenALVoice::Update3D(const VoiceSource& source, uint32_t f)
     const bool attenuateInGain = (source.Flags & kOpenALGainAttenuation) != 0;
     if ((f & 0x400000) || (!attenuateInGain && (f & 0xA48002)))
         SendBufferProperty(kEaxBufferDirect, DirectLevel(source.DistanceGain, source.ConeGain, source.DirectLevel));
+    // The same high-frequency losses the software voices filter, at the same reference.
+    float reference = float(source.HFReference);
     if (f & 0x400000) {
-        // The runtime keeps no separate high-frequency path for these voices: full level.
-        SendBufferProperty(kEaxBufferDirectHF, 0);
-        float reference = 5000.0f;
+        SendBufferProperty(kEaxBufferDirectHF, source.DirectHF);
         m_library.EaxSet(kOpenALEaxListenerSet, kEaxListenerHFReference, 0, &reference, sizeof(reference));
     }
     if (f & 0x1000000) {
         SendBufferProperty(kEaxBufferRoom, source.RoomLevel);
-        SendBufferProperty(kEaxBufferRoomHF, 0);
+        SendBufferProperty(kEaxBufferRoomHF, source.RoomHF);
         float rolloff = 0.0f;
         m_library.EaxSet(kOpenALEaxBufferSet, kEaxBufferRoomRolloff, m_source, &rolloff, sizeof(rolloff));
-        float reference = 5000.0f;
         m_library.EaxSet(kOpenALEaxListenerSet, kEaxListenerHFReference, 0, &reference, sizeof(reference));
     }
     if (f & 0xA4800A) {

@@ -21,6 +21,10 @@ int32_t SoftwareVoice3D::Init(VoiceSource& source)
     if (!m_positioner)
         return kSoundSampleMemory;
     m_positioner->Reset();
+    m_directHF.Clear();
+    m_roomHF.Clear();
+    m_directTuned = m_roomTuned = 0;
+    m_directReference = m_roomReference = 0;
     m_azimuth = m_elevation = 0.0f;
     m_spread[0] = m_spread[1] = 1.0f;
     return 0;
@@ -34,6 +38,8 @@ void SoftwareVoice3D::UpdateVoice(VoiceSource& source, uint32_t flags, bool firs
     if ((flags & kVoiceDirtyPosition) || firstPass)
         ModDirectionAngles(source.Direction[0], source.Direction[1], source.Direction[2], mono, &m_azimuth,
                            &m_elevation);
+    TuneFilter(m_directHF, &m_directTuned, source.DirectHF, source.HFReference, &m_directReference);
+    TuneFilter(m_roomHF, &m_roomTuned, source.RoomHF, source.HFReference, &m_roomReference);
     m_sends = SendsToReverb(source);
     if (m_context->Reverb)
         m_send.SetRoom3D(source.RoomLevel, m_mod.VolumeFactor(), source.Gain, firstPass);
@@ -55,13 +61,35 @@ void SoftwareVoice3D::UpdateVoice(VoiceSource& source, uint32_t flags, bool firs
     m_positioner->SetPosition(m_azimuth, m_elevation, distance, volume, m_spread, !firstPass, firstPass);
 }
 
+void SoftwareVoice3D::TuneFilter(OnePoleFilter& filter, int32_t* tuned, int32_t level, uint32_t reference,
+                                 uint32_t* tunedReference)
+{
+    const int32_t held = level < -10000 ? -10000 : (level > 0 ? 0 : level);
+    if (held == *tuned && (held == 0 || reference == *tunedReference))
+        return;
+    *tuned = held;
+    *tunedReference = reference;
+    filter.Set(held, reference);
+}
+
 void SoftwareVoice3D::MixPlanes(const int16_t* planes, uint32_t)
 {
-    SendBlock(planes, 1);
+    // Each filter keeps its state from block to block, so it runs on every block it has a level for.
+    if (m_roomHF.GetPole() != 0) {
+        m_roomHF.ProcessCopy(m_filtered, planes);
+        SendBlock(m_filtered, 1);
+    } else {
+        SendBlock(planes, 1);
+    }
     SoftwareMixerBase* mixer = m_context->Mixer;
     if (!m_positioner || !mixer)
         return;
+    const int16_t* direct = planes;
+    if (m_directHF.GetPole() != 0) {
+        m_directHF.ProcessCopy(m_filtered, planes);
+        direct = m_filtered;
+    }
     int32_t* const buffers[4] = {mixer->Accumulator(0), mixer->Accumulator(1), mixer->Accumulator(2),
                                  mixer->Accumulator(3)};
-    m_positioner->MixBlock(planes, buffers);
+    m_positioner->MixBlock(direct, buffers);
 }

@@ -1,7 +1,10 @@
 #pragma once
 // The software voice of a 3-D source: its mono block is placed by a positioner (chosen by the
-// source's output kind) from the direction angles, the distance and the direct gain; it runs one
+// source's output kind) from the direction angles, the distance and the direct gain, after a
+// high-frequency filter takes what the direct path loses above the reference frequency (occlusion
+// and obstruction muffle, not only quieten); the reverb send has its own such filter. It runs one
 // block more after its data ends so the positioner's delays and filters empty out.
+#include "engine/sound/dsp/OnePoleFilter.h"
 #include "engine/sound/dsp/VoicePositioner.h"
 #include "engine/sound/output/SoftwareVoice.h"
 
@@ -20,6 +23,8 @@ public:
     const VoicePositioner* Positioner() const { return m_positioner; }
     // The ear volumes the panner gets: (1, 1) unless the source passes its spread value on.
     const float* SpreadValues() const { return m_spread; }
+    const OnePoleFilter& DirectFilter() const { return m_directHF; }
+    const OnePoleFilter& RoomFilter() const { return m_roomHF; }
 
 protected:
     void UpdateVoice(VoiceSource& source, uint32_t flags, bool firstPass) override;
@@ -27,7 +32,18 @@ protected:
     int32_t TailBlocks() const override { return 1; }
 
 private:
+    // Sets a filter for a high-frequency level when the level or the reference changed.
+    static void TuneFilter(OnePoleFilter& filter, int32_t* tuned, int32_t level, uint32_t reference,
+                           uint32_t* tunedReference);
+
     VoicePositioner* m_positioner = nullptr;
+    OnePoleFilter m_directHF;
+    OnePoleFilter m_roomHF;
+    int32_t m_directTuned = 0;
+    int32_t m_roomTuned = 0;
+    uint32_t m_directReference = 0;
+    uint32_t m_roomReference = 0;
+    alignas(16) int16_t m_filtered[kMixBlock] = {};
     float m_azimuth = 0.0f;
     float m_elevation = 0.0f;
     float m_spread[2] = {1.0f, 1.0f};

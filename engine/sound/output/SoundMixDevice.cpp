@@ -1,6 +1,7 @@
 #include "engine/sound/output/SoundMixDevice.h"
 
 #include "engine/platform/time/PlatClock.h"
+#include "engine/sound/dsp/EarFilterSet.h"
 #include "engine/sound/dsp/SoftwareMixer.h"
 #include "engine/sound/dsp/SoftwareReverbEffect.h"
 #include "engine/sound/output/NullBackEnd.h"
@@ -16,10 +17,10 @@
 #include <new>
 
 namespace {
-// The software voice classes this device offers (the table-driven 3-D modes need a head-related
-// data set, which is never present).
+// The software voice classes this device offers; the ear-filter and delay positioners hear through
+// the direction set it installs when it opens.
 constexpr uint32_t kMixDevice2DFlags = 0x73fff;
-constexpr uint32_t kMixDevice3DFlags = 0x1f03fff & ~0x300000u;
+constexpr uint32_t kMixDevice3DFlags = 0x1f03fff;
 // Longest buffering a caller may ask for: ten seconds.
 constexpr int32_t kMixDeviceMaxBuffer = 441000;
 
@@ -151,6 +152,7 @@ int32_t SoundMixDevice::OpenSoftwareOutput()
     m_caps.MixBufferLength = minimum;
     m_caps.Software2DFlags = kMixDevice2DFlags;
     m_caps.Software3DFlags = kMixDevice3DFlags;
+    EarFilterSetInstall();
     m_count2D = m_params.Software2DVoices;
     m_count3D = m_params.Software3DVoices;
     m_caps.Software2DMax = m_count2D;

@@ -132,6 +132,9 @@ TEST_F(SoundInstanceEffectTest, ASoundIsHeardThroughItsRoomEffectRecord)
     const InstanceEffectRun recorded = Render(1, 0, nullptr);
     ASSERT_EQ(plain.Flags3D & kSoundSourceHasEnvironment, 0u);
     ASSERT_NE(recorded.Flags3D & kSoundSourceHasEnvironment, 0u);
+    // On the mixing device the game's 3-D sounds are placed through the ear filters.
+    EXPECT_EQ(plain.Flags3D & 0x700000u, 0x100000u);
+    EXPECT_EQ(recorded.Flags3D & 0x700000u, 0x100000u);
     ASSERT_GT(InstanceEffectEnergy(plain.Output), 0.0);
     // Untouched, the record changes nothing that is heard.
     EXPECT_EQ(recorded.Output, plain.Output);
@@ -144,7 +147,13 @@ TEST_F(SoundInstanceEffectTest, ASoundIsHeardThroughItsRoomEffectRecord)
     EXPECT_TRUE(dry.Pushed);
     ASSERT_EQ(dry.Output.size(), plain.Output.size());
     EXPECT_NE(dry.Output, plain.Output);
-    EXPECT_LT(InstanceEffectEnergy(dry.Output), InstanceEffectEnergy(plain.Output));
+    // What the write took away is the room building up over these few blocks: far above rounding
+    // (a unit per sample would be some 1e-6 of the sound). The room adds to the direct sound with
+    // its own phase, so the total need not fall.
+    double cut = 0.0;
+    for (size_t i = 0; i < plain.Output.size(); ++i)
+        cut += std::pow(double(plain.Output[i]) - dry.Output[i], 2.0);
+    EXPECT_GT(cut, 1e-5 * InstanceEffectEnergy(plain.Output));
     // Without the listener's room the same write changes nothing.
     EXPECT_EQ(Render(1, -10000,
                      [](SoundInstance& i) {
@@ -158,17 +167,25 @@ TEST_F(SoundInstanceEffectTest, OcclusionLowersTheDirectPathAndBadValuesAreRefus
 {
     const InstanceEffectRun open = Render(1, -10000, nullptr);
     ASSERT_GT(InstanceEffectEnergy(open.Output), 0.0);
-    // -2000 mB at the default low-frequency share of a quarter: -500 mB, energy x 10^-0.5 (the
-    // buffer property set carries the same numbers).
-    for (const ZefGuid* set : {&kSoundEaxSourceSet, &kSoundEaxBufferSet}) {
-        const InstanceEffectRun occluded = Render(1, -10000, [set](SoundInstance& i) {
-            return InstanceEffectSet(i, *set, kInstanceEffectOcclusion, int32_t(-2000));
-        });
-        EXPECT_TRUE(occluded.Pushed);
-        EXPECT_NEAR(InstanceEffectEnergy(occluded.Output) / InstanceEffectEnergy(open.Output), std::pow(10.0, -0.5),
-                    0.02);
-    }
-
+    // -2000 mB with the default low-frequency share of a quarter: -500 mB across the band (energy
+    // x 10^-0.5) and the rest above the reference frequency, which this square tone's harmonics
+    // lose as well. Every way of writing it is heard alike (the buffer property set carries the
+    // same numbers).
+    const auto ratio = [&open](const InstanceEffectRun& run) {
+        return InstanceEffectEnergy(run.Output) / InstanceEffectEnergy(open.Output);
+    };
+    const InstanceEffectRun occluded = Render(1, -10000, [](SoundInstance& i) {
+        return InstanceEffectSet(i, kSoundEaxSourceSet, kInstanceEffectOcclusion, int32_t(-2000));
+    });
+    EXPECT_TRUE(occluded.Pushed);
+    const double heard = ratio(occluded);
+    EXPECT_LT(heard, std::pow(10.0, -0.5) - 0.05);
+    EXPECT_GT(heard, 0.01);
+    const InstanceEffectRun buffered = Render(1, -10000, [](SoundInstance& i) {
+        return InstanceEffectSet(i, kSoundEaxBufferSet, kInstanceEffectOcclusion, int32_t(-2000));
+    });
+    EXPECT_TRUE(buffered.Pushed);
+    EXPECT_EQ(buffered.Output, occluded.Output);
     // A group's record is its parts': they are heard through it.
     const InstanceEffectRun group = Render(1, -10000, nullptr, "band");
     ASSERT_GT(InstanceEffectEnergy(group.Output), 0.0);
@@ -178,18 +195,14 @@ TEST_F(SoundInstanceEffectTest, OcclusionLowersTheDirectPathAndBadValuesAreRefus
             return InstanceEffectSet(i, kSoundEaxSourceSet, kInstanceEffectOcclusion, int32_t(-2000));
         },
         "band");
-    EXPECT_NEAR(InstanceEffectEnergy(groupOccluded.Output) / InstanceEffectEnergy(group.Output), std::pow(10.0, -0.5),
-                0.02);
-
+    EXPECT_NEAR(InstanceEffectEnergy(groupOccluded.Output) / InstanceEffectEnergy(group.Output), heard, 0.01);
     // What is written to the object is what its instances start with.
     const InstanceEffectRun objectOccluded = Render(1, -10000, nullptr, "hum", [](SoundObject& o) {
         const int32_t occlusion = -2000;
         return o.SetEffectProperty(kSoundEaxSourceSet, kInstanceEffectOcclusion, &occlusion, 4);
     });
     ASSERT_TRUE(objectOccluded.Written);
-    EXPECT_NEAR(InstanceEffectEnergy(objectOccluded.Output) / InstanceEffectEnergy(open.Output), std::pow(10.0, -0.5),
-                0.02);
-
+    EXPECT_NEAR(ratio(objectOccluded), heard, 0.01);
     // Values out of range are refused by the source (a failed update, an error recorded) and the
     // sound plays as it did.
     const std::function<bool(SoundInstance&)> hostile[] = {

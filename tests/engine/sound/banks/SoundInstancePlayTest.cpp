@@ -404,3 +404,77 @@ TEST_F(SoundInstancePlayTest, ALoopingGroupStartsItsNextPlayThroughOnceItsPartsH
     group->ReleaseInstance(instance);
 }
 } // namespace
+
+namespace {
+// An object's volume and pitch spreads vary every channel its instances start, within -v..v
+// millibels and 2^(-c/1200)..2^(c/1200), on both sides of the object's own values; a group's spread
+// reaches its parts on top of theirs; no spread gives exactly the object's values.
+TEST_F(SoundInstancePlayTest, TheObjectsVolumeAndPitchSpreadsVaryEveryChannel)
+{
+    SoundTestObject choice;
+    choice.Volume = -2000;
+    choice.Entries = {ChoiceEntry(0, 0, 0, 0, 0)};
+    choice.Name = "choice";
+    SoundTestObject group; // plays "choice" as its one part
+    group.Flags = 0x08;
+    group.Entries = {{7, 0}};
+    group.Name = "group";
+    Load({choice, group});
+    SoundObject* sound = m_system.FindSound("choice");
+    SoundObject* owner = m_system.FindSound("group");
+    ASSERT_NE(sound, nullptr);
+    ASSERT_NE(owner, nullptr);
+    EXPECT_EQ(sound->VolumeSpread, 0) << "the bank gives none";
+    EXPECT_EQ(sound->PitchSpread, 0);
+
+    struct SpreadCase
+    {
+        const char* Name;
+        SoundObject* Played;
+        SoundObject* Spread;
+        int32_t Volume, Pitch;
+        int32_t MinVolume, MaxVolume;
+        float MinPitch, MaxPitch;
+    };
+    const SpreadCase cases[] = {
+        {"none", sound, sound, 0, 0, -2000, -2000, 1.0f, 1.0f},
+        {"the object's own", sound, sound, 400, 100, -2400, -1600, 0.94387f, 1.05947f},
+        {"negative counts as none", sound, sound, -400, -100, -2000, -2000, 1.0f, 1.0f},
+        {"held to what can be heard", sound, sound, 1 << 30, 1 << 30, -10000, 0, 0.01f, 10.0f},
+        {"a group's reaches its part", owner, owner, 400, 100, -2400, -1600, 0.94387f, 1.05947f},
+    };
+    for (const SpreadCase& c : cases) {
+        sound->VolumeSpread = sound->PitchSpread = owner->VolumeSpread = owner->PitchSpread = 0;
+        c.Spread->VolumeSpread = c.Volume;
+        c.Spread->PitchSpread = c.Pitch;
+        std::set<int32_t> volumes;
+        std::set<float> pitches;
+        for (int play = 0; play < 40; ++play) {
+            SoundInstance* instance = c.Played->CreateInstance();
+            ASSERT_NE(instance, nullptr) << c.Name;
+            ASSERT_TRUE(instance->Play()) << c.Name;
+            SoundChannelsInstance* channels = instance->AsComposite()
+                                                  ? instance->AsComposite()->ChildAt(0)
+                                                  : static_cast<SoundChannelsInstance*>(instance->AsSampleChoice());
+            ASSERT_NE(channels, nullptr) << c.Name;
+            ASSERT_EQ(channels->ChannelCount(), 1) << c.Name;
+            const SoundSource* source = channels->ChannelAt(0)->Source();
+            EXPECT_GE(source->Volume, c.MinVolume) << c.Name;
+            EXPECT_LE(source->Volume, c.MaxVolume) << c.Name;
+            EXPECT_GE(source->Pitch, c.MinPitch) << c.Name;
+            EXPECT_LE(source->Pitch, c.MaxPitch) << c.Name;
+            volumes.insert(source->Volume);
+            pitches.insert(source->Pitch);
+            c.Played->ReleaseInstance(instance);
+        }
+        if (c.MinVolume == c.MaxVolume) {
+            EXPECT_EQ(volumes.size(), 1u) << c.Name;
+            EXPECT_EQ(pitches.size(), 1u) << c.Name;
+        } else {
+            // Drawn anew for each channel, on both sides of the object's values.
+            EXPECT_TRUE(*volumes.begin() < -2000 && *volumes.rbegin() > -2000) << c.Name;
+            EXPECT_TRUE(*pitches.begin() < 1.0f && *pitches.rbegin() > 1.0f) << c.Name;
+        }
+    }
+}
+} // namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 namespace {
 TEST(SoundLayerWeight, SlotsFadeAcrossTheirEdges)
 {
@@ -97,6 +99,93 @@ TEST_F(SoundLayeredInstanceTest, ControlValuesChooseTheSoundingLayers)
     EXPECT_TRUE(m_system.Update());
     EXPECT_EQ(instance->State(), uint32_t(kSoundInstanceStopped));
     EXPECT_EQ(layered->LayerChannel(1), nullptr); // the row stays, empty, until the next play-through
+    bed->ReleaseInstance(instance);
+    m_system.Shutdown();
+}
+// Every layer's channel draws the object's volume and pitch spreads for itself, and what the
+// instance pushes to a layer never leaves -10000..0 millibels.
+TEST_F(SoundLayeredInstanceTest, EachLayerDrawsTheSpreadsAndStaysWithinFullLevel)
+{
+    SoundObject* bed = m_system.FindSound("bed");
+    ASSERT_NE(bed, nullptr);
+    bed->VolumeSpread = 400;
+    bed->PitchSpread = 100;
+    std::set<int32_t> volumes;
+    bool layersDiffer = false;
+    for (int play = 0; play < 24; ++play) {
+        SoundInstance* instance = bed->CreateInstance();
+        ASSERT_NE(instance, nullptr);
+        SoundLayeredInstance* layered = instance->AsLayered();
+        layered->SetControlA(0.0f);
+        layered->SetControlB(0.0f);
+        ASSERT_TRUE(instance->Play());
+        const SoundSampleChannel* first = layered->LayerChannel(0);
+        const SoundSampleChannel* last = layered->LayerChannel(3);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(last, nullptr);
+        // The layer's weight is -499 mB; the spread moves it by up to 400 either way.
+        EXPECT_GE(first->Source()->Volume, -899);
+        EXPECT_LE(first->Source()->Volume, -99);
+        for (const SoundSampleChannel* c : {first, last}) {
+            EXPECT_GE(c->Source()->Pitch, 0.94387f);
+            EXPECT_LE(c->Source()->Pitch, 1.05947f);
+        }
+        volumes.insert(first->Source()->Volume);
+        layersDiffer = layersDiffer || first->Source()->Pitch != last->Source()->Pitch;
+        // A raised or lowered instance is held at full level and at silence.
+        for (int32_t volume : {3000, -30000}) {
+            instance->SetVolume(volume);
+            EXPECT_TRUE(instance->Update());
+            for (int32_t layer = 0; layer < 4; ++layer)
+                if (const SoundSampleChannel* c = layered->LayerChannel(layer)) {
+                    EXPECT_LE(c->Source()->Volume, 0) << volume;
+                    EXPECT_GE(c->Source()->Volume, -10000) << volume;
+                }
+        }
+        bed->ReleaseInstance(instance);
+    }
+    EXPECT_TRUE(*volumes.begin() < -499 && *volumes.rbegin() > -499) << "drawn anew, on both sides";
+    EXPECT_TRUE(layersDiffer) << "each layer draws its own";
+    m_system.Shutdown();
+}
+// A layered sound whose layers all end (here: their bank goes away) finishes with the finished
+// event instead of playing on in silence; the layers it still has keep it alive until then.
+TEST_F(SoundLayeredInstanceTest, ASoundWhoseLayersAllEndedFinishes)
+{
+    SoundObject* bed = m_system.FindSound("bed");
+    ASSERT_NE(bed, nullptr);
+    bed->LoopCount = 0; // one play-through
+    SoundInstance* instance = bed->CreateInstance();
+    ASSERT_NE(instance, nullptr);
+    static int s_finished = 0;
+    s_finished = 0;
+    instance->SetCallback(
+        [](void*, int32_t, int32_t, uint32_t event, intptr_t, intptr_t, void*) {
+            if (event == kSoundEventFinished)
+                ++s_finished;
+        },
+        nullptr, ~0u);
+    SoundLayeredInstance* layered = instance->AsLayered();
+    ASSERT_TRUE(instance->Play());
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_TRUE(m_system.Update());
+        EXPECT_TRUE(instance->Update());
+    }
+    EXPECT_EQ(instance->State(), uint32_t(kSoundInstanceRunning));
+    EXPECT_EQ(layered->RowCount(), 1);
+    EXPECT_EQ(s_finished, 0);
+
+    ASSERT_TRUE(m_system.UnloadSampleBank(4));
+    for (int i = 0; i < 3; ++i) {
+        (void)m_system.Update();
+        (void)instance->Update();
+    }
+    EXPECT_EQ(layered->RowCount(), 0);
+    EXPECT_EQ(instance->State(), uint32_t(kSoundInstanceStopped));
+    EXPECT_EQ(s_finished, 1);
+    // A control change finds no row to start layers in.
+    layered->SetControlA(1.0f);
+    EXPECT_EQ(layered->LayerChannel(1), nullptr);
     bed->ReleaseInstance(instance);
     m_system.Shutdown();
 }

@@ -162,4 +162,82 @@ TEST_F(SoundEnvironmentStoreTest, ARoomMakesTheReverbHeardAfterASendingSourceEnd
     m_store.Release(m_core);
     EXPECT_EQ(m_device->Reverb(), nullptr) << "the last environment closes the reverb";
 }
+
+// Every room preset, as the store hands it to the mixer's reverb, rings for its whole decay time
+// after its input stops and is only let go once it has died away.
+TEST_F(SoundEnvironmentStoreTest, EveryPresetRingsForItsDecayTimeAndStopsOnlyOnceDied)
+{
+    const char* const names[kSoundEnvironmentPresetCount] = {
+        "generic", "padded cell", "room",    "bathroom",  "living room",   "stone room", "auditorium",
+        "concert", "cave",        "arena",   "hangar",    "carpeted hall", "hallway",    "stone corridor",
+        "alley",   "forest",      "city",    "mountains", "quarry",        "plain",      "parking lot",
+        "sewer",   "underwater",  "drugged", "dizzy",     "psychotic"};
+    constexpr uint32_t kRate = 44100;
+    for (uint32_t preset = 0; preset < kSoundEnvironmentPresetCount; ++preset) {
+        const char* name = names[preset];
+        ASSERT_EQ(Set<uint32_t>(kSoundListenerEnvironment, preset), 0) << name;
+        ASSERT_NE(m_device->Reverb(), nullptr) << name;
+        ReverbProperties properties = m_device->Reverb()->GetProperties();
+        properties.dirty = kReverbDirtyAll;
+        const float decay = properties.decayTime;
+        SoftwareReverb reverb;
+        ReverbFormat format;
+        format.channels = 4;
+        format.rate = kRate;
+        ASSERT_TRUE(reverb.Configure(format)) << name;
+        reverb.SetProperties(properties, true);
+
+        std::vector<float> planes(4 * 128, 0.0f);
+        float* out[4] = {planes.data(), planes.data() + 128, planes.data() + 256, planes.data() + 384};
+        const auto energy = [&planes] {
+            double e = 0.0;
+            for (float v : planes)
+                e += double(v) * v;
+            return e;
+        };
+        // A 50 ms burst of full-scale noise, then silence.
+        uint32_t seed = 12345;
+        std::vector<float> burst(128);
+        double loudest = 0.0;
+        for (int block = 0; block < 17; ++block) {
+            for (float& v : burst) {
+                seed = seed * 1664525u + 1013904223u;
+                v = float(int32_t(seed >> 16) - 32768);
+            }
+            std::fill(planes.begin(), planes.end(), 0.0f);
+            ASSERT_TRUE(reverb.Process(burst.data(), true, out, 128)) << name;
+            loudest = std::max(loudest, energy());
+        }
+        // Energy over each 10 ms window after the input stopped, until the processor lets go.
+        std::vector<double> windows;
+        uint32_t silent = 0;
+        double window = 0.0;
+        double lastBlock = 0.0;
+        for (;;) {
+            std::fill(planes.begin(), planes.end(), 0.0f);
+            if (!reverb.Process(nullptr, false, out, 128))
+                break;
+            silent += 128;
+            lastBlock = energy();
+            loudest = std::max(loudest, lastBlock);
+            window += lastBlock;
+            if (silent % 441 < 128) {
+                windows.push_back(window);
+                window = 0.0;
+            }
+            ASSERT_LT(silent, 45u * kRate) << name;
+        }
+        ASSERT_GT(loudest, 0.0) << name;
+        // Never cut before the decay time: it keeps running well past it...
+        EXPECT_GE(double(silent), 1.5 * decay * kRate) << name;
+        // ...and the last 10 ms before the decay time still carry sound (the room rings there)...
+        const size_t atDecay = size_t(decay * 100.0f);
+        ASSERT_GT(windows.size(), atDecay) << name;
+        EXPECT_GT(windows[atDecay - 1], loudest * 4.41 * 1e-9) << name;
+        // ...some 60 dB below the loudest block, give or take the room's colour.
+        EXPECT_LT(windows[atDecay - 1], loudest * 4.41 * 1e-3) << name;
+        // When it lets go the tail has died away: no audible step at the cut.
+        EXPECT_LT(lastBlock, loudest * 1e-9) << name;
+    }
+}
 } // namespace

@@ -24,14 +24,16 @@ SoundDevice* SourceEnvironmentMakeDevice()
 }
 
 constexpr uint32_t kSourceEnvironmentToneFrames = 1000;
+constexpr double kSourceEnvironmentPi = 3.14159265358979323846;
 
 class SoundSourceEnvironmentTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
+        // Two periods of a low sine: the levels measured are those below the high-frequency filters.
         for (uint32_t i = 0; i < kSourceEnvironmentToneFrames; ++i)
-            m_tone[i] = int16_t(i % 2 ? 8000 : -8000);
+            m_tone[i] = int16_t(std::lround(8000.0 * std::sin(2.0 * kSourceEnvironmentPi * i / 500.0)));
         BlockCaptureBackEnd::s_written.clear();
         SoundDeviceInitParams params;
         params.Software2DVoices = 1;
@@ -112,6 +114,92 @@ TEST_F(SoundSourceEnvironmentTest, ObstructionAndOcclusionLowerWhatTheVoiceMixes
     // A refused value changes nothing the voice gets.
     EXPECT_EQ(Set(*source, kSoundSourceOcclusion, int32_t(500)), -3);
     EXPECT_EQ(source->Voicing.DirectLevel, -1000);
+}
+
+// The amplitude of one frequency in one channel of interleaved output (a single DFT bin).
+double SourceEnvironmentAmplitude(const std::vector<int16_t>& interleaved, size_t channels, size_t channel,
+                                  size_t frames, double hertz)
+{
+    double re = 0.0;
+    double im = 0.0;
+    for (size_t n = 0; n < frames; ++n) {
+        const double x = interleaved[n * channels + channel];
+        re += x * std::cos(2.0 * kSourceEnvironmentPi * hertz * double(n) / 44100.0);
+        im -= x * std::sin(2.0 * kSourceEnvironmentPi * hertz * double(n) / 44100.0);
+    }
+    return 2.0 * std::sqrt(re * re + im * im) / double(frames);
+}
+
+// Occlusion muffles: the rendered spectrum loses its high band well beyond the level the low band
+// loses, on the direct path the listener hears.
+TEST_F(SoundSourceEnvironmentTest, AnOccludedSourceLosesItsHighFrequenciesNotOnlyLevel)
+{
+    // 88.2 Hz and 8820 Hz at equal level, looping seamlessly over 1000 frames.
+    alignas(16) static int16_t chord[kSourceEnvironmentToneFrames];
+    for (uint32_t i = 0; i < kSourceEnvironmentToneFrames; ++i)
+        chord[i] = int16_t(std::lround(5000.0 * std::sin(2.0 * kSourceEnvironmentPi * i / 500.0) +
+                                       5000.0 * std::sin(2.0 * kSourceEnvironmentPi * i / 5.0)));
+    const SoundSourceBuffer buffer{reinterpret_cast<const uint8_t*>(chord), 1, 1, 44100, sizeof chord, nullptr};
+    SoundSource* source = m_core.NewSource3D(kSoundSourceHasEnvironment | 0x100000);
+    ASSERT_NE(source, nullptr);
+    ASSERT_TRUE(source->AttachEnvironment(*m_store.EaxContext()));
+    ASSERT_TRUE(source->SetBuffer(&buffer));
+    ASSERT_TRUE(source->Play(true));
+    source->SetPosition(SoundVector{0.0f, 0.0f, 1.0f});
+
+    constexpr size_t kFrames = 5000; // whole periods of both tones
+    struct Spectrum
+    {
+        double Low, High;
+    };
+    const size_t channels = size_t(static_cast<SoundMixDevice*>(m_core.Device())->OutputChannels());
+    ASSERT_GE(channels, 2u);
+    const auto measure = [&]() {
+        Run(8); // past any change's ramp
+        std::vector<int16_t> out;
+        while (out.size() < kFrames * channels) {
+            Run(4);
+            out.insert(out.end(), BlockCaptureBackEnd::s_written.begin(), BlockCaptureBackEnd::s_written.end());
+        }
+        Spectrum s{0.0, 0.0};
+        for (size_t c = 0; c < 2; ++c) {
+            s.Low += SourceEnvironmentAmplitude(out, channels, c, kFrames, 88.2);
+            s.High += SourceEnvironmentAmplitude(out, channels, c, kFrames, 8820.0);
+        }
+        return s;
+    };
+    const Spectrum open = measure();
+    ASSERT_GT(open.Low, 0.0);
+    ASSERT_GT(open.High, 0.3 * open.Low) << "both tones are heard";
+
+    // -2000 mB of occlusion, a quarter of it across the band: the rest goes above the reference.
+    ASSERT_EQ(Set(*source, kSoundSourceOcclusion, int32_t(-2000)), 0);
+    EXPECT_EQ(source->Voicing.DirectLevel, -500);
+    EXPECT_EQ(source->Voicing.DirectHF, -1500);
+    EXPECT_EQ(source->Voicing.RoomHF, -1500);
+    const Spectrum occluded = measure();
+    // The low tone drops by the broadband -500 mB (amplitude 10^(-500/2000))...
+    EXPECT_NEAR(occluded.Low / open.Low, std::pow(10.0, -0.25), 0.03);
+    // ...the high one by far more: at least 15 dB more than the low one, already at 5000 Hz.
+    EXPECT_LT(occluded.High / open.High, std::pow(10.0, -0.25) * std::pow(10.0, -0.75));
+
+    // Obstruction muffles the direct path too, and lifting both brings the high band back.
+    const int32_t obstruction[2] = {-1000, 0};
+    uint8_t pair[8];
+    std::memcpy(pair, &obstruction[0], 4);
+    const float lf = 0.5f;
+    std::memcpy(pair + 4, &lf, 4);
+    ASSERT_EQ(m_store.SourceSet(*source, kSoundSourceObstructionParameters, pair, sizeof pair), 0);
+    EXPECT_EQ(source->Voicing.DirectHF, -2000);
+    EXPECT_EQ(source->Voicing.RoomHF, -1500) << "obstruction leaves the room send alone";
+    ASSERT_EQ(Set(*source, kSoundSourceOcclusion, int32_t(0)), 0);
+    const int32_t clear[2] = {0, 0};
+    std::memcpy(pair, &clear[0], 4);
+    ASSERT_EQ(m_store.SourceSet(*source, kSoundSourceObstructionParameters, pair, sizeof pair), 0);
+    EXPECT_EQ(source->Voicing.DirectHF, 0);
+    const Spectrum reopened = measure();
+    EXPECT_NEAR(reopened.High / open.High, 1.0, 0.05);
+    EXPECT_NEAR(reopened.Low / open.Low, 1.0, 0.05);
 }
 
 TEST_F(SoundSourceEnvironmentTest, LevelsFollowTheRecord)

@@ -79,6 +79,46 @@ TEST_F(PositionerTest, PannersAtNinetyDegreesOnStereo)
     EXPECT_EQ(mix.At(1, 64), ((1000 * 32767) >> 16) * 2);
 }
 
+// On four speakers (0 left front, 1 right front, 2 left rear, 3 right rear) the panners put a
+// source ahead into the front pair and one behind into the rear pair, on its own side.
+TEST_F(PositionerTest, PannersOnQuadPutFrontAheadAndRearBehind)
+{
+    struct QuadCase
+    {
+        float Azimuth;
+        int Loudest, Quietest;
+        float LoudWeight; // of the gain panner: (0.5 + 0.5 cos a)(0.5 - 0.5 sin a) and its mirrors
+    };
+    const QuadCase cases[] = {
+        {-45.0f, 0, 3, 0.72855f},  // left ahead
+        {-135.0f, 2, 1, 0.72855f}, // left behind
+        {45.0f, 1, 2, 0.72855f},   // right ahead
+        {135.0f, 3, 0, 0.72855f},  // right behind
+        {0.0f, 0, 2, 0.5f},        // straight ahead: the front pair alone
+        {180.0f, 2, 0, 0.5f},      // straight behind: the rear pair alone
+    };
+    for (const QuadCase& c : cases) {
+        GainPanPositioner gain(4);
+        DelayPanPositioner delay(4);
+        gain.Reset();
+        delay.Reset();
+        gain.SetPosition(c.Azimuth, 0, 1, 1.0f, nullptr, false, false);
+        delay.SetPosition(c.Azimuth, 0, 1, 1.0f, nullptr, false, false);
+        for (PanPositioner* p : {static_cast<PanPositioner*>(&gain), static_cast<PanPositioner*>(&delay)}) {
+            for (int ch = 0; ch < 4; ++ch) {
+                EXPECT_GE(p->GetGain(c.Loudest), p->GetGain(ch)) << c.Azimuth << " channel " << ch;
+                EXPECT_LE(p->GetGain(c.Quietest), p->GetGain(ch)) << c.Azimuth << " channel " << ch;
+            }
+            EXPECT_GT(p->GetGain(c.Loudest), p->GetGain(c.Quietest)) << c.Azimuth;
+        }
+        EXPECT_NEAR(gain.GetGain(c.Loudest), c.LoudWeight * 32767.0f, 1.0f) << c.Azimuth;
+        std::vector<int16_t> block(128, 1000);
+        MixBuffers mix;
+        gain.MixBlock(block.data(), mix.ptr);
+        EXPECT_EQ(mix.At(c.Loudest, 64), ((1000 * int32_t(gain.GetGain(c.Loudest))) >> 16) * 2) << c.Azimuth;
+    }
+}
+
 TEST_F(PositionerTest, SoftChangeCrossFadesWithinOneBlockHardSwitches)
 {
     CentrePositioner p(2);

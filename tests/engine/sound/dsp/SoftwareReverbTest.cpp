@@ -120,19 +120,35 @@ TEST(SoftwareReverbTest, TailEndsAfterTwiceItsLength)
     p.dirty = 0;
     p.SetDecayTime(2.5f);
     r.SetProperties(p, true);
-    EXPECT_EQ(r.GetTailLength(), 88200u);
+    // 2.5 s of decay after 11 ms of reflections delay and 40 ms of late delay, and the quarter
+    // second the engine's own lines ring.
+    EXPECT_EQ(r.GetTailLength(), 123525u);
     std::vector<float> in(128, 100.0f);
     ReverbPlanes out;
     EXPECT_TRUE(r.Process(in.data(), true, out.ptr, 128));
     uint32_t silent = 0;
     while (r.Process(nullptr, false, out.ptr, 128))
         silent += 128;
-    EXPECT_EQ(silent + 128, 176512u); // first count beyond 176400
+    EXPECT_EQ(silent + 128, 247168u); // first count beyond 247050
     EXPECT_FALSE(r.Process(nullptr, false, out.ptr, 128));
     EXPECT_TRUE(r.Process(in.data(), true, out.ptr, 128)); // input brings it back
+    // A room under one second still rings: its tail is counted to the sample, not in whole seconds.
     p.SetDecayTime(0.5f);
     r.SetProperties(p, true);
-    EXPECT_FALSE(r.Process(nullptr, false, out.ptr, 128)); // tail 0: the first silent block ends it
+    EXPECT_EQ(r.GetTailLength(), 35325u);
+    silent = 0;
+    while (r.Process(nullptr, false, out.ptr, 128))
+        silent += 128;
+    EXPECT_EQ(silent + 128, 70656u); // first count beyond 70650
+    // A high band that decays twice as slowly as the decay time keeps the tail twice as long.
+    p.SetDecayHFRatio(2.0f);
+    r.SetProperties(p, true);
+    EXPECT_EQ(r.GetTailLength(), 57375u);
+    // Broken values from outside are held to their ranges by the setters.
+    p.SetDecayTime(std::numeric_limits<float>::quiet_NaN());
+    p.SetReverbDelay(std::numeric_limits<float>::infinity());
+    r.SetProperties(p, true);
+    EXPECT_LE(r.GetTailLength(), uint32_t(44100 * (2 * 20.0 + 0.4 + 0.25)) + 1);
 }
 
 TEST(SoftwareReverbTest, PropertyChangeCrossFadesWithoutClicks)

@@ -837,7 +837,19 @@ TEST_F(OpenALDeviceTest, ThreeDimensionalUpdateSendsWhatChanged)
          kVoiceDirtyPosition,
          {"alSourcef 100a 0.25", "alSourcefv 1004 3 0 -4"}},
         {"Doppler", 0x3, kVoiceDirtyDoppler, {"alSourcef 1003 1.25"}},
+        // The high bands the software voices take away, sent at the same reference.
+        {"an occluded source's direct high band",
+         0x3,
+         0x400000,
+         {"EAXSet buffer 5 1 -602", "EAXSet buffer 6 1 -1500", "EAXSet listener 16 0 1167867904"}},
+        {"the room send's high band",
+         0x3,
+         0x1000000,
+         {"EAXSet buffer 7 1 -300", "EAXSet buffer 8 1 -700", "EAXSet buffer 14 1 0",
+          "EAXSet listener 16 0 1167867904"}},
     };
+    source.DirectHF = -1500;
+    source.RoomHF = -700;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         source.Flags = c.Flags;

@@ -1,8 +1,11 @@
+#include "engine/sound/dsp/DirectionFilters.h"
+#include "engine/sound/dsp/EarFilterSet.h"
 #include "engine/sound/output/SoftwareVoice2D.h"
 #include "engine/sound/output/SoftwareVoice3D.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -370,4 +373,70 @@ TEST(SoftwareVoiceTest, OnlyASourceThatPassesItsSpreadOnSpreadsTheEars)
         EXPECT_NEAR(voice.SpreadValues()[0], c.Left, 1e-5f) << c.Flags << " " << c.SpreadScale;
         EXPECT_NEAR(voice.SpreadValues()[1], c.Right, 1e-5f) << c.Flags << " " << c.SpreadScale;
     }
+}
+
+// On four speakers a source to the left and behind is heard from the left rear speaker, one to the
+// left and ahead from the left front one, through every positioner the device offers; through the
+// ear filters the one behind is also duller.
+TEST(SoftwareVoiceTest, LeftBehindAndLeftAheadDifferOnFourSpeakers)
+{
+    EarFilterSetInstall();
+    struct Render
+    {
+        double Energy[4] = {0, 0, 0, 0};
+        double Changes[4] = {0, 0, 0, 0}; // energy of the sample-to-sample differences: the high band
+        std::vector<int32_t> Output;
+    };
+    const auto render = [](uint32_t kind, float z) {
+        VoiceFixture f;
+        f.mixer.SetChannelCount(4);
+        f.context.Channels = 4;
+        f.context.SpeakerMode = 8;
+        uint32_t seed = 7;
+        for (int i = 0; i < 4096; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            Samples(f)[i] = int16_t(int32_t(seed >> 16) - 32768) / 4;
+        }
+        f.Bind(1, 44100, 4096, true);
+        f.source.OutputKind = kind;
+        f.source.Direction[0] = -0.70710678f; // to the left...
+        f.source.Direction[2] = z;            // ...and ahead (+) or behind (-)
+        Render r;
+        SoftwareVoice3D voice(&f.context);
+        EXPECT_EQ(voice.Init(f.source), 0);
+        voice.Start(f.source);
+        for (int block = 0; block < 12; ++block) {
+            f.mixer.Clear();
+            voice.ProcessBlock(f.source, 0);
+            if (block < 2)
+                continue; // past the fade-in
+            for (int c = 0; c < 4; ++c) {
+                const int32_t* acc = f.mixer.Accumulator(c);
+                for (int n = 0; n < kMixBlock; ++n) {
+                    r.Energy[c] += double(acc[n]) * acc[n];
+                    r.Output.push_back(acc[n]);
+                    if (n > 0)
+                        r.Changes[c] += std::pow(double(acc[n]) - acc[n - 1], 2.0);
+                }
+            }
+        }
+        return r;
+    };
+    for (uint32_t kind : {0x100000u, 0x200000u, 0x400000u}) {
+        const Render ahead = render(kind, 0.70710678f);
+        const Render behind = render(kind, -0.70710678f);
+        EXPECT_NE(ahead.Output, behind.Output) << std::hex << kind;
+        // Left front (0) over left rear (2) ahead, the other way round behind; left over right.
+        EXPECT_GT(ahead.Energy[0], 1.5 * ahead.Energy[2]) << std::hex << kind;
+        EXPECT_GT(behind.Energy[2], 1.5 * behind.Energy[0]) << std::hex << kind;
+        EXPECT_GT(ahead.Energy[0], ahead.Energy[1]) << std::hex << kind;
+        EXPECT_GT(behind.Energy[2], behind.Energy[3]) << std::hex << kind;
+        if (kind == 0x100000u) {
+            // The ear filters: the loud pair's high-band share falls for the source behind.
+            const double aheadShare = (ahead.Changes[0] + ahead.Changes[1]) / (ahead.Energy[0] + ahead.Energy[1]);
+            const double behindShare = (behind.Changes[2] + behind.Changes[3]) / (behind.Energy[2] + behind.Energy[3]);
+            EXPECT_LT(behindShare, 0.8 * aheadShare);
+        }
+    }
+    DspSetDirectionFilters(nullptr);
 }
