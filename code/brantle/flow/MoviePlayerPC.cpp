@@ -6,6 +6,7 @@
 #include "engine/kernel/app/XAudioManager.h"
 #include "engine/platform/movie/PlatMovie.h"
 #include "engine/platform/window/PlatWindow.h"
+#include "engine/runtime/io/XFileStorage.h"
 #include "engine/runtime/io/XStorage.h"
 #include "engine/runtime/io/XStream.h"
 #include "engine/runtime/io/ZefStorage.h"
