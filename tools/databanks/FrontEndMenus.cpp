@@ -1787,6 +1787,17 @@ void FillFrontEndMenus(Bank& bank)
             if (texts != nullptr)
                 texts[0] = XString(remember.c_str());
         }
+    // The buttons spring in as the menu opens and shrink away as it is left; one of them carries
+    // the sounds, which would be a din eleven times over.
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : mainItems)
+        if (auto* button = dynamic_cast<ZNFE_MenuButtonDesc*>(item.Get())) {
+            button->m_Anim_Incoming = kANIM_In_SpringX;
+            button->m_Anim_Outgoing = kANIM_Out_ScaleX;
+            if (button == mainItems[1].Get()) {
+                button->m_Audio_Incoming = kAUDIO_In_SpringX;
+                button->m_Audio_Outgoing = kAUDIO_Out_Scale;
+            }
+        }
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : mainItems)
         (void)main->m_ChildrenItems.Append(item.Get()); // a short list
     bank.Note("ZNFE.MainMenu", "the start menu: a quick match, a local game or the destruction game, a LAN game, "

@@ -19,8 +19,8 @@ MessageNameHandle& AutoRepeatPressName(uint32_t direction)
 }
 
 const char* const kAutoRepeatPressNames[] = {"Input.Menu.Up", "Input.Menu.Down", "Input.Menu.Left", "Input.Menu.Right"};
-const char* const kAutoRepeatReleaseNames[] = {"Input.Menu.Up.Release", "Input.Menu.Down.Release", "Input.Menu.Left.Release",
-                                     "Input.Menu.Right.Release"};
+const char* const kAutoRepeatReleaseNames[] = {"Input.Menu.Up.Release", "Input.Menu.Down.Release",
+                                               "Input.Menu.Left.Release", "Input.Menu.Right.Release"};
 
 } // namespace
 

@@ -215,6 +215,7 @@ void ZNFE_MenuTask::Build(ZNFE_BaseItem* item)
             pending.push_back(m_Items[i].get());
         if (auto* menu = dynamic_cast<ZNFE_MenuEntity*>(next); menu != nullptr && next != m_Menu.get())
             menu->Initialise();
+        next->StartIncoming(now);
         if (m_Graphic != nullptr)
             m_Graphic->Add(next);
     }
@@ -283,6 +284,7 @@ ZefResult ZNFE_MenuTask::HandleMessage(TaskMessage* message)
         for (size_t i = first; i < last; ++i)
             Build(m_Items[i].get());
         m_Menu->Initialise();
+        m_Menu->StartIncoming(uint32_t(ZefGetTimeMs()));
         m_Graphic->Add(m_Menu.get());
         ZNFE_MenuMessage kinds[kZNFE_MenuMessageCount];
         const size_t count = ZNFE_MenuInterests(false, m_Menu->GetControllerId(), kinds, kZNFE_MenuMessageCount);
@@ -369,10 +371,17 @@ int32_t ZNFE_MenuTask::Update(uint32_t timeMs)
         return kTaskNoMoreUpdates;
     }
     const uint32_t now = uint32_t(ZefGetTimeMs());
-    // By index: an item may add items as it updates (they start after this round).
-    for (size_t i = 0; i < m_Items.size(); ++i)
-        if (ZNFE_BaseItem* item = m_Items[i].get(); !item->IsClosing()) {
+    // By index: an item may add items as it updates (they start after this round). Items that
+    // go out with a clip only play it.
+    for (size_t i = 0; i < m_Items.size(); ++i) {
+        ZNFE_BaseItem* item = m_Items[i].get();
+        if (item->IsLingering())
+            item->AdvanceTransition(now);
+        if (!item->IsClosing()) {
             item->Update(timeMs);
+            item->AdvanceTransition(now);
+            if (auto* nav = dynamic_cast<ZNFE_BaseNavItem*>(item))
+                nav->KeepHighlight();
             if (auto* box = dynamic_cast<ZNFE_TextBoxEntity*>(item))
                 box->Advance(now);
             if (auto* edit = dynamic_cast<ZNFE_TextEditBoxEntity*>(item))
@@ -384,8 +393,11 @@ int32_t ZNFE_MenuTask::Update(uint32_t timeMs)
             if (auto* scroller = dynamic_cast<ZNFE_TextScrollerEntity*>(item))
                 scroller->Advance(now);
         }
+    }
     BuildPending();
     m_Menu->Update(timeMs);
+    if (!m_Menu->Gone)
+        m_Menu->AdvanceTransition(now);
     if (m_Graphic != nullptr)
         m_Graphic->Refresh();
     return kTaskEveryFrame;
