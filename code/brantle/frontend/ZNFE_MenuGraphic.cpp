@@ -9,6 +9,7 @@
 #include "code/brantle/frontend/ZNFE_FlagObjectEntity.h"
 #include "code/brantle/frontend/ZNFE_GfxTables.h"
 #include "code/brantle/frontend/ZNFE_GribpotControlEntity.h"
+#include "code/brantle/frontend/ZNFE_ImageViewEntity.h"
 #include "code/brantle/frontend/ZNFE_LandscapeEntity.h"
 #include "code/brantle/frontend/ZNFE_LandscapePreviewPicture.h"
 #include "code/brantle/frontend/ZNFE_LandscapeWrapperEntity.h"
@@ -103,6 +104,7 @@ struct ZNFE_MenuGraphic::Picture
         Gribpot,
         Landscape,
         Flag,
+        ImageView,
     };
     ZNFE_BaseItem* Item = nullptr;
     Kind What = Kind::Button;
@@ -141,6 +143,8 @@ struct ZNFE_MenuGraphic::Picture
     std::string ShownImage;
     GraphicalInstanceHolder Preview;
     uint32_t PreviewGeneration = 0;
+    // Image views: the change of the view's picture shown.
+    uint32_t ShownChange = 0;
 };
 
 size_t ZNFE_FontMeasure::FitText(const char* text, size_t length, float scale, float width) const
@@ -212,6 +216,8 @@ void ZNFE_MenuGraphic::Add(ZNFE_BaseItem* item)
         p->What = Picture::Kind::Landscape;
     else if (dynamic_cast<ZNFE_FlagObjectEntity*>(item) != nullptr)
         p->What = Picture::Kind::Flag;
+    else if (dynamic_cast<ZNFE_ImageViewEntity*>(item) != nullptr)
+        p->What = Picture::Kind::ImageView;
     else
         return;
     m_Pictures.push_back(std::move(p));
@@ -336,6 +342,9 @@ void ZNFE_MenuGraphic::Refresh()
             break;
         case Picture::Kind::Landscape:
             RefreshLandscape(*p);
+            break;
+        case Picture::Kind::ImageView:
+            RefreshImageView(*p);
             break;
         case Picture::Kind::Flag: {
             // The flag mesh is the item's own; its frame, a layer below the flag, is drawn here.
@@ -878,6 +887,52 @@ void ZNFE_MenuGraphic::RefreshLandscapePreview(Picture& p)
     (void)p.Preview->SetVisible(true);                  // looks only
     (void)p.Preview->SetScale(half, half, 1.0f, false); // as above
     (void)p.Preview->SetPosition(at.x, at.y, at.z, false);
+}
+
+// An image view: its frame and its picture, made anew when the view's picture changes; a
+// reference "name:frame" shows that frame of the bitmap.
+void ZNFE_MenuGraphic::RefreshImageView(Picture& p)
+{
+    auto* view = static_cast<ZNFE_ImageViewEntity*>(p.Item);
+    const ZNFE_ImageViewDesc* d = view->GetImageDescription();
+    if (d == nullptr)
+        return;
+    const ZNFE_ItemPlacement placed = ZNFE_PlaceItem(view);
+    ShowFrame(p, uint32_t(d->m_Border), d->m_Scale.x, d->m_Scale.y, 0.0f, true, MenuGraphicBin(view->GetDepth() + 30));
+    (void)PlaceFrame(p, placed, d->m_Scale.x, d->m_Scale.y, 0.0f, true);
+    if (p.ShownChange != view->GetPictureChanges()) {
+        p.ShownChange = view->GetPictureChanges();
+        p.Image = nullptr;
+        std::string resource = view->GetPictureResource();
+        int32_t frame = -1;
+        if (const size_t colon = resource.rfind(':'); !view->IsPictureFile() && colon != std::string::npos) {
+            const std::string number = resource.substr(colon + 1);
+            if (!number.empty() && number.size() <= 3 && number.find_first_not_of("0123456789") == std::string::npos)
+                frame = std::min(std::stoi(number), 255);
+            resource.resize(colon);
+        }
+        if (resource.empty() ||
+            ZefFailed(ZNSetGraphicalInstance(resource.c_str(), &p.Image, MenuGraphicBin(view->GetDepth() + 31),
+                                             kResourceKindBitmap))) {
+            p.Image = nullptr; // a missing picture leaves the frame alone
+        } else if (view->IsPictureFile() && ZefFailed(ZNFE_LoadPictureFile(p.Image, view->GetPictureName().c_str()))) {
+            const std::string error = "ERROR: Could not find resource '" + view->GetPictureName().substr(0, 200) + "'";
+            *ZefGetLogStream(kZefLogGameSet, kZefLogError) << "Failed to create button image - resource not found!!!\n"
+                                                           << error.c_str() << "\r\n";
+            view->SetErrorText(error);
+        }
+        if (auto* bitmap = ZNInstanceAs<XBitmapInstance>(p.Image)) {
+            if (frame >= 0)
+                (void)bitmap->SetFrame(uint8_t(frame)); // looks only
+            const Color4ub& c = d->m_Colour;
+            (void)bitmap->SetColor(ZefColor4ub{c.r, c.g, c.b, c.a}); // as above
+        }
+    }
+    if (p.Image) {
+        (void)p.Image->SetVisible(true); // looks only
+        (void)p.Image->SetScale(d->m_Scale.x * placed.ScaleX, d->m_Scale.y * placed.ScaleY, 1.0f, false);
+        (void)p.Image->SetPosition(placed.At.x, placed.At.y, placed.At.z, false);
+    }
 }
 
 ZefResult ZNFE_LoadPictureFile(const GraphicalInstanceHolder& picture, const char* file)

@@ -10,6 +10,7 @@
 #include "code/brantle/frontend/ZNFE_GetControllerInputEntity.h"
 #include "code/brantle/frontend/ZNFE_GribEntity.h"
 #include "code/brantle/frontend/ZNFE_GribpotControlEntity.h"
+#include "code/brantle/frontend/ZNFE_ImageViewEntity.h"
 #include "code/brantle/frontend/ZNFE_InputEntity.h"
 #include "code/brantle/frontend/ZNFE_LandscapeEntity.h"
 #include "code/brantle/frontend/ZNFE_ListControlEntity.h"
@@ -142,6 +143,8 @@ ZNFE_BaseItem* ZNFE_MenuTask::CreateItem(ZNFE_BaseItemDesc* descriptor, const ch
         item = std::make_unique<ZNFE_FlagObjectEntity>();
     else if (std::strcmp(entityClass, "ZNFE_WeaponFactoryMeshEntity") == 0)
         item = std::make_unique<ZNFE_WeaponFactoryMeshEntity>();
+    else if (std::strcmp(entityClass, "ZNFE_ImageViewEntity") == 0)
+        item = std::make_unique<ZNFE_ImageViewEntity>();
     else if (std::strcmp(entityClass, "ZNFE_MenuEntity") == 0)
         item = std::make_unique<ZNFE_MenuEntity>();
     else
@@ -204,6 +207,8 @@ void ZNFE_MenuTask::Build(ZNFE_BaseItem* item)
         } else if (auto* grib = dynamic_cast<ZNFE_GribEntity*>(next)) {
             grib->Initialise();
             ListenToGribControl();
+        } else if (auto* image = dynamic_cast<ZNFE_ImageViewEntity*>(next)) {
+            image->Initialise(now);
         } else if (auto* factory = dynamic_cast<ZNFE_WeaponFactoryMeshEntity*>(next)) {
             factory->SetItemFactory(this);
             factory->Initialise(ZNFE_MenuTaskTime());
@@ -316,6 +321,8 @@ ZefResult ZNFE_MenuTask::HandleMessage(TaskMessage* message)
                 grib->Shutdown();
             if (auto* factory = dynamic_cast<ZNFE_WeaponFactoryMeshEntity*>(item.get()))
                 factory->Shutdown();
+            if (auto* image = dynamic_cast<ZNFE_ImageViewEntity*>(item.get()))
+                image->Shutdown();
         }
         m_Interests.clear();
         m_ListInterest = MessageInterestHolder();
@@ -392,6 +399,8 @@ int32_t ZNFE_MenuTask::Update(uint32_t timeMs)
                 detail->Advance(now);
             if (auto* scroller = dynamic_cast<ZNFE_TextScrollerEntity*>(item))
                 scroller->Advance(now);
+            if (auto* image = dynamic_cast<ZNFE_ImageViewEntity*>(item))
+                image->Advance(now);
         }
     }
     BuildPending();

@@ -60,34 +60,48 @@ std::string SchemeControlService::EncodeScheme()
         line += name;
     }
     const int32_t rules[] = {
-        s.m_GribHealth / 50,    s.m_RoundTime / 60000,
-        s.m_TurnTime / 1000,    s.m_TeleportIn,
-        s.m_GribSelect,         s.m_Wins,
-        s.m_ArtileryMode,       s.m_Objects,
+        s.m_GribHealth / 50,
+        s.m_RoundTime / 60000,
+        s.m_TurnTime / 1000,
+        s.m_TeleportIn,
+        s.m_GribSelect,
+        s.m_Wins,
+        s.m_ArtileryMode,
+        s.m_Objects,
         s.m_RandomCrateChancePerTurn / 5,
-        s.m_MysteryChance / 10, s.m_WeaponChance / 10,
-        s.m_UtilityChance / 10, s.m_HealthChance / 10,
+        s.m_MysteryChance / 10,
+        s.m_WeaponChance / 10,
+        s.m_UtilityChance / 10,
+        s.m_HealthChance / 10,
         s.m_HealthInCrates / 25,
-        s.m_Stockpiling,        s.m_SuddenDeath,
-        s.m_WaterSpeed,         s.m_DisplayTime,
-        s.m_LandTime / 1000,    s.m_RopeTime / 1000,
-        s.m_FallDamage,         s.m_HotSeat / 1000,
-        s.m_Special,            s.m_MineFuse,
+        s.m_Stockpiling,
+        s.m_SuddenDeath,
+        s.m_WaterSpeed,
+        s.m_DisplayTime,
+        s.m_LandTime / 1000,
+        s.m_RopeTime / 1000,
+        s.m_FallDamage,
+        s.m_HotSeat / 1000,
+        s.m_Special,
+        s.m_MineFuse,
         0, // the letter "A" stands where no rule is written
         s.m_MineFactoryOn ? 1 : 0,
-        s.m_TelepadsOn ? 1 : 0, s.m_WindMaxStrength,
+        s.m_TelepadsOn ? 1 : 0,
+        s.m_WindMaxStrength,
     };
     for (int32_t rule : rules)
         line += SchemeExportLetter(rule);
     const ZnRecordRef<WeaponSettingsData>* weapons[] = {
-        &s.m_Airstrike,     &s.m_BananaBomb,     &s.m_BaseballBat,    &s.m_Bazooka,       &s.m_ClusterGrenade,
-        &s.m_DaredidoRodaze, &s.m_CrateShower,   &s.m_CrateSpy,       &s.m_DoubleDamage,  &s.m_Dynamite,
-        &s.m_FirePunch,     &s.m_GasCanister,    &s.m_Girder,         &s.m_Grenade,       &s.m_RidoViriVavoziv,
-        &s.m_HomingMissile, &s.m_Jetpack,        &s.m_Landmine,       &s.m_NinjaRope,     &s.m_OldWoman,
-        &s.m_Parachute,     &s.m_Prod,           &s.m_SelectGrib,     &s.m_Sheep,         &s.m_Shotgun,
-        &s.m_SkipGo,        &s.m_SuperSheep,     &s.m_Redbull,        &s.m_Flood,         &s.m_Armour,
-        &s.m_WeaponFactoryWeapon, &s.m_AlienAbduction, &s.m_Fatkins, &s.m_Scouser,     &s.m_NoMoreNails,
-        &s.m_PoisonArrow,   &s.m_SentryGun,      &s.m_SniperRifle,    &s.m_SuperAirstrike, &s.m_BubbleTrouble,
+        &s.m_Airstrike,      &s.m_BananaBomb,     &s.m_BaseballBat,         &s.m_Bazooka,
+        &s.m_ClusterGrenade, &s.m_DaredidoRodaze, &s.m_CrateShower,         &s.m_CrateSpy,
+        &s.m_DoubleDamage,   &s.m_Dynamite,       &s.m_FirePunch,           &s.m_GasCanister,
+        &s.m_Girder,         &s.m_Grenade,        &s.m_RidoViriVavoziv,     &s.m_HomingMissile,
+        &s.m_Jetpack,        &s.m_Landmine,       &s.m_NinjaRope,           &s.m_OldWoman,
+        &s.m_Parachute,      &s.m_Prod,           &s.m_SelectGrib,          &s.m_Sheep,
+        &s.m_Shotgun,        &s.m_SkipGo,         &s.m_SuperSheep,          &s.m_Redbull,
+        &s.m_Flood,          &s.m_Armour,         &s.m_WeaponFactoryWeapon, &s.m_AlienAbduction,
+        &s.m_Fatkins,        &s.m_Scouser,        &s.m_NoMoreNails,         &s.m_PoisonArrow,
+        &s.m_SentryGun,      &s.m_SniperRifle,    &s.m_SuperAirstrike,      &s.m_BubbleTrouble,
         &s.m_Starburst,
     };
     for (const ZnRecordRef<WeaponSettingsData>* ref : weapons) {
@@ -108,8 +122,8 @@ bool SchemeControlService::ExportSchemes()
 {
     std::string text;
     auto add = [&text](const std::string& line) { text += line + kSchemeExportLineEnd; };
-    for (const char* line : {"Brantle Ascii Schemes", "---------------------", " ", " ", "Stock schemes",
-                             "-------------", " "})
+    for (const char* line :
+         {"Brantle Ascii Schemes", "---------------------", " ", " ", "Stock schemes", "-------------", " "})
         add(line);
     for (const char* listName : {"DATA.LockedSchemes", "DATA.Schemes"}) {
         if (std::string(listName) == "DATA.Schemes")

@@ -42,7 +42,7 @@ TEST(ItemClips, PosesRunFromTheirStartToTheItemsRestingPlace)
         {kANIM_Out_ScaleXY, 1.0f, {0.0f, 0.0f, 0.0f, 0.0f}},
         {kANIM_Click, 0.0f, {0.0f, 0.0f, 1.0f, 1.0f}},
         {kANIM_Click, 1.0f, {0.0f, 0.0f, 1.0f, 1.0f}},
-        {kANIM_Out_ScaleX, 5.0f, {0.0f, 0.0f, 0.0f, 1.0f}},  // held in range
+        {kANIM_Out_ScaleX, 5.0f, {0.0f, 0.0f, 0.0f, 1.0f}},    // held in range
         {kANIM_In_SlideX, -1.0f, {-700.0f, 0.0f, 1.0f, 1.0f}}, // as above
         {kANIM_None, 0.5f, {}},
         {kANIM_LAST, 0.5f, {}},

@@ -695,7 +695,8 @@ TEST_F(ListTest, LoopingListRunsOnlyWhenItsRowsAreTallerThanTheWindow)
         list.BindData();
         list.Initialise(0);
         const float start = list.GetScroll();
-        for (uint32_t t = 100; t <= 1000; t += 100)
+        // Past the wait before a list starts running.
+        for (uint32_t t = 100; t <= 3000; t += 100)
             list.Advance(t);
         EXPECT_EQ(list.GetScroll() > start, c.Runs) << c.Rows << " rows of " << c.Height;
         list.Shutdown();
