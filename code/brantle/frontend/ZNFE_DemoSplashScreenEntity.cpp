@@ -52,7 +52,7 @@ ZefResult ZNFE_DemoSplashScreenEntity::HandleMessage(TaskMessage* message)
             // Without a display (or the picture in the data) the screen only keeps its time.
             if (ZefFailed(ZNSetGraphicalInstance(kDemoSplashPictures[i], &m_Pictures[i], kDefaultSceneBin)))
                 continue;
-            (void)m_Pictures[i]->SetPosition(0.0f, 0.0f, 0.0f, false); // looks only
+            (void)m_Pictures[i]->SetPosition(0.0f, 0.0f, 0.0f, false);  // looks only
             (void)m_Pictures[i]->SetScale(177.0f, 133.0f, 1.0f, false); // as above
             ShowPicture(i, false);
         }

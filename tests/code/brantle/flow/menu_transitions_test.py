@@ -33,12 +33,13 @@ class MenuTransitionsTest(unittest.TestCase):
             game = Game(self.program, ARGUMENTS, user)
             try:
                 self.assertTrue(game.wait_for(MENU_READY))
+                self.assertIsNotNone(game.window())
+                # The first run asks for the language; the main menu comes in once it is chosen.
+                game.keys("Return")
                 self.assertTrue(game.wait_for(COMES_IN, 60), game.text()[-3000:])
                 self.assertTrue(game.wait_for(HAS_COME_IN, 60), game.text()[-3000:])
-                self.assertIsNotNone(game.window())
-                # The first run asks for the language; then down to the LAN game, right to the teams.
-                game.keys("Return")
                 time.sleep(1)
+                # Down to the LAN game, right to the teams.
                 mark = game.mark()
                 game.keys("Down", "Right", "Return")
                 self.assertTrue(game.wait_for(BARRACKS_OPEN, 60, since=mark), game.text()[-3000:])

@@ -16,8 +16,8 @@ namespace {
 TEST(ImageViewNames, PictureFilesEndInTgaInAnyCase)
 {
     const std::pair<const char*, bool> cases[] = {
-        {"a.tga", true},  {"A.TGA", true},    {"Level.TgA", true}, {".tga", false},
-        {"tga", false},   {"pic.png", false}, {"", false},         {"a.tga.png", false},
+        {"a.tga", true}, {"A.TGA", true},    {"Level.TgA", true}, {".tga", false},
+        {"tga", false},  {"pic.png", false}, {"", false},         {"a.tga.png", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(ZNFE_IsPictureFileName(c.first), c.second) << c.first;
@@ -30,8 +30,8 @@ protected:
     {
         FlowTest::SetUp();
         RegisterVocabulary();
-        m_Descriptor = ZefPtr<ZNFE_ImageViewDesc>(
-            static_cast<ZNFE_ImageViewDesc*>(ZNFE_ImageViewDesc::sClass.CreateInstance()));
+        m_Descriptor =
+            ZefPtr<ZNFE_ImageViewDesc>(static_cast<ZNFE_ImageViewDesc*>(ZNFE_ImageViewDesc::sClass.CreateInstance()));
         m_Descriptor->m_ImageId = XString("T.Picture");
         m_Descriptor->m_DefaultImageId = XString("FE.Default");
         m_Descriptor->m_WaitTime = 60;

@@ -632,4 +632,28 @@ TEST_F(SchemeControlTest, ExportWithoutUserSchemesEndsWithTheirHeader)
     EXPECT_EQ(SchemeControlService::EncodeScheme().substr(0, 6), "AEa??b");
 }
 
+TEST_F(SchemeControlTest, ExportOfTheStockSchemesMatchesTheirFixture)
+{
+    // The game's own stock list, from the default save the game ships.
+    std::string bank;
+    {
+        std::ifstream in(ZEF_SOURCE_DIR "/Data/Tweak/DefSave.xml", std::ios::binary);
+        bank.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_FALSE(bank.empty());
+    WriteFile("Tweak/DefSave.xml", bank);
+    ASSERT_EQ(ZNLoadDataBank("Tweak/DefSave.xml", 0, kADR_XmlFormat), S_OK);
+    SchemeColective* stock = SchemeValues::FindList("DATA.LockedSchemes");
+    ASSERT_NE(stock, nullptr);
+    ASSERT_GT(stock->m_Schemes.GetCount(), 2u);
+    ASSERT_TRUE(m_Service->ExportSchemes());
+    const std::string written = ReadFile("user/Schemes Ascii Data.txt");
+    std::string fixture;
+    {
+        std::ifstream in(ZEF_SOURCE_DIR "/tests/code/brantle/flow/schemes/StockSchemesAsciiData.txt", std::ios::binary);
+        fixture.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_EQ(written, fixture);
+}
+
 } // namespace
