@@ -94,11 +94,12 @@ ZNFE_ItemPose ZNFE_ClipPose(uint32_t clip, float t)
     case kANIM_Click_Error:
         return ClipMoved(6.0f * std::sin(4.0f * kClipPi * t) * (1.0f - t));
     case kANIM_Highlight: {
-        const float s = 1.0f + 0.02f * std::sin(2.0f * kClipPi * t);
+        // A breath, under a pixel at a button's size: the focus shows by the frame's look.
+        const float s = 1.0f + 0.005f * std::sin(2.0f * kClipPi * t);
         return ClipScaled(s, s);
     }
     case kANIM_Wide_Highlight:
-        return ClipScaled(1.0f + 0.02f * std::sin(2.0f * kClipPi * t), 1.0f);
+        return ClipScaled(1.0f + 0.005f * std::sin(2.0f * kClipPi * t), 1.0f);
     case kANIM_In_BigBounce: {
         const float s = in + 0.25f * std::sin(kClipPi * t);
         return ClipScaled(s, s);
