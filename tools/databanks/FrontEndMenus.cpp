@@ -1787,6 +1787,14 @@ void FillFrontEndMenus(Bank& bank)
             if (texts != nullptr)
                 texts[0] = XString(remember.c_str());
         }
+    // The buttons shrink away as the menu is left for another page (a game or a pop-up takes it
+    // at once); one of them carries the sound, which would be a din eleven times over.
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : mainItems)
+        if (auto* button = dynamic_cast<ZNFE_MenuButtonDesc*>(item.Get())) {
+            button->m_Anim_Outgoing = kANIM_Out_ScaleX;
+            if (button == mainItems[1].Get())
+                button->m_Audio_Outgoing = kAUDIO_Out_Scale;
+        }
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : mainItems)
         (void)main->m_ChildrenItems.Append(item.Get()); // a short list
     bank.Note("ZNFE.MainMenu", "the start menu: a quick match, a local game or the destruction game, a LAN game, "
@@ -1814,6 +1822,12 @@ void FillFrontEndMenus(Bank& bank)
         NewMenuList("TipList", "ZNFE.TipList", 0.0f, XVector3{270.0f, 120.0f, 1.0f}, "Back"),
         NewMenuButton("Back", "FETXT.Back", -170.0f, "TipList", "", {"ZNMsg.KillPopUp"}),
     };
+    // Its way back springs in as the tips open and shrinks away as they close.
+    auto* tipsBack = static_cast<ZNFE_BaseInputItemDesc*>(tipsItems[2].Get());
+    tipsBack->m_Anim_Incoming = kANIM_In_SpringX;
+    tipsBack->m_Audio_Incoming = kAUDIO_In_SpringX;
+    tipsBack->m_Anim_Outgoing = kANIM_Out_ScaleX;
+    tipsBack->m_Audio_Outgoing = kAUDIO_Out_Scale;
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : tipsItems)
         (void)tipsMenu->m_ChildrenItems.Append(item.Get()); // as above
     bank.Note("ZNFEP.Tips", "the tips, opened from the main menu");

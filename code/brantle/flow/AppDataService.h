@@ -20,7 +20,7 @@ class XStorage;
 
 class AppDataService : public Service
 {
-    ZEF_DECLARE_CLASS(AppDataService, Service, "{52698892-fd9f-4873-9fc7-2ac5c7326f5b}")
+    ZEF_DECLARE_CLASS(AppDataService, Service, "{7d3ccead-9c32-44ca-b086-6441be95484c}")
 public:
     // The frame cap.
     static constexpr uint32_t kFrameMs = 16;

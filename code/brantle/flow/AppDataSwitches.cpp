@@ -90,6 +90,7 @@ const OptionSwitch kOptionSwitches[] = {
     {"/NOFRONTEND", &AppData::NoFrontEnd, true},
     {"/NOATTRACT", &AppData::AttractMode, false},
     {"/NET_LOG", &AppData::NetLog, true},
+    {"/EXPORTSCHEMES", &AppData::ExportSchemes, true},
     {"/NOHARDWARESOUND", &AppData::NoHardwareSound, true},
     {"/WIREFRAME", &AppData::Wireframe, true},
 };

@@ -5,7 +5,7 @@
 
 class AppRootService : public Service
 {
-    ZEF_DECLARE_CLASS(AppRootService, Service, "{09df7594-dbe8-4998-9efe-266c5bba896e}")
+    ZEF_DECLARE_CLASS(AppRootService, Service, "{7c329262-152d-437a-afd2-7e3479644b72}")
 public:
     AppRootService();
     ~AppRootService() override;

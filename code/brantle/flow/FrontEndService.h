@@ -43,7 +43,7 @@ bool GameTypeAllows(const char* feature);
 
 class FrontEndService : public Service, public ZNSingleInstance<FrontEndService>
 {
-    ZEF_DECLARE_CLASS(FrontEndService, Service, "{63d4a915-ed3b-4ee9-9410-7a6046276fde}")
+    ZEF_DECLARE_CLASS(FrontEndService, Service, "{655fed12-4c30-469e-af89-a3e3ef642dbf}")
 public:
     static constexpr uint32_t kStoryMovieLayer = 400;
     static constexpr size_t kMaxMenuNameLength = 82;

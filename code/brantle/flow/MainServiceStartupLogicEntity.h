@@ -22,7 +22,7 @@
 
 class MainServiceStartupLogicEntity : public LogicEntity
 {
-    ZEF_DECLARE_CLASS(MainServiceStartupLogicEntity, LogicEntity, "{c576ee6b-fdcb-4f17-a481-a0c893470907}")
+    ZEF_DECLARE_CLASS(MainServiceStartupLogicEntity, LogicEntity, "{bdb80a98-4e8d-4798-bc5c-fdd3d70e5d2d}")
 public:
     // The step between the services that loads the save game and the saved settings.
     static constexpr const char* kLoadSaveGameStep = "AppDataService::LoadSaveGameAndSettings";

@@ -6,7 +6,7 @@
 
 class StartupLogoEntity : public Entity
 {
-    ZEF_DECLARE_CLASS(StartupLogoEntity, Entity, "{49f1ffb3-211e-4ace-adc1-36838db4fffd}")
+    ZEF_DECLARE_CLASS(StartupLogoEntity, Entity, "{262b130e-a4a6-4c93-ab9c-46e7225d68f4}")
 public:
     int32_t Update(uint32_t timeMs) override;
     ZefResult HandleMessage(TaskMessage* message) override;

@@ -18,7 +18,7 @@ class XGraphSet;
 
 class TransitionService : public Service
 {
-    ZEF_DECLARE_CLASS(TransitionService, Service, "{45e62de3-4500-4747-ab36-996f1bfdedff}")
+    ZEF_DECLARE_CLASS(TransitionService, Service, "{3798f202-a12e-4267-a528-a93bd2330c77}")
 public:
     static constexpr int32_t kUpdateMs = 20;
     static constexpr int32_t kStartCountdown = 5;

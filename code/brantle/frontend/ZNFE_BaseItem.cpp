@@ -1,12 +1,15 @@
 #include "code/brantle/frontend/ZNFE_BaseItem.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNShortSounds.h"
 #include "code/brantle/flow/FrontEndService.h"
 #include "code/brantle/frontend/ZNFE_ItemClassTable.h"
 #include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/text/XString.h"
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -28,9 +31,95 @@ bool BaseItemTextEnables(const char* text)
     return letters >= 3;
 }
 
+const ZNFE_BaseGfxItemDesc* BaseItemGfxDescription(ZNFE_BaseItemDesc* descriptor)
+{
+    if (descriptor == nullptr || !descriptor->GetClass()->IsDerivedFrom(&ZNFE_BaseGfxItemDesc::sClass))
+        return nullptr;
+    return static_cast<const ZNFE_BaseGfxItemDesc*>(descriptor);
+}
+
+void BaseItemLogClip(const ZNFE_BaseItem& item, const char* moment, uint32_t clip)
+{
+    std::string line = std::string("FE item ") + item.GetItemName() + " " + moment;
+    if (clip != 0)
+        line += std::string(" (") + ZNFE_ControlAnimClip(clip) + ")";
+    line += "\n";
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << line.c_str();
+}
+
 } // namespace
 
 ZNFE_BaseItem::~ZNFE_BaseItem() = default;
+
+void ZNFE_BaseItem::StartSound(const char* name)
+{
+    m_WaitingSound = "";
+    if (name == nullptr || name[0] == '\0')
+        return;
+    if (m_Transition.IsPlaying() && !m_Transition.IsActive())
+        m_WaitingSound = name;
+    else
+        ZNPlayShortSound(name);
+}
+
+void ZNFE_BaseItem::StartIncoming(uint32_t nowMs)
+{
+    m_ClockMs = nowMs;
+    const ZNFE_BaseGfxItemDesc* d = BaseItemGfxDescription(m_Description.Get());
+    if (d == nullptr)
+        return;
+    const uint32_t clip = uint32_t(d->m_Anim_Incoming);
+    if (ZNFE_ClipSteps(clip) != 0) {
+        m_Transition.Play(clip, d->m_Delay_Incoming, true, false, nowMs);
+        m_Transition.SetParked(true);
+        BaseItemLogClip(*this, "comes in", clip);
+    }
+    StartSound(ZNFE_ControlAudioSound(uint32_t(d->m_Audio_Incoming)));
+}
+
+bool ZNFE_BaseItem::StartOutgoing()
+{
+    const ZNFE_BaseGfxItemDesc* d = BaseItemGfxDescription(m_Description.Get());
+    if (d == nullptr)
+        return false;
+    const uint32_t clip = uint32_t(d->m_Anim_Outgoing);
+    if (ZNFE_ClipSteps(clip) == 0) {
+        m_Transition.Stop();
+        return false;
+    }
+    m_Transition.Play(clip, d->m_Delay_Outgoing, true, false, m_ClockMs);
+    BaseItemLogClip(*this, "goes out", clip);
+    StartSound(ZNFE_ControlAudioSound(uint32_t(d->m_Audio_Outgoing)));
+    return true;
+}
+
+void ZNFE_BaseItem::PlayClip(uint32_t clip, bool loop)
+{
+    if (m_Transition.IsTransition() || m_Closing != 0)
+        return;
+    m_Transition.Play(clip, 0, false, loop, m_ClockMs);
+}
+
+void ZNFE_BaseItem::StopClip()
+{
+    if (!m_Transition.IsTransition())
+        m_Transition.Stop();
+}
+
+void ZNFE_BaseItem::AdvanceTransition(uint32_t nowMs)
+{
+    m_ClockMs = nowMs;
+    const bool wasTransition = m_Transition.IsTransition();
+    if (m_Transition.Advance(nowMs) && m_WaitingSound[0] != '\0') {
+        ZNPlayShortSound(m_WaitingSound);
+        m_WaitingSound = "";
+    }
+    if (wasTransition && !m_Transition.IsPlaying() && m_Closing == 0)
+        BaseItemLogClip(*this, "has come in", 0);
+    if (m_Lingering != 0 && !m_Transition.IsPlaying() && m_FirstChild == nullptr) {
+        Remove();
+    }
+}
 
 void ZNFE_BaseItem::Update(uint32_t)
 {
@@ -278,25 +367,42 @@ void ZNFE_BaseItem::Unlink()
         m_NextSibling->m_PreviousSibling = m_PreviousSibling;
 }
 
-void ZNFE_BaseItem::SetActive(bool, bool alsoFollowingSiblings)
+void ZNFE_BaseItem::SetActive(bool closeNow, bool alsoFollowingSiblings)
 {
     // Siblings in a loop, so a long row does not nest calls; children nest as deep as the tree.
     ZNFE_BaseItem* next = m_NextSibling;
-    if (m_FirstChild != nullptr)
-        m_FirstChild->SetActive(true, true);
-    SetClosing();
-    Remove();
+    if (m_Removed == 0 && m_Lingering == 0) {
+        if (m_FirstChild != nullptr)
+            m_FirstChild->SetActive(closeNow, true);
+        const bool wasClosing = m_Closing != 0;
+        SetClosing();
+        // An item told to go again while it goes keeps going as it was.
+        const bool outgoing = !closeNow && !wasClosing && StartOutgoing();
+        if (outgoing || (!closeNow && m_FirstChild != nullptr)) {
+            m_Lingering = 1;
+        } else {
+            m_Transition.Stop();
+            Remove();
+        }
+    } else if (closeNow && m_Lingering != 0) {
+        if (m_FirstChild != nullptr)
+            m_FirstChild->SetActive(true, true);
+        m_Transition.Stop();
+        Remove();
+    }
     if (!alsoFollowingSiblings)
         return;
     while (next != nullptr) {
         ZNFE_BaseItem* after = next->m_NextSibling;
-        next->SetActive(true, false);
+        next->SetActive(closeNow, false);
         next = after;
     }
 }
 
 void ZNFE_BaseItem::Remove()
 {
+    m_Lingering = 0;
+    m_Removed = 1;
     Unlink();
     OnRemoved();
 }

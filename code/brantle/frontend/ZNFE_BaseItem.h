@@ -8,6 +8,7 @@
 // Tree links are plain pointers: the task manager owns the entities that carry the items, and an
 // item leaves the tree (Unlink) before its entity's task goes. Main thread only.
 #include "code/brantle/data/frontend/ZNFE_BaseItemDesc.h"
+#include "code/brantle/frontend/ZNFE_ItemTransition.h"
 #include "engine/kernel/dataresources/DataUpdateHook.h"
 #include "engine/kernel/dataresources/XDataResource.h"
 #include "engine/runtime/object/ZefPtr.h"
@@ -62,11 +63,27 @@ public:
     virtual bool IsFinished() const { return m_Closing; }
     virtual void SetEnabled(bool on);
     // True while the item is still arriving (its incoming transition runs).
-    virtual bool IsShown() const { return false; }
+    virtual bool IsShown() const { return m_Transition.IsTransition() && m_Closing == 0; }
     // Takes the item (and its children, and with alsoFollowingSiblings the siblings after it) out
-    // of the menu. Without transitions an item goes at once: it is marked closing, unlinked and
-    // handed to OnRemoved.
+    // of the menu. It is marked closing at once; with closeNow, or without an outgoing clip of its
+    // own or of an item under it, it is unlinked and handed to OnRemoved at once, else it lingers
+    // (drawn, deaf) until its clip and those under it have played (AdvanceTransition).
     virtual void SetActive(bool closeNow, bool alsoFollowingSiblings);
+
+    // The descriptor's incoming clip (parked until its delay is over) and sound (started with the
+    // clip); an item whose descriptor is not a graphical one has none.
+    void StartIncoming(uint32_t nowMs);
+    // Runs the item's clip; a lingering item whose clip is over and whose children are gone is
+    // removed. Sounds waiting for their clip start as it becomes active.
+    void AdvanceTransition(uint32_t nowMs);
+    // A clip that is no coming or going (a highlight, a click), started at the item's last
+    // advance; a running transition is never cut.
+    void PlayClip(uint32_t clip, bool loop);
+    // Stops a clip that is no transition.
+    void StopClip();
+    const ZNFE_ItemTransition& GetTransition() const { return m_Transition; }
+    // Closing, but still drawn while its outgoing clip (or one under it) plays.
+    bool IsLingering() const { return m_Lingering != 0; }
     // Called once the item has left the tree: the owner removes its entity's task here.
     virtual void OnRemoved() {}
 
@@ -123,6 +140,9 @@ private:
     bool IsInAncestors(const ZNFE_BaseItemDesc* descriptor) const;
     void CreateChild(ZNFE_ItemFactory& factory, ZNFE_BaseItemDesc* child, uint32_t index);
     int32_t TreeDepth() const;
+    // Starts the descriptor's outgoing clip and sound; false when it has no clip.
+    bool StartOutgoing();
+    void StartSound(const char* name);
 
     int32_t m_Layer = 0;
     int32_t m_Depth = 0;
@@ -144,6 +164,14 @@ private:
     // Kept by the root: items built into its tree, and whether the bound was reported.
     uint32_t m_TreeItems = 0;
     uint8_t m_TreeFullReported = 0;
+    ZNFE_ItemTransition m_Transition;
+    // The transition sound waits for its clip to become active.
+    const char* m_WaitingSound = "";
+    // The front end's clock at the item's last start or advance: clips started between advances
+    // count from there.
+    uint32_t m_ClockMs = 0;
+    uint8_t m_Lingering = 0;
+    uint8_t m_Removed = 0;
 };
 
 // The rectangle test of items: the corners (left, top), (right, top), (right, bottom),

@@ -13,6 +13,14 @@ const char* ZNFE_NavItemSound(ZNFE_BaseItemDesc* descriptor, bool activation)
     const auto* input = static_cast<const ZNFE_BaseInputItemDesc*>(descriptor);
     return ZNFE_ControlAudioSound(uint32_t(activation ? input->m_Audio_Activated : input->m_Audio_Highlighted));
 }
+// The clip a navigable item's descriptor names for highlight or activation; none for other items.
+uint32_t ZNFE_NavItemClip(ZNFE_BaseItemDesc* descriptor, bool activation)
+{
+    if (descriptor == nullptr || !descriptor->GetClass()->IsDerivedFrom(&ZNFE_BaseInputItemDesc::sClass))
+        return 0;
+    const auto* input = static_cast<const ZNFE_BaseInputItemDesc*>(descriptor);
+    return uint32_t(activation ? input->m_Anim_Activated : input->m_Anim_Highlighted);
+}
 } // namespace
 
 bool ZNFE_BaseNavItem::IsA(const char* className) const
@@ -58,12 +66,29 @@ bool ZNFE_BaseNavItem::SetActivated(bool on)
 
 void ZNFE_BaseNavItem::PlayHighlight()
 {
+    if (!GetTransition().IsPlaying())
+        PlayClip(ZNFE_NavItemClip(GetDescription(), false), true);
     ZNPlayShortSound(ZNFE_NavItemSound(GetDescription(), false));
+}
+
+void ZNFE_BaseNavItem::StopHighlight()
+{
+    StopClip();
 }
 
 void ZNFE_BaseNavItem::PlayActivation()
 {
+    PlayClip(ZNFE_NavItemClip(GetDescription(), true), false);
     ZNPlayShortSound(ZNFE_NavItemSound(GetDescription(), true));
+}
+
+void ZNFE_BaseNavItem::KeepHighlight()
+{
+    const ZNFE_ItemTransition& clip = GetTransition();
+    if (clip.IsPlaying() && !clip.IsTransition() && !IsOnTopLayer() && !IsClosing())
+        StopClip();
+    else if (!clip.IsPlaying() && IsHighlighted() && IsOnTopLayer() && !IsClosing())
+        PlayClip(ZNFE_NavItemClip(GetDescription(), false), true);
 }
 
 void ZNFE_BaseNavItem::PlayErrorSound()

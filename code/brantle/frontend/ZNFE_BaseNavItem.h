@@ -2,8 +2,8 @@
 // The base of every item the player can move the focus to (buttons, lists, text entry, inputs):
 // it can be highlighted (it has the focus) and activated (chosen), and its descriptor names its
 // neighbours for the menu's arrow keys. The sounds its descriptor names for the two states play
-// here; the clips are the graphical side's, through the Play* hooks. Without sound the states are
-// kept all the same.
+// here, with their clips (the highlight loops while the item has the focus). Without sound the
+// states are kept all the same.
 // Main thread only.
 #include "code/brantle/frontend/ZNFE_BaseItem.h"
 
@@ -29,9 +29,13 @@ public:
     virtual bool SetHighlighted(bool on);
     virtual bool SetActivated(bool on);
     bool IsHighlighted() const { return m_Highlighted != 0; }
-    // True while an incoming or outgoing clip runs (the graphical side's); presses then wait.
-    virtual bool IsInTransition() const { return false; }
+    // True while an incoming or outgoing clip runs; presses then wait.
+    virtual bool IsInTransition() const { return GetTransition().IsTransition(); }
     bool IsActivated() const { return m_Activated != 0; }
+
+    // Each frame after the clip has run: a pop-up above stops the item's clip; once nothing
+    // plays, a highlighted item on the top layer takes up its highlight clip again.
+    void KeepHighlight();
 
     // The neighbour named for a direction ("" when none; a leading '+' names a data value).
     const char* GetNeighbour(ZNFE_NavDirection direction) const;
@@ -39,7 +43,7 @@ public:
 protected:
     // The descriptor's highlight and activation sounds; the graphical side adds its clips.
     virtual void PlayHighlight();
-    virtual void StopHighlight() {}
+    virtual void StopHighlight();
     virtual void PlayActivation();
     // "A.Error": a refused input.
     void PlayErrorSound();

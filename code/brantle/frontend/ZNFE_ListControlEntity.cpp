@@ -138,8 +138,8 @@ void ZNFE_ListControlEntity::Initialise(uint32_t nowMs)
         m_TargetScroll = m_CurrentScroll = m_Elements->ScrollTarget(count - 1, true, true);
     m_Elements->SetScroll(m_CurrentScroll);
     CreateArrows();
-    // A looping list starts running when its rows overflow the window.
-    if (m_List->m_LoopContents != 0.0f && m_Elements->VisibleHeight() < float(count))
+    // A looping list starts running when its rows are taller than the window.
+    if (m_List->m_LoopContents != 0.0f && m_Elements->VisibleHeight() < m_Elements->GetTotalHeight())
         m_TargetScroll = 1.0f;
 }
 
@@ -173,7 +173,7 @@ void ZNFE_ListControlEntity::BuildElements()
     m_Elements->SetBinBase(GetDepth());
     m_Elements->SetEnabled(IsEnabled());
     m_Elements->SetSize(m_List->m_Scale.x, m_List->m_Scale.y);
-    if (m_List->m_LoopContents != 0.0f && m_Elements->VisibleHeight() < float(m_Elements->GetRowCount()))
+    if (m_List->m_LoopContents != 0.0f && m_Elements->VisibleHeight() < m_Elements->GetTotalHeight())
         m_Elements->SetWrap(true);
     m_Elements->Refresh();
     m_FirstSelectable = FindSelectableRow(0, true);

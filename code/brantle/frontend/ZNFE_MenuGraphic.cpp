@@ -9,6 +9,7 @@
 #include "code/brantle/frontend/ZNFE_FlagObjectEntity.h"
 #include "code/brantle/frontend/ZNFE_GfxTables.h"
 #include "code/brantle/frontend/ZNFE_GribpotControlEntity.h"
+#include "code/brantle/frontend/ZNFE_ImageViewEntity.h"
 #include "code/brantle/frontend/ZNFE_LandscapeEntity.h"
 #include "code/brantle/frontend/ZNFE_LandscapePreviewPicture.h"
 #include "code/brantle/frontend/ZNFE_LandscapeWrapperEntity.h"
@@ -31,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <map>
 
 namespace {
@@ -46,18 +48,9 @@ ZefColor4ub MenuGraphicColour(const Color4ub& c)
     return {c.r, c.g, c.b, c.a};
 }
 
-// The item's place on the screen: its own position and those of the items above it.
 XVector3 MenuGraphicPlace(const ZNFE_BaseItem* item)
 {
-    XVector3 at{0.0f, 0.0f, 0.0f};
-    for (const ZNFE_BaseItem* i = item; i != nullptr; i = i->GetParent()) {
-        ZNFE_BaseItemDesc* d = i->GetDescription();
-        if (d != nullptr && d->GetClass()->IsDerivedFrom(&ZNFE_BaseGfxItemDesc::sClass)) {
-            const XVector3& p = static_cast<ZNFE_BaseGfxItemDesc*>(d)->m_Position;
-            at = {at.x + p.x, at.y + p.y, at.z + p.z};
-        }
-    }
-    return at;
+    return ZNFE_PlaceItem(item).At;
 }
 
 XVector3 MenuGraphicScale(const ZNFE_BaseItem* item)
@@ -75,6 +68,27 @@ SceneBinIndex MenuGraphicBin(int32_t bin)
 
 } // namespace
 
+ZNFE_ItemPlacement ZNFE_PlaceItem(const ZNFE_BaseItem* item)
+{
+    std::vector<const ZNFE_BaseItem*> chain;
+    for (const ZNFE_BaseItem* i = item; i != nullptr && chain.size() <= size_t(kZNFE_MaxItemDepth) + 1;
+         i = i->GetParent())
+        chain.push_back(i);
+    ZNFE_ItemPlacement placed;
+    for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+        XVector3 p{0.0f, 0.0f, 0.0f};
+        ZNFE_BaseItemDesc* d = (*it)->GetDescription();
+        if (d != nullptr && d->GetClass()->IsDerivedFrom(&ZNFE_BaseGfxItemDesc::sClass))
+            p = static_cast<ZNFE_BaseGfxItemDesc*>(d)->m_Position;
+        const ZNFE_ItemPose pose = (*it)->GetTransition().GetPose();
+        placed.At = {placed.At.x + placed.ScaleX * (p.x + pose.X), placed.At.y + placed.ScaleY * (p.y + pose.Y),
+                     placed.At.z + p.z};
+        placed.ScaleX *= pose.ScaleX;
+        placed.ScaleY *= pose.ScaleY;
+    }
+    return placed;
+}
+
 struct ZNFE_MenuGraphic::Picture
 {
     enum class Kind : uint8_t
@@ -90,6 +104,7 @@ struct ZNFE_MenuGraphic::Picture
         Gribpot,
         Landscape,
         Flag,
+        ImageView,
     };
     ZNFE_BaseItem* Item = nullptr;
     Kind What = Kind::Button;
@@ -110,6 +125,8 @@ struct ZNFE_MenuGraphic::Picture
         std::string Next;
     };
     std::vector<Clip> PieceClips;
+    // The placement last applied (a clip moves and scales the item).
+    float ShownPlace[4] = {0.0f, 0.0f, 1.0f, 1.0f};
     uint32_t ShownFront = 0xFFFFFFFFu;
     uint32_t ShownBack = 0xFFFFFFFFu;
     bool Hidden = false;
@@ -126,6 +143,8 @@ struct ZNFE_MenuGraphic::Picture
     std::string ShownImage;
     GraphicalInstanceHolder Preview;
     uint32_t PreviewGeneration = 0;
+    // Image views: the change of the view's picture shown.
+    uint32_t ShownChange = 0;
 };
 
 size_t ZNFE_FontMeasure::FitText(const char* text, size_t length, float scale, float width) const
@@ -197,6 +216,8 @@ void ZNFE_MenuGraphic::Add(ZNFE_BaseItem* item)
         p->What = Picture::Kind::Landscape;
     else if (dynamic_cast<ZNFE_FlagObjectEntity*>(item) != nullptr)
         p->What = Picture::Kind::Flag;
+    else if (dynamic_cast<ZNFE_ImageViewEntity*>(item) != nullptr)
+        p->What = Picture::Kind::ImageView;
     else
         return;
     m_Pictures.push_back(std::move(p));
@@ -210,6 +231,8 @@ void ZNFE_MenuGraphic::ShowFrame(Picture& p, uint32_t type, float w, float h, fl
     if (auto shown = p.Frames.find(p.ShownFrame); shown != p.Frames.end() && shown->second)
         shown->second->SetVisible(false);
     p.ShownFrame = type;
+    // The frame shown now is placed anew.
+    p.ShownPlace[0] = std::numeric_limits<float>::quiet_NaN();
     if (type == 0)
         return;
     std::unique_ptr<ZNFE_GfxHandle>& frame = p.Frames[type];
@@ -227,12 +250,31 @@ void ZNFE_MenuGraphic::ShowFrame(Picture& p, uint32_t type, float w, float h, fl
 
 bool ZNFE_IsItemDrawn(const ZNFE_BaseItem* item)
 {
-    if (item == nullptr || item->IsClosing())
+    if (item == nullptr || (item->IsClosing() && !item->IsLingering()))
         return false;
     for (const ZNFE_BaseItem* i = item; i != nullptr; i = i->GetParent()) {
+        if (i->GetTransition().IsParked())
+            return false;
         const auto* menu = dynamic_cast<const ZNFE_BaseMenu*>(i);
         if (menu != nullptr && !menu->IsMenuShown())
             return false;
+    }
+    return true;
+}
+
+bool ZNFE_MenuGraphic::PlaceFrame(Picture& p, const ZNFE_ItemPlacement& placed, float w, float h, float margin,
+                                  bool exact)
+{
+    const float place[4] = {placed.At.x, placed.At.y, placed.ScaleX, placed.ScaleY};
+    if (std::equal(place, place + 4, p.ShownPlace))
+        return false;
+    const bool resized = place[2] != p.ShownPlace[2] || place[3] != p.ShownPlace[3];
+    std::copy(place, place + 4, p.ShownPlace);
+    auto shown = p.Frames.find(p.ShownFrame);
+    if (shown != p.Frames.end() && shown->second) {
+        if (resized)
+            shown->second->Layout(w * std::max(placed.ScaleX, 0.0f), h * std::max(placed.ScaleY, 0.0f), margin, exact);
+        shown->second->SetPosition(placed.At.x, placed.At.y, placed.At.z);
     }
     return true;
 }
@@ -301,6 +343,9 @@ void ZNFE_MenuGraphic::Refresh()
         case Picture::Kind::Landscape:
             RefreshLandscape(*p);
             break;
+        case Picture::Kind::ImageView:
+            RefreshImageView(*p);
+            break;
         case Picture::Kind::Flag: {
             // The flag mesh is the item's own; its frame, a layer below the flag, is drawn here.
             auto* flag = static_cast<ZNFE_FlagObjectEntity*>(p->Item);
@@ -338,10 +383,12 @@ static void MenuGraphicColours(XTextInstance* text, uint32_t front, uint32_t bac
 void ZNFE_MenuGraphic::RefreshButton(Picture& p)
 {
     auto* button = static_cast<ZNFE_ButtonEntity*>(p.Item);
-    const XVector3 at = MenuGraphicPlace(button);
+    const ZNFE_ItemPlacement placed = ZNFE_PlaceItem(button);
+    const XVector3 at = placed.At;
     const XVector3 scale = MenuGraphicScale(button);
     button->SetScreenPlace(at.x, at.y, 1.0f);
     ShowFrame(p, button->GetFrameType(), scale.x, scale.y, 0.0f, true, MenuGraphicBin(button->GetFrameDepth()));
+    const bool moved = PlaceFrame(p, placed, scale.x, scale.y, 0.0f, true);
     if (p.Texts.empty()) {
         p.Texts.resize(1);
         p.ShownTexts.resize(1);
@@ -349,12 +396,12 @@ void ZNFE_MenuGraphic::RefreshButton(Picture& p)
     XTextInstance* label = MenuGraphicText(p.Texts[0], MenuGraphicBin(button->GetLabelDepth()));
     if (label == nullptr)
         return;
-    if (p.ShownTexts[0] != button->GetLabelText() || p.ShownFront == 0xFFFFFFFFu) {
+    if (p.ShownTexts[0] != button->GetLabelText() || p.ShownFront == 0xFFFFFFFFu || moved) {
         p.ShownTexts[0] = button->GetLabelText();
         const float size = ZNFE_FitFontSize(m_Font->GetTextWidth(p.ShownTexts[0].c_str()), 1.7f * scale.x,
                                             kMenuGraphicLabelShare * scale.y);
         (void)label->SetText(p.ShownTexts[0].c_str()); // looks only
-        (void)label->SetScale(size, size, 0.0f, false);
+        (void)label->SetScale(size * placed.ScaleX, size * placed.ScaleY, 0.0f, false);
         (void)label->SetPosition(at.x, at.y, at.z, false);
     }
     if (p.ShownFront != button->GetFrontColour() || p.ShownBack != button->GetBackColour()) {
@@ -410,15 +457,16 @@ void ZNFE_MenuGraphic::RefreshTitle(Picture& p)
         p.ShownTexts.resize(1);
     }
     XTextInstance* text = MenuGraphicText(p.Texts[0], MenuGraphicBin(title->GetDepth() + 31));
-    if (text == nullptr || p.ShownTexts[0] == title->GetText())
+    const ZNFE_ItemPlacement placed = ZNFE_PlaceItem(title);
+    if (text == nullptr || (p.ShownTexts[0] == title->GetText() && !PlaceFrame(p, placed, 0.0f, 0.0f, 0.0f, true)))
         return;
     p.ShownTexts[0] = title->GetText();
-    const XVector3 at = MenuGraphicPlace(title);
+    const XVector3 at = placed.At;
     const XVector3 scale = MenuGraphicScale(title);
     const float size =
         ZNFE_FitFontSize(m_Font->GetTextWidth(p.ShownTexts[0].c_str()), 2.0f * scale.x, kMenuGraphicTitleSize);
     (void)text->SetText(p.ShownTexts[0].c_str()); // looks only
-    (void)text->SetScale(size, size, 0.0f, false);
+    (void)text->SetScale(size * placed.ScaleX, size * placed.ScaleY, 0.0f, false);
     (void)text->SetPosition(at.x, at.y, at.z, false);
     auto* d = static_cast<ZNFE_TitleControlDesc*>(title->GetDescription());
     const bool titled = d != nullptr && d->GetClass()->IsDerivedFrom(&ZNFE_TitleControlDesc::sClass);
@@ -434,6 +482,7 @@ void ZNFE_MenuGraphic::RefreshMenu(Picture& p)
         return;
     ShowFrame(p, uint32_t(d->m_BorderType), d->m_Scale.x, d->m_Scale.y, 0.0f, true,
               MenuGraphicBin(menu->GetDepth() + 29));
+    (void)PlaceFrame(p, ZNFE_PlaceItem(menu), d->m_Scale.x, d->m_Scale.y, 0.0f, true);
 }
 
 // Per shown row its cells' texts and, for the highlighted row, its frame. Text instances are a
@@ -838,6 +887,52 @@ void ZNFE_MenuGraphic::RefreshLandscapePreview(Picture& p)
     (void)p.Preview->SetVisible(true);                  // looks only
     (void)p.Preview->SetScale(half, half, 1.0f, false); // as above
     (void)p.Preview->SetPosition(at.x, at.y, at.z, false);
+}
+
+// An image view: its frame and its picture, made anew when the view's picture changes; a
+// reference "name:frame" shows that frame of the bitmap.
+void ZNFE_MenuGraphic::RefreshImageView(Picture& p)
+{
+    auto* view = static_cast<ZNFE_ImageViewEntity*>(p.Item);
+    const ZNFE_ImageViewDesc* d = view->GetImageDescription();
+    if (d == nullptr)
+        return;
+    const ZNFE_ItemPlacement placed = ZNFE_PlaceItem(view);
+    ShowFrame(p, uint32_t(d->m_Border), d->m_Scale.x, d->m_Scale.y, 0.0f, true, MenuGraphicBin(view->GetDepth() + 30));
+    (void)PlaceFrame(p, placed, d->m_Scale.x, d->m_Scale.y, 0.0f, true);
+    if (p.ShownChange != view->GetPictureChanges()) {
+        p.ShownChange = view->GetPictureChanges();
+        p.Image = nullptr;
+        std::string resource = view->GetPictureResource();
+        int32_t frame = -1;
+        if (const size_t colon = resource.rfind(':'); !view->IsPictureFile() && colon != std::string::npos) {
+            const std::string number = resource.substr(colon + 1);
+            if (!number.empty() && number.size() <= 3 && number.find_first_not_of("0123456789") == std::string::npos)
+                frame = std::min(std::stoi(number), 255);
+            resource.resize(colon);
+        }
+        if (resource.empty() ||
+            ZefFailed(ZNSetGraphicalInstance(resource.c_str(), &p.Image, MenuGraphicBin(view->GetDepth() + 31),
+                                             kResourceKindBitmap))) {
+            p.Image = nullptr; // a missing picture leaves the frame alone
+        } else if (view->IsPictureFile() && ZefFailed(ZNFE_LoadPictureFile(p.Image, view->GetPictureName().c_str()))) {
+            const std::string error = "ERROR: Could not find resource '" + view->GetPictureName().substr(0, 200) + "'";
+            *ZefGetLogStream(kZefLogGameSet, kZefLogError) << "Failed to create button image - resource not found!!!\n"
+                                                           << error.c_str() << "\r\n";
+            view->SetErrorText(error);
+        }
+        if (auto* bitmap = ZNInstanceAs<XBitmapInstance>(p.Image)) {
+            if (frame >= 0)
+                (void)bitmap->SetFrame(uint8_t(frame)); // looks only
+            const Color4ub& c = d->m_Colour;
+            (void)bitmap->SetColor(ZefColor4ub{c.r, c.g, c.b, c.a}); // as above
+        }
+    }
+    if (p.Image) {
+        (void)p.Image->SetVisible(true); // looks only
+        (void)p.Image->SetScale(d->m_Scale.x * placed.ScaleX, d->m_Scale.y * placed.ScaleY, 1.0f, false);
+        (void)p.Image->SetPosition(placed.At.x, placed.At.y, placed.At.z, false);
+    }
 }
 
 ZefResult ZNFE_LoadPictureFile(const GraphicalInstanceHolder& picture, const char* file)

@@ -41,6 +41,17 @@ ZefResult ZNFE_LoadPictureFile(const GraphicalInstanceHolder& picture, const cha
 // pop-up service. A pop-up opened over another hides the one below, title and all.
 bool ZNFE_IsItemDrawn(const ZNFE_BaseItem* item);
 
+// Where an item is drawn and how much its clips (and those of the items above it) scale it.
+struct ZNFE_ItemPlacement
+{
+    XVector3 At{0.0f, 0.0f, 0.0f};
+    float ScaleX = 1.0f;
+    float ScaleY = 1.0f;
+};
+// The item's placement: its own position and those of the items above it, each moved and scaled
+// by its running clip about its parent's place.
+ZNFE_ItemPlacement ZNFE_PlaceItem(const ZNFE_BaseItem* item);
+
 class ZNFE_MenuGraphic
 {
 public:
@@ -74,6 +85,7 @@ private:
     void RefreshGribpot(Picture& p);
     void RefreshLandscape(Picture& p);
     void RefreshLandscapePreview(Picture& p);
+    void RefreshImageView(Picture& p);
     void RefreshRows(Picture& p, const class ZNFE_ListBoxElementsEntity* elements, const XVector3& at, int32_t depth,
                      size_t* used);
     void PoolText(Picture& p, size_t* used, int32_t bin, const std::string& shown, float x, float y, float sx, float sy,
@@ -83,6 +95,9 @@ private:
     void ShowArrowPiece(GraphicalInstanceHolder& holder, bool shown, const struct ZNFE_CellPiece& piece, int32_t bin,
                         const XVector3& at);
     void ShowFrame(Picture& p, uint32_t type, float w, float h, float margin, bool exact, SceneBinIndex bin);
+    // Moves (and, when a clip scales the item, lays out again) the shown frame to the item's
+    // placement; false when the placement is the one last applied.
+    bool PlaceFrame(Picture& p, const ZNFE_ItemPlacement& placed, float w, float h, float margin, bool exact);
 
     std::unique_ptr<ZNFE_FontMeasure> m_Measure;
     XTextDescriptor* m_Font = nullptr;

@@ -10,6 +10,7 @@
 #include "code/brantle/frontend/ZNFE_GetControllerInputEntity.h"
 #include "code/brantle/frontend/ZNFE_GribEntity.h"
 #include "code/brantle/frontend/ZNFE_GribpotControlEntity.h"
+#include "code/brantle/frontend/ZNFE_ImageViewEntity.h"
 #include "code/brantle/frontend/ZNFE_InputEntity.h"
 #include "code/brantle/frontend/ZNFE_LandscapeEntity.h"
 #include "code/brantle/frontend/ZNFE_ListControlEntity.h"
@@ -142,6 +143,8 @@ ZNFE_BaseItem* ZNFE_MenuTask::CreateItem(ZNFE_BaseItemDesc* descriptor, const ch
         item = std::make_unique<ZNFE_FlagObjectEntity>();
     else if (std::strcmp(entityClass, "ZNFE_WeaponFactoryMeshEntity") == 0)
         item = std::make_unique<ZNFE_WeaponFactoryMeshEntity>();
+    else if (std::strcmp(entityClass, "ZNFE_ImageViewEntity") == 0)
+        item = std::make_unique<ZNFE_ImageViewEntity>();
     else if (std::strcmp(entityClass, "ZNFE_MenuEntity") == 0)
         item = std::make_unique<ZNFE_MenuEntity>();
     else
@@ -204,6 +207,8 @@ void ZNFE_MenuTask::Build(ZNFE_BaseItem* item)
         } else if (auto* grib = dynamic_cast<ZNFE_GribEntity*>(next)) {
             grib->Initialise();
             ListenToGribControl();
+        } else if (auto* image = dynamic_cast<ZNFE_ImageViewEntity*>(next)) {
+            image->Initialise(now);
         } else if (auto* factory = dynamic_cast<ZNFE_WeaponFactoryMeshEntity*>(next)) {
             factory->SetItemFactory(this);
             factory->Initialise(ZNFE_MenuTaskTime());
@@ -215,6 +220,7 @@ void ZNFE_MenuTask::Build(ZNFE_BaseItem* item)
             pending.push_back(m_Items[i].get());
         if (auto* menu = dynamic_cast<ZNFE_MenuEntity*>(next); menu != nullptr && next != m_Menu.get())
             menu->Initialise();
+        next->StartIncoming(now);
         if (m_Graphic != nullptr)
             m_Graphic->Add(next);
     }
@@ -283,6 +289,7 @@ ZefResult ZNFE_MenuTask::HandleMessage(TaskMessage* message)
         for (size_t i = first; i < last; ++i)
             Build(m_Items[i].get());
         m_Menu->Initialise();
+        m_Menu->StartIncoming(uint32_t(ZefGetTimeMs()));
         m_Graphic->Add(m_Menu.get());
         ZNFE_MenuMessage kinds[kZNFE_MenuMessageCount];
         const size_t count = ZNFE_MenuInterests(false, m_Menu->GetControllerId(), kinds, kZNFE_MenuMessageCount);
@@ -314,6 +321,8 @@ ZefResult ZNFE_MenuTask::HandleMessage(TaskMessage* message)
                 grib->Shutdown();
             if (auto* factory = dynamic_cast<ZNFE_WeaponFactoryMeshEntity*>(item.get()))
                 factory->Shutdown();
+            if (auto* image = dynamic_cast<ZNFE_ImageViewEntity*>(item.get()))
+                image->Shutdown();
         }
         m_Interests.clear();
         m_ListInterest = MessageInterestHolder();
@@ -369,10 +378,17 @@ int32_t ZNFE_MenuTask::Update(uint32_t timeMs)
         return kTaskNoMoreUpdates;
     }
     const uint32_t now = uint32_t(ZefGetTimeMs());
-    // By index: an item may add items as it updates (they start after this round).
-    for (size_t i = 0; i < m_Items.size(); ++i)
-        if (ZNFE_BaseItem* item = m_Items[i].get(); !item->IsClosing()) {
+    // By index: an item may add items as it updates (they start after this round). Items that
+    // go out with a clip only play it.
+    for (size_t i = 0; i < m_Items.size(); ++i) {
+        ZNFE_BaseItem* item = m_Items[i].get();
+        if (item->IsLingering())
+            item->AdvanceTransition(now);
+        if (!item->IsClosing()) {
             item->Update(timeMs);
+            item->AdvanceTransition(now);
+            if (auto* nav = dynamic_cast<ZNFE_BaseNavItem*>(item))
+                nav->KeepHighlight();
             if (auto* box = dynamic_cast<ZNFE_TextBoxEntity*>(item))
                 box->Advance(now);
             if (auto* edit = dynamic_cast<ZNFE_TextEditBoxEntity*>(item))
@@ -383,9 +399,14 @@ int32_t ZNFE_MenuTask::Update(uint32_t timeMs)
                 detail->Advance(now);
             if (auto* scroller = dynamic_cast<ZNFE_TextScrollerEntity*>(item))
                 scroller->Advance(now);
+            if (auto* image = dynamic_cast<ZNFE_ImageViewEntity*>(item))
+                image->Advance(now);
         }
+    }
     BuildPending();
     m_Menu->Update(timeMs);
+    if (!m_Menu->Gone)
+        m_Menu->AdvanceTransition(now);
     if (m_Graphic != nullptr)
         m_Graphic->Refresh();
     return kTaskEveryFrame;

@@ -119,6 +119,8 @@ struct AppData
     bool Voices = true;
     bool CameraLoad = true;
     bool NetLog = false;
+    // "/EXPORTSCHEMES": the next scheme load first writes every scheme to "Schemes Ascii Data.txt".
+    bool ExportSchemes = false;
     bool NoHardwareSound = false;
     bool NoFrontEnd = false;
     bool NewControlBox = false;

@@ -57,6 +57,13 @@ public:
     // working copy, as the base of a new scheme.
     void CopySchemeBase(const char* name);
 
+    // The text export: every stock and user scheme, each loaded into the working copy in turn
+    // and written as one line of letters to "Schemes Ascii Data.txt" (run by a load once
+    // "/EXPORTSCHEMES" asks for it). False when the file could not be written whole.
+    bool ExportSchemes();
+    // The export's line for the working copy: its kind, its name, the rules and the weapons.
+    static std::string EncodeScheme();
+
     // The editor values.
     // Every "Q." value and "QQ." text from the working copy.
     void RevertScheme();

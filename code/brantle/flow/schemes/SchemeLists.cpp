@@ -1,5 +1,6 @@
 // The stock and user scheme lists: loading a scheme into the working copy, saving, creating and
 // deleting the player's schemes, the name checks and the room left.
+#include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "code/brantle/flow/schemes/SchemeControlService.h"
 #include "code/brantle/flow/schemes/SchemeValues.h"
@@ -26,6 +27,11 @@ std::set<std::string> SchemeListsNames(SchemeColective* list)
 
 void SchemeControlService::LoadScheme(const char* requested)
 {
+    // A developer's export runs once, before the load it rode in on.
+    if (AppData* options = GetAppData(); options != nullptr && options->ExportSchemes) {
+        options->ExportSchemes = false;
+        (void)ExportSchemes(); // a failure is logged; the load goes on
+    }
     std::string name = requested != nullptr ? requested : "";
     SchemeValues::SetNumber("FE.TrianglePressed", 0);
     if (name.empty()) {

@@ -673,6 +673,36 @@ TEST_F(ListTest, TheStartRowComesFromTheIndexValueOrTheEnd)
     scrolled.Shutdown();
 }
 
+TEST_F(ListTest, LoopingListRunsOnlyWhenItsRowsAreTallerThanTheWindow)
+{
+    // The window shows 90 pixels: rows are compared with it by their heights, not their number.
+    struct LoopCase
+    {
+        int Rows;
+        float Height;
+        bool Runs;
+    };
+    const LoopCase cases[] = {{5, 30.0f, true}, {2, 30.0f, false}, {3, 30.0f, false}, {4, 25.0f, true}};
+    for (const LoopCase& c : cases) {
+        m_Contents = ListTestRecord<ZNFE_ListBoxContents>();
+        for (int i = 0; i < c.Rows; ++i)
+            (void)m_Contents->m_Rows.Append(ListTestRow(std::to_string(i).c_str(), c.Height).Get());
+        m_Descriptor->m_LoopContents = 0.05f;
+        ASSERT_EQ(m_Data->Reset(), S_OK);
+        ZNFE_ListControlEntity list;
+        AddValue<XContainer*>("Test.Rows", m_Contents.Get());
+        list.SetDescription(m_Descriptor.Get());
+        list.BindData();
+        list.Initialise(0);
+        const float start = list.GetScroll();
+        // Past the wait before a list starts running.
+        for (uint32_t t = 100; t <= 3000; t += 100)
+            list.Advance(t);
+        EXPECT_EQ(list.GetScroll() > start, c.Runs) << c.Rows << " rows of " << c.Height;
+        list.Shutdown();
+    }
+}
+
 TEST_F(ListTest, HostileContentsStayCalm)
 {
     // A missing value: the item says so and has no rows.

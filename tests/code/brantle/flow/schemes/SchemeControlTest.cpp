@@ -2,6 +2,7 @@
 // working copy, the editor values and the settings list, with the service started on top.
 #include "tests/code/brantle/flow/FlowTestSupport.h"
 
+#include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataBanks.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/frontend/ZNFE_ListDescs.h"
@@ -14,6 +15,8 @@
 #include "code/brantle/flow/schemes/SchemeStoreCheck.h"
 #include "code/brantle/flow/schemes/SchemeValues.h"
 
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -562,6 +565,95 @@ TEST_F(SchemeControlTest, AWeaponTheStoryStillLocksCannotBeChanged)
     ASSERT_EQ(rifle->m_Columns.GetCount(), 3u);
     EXPECT_EQ(std::string(static_cast<const ZNFE_StringColumns*>(rifle->m_Columns[2])->m_Text.c_str()), "???  ");
     EXPECT_EQ(list->m_Rows[9]->m_Messages_Right.GetCount(), 1u);
+}
+
+// The text export: every scheme loaded in turn and written as one line of letters, stock
+// schemes first; the file is compared byte for byte with the one kept beside this test.
+TEST_F(SchemeControlTest, ExportWritesEverySchemeAsItsLineOfLetters)
+{
+    SchemeData* mine = UserScheme("Mine", 20000);
+    mine->m_GribHealth = 150;
+    mine->m_RoundTime = 600000;
+    mine->m_TurnTime = 45000;
+    mine->m_Bazooka.Get()->m_Ammo = -1;
+    mine->m_Bazooka.Get()->m_Crate = 10;
+    mine->m_Grenade.Get()->m_Ammo = 2;
+    mine->m_Grenade.Get()->m_Delay = 1;
+    mine->m_Sheep.Get()->m_Ammo = 8;      // the editor allows it: one step on from seven
+    mine->m_Shotgun.Get()->m_Ammo = 1000; // from a broken save: held to eight
+    GetAppData()->ExportSchemes = true;
+    SendText("FE.LoadScheme", "FETXT.Scheme.Quick");
+    EXPECT_FALSE(GetAppData()->ExportSchemes); // once
+    // The load that asked goes on with its own scheme.
+    EXPECT_EQ(m_Working->m_TurnTime, 45000);
+    EXPECT_EQ(Text("FE.RealSchemeName"), "FETXT.Scheme.Quick");
+    const std::string written = ReadFile("user/Schemes Ascii Data.txt");
+    std::string fixture;
+    {
+        std::ifstream in(ZEF_SOURCE_DIR "/tests/code/brantle/flow/schemes/SchemesAsciiData.txt", std::ios::binary);
+        fixture.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_FALSE(fixture.empty());
+    EXPECT_EQ(written, fixture);
+    // The user scheme's line: kind 'D', its name, then health 150, an hour's tenth, 45 seconds.
+    const size_t at = written.find("\r\nDEMine");
+    ASSERT_NE(at, std::string::npos);
+    const std::string line = written.substr(at + 2, written.find("\r\n", at + 2) - at - 2);
+    EXPECT_EQ(line.size(), 112u + 4u);
+    EXPECT_EQ(line.substr(6, 3), "DKn");
+    const size_t weapons = 6 + 28;
+    EXPECT_EQ(line.substr(weapons + 2 * 3, 2), "!K"); // the bazooka: unlimited, crate chance 10
+    EXPECT_EQ(line.substr(weapons + 2 * 13, 1), "="); // the grenade: two rounds, a turn's delay
+    EXPECT_EQ(line.substr(weapons + 2 * 23, 1), "x"); // the sheep: eight rounds
+    EXPECT_EQ(line.substr(weapons + 2 * 24, 1), "x"); // the shotgun, held to eight
+    // A stock scheme carries its text-value name and kind 'A'.
+    EXPECT_NE(written.find("\r\nASFE.Scheme.Standard"), std::string::npos);
+}
+
+TEST_F(SchemeControlTest, ExportWithoutUserSchemesEndsWithTheirHeader)
+{
+    ASSERT_TRUE(m_Service->ExportSchemes());
+    const std::string written = ReadFile("user/Schemes Ascii Data.txt");
+    const std::string ending = " \r\n \r\nUser schemes\r\n------------\r\n \r\n";
+    ASSERT_GE(written.size(), ending.size());
+    EXPECT_EQ(written.substr(written.size() - ending.size()), ending);
+    EXPECT_EQ(written.substr(0, 23), "Brantle Ascii Schemes\r\n");
+    // A stock scheme whose name the player changed (tampered) is kind 'B'; the working copy
+    // of the user-defined text is kind 'C' without a name; a user scheme is 'D'.
+    SendText("FE.LoadScheme", "FE.Scheme.Standard");
+    SchemeValues::SetNumber("FE.SchemeTampered", 1);
+    EXPECT_EQ(SchemeControlService::EncodeScheme().substr(0, 2), "BS");
+    SchemeValues::SetNumber("FE.SchemeTampered", 0);
+    SchemeValues::SetText("FE.RealSchemeName", "FE.Tip.UserDefined");
+    EXPECT_EQ(SchemeControlService::EncodeScheme().size(), 111u);
+    EXPECT_EQ(SchemeControlService::EncodeScheme()[0], 'C');
+    // A name with a line break stays on its line.
+    SchemeValues::SetText("FE.RealSchemeName", "a\r\nb");
+    EXPECT_EQ(SchemeControlService::EncodeScheme().substr(0, 6), "AEa??b");
+}
+
+TEST_F(SchemeControlTest, ExportOfTheStockSchemesMatchesTheirFixture)
+{
+    // The game's own stock list, from the default save the game ships.
+    std::string bank;
+    {
+        std::ifstream in(ZEF_SOURCE_DIR "/Data/Tweak/DefSave.xml", std::ios::binary);
+        bank.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    ASSERT_FALSE(bank.empty());
+    WriteFile("Tweak/DefSave.xml", bank);
+    ASSERT_EQ(ZNLoadDataBank("Tweak/DefSave.xml", 0, kADR_XmlFormat), S_OK);
+    SchemeColective* stock = SchemeValues::FindList("DATA.LockedSchemes");
+    ASSERT_NE(stock, nullptr);
+    ASSERT_GT(stock->m_Schemes.GetCount(), 2u);
+    ASSERT_TRUE(m_Service->ExportSchemes());
+    const std::string written = ReadFile("user/Schemes Ascii Data.txt");
+    std::string fixture;
+    {
+        std::ifstream in(ZEF_SOURCE_DIR "/tests/code/brantle/flow/schemes/StockSchemesAsciiData.txt", std::ios::binary);
+        fixture.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    EXPECT_EQ(written, fixture);
 }
 
 } // namespace

@@ -1,0 +1,58 @@
+#!/usr/bin/env python3
+"""Menu items come in and go out with their clips: the tips pop-up's way back springs in as the
+tips open, and the main menu's buttons shrink away as the menu is left for the scheme menu.
+
+The built game runs under an X server; keys are pressed in its window with xdotool. The game logs
+each item's clip as it starts and as an incoming one ends. A pop-up closing is hidden first and so
+goes at once, without its outgoing clip.
+
+Usage: menu_transitions_test.py PROGRAM   (run in the build folder that holds the built Data)
+Needs xvfb-run and xdotool (see game_under_x.py).
+"""
+import sys
+import tempfile
+import time
+import unittest
+
+from game_under_x import Game, run_under_x
+
+MARKER = "BRANTLE_MENU_TRANSITIONS_UNDER_X"
+MENU_READY = "FlowControlService::InitMainMenu done"
+COMES_IN = "FE item Back comes in (in_springx)"
+HAS_COME_IN = "FE item Back has come in"
+GOES_OUT = "FE item Schemes goes out (out_scalex)"
+SCHEME_MENU = "Create NEW Menu ZNFE.SchemeMenu (was ZNFE.MainMenu)"
+ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT"]
+
+
+class MenuTransitionsTest(unittest.TestCase):
+    program = None
+
+    def test_items_come_in_and_go_out_with_their_clips(self):
+        with tempfile.TemporaryDirectory() as user:
+            game = Game(self.program, ARGUMENTS, user)
+            try:
+                self.assertTrue(game.wait_for(MENU_READY))
+                self.assertIsNotNone(game.window())
+                # The first run asks for the language; then down to the tips.
+                game.keys("Return")
+                time.sleep(2)
+                mark = game.mark()
+                game.keys("Down", "Down", "Down", "Return")
+                self.assertTrue(game.wait_for(COMES_IN, 60, since=mark), game.text()[-3000:])
+                self.assertTrue(game.wait_for(HAS_COME_IN, 60, since=mark), game.text()[-3000:])
+                time.sleep(1)
+                game.keys("Escape")
+                time.sleep(1)
+                # Up from the tips to the schemes, which leaves the main menu.
+                mark = game.mark()
+                game.keys("Up", "Return")
+                self.assertTrue(game.wait_for(SCHEME_MENU, 60, since=mark), game.text()[-3000:])
+                self.assertTrue(game.wait_for(GOES_OUT, 60, since=mark), game.text()[-3000:])
+            finally:
+                status, text = game.stop()
+            self.assertEqual(status, 0, text[-3000:])
+
+
+if __name__ == "__main__":
+    sys.exit(run_under_x(MenuTransitionsTest, MARKER))
