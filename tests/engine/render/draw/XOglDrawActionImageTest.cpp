@@ -4,6 +4,7 @@
 #include "tests/engine/render/RenderTestSupport.h"
 
 #include "engine/scene/actions/XTransparencyActions.h"
+#include "engine/scene/data/attributes/XAlphaTest.h"
 #include "engine/scene/data/attributes/XBlendModeGL.h"
 #include "engine/scene/data/attributes/XLightingEnable.h"
 #include "engine/scene/data/attributes/XMaterial.h"
@@ -64,6 +65,48 @@ TEST_F(RenderImageTest, ATexturedQuad)
     ExpectFrame("textured", reference);
     // The second frame draws from the uploaded texture.
     ExpectFrame("textured_again", reference);
+}
+
+TEST_F(RenderImageTest, AlphaTestedTexelsAtOrBelowTheReferenceLeaveNeitherColourNorDepth)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    // Four texels, alphas 0, 64, 200 and 255: white below the reference, green above it.
+    ZefPtr<XImage> image = Make<XImage>();
+    image->m_Width = 4;
+    image->m_Height = 1;
+    image->m_Format = kImageFormat_A8R8G8B8;
+    image->m_MipLevels = 1;
+    ASSERT_EQ(image->AllocateMipLevels(), S_OK);
+    uint32_t size = 0;
+    uint8_t* texels = image->GetData(0, XImage::kImageDataResize, &size);
+    ASSERT_GE(size, 16u);
+    const uint8_t texelBytes[16] = {255, 255, 255, 0, 255, 255, 255, 64, 0, 255, 0, 200, 0, 255, 0, 255};
+    std::copy(texelBytes, texelBytes + 16, texels);
+    ZefPtr<XOglTextureMap> map = Make<XOglTextureMap>();
+    map->SetTexture(image.Get());
+    map->m_Enable = true;
+    map->m_MagFilter = kFilterModeNearest;
+    map->m_MinFilter = kFilterModeNearest;
+    map->m_AddressModeS = kAddressModeClamp;
+    map->m_AddressModeT = kAddressModeClamp;
+    map->m_Blend = kOglBlendReplace;
+    ZefPtr<XAlphaTest> test = Make<XAlphaTest>();
+    test->m_Enable = true;
+    test->m_CompareFunction = kCompareFunctionGreater;
+    test->m_RefValue = 0.5f;
+    ZefPtr<XSimpleShader> tested = Make<XSimpleShader>();
+    EXPECT_EQ(tested->m_TextureStages.Append(map.Get()), S_OK);
+    EXPECT_EQ(tested->m_Attributes.Append(test.Get()), S_OK);
+    // The wall lies behind the quad and is drawn after it, so only a texel that wrote no depth
+    // lets it through; its own shader puts the alpha test and the texture back to their defaults.
+    ZefPtr<XSimpleShader> plain = Make<XSimpleShader>();
+    ZefPtr<XTriangleSet> wall = Rectangle(0, 0, float(kWidth), float(kHeight), -10);
+    Colour(wall.Get(), 1, 0, 0);
+    XBinSelector* bin = m_Bins.AddBin();
+    EXPECT_EQ(bin->AddChild(ShapeOf(Rectangle(8, 8, 56, 40, -5).Get(), tested.Get()).Get()), S_OK);
+    EXPECT_EQ(bin->AddChild(ShapeOf(wall.Get(), plain.Get()).Get()), S_OK);
+    ExpectFrame("alpha_tested", {"background 0 0 0", "rect 255 0 0 255 0 0 64 48", "rect 0 255 0 255 32 8 56 40"});
 }
 
 TEST_F(RenderImageTest, APalettedImageIsExpandedToItsColours)
