@@ -1,6 +1,8 @@
 #include "engine/runtime/files/ZefObjectFile.h"
 
 #include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/described/XContainer.h"
+#include "engine/runtime/described/XContainerLinks.h"
 #include "engine/runtime/files/XBinaryObjectIn.h"
 #include "engine/runtime/files/XBinaryObjectOut.h"
 #include "engine/runtime/io/XBufferedStream.h"
@@ -45,7 +47,27 @@ ZefResult ZefLoadObject(const char* path, ZefObjectBase** out)
         ZefReportErrorF("ZefLoadObject: ReadObject failed on file '%s'!\n", path);
     reader.Reset();
     buffered.Reset();
+    if (ZefSucceeded(r))
+        r = ZefRefuseObjectCycle(out, path);
     return r;
+}
+
+ZefResult ZefRefuseObjectCycle(ZefObjectBase** root, const char* what)
+{
+    if (root == nullptr || *root == nullptr)
+        return S_OK;
+    ZefClass* cls = (*root)->GetClass();
+    if (cls == nullptr || !cls->IsDerivedFrom(&XContainer::sClass))
+        return S_OK;
+    auto* container = static_cast<XContainer*>(*root);
+    if (!XContainerGraphHasCycle(container))
+        return S_OK;
+    XContainerCutGraph(container);
+    (*root)->Release();
+    *root = nullptr;
+    ZefReportErrorF("The objects of '%.*s' refer to each other in a cycle; the file is refused\n", kZefReportEchoMax,
+                    what != nullptr ? what : "");
+    return E_FAIL;
 }
 
 ZefResult ZefSaveObject(const char* path, ZefObjectBase* root)
