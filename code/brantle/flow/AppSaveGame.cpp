@@ -196,8 +196,8 @@ namespace {
 
 // A save game that is there as a file but could not be read whole: kept beside the new one under
 // its own name (an older damaged copy is replaced), the values read from it written as the new
-// save, and the player told with the next menu.
-void KeepDamagedSaveGame(const std::string& path, bool valuesRead)
+// save (unless neither it nor the defaults gave any), and the player told with the next menu.
+void KeepDamagedSaveGame(const std::string& path, bool valuesRead, bool defaultsRead)
 {
     const std::string kept = ZNSaveGameFolder() + "/" + kDamagedSaveGameFile;
     if (!PlatRenameFile(path.c_str(), kept.c_str())) {
@@ -210,7 +210,9 @@ void KeepDamagedSaveGame(const std::string& path, bool valuesRead)
                                   : "The save game is damaged: none of its values could be read\n");
     ZefReportErrorF("The damaged save game was kept as '%.*s'\n", kZefReportEchoMax, kept.c_str());
     // The values read, over the defaults, are the new save: a second start finds them whole.
-    if (ZefFailed(WriteSaveGame()))
+    if (!valuesRead && !defaultsRead)
+        ZefReportError("No save game is written until a setting changes: nothing could be read\n");
+    else if (ZefFailed(WriteSaveGame()))
         ZefReportError("The save game could not be written again after the damaged one was moved aside\n");
     s_DamageNoticePending = true;
 }
@@ -267,8 +269,8 @@ void AppDataService::LoadSaveGameAndSettings()
         if (chosen != kLanguageNone)
             (void)ZNSetDataInt("SAVE.Language", int32_t(chosen)); // without the value: the default language
     }
-    if (damaged && ZefSucceeded(defaults))
-        KeepDamagedSaveGame(path, ZefSucceeded(saved));
+    if (damaged)
+        KeepDamagedSaveGame(path, ZefSucceeded(saved), ZefSucceeded(defaults));
     uint32_t language = SavedLanguage();
     AppWindowPlace& place = ZNGetAppWindowPlace();
     // A save without the values keeps the window's default place.

@@ -172,6 +172,9 @@ public:
     // a failure when nothing was added. A damaged binary bank adds what was read whole before
     // the damage and answers S_FALSE (status kDBL_Damaged), or fails when nothing could be.
     virtual ZefResult LoadBank(const char* path, uint32_t section, uint32_t flags);
+    // LoadBank's binary form on the bytes of a file: the checksum tail checked, what was read
+    // whole before any damage added.
+    ZefResult LoadBinaryBank(const uint8_t* bytes, size_t size, uint32_t section, uint32_t flags);
     virtual ZefResult WriteFlaggedResources(XObjectOutputStream* stream, uint32_t mask);
     virtual ZefResult ReadBank(XObjectInputStream* stream);
     virtual ZefResult ClearBank(uint32_t section);
@@ -243,8 +246,7 @@ private:
     void AddBankEntries(XDataBank* bank, uint32_t section, uint32_t flags, bool readInPart = false);
     // True when the record and every object it reaches were read whole.
     bool ReadWhole(ZefObjectBase* record) const;
-    // Reads a binary bank image (its checksum tail checked) and adds its values.
-    ZefResult LoadBinaryBank(const uint8_t* bytes, size_t size, uint32_t section, uint32_t flags);
+
     // The result of a bank read and added: S_FALSE when the load status tells of values or
     // resources not taken as written.
     ZefResult FinishBankLoad(ZefResult readResult);
