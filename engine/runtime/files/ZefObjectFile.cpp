@@ -22,6 +22,14 @@ constexpr uint32_t kOpenRead = 0x1;
 
 ZefResult ZefLoadObject(const char* path, ZefObjectBase** out)
 {
+    ZefResult r = ZefLoadObjectGraph(path, out);
+    if (ZefSucceeded(r))
+        r = ZefRefuseObjectCycle(out, path);
+    return r;
+}
+
+ZefResult ZefLoadObjectGraph(const char* path, ZefObjectBase** out)
+{
     if (out == nullptr)
         return E_POINTER;
     *out = nullptr;
@@ -47,8 +55,6 @@ ZefResult ZefLoadObject(const char* path, ZefObjectBase** out)
         ZefReportErrorF("ZefLoadObject: ReadObject failed on file '%s'!\n", path);
     reader.Reset();
     buffered.Reset();
-    if (ZefSucceeded(r))
-        r = ZefRefuseObjectCycle(out, path);
     return r;
 }
 

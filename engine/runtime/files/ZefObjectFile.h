@@ -10,6 +10,9 @@ class ZefObjectBase;
 // (unless open-failure reports are suppressed) and returned; a bad file gives E_FAIL, and so does a
 // file whose objects refer to each other in a cycle (see ZefRefuseObjectCycle).
 ZefResult ZefLoadObject(const char* path, ZefObjectBase** out);
+// ZefLoadObject without the cycle check, for a loader that repairs what it can (cutting the
+// graphs it leaves out) and then refuses what still holds a cycle itself.
+ZefResult ZefLoadObjectGraph(const char* path, ZefObjectBase** out);
 
 // The loaders' callers let go of a loaded graph by releasing its root: a graph that reaches back to
 // an object on its own path would keep itself alive for ever. Such a graph is refused: its links are
