@@ -30,6 +30,8 @@ namespace {
 constexpr uint64_t kMinRecordSize = 7;
 // Without a known file size, no file may claim more objects than this.
 constexpr uint64_t kMaxObjectsUnknownSize = uint64_t(1) << 22;
+// A file read in part (see KeepReadPart) may announce more objects than its bytes hold, up to this.
+constexpr uint64_t kMaxObjectsReadInPart = uint64_t(1) << 16;
 // Fix-ups registered by fix-ups run in further passes, up to this many.
 // Largest single stream read.
 constexpr uint64_t kMaxPiece = uint64_t(1) << 30;
@@ -542,9 +544,9 @@ ZefResult XBinaryObjectIn::CreateObjects()
     if (m_size == UINT64_MAX)
         limit = kMaxObjectsUnknownSize;
     // A file cut short may have lost the records of most of its objects: what it still holds
-    // is read, up to the count of a file whose size is not known.
-    if (m_keepReadPart && limit < kMaxObjectsUnknownSize)
-        limit = kMaxObjectsUnknownSize;
+    // is read, if it announces no more objects than a file read in part may.
+    if (m_keepReadPart && limit < kMaxObjectsReadInPart)
+        limit = kMaxObjectsReadInPart;
     if (m_objectCount > limit)
         return Bad(E_FAIL, "the object count is larger than the file");
     // Every class is resolved and the whole file's cost counted before the first object is made.
