@@ -1,7 +1,10 @@
 // libFuzzer target: arbitrary bytes as a land piece's mesh file. The bytes load through the game's
 // row of "Girder.TemplateSmall" (the mesh load path, then the land's load hook, which checks the
 // piece), and the piece is built as a weapon would place it. Whatever the input, the piece loads
-// and builds or is refused cleanly; the sanitizers catch anything else.
+// and builds or is refused cleanly; the sanitizers catch anything else. An input that is no whole
+// object file changes a small real mesh file (FuzzMeshFile.h).
+#include "tests/fuzz/FuzzMeshFile.h"
+
 #include "code/brantle/land/LandPieces.h"
 #include "code/brantle/land/PC_LandFrame.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
@@ -14,6 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -50,7 +54,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1u << 20)
         return 0;
-    g_Image = {data, uint32_t(size)};
+    static std::vector<uint8_t> file;
+    file = FuzzMeshFileOf(data, size);
+    g_Image = {file.data(), uint32_t(file.size())};
     XGraphicalResourceManager* grm = ZefGetGraphicalResourceManager();
     (void)grm->LoadSection(kLandPieceSection); // a refused section leaves the table empty: the piece is refused below
     ZefPtr<PC_LandFrame> frame;

@@ -2,6 +2,9 @@
 // the mesh descriptor's whole load path (the object reader, the graph set's entries and the
 // preparation actions), then an instance is made and everything let go. Whatever the input, a
 // load either fails cleanly or gives a mesh that can be instanced; the sanitizers catch the rest.
+// An input that is no whole object file changes a small real one (FuzzMeshFile.h).
+#include "tests/fuzz/FuzzMeshFile.h"
+
 #include "engine/resources/descriptors/XMeshDescriptor.h"
 #include "engine/resources/instances/XGraphicalInstanceCore.h"
 #include "engine/resources/instances/XMeshInstance.h"
@@ -15,6 +18,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -49,7 +53,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1u << 20)
         return 0;
-    g_Image = {data, uint32_t(size)};
+    static std::vector<uint8_t> file;
+    file = FuzzMeshFileOf(data, size);
+    g_Image = {file.data(), uint32_t(file.size())};
     XGraphicalResourceManager* grm = ZefGetGraphicalResourceManager();
     // A fuzz run feeds the readers; their status is not what it checks.
     (void)grm->LoadSection(kSection);

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -122,6 +123,43 @@ const char* const kEvents[] = {"Payload.Expire",
                                "Payload.TerminalVelocity",
                                "Payload.Detonate"};
 
+// What lives for the whole run: the task manager with the message vocabulary registered once
+// and the relay; each input's own tasks come and go.
+struct TaskWorld
+{
+    ZefPtr<TaskManager> Manager;
+    ZefPtr<MessageRegistrationService> Registry;
+    ZefPtr<BaseTask> Relay;
+};
+
+TaskWorld MakeTaskWorld()
+{
+    TaskWorld world;
+    world.Manager = ZefPtr<TaskManager>(static_cast<TaskManager*>(TaskManager::sClass.CreateInstance()));
+    if (!world.Manager || ZefFailed(world.Manager->Init()))
+        std::abort();
+    world.Registry = ZefPtr<MessageRegistrationService>(
+        static_cast<MessageRegistrationService*>(MessageRegistrationService::sClass.CreateInstance()));
+    world.Manager->AddTask(world.Registry.Get());
+    (void)ZNRegisterMessageCatalogue(world.Registry.Get()); // every name is new here
+    world.Relay = ZefPtr<BaseTask>(static_cast<BaseTask*>(XMessageRelayService::sClass.CreateInstance()));
+    world.Manager->AddTask(world.Relay.Get());
+    return world;
+}
+
+// Every task but the world's own goes, with its children, so the next input starts clean.
+void RemoveInputTasks(const TaskWorld& world)
+{
+    TaskManager* manager = world.Manager.Get();
+    std::vector<TaskId> made;
+    for (TaskId id = manager->GetFirstChildTask(kRootTaskId); id != 0; id = manager->GetNextSiblingTask(id))
+        if (id != world.Registry->GetTaskId() && id != world.Relay->GetTaskId())
+            made.push_back(id);
+    for (TaskId id : made)
+        manager->RemoveTask(id);
+    manager->ReleaseRemovedTasks();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -138,14 +176,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Reader in{data, size};
     SetUpWorld(resources, &in);
     CollisionManagerService::Reset();
-    ZefPtr<TaskManager> manager(static_cast<TaskManager*>(TaskManager::sClass.CreateInstance()));
-    (void)manager->Init();
-    ZefPtr<MessageRegistrationService> registry(
-        static_cast<MessageRegistrationService*>(MessageRegistrationService::sClass.CreateInstance()));
-    manager->AddTask(registry.Get());
-    (void)ZNRegisterMessageCatalogue(registry.Get());
-    ZefPtr<BaseTask> relay(static_cast<BaseTask*>(XMessageRelayService::sClass.CreateInstance()));
-    manager->AddTask(relay.Get());
+    static const TaskWorld world = MakeTaskWorld();
+    TaskManager* manager = world.Manager.Get();
+    MessageRegistrationService* const registry = world.Registry.Get();
+    (void)manager->ResetTime(0);
     ZefPtr<BaseTask> spawner(static_cast<BaseTask*>(GraphicalSpawningService::sClass.CreateInstance()));
     manager->AddTask(spawner.Get());
     uint32_t now = 1000;
@@ -167,40 +201,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int steps = 0; steps < 256 && in.Size > 0; ++steps) {
         const uint32_t op = in.Word() % 14;
         if (op < 7) {
-            const int16_t event = IdOf(registry.Get(), kEvents[op]);
+            const int16_t event = IdOf(registry, kEvents[op]);
             const bool own = (in.Word() & 1) != 0;
             PayloadEventMessage message(uint16_t(event), own ? id : TaskId(in.Word()), in.Word(), in.Vector(),
                                         in.Vector(), in.Vector());
             (void)MessageRegistrationService::SendMessage(&message);
         } else if (op == 7) {
-            const int16_t explosion = IdOf(registry.Get(), "Explosion");
+            const int16_t explosion = IdOf(registry, "Explosion");
             ExplosionMessage message(in.Vector(), in.Vector(), in.Vector(), in.Float(), in.Float(), in.Float(),
                                      in.Float(), in.Float(), 1000, 0, 0);
             message.m_Id = uint16_t(explosion);
             (void)MessageRegistrationService::SendMessage(&message);
         } else if (op == 8) {
-            DamageImpulseMessage blow(uint16_t(IdOf(registry.Get(), "Damage.Impulse")), int32_t(in.Word()), in.Vector(),
+            DamageImpulseMessage blow(uint16_t(IdOf(registry, "Damage.Impulse")), int32_t(in.Word()), in.Vector(),
                                       in.Float(), in.Vector(), 0, false, 0, 0);
             (void)ZefSendTaskMessage(&blow, id, false);
         } else if (op == 9) {
             static const char* const kPlain[] = {"Land.NewShape", "Earthquake.Impulse", "Input.FirePressed",
                                                  "Payload.Disarm"};
-            TaskMessage message(uint16_t(IdOf(registry.Get(), kPlain[in.Word() % 4])));
+            TaskMessage message(uint16_t(IdOf(registry, kPlain[in.Word() % 4])));
             (void)MessageRegistrationService::SendMessage(&message);
         } else if (op == 10) {
             const bool own = (in.Word() & 1) != 0;
-            IntMessage arm(uint16_t(IdOf(registry.Get(), "Payload.Arm")), own ? int32_t(id) : int32_t(in.Word()));
+            IntMessage arm(uint16_t(IdOf(registry, "Payload.Arm")), own ? int32_t(id) : int32_t(in.Word()));
             (void)MessageRegistrationService::SendMessage(&arm);
             const char* text = (in.Word() & 1) != 0 ? "kWeaponGrenade" : "kweapongrenade";
-            PointerMessage expire(uint16_t(IdOf(registry.Get(), "Payload.ForceExpiry")),
-                                  reinterpret_cast<uintptr_t>(text));
+            PointerMessage expire(uint16_t(IdOf(registry, "Payload.ForceExpiry")), reinterpret_cast<uintptr_t>(text));
             if ((in.Word() & 3) == 0)
                 (void)MessageRegistrationService::SendMessage(&expire);
         } else if (op == 11) {
             // An announcement of the payload, of another task, or of nothing at all.
             const bool own = (in.Word() & 1) != 0;
-            IntMessage created(uint16_t(IdOf(registry.Get(), "LogicEntity.Created")),
-                               own ? int32_t(id) : int32_t(in.Word()));
+            IntMessage created(uint16_t(IdOf(registry, "LogicEntity.Created")), own ? int32_t(id) : int32_t(in.Word()));
             (void)MessageRegistrationService::SendMessage(&created);
         } else if (op == 12) {
             // The picture's messages with any value, broadcast or handed to the payload's children.
@@ -220,7 +252,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                                    "Payload.Impact",
                                                    "Payload.AttachMesh",
                                                    "Payload.DetachMesh"};
-            IntMessage message(uint16_t(IdOf(registry.Get(), kPicture[in.Word() % 16])), int32_t(in.Word()));
+            IntMessage message(uint16_t(IdOf(registry, kPicture[in.Word() % 16])), int32_t(in.Word()));
             if ((in.Word() & 1) != 0)
                 (void)MessageRegistrationService::SendMessage(&message);
             else if (manager->GetTask(id) != nullptr)
@@ -233,8 +265,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (CollisionManagerService::GetQuery().Open)
         std::abort(); // a query left open
     payload.Reset();
-    manager->RemoveAllTasks();
-    (void)manager->Shutdown(); // the next input starts with a fresh manager
+    RemoveInputTasks(world);
     CollisionManagerService::Reset();
     ZNReleaseGameDataHandles();
     (void)resources->Reset(); // the next input starts from an empty manager

@@ -34,6 +34,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -133,6 +134,43 @@ float FloatOf(int32_t value)
     return number;
 }
 
+// What lives for the whole run: the task manager with the message vocabulary registered once
+// and the relay; each input's own tasks come and go.
+struct TaskWorld
+{
+    ZefPtr<TaskManager> Manager;
+    ZefPtr<MessageRegistrationService> Registry;
+    ZefPtr<BaseTask> Relay;
+};
+
+TaskWorld MakeTaskWorld()
+{
+    TaskWorld world;
+    world.Manager = ZefPtr<TaskManager>(static_cast<TaskManager*>(TaskManager::sClass.CreateInstance()));
+    if (!world.Manager || ZefFailed(world.Manager->Init()))
+        std::abort();
+    world.Registry = ZefPtr<MessageRegistrationService>(
+        static_cast<MessageRegistrationService*>(MessageRegistrationService::sClass.CreateInstance()));
+    world.Manager->AddTask(world.Registry.Get());
+    (void)ZNRegisterMessageCatalogue(world.Registry.Get()); // every name is new here
+    world.Relay = ZefPtr<BaseTask>(static_cast<BaseTask*>(XMessageRelayService::sClass.CreateInstance()));
+    world.Manager->AddTask(world.Relay.Get());
+    return world;
+}
+
+// Every task but the world's own goes, with its children, so the next input starts clean.
+void RemoveInputTasks(const TaskWorld& world)
+{
+    TaskManager* manager = world.Manager.Get();
+    std::vector<TaskId> made;
+    for (TaskId id = manager->GetFirstChildTask(kRootTaskId); id != 0; id = manager->GetNextSiblingTask(id))
+        if (id != world.Registry->GetTaskId() && id != world.Relay->GetTaskId())
+            made.push_back(id);
+    for (TaskId id : made)
+        manager->RemoveTask(id);
+    manager->ReleaseRemovedTasks();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -148,14 +186,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         std::abort();
     SetUpMatch(resources);
     CollisionManagerService::Reset();
-    ZefPtr<TaskManager> manager(static_cast<TaskManager*>(TaskManager::sClass.CreateInstance()));
-    (void)manager->Init();
-    ZefPtr<MessageRegistrationService> registry(
-        static_cast<MessageRegistrationService*>(MessageRegistrationService::sClass.CreateInstance()));
-    manager->AddTask(registry.Get());
-    (void)ZNRegisterMessageCatalogue(registry.Get());
-    ZefPtr<BaseTask> relay(static_cast<BaseTask*>(XMessageRelayService::sClass.CreateInstance()));
-    manager->AddTask(relay.Get());
+    static const TaskWorld world = MakeTaskWorld();
+    TaskManager* manager = world.Manager.Get();
+    MessageRegistrationService* const registry = world.Registry.Get();
+    (void)manager->ResetTime(0);
     ZefPtr<BaseTask> weapons(static_cast<BaseTask*>(LogicalWeaponManagerService::sClass.CreateInstance()));
     manager->AddTask(weapons.Get());
     ZefPtr<BaseTask> aim(static_cast<BaseTask*>(AimedWeaponLogicEntity::sClass.CreateInstance()));
@@ -181,9 +215,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (int steps = 0; steps < 512 && reader.Next(&op, &value); ++steps) {
         op %= kMessageCount + 9;
         if (op < kMessageCount) {
-            Send(registry.Get(), kMessages[op], value);
+            Send(registry, kMessages[op], value);
         } else if (op == kMessageCount + 5) {
-            SendInt(registry.Get(), kUtilityMessages[uint32_t(value) % kUtilityCount], value >> 8);
+            SendInt(registry, kUtilityMessages[uint32_t(value) % kUtilityCount], value >> 8);
         } else if (op == kMessageCount + 6) {
             if (GribDataContainer* grib = ZNGetGribData(0))
                 grib->SetVelocity({0.0f, FloatOf(value), 0.0f});
@@ -212,9 +246,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     if (CollisionManagerService::GetQuery().Open)
         std::abort(); // a query left open
-    manager->RemoveAllTasks();
     // Clean-up after the input: each run sets the match up anew and checks that.
-    (void)manager->Shutdown();
+    RemoveInputTasks(world);
     CollisionManagerService::Reset();
     ZNReleaseGameDataHandles();
     (void)resources->Reset();

@@ -1126,6 +1126,9 @@ const TextRow kFrontEndTexts[] = {
     {"GS.Error.AlreadyInRoom", "You are already in that room."},
     {"GS.Error.BannedFromRoom", "You are banned from that room."},
     {"GS.Error.Connection", "The connection failed."},
+    // Told with the first menu after a start that found the save game damaged.
+    {"FE.Error.SaveGameDamaged", "The save game was damaged. Every setting that could be read was kept; the "
+                                 "damaged file was kept as SaveGame.damaged.zef."},
     {"GS.Error.DuplicateNick", "Someone else has that name."},
     {"GS.Error.DuplicateTeam", "A team of that name is already in the game."},
     {"GS.Error.DuplicateTitle", "A game of that name already exists."},

@@ -111,8 +111,13 @@ ZefResult ZNLoadBankEitherForm(const char* name, uint8_t section);
 ZefResult ZNLoadSaveBankKeepingStockSchemes(const std::function<ZefResult()>& loadSave);
 
 // The save game: written as the binary bank "SaveGame.zef" into the user's data folder, in one
-// step (temporary file, sync, rename), so a failed write leaves the old save whole.
+// step (temporary file, sync, rename), so a failed write leaves the old save whole. The bank
+// carries a checksum; a save found damaged at the start is kept as kDamagedSaveGameFile beside
+// the new one, which holds every value read from it (the defaults for the rest).
 ZefResult WriteSaveGame();
+constexpr const char* kDamagedSaveGameFile = "SaveGame.damaged.zef";
+// True once after a start that found the save game damaged: the front end tells the player.
+bool ZNTakeSaveGameDamageNotice();
 // When the default save game is strictly newer than the save game, the save game is out of
 // date: a developer build renames its files to ".bak" (never deletes them); other builds keep
 // it. Answers whether the save was moved aside.

@@ -25,7 +25,10 @@
 namespace {
 
 constexpr const char* kSaveGameName = "SaveGame";
+constexpr const char* kSaveGameFile = "SaveGame.zef";
 constexpr const char* kDefaultSaveName = "DefSave";
+// Told once, with the first menu after the start that found the save damaged.
+bool s_DamageNoticePending = false;
 // Where the Windows build kept the installer's language choice.
 constexpr const char* kSettingsKey = "SOFTWARE\\Quorvane\\Vorple";
 
@@ -189,24 +192,70 @@ bool AppDataService::ApplySavedLanguage()
     return false;
 }
 
+namespace {
+
+// A save game that is there as a file but could not be read whole: kept beside the new one under
+// its own name (an older damaged copy is replaced), the values read from it written as the new
+// save (unless neither it nor the defaults gave any), and the player told with the next menu.
+void KeepDamagedSaveGame(const std::string& path, bool valuesRead, bool defaultsRead)
+{
+    const std::string kept = ZNSaveGameFolder() + "/" + kDamagedSaveGameFile;
+    if (!PlatRenameFile(path.c_str(), kept.c_str())) {
+        ZefReportErrorF("The save game '%.*s' is damaged and could not be moved aside; it is left as it is\n",
+                        kZefReportEchoMax, path.c_str());
+        s_DamageNoticePending = true;
+        return;
+    }
+    FlowLogInformation(valuesRead ? "The save game is damaged: the values read from it are kept\n"
+                                  : "The save game is damaged: none of its values could be read\n");
+    ZefReportErrorF("The damaged save game was kept as '%.*s'\n", kZefReportEchoMax, kept.c_str());
+    // The values read, over the defaults, are the new save: a second start finds them whole.
+    if (!valuesRead && !defaultsRead)
+        ZefReportError("No save game is written until a setting changes: nothing could be read\n");
+    else if (ZefFailed(WriteSaveGame()))
+        ZefReportError("The save game could not be written again after the damaged one was moved aside\n");
+    s_DamageNoticePending = true;
+}
+
+} // namespace
+
+bool ZNTakeSaveGameDamageNotice()
+{
+    const bool pending = s_DamageNoticePending;
+    s_DamageNoticePending = false;
+    return pending;
+}
+
 void AppDataService::LoadSaveGameAndSettings()
 {
+    const std::string folder = ZNSaveGameFolder();
+    const std::string path = folder + "/" + kSaveGameFile;
+    int64_t modified = 0;
+    const bool regularFile = !folder.empty() && PlatRegularFileModifiedTime(path.c_str(), &modified);
     ZefResult defaults = S_OK;
-    const ZefResult saved = ZNLoadSaveBankKeepingStockSchemes([&defaults] {
+    bool damaged = false;
+    const ZefResult saved = ZNLoadSaveBankKeepingStockSchemes([&defaults, &damaged, regularFile] {
+        XDataResourceManager* manager = ZefGetDataResourceManager();
         ZefSuppressOpenFailureReports(1);
-        const ZefResult r = ZNLoadDataBank(kSaveGameName, kDB_SaveGame, kADR_BinaryFormat);
+        ZefResult r = ZNLoadDataBank(kSaveGameName, kDB_SaveGame, kADR_BinaryFormat);
         ZefSuppressOpenFailureReports(-1);
-        if (ZefFailed(r))
+        const uint32_t status = manager != nullptr ? manager->GetLoadStatus() : uint32_t(kDBL_Failed);
+        // A file that is there and not read whole is damaged: the defaults fill in what it lost.
+        damaged = regularFile && (status == kDBL_Damaged || (ZefFailed(r) && status != kDBL_FileNotFound));
+        if (damaged && ZefSucceeded(r)) {
+            (void)ZNClearDataBank(kDB_SaveGame); // a bank not loaded is clear already
+            defaults = LoadDefaultSaveBank();
+            // The values read win over the defaults.
+            r = ZNLoadDataBank(kSaveGameName, kDB_SaveGame, kADR_BinaryFormat | kADR_Overwrite);
+        } else if (ZefFailed(r)) {
             defaults = LoadDefaultSaveBank(); // reported below when it fails too
+        }
         return r;
     });
     if (ZefFailed(saved)) {
         // Something that is no file where the save belongs is passed over (reading it could hang
         // the start); the player is told why the settings are the defaults.
-        const std::string folder = ZNSaveGameFolder();
-        const std::string path = folder + "/SaveGame.zef";
-        int64_t modified = 0;
-        if (!folder.empty() && PlatPathExists(path.c_str()) && !PlatRegularFileModifiedTime(path.c_str(), &modified))
+        if (!folder.empty() && PlatPathExists(path.c_str()) && !regularFile)
             ZefReportErrorF("The save game '%.*s' is not a regular file; the default settings are used\n",
                             kZefReportEchoMax, path.c_str());
         // No save game: the installer's language choice, then the defaults.
@@ -220,6 +269,8 @@ void AppDataService::LoadSaveGameAndSettings()
         if (chosen != kLanguageNone)
             (void)ZNSetDataInt("SAVE.Language", int32_t(chosen)); // without the value: the default language
     }
+    if (damaged)
+        KeepDamagedSaveGame(path, ZefSucceeded(saved), ZefSucceeded(defaults));
     uint32_t language = SavedLanguage();
     AppWindowPlace& place = ZNGetAppWindowPlace();
     // A save without the values keeps the window's default place.
@@ -247,7 +298,7 @@ ZefResult WriteSaveGame()
         return E_FAIL;
     }
     // The writable storage of the program is the user's data folder (mounted at start).
-    return ZNSaveDataBank("SaveGame.zef", kDB_SaveGame, kADR_BinaryFormat);
+    return ZNSaveDataBank(kSaveGameFile, kDB_SaveGame, kADR_BinaryFormat);
 }
 
 bool AutoDeleteOutOfDateSaveGame(bool developerBuild)

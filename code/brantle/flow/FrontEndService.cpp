@@ -392,6 +392,11 @@ void FrontEndService::RequestNewMenu()
     if (s_PopUpLayer == 0)
         FrontEndSetHeldText(m_CurrentMenu, top);
     SetUpBroadcastText("FE.HighlightItem", "");
+    // A damaged save game found at the start is told with the first menu, once.
+    if (ZNTakeSaveGameDamageNotice()) {
+        QueueUserError("FE.Error.SaveGameDamaged");
+        SetUpSetInt("FE.ShowQueuedErrors", 1);
+    }
     if (SetUpInt("FE.ShowQueuedErrors") != 0) {
         SetUpSetInt("FE.ShowQueuedErrors", 0);
         SetUpBroadcastPlain("FE.ShowQueuedErrors");

@@ -54,7 +54,10 @@ ZefClass* XDataBankReadHandlers::FindClassByName(const char* name)
     return cls;
 }
 
-void XDataBankReadHandlers::ObjectRead(uint32_t, ZefObjectBase*) {}
+void XDataBankReadHandlers::ObjectRead(uint32_t, ZefObjectBase* object)
+{
+    m_Read.insert(object);
+}
 
 void XDataBankReadHandlers::ExtraField(ZefObjectBase* object, const char* name, const char* valueText)
 {

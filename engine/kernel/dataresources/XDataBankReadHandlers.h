@@ -2,9 +2,12 @@
 // The two handlers a bank load installs into the object reader: the class resolver, which
 // reports classes the program does not know, and the read listener, which reports fields the
 // file and the class disagree on and values that could not be read as written. Both report
-// into the manager's load status; reading goes on.
+// into the manager's load status; reading goes on. The listener also notes which objects were
+// read whole.
 #include "engine/runtime/described/XObjectInputStream.h"
 #include "engine/runtime/object/ZefCore.h"
+
+#include <unordered_set>
 
 class XDataResourceManager;
 
@@ -25,6 +28,12 @@ public:
     void MissingField(ZefObjectBase* object, const char* name) override;
     void ValueNotRead(ZefObjectBase* object, const char* name, const char* valueText) override;
 
+    // The objects whose records were read whole since the last call (a file read in part has
+    // others, which hold no values of the file).
+    void ForgetReadObjects() { m_Read.clear(); }
+    bool WasRead(ZefObjectBase* object) const { return m_Read.count(object) != 0; }
+
 private:
     XDataResourceManager* m_pManager;
+    std::unordered_set<ZefObjectBase*> m_Read;
 };

@@ -213,14 +213,15 @@ ZefResult XDataResourceManager::Shutdown()
 
 ZefResult XDataResourceManager::Reset()
 {
-    for (uint32_t i = 0; i < m_Slots.size(); ++i) {
+    // An empty manager has no slot to let go of (the table may be large).
+    for (uint32_t i = 0; m_FreeCount != m_MaxInstances && i < m_Slots.size(); ++i) {
         if (XDataResource* resource = m_Slots[i]) {
             m_Slots[i] = nullptr;
             DetachHooks(resource);
             resource->Release();
         }
-        m_Tombstones[i] = 0;
     }
+    std::fill(m_Tombstones.begin(), m_Tombstones.end(), uint8_t(0));
     m_Index.Clear();
     m_FreeCount = m_MaxInstances;
     ResetCache();

@@ -100,6 +100,10 @@ enum DataBankLoadCode : uint32_t
     kDBL_ValueNotRead = 6,
     // A resource of the file that AddResource refused (a kind, class or section conflict).
     kDBL_ResourceNotAdded = 7,
+    // A binary bank whose checksum does not match, that ends early or has bytes after its end:
+    // the values read whole before the damage were added. (A bank refused whole keeps the code
+    // of its failure.)
+    kDBL_Damaged = 8,
 };
 
 class XDataResourceManager : public ZefObjectBase
@@ -160,12 +164,17 @@ public:
     virtual ZefResult GetInt(const XString& name, int32_t* out);
     virtual ZefResult GetResourceKind(const XString& name, DataResourceKind* out);
     virtual ZefResult WriteBank(XObjectOutputStream* stream, uint32_t section);
+    // The binary form ends with a checksum tail (ZefChecksumTrailer.h).
     virtual ZefResult SaveBank(const char* path, uint32_t section, uint32_t flags);
     // S_OK when every value of the file was read and added as written (fields the file lacks
     // keep their defaults: status kDBL_FieldMissingFromFile); S_FALSE when the bank loaded but
     // not whole (a field the class lacks, a value not read as written, a resource not added);
-    // a failure when nothing was added.
+    // a failure when nothing was added. A damaged binary bank adds what was read whole before
+    // the damage and answers S_FALSE (status kDBL_Damaged), or fails when nothing could be.
     virtual ZefResult LoadBank(const char* path, uint32_t section, uint32_t flags);
+    // LoadBank's binary form on the bytes of a file: the checksum tail checked, what was read
+    // whole before any damage added.
+    ZefResult LoadBinaryBank(const uint8_t* bytes, size_t size, uint32_t section, uint32_t flags);
     virtual ZefResult WriteFlaggedResources(XObjectOutputStream* stream, uint32_t mask);
     virtual ZefResult ReadBank(XObjectInputStream* stream);
     virtual ZefResult ClearBank(uint32_t section);
@@ -232,8 +241,12 @@ private:
                                uint32_t flags);
     XDataResource* Insert(const XString& name, uint16_t slot, DataResourceKind kind);
     bool CheckSection(XDataResource* resource, uint32_t* section, uint32_t flags);
-    // Values it cannot add are named in the load report.
-    void AddBankEntries(XDataBank* bank, uint32_t section, uint32_t flags);
+    // Values it cannot add are named in the load report. Of a bank read in part, only the records
+    // read whole (with everything they hold) are added.
+    void AddBankEntries(XDataBank* bank, uint32_t section, uint32_t flags, bool readInPart = false);
+    // True when the record and every object it reaches were read whole.
+    bool ReadWhole(ZefObjectBase* record) const;
+
     // The result of a bank read and added: S_FALSE when the load status tells of values or
     // resources not taken as written.
     ZefResult FinishBankLoad(ZefResult readResult);

@@ -22,6 +22,7 @@
 #include "engine/runtime/io/XStorage.h"
 #include "engine/runtime/io/XStream.h"
 #include "engine/runtime/io/ZefAtomicSave.h"
+#include "engine/runtime/io/ZefChecksumTrailer.h"
 #include "engine/runtime/io/ZefStorage.h"
 #include "engine/runtime/object/ZefCore.h"
 
@@ -29,9 +30,13 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
+
+// A bank file larger than this is refused unread.
+constexpr uint64_t kMaxBinaryBankBytes = 256ull * 1024 * 1024;
 
 constexpr ZefGuid kBinaryOutGuid = ZefMakeGuid("{94CF4788-297E-4A14-8672-83CEE7075A92}");
 constexpr ZefGuid kBinaryInGuid = ZefMakeGuid("{5CA7F4A6-57EB-4EE2-B20A-79D64613D9A4}");
@@ -315,13 +320,41 @@ ZefResult XDataResourceManager::SaveBank(const char* path, uint32_t section, uin
         ZefReportErrorF("XDataResourceManager::SaveBank failed - no folder holds : %s\r\n", path);
         return E_FAIL;
     }
-    return ZefSaveFileAtomically(file.c_str(), bytes, size_t(size), "XDataResourceManager::SaveBank");
+    if (!(flags & kADR_BinaryFormat))
+        return ZefSaveFileAtomically(file.c_str(), bytes, size_t(size), "XDataResourceManager::SaveBank");
+    // A binary bank carries its checksum, so that a damaged one is told from an intact one.
+    std::vector<uint8_t> checked(bytes, bytes + size);
+    ZefAppendChecksumTrailer(&checked);
+    return ZefSaveFileAtomically(file.c_str(), checked.data(), checked.size(), "XDataResourceManager::SaveBank");
 }
 
 // ---------------------------------------------------------------------------------------------
 // Reading
 
-void XDataResourceManager::AddBankEntries(XDataBank* bank, uint32_t section, uint32_t flags)
+bool XDataResourceManager::ReadWhole(ZefObjectBase* record) const
+{
+    // Iterative: a hostile file may chain its objects as deep as it likes.
+    std::unordered_set<ZefObjectBase*> seen;
+    std::vector<ZefObjectBase*> work{record};
+    std::vector<ZefObjectBase*> links;
+    while (!work.empty()) {
+        ZefObjectBase* object = work.back();
+        work.pop_back();
+        if (object == nullptr || !seen.insert(object).second)
+            continue;
+        if (!m_pReadHandlers->WasRead(object))
+            return false;
+        XContainer* container = dynamic_cast<XContainer*>(object);
+        if (container == nullptr)
+            continue;
+        links.clear();
+        XContainerCollectLinks(container, &links);
+        work.insert(work.end(), links.begin(), links.end());
+    }
+    return true;
+}
+
+void XDataResourceManager::AddBankEntries(XDataBank* bank, uint32_t section, uint32_t flags, bool readInPart)
 {
     // The format bits say how the file is written; they are no flags of its values.
     const uint32_t low = flags & 0xFF & ~uint32_t(kADR_BinaryFormat | kADR_XmlFormat);
@@ -338,6 +371,9 @@ void XDataResourceManager::AddBankEntries(XDataBank* bank, uint32_t section, uin
     // the report and the rest is added; a resource the load makes keeps the flags the file
     // gives it, without the bits that only steer adding, so saving it again writes what was read.
     auto add = [&](const XResourceDetails* entry, auto call) {
+        // A record the damage reached holds no value of the file.
+        if (readInPart && !ReadWhole(const_cast<XResourceDetails*>(entry)))
+            return;
         const uint32_t before = GetResourceCount();
         if (ZefFailed(call())) {
             std::string text = "ERROR: Resource not added:\n\tName = ";
@@ -440,6 +476,39 @@ ZefResult XDataResourceManager::LoadBank(const char* path, uint32_t section, uin
     ZefPtr<XStream> file;
     file.Attach(opened);
 
+    if (flags & kADR_BinaryFormat) {
+        // Read whole first: the checksum covers the whole file.
+        XStreamStat stat = {};
+        if (ZefSucceeded(file->Stat(&stat)) && stat.Size > kMaxBinaryBankBytes) {
+            ZefReportErrorF("XDataResourceManager::LoadBank failed - the bank is larger than %llu bytes : %s\r\n",
+                            (unsigned long long)kMaxBinaryBankBytes, path);
+            ReportLoadEntry(kDBL_Failed, "ERROR: The bank file is too large.");
+            return E_FAIL;
+        }
+        std::vector<uint8_t> bytes;
+        for (;;) {
+            const size_t at = bytes.size();
+            constexpr uint32_t kChunk = 64 * 1024;
+            if (at + kChunk > kMaxBinaryBankBytes + kChunk) {
+                ReportLoadEntry(kDBL_Failed, "ERROR: The bank file is too large.");
+                return E_FAIL;
+            }
+            bytes.resize(at + kChunk);
+            uint32_t got = 0;
+            r = file->Read(bytes.data() + at, kChunk, &got);
+            bytes.resize(at + got);
+            if (r == ZEF_E_ENDOFDATA || (ZefSucceeded(r) && got == 0))
+                break;
+            if (ZefFailed(r)) {
+                ZefReportErrorF("XDataResourceManager::LoadBank failed - the file could not be read : %s\r\n", path);
+                ReportLoadEntry(kDBL_Failed, "ERROR: The bank file could not be read.");
+                return r;
+            }
+        }
+        file.Reset();
+        return LoadBinaryBank(bytes.data(), bytes.size(), section, flags);
+    }
+
     const ZefGuid* readerGuid = (flags & kADR_BinaryFormat) ? &kBinaryInGuid
                                 : (flags & kADR_XmlFormat)  ? &kXmlInGuid
                                                             : nullptr;
@@ -483,6 +552,73 @@ ZefResult XDataResourceManager::LoadBank(const char* path, uint32_t section, uin
     }
     AddBankEntries(static_cast<XDataBank*>(root.Get()), section, flags);
     return FinishBankLoad(r);
+}
+
+ZefResult XDataResourceManager::LoadBinaryBank(const uint8_t* bytes, size_t size, uint32_t section, uint32_t flags)
+{
+    size_t body = size;
+    const ZefChecksumCheck check = ZefCheckChecksumTrailer(bytes, size, &body);
+    bool damaged = check == ZefChecksumCheck::Damaged;
+    ZefPtr<XMemoryStream> memory(XMemoryStream::Create());
+    uint32_t written = 0;
+    if (!memory || (body != 0 && ZefFailed(memory->Write(bytes, uint32_t(body), &written))) ||
+        ZefFailed(memory->Seek(0, kZefSeekSet, nullptr))) {
+        ReportLoadEntry(kDBL_Failed, "ERROR: Failed to create streaming object.");
+        return E_OUTOFMEMORY;
+    }
+    ZefPtr<ZefObjectBase> readerObject;
+    ZefPtr<XObjectInputStream> reader = CreateStreamObject<XObjectInputStream>(kBinaryInGuid, &readerObject);
+    if (!reader || readerObject->GetClass() == nullptr ||
+        !readerObject->GetClass()->IsDerivedFrom(&XBinaryObjectIn::sClass)) {
+        ZefReportError("Failed to create the streaming object - ZefStartup functions may not have been called.\r\n");
+        ReportLoadEntry(kDBL_Failed, "ERROR: Failed to create streaming object.");
+        return E_FAIL;
+    }
+    // Of a damaged bank, what was read whole before the damage is kept.
+    static_cast<XBinaryObjectIn*>(readerObject.Get())->KeepReadPart(true);
+    m_pReadHandlers->ForgetReadObjects();
+    // A new reader takes any stream, listener and resolver.
+    (void)reader->SetStream(memory.Get());
+    (void)reader->SetReadListener(m_pReadHandlers);
+    (void)reader->SetClassResolver(m_pReadHandlers);
+    ZefObjectBase* read = nullptr;
+    ZefResult r = reader->ReadReference(&read, kRootName);
+    ZefPtr<ZefObjectBase> root;
+    root.Attach(read);
+    (void)reader->SetReadListener(nullptr);
+    reader.Reset();
+    readerObject.Reset();
+    const bool inPart = r == S_FALSE && root;
+    uint64_t end = 0;
+    // Bytes after the bank that are no checksum tail: a tail cut short, or something else.
+    if (ZefSucceeded(r) && !inPart && check == ZefChecksumCheck::None &&
+        ZefSucceeded(memory->Seek(0, kZefSeekCurrent, &end)) && end < body)
+        damaged = true;
+    damaged = damaged || inPart;
+    // A bank refused whole keeps the code of its failure.
+    if (ZefFailed(r)) {
+        ZefReportError("XDataResourceManager::LoadBank failed - unable to read data \r\n");
+        ReportLoadEntry(kDBL_Failed, "ERROR: Load failed (unknown cause).");
+        m_pReadHandlers->ForgetReadObjects();
+        return r;
+    }
+    if (ZefFailed(r = RefuseCyclicBank(root.Get()))) {
+        m_pReadHandlers->ForgetReadObjects();
+        return r;
+    }
+    if (!IsRecordOf<XDataBank>(root.Get())) {
+        ZefReportError("XDataResourceManager::LoadBank failed - file does not contain a data bank\r\n");
+        ReportLoadEntry(kDBL_Failed, "ERROR: The specified stream does not contain a data bank.");
+        m_pReadHandlers->ForgetReadObjects();
+        return E_FAIL;
+    }
+    if (damaged) {
+        ZefReportError("XDataResourceManager::LoadBank - the bank file is damaged\r\n");
+        ReportLoadEntry(kDBL_Damaged, "ERROR: The bank file is damaged; the values read before the damage are kept.");
+    }
+    AddBankEntries(static_cast<XDataBank*>(root.Get()), section, flags, inPart);
+    m_pReadHandlers->ForgetReadObjects();
+    return FinishBankLoad(inPart ? S_FALSE : r);
 }
 
 ZefResult XDataResourceManager::ReadBank(XObjectInputStream* stream)

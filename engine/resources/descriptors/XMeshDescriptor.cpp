@@ -249,7 +249,8 @@ ZefResult XMeshDescriptor::ReadGraphSet(ZefPtr<ZefObjectBase>* out)
     uint32_t written = 0;
     if (!memory || !reader || ZefFailed(memory->Write(m_pImage->Bytes, m_pImage->Size, &written)) ||
         ZefFailed(memory->Seek(0, kZefSeekSet, nullptr)) || ZefFailed(reader->SetStream(memory.Get())) ||
-        ZefFailed(reader->ReadReference(&object, nullptr)) || object == nullptr) {
+        ZefFailed(reader->ReadReference(&object, nullptr)) || object == nullptr ||
+        ZefFailed(ZefRefuseObjectCycle(&object, m_ImageName.c_str()))) {
         ZefReportErrorF("Failed to load mesh resource : %s\n", m_ImageName.c_str());
         return E_FAIL;
     }

@@ -2,6 +2,7 @@
 
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/files/XBinaryObjectIn.h"
+#include "engine/runtime/files/ZefObjectFile.h"
 #include "engine/runtime/io/XFileStorage.h"
 #include "engine/runtime/io/XMemoryStream.h"
 #include "engine/runtime/io/XStorage.h"
@@ -9,6 +10,8 @@
 #include "engine/runtime/io/ZefStorage.h"
 #include "engine/runtime/object/ZefPtr.h"
 #include "engine/runtime/system/ZefThread.h"
+
+#include <memory>
 
 namespace {
 constexpr uint32_t kChunk = 64 * 1024;
@@ -24,16 +27,16 @@ ZefBundleReader::~ZefBundleReader()
 ZefResult ZefBundleReader::ReadAll(XStream* stream, std::vector<uint8_t>* bytes, const ZefThreadRecord* worker)
 {
     bytes->clear();
+    // Read through a chunk of its own, so a small bundle costs no clearing of a whole chunk.
+    std::unique_ptr<uint8_t[]> chunk(new uint8_t[kChunk]);
     for (;;) {
         if (worker != nullptr && ZefThreadStopRequested(worker))
             return E_FAIL; // asked to stop
-        const size_t at = bytes->size();
-        if (at + kChunk > kMaxBundleBytes)
+        if (bytes->size() + kChunk > kMaxBundleBytes)
             return E_OUTOFMEMORY;
-        bytes->resize(at + kChunk);
         uint32_t read = 0;
-        const ZefResult r = stream->Read(bytes->data() + at, kChunk, &read);
-        bytes->resize(at + read);
+        const ZefResult r = stream->Read(chunk.get(), kChunk, &read);
+        bytes->insert(bytes->end(), chunk.get(), chunk.get() + (read <= kChunk ? read : kChunk));
         if (r == ZEF_E_ENDOFDATA || (ZefSucceeded(r) && read == 0))
             return S_OK;
         if (ZefFailed(r))
@@ -65,7 +68,7 @@ ZefResult ZefBundleReader::ParseObject(const std::vector<uint8_t>& bytes, const 
         ZefReportErrorF("The bundle '%s' is not a whole object file\n", path);
         return ZefFailed(r) ? r : E_FAIL;
     }
-    return S_OK;
+    return ZefRefuseObjectCycle(out, path);
 }
 
 ZefResult ZefBundleReader::LoadNow(const char* path, ZefObjectBase** out)

@@ -6,6 +6,7 @@
 #include "engine/resources/manager2/XGraphicalInstance2.h"
 #include "engine/resources/manager2/XMeshDescriptor2.h"
 #include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/described/XContainerLinks.h"
 #include "engine/runtime/files/ZefObjectFile.h"
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/scene/graph/XBinSelector.h"
@@ -227,7 +228,8 @@ ZefResult XGraphicalResourceManager2::LoadBundle(const char* path, uint8_t slot)
         return E_FAIL;
     }
     ZefObjectBase* object = nullptr;
-    ZefResult r = ZefLoadObject(path, &object);
+    // The records' own graphs are checked (and cut when left out) as they bind.
+    ZefResult r = ZefLoadObjectGraph(path, &object);
     if (ZefFailed(r))
         return r;
     ZefPtr<ZefObjectBase> loaded;
@@ -242,6 +244,13 @@ ZefResult XGraphicalResourceManager2::LoadBundle(const char* path, uint8_t slot)
     bundle->m_NumInstances = 0;
     m_Bundles[slot] = bundle;
     BindRecords(bundle, slot);
+    // What still refers back to itself would outlive the unload: unbound, then cut and refused.
+    if (XContainerGraphHasCycle(bundle)) {
+        ReleaseBundle(slot);
+        ZefObjectBase* held = bundle;
+        held->AddRef();
+        return ZefRefuseObjectCycle(&held, path);
+    }
     const uint32_t count = bundle->m_Resources.GetCount();
     for (uint32_t i = 0; i < count; ++i) {
         XBaseResourceDescriptor2* record = bundle->m_Resources[i];

@@ -30,6 +30,8 @@ namespace {
 constexpr uint64_t kMinRecordSize = 7;
 // Without a known file size, no file may claim more objects than this.
 constexpr uint64_t kMaxObjectsUnknownSize = uint64_t(1) << 22;
+// A file read in part (see KeepReadPart) may announce more objects than its bytes hold, up to this.
+constexpr uint64_t kMaxObjectsReadInPart = uint64_t(1) << 16;
 // Fix-ups registered by fix-ups run in further passes, up to this many.
 // Largest single stream read.
 constexpr uint64_t kMaxPiece = uint64_t(1) << 30;
@@ -541,6 +543,10 @@ ZefResult XBinaryObjectIn::CreateObjects()
     uint64_t limit = Remaining() / kMinRecordSize;
     if (m_size == UINT64_MAX)
         limit = kMaxObjectsUnknownSize;
+    // A file cut short may have lost the records of most of its objects: what it still holds
+    // is read, if it announces no more objects than a file read in part may.
+    if (m_keepReadPart && limit < kMaxObjectsReadInPart)
+        limit = kMaxObjectsReadInPart;
     if (m_objectCount > limit)
         return Bad(E_FAIL, "the object count is larger than the file");
     // Every class is resolved and the whole file's cost counted before the first object is made.
@@ -694,6 +700,19 @@ ZefResult XBinaryObjectIn::ReadObject(ZefObjectBase** out)
         ZefResult r = static_cast<XContainer*>(object)->Read(this);
         if (ZefFailed(r) && !IsBad())
             (void)Bad(r, "an object record could not be read");
+        if (IsBad() && m_keepReadPart && m_rootIndex != 0 && m_rootIndex < i) {
+            // Cut short or damaged after the root: what was read whole is kept.
+            ZefReportErrorF("XBinaryObjectIn: object file read in part: %s (at byte %llu); the %zu objects "
+                            "before it are kept\n",
+                            m_badReason != nullptr ? m_badReason : "an object record could not be read",
+                            (unsigned long long)m_badAt, i - 1);
+            ReturnReadAhead();
+            m_arena.reset();
+            m_strings.Settle();
+            BlankFrom(i);
+            FinishRead(out);
+            return S_FALSE;
+        }
         if (IsBad())
             return FinishBad(out);
         if (m_pListener != nullptr)
@@ -702,7 +721,26 @@ ZefResult XBinaryObjectIn::ReadObject(ZefObjectBase** out)
     ReturnReadAhead();
     m_arena.reset();
     m_strings.Settle();
+    FinishRead(out);
+    return S_OK;
+}
 
+void XBinaryObjectIn::BlankFrom(size_t first)
+{
+    for (size_t i = first; i < m_objects.size(); ++i) {
+        ZefObjectBase* object = m_objects[i];
+        ZefObjectBase* blank = object != nullptr ? object->GetClass()->CreateInstance() : nullptr;
+        if (blank == nullptr)
+            continue;
+        blank->AddRef();
+        // A fresh object of the same class: its fields copy over whole.
+        (void)XContainer::CopyFields(static_cast<XContainer*>(object), static_cast<XContainer*>(blank));
+        blank->Release();
+    }
+}
+
+void XBinaryObjectIn::FinishRead(ZefObjectBase** out)
+{
     if (m_rootIndex != 0) {
         *out = m_objects[m_rootIndex];
         (*out)->AddRef();
@@ -722,7 +760,6 @@ ZefResult XBinaryObjectIn::ReadObject(ZefObjectBase** out)
     for (ZefObjectBase* object : objects)
         if (object != nullptr)
             object->Release();
-    return S_OK;
 }
 
 // ---------------------------------------------------------------------------------------------

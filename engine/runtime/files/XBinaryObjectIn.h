@@ -12,7 +12,9 @@
 // The file is outside input and nothing in it is trusted: counts, indexes, LEB128 numbers,
 // string offsets, block sizes and element counts are checked against the file's size and
 // its declared counts before they are used. A bad file is refused with E_FAIL and one error
-// line; the objects made for it are let go again and the caller gets no root.
+// line; the objects made for it are let go again and the caller gets no root. A reader told to
+// keep the read part instead keeps, of a file that goes bad among its records, the objects read
+// whole before the bad one (see KeepReadPart).
 // A reader reads one file; make a new one for the next.
 #include "engine/runtime/base/ZefLittleEndian.h"
 #include "engine/runtime/described/XObjectInputStream.h"
@@ -121,6 +123,11 @@ public:
     // Reads the whole file; *out gets the root with one reference, or null on failure.
     virtual ZefResult ReadObject(ZefObjectBase** out);
 
+    // A file that goes bad after the root's record keeps the objects whose records were read
+    // whole (each one reported to the listener as read); the bad one and those after it keep the
+    // fields of a new object. The read answers S_FALSE with the root then. Off by default.
+    void KeepReadPart(bool keep) { m_keepReadPart = keep; }
+
     State GetState() const { return m_state; }
     uint32_t GetObjectCount() const { return m_objectCount; }
     uint32_t GetStringCount() const { return uint32_t(m_strings.GetCount()); }
@@ -184,6 +191,10 @@ private:
     // Lets go of everything made for a file that turned out bad.
     void Abandon();
     ZefResult FinishBad(ZefObjectBase** out);
+    // Blanks the objects from index first on (the listener heard of none of them).
+    void BlankFrom(size_t first);
+    // Hands the root to the caller and lets the table go.
+    void FinishRead(ZefObjectBase** out);
 
     ZefPtr<XStream> m_pStream;
     State m_state = kIdle;
@@ -206,6 +217,7 @@ private:
     ZefResult m_bad = S_OK;
     const char* m_badReason = nullptr;
     uint64_t m_badAt = 0;
+    bool m_keepReadPart = false;
     // Stored layout versions of the classes asked for last.
     struct VersionSeen
     {

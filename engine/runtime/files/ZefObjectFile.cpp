@@ -1,6 +1,8 @@
 #include "engine/runtime/files/ZefObjectFile.h"
 
 #include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/described/XContainer.h"
+#include "engine/runtime/described/XContainerLinks.h"
 #include "engine/runtime/files/XBinaryObjectIn.h"
 #include "engine/runtime/files/XBinaryObjectOut.h"
 #include "engine/runtime/io/XBufferedStream.h"
@@ -19,6 +21,14 @@ constexpr uint32_t kOpenRead = 0x1;
 } // namespace
 
 ZefResult ZefLoadObject(const char* path, ZefObjectBase** out)
+{
+    ZefResult r = ZefLoadObjectGraph(path, out);
+    if (ZefSucceeded(r))
+        r = ZefRefuseObjectCycle(out, path);
+    return r;
+}
+
+ZefResult ZefLoadObjectGraph(const char* path, ZefObjectBase** out)
 {
     if (out == nullptr)
         return E_POINTER;
@@ -46,6 +56,24 @@ ZefResult ZefLoadObject(const char* path, ZefObjectBase** out)
     reader.Reset();
     buffered.Reset();
     return r;
+}
+
+ZefResult ZefRefuseObjectCycle(ZefObjectBase** root, const char* what)
+{
+    if (root == nullptr || *root == nullptr)
+        return S_OK;
+    ZefClass* cls = (*root)->GetClass();
+    if (cls == nullptr || !cls->IsDerivedFrom(&XContainer::sClass))
+        return S_OK;
+    auto* container = static_cast<XContainer*>(*root);
+    if (!XContainerGraphHasCycle(container))
+        return S_OK;
+    XContainerCutGraph(container);
+    (*root)->Release();
+    *root = nullptr;
+    ZefReportErrorF("The objects of '%.*s' refer to each other in a cycle; the file is refused\n", kZefReportEchoMax,
+                    what != nullptr ? what : "");
+    return E_FAIL;
 }
 
 ZefResult ZefSaveObject(const char* path, ZefObjectBase* root)

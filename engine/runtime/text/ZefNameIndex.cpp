@@ -12,6 +12,9 @@ void ZefNameIndex::Reset(uint32_t slotCount)
 
 void ZefNameIndex::Clear()
 {
+    // Removing shifts the entries after a hole back: an index without names is empty already.
+    if (m_Count == 0)
+        return;
     for (Entry& e : m_Entries)
         e = Entry{0, kNone};
     m_Count = 0;

@@ -19,11 +19,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -294,6 +297,135 @@ TEST_F(AppDataServiceTest, TheShippedStockSchemesWinOverASavedCopyAndAreNeverSav
     AppDataService::LoadSaveGameAndSettings();
     EXPECT_EQ(SchemesOf("DATA.LockedSchemes"), shipped);
     EXPECT_EQ(SchemesOf("DATA.Schemes"), Schemes());
+}
+
+// The player's values of the damage tests: each an int whose four bytes are found in the file.
+constexpr int kDamageValueCount = 48;
+int32_t DamageValue(int i)
+{
+    return int32_t(0x5A3C0000 + i * 0x101);
+}
+std::string DamageName(int i)
+{
+    char name[32];
+    std::snprintf(name, sizeof name, "SAVE.Mine.%02d", i);
+    return name;
+}
+
+// A save game cut short or with a bit flipped, anywhere: the game starts, keeps the damaged file
+// beside the new save, tells the player once, and keeps every value whose record lies before the
+// damage; a truncated save never makes up a value. The new save is whole at the next start.
+TEST_F(AppDataServiceTest, ADamagedSaveIsKeptToldOnceAndKeepsEveryValueBeforeTheDamage)
+{
+    WriteDefaultSave(kLanguageNone);
+    AddValue("SAVE.Language", uint32_t(kLanguageSpanish), kDB_SaveGame);
+    for (int i = 0; i < kDamageValueCount; ++i)
+        AddValue(DamageName(i).c_str(), DamageValue(i), kDB_SaveGame);
+    ASSERT_EQ(m_Data->SaveBank("SaveGame.zef", kDB_SaveGame, kADR_BinaryFormat), S_OK);
+    const std::string good = ReadFile("user/SaveGame.zef");
+    ASSERT_GT(good.size(), 12u);
+    EXPECT_TRUE(ZefSucceeded(m_Data->Reset()));
+
+    // Where each value's bytes lie, from the file itself: a value's record is whole once the
+    // next value's bytes (or the checksum at the end) begin.
+    std::vector<std::pair<size_t, int>> at;
+    for (int i = 0; i < kDamageValueCount; ++i) {
+        const int32_t value = DamageValue(i);
+        const size_t found = good.find(std::string(reinterpret_cast<const char*>(&value), 4));
+        ASSERT_NE(found, std::string::npos) << i;
+        at.emplace_back(found, i);
+    }
+    std::sort(at.begin(), at.end());
+    std::vector<size_t> wholeFrom(kDamageValueCount), payload(kDamageValueCount);
+    for (size_t k = 0; k < at.size(); ++k) {
+        payload[size_t(at[k].second)] = at[k].first;
+        wholeFrom[size_t(at[k].second)] = k + 1 < at.size() ? at[k + 1].first : good.size() - 12;
+    }
+
+    struct Case
+    {
+        std::string Name;
+        std::string Bytes;
+        size_t Intact; // bytes before the damage
+        bool Cut;
+    };
+    std::vector<Case> cases;
+    std::vector<size_t> points = {0,
+                                  1,
+                                  4,
+                                  16,
+                                  63,
+                                  64,
+                                  65,
+                                  at.front().first,
+                                  at.back().first,
+                                  good.size() - 12,
+                                  good.size() - 8,
+                                  good.size() - 4,
+                                  good.size() - 1};
+    for (int step = 1; step < 40; ++step)
+        points.push_back(good.size() * size_t(step) / 40);
+    for (size_t point : points) {
+        // Cut just before its checksum, a save is one written before saves had one (below).
+        if (point != good.size() - 12)
+            cases.push_back({"cut at " + std::to_string(point), good.substr(0, point), point, true});
+        std::string flipped = good;
+        flipped[point] = char(flipped[point] ^ (1 << (point % 8)));
+        cases.push_back({"bit flipped at " + std::to_string(point), flipped, point, false});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::filesystem::remove(UserPath(kDamagedSaveGameFile));
+        WriteFile("user/SaveGame.zef", c.Bytes);
+        ZNReleaseAppData();
+        {
+            ErrorReportCapture errors;
+            AppDataService::LoadSaveGameAndSettings();
+        }
+        EXPECT_EQ(ReadFile(std::string("user/") + kDamagedSaveGameFile), c.Bytes);
+        EXPECT_TRUE(ZNTakeSaveGameDamageNotice());
+        EXPECT_FALSE(ZNTakeSaveGameDamageNotice()); // told once
+        std::map<std::string, int32_t> kept;
+        for (int i = 0; i < kDamageValueCount; ++i) {
+            int32_t value = 0;
+            if (ZefSucceeded(m_Data->GetInt(XString(DamageName(i).c_str()), &value)))
+                kept[DamageName(i)] = value;
+            if (wholeFrom[size_t(i)] <= c.Intact)
+                EXPECT_EQ(kept.count(DamageName(i)) ? kept[DamageName(i)] : -1, DamageValue(i)) << DamageName(i);
+            else if (c.Cut && payload[size_t(i)] + 4 > c.Intact)
+                EXPECT_EQ(kept.count(DamageName(i)), 0u) << DamageName(i);
+        }
+        // The defaults fill in what the damage took: the window's place is there either way.
+        int32_t x = 0;
+        EXPECT_TRUE(ZefSucceeded(m_Data->GetInt(XString("SAVE.ScreenX"), &x)));
+
+        // The next start finds the new save whole, with the same values, and says nothing.
+        EXPECT_TRUE(ZefSucceeded(m_Data->Reset()));
+        std::filesystem::remove(UserPath(kDamagedSaveGameFile));
+        ZNReleaseAppData();
+        AppDataService::LoadSaveGameAndSettings();
+        EXPECT_FALSE(ZNTakeSaveGameDamageNotice());
+        EXPECT_FALSE(std::filesystem::exists(UserPath(kDamagedSaveGameFile)));
+        for (const auto& [name, value] : kept) {
+            int32_t again = 0;
+            EXPECT_TRUE(ZefSucceeded(m_Data->GetInt(XString(name.c_str()), &again))) << name;
+            EXPECT_EQ(again, value) << name;
+        }
+        EXPECT_TRUE(ZefSucceeded(m_Data->Reset()));
+    }
+
+    // A save written before saves had a checksum loads whole and quietly.
+    WriteFile("user/SaveGame.zef", good.substr(0, good.size() - 12));
+    ZNReleaseAppData();
+    AppDataService::LoadSaveGameAndSettings();
+    EXPECT_FALSE(ZNTakeSaveGameDamageNotice());
+    EXPECT_FALSE(std::filesystem::exists(UserPath(kDamagedSaveGameFile)));
+    EXPECT_EQ(SavedLanguage(), kLanguageSpanish);
+    for (int i = 0; i < kDamageValueCount; ++i) {
+        int32_t value = 0;
+        EXPECT_TRUE(ZefSucceeded(m_Data->GetInt(XString(DamageName(i).c_str()), &value))) << i;
+        EXPECT_EQ(value, DamageValue(i)) << i;
+    }
 }
 
 TEST_F(AppDataServiceTest, AnOutOfDateSaveIsMovedAsideOnlyInDeveloperBuilds)

@@ -12,6 +12,7 @@
 #include "engine/runtime/io/XMemoryStream.h"
 #include "engine/runtime/io/XStorage.h"
 #include "engine/runtime/io/XStream.h"
+#include "engine/runtime/io/ZefChecksumTrailer.h"
 #include "engine/runtime/io/ZefStorage.h"
 
 #include <gtest/gtest.h>
@@ -347,6 +348,7 @@ TEST_P(DataBankTest, BrokenFilesNeverCrashAndAddNothingWhenRefused)
     const std::string good = ReadFile(path);
     ASSERT_GT(good.size(), 64u);
 
+    const bool binary = GetParam().Flag == kADR_BinaryFormat;
     std::vector<std::string> variants;
     const size_t step = good.size() / 97 + 1;
     for (size_t cut = 0; cut < good.size(); cut += step)
@@ -358,6 +360,9 @@ TEST_P(DataBankTest, BrokenFilesNeverCrashAndAddNothingWhenRefused)
             flipped[random() % flipped.size()] ^= char(1 + random() % 255);
         variants.push_back(flipped);
     }
+    const size_t cuts = variants.size();
+    // A flipped byte may change a record's own values; only the cut files' records are compared.
+    auto flippedAt = [cuts](size_t n) { return n >= cuts; };
     int refused = 0;
     for (size_t n = 0; n < variants.size(); ++n) {
         SCOPED_TRACE(n);
@@ -373,18 +378,60 @@ TEST_P(DataBankTest, BrokenFilesNeverCrashAndAddNothingWhenRefused)
             EXPECT_NE(report.find("ERROR: "), std::string::npos);
             EXPECT_EQ(m->GetResourceCount(), 0u);
         }
+        // A binary bank carries its checksum: a changed one never passes for whole (cut just
+        // before the checksum, it is a bank written before banks had one).
+        if (binary && variants[n] != good && variants[n].size() + kZefChecksumTrailerSize != good.size()) {
+            EXPECT_NE(r, S_OK);
+            if (r == S_FALSE)
+                EXPECT_NE(report.find("ERROR: "), std::string::npos);
+        }
+        // A record the file holds is added whole or not at all.
+        XContainer* record = nullptr;
+        if (ZefSucceeded(m->GetContainer(XString("GM.GameInitData"), &record)) && record != nullptr && !flippedAt(n)) {
+            auto* init = static_cast<DrmTestRecord*>(record);
+            EXPECT_STREQ(init->m_Label.GetText(), "root");
+            ASSERT_NE(init->m_Child, nullptr);
+            EXPECT_STREQ(static_cast<DrmTestRecord*>(init->m_Child)->m_Label.GetText(), "child");
+            ASSERT_EQ(init->m_Items.GetCount(), 2u);
+            EXPECT_STREQ(init->m_Items[1]->m_Label.GetText(), "item1");
+        }
         // Whatever was added is sound enough to walk.
         EXPECT_EQ(m->CheckResources(), S_OK);
         EXPECT_EQ(m->Reset(), S_OK);
     }
     EXPECT_GT(refused, 0);
 
-    // A file cut in half is refused with the read failure.
-    WriteFile(path, good.substr(0, good.size() / 2));
     ZefPtr<XDataResourceManager> m = MakeManager();
-    EXPECT_TRUE(ZefFailed(m->LoadBank(path.c_str(), 3, GetParam().Flag)));
-    EXPECT_NE(std::string(m->GetLoadReport()).find("ERROR: Load failed (unknown cause)."), std::string::npos);
-    EXPECT_GE(m->GetLoadStatus(), 1u);
+    WriteFile(path, good);
+    EXPECT_EQ(m->LoadBank(path.c_str(), 3, GetParam().Flag), S_OK);
+    const uint32_t whole = m->GetResourceCount();
+    EXPECT_EQ(m->Reset(), S_OK);
+    WriteFile(path, good.substr(0, binary ? good.size() - kZefChecksumTrailerSize - 3 : good.size() / 2));
+    if (!binary) {
+        // An XML file cut in half is refused with the read failure.
+        EXPECT_TRUE(ZefFailed(m->LoadBank(path.c_str(), 3, GetParam().Flag)));
+        EXPECT_NE(std::string(m->GetLoadReport()).find("ERROR: Load failed (unknown cause)."), std::string::npos);
+        EXPECT_GE(m->GetLoadStatus(), 1u);
+        return;
+    }
+    // A binary one cut in its last record keeps the values read whole before the cut and says it
+    // is damaged; the same
+    // bank whole without its checksum (as banks were written before) loads whole and quietly.
+    EXPECT_EQ(m->LoadBank(path.c_str(), 3, GetParam().Flag), S_FALSE);
+    EXPECT_EQ(m->GetLoadStatus(), uint32_t(kDBL_Damaged));
+    EXPECT_NE(std::string(m->GetLoadReport()).find("ERROR: The bank file is damaged"), std::string::npos);
+    EXPECT_GT(m->GetResourceCount(), 0u);
+    EXPECT_LT(m->GetResourceCount(), whole);
+    EXPECT_EQ(m->Reset(), S_OK);
+    WriteFile(path, good.substr(0, good.size() - kZefChecksumTrailerSize));
+    EXPECT_EQ(m->LoadBank(path.c_str(), 3, GetParam().Flag), S_OK);
+    EXPECT_EQ(m->GetResourceCount(), whole);
+    // Bytes after the bank that are no checksum: damaged, every value read.
+    EXPECT_EQ(m->Reset(), S_OK);
+    WriteFile(path, good + "tail");
+    EXPECT_EQ(m->LoadBank(path.c_str(), 3, GetParam().Flag), S_FALSE);
+    EXPECT_EQ(m->GetLoadStatus(), uint32_t(kDBL_Damaged));
+    EXPECT_EQ(m->GetResourceCount(), whole);
 }
 
 INSTANTIATE_TEST_SUITE_P(Encodings, DataBankTest, ::testing::ValuesIn(kEncodings),

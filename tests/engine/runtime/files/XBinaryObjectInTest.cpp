@@ -10,6 +10,7 @@
 #include "engine/runtime/object/ZefClass.h"
 
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include <initializer_list>
 #include <random>
 #include <string>
+#include <tuple>
 #include <unistd.h>
 #include <utility>
 
@@ -793,6 +795,74 @@ TEST_F(BinaryObjectIn, LoadingFromAPathAndReportingAMissingFile)
     EXPECT_EQ(capture.Occurrences("ZefLoadObject: ReadObject failed on file '" + path + "'!"), 1);
     std::remove(path.c_str());
     rmdir(dir.c_str());
+    EXPECT_EQ(ZefStorageCleanup(), S_OK);
+}
+
+// A file whose objects refer back to an object on their own path would outlive the caller's
+// release of the root: it is refused and everything it made goes. A graph that shares an object
+// along two paths holds no cycle and loads.
+TEST_F(BinaryObjectIn, AFileWhoseObjectsReferToEachOtherInACycleIsRefusedAndFreed)
+{
+    char pattern[] = "zef_bincycle_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string path = std::string(pattern) + "/graph.zef";
+    struct Case
+    {
+        const char* Name;
+        // Links nodes[from] -> nodes[to] through m_Next (Child: through the child list).
+        std::vector<std::tuple<int, int, bool>> Links;
+        bool Refused;
+    };
+    const Case cases[] = {
+        {"two objects holding each other", {{0, 1, false}, {1, 0, false}}, true},
+        {"the root holding itself", {{0, 0, false}}, true},
+        {"a cycle below the root", {{0, 1, false}, {1, 2, false}, {2, 1, true}}, true},
+        {"a long way back to the root", {{0, 1, true}, {1, 2, true}, {2, 3, true}, {3, 0, false}}, true},
+        {"an object shared along two paths", {{0, 1, false}, {0, 2, true}, {1, 2, false}, {2, 3, true}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        {
+            std::vector<ZefPtr<BfNode>> nodes;
+            for (int i = 0; i < 4; ++i)
+                nodes.push_back(BfMake<BfNode>());
+            for (const auto& [from, to, child] : c.Links) {
+                if (child) {
+                    ASSERT_EQ(nodes[size_t(from)]->m_Children.Append(nodes[size_t(to)].Get()), S_OK);
+                } else {
+                    nodes[size_t(from)]->m_Next = nodes[size_t(to)].Get();
+                    nodes[size_t(to)]->AddRef();
+                }
+            }
+            ASSERT_EQ(ZefSaveObject(path.c_str(), nodes[0].Get()), S_OK);
+            for (ZefPtr<BfNode>& node : nodes) {
+                // Cut by hand before letting go.
+                if (node->m_Next != nullptr) {
+                    ZefObjectBase* next = node->m_Next;
+                    node->m_Next = nullptr;
+                    next->Release();
+                }
+                (void)node->m_Children.Remove(0, node->m_Children.GetCount());
+            }
+        }
+        ASSERT_EQ(BfLiveCount(), m_liveBefore);
+        ErrorReportCapture capture;
+        ZefObjectBase* loaded = nullptr;
+        const ZefResult r = ZefLoadObject(path.c_str(), &loaded);
+        if (c.Refused) {
+            EXPECT_EQ(r, E_FAIL);
+            EXPECT_EQ(loaded, nullptr);
+            EXPECT_EQ(capture.Occurrences("The objects of '" + path + "' refer to each other in a cycle"), 1);
+        } else {
+            EXPECT_EQ(r, S_OK);
+            ASSERT_NE(loaded, nullptr);
+            loaded->Release();
+        }
+        // Nothing the file made is left alive.
+        EXPECT_EQ(BfLiveCount(), m_liveBefore);
+    }
+    std::remove(path.c_str());
+    rmdir(pattern);
     EXPECT_EQ(ZefStorageCleanup(), S_OK);
 }
 
