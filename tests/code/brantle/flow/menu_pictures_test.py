@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """What the menus draw: a visit to the local game's page leaves nothing behind on the main menu.
 
-The built game runs under an X server; keys are pressed in its window with xdotool, its window is
-photographed with ImageMagick's import and the pictures compared with its compare. The page's
+The built game runs under an X server; keys are pressed in its window with xdotool, each once the
+game's log says what the key needs, its window is photographed with ImageMagick's import once the
+log says the menu's divide stands, and the pictures compared with ImageMagick's compare. The page's
 landscape box shows its landscape as a picture inside the box: the landscape's own terrain must not
 be drawn over the page, nor stay on the main menu once the page is left.
 
@@ -14,13 +15,11 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
-import unittest
 
-from game_under_x import Game, run_under_x
+from game_under_x import DriveTest, Game, focus, run_under_x, takes_input
 
 MARKER = "BRANTLE_MENU_PICTURES_UNDER_X"
-MENU_READY = "FlowControlService::InitMainMenu done"
+DIVIDE_STANDS = "FrontEndDivide: the divide stands"
 PAGE_OPEN = "Create NEW Menu ZNFE.CreateAGame (was ZNFE.MainMenu)"
 PAGE_LEFT = "Create NEW Menu ZNFE.MainMenu (was ZNFE.CreateAGame)"
 ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT"]
@@ -47,29 +46,32 @@ def changed_share(first, second):
     return changed / (float(size[0]) * float(size[1]))
 
 
-class MenuPicturesTest(unittest.TestCase):
-    program = None
+class MenuPicturesTest(DriveTest):
+    def settled_after(self, game, key, menu):
+        """Presses the key; waits for the menu to take input and its divide to stand."""
+        since = game.mark()
+        self.press(game, key, takes_input(menu))
+        self.assertTrue(game.wait_for(DIVIDE_STANDS, 60, since), game.text()[-4000:])
+        return since
 
     def test_the_main_menu_looks_the_same_after_a_visit_to_the_local_game_page(self):
         self.assertIsNotNone(shutil.which("compare"), "ImageMagick is needed")
         with tempfile.TemporaryDirectory() as user:
             game = Game(self.program, ARGUMENTS, user)
             try:
-                self.assertTrue(game.wait_for(MENU_READY))
+                self.assertTrue(game.wait_for(takes_input("SelectLanguage")), game.text()[-4000:])
                 self.assertIsNotNone(game.window())
                 # The first run asks for the language.
-                game.keys("Return")
-                time.sleep(2)
+                self.settled_after(game, "Return", "MainMenu")
                 before = os.path.join(user, "before.png")
                 photograph(game, before)
                 # Right to the local game and in; its landscape is generated as the page opens.
-                game.keys("Right", "Return")
-                self.assertTrue(game.wait_for(PAGE_OPEN, 60), game.text()[-4000:])
-                time.sleep(3)
+                self.press(game, "Right", focus("MainMenu", "Multiplayer"))
+                since = self.settled_after(game, "Return", "CreateAGame")
+                self.assertIn(PAGE_OPEN, game.text()[since:])
                 # Back out to the main menu.
-                game.keys("Escape")
-                self.assertTrue(game.wait_for(PAGE_LEFT, 60), game.text()[-4000:])
-                time.sleep(3)
+                since = self.settled_after(game, "Escape", "MainMenu")
+                self.assertIn(PAGE_LEFT, game.text()[since:])
                 after = os.path.join(user, "after.png")
                 photograph(game, after)
                 self.assertLess(changed_share(before, after), MOST_CHANGED)
