@@ -1,7 +1,6 @@
 #include "code/brantle/flow/FrontEndPresentation.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
-#include "engine/runtime/log/ZefLog.h"
 
 namespace {
 
@@ -162,9 +161,6 @@ void FrontEndDivide::Update()
     m_Playing = false;
     const std::string pending = m_Pending;
     Request(pending);
-    // The drive tests photograph a menu once its divide stands.
-    if (!m_Playing)
-        *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << "FrontEndDivide: the divide stands\n";
 }
 
 const FrontEndVolumeChannel kFrontEndVolumeChannels[5] = {
