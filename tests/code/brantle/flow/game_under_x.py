@@ -38,9 +38,23 @@ def closes(pop_up):
     return "Pop-up %s closes\n" % pop_up
 
 
+def patience():
+    """The factor BRANTLE_DRIVE_PATIENCE (1 to 100, 1 when unset) stretches every wait's bound by: a
+    machine far busier than CI's takes minutes for what a quiet one does in seconds. The bounds only
+    decide when a test gives up; a passing test waits for the game's state, never for them."""
+    text = os.environ.get("BRANTLE_DRIVE_PATIENCE", "1")
+    try:
+        factor = float(text)
+    except ValueError:
+        factor = 0.0
+    if not 1.0 <= factor <= 100.0:
+        raise SystemExit("BRANTLE_DRIVE_PATIENCE must be a number from 1 to 100, not %r" % text[:40])
+    return factor
+
+
 def until(condition, seconds, every=0.05):
-    """Whether the condition holds within the time, asked again every so often."""
-    deadline = time.monotonic() + seconds
+    """Whether the condition holds within the time (stretched by the patience), asked again every so often."""
+    deadline = time.monotonic() + seconds * patience()
     while True:
         if condition():
             return True
@@ -119,7 +133,7 @@ class Game:
     def wait_exit(self, seconds):
         """The game's exit status once it ends by itself within the time; None while it runs."""
         try:
-            return self.process.wait(timeout=seconds)
+            return self.process.wait(timeout=seconds * patience())
         except subprocess.TimeoutExpired:
             return None
 
