@@ -170,6 +170,9 @@ void PopUpService::KillPopUpNamed(const char* name)
         m_Entries[size_t(i)] = m_Entries[size_t(i) + 1];
     m_Entries[size_t(m_Count)] = Entry{};
     --m_Count;
+    // The keys go to what lies below from here on; the drive tests wait for this line.
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+        << "Pop-up " << killed.substr(0, kZefReportEchoMax).c_str() << " closes\n";
     if (m_Count <= 0) {
         m_Count = 0;
         AfterLast();

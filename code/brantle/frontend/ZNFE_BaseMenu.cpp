@@ -119,8 +119,12 @@ bool ZNFE_BaseMenu::SetFocus(ZNFE_BaseItem* item)
     if (m_Focus != nullptr && m_Focus->IsA("ZNFE_BaseNavItem"))
         (void)static_cast<ZNFE_BaseNavItem*>(m_Focus)->SetHighlighted(false);
     m_Focus = item;
-    if (item != nullptr)
-        (void)static_cast<ZNFE_BaseNavItem*>(item)->SetHighlighted(true);
+    if (item == nullptr)
+        return true;
+    (void)static_cast<ZNFE_BaseNavItem*>(item)->SetHighlighted(true);
+    // The drive tests press the next key once the focus they expect is logged.
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+        << "Menu " << GetItemName() << " focuses " << item->GetItemName() << "\n";
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/log/ZefLog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -275,6 +276,10 @@ void ZNFE_ListControlEntity::SelectAt(int32_t row, bool sound)
 {
     if (sound && row != m_Selected)
         PlayHighlight();
+    // The drive tests press the next key once the row they expect is logged.
+    if (row != m_Selected)
+        *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+            << "List " << GetItemName() << " selects row " << row << "\n";
     m_Selected = row;
     if (m_Ready != 0) {
         m_TargetScroll = m_Elements->ScrollTarget(row, false, true);

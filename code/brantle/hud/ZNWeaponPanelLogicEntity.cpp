@@ -516,6 +516,11 @@ void ZNWeaponPanelLogicEntity::MoveHighlight(int32_t rowStep, int32_t columnStep
     m_Column = WeaponPanelWrap(m_Column, columnStep, kWeaponPanelColumns);
     RefreshWeaponText();
     Draw();
+    // The drive tests press the next key once the cell they expect is logged.
+    const int32_t id = WeaponPanelGridCell(m_Row, m_Column).id;
+    const char* name = id >= 0 ? ZnWeaponName(uint32_t(id)) : nullptr;
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+        << "ZNWeaponPanelLogicEntity: the highlight moves to " << (name != nullptr ? name : "an empty cell") << "\n";
 }
 
 bool ZNWeaponPanelLogicEntity::IsCellAvailable(int32_t row, int32_t column) const

@@ -191,6 +191,9 @@ void ReplayMessageStoreService::WriteToRecording(const StoredMessage& message)
     entry.Float2 = message.Float2;
     entry.Text = message.Text.c_str();
     (void)m_Recording->Add(entry); // a full recording has said so once
+    // The recording is written at the end; the drive tests see each message go in here.
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+        << "ReplayMessageStoreService: records " << name << " at " << message.Time << "\n";
 }
 
 void ReplayMessageStoreService::SetInGameMenuShown(bool shown)

@@ -7,6 +7,7 @@
 #include "code/brantle/weapons/WeaponMessages.h"
 #include "code/brantle/weapons/WeaponShot.h"
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/runtime/log/ZefLog.h"
 
 ZEF_IMPLEMENT_CLASS(PoweredWeaponLogicEntity, LogicEntity)
 
@@ -77,6 +78,9 @@ bool PoweredWeaponLogicEntity::OnPressed()
         return false;
     m_bCharging = true;
     m_ChargeStart = WeaponNow();
+    // The drive tests let the fire key go once the power they want is logged.
+    m_LoggedTenths = 0;
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << "PoweredWeaponLogicEntity: the shot charges\n";
     DisableGribForFiring(true);
     PostWeaponMessage(gPoweringUpStart);
     PostWeaponMessage(WeaponMsg::Wield);
@@ -104,6 +108,12 @@ int32_t PoweredWeaponLogicEntity::Update(uint32_t timeMs)
         PostWeaponMessage(WeaponMsg::LaunchPayload);
     }
     PublishShotPower(power);
+    const int32_t tenths = static_cast<int32_t>(power * 10.0f);
+    if (tenths > m_LoggedTenths) {
+        m_LoggedTenths = tenths;
+        *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+            << "PoweredWeaponLogicEntity: the shot's power passes " << tenths * 10 << "%\n";
+    }
     return 20;
 }
 

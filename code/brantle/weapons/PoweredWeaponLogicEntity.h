@@ -37,5 +37,6 @@ private:
     MessageInterestHolder m_FireReleasedInterest;
     MessageInterestHolder m_FirePressedInterest;
     uint32_t m_ChargeStart = 0;
+    int32_t m_LoggedTenths = 0;
     bool m_bCharging = false;
 };

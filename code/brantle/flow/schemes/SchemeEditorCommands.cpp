@@ -213,6 +213,8 @@ void SchemeControlService::SchemeCommand(const char* commandText, const char* ar
         StepEditorValue(command, up);
     }
     CompareScheme("Q.Changed");
+    // The drive tests press the next key once the command is logged as done.
+    SchemeValues::LogLine("Scheme command " + command.substr(0, 40) + " " + argument.substr(0, 40) + " done\n");
 }
 
 void SchemeControlService::StepEditorValue(const std::string& command, bool up)

@@ -308,6 +308,8 @@ void TeamControlService::ShowTeamPage(int32_t oldPage, int32_t newPage)
     SetDataNumber("ZNFE.EnableTeamPageNext", newPage < kTeamPages - 1 ? 1 : 0);
     SetDataNumber("ZNFE.EnableTeamPagePrev", newPage > 0 ? 1 : 0);
     TeamValues::SetText("Q.PageNumber", PageText(newPage + 1).c_str());
+    // The drive tests press the next key once the page is logged.
+    TeamValues::LogLine("The team editor shows page " + std::to_string(newPage + 1) + "\n");
 }
 
 void TeamControlService::PrepareTeam(const char* command)

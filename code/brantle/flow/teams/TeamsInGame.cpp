@@ -329,6 +329,8 @@ void TeamControlService::CheckGameStart(const char* gameType)
     TeamValues::SetText("Game.Start.Text", text.c_str());
     SetDataNumber("FE.CanGameStart", start);
     SetDataNumber("FE.CanWeAddTeam", full);
+    // The drive tests press start once it is logged as open.
+    TeamValues::LogLine(start != 0 ? "The set-up's game can start\n" : "The set-up's game cannot start yet\n");
 }
 
 bool TeamControlService::IsTeamInGame(const char* name) const

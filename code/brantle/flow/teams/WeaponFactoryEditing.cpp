@@ -476,4 +476,6 @@ void TeamControlService::AdjustFactoryList(const char* property, const char* arg
     RebuildFactoryList();
     TeamValues::Broadcast("ZNMsg.BuildFactoryMesh");
     (void)CheckWeaponChanged("Q.Changed");
+    // The drive tests press the next key once the change is logged.
+    TeamValues::LogLine("The weapon factory adjusts " + p.substr(0, 40) + " " + arg.substr(0, 40) + "\n");
 }

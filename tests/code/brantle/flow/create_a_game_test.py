@@ -1,23 +1,21 @@
 #!/usr/bin/env python3
 """A local game is set up from the main menu with the keys: two teams in, then started.
 
-The built game runs under an X server; keys are pressed in its window with xdotool and the game's
-log names each menu and pop-up it creates and the teams the match starts with.
+The built game runs under an X server; keys are pressed in its window with xdotool, each once the
+game's log says what the key needs, and the log names each menu it creates and the teams the
+match starts with.
 
 Usage: create_a_game_test.py PROGRAM   (run in the build folder that holds the built Data)
 Needs xvfb-run and xdotool (see game_under_x.py).
 """
 import sys
 import tempfile
-import time
-import unittest
 
-from game_under_x import Game, run_under_x
+from game_under_x import DriveTest, Game, closes, focus, run_under_x, takes_input
 
 MARKER = "BRANTLE_CREATE_A_GAME_UNDER_X"
-MENU_READY = "FlowControlService::InitMainMenu done"
 PAGE_OPEN = "Create NEW Menu ZNFE.CreateAGame (was ZNFE.MainMenu)"
-TEAM_POP_UP = "Create NEW Menu ZNFEP.InsertTeam"
+CAN_START = "The set-up's game can start\n"
 STARTING = "Create NEW Menu ZNFE.PreStart (was ZNFE.CreateAGame)"
 TWO_TEAMS = "Num teams = 2"
 MATCH_RUNNING = "FlowControlService::StartLevelScript"
@@ -26,31 +24,23 @@ TURN_STARTED = "takes its turn"
 ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT"]
 
 
-class CreateAGameTest(unittest.TestCase):
-    program = None
-
+class CreateAGameTest(DriveTest):
     def test_two_teams_put_in_on_the_page_start_a_match(self):
         with tempfile.TemporaryDirectory() as user:
             game = Game(self.program, ARGUMENTS, user)
             try:
-                self.assertTrue(game.wait_for(MENU_READY))
+                self.assertTrue(game.wait_for(takes_input("SelectLanguage")), game.text()[-4000:])
                 self.assertIsNotNone(game.window())
                 # The first run asks for the language; then right to the local game and in.
-                game.keys("Return")
-                time.sleep(1)
-                game.keys("Right", "Return")
-                self.assertTrue(game.wait_for(PAGE_OPEN, 60))
-                time.sleep(1)
+                self.walk(game, ("Return", takes_input("MainMenu")), ("Right", focus("MainMenu", "Multiplayer")),
+                          ("Return", takes_input("CreateAGame")))
+                self.assertIn(PAGE_OPEN, game.text())
                 # The first slot opens the barracks' teams (none on a first run); Escape closes it.
-                game.keys("Return")
-                self.assertTrue(game.wait_for(TEAM_POP_UP, 60))
-                time.sleep(1)
-                game.keys("Escape")
-                time.sleep(1)
+                self.walk(game, ("Return", takes_input("InsertTeam")), ("Escape", closes("ZNFEP.InsertTeam")))
                 # Right to the landscape, down to the two persons' teams, in; down to the start, in.
-                game.keys("Right", "Down", "Return")
-                time.sleep(2)
-                game.keys("Down", "Return")
+                self.walk(game, ("Right", focus("CreateAGame", "Landscape")),
+                          ("Down", focus("CreateAGame", "TwoSides")), ("Return", CAN_START),
+                          ("Down", focus("CreateAGame", "Start")), ("Return", STARTING))
                 self.assertTrue(game.wait_for(STARTING, 60), game.text()[-4000:])
                 self.assertTrue(game.wait_for(TWO_TEAMS, 60), game.text()[-4000:])
                 self.assertTrue(game.wait_for(MATCH_RUNNING, 240), game.text()[-4000:])

@@ -3,8 +3,8 @@
 and video menu is kept across a restart.
 
 The built game runs under an X server larger than the sizes asked for; keys are pressed in its
-window with xdotool, the game's log says when each menu takes input and when the display changes,
-and xdotool measures the game's windows.
+window with xdotool, each once the game's log says what the key needs (the menu that takes input,
+the item in focus, the display changed), and xdotool measures the game's windows.
 
 Usage: display_size_test.py PROGRAM   (run in the build folder that holds the built Data)
 Needs xvfb-run and xdotool (see game_under_x.py).
@@ -13,16 +13,12 @@ import os
 import subprocess
 import sys
 import tempfile
-import time
-import unittest
 
-from game_under_x import Game, run_under_x, window_size
+from game_under_x import DriveTest, Game, focus, run_under_x, takes_input, window_size
 
 MARKER = "BRANTLE_DISPLAY_SIZE_UNDER_X"
 MENU_READY = "FlowControlService::InitMainMenu done"
-LANGUAGE_TAKES_INPUT = "Menu SelectLanguage takes input"
-MAIN_TAKES_INPUT = "Menu MainMenu takes input"
-SOUND_MENU_TAKES_INPUT = "Menu SoundAndVideo takes input"
+MAIN_TAKES_INPUT = takes_input("MainMenu")
 BACK_AT_MAIN = "Create NEW Menu ZNFE.MainMenu (was ZNFE.SoundAndVideo)"
 CHOSEN_SIZE = "The display becomes 1024x768 windowed"
 ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT", "/NOSOUND"]
@@ -37,14 +33,7 @@ def window_sizes(game):
 
 def wait_for_window(game, size, seconds=60):
     """Whether a window of the game has the size within the time."""
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if size in window_sizes(game):
-            return True
-        if game.process.poll() is not None:
-            return False
-        time.sleep(0.2)
-    return False
+    return game.until(lambda: size in window_sizes(game), seconds, every=0.2)
 
 
 def save_path(folder):
@@ -54,9 +43,7 @@ def save_path(folder):
     return None
 
 
-class DisplaySizeTest(unittest.TestCase):
-    program = None
-
+class DisplaySizeTest(DriveTest):
     def test_the_users_size_wins_over_default_cfg(self):
         with tempfile.TemporaryDirectory() as user:
             game = Game(self.program, ["/W:1280", "/H:1024"] + ARGUMENTS, user)
@@ -74,20 +61,22 @@ class DisplaySizeTest(unittest.TestCase):
                 self.assertTrue(game.wait_for(MENU_READY), game.text()[-3000:])
                 self.assertTrue(wait_for_window(game, (800, 600)), window_sizes(game))
                 # The first run asks for the language.
-                self.assertTrue(game.wait_for(LANGUAGE_TAKES_INPUT), game.text()[-3000:])
-                game.keys("Return")
-                self.assertTrue(game.wait_for_count(MAIN_TAKES_INPUT, 1, 60), game.text()[-3000:])
+                self.assertTrue(game.wait_for(takes_input("SelectLanguage")), game.text()[-3000:])
+                self.press(game, "Return", MAIN_TAKES_INPUT)
                 # Down past the LAN game, the schemes and the tips to the controls; right to the sound.
-                game.keys("Down", "Down", "Down", "Down", "Right", "Return")
-                self.assertTrue(game.wait_for(SOUND_MENU_TAKES_INPUT), game.text()[-3000:])
+                self.walk(game, *[("Down", focus("MainMenu", item)) for item in ("Lan", "Schemes", "Tips", "Controls")])
+                self.walk(game, ("Right", focus("MainMenu", "Sound")), ("Return", takes_input("SoundAndVideo")))
                 # Four rows of sound, then the window size: the next size after 800 x 600.
-                game.keys("Down", "Down", "Down", "Down", "Return")
-                self.assertTrue(game.wait_for(CHOSEN_SIZE), game.text()[-3000:])
+                self.walk(game, *[("Down", focus("SoundAndVideo", item))
+                                  for item in ("Music", "Ambient", "Output", "WindowSize")])
+                self.press(game, "Return", CHOSEN_SIZE, 120)
                 self.assertTrue(wait_for_window(game, (1024, 768)), window_sizes(game))
                 # Past full screen to accept, which writes the save game.
-                game.keys("Down", "Down", "Return")
-                self.assertTrue(game.wait_for(BACK_AT_MAIN), game.text()[-3000:])
-                self.assertTrue(game.wait_for_count(MAIN_TAKES_INPUT, 2, 60), game.text()[-3000:])
+                self.walk(game, ("Down", focus("SoundAndVideo", "FullScreen")),
+                          ("Down", focus("SoundAndVideo", "Accept")))
+                since = game.mark()
+                self.press(game, "Return", MAIN_TAKES_INPUT, 120)
+                self.assertIn(BACK_AT_MAIN, game.text()[since:])
             finally:
                 status, text = game.stop()
             self.assertEqual(status, 0, text[-3000:])

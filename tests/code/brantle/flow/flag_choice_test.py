@@ -2,9 +2,11 @@
 """The flag choice in the team editor shows the flag of the row under the focus, also on coming back
 to a row whose picture was shown before, and the flag's pole keeps the model's brown.
 
-The built game runs under an X server; keys are pressed in its window with xdotool and its window
-is photographed with ImageMagick's import. The flag's cloth is measured by its mean colour, which
-the waving hardly moves, so a flag shown again must have the colour it had.
+The built game runs under an X server; keys are pressed in its window with xdotool, each once the
+game's log says what the key needs (the menu that takes input, the item or row in focus), and its
+window is photographed with ImageMagick's import until the flag shown stands. The flag's cloth is
+measured by its mean colour, which the waving hardly moves, so a flag shown again must have the
+colour it had.
 
 Usage: flag_choice_test.py PROGRAM   (run in the build folder that holds the built Data)
 Needs xvfb-run, xdotool and ImageMagick (see game_under_x.py).
@@ -14,17 +16,13 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
-import unittest
 
-from game_under_x import Game, run_under_x
+from game_under_x import DriveTest, Game, focus, run_under_x, takes_input
 
 MARKER = "BRANTLE_FLAG_CHOICE_UNDER_X"
-MENU_READY = "FlowControlService::InitMainMenu done"
-BARRACKS_OPEN = "Create NEW Menu ZNFE.Barracks (was ZNFE.MainMenu)"
-CONTROL_POP_UP = "Create NEW Menu ZNFEP.NewTeamControl"
-EDITOR_OPEN = "Create NEW Menu ZNFE.TeamOptions (was ZNFE.Barracks)"
-FLAG_POP_UP = "Create NEW Menu ZNFEP.SelectFlag"
+EDITOR = "Team Options Menu"
+# The flag list starts on the team's own flag; each arrow key moves it a row.
+ROW_MOVES = "List List selects row "
 ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT"]
 # In the 800 x 600 window: the middle of the pop-up flag's cloth, and its pole.
 CLOTH = "96x36+600+268"
@@ -33,6 +31,8 @@ POLE = "4x60+591+270"
 POLE_BROWN = (89, 64, 38)
 # Mean colours nearer than this are the same flag; the flags of the first two rows lie far further apart.
 SAME = 20
+# Two pictures in a row whose mean colours lie this near show a flag that stands (no longer changing).
+STEADY = 8
 
 
 def mean_colour(game, folder, name, area):
@@ -49,49 +49,51 @@ def distance(a, b):
     return max(abs(x - y) for x, y in zip(a, b))
 
 
-class FlagChoiceTest(unittest.TestCase):
-    program = None
+def steady_colour(game, folder, name, area, unlike=None, tries=60):
+    """The mean colour of the area once two pictures in a row agree (and, with unlike, once it is
+    no longer that colour); None when it never stands within the tries."""
+    last = None
+    for attempt in range(tries):
+        colour = mean_colour(game, folder, "%s-%d" % (name, attempt), area)
+        if last is not None and distance(last, colour) <= STEADY and (
+                unlike is None or distance(colour, unlike) >= SAME):
+            return colour
+        last = colour
+    return None
 
+
+class FlagChoiceTest(DriveTest):
     def test_a_flag_shown_again_shows_its_own_picture_on_a_brown_pole(self):
         self.assertIsNotNone(shutil.which("import"), "ImageMagick is needed")
         with tempfile.TemporaryDirectory() as user:
             game = Game(self.program, ARGUMENTS, user)
             try:
-                self.assertTrue(game.wait_for(MENU_READY))
+                self.assertTrue(game.wait_for(takes_input("SelectLanguage")), game.text()[-4000:])
                 self.assertIsNotNone(game.window())
                 # The first run asks for the language; then down to the LAN game, right to the teams,
                 # a new team played by a person, into its editor.
-                game.keys("Return")
-                time.sleep(1)
-                game.keys("Down", "Right", "Return")
-                self.assertTrue(game.wait_for(BARRACKS_OPEN, 60), game.text()[-4000:])
-                time.sleep(1)
-                game.keys("Return")
-                self.assertTrue(game.wait_for(CONTROL_POP_UP, 60), game.text()[-4000:])
-                time.sleep(1)
-                game.keys("Return")
-                self.assertTrue(game.wait_for(EDITOR_OPEN, 60), game.text()[-4000:])
-                time.sleep(2)
+                self.walk(game, ("Return", takes_input("MainMenu")), ("Down", focus("MainMenu", "Lan")),
+                          ("Right", focus("MainMenu", "Teams")), ("Return", takes_input("Barracks")),
+                          ("Return", takes_input("NewTeamControl")), ("Return", focus(EDITOR, "Grib1")))
                 # On to the second page and right from the flag's row to the waving flag, whose
                 # choice opens the flag list.
-                game.keys(*["Down"] * 6, "Return")
-                time.sleep(1)
-                game.keys(*["Up"] * 5, "Right", "Return")
-                self.assertTrue(game.wait_for(FLAG_POP_UP, 60), game.text()[-4000:])
-                time.sleep(2)
-                first = mean_colour(game, user, "first", CLOTH)
+                self.walk(game, *[("Down", focus(EDITOR, item))
+                                  for item in ("Grib2", "Grib3", "Grib4", "Grib5", "Last Row", "PageNext")])
+                self.press(game, "Return", "The team editor shows page 2\n")
+                self.walk(game, *[("Up", focus(EDITOR, item))
+                                  for item in ("Last Row", "Listen", "Detail 4", "Detail 3", "Detail 2")])
+                self.walk(game, ("Right", focus(EDITOR, "Flag")), ("Return", takes_input("SelectFlag")))
+                first = steady_colour(game, user, "first", CLOTH)
                 pole = mean_colour(game, user, "pole", POLE)
-                game.keys("Down")
-                time.sleep(2)
-                second = mean_colour(game, user, "second", CLOTH)
-                game.keys("Up")
-                time.sleep(2)
-                again = mean_colour(game, user, "again", CLOTH)
-                game.keys("Down")
-                time.sleep(2)
-                second_again = mean_colour(game, user, "second_again", CLOTH)
-                game.keys("Escape")
-                time.sleep(1)
+                # Each row's flag, once it stands: the second row's is another; back on the first
+                # row its flag comes again, and so does the second's.
+                self.press(game, "Down", ROW_MOVES)
+                second = steady_colour(game, user, "second", CLOTH, unlike=first)
+                self.press(game, "Up", ROW_MOVES)
+                again = steady_colour(game, user, "again", CLOTH, unlike=second)
+                self.press(game, "Down", ROW_MOVES)
+                second_again = steady_colour(game, user, "second_again", CLOTH, unlike=again)
+                self.assertNotIn(None, (first, second, again, second_again), (first, second, again, second_again))
             finally:
                 status, text = game.stop()
             self.assertEqual(status, 0, text[-4000:])

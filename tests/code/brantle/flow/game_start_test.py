@@ -8,12 +8,12 @@ Needs Xvfb; without it the test is skipped, except under CI (CI=true), where it 
 """
 import os
 import shutil
-import signal
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
+
+from game_under_x import Game
 
 NORMAL = [
     "NetworkDebugService", "ZNOnlinePlugInService", "MessageRegistrationService", "TransitionService",
@@ -51,32 +51,13 @@ class XServer:
 
 def run_game(program, arguments):
     """Starts the game on an X server of its own, waits for the end of its start-up, interrupts
-    it; returns the exit status and the log."""
+    it (as closing its window does); returns the exit status and the log."""
+    # The user's folders and the single-instance lock are the test's own: another game running on
+    # the machine neither blocks nor sees this one.
     with tempfile.TemporaryDirectory() as user, XServer() as x:
-        # The user's folders and the single-instance lock are the test's own: another game running
-        # on the machine neither blocks nor sees this one.
-        env = dict(os.environ, ZEF_USER_DIR=user, XDG_RUNTIME_DIR=user, ASAN_OPTIONS="detect_leaks=0",
-                   DISPLAY=x.display)
-        env.pop("SDL_VIDEODRIVER", None)
-        with tempfile.TemporaryFile(mode="w+") as log:
-            game = subprocess.Popen([program] + arguments, stdout=log, stderr=subprocess.STDOUT, env=env)
-            text = ""
-            deadline = time.monotonic() + 120
-            while time.monotonic() < deadline and "AppDataService::InitScene done" not in text:
-                if game.poll() is not None:
-                    break
-                time.sleep(0.2)
-                log.seek(0)
-                text = log.read()
-            # An interrupt ends the game as closing its window does.
-            game.send_signal(signal.SIGINT)
-            try:
-                status = game.wait(timeout=60)
-            except subprocess.TimeoutExpired:
-                game.kill()
-                status = game.wait()
-            log.seek(0)
-            return status, log.read()
+        game = Game(program, arguments, user, display=x.display)
+        game.wait_for("AppDataService::InitScene done", 120)
+        return game.stop()
 
 
 def started_order(text):

@@ -3,6 +3,10 @@
 A test script's main calls run_under_x: outside the X server it starts itself again under
 xvfb-run -a; inside it runs the script's test case. Without xvfb-run or xdotool the test passes
 with a note, except under CI (CI=true), where it fails.
+
+Every key is pressed once the game has logged the state the key needs (the menu that takes input,
+the item in focus, the pop-up that closed), never after a fixed wait: a busy machine may take
+seconds for a frame.
 """
 import os
 import shutil
@@ -14,13 +18,60 @@ import time
 import unittest
 
 
+def takes_input(menu):
+    """The line the game logs once the menu (its item name) takes the player's keys."""
+    return "Menu %s takes input\n" % menu
+
+
+def focus(menu, item):
+    """The line the game logs when the menu's focus moves to the item."""
+    return "Menu %s focuses %s\n" % (menu, item)
+
+
+def row(item, number):
+    """The line the game logs when the list item's selection moves to the row (0 is the first)."""
+    return "List %s selects row %d\n" % (item, number)
+
+
+def closes(pop_up):
+    """The line the game logs when the pop-up (its menu's data name) closes."""
+    return "Pop-up %s closes\n" % pop_up
+
+
+def patience():
+    """The factor BRANTLE_DRIVE_PATIENCE (1 to 100, 1 when unset) stretches every wait's bound by: a
+    machine far busier than CI's takes minutes for what a quiet one does in seconds. The bounds only
+    decide when a test gives up; a passing test waits for the game's state, never for them."""
+    text = os.environ.get("BRANTLE_DRIVE_PATIENCE", "1")
+    try:
+        factor = float(text)
+    except ValueError:
+        factor = 0.0
+    if not 1.0 <= factor <= 100.0:
+        raise SystemExit("BRANTLE_DRIVE_PATIENCE must be a number from 1 to 100, not %r" % text[:40])
+    return factor
+
+
+def until(condition, seconds, every=0.05):
+    """Whether the condition holds within the time (stretched by the patience), asked again every so often."""
+    deadline = time.monotonic() + seconds * patience()
+    while True:
+        if condition():
+            return True
+        if time.monotonic() >= deadline:
+            return False
+        time.sleep(every)  # how often the state is asked again, not a wait for the game
+
+
 class Game:
     """The game with its own user folders; its log in a file. It runs in the folder cwd (the
     test's own when None), where it finds its Data."""
 
-    def __init__(self, program, arguments, user, cwd=None):
+    def __init__(self, program, arguments, user, cwd=None, display=None):
         env = dict(os.environ, ZEF_USER_DIR=user, XDG_RUNTIME_DIR=user, ASAN_OPTIONS="detect_leaks=0")
         env.pop("SDL_VIDEODRIVER", None)
+        if display is not None:
+            env["DISPLAY"] = display
         self.log = tempfile.TemporaryFile(mode="w+")
         self.process = subprocess.Popen([program] + arguments, stdout=self.log, stderr=subprocess.STDOUT,
                                         env=env, cwd=cwd)
@@ -34,17 +85,14 @@ class Game:
         """Where the log stands now, for wait_for's since: what comes later."""
         return len(self.text())
 
+    def until(self, condition, seconds, every=0.05):
+        """Whether the condition holds within the time; False as soon as the game ended without it."""
+        return until(lambda: condition() or self.process.poll() is not None, seconds, every) and condition()
+
     def _wait_until(self, condition, seconds):
         """Whether the condition on the log text holds within the time, the log read again as it
-        grows (False at once when the game ended)."""
-        deadline = time.monotonic() + seconds
-        while time.monotonic() < deadline:
-            if condition(self.text()):
-                return True
-            if self.process.poll() is not None:
-                return False
-            time.sleep(0.05)  # how often the log is read again, not a wait for the game
-        return False
+        grows."""
+        return self.until(lambda: condition(self.text()), seconds)
 
     def wait_for(self, line, seconds=120, since=0):
         """Whether the log shows the line within the time, after the mark since."""
@@ -77,10 +125,16 @@ class Game:
         subprocess.run(["xdotool", "windowfocus", "--sync", self.window()], check=True, timeout=30)
         subprocess.run(["xdotool", "key", "--delay", str(delay_ms)] + list(keys), check=True, timeout=60)
 
+    def press(self, key, then, seconds=60):
+        """Presses one key and waits for the line the game logs in answer to it."""
+        since = self.mark()
+        self.keys(key)
+        return self.wait_for(then, seconds, since)
+
     def wait_exit(self, seconds):
         """The game's exit status once it ends by itself within the time; None while it runs."""
         try:
-            return self.process.wait(timeout=seconds)
+            return self.process.wait(timeout=seconds * patience())
         except subprocess.TimeoutExpired:
             return None
 
@@ -96,6 +150,21 @@ class Game:
         text = self.text()
         self.log.close()
         return status, text
+
+
+class DriveTest(unittest.TestCase):
+    """A test case that drives the game; run_under_x sets the program."""
+
+    program = None
+
+    def press(self, game, key, then, seconds=60):
+        """Presses the key; fails unless the game logs the line in answer."""
+        self.assertTrue(game.press(key, then, seconds), "no %r after %s:\n%s" % (then, key, game.text()[-4000:]))
+
+    def walk(self, game, *steps):
+        """Presses the steps' keys in turn, each once the one before was answered: (key, line)."""
+        for key, then in steps:
+            self.press(game, key, then)
 
 
 def window_size(window_id):

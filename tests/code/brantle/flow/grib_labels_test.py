@@ -12,9 +12,8 @@ Needs xvfb-run, xdotool, ImageMagick and Pillow (see game_under_x.py).
 """
 import sys
 import tempfile
-import unittest
 
-from game_under_x import Game, run_under_x
+from game_under_x import DriveTest, Game, focus, run_under_x
 from screen_pictures import photograph
 
 MARKER = "BRANTLE_GRIB_LABELS_UNDER_X"
@@ -25,8 +24,7 @@ SHOWN_AGAIN = "GribHealthNameEntity: the labels show again after the hot seat's 
 LANGUAGE_TAKES_INPUT = "Menu SelectLanguage takes input"
 MAIN_TAKES_INPUT = "Menu MainMenu takes input"
 PAGE_TAKES_INPUT = "Menu CreateAGame takes input"
-# A menu left alone for a few seconds rests: it has settled, and the next key is obeyed.
-RESTING = "BrantleApp: the menu rests"
+CAN_START = "The set-up's game can start\n"
 STARTING = "Create NEW Menu ZNFE.PreStart (was ZNFE.CreateAGame)"
 # The seeded match starts with the view over both teams, some of whose Gribs stand close.
 SEEDED_MATCH = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT", "/NOFRONTEND", "/LEVEL:Greenhill", "/SCRIPT:stdvs",
@@ -41,9 +39,7 @@ def ready_pixels(picture):
     return sum(1 for p in picture.getdata() if max(abs(x - y) for x, y in zip(p, READY_COLOUR)) <= 30)
 
 
-class GribLabelsTest(unittest.TestCase):
-    program = None
-
+class GribLabelsTest(DriveTest):
     def test_labels_of_gribs_standing_close_are_stacked(self):
         with tempfile.TemporaryDirectory() as user:
             game = Game(self.program, SEEDED_MATCH, user)
@@ -60,18 +56,12 @@ class GribLabelsTest(unittest.TestCase):
             try:
                 self.assertTrue(game.wait_for(LANGUAGE_TAKES_INPUT, 240), game.text()[-4000:])
                 self.assertIsNotNone(game.window())
-                game.keys("Return")
-                self.assertTrue(game.wait_for(MAIN_TAKES_INPUT, 60), game.text()[-4000:])
                 # The local game with two persons' teams at this machine, started: each turn
                 # begins with the hot seat's screen.
-                game.keys("Right", "Return")
-                self.assertTrue(game.wait_for(PAGE_TAKES_INPUT, 60), game.text()[-4000:])
-                # The menu rests again once the two teams are in and the page is still.
-                rests = game.text().count(RESTING)
-                game.keys("Right", "Down", "Return")
-                self.assertTrue(game.wait_for_count(RESTING, rests + 1, 60), game.text()[-4000:])
-                game.keys("Down", "Return")
-                self.assertTrue(game.wait_for(STARTING, 60), game.text()[-4000:])
+                self.walk(game, ("Return", MAIN_TAKES_INPUT), ("Right", focus("MainMenu", "Multiplayer")),
+                          ("Return", PAGE_TAKES_INPUT), ("Right", focus("CreateAGame", "Landscape")),
+                          ("Down", focus("CreateAGame", "TwoSides")), ("Return", CAN_START),
+                          ("Down", focus("CreateAGame", "Start")), ("Return", STARTING))
                 self.assertTrue(game.wait_for(TURN_STARTED, 240), game.text()[-4000:])
                 self.assertTrue(game.wait_for(GIVEN_WAY, 60), game.text()[-4000:])
                 # The screen says "Get ready!" while the labels are away.

@@ -2,9 +2,9 @@
 """Input recorded from the built game's real event stream plays back the same.
 
 The game runs under an X server (xvfb-run -a), keys are pressed in its window with xdotool and the
-game records every input message its replay store dispatches ("/RECORDINPUT"). A second run plays
-that recording back ("/REPLAYINPUT") with no device input and records again: both recordings hold
-the same messages at the same logical times.
+game records every input message its replay store dispatches ("/RECORDINPUT"), saying so in its
+log. A second run plays that recording back ("/REPLAYINPUT") with no device input and records
+again: both recordings hold the same messages at the same logical times.
 
 Usage: input_replay_test.py PROGRAM   (run in the build folder that holds the built Data)
 Needs xvfb-run and xdotool (see game_under_x.py).
@@ -12,7 +12,6 @@ Needs xvfb-run and xdotool (see game_under_x.py).
 import os
 import sys
 import tempfile
-import time
 import unittest
 
 from game_under_x import Game, run_under_x
@@ -20,6 +19,7 @@ from game_under_x import Game, run_under_x
 MARKER = "BRANTLE_INPUT_REPLAY_UNDER_X"
 MENU_READY = "FlowControlService::InitMainMenu done"
 REPLAY_DONE = "Input replay finished"
+RECORDED_TYPED = "ReplayMessageStoreService: records Input.KeyTyped at "
 ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT"]
 KEYS = ["g", "r", "i", "b", "space", "7"]
 # The characters the keys above type.
@@ -43,9 +43,8 @@ class InputReplayTest(unittest.TestCase):
             self.assertTrue(game.wait_for(MENU_READY), game.text()[-4000:])
             self.assertIsNotNone(game.window())
             game.keys(*KEYS, delay_ms=40)
-            # The last keys reach their logic tick: the recording is written at the end, so there is
-            # nothing to watch; a loaded machine drawing the menus can take seconds for a few frames.
-            time.sleep(3)
+            # The recording is written at the end; the log says when each key's message went in.
+            self.assertTrue(game.wait_for_count(RECORDED_TYPED, len(TYPED), 120), game.text()[-4000:])
             status, text = game.stop()
             self.assertEqual(status, 0, text[-4000:])
 

@@ -11,9 +11,8 @@ Needs xvfb-run, xdotool, ImageMagick and Pillow (see game_under_x.py).
 """
 import sys
 import tempfile
-import unittest
 
-from game_under_x import Game, run_under_x
+from game_under_x import DriveTest, Game, focus, run_under_x
 from screen_pictures import changed_share, settled
 
 MARKER = "BRANTLE_LANDSCAPE_NAME_UNDER_X"
@@ -32,29 +31,23 @@ def text_pixels(picture):
     return sum(1 for p in picture.getdata() if min(p) >= 200)
 
 
-class LandscapeNameTest(unittest.TestCase):
-    program = None
-
+class LandscapeNameTest(DriveTest):
     def test_the_page_names_its_landscape_and_the_one_chosen(self):
         with tempfile.TemporaryDirectory() as user:
             game = Game(self.program, ARGUMENTS, user)
             try:
                 self.assertTrue(game.wait_for(LANGUAGE_TAKES_INPUT, 240), game.text()[-4000:])
                 self.assertIsNotNone(game.window())
-                game.keys("Return")
-                self.assertTrue(game.wait_for(MAIN_TAKES_INPUT, 60), game.text()[-4000:])
                 # Right to the local game and in: no landscape was played yet, the page names the
                 # random one its box shows.
-                game.keys("Right", "Return")
-                self.assertTrue(game.wait_for(PAGE_TAKES_INPUT, 60), game.text()[-4000:])
+                self.walk(game, ("Return", MAIN_TAKES_INPUT), ("Right", focus("MainMenu", "Multiplayer")),
+                          ("Return", PAGE_TAKES_INPUT))
                 first = settled(game, user, "first", NAME_PLACE, ready=lambda shot: text_pixels(shot) > 40)
                 self.assertIsNotNone(first, "no name over the landscape")
 
                 # Right to the landscape, in: the list's first landscape is chosen.
-                game.keys("Right", "Return")
-                self.assertTrue(game.wait_for(LIST_TAKES_INPUT, 60), game.text()[-4000:])
-                game.keys("Return")
-                self.assertTrue(game.wait_for(LANDSCAPE_CHANGED, 60), game.text()[-4000:])
+                self.walk(game, ("Right", focus("CreateAGame", "Landscape")), ("Return", LIST_TAKES_INPUT),
+                          ("Return", LANDSCAPE_CHANGED))
                 chosen = settled(game, user, "chosen", NAME_PLACE, unlike=first,
                                  ready=lambda shot: text_pixels(shot) > 40)
                 self.assertIsNotNone(chosen, "no new name over the chosen landscape")

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """What the menus draw: a visit to the local game's page leaves nothing behind on the main menu.
 
-The built game runs under an X server; keys are pressed in its window with xdotool, its window is
-photographed with ImageMagick's import and the pictures compared with its compare. The page's
+The built game runs under an X server; keys are pressed in its window with xdotool, each once the
+game's log says what the key needs; once the log says the menu rests, its window is photographed
+with ImageMagick's import until two pictures in a row agree, and the pictures compared with its
+compare. The page's
 landscape box shows its landscape as a picture inside the box: the landscape's own terrain must not
 be drawn over the page, nor stay on the main menu once the page is left.
 
@@ -14,19 +16,20 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
-import unittest
 
-from game_under_x import Game, run_under_x
+from game_under_x import DriveTest, Game, focus, run_under_x, takes_input
 
 MARKER = "BRANTLE_MENU_PICTURES_UNDER_X"
-MENU_READY = "FlowControlService::InitMainMenu done"
+# A menu left alone for a few seconds rests: its pictures have come in.
+RESTING = "BrantleApp: the menu rests"
 PAGE_OPEN = "Create NEW Menu ZNFE.CreateAGame (was ZNFE.MainMenu)"
 PAGE_LEFT = "Create NEW Menu ZNFE.MainMenu (was ZNFE.CreateAGame)"
 ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT"]
 # The share of the lower part of the window that may differ between two pictures of the same menu
 # (a text's wobble, the pointer); the terrain covered about half of it.
 MOST_CHANGED = 0.02
+# Two pictures in a row that differ less than this show a menu that stands still.
+STILL = 0.005
 
 
 def photograph(game, path):
@@ -47,31 +50,46 @@ def changed_share(first, second):
     return changed / (float(size[0]) * float(size[1]))
 
 
-class MenuPicturesTest(unittest.TestCase):
-    program = None
+def settled(game, folder, name, tries=60):
+    """The picture of the lower part once two in a row agree; None when it never stands within the tries."""
+    last = None
+    for attempt in range(tries):
+        path = os.path.join(folder, "%s-%d.png" % (name, attempt))
+        photograph(game, path)
+        if last is not None and changed_share(last, path) < STILL:
+            return path
+        last = path
+    return None
+
+
+class MenuPicturesTest(DriveTest):
+    def settled_after(self, game, folder, key, menu, name):
+        """Presses the key; once the menu takes input and rests again, its picture when it stands still."""
+        rests = game.text().count(RESTING)
+        self.press(game, key, takes_input(menu))
+        self.assertTrue(game.wait_for_count(RESTING, rests + 1, 60), game.text()[-4000:])
+        picture = settled(game, folder, name)
+        self.assertIsNotNone(picture, "%s never stood still" % menu)
+        return picture
 
     def test_the_main_menu_looks_the_same_after_a_visit_to_the_local_game_page(self):
         self.assertIsNotNone(shutil.which("compare"), "ImageMagick is needed")
         with tempfile.TemporaryDirectory() as user:
             game = Game(self.program, ARGUMENTS, user)
             try:
-                self.assertTrue(game.wait_for(MENU_READY))
+                self.assertTrue(game.wait_for(takes_input("SelectLanguage")), game.text()[-4000:])
                 self.assertIsNotNone(game.window())
                 # The first run asks for the language.
-                game.keys("Return")
-                time.sleep(2)
-                before = os.path.join(user, "before.png")
-                photograph(game, before)
+                before = self.settled_after(game, user, "Return", "MainMenu", "before")
                 # Right to the local game and in; its landscape is generated as the page opens.
-                game.keys("Right", "Return")
-                self.assertTrue(game.wait_for(PAGE_OPEN, 60), game.text()[-4000:])
-                time.sleep(3)
+                self.press(game, "Right", focus("MainMenu", "Multiplayer"))
+                since = game.mark()
+                self.settled_after(game, user, "Return", "CreateAGame", "page")
+                self.assertIn(PAGE_OPEN, game.text()[since:])
                 # Back out to the main menu.
-                game.keys("Escape")
-                self.assertTrue(game.wait_for(PAGE_LEFT, 60), game.text()[-4000:])
-                time.sleep(3)
-                after = os.path.join(user, "after.png")
-                photograph(game, after)
+                since = game.mark()
+                after = self.settled_after(game, user, "Escape", "MainMenu", "after")
+                self.assertIn(PAGE_LEFT, game.text()[since:])
                 self.assertLess(changed_share(before, after), MOST_CHANGED)
             finally:
                 status, text = game.stop()

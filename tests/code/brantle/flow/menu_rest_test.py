@@ -10,40 +10,32 @@ Needs xvfb-run and xdotool (see game_under_x.py).
 """
 import sys
 import tempfile
-import time
-import unittest
 
-from game_under_x import Game, run_under_x
+from game_under_x import DriveTest, Game, focus, run_under_x, takes_input
 
 MARKER = "BRANTLE_MENU_REST_UNDER_X"
-MENU_READY = "FlowControlService::InitMainMenu done"
 RESTING = "BrantleApp: the menu rests"
 AWAKE = "BrantleApp: back to the full pace"
 PAGE_OPEN = "Create NEW Menu ZNFE.CreateAGame (was ZNFE.MainMenu)"
 ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT"]
 
 
-class MenuRestTest(unittest.TestCase):
-    program = None
-
+class MenuRestTest(DriveTest):
     def test_an_untouched_menu_rests_and_a_key_wakes_it(self):
         with tempfile.TemporaryDirectory() as user:
             game = Game(self.program, ARGUMENTS, user)
             try:
-                self.assertTrue(game.wait_for(MENU_READY))
+                self.assertTrue(game.wait_for(takes_input("SelectLanguage")), game.text()[-3000:])
                 self.assertIsNotNone(game.window())
                 self.assertTrue(game.wait_for(RESTING, 60), game.text()[-3000:])
                 self.assertNotIn(AWAKE, game.text())
                 # The language first, then right to the local game and in.
                 game.keys("Return")
                 self.assertTrue(game.wait_for(AWAKE, 30), game.text()[-3000:])
-                time.sleep(1)
-                game.keys("Right", "Return")
-                self.assertTrue(game.wait_for(PAGE_OPEN, 60), game.text()[-3000:])
+                self.assertTrue(game.wait_for(takes_input("MainMenu"), 60), game.text()[-3000:])
+                self.walk(game, ("Right", focus("MainMenu", "Multiplayer")), ("Return", PAGE_OPEN))
                 # Left alone on the new page, it rests again.
-                deadline = time.time() + 60
-                while game.text().count(RESTING) < 2 and time.time() < deadline:
-                    time.sleep(0.5)
+                self.assertTrue(game.wait_for_count(RESTING, 2, 60), game.text()[-3000:])
                 self.assertEqual(game.text().count(RESTING), 2, game.text()[-3000:])
             finally:
                 game.stop()

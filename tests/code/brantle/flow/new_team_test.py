@@ -17,7 +17,7 @@ import sys
 import tempfile
 import unittest
 
-from game_under_x import Game, run_under_x
+from game_under_x import Game, focus, row, run_under_x
 
 MARKER = "BRANTLE_NEW_TEAM_UNDER_X"
 ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT"]
@@ -68,7 +68,8 @@ class NewTeamTest(unittest.TestCase):
         self.press(game, ["Return"], FIRST_GRIB)
         # Leaving the new team asks first; saving it (the second answer) asks for its name.
         self.press(game, ["Escape"], QUIT_POP_UP)
-        self.press(game, ["Down", "Return"], NAME_PROPOSED)
+        self.press(game, ["Down"], row("Answers", 1))
+        self.press(game, ["Return"], NAME_PROPOSED)
         # The name has the focus: the typed name replaces the proposal and Return accepts it.
         self.press(game, [*name, "Return"], "Team '%s' joins the game" % name)
         self.assertTrue(game.wait_for(SET_UP_PAGE, 120, game.text().rindex("Team '%s' joins" % name)),
@@ -79,12 +80,13 @@ class NewTeamTest(unittest.TestCase):
             game = self.start(user)
             try:
                 # Right to the local game; the page opens on its team list, the first slot.
-                self.press(game, ["Right", "Return"], SET_UP_PAGE)
+                self.press(game, ["Right"], focus("MainMenu", "Multiplayer"))
+                self.press(game, ["Return"], SET_UP_PAGE)
                 self.make_team(game, "Reds")
                 self.assertIn("Team 'Reds' joins the game in slot 1\n", game.text())
                 # Back on the page the list holds the team; the next "Add a team" is below it.
                 since = game.mark()
-                game.keys("Down")
+                self.press(game, ["Down"], row("Teams", 1))
                 self.make_team(game, "Blues")
                 self.assertIn("Team 'Blues' joins the game in slot 2\n", game.text()[since:])
             finally:
@@ -102,7 +104,9 @@ class NewTeamTest(unittest.TestCase):
             game = self.start(user)
             try:
                 # Down to the LAN game, right to the teams; a new team played by a person.
-                self.press(game, ["Down", "Right", "Return"], BARRACKS)
+                self.press(game, ["Down"], focus("MainMenu", "Lan"))
+                self.press(game, ["Right"], focus("MainMenu", "Teams"))
+                self.press(game, ["Return"], BARRACKS)
                 self.press(game, ["Return"], CONTROL_POP_UP)
                 self.press(game, ["Return"], FIRST_GRIB)
                 since = game.mark()
@@ -116,7 +120,8 @@ class NewTeamTest(unittest.TestCase):
                 self.assertEqual(cursor, len(drawn))
                 self.press(game, ["z", "z", "Return"], "Text box Grib1 takes '%szz'\n" % drawn)
                 self.press(game, ["Escape"], QUIT_POP_UP)
-                self.press(game, ["Down", "Return"], NAME_PROPOSED)
+                self.press(game, ["Down"], row("Answers", 1))
+                self.press(game, ["Return"], NAME_PROPOSED)
                 self.press(game, ["Return"], BACK_IN_BARRACKS)
             finally:
                 status, text = game.stop()

@@ -12,9 +12,8 @@ Needs xvfb-run, xdotool, ImageMagick and Pillow (see game_under_x.py).
 """
 import sys
 import tempfile
-import unittest
 
-from game_under_x import Game, run_under_x
+from game_under_x import DriveTest, Game, focus, run_under_x
 from screen_pictures import settled
 
 MARKER = "BRANTLE_POP_UP_TITLES_UNDER_X"
@@ -44,30 +43,24 @@ def titled(band):
     return len(title_at(band)) > 500
 
 
-class PopUpTitlesTest(unittest.TestCase):
-    program = None
-
+class PopUpTitlesTest(DriveTest):
     def test_only_the_top_pop_ups_title_is_drawn(self):
         with tempfile.TemporaryDirectory() as user:
             game = Game(self.program, ARGUMENTS, user)
             try:
                 self.assertTrue(game.wait_for(LANGUAGE_TAKES_INPUT, 240), game.text()[-4000:])
                 self.assertIsNotNone(game.window())
-                game.keys("Return")
-                self.assertTrue(game.wait_for(MAIN_TAKES_INPUT, 60), game.text()[-4000:])
-                game.keys("Right", "Return")
-                self.assertTrue(game.wait_for(PAGE_TAKES_INPUT, 60), game.text()[-4000:])
+                self.walk(game, ("Return", MAIN_TAKES_INPUT), ("Right", focus("MainMenu", "Multiplayer")),
+                          ("Return", PAGE_TAKES_INPUT))
                 # The first team slot: the team list pop-up.
-                game.keys("Return")
-                self.assertTrue(game.wait_for(TEAMS_TAKE_INPUT, 60), game.text()[-4000:])
+                self.press(game, "Return", TEAMS_TAKE_INPUT)
                 teams = settled(game, user, "teams", TITLE_BAND, ready=titled)
                 self.assertIsNotNone(teams, "the team list's title never settled")
                 paper = teams.getpixel(PAPER_AT)
                 title = title_at(teams)
 
                 # A new team: who plays it is asked in a pop-up over the list.
-                game.keys("Return")
-                self.assertTrue(game.wait_for(CONTROL_TAKES_INPUT, 60), game.text()[-4000:])
+                self.press(game, "Return", CONTROL_TAKES_INPUT)
                 asked = settled(game, user, "asked", TITLE_BAND, unlike=teams, ready=titled)
                 self.assertIsNotNone(asked, "the question's title never settled")
                 # Where the list's title was, the question's stands alone: most of the old title's

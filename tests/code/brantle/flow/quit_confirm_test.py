@@ -12,7 +12,7 @@ import sys
 import tempfile
 import unittest
 
-from game_under_x import Game, run_under_x
+from game_under_x import Game, focus, row, run_under_x
 
 MARKER = "BRANTLE_QUIT_CONFIRM_UNDER_X"
 MENU_READY = "FlowControlService::InitMainMenu done"
@@ -48,8 +48,8 @@ class QuitConfirmTest(unittest.TestCase):
                 self.assertTrue(game.wait_for(LANGUAGE_TAKEN, 60), game.text()[-3000:])
                 # From the quick match in focus, up is Quit: it asks instead of leaving.
                 self.assertTrue(settled(), game.text()[-3000:])
-                game.keys("Up", "Return")
-                self.assertTrue(game.wait_for(QUESTION_OPEN, 60), game.text()[-3000:])
+                self.assertTrue(game.press("Up", focus("MainMenu", "Quit")), game.text()[-3000:])
+                self.assertTrue(game.press("Return", QUESTION_OPEN), game.text()[-3000:])
                 self.assertIsNone(game.wait_exit(0), "Quit left without asking")
                 # The question starts on no: Return keeps the game on its main menu.
                 self.assertTrue(settled(), game.text()[-3000:])
@@ -61,7 +61,8 @@ class QuitConfirmTest(unittest.TestCase):
                 game.keys("Return")
                 self.assertTrue(game.wait_for_count(QUESTION_OPEN, 2, 60), game.text()[-3000:])
                 self.assertTrue(settled(), game.text()[-3000:])
-                game.keys("Down", "Return")
+                self.assertTrue(game.press("Down", row("Answers", 1)), game.text()[-3000:])
+                game.keys("Return")
                 status = game.wait_exit(120)
             finally:
                 text = game.stop()[1]

@@ -3,9 +3,10 @@
 again after a restart, chosen for a local game, changed, and deleted; the save never holds the
 stock schemes. A broken save game is passed over, and the next scheme writes a whole one.
 
-The built game runs under an X server; keys are pressed in its window with xdotool and the game's
-log names each menu and pop-up it creates. The scheme is looked for in the save game the game
-writes into its user folder.
+The built game runs under an X server; keys are pressed in its window with xdotool, each once the
+game's log says what the key needs (the menu that takes input, the item or row in focus, the
+setting stepped, the text box that edits), and the log names each menu and pop-up it creates. The
+scheme is looked for in the save game the game writes into its user folder.
 
 Usage: scheme_save_test.py PROGRAM   (run in the build folder that holds the built Data)
 Needs xvfb-run and xdotool (see game_under_x.py).
@@ -13,27 +14,21 @@ Needs xvfb-run and xdotool (see game_under_x.py).
 import os
 import sys
 import tempfile
-import time
-import unittest
 
-from game_under_x import Game, run_under_x
+from game_under_x import DriveTest, Game, focus, row, run_under_x, takes_input
 
 MARKER = "BRANTLE_SCHEME_SAVE_UNDER_X"
-MENU_READY = "FlowControlService::InitMainMenu done"
-LANGUAGE_POP_UP = "Create NEW Menu ZNFEP.SelectLanguage"
+LANGUAGE_ASKED = takes_input("SelectLanguage")
+MAIN_MENU = takes_input("MainMenu")
 LANGUAGE_CHOSEN = "Create NEW Menu ZNFE.MainMenu (was ZNFEP.SelectLanguage)"
 SCHEME_MENU = "Create NEW Menu ZNFE.SchemeMenu (was ZNFE.MainMenu)"
-BASE_POP_UP = "Create NEW Menu ZNFEP.NewSchemeCopy"
 EDITOR_OPEN = "Create NEW Menu ZNFE.SchemeBuilderBase (was ZNFE.SchemeMenu)"
-QUIT_POP_UP = "Create NEW Menu ZNFEP.QuitSchemeBuilder"
+ONE_MORE_WIN = "Scheme command Wins + done"
 NAMING_POP_UP = "Create NEW Menu ZNFEP.NewSchemeName"
 NAME_TAKES_TYPING = "Text box SchemeName edits '"
 BACK_IN_SCHEME_MENU = "Create NEW Menu ZNFE.SchemeMenu (was ZNFE.SchemeBuilderBase)"
-EDIT_POP_UP = "Create NEW Menu ZNFEP.EditScheme"
-DELETE_POP_UP = "Create NEW Menu ZNFEP.DeleteScheme"
-CONFIRM_POP_UP = "Create NEW Menu ZNFEP.ConfirmDeleteSettings"
 SET_UP_PAGE = "Create NEW Menu ZNFE.CreateAGame (was ZNFE.MainMenu)"
-SCHEME_POP_UP = "Create NEW Menu ZNFEP.SelectScheme"
+REMOVED = "Scheme command Remove "
 ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT"]
 # The name typed over the proposal ("Settings 1") of the naming pop-up.
 SCHEME_NAME = "Zedrules"
@@ -55,52 +50,48 @@ def saved_game(folder):
         return save.read()
 
 
-class SchemeSaveTest(unittest.TestCase):
-    program = None
+class SchemeSaveTest(DriveTest):
+    def opened(self, game, key, menu, line):
+        """Presses the key; the menu takes input, and the line came with it."""
+        since = game.mark()
+        self.press(game, key, takes_input(menu))
+        self.assertIn(line, game.text()[since:])
 
     def start(self, user):
         game = Game(self.program, ARGUMENTS, user)
-        self.assertTrue(game.wait_for(MENU_READY))
-        self.assertIsNotNone(game.window())
-        # Without a saved language the game asks for one first.
-        if game.wait_for(LANGUAGE_POP_UP, 3):
-            game.keys("Return")
-            self.assertTrue(game.wait_for(LANGUAGE_CHOSEN, 60), game.text()[-4000:])
-        time.sleep(1)
+        try:
+            # Without a saved language the game asks for one first; else it opens on the main menu.
+            self.assertTrue(game.until(lambda: LANGUAGE_ASKED in game.text() or MAIN_MENU in game.text(), 120),
+                            game.text()[-4000:])
+            self.assertIsNotNone(game.window())
+            if LANGUAGE_ASKED in game.text():
+                self.opened(game, "Return", "MainMenu", LANGUAGE_CHOSEN)
+        except BaseException:
+            game.stop()
+            raise
         return game
 
     def open_scheme_menu(self, game):
         # Down past the LAN game to the schemes.
-        game.keys("Down", "Down", "Return")
-        self.assertTrue(game.wait_for(SCHEME_MENU, 60), game.text()[-4000:])
-        time.sleep(1)
+        self.walk(game, ("Down", focus("MainMenu", "Lan")), ("Down", focus("MainMenu", "Schemes")))
+        self.opened(game, "Return", "SchemeMenu", SCHEME_MENU)
 
     def make_scheme(self, game, typed):
         """A new scheme from the clean base, one setting changed, saved under the typed name (or
         the proposal when None)."""
         self.open_scheme_menu(game)
         # A new scheme from the clean base (the base list's first row).
-        game.keys("Return")
-        self.assertTrue(game.wait_for(BASE_POP_UP, 60), game.text()[-4000:])
-        time.sleep(1)
-        game.keys("Return")
-        self.assertTrue(game.wait_for(EDITOR_OPEN, 60), game.text()[-4000:])
-        time.sleep(2)
+        self.press(game, "Return", takes_input("NewSchemeCopy"))
+        self.opened(game, "Return", "SchemeBuilder", EDITOR_OPEN)
         # One more round to win; leaving asks first (save is the second answer), then the name.
-        game.keys("Right", "Escape")
-        self.assertTrue(game.wait_for(QUIT_POP_UP, 60), game.text()[-4000:])
-        time.sleep(1)
-        game.keys("Down", "Return")
-        self.assertTrue(game.wait_for(NAMING_POP_UP, 60), game.text()[-4000:])
-        time.sleep(1)
+        self.walk(game, ("Right", ONE_MORE_WIN), ("Escape", takes_input("QuitSchemeBuilder")),
+                  ("Down", row("Answers", 1)))
         # The pop-up opens on the name, its proposal shown: the first typed character replaces
         # it, and Return presses OK.
-        self.assertTrue(game.wait_for(NAME_TAKES_TYPING, 60), game.text()[-4000:])
+        self.press(game, "Return", NAME_TAKES_TYPING)
         if typed is not None:
             game.keys(*typed)
-        game.keys("Return")
-        self.assertTrue(game.wait_for(BACK_IN_SCHEME_MENU, 60), game.text()[-4000:])
-        time.sleep(1)
+        self.opened(game, "Return", "SchemeMenu", BACK_IN_SCHEME_MENU)
 
     def test_a_broken_save_game_is_passed_over_and_written_anew(self):
         with tempfile.TemporaryDirectory() as user:
@@ -142,16 +133,11 @@ class SchemeSaveTest(unittest.TestCase):
             # After the restart the scheme is on the local game's scheme list (own schemes first).
             game = self.start(user)
             try:
-                game.keys("Right", "Return")
-                self.assertTrue(game.wait_for(SET_UP_PAGE, 60), game.text()[-4000:])
-                time.sleep(1)
+                self.walk(game, ("Right", focus("MainMenu", "Multiplayer")))
+                self.opened(game, "Return", "CreateAGame", SET_UP_PAGE)
                 # The scheme row is the last of the page's five rows.
-                game.keys("Down", "Down", "Down", "Down", "Return")
-                self.assertTrue(game.wait_for(SCHEME_POP_UP, 60), game.text()[-4000:])
-                time.sleep(1)
-                game.keys("Return")
-                self.assertTrue(game.wait_for(CHOSEN, 60), game.text()[-4000:])
-                time.sleep(1)
+                self.walk(game, *[("Down", row("Teams", number)) for number in (1, 2, 3, 4)])
+                self.walk(game, ("Return", takes_input("SelectScheme")), ("Return", CHOSEN))
             finally:
                 status, text = game.stop()
             self.assertEqual(status, 0, text[-4000:])
@@ -160,30 +146,19 @@ class SchemeSaveTest(unittest.TestCase):
             game = self.start(user)
             try:
                 self.open_scheme_menu(game)
-                game.keys("Down", "Return")
-                self.assertTrue(game.wait_for(EDIT_POP_UP, 60), game.text()[-4000:])
-                time.sleep(1)
-                game.keys("Return")
-                self.assertTrue(game.wait_for(CHOSEN, 60), game.text()[-4000:])
-                self.assertTrue(game.wait_for(EDITOR_OPEN, 60), game.text()[-4000:])
-                time.sleep(2)
+                self.walk(game, ("Down", focus("SchemeMenu", "EditScheme")), ("Return", takes_input("EditScheme")))
+                self.opened(game, "Return", "SchemeBuilder", EDITOR_OPEN)
+                self.assertIn(CHOSEN, game.text())
                 # A stored scheme is saved in place: no name is asked.
-                game.keys("Right", "Escape")
-                self.assertTrue(game.wait_for(QUIT_POP_UP, 60), game.text()[-4000:])
-                time.sleep(1)
-                game.keys("Down", "Return")
-                self.assertTrue(game.wait_for(BACK_IN_SCHEME_MENU, 60), game.text()[-4000:])
+                self.walk(game, ("Right", ONE_MORE_WIN), ("Escape", takes_input("QuitSchemeBuilder")),
+                          ("Down", row("Answers", 1)))
+                self.opened(game, "Return", "SchemeMenu", BACK_IN_SCHEME_MENU)
                 self.assertNotIn(NAMING_POP_UP, game.text())
-                time.sleep(1)
-                game.keys("Down", "Down", "Return")
-                self.assertTrue(game.wait_for(DELETE_POP_UP, 60), game.text()[-4000:])
-                time.sleep(1)
-                game.keys("Return")
-                self.assertTrue(game.wait_for(CONFIRM_POP_UP, 60), game.text()[-4000:])
-                time.sleep(1)
+                self.walk(game, ("Down", focus("SchemeMenu", "EditScheme")),
+                          ("Down", focus("SchemeMenu", "DeleteScheme")), ("Return", takes_input("DeleteScheme")),
+                          ("Return", takes_input("ConfirmDeleteSettings")))
                 # No is the first answer; yes below it.
-                game.keys("Down", "Return")
-                time.sleep(2)
+                self.walk(game, ("Down", row("Answers", 1)), ("Return", REMOVED))
             finally:
                 status, text = game.stop()
             self.assertEqual(status, 0, text[-4000:])

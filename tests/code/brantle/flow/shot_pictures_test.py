@@ -27,10 +27,8 @@ import shutil
 import subprocess
 import sys
 import tempfile
-import time
-import unittest
 
-from game_under_x import Game, run_under_x
+from game_under_x import DriveTest, Game, run_under_x
 
 MARKER = "BRANTLE_SHOT_PICTURES_UNDER_X"
 ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT", "/NOFRONTEND", "/LEVEL:Greenhill", "/SCRIPT:stdvs",
@@ -40,10 +38,18 @@ BAZOOKA_HELD = "LogicalWeaponManagerService::WeaponSelected 'kWeaponBazooka'"
 GRENADE_CHOSEN = "LogicalWeaponManagerService::WeaponSelected 'kWeaponGrenade'"
 VIEW_RESTS = "is gone; the view rests on ("
 PANEL_OPEN = "ZNWeaponPanelLogicEntity: the weapon panel opens"
+HIGHLIGHT = "ZNWeaponPanelLogicEntity: the highlight moves to "
+HOT_SEAT_GONE = "GribHealthNameEntity: the labels show again after the hot seat's screen"
+CHARGES = "PoweredWeaponLogicEntity: the shot charges"
 
 
 def flying(weapon):
     return "PayloadGraphicEntity: %s flies with its trail" % weapon
+
+
+def power(percent):
+    """The line the game logs as the held fire key's charge passes the percentage (a multiple of ten)."""
+    return "PoweredWeaponLogicEntity: the shot's power passes %d%%\n" % percent
 
 
 def went_off(weapon):
@@ -111,19 +117,21 @@ def distance(a, b):
     return sum((p - q) ** 2 for p, q in zip(a, b)) ** 0.5
 
 
-def hold(game, key, seconds):
-    """Holds a key down for a while, as a player aims or charges a shot."""
+def hold(game, key, until, since):
+    """Holds a key down until the log shows the line after the mark since, as a player aims or
+    charges a shot; whether it did."""
     subprocess.run(["xdotool", "windowfocus", "--sync", game.window()], check=True, timeout=30)
     subprocess.run(["xdotool", "keydown", key], check=True, timeout=30)
-    time.sleep(seconds)
-    subprocess.run(["xdotool", "keyup", key], check=True, timeout=30)
+    try:
+        return game.wait_for(until, 60, since)
+    finally:
+        subprocess.run(["xdotool", "keyup", key], check=True, timeout=30)
 
 
-class ShotPicturesTest(unittest.TestCase):
-    program = None
-
+class ShotPicturesTest(DriveTest):
     def shoot(self, game, folder, weapon, charge, ended=None):
-        """Charges and fires; the pictures of the flight until the shell goes off and a few after.
+        """Charges until the log shows the charge line and fires; the pictures of the flight until
+        the shell goes off and a few after.
         With ended (a log line and its count), a shot may also end without going off (a grenade
         that rolls into the sea sinks): then only its trail is looked for."""
         # The view before the shot, once the turn's banner has gone (it goes at the first key).
@@ -131,7 +139,7 @@ class ShotPicturesTest(unittest.TestCase):
             before = picture(game, folder, "%s-before-%d" % (weapon, attempt))
             if strand_pixels(before) < 80:
                 break
-        hold(game, "space", charge)
+        self.assertTrue(hold(game, "space", charge, game.mark()), game.text()[-4000:])
         self.assertTrue(game.wait_for(flying(weapon), 60), game.text()[-4000:])
         paths = []
         after = 0
@@ -167,8 +175,8 @@ class ShotPicturesTest(unittest.TestCase):
                 # The Grib holds the bazooka from the start: a touch of the aim key takes the
                 # controls (the hot seat's banner goes), a short charge sends the shell down the hill.
                 self.assertTrue(game.wait_for(BAZOOKA_HELD, 30), game.text()[-4000:])
-                hold(game, "Up", 0.1)
-                self.assertTrue(self.shoot(game, pictures, "kWeaponBazooka", 0.25), "the shell went nowhere")
+                self.assertTrue(hold(game, "Up", HOT_SEAT_GONE, 0), game.text()[-4000:])
+                self.assertTrue(self.shoot(game, pictures, "kWeaponBazooka", power(10)), "the shell went nowhere")
                 # The shot camera followed the shell down and rests on where it went off.
                 self.assertTrue(game.wait_for(VIEW_RESTS, 60), game.text()[-4000:])
                 text = game.text()
@@ -184,11 +192,10 @@ class ShotPicturesTest(unittest.TestCase):
                                timeout=30)
                 subprocess.run(["xdotool", "click", "3"], check=True, timeout=30)
                 self.assertTrue(game.wait_for(PANEL_OPEN, 30), game.text()[-4000:])
-                game.keys("Down", "Return")
-                self.assertTrue(game.wait_for(GRENADE_CHOSEN, 30), game.text()[-4000:])
+                self.walk(game, ("Down", HIGHLIGHT + "kWeaponGrenade\n"), ("Return", GRENADE_CHOSEN))
                 # Barely charged it still bounces down the hill: it goes off where it stops, or, in
                 # the sea below this Grib, sinks and the next turn comes.
-                self.shoot(game, pictures, "kWeaponGrenade", 0.05, (TURN_STARTED, 3))
+                self.shoot(game, pictures, "kWeaponGrenade", CHARGES, (TURN_STARTED, 3))
             finally:
                 status, text = game.stop()
             self.assertEqual(status, 0, text[-4000:])

@@ -2,9 +2,10 @@
 """A new team is made in the barracks with the keys: a Grib renamed, the flag choice opened from
 the team's waving flag, the team named and saved.
 
-The built game runs under an X server; keys are pressed in its window with xdotool and the game's
-log names each menu and pop-up it creates. The saved team is looked for in the save game the
-game writes into its user folder.
+The built game runs under an X server; keys are pressed in its window with xdotool, each once the
+game's log says what the key needs (the menu that takes input, the item in focus, the text box that
+edits, the page shown), and the log names each menu and pop-up it creates. The saved team is looked
+for in the save game the game writes into its user folder.
 
 Usage: team_barracks_test.py PROGRAM   (run in the build folder that holds the built Data)
 Needs xvfb-run and xdotool (see game_under_x.py).
@@ -12,18 +13,13 @@ Needs xvfb-run and xdotool (see game_under_x.py).
 import os
 import sys
 import tempfile
-import time
-import unittest
 
-from game_under_x import Game, run_under_x
+from game_under_x import DriveTest, Game, closes, focus, run_under_x, takes_input
 
 MARKER = "BRANTLE_TEAM_BARRACKS_UNDER_X"
-MENU_READY = "FlowControlService::InitMainMenu done"
-BARRACKS_OPEN = "Create NEW Menu ZNFE.Barracks (was ZNFE.MainMenu)"
-CONTROL_POP_UP = "Create NEW Menu ZNFEP.NewTeamControl"
+EDITOR = "Team Options Menu"
 EDITOR_OPEN = "Create NEW Menu ZNFE.TeamOptions (was ZNFE.Barracks)"
-NAMING_POP_UP = "Create NEW Menu ZNFEP.NewTeamName"
-FLAG_POP_UP = "Create NEW Menu ZNFEP.SelectFlag"
+NAME_PROPOSED = "Text box TeamName edits "
 BACK_IN_BARRACKS = "Create NEW Menu ZNFE.Barracks (was ZNFE.TeamOptions)"
 ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT"]
 GRIB_NAME = "Zedward"
@@ -38,51 +34,39 @@ def saved_games(folder):
     return found
 
 
-class TeamBarracksTest(unittest.TestCase):
-    program = None
-
+class TeamBarracksTest(DriveTest):
     def test_a_new_team_with_a_renamed_grib_is_saved_under_the_proposed_name(self):
         with tempfile.TemporaryDirectory() as user:
             game = Game(self.program, ARGUMENTS, user)
             try:
-                self.assertTrue(game.wait_for(MENU_READY))
+                self.assertTrue(game.wait_for(takes_input("SelectLanguage")), game.text()[-4000:])
                 self.assertIsNotNone(game.window())
                 # The first run asks for the language; then down to the LAN game, right to the teams.
-                game.keys("Return")
-                time.sleep(1)
-                game.keys("Down", "Right", "Return")
-                self.assertTrue(game.wait_for(BARRACKS_OPEN, 60), game.text()[-4000:])
-                time.sleep(1)
-                # A new team, played by a person (the pop-up's first row).
-                game.keys("Return")
-                self.assertTrue(game.wait_for(CONTROL_POP_UP, 60), game.text()[-4000:])
-                time.sleep(1)
-                game.keys("Return")
-                self.assertTrue(game.wait_for(EDITOR_OPEN, 60), game.text()[-4000:])
-                time.sleep(2)
-                # The first page opens on the first Grib's name: Return opens it, the cursor at its
-                # end, and the typed name follows the drawn one.
-                game.keys("Return")
-                time.sleep(0.5)
-                game.keys(*GRIB_NAME, "Return")
-                time.sleep(1)
+                self.walk(game, ("Return", takes_input("MainMenu")), ("Down", focus("MainMenu", "Lan")),
+                          ("Right", focus("MainMenu", "Teams")), ("Return", takes_input("Barracks")))
+                # A new team, played by a person (the pop-up's first row); its editor opens on the
+                # first Grib's name.
+                self.walk(game, ("Return", takes_input("NewTeamControl")), ("Return", focus(EDITOR, "Grib1")))
+                self.assertIn(EDITOR_OPEN, game.text())
+                # Return opens the name, the cursor at its end, and the typed name follows the drawn one.
+                self.press(game, "Return", "Text box Grib1 edits ")
+                game.keys(*GRIB_NAME)
+                self.press(game, "Return", "%s'\n" % GRIB_NAME)
+                self.assertRegex(game.text(), "Text box Grib1 takes '[^'\n]+%s'\n" % GRIB_NAME)
                 # Down past the other five names to the page turn, on to the second page; up its
                 # rows to the flag's, right to the waving flag, whose choice opens the flag list.
-                game.keys(*["Down"] * 6, "Return")
-                time.sleep(1)
-                game.keys(*["Up"] * 5, "Right", "Return")
-                self.assertTrue(game.wait_for(FLAG_POP_UP, 60), game.text()[-4000:])
-                time.sleep(1)
-                game.keys("Escape")
-                time.sleep(1)
+                self.walk(game, *[("Down", focus(EDITOR, item))
+                                  for item in ("Grib2", "Grib3", "Grib4", "Grib5", "Last Row", "PageNext")])
+                self.press(game, "Return", "The team editor shows page 2\n")
+                self.walk(game, *[("Up", focus(EDITOR, item))
+                                  for item in ("Last Row", "Listen", "Detail 4", "Detail 3", "Detail 2")])
+                self.walk(game, ("Right", focus(EDITOR, "Flag")), ("Return", takes_input("SelectFlag")),
+                          ("Escape", closes("ZNFEP.SelectFlag")))
                 # Down from the flag past the page's other rows and the page turn to accept; the
                 # proposed name is taken as it stands.
-                game.keys(*["Down"] * 6, "Return")
-                self.assertTrue(game.wait_for(NAMING_POP_UP, 60), game.text()[-4000:])
-                time.sleep(1)
-                game.keys("Return")
-                self.assertTrue(game.wait_for(BACK_IN_BARRACKS, 60), game.text()[-4000:])
-                time.sleep(1)
+                self.walk(game, *[("Down", focus(EDITOR, item))
+                                  for item in ("Detail 3", "Detail 4", "Listen", "Last Row", "PageNext", "Accept")])
+                self.walk(game, ("Return", NAME_PROPOSED), ("Return", BACK_IN_BARRACKS))
             finally:
                 status, text = game.stop()
             self.assertEqual(status, 0, text[-4000:])

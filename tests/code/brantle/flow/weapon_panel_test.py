@@ -10,7 +10,6 @@ Needs xvfb-run and xdotool (see game_under_x.py).
 """
 import sys
 import tempfile
-import time
 import unittest
 
 from game_under_x import Game, run_under_x
@@ -20,18 +19,6 @@ TURN_STARTED = "takes its turn"
 PANEL_OPENS = "ZNWeaponPanelLogicEntity: the weapon panel opens"
 PANEL_CLOSES = "ZNWeaponPanelLogicEntity: the weapon panel closes"
 ARGUMENTS = ["/NOFRONTEND", "/NOLOGOMOVIE", "/NOMOVIES", "/NOSOUND", "/TIMESCALE:4"]
-
-
-def wait_for_count(game, line, count, seconds):
-    """Whether the log shows the line count times within the time."""
-    deadline = time.monotonic() + seconds
-    while time.monotonic() < deadline:
-        if game.text().count(line) >= count:
-            return True
-        if game.process.poll() is not None:
-            return False
-        time.sleep(0.05)
-    return False
 
 
 class WeaponPanelTest(unittest.TestCase):
@@ -46,7 +33,7 @@ class WeaponPanelTest(unittest.TestCase):
                 game.keys("i")
                 self.assertTrue(game.wait_for(PANEL_OPENS, 60), game.text()[-3000:])
                 # No other key: the turn runs out and the next one starts without the panel.
-                self.assertTrue(wait_for_count(game, TURN_STARTED, 2, 240), game.text()[-3000:])
+                self.assertTrue(game.wait_for_count(TURN_STARTED, 2, 240), game.text()[-3000:])
                 text = game.text()
                 opened = text.index(PANEL_OPENS)
                 self.assertIn(PANEL_CLOSES, text[opened:], text[-3000:])
