@@ -11,13 +11,10 @@ Needs xvfb-run and xdotool (see game_under_x.py).
 """
 import sys
 import tempfile
-import time
-import unittest
 
-from game_under_x import Game, run_under_x
+from game_under_x import DriveTest, Game, closes, focus, run_under_x, takes_input
 
 MARKER = "BRANTLE_MENU_TRANSITIONS_UNDER_X"
-MENU_READY = "FlowControlService::InitMainMenu done"
 COMES_IN = "FE item Back comes in (in_springx)"
 HAS_COME_IN = "FE item Back has come in"
 GOES_OUT = "FE item Schemes goes out (out_scalex)"
@@ -25,28 +22,26 @@ SCHEME_MENU = "Create NEW Menu ZNFE.SchemeMenu (was ZNFE.MainMenu)"
 ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT"]
 
 
-class MenuTransitionsTest(unittest.TestCase):
-    program = None
+class MenuTransitionsTest(DriveTest):
 
     def test_items_come_in_and_go_out_with_their_clips(self):
         with tempfile.TemporaryDirectory() as user:
             game = Game(self.program, ARGUMENTS, user)
             try:
-                self.assertTrue(game.wait_for(MENU_READY))
+                self.assertTrue(game.wait_for(takes_input("SelectLanguage")), game.text()[-3000:])
                 self.assertIsNotNone(game.window())
                 # The first run asks for the language; then down to the tips.
-                game.keys("Return")
-                time.sleep(2)
+                self.walk(game, ("Return", takes_input("MainMenu")), ("Down", focus("MainMenu", "Lan")),
+                          ("Down", focus("MainMenu", "Schemes")), ("Down", focus("MainMenu", "Tips")))
                 mark = game.mark()
-                game.keys("Down", "Down", "Down", "Return")
+                game.keys("Return")
                 self.assertTrue(game.wait_for(COMES_IN, 60, since=mark), game.text()[-3000:])
                 self.assertTrue(game.wait_for(HAS_COME_IN, 60, since=mark), game.text()[-3000:])
-                time.sleep(1)
-                game.keys("Escape")
-                time.sleep(1)
+                self.press(game, "Escape", closes("ZNFEP.Tips"))
                 # Up from the tips to the schemes, which leaves the main menu.
+                self.press(game, "Up", focus("MainMenu", "Schemes"))
                 mark = game.mark()
-                game.keys("Up", "Return")
+                game.keys("Return")
                 self.assertTrue(game.wait_for(SCHEME_MENU, 60, since=mark), game.text()[-3000:])
                 self.assertTrue(game.wait_for(GOES_OUT, 60, since=mark), game.text()[-3000:])
             finally:
