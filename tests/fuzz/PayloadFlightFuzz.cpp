@@ -21,6 +21,7 @@
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/kernel/tasks/XMessageRelayService.h"
 #include "tests/fuzz/FuzzInput.h"
+#include "tests/fuzz/FuzzTaskWorld.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -122,43 +123,6 @@ const char* const kEvents[] = {"Payload.Expire",
                                "Payload.CollideWithExpiryPlane",
                                "Payload.TerminalVelocity",
                                "Payload.Detonate"};
-
-// What lives for the whole run: the task manager with the message vocabulary registered once
-// and the relay; each input's own tasks come and go.
-struct TaskWorld
-{
-    ZefPtr<TaskManager> Manager;
-    ZefPtr<MessageRegistrationService> Registry;
-    ZefPtr<BaseTask> Relay;
-};
-
-TaskWorld MakeTaskWorld()
-{
-    TaskWorld world;
-    world.Manager = ZefPtr<TaskManager>(static_cast<TaskManager*>(TaskManager::sClass.CreateInstance()));
-    if (!world.Manager || ZefFailed(world.Manager->Init()))
-        std::abort();
-    world.Registry = ZefPtr<MessageRegistrationService>(
-        static_cast<MessageRegistrationService*>(MessageRegistrationService::sClass.CreateInstance()));
-    world.Manager->AddTask(world.Registry.Get());
-    (void)ZNRegisterMessageCatalogue(world.Registry.Get()); // every name is new here
-    world.Relay = ZefPtr<BaseTask>(static_cast<BaseTask*>(XMessageRelayService::sClass.CreateInstance()));
-    world.Manager->AddTask(world.Relay.Get());
-    return world;
-}
-
-// Every task but the world's own goes, with its children, so the next input starts clean.
-void RemoveInputTasks(const TaskWorld& world)
-{
-    TaskManager* manager = world.Manager.Get();
-    std::vector<TaskId> made;
-    for (TaskId id = manager->GetFirstChildTask(kRootTaskId); id != 0; id = manager->GetNextSiblingTask(id))
-        if (id != world.Registry->GetTaskId() && id != world.Relay->GetTaskId())
-            made.push_back(id);
-    for (TaskId id : made)
-        manager->RemoveTask(id);
-    manager->ReleaseRemovedTasks();
-}
 
 } // namespace
 
