@@ -617,26 +617,58 @@ void LandSceneMeshBuilder::BuildChunkMesh(PC_LandChunk* chunk, int mode)
     ++m_ChunksBuilt;
 }
 
+namespace {
+
+// The scene nodes of one chunk mesh: the root, its bin selector (opaque bin 10, transparent 11)
+// holding the second pass, and the three vertex sets sized for the vertices, ready to fill.
+struct ChunkMeshNodes
+{
+    ZefPtr<XGroup> Root;
+    ZefPtr<XGroup> SecondPass;
+    ZefPtr<XCoord3fSet> Coords;
+    ZefPtr<XTexCoord2fSet> Uvs;
+    ZefPtr<XColor4ubSet> Colours;
+    XVector3* Positions = nullptr;
+    ZefVec2f* TexCoords = nullptr;
+    ZefColor4ub* Colors = nullptr;
+};
+
+// False when a vertex set could not be sized.
+bool MakeChunkMeshNodes(uint32_t vertices, ChunkMeshNodes* nodes)
+{
+    nodes->Root = NewSceneNode<XGroup>();
+    ZefPtr<XBinSelector> selector = NewSceneNode<XBinSelector>();
+    selector->m_OpaqueBin = 10;
+    selector->m_TransparentBin = 11;
+    nodes->SecondPass = NewSceneNode<XGroup>();
+    (void)selector->AddChild(nodes->SecondPass.Get());
+    (void)nodes->Root->AddChild(selector.Get());
+    nodes->Coords = NewSceneNode<XCoord3fSet>();
+    nodes->Uvs = NewSceneNode<XTexCoord2fSet>();
+    nodes->Colours = NewSceneNode<XColor4ubSet>();
+    nodes->Positions = nodes->Coords->m_Coord.Edit(vertices, kMFieldDiscard);
+    nodes->TexCoords = nodes->Uvs->m_TexCoord.Edit(vertices, kMFieldDiscard);
+    nodes->Colors = nodes->Colours->m_Color.Edit(vertices, kMFieldDiscard);
+    return nodes->Positions != nullptr && nodes->TexCoords != nullptr && nodes->Colors != nullptr;
+}
+
+} // namespace
+
 void LandSceneMeshBuilder::BuildChunkNode(PC_LandChunk& chunk)
 {
     const LandChunkSurface& surface = *m_Surface;
     const uint32_t vertices = surface.GetVertexCount();
-    ZefPtr<XGroup> root = NewSceneNode<XGroup>();
-    ZefPtr<XBinSelector> selector = NewSceneNode<XBinSelector>();
-    selector->m_OpaqueBin = 10;
-    selector->m_TransparentBin = 11;
-    ZefPtr<XGroup> secondPass = NewSceneNode<XGroup>();
-    (void)selector->AddChild(secondPass.Get());
-    (void)root->AddChild(selector.Get());
-
-    ZefPtr<XCoord3fSet> coords = NewSceneNode<XCoord3fSet>();
-    ZefPtr<XTexCoord2fSet> uvs = NewSceneNode<XTexCoord2fSet>();
-    ZefPtr<XColor4ubSet> colours = NewSceneNode<XColor4ubSet>();
-    XVector3* p = coords->m_Coord.Edit(vertices, kMFieldDiscard);
-    ZefVec2f* uv = uvs->m_TexCoord.Edit(vertices, kMFieldDiscard);
-    ZefColor4ub* c = colours->m_Color.Edit(vertices, kMFieldDiscard);
-    if (p == nullptr || uv == nullptr || c == nullptr)
+    ChunkMeshNodes nodes;
+    if (!MakeChunkMeshNodes(vertices, &nodes))
         return;
+    const ZefPtr<XGroup>& root = nodes.Root;
+    const ZefPtr<XGroup>& secondPass = nodes.SecondPass;
+    const ZefPtr<XCoord3fSet>& coords = nodes.Coords;
+    const ZefPtr<XTexCoord2fSet>& uvs = nodes.Uvs;
+    const ZefPtr<XColor4ubSet>& colours = nodes.Colours;
+    XVector3* p = nodes.Positions;
+    ZefVec2f* uv = nodes.TexCoords;
+    ZefColor4ub* c = nodes.Colors;
     std::memcpy(p, surface.Positions.data(), sizeof(XVector3) * vertices);
     std::memcpy(uv, surface.TexCoords.data(), sizeof(ZefVec2f) * vertices);
     XBoundBox box;
@@ -815,21 +847,17 @@ void LandSceneMeshBuilder::MergeSiblingMeshes(LandFramePseudoEntity* head)
         m_BatchParts.clear();
         return;
     }
-    ZefPtr<XGroup> root = NewSceneNode<XGroup>();
-    ZefPtr<XBinSelector> selector = NewSceneNode<XBinSelector>();
-    selector->m_OpaqueBin = 10;
-    selector->m_TransparentBin = 11;
-    ZefPtr<XGroup> secondPass = NewSceneNode<XGroup>();
-    (void)selector->AddChild(secondPass.Get());
-    (void)root->AddChild(selector.Get());
-    ZefPtr<XCoord3fSet> coords = NewSceneNode<XCoord3fSet>();
-    ZefPtr<XTexCoord2fSet> uvs = NewSceneNode<XTexCoord2fSet>();
-    ZefPtr<XColor4ubSet> colours = NewSceneNode<XColor4ubSet>();
-    XVector3* p = coords->m_Coord.Edit(total, kMFieldDiscard);
-    ZefVec2f* uv = uvs->m_TexCoord.Edit(total, kMFieldDiscard);
-    ZefColor4ub* c = colours->m_Color.Edit(total, kMFieldDiscard);
-    if (p == nullptr || uv == nullptr || c == nullptr)
+    ChunkMeshNodes nodes;
+    if (!MakeChunkMeshNodes(total, &nodes))
         return;
+    const ZefPtr<XGroup>& root = nodes.Root;
+    const ZefPtr<XGroup>& secondPass = nodes.SecondPass;
+    const ZefPtr<XCoord3fSet>& coords = nodes.Coords;
+    const ZefPtr<XTexCoord2fSet>& uvs = nodes.Uvs;
+    const ZefPtr<XColor4ubSet>& colours = nodes.Colours;
+    XVector3* p = nodes.Positions;
+    ZefVec2f* uv = nodes.TexCoords;
+    ZefColor4ub* c = nodes.Colors;
     for (const BatchPart& part : m_BatchParts) {
         p = std::copy(part.Positions.begin(), part.Positions.end(), p);
         uv = std::copy(part.TexCoords.begin(), part.TexCoords.end(), uv);
