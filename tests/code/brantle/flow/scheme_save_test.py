@@ -15,7 +15,7 @@ import os
 import sys
 import tempfile
 
-from game_under_x import DriveTest, Game, focus, row, run_under_x, takes_input
+from game_under_x import DriveTest, Game, closes, focus, row, run_under_x, takes_input
 
 MARKER = "BRANTLE_SCHEME_SAVE_UNDER_X"
 LANGUAGE_ASKED = takes_input("SelectLanguage")
@@ -30,6 +30,8 @@ BACK_IN_SCHEME_MENU = "Create NEW Menu ZNFE.SchemeMenu (was ZNFE.SchemeBuilderBa
 SET_UP_PAGE = "Create NEW Menu ZNFE.CreateAGame (was ZNFE.MainMenu)"
 REMOVED = "Scheme command Remove "
 ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT"]
+# The notice a damaged save game brings up once.
+DAMAGE_NOTICE = "FrontEndService: ZNFEP.DisplayError FE.Error.SaveGameDamaged"
 # The name typed over the proposal ("Settings 1") of the naming pop-up.
 SCHEME_NAME = "Zedrules"
 CHOSEN = "The scheme 'Zedrules' is loaded"
@@ -57,9 +59,15 @@ class SchemeSaveTest(DriveTest):
         self.press(game, key, takes_input(menu))
         self.assertIn(line, game.text()[since:])
 
-    def start(self, user):
+    def start(self, user, damaged=False):
+        """The game on the user's folders; with damaged, it first tells of the damaged save once, and
+        the notice is taken away."""
         game = Game(self.program, ARGUMENTS, user)
         try:
+            if damaged:
+                self.assertTrue(game.wait_for(takes_input("DisplayError")), game.text()[-4000:])
+                self.assertIn(DAMAGE_NOTICE, game.text())
+                self.press(game, "Return", closes("ZNFEP.DisplayError"))
             # Without a saved language the game asks for one first; else it opens on the main menu.
             self.assertTrue(game.until(lambda: LANGUAGE_ASKED in game.text() or MAIN_MENU in game.text(), 120),
                             game.text()[-4000:])
@@ -106,8 +114,8 @@ class SchemeSaveTest(DriveTest):
             with open(path, "r+b") as save:
                 save.truncate(os.path.getsize(path) // 2)
                 save.write(b"\xff" * 64)
-            # The broken save is passed over and the next scheme makes a whole one.
-            game = self.start(user)
+            # The broken save is kept aside, the player is told, and the next scheme makes a whole one.
+            game = self.start(user, damaged=True)
             try:
                 self.make_scheme(game, "Mended")
             finally:
@@ -115,6 +123,7 @@ class SchemeSaveTest(DriveTest):
             self.assertEqual(status, 0, text[-4000:])
             self.assertIn(b"Mended", saved_game(user))
             self.assertFalse(saved_game(user).endswith(b"\xff" * 64))
+            self.assertTrue(os.path.exists(os.path.join(os.path.dirname(save_path(user)), "SaveGame.damaged.zef")))
 
     def test_a_named_scheme_survives_a_restart_and_is_deleted_for_good(self):
         with tempfile.TemporaryDirectory() as user:
