@@ -34,7 +34,7 @@ private:
 
 // Whole pages the screens share, each cleared first and sent at once: lines one a row in a colour
 // (an introduction), a list's frame (header, separator and empty rows, in bright green) before
-// its rows are drawn, and one text (a page not built yet).
+// its rows are drawn, and one text (the notice of a page the screen does not have).
 void ZNTelnetSendLines(int slot, const char* const* lines, size_t count, int colour);
 void ZNTelnetSendListFrame(int slot, const char* header, const char* separator, const char* emptyRow, int rows);
 void ZNTelnetSendText(int slot, const char* text);

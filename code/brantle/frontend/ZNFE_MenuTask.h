@@ -33,7 +33,7 @@ public:
 
     ZNFE_MenuEntity& GetMenu();
     size_t GetItemCount() const { return m_Items.size(); }
-    // The items' pictures (null until the menu is built).
+    // The items' pictures (null until the menu makes them).
     const ZNFE_MenuGraphic* GetGraphic() const { return m_Graphic.get(); }
 
 private:
