@@ -16,6 +16,15 @@ export CCACHE_DEPEND=${CCACHE_DEPEND:-1}
 
 jobs=$(nproc 2>/dev/null || echo 2)
 
+# A full run writes about 16 GB (the builds and the compiler cache). A disk that fills up part-way
+# shows as a linker killed by SIGBUS, far from its cause, so a short disk is named before it starts.
+mkdir -p build
+free_kb=$(df -Pk build | awk 'NR == 2 { print $4 }')
+if [ -n "$free_kb" ] && [ "$free_kb" -lt $((16 * 1024 * 1024)) ]; then
+  echo "test.sh: only $((free_kb / 1024 / 1024)) GB free under $root/build; a full run needs about 16 GB." >&2
+  echo "test.sh: a build that runs out of disk fails with 'Bus error' or 'No space left on device'." >&2
+fi
+
 # The tests' scripts run on Debian's python3 (deps.sh installs it with Pillow and numpy), not on a
 # version manager's shim earlier on the path, which takes a second or two to start each script.
 if [ -x /usr/bin/python3 ] && [ "$(command -v python3)" != /usr/bin/python3 ]; then
