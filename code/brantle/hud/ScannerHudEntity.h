@@ -23,6 +23,7 @@ public:
     ZefResult HandleMessage(TaskMessage* message) override;
 
     const HudPanelPriority& GetPanel() const { return m_Panel; }
+    const HudQuad& GetDisc() const { return m_Disc; }
     const HudQuad& GetGribDot(int32_t slot) const { return m_GribDots[slot]; }
     const std::vector<HudQuad>& GetCrateDots() const { return m_CrateDots; }
     const std::vector<HudQuad>& GetTelepadDots() const { return m_TelepadDots; }
@@ -43,6 +44,8 @@ private:
     void UpdateCompass(bool shown);
     Color4ub FlashColour(int32_t team, uint32_t now);
     void PlaceDot(HudQuad& dot, float x, float y, const XVector3& size, bool shown);
+    // Where the scanner stands on its slide.
+    XVector3 PanelPlace() const;
 
     HudPanelPriority m_Panel;
     HudQuad m_Disc;
