@@ -109,6 +109,7 @@ void HealthPreviewEntity::Initialise()
         if (ZefFailed(ZNRegisterInterest(this, name, holder)))
             *holder = MessageInterestHolder(); // the icon then changes at the next of the other
     m_Panel.Attach();
+    m_Panel.SetName("HealthPreview");
     m_Place = HudScreenVector("HUD.HPreview.Position", m_Place);
     m_Panel.SetSlideFromPlace(m_Place.x);
     m_TextPosition = HudScreenVector("HUD.HPreview.TextPosition", m_TextPosition);

@@ -29,9 +29,9 @@ public:
     const std::vector<HudQuad>& GetTelepadDots() const { return m_TelepadDots; }
     const HudQuad& GetMark(int32_t k) const { return m_Marks[k]; }
     const HudTextLine& GetLetter(int32_t k) const { return m_Letters[k]; }
-    // Dot positions are relative to the scanner's centre.
-    float GetCentreX() const { return m_Position.x; }
-    float GetCentreY() const { return m_Position.y; }
+    // Dot positions are relative to the scanner's centre, where it stands now on its slide.
+    float GetCentreX() const { return PanelPlace().x; }
+    float GetCentreY() const { return PanelPlace().y; }
     const ScannerMapping& GetMapping() const { return m_Map; }
 
 private:

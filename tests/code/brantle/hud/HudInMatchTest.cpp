@@ -468,7 +468,9 @@ TEST_F(HudInMatch, TheArrowsOverTheGribAndTheCrosshairAreInThePicture)
         },
         100))
         << "no spinning arrow over the Grib";
-    RunFrames(int(GribSelectGraphicEntity::kIntroMs / 20));
+    // Grown in, and turned full face to the screen: the spin narrows the picture to a sliver.
+    ASSERT_TRUE(RunUntil([] { return GribSelectGraphicEntity::GetInstance()->GetArrow().GetWidth() > 18.0f; }, 100))
+        << "the arrow never faces the screen";
     ASSERT_TRUE(GribSelectGraphicEntity::GetInstance()->GetPlace().on) << "the Grib is off the screen";
     ExpectDrawnUntil([] { (void)GribSelectGraphicEntity::GetInstance()->RemoveTask(); }, "the spinning arrow");
 
