@@ -17,6 +17,7 @@
 #include "code/brantle/hud/ActiveGribHudInfoEntity.h"
 #include "code/brantle/hud/ChooseGribArrowEntity.h"
 #include "code/brantle/hud/CommentService.h"
+#include "code/brantle/hud/CommentaryBoxGraphicEntity.h"
 #include "code/brantle/hud/CounterGraphicEntity.h"
 #include "code/brantle/hud/GribSelectGraphicEntity.h"
 #include "code/brantle/hud/HudClockEntity.h"
@@ -203,6 +204,38 @@ protected:
                     break;
                 }
         return count;
+    }
+    // The pixels of a band of two pictures (left, top, right, bottom as shares of the window) that
+    // differ by more than a tenth in a channel, and their mean column as a share of the width.
+    struct BandChange
+    {
+        size_t count = 0;
+        float column = 0.0f;
+    };
+    static BandChange ChangeInBand(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, float left, float top,
+                                   float right, float bottom)
+    {
+        int width = 0, height = 0;
+        EXPECT_EQ(ZefGetRenderManager()->GetOglWindow()->GetClientSize(&width, &height), S_OK);
+        const int stride = (width + 3) & ~3; // the rows as read
+        BandChange change;
+        double columns = 0.0;
+        // The rows as read run from the window's bottom.
+        for (int row = int(float(height) * (1.0f - bottom)); row < int(float(height) * (1.0f - top)); ++row)
+            for (int column = int(float(width) * left); column < int(float(width) * right); ++column) {
+                const size_t i = (size_t(row) * size_t(stride) + size_t(column)) * 3u;
+                if (i + 2 >= a.size() || i + 2 >= b.size())
+                    continue;
+                for (size_t c = 0; c < 3; ++c)
+                    if (std::abs(int(a[i + c]) - int(b[i + c])) > 25) {
+                        ++change.count;
+                        columns += column;
+                        break;
+                    }
+            }
+        if (change.count > 0)
+            change.column = float(columns / double(change.count)) / float(width);
+        return change;
     }
     // The entity is drawn: the picture changes when it alone goes (removed by going, between two
     // pictures of the held match), and not otherwise.
@@ -500,6 +533,35 @@ TEST_F(HudInMatch, TheArrowsOverTheGribAndTheCrosshairAreInThePicture)
         << "no choose-Grib arrow on the screen at the next turn";
     ExpectDrawnUntil([] { Broadcast("Hud.DeleteGribSelectArrow"); }, "the choose-Grib arrow");
     EXPECT_TRUE(TasksOf(ChooseGribArrowEntity::sClass).empty());
+}
+
+// The commentary box slides out to the left once its page has been read: part of the way out it is
+// drawn left of its place, and then not at all. Its band high on the screen holds only the sky.
+TEST_F(HudInMatch, TheCommentaryBoxIsSeenOnItsWayOut)
+{
+    ASSERT_NE(CommentService::GetInstance(), nullptr);
+    CommentService::GetInstance()->ShowNow("Bazooka");
+    auto box = [] {
+        BaseTask* task = ZefGetTaskManager()->GetTask(CommentService::GetInstance()->GetDisplayTask());
+        return dynamic_cast<CommentaryBoxGraphicEntity*>(task);
+    };
+    ASSERT_NE(box(), nullptr);
+    ASSERT_TRUE(RunUntil([&] { return box()->GetPanel().GetStatus() == kHPS_Shown; }, 100)) << "the box never came in";
+    const std::vector<uint8_t> in = Picture();
+    // Part of the way out, while the box still shows.
+    ASSERT_TRUE(RunUntil([&] { return box()->GetPanel().GetOffsetX() < -60.0f; }, 1000)) << "the box never went out";
+    ASSERT_NE(box()->GetState(), CommentaryBoxGraphicEntity::kIdle);
+    const std::vector<uint8_t> leaving = Picture();
+    ASSERT_TRUE(RunUntil([&] { return box()->GetPanel().GetStatus() == kHPS_Hidden; }, 100));
+    const std::vector<uint8_t> gone = Picture();
+    ASSERT_FALSE(gone.empty()) << "no picture of the match";
+    const BandChange placed = ChangeInBand(in, gone, 0.05f, 0.02f, 0.75f, 0.2f);
+    const BandChange moving = ChangeInBand(leaving, gone, 0.05f, 0.02f, 0.75f, 0.2f);
+    EXPECT_GT(placed.count, 40u) << "the box is not in the picture in its place";
+    EXPECT_GT(moving.count, 40u) << "the box is not in the picture on its way out";
+    // Its place is the screen's middle; on the way out it stands a good step to the left.
+    EXPECT_NEAR(placed.column, 0.5f, 0.05f);
+    EXPECT_LT(moving.column, placed.column - 0.05f) << "in place at " << placed.column;
 }
 
 } // namespace

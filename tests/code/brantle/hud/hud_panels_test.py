@@ -8,7 +8,7 @@ panel starts and ends a slide and when the crosshair shows. The clock's side of 
 photographed with ImageMagick's import and read with Pillow: a picture taken during a slide
 differs from the one of the clock in place, and the one with the weapon panel open lacks it. The
 health preview's corner, photographed with it, is also seen on its way in; the commentary box,
-once its first page has been read, is seen on its way out.
+once its first page has been read, slides out (its pictures on the way are the match test's).
 
 Usage: hud_panels_test.py PROGRAM   (run in the build folder that holds the built Data)
 Needs xvfb-run, xdotool, ImageMagick and Pillow (see game_under_x.py).
@@ -41,8 +41,6 @@ MATCH = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT", "/NOFRONTEND", "/NOSOUND", "
 CLOCK_SIDE = (0, 0, 240, 600)
 # The health preview's corner, low on the left (its figure and the teams' mini panels).
 HEALTH_CORNER = (0, 440, 400, 600)
-# The commentary box, high in the middle.
-TOP_BAND = (80, 20, 720, 120)
 MIDDLE = (370, 270, 430, 330)
 
 
@@ -89,13 +87,7 @@ class HudPanelsTest(unittest.TestCase):
 
                 # The commentary box's first page ends and the box slides away.
                 self.assertTrue(game.wait_for(BOX_OUT, 240, since=start), game.text()[-4000:])
-                out = game.text().rfind(BOX_OUT)
-                (leaving,) = pictures_during(game, user, "out", out, BOX_GONE, [TOP_BAND])
-                self.assertTrue(game.wait_for(BOX_GONE, 120, since=out), game.text()[-4000:])
-                gone = settled(game, user, "gone", TOP_BAND)
-                self.assertIsNotNone(gone)
-                self.assertGreater(max(changed_share(shot, gone) for shot in leaving), 0.002,
-                                   "no picture of the commentary box on its way out")
+                self.assertTrue(game.wait_for(BOX_GONE, 120, since=game.text().rfind(BOX_OUT)), game.text()[-4000:])
 
                 # The weapon panel takes the clock away at once; closed, the clock slides back.
                 mark = game.mark()
