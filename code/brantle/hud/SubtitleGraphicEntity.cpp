@@ -10,7 +10,7 @@ ZEF_IMPLEMENT_CLASS(SubtitleGraphicEntity, Entity)
 namespace {
 
 // Low in the middle of the 640 x 480 HUD screen.
-constexpr XVector3 kSubtitlePlace{0.0f, -200.0f, 0.0f};
+constexpr XVector3 kSubtitlePlace{0.0f, -210.0f, 0.0f};
 
 } // namespace
 

@@ -482,7 +482,7 @@ TEST_F(HudInMatch, ACutScenesSubtitlesStandOnAFlatTextThatGoesWithIt)
     ASSERT_NE(line, nullptr) << "the flat text made no text in the game's window";
     EXPECT_GT(line->GetWidth(), 0.0f);
     EXPECT_TRUE(line->IsVisible());
-    EXPECT_FLOAT_EQ(line->GetPosition()[1], -200.0f);
+    EXPECT_FLOAT_EQ(line->GetPosition()[1], -210.0f);
     Broadcast("EFMV.End");
     EXPECT_TRUE(RunUntil([] { return TasksOf(Text2DEntity::sClass).empty(); }, 200))
         << "the flat text outlived the cut-scene";
