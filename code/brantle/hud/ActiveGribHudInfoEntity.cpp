@@ -140,17 +140,15 @@ void ActiveGribHudInfoEntity::Initialise()
     (void)ZNGetDataVector("HUD.ActGribInfo.WeapScale", &weapon);
     (void)ZNGetDataVector("HUD.ActGribInfo.WeapOffset", &offset);
     auto finite = [](float v) { return std::isfinite(v) ? std::fmax(-1000.0f, std::fmin(1000.0f, v)) : 0.0f; };
-    if (m_Back) {
+    if (m_Back)
         (void)m_Back->SetScale(finite(back.x), finite(back.y), finite(back.z), false);
-        (void)m_Back->SetPosition(finite(place.x), finite(place.y), 0.0f, false);
-    }
-    if (m_Icon) {
+    if (m_Icon)
         (void)m_Icon->SetScale(finite(weapon.x), finite(weapon.y), finite(weapon.z), false);
-        (void)m_Icon->SetPosition(finite(place.x + offset.x), finite(place.y + offset.y), 1.0f, false);
-    }
-    if (m_Marker)
-        (void)m_Marker->SetPosition(finite(place.x), finite(place.y), 2.0f, false);
+    m_Place = {finite(place.x), finite(place.y), 0.0f};
+    m_IconOffset = {finite(offset.x), finite(offset.y), 0.0f};
+    m_Panel.SetSlideFromPlace(m_Place.x);
     m_MeleeShown = false;
+    Show();
 }
 
 int32_t ActiveGribHudInfoEntity::Update(uint32_t timeMs)
@@ -203,9 +201,21 @@ void ActiveGribHudInfoEntity::HideWeapon()
     m_IconShown = false;
 }
 
+XVector3 ActiveGribHudInfoEntity::GetPlace() const
+{
+    return {m_Place.x + m_Panel.GetOffsetX(), m_Place.y + m_Panel.GetOffsetY(), m_Place.z};
+}
+
 void ActiveGribHudInfoEntity::Show()
 {
     const bool shown = m_Panel.IsVisible();
+    const XVector3 place = GetPlace();
+    if (m_Back)
+        (void)m_Back->SetPosition(place.x, place.y, 0.0f, false); // a live instance takes it
+    if (m_Icon)
+        (void)m_Icon->SetPosition(place.x + m_IconOffset.x, place.y + m_IconOffset.y, 1.0f, false);
+    if (m_Marker)
+        (void)m_Marker->SetPosition(place.x, place.y, 2.0f, false);
     ActiveGribInfoVisible(m_Back, shown);
     ActiveGribInfoVisible(m_Icon, shown && m_IconShown);
     ActiveGribInfoVisible(m_Marker, shown && m_MarkerShown);

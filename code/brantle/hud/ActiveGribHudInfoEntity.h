@@ -30,6 +30,8 @@ public:
     // The melee holder's clips played so far ("In_MeleeHit", "Out_MeleeHit").
     int32_t GetMeleeInPlays() const { return m_MeleeIn; }
     int32_t GetMeleeOutPlays() const { return m_MeleeOut; }
+    // Where the panel's backing stands now, on its slide.
+    XVector3 GetPlace() const;
 
 private:
     void Initialise();
@@ -42,6 +44,7 @@ private:
     ZefPtr<XGraphicalInstanceCore> m_Back, m_Icon, m_Marker;
     MessageInterestHolder m_Selected, m_Delete;
     std::string m_IconFile;
+    XVector3 m_Place{-250.0f, 190.0f, 0.0f}, m_IconOffset{0.0f, 0.0f, 0.0f};
     bool m_IconShown = false;
     bool m_MarkerShown = false;
     bool m_MeleeShown = false;

@@ -35,12 +35,14 @@ ZefResult CommentaryBoxGraphicEntity::HandleMessage(TaskMessage* message)
 void CommentaryBoxGraphicEntity::Initialise()
 {
     m_Panel.Attach();
+    m_Panel.SetName("Commentary");
     (void)m_Line1.Create(34); // without a display the box still runs its pages
     (void)m_Line2.Create(34);
     m_State = kIdle;
     m_DisplayTime = 0;
     m_Panel.SetPriority(kHPC_GameOver, 0);
     m_Panel.SetWanted(false);
+    m_Panel.SetSlideFromPlace(0.0f);
     (void)m_Border.Create(30);
     m_Border.SetColour({0, 0, 0, 150});
 }
@@ -116,12 +118,14 @@ void CommentaryBoxGraphicEntity::ShowNextPage(uint32_t t)
 void CommentaryBoxGraphicEntity::Layout()
 {
     const bool shown = m_Panel.IsVisible() && m_State != kIdle;
-    m_Border.Place(0.0f, kCommentaryBoxY, m_HalfWidth * 2.0f, m_Height + 12.0f);
+    // Where the box stands on its slide.
+    const float x = m_Panel.GetOffsetX(), y = kCommentaryBoxY + m_Panel.GetOffsetY();
+    m_Border.Place(x, y, m_HalfWidth * 2.0f, m_Height + 12.0f);
     m_Border.SetVisible(shown);
     // Text stands on its position: lift each line by half its height to centre it.
     const float half = kCommentaryBoxTextScale / 2.0f;
-    m_Line1.Place(0.0f, kCommentaryBoxY + m_LineY + half, kCommentaryBoxTextScale);
+    m_Line1.Place(x, y + m_LineY + half, kCommentaryBoxTextScale);
     m_Line1.SetVisible(shown);
-    m_Line2.Place(0.0f, kCommentaryBoxY - m_LineY + half, kCommentaryBoxTextScale);
+    m_Line2.Place(x, y - m_LineY + half, kCommentaryBoxTextScale);
     m_Line2.SetVisible(shown && !m_Line2.GetText().empty());
 }

@@ -34,6 +34,7 @@ void CounterGraphicEntity::Initialise()
     (void)ZNGetDataVector("HUD.Counter.Position", &m_Position);
     if (!std::isfinite(m_Position.x) || !std::isfinite(m_Position.y))
         m_Position = {0.0f, 150.0f, 0.0f};
+    m_Panel.SetSlideFromPlace(m_Position.x);
     m_BackScale = HudPositiveFloat("HUD.Counter.BackScale", m_BackScale, 200.0f);
     m_TextScale = HudPositiveFloat("HUD.Counter.TextScale", m_TextScale, 200.0f);
     (void)m_Backing.Create(30);
@@ -54,9 +55,11 @@ int32_t CounterGraphicEntity::Update(uint32_t timeMs)
         m_Panel.SetWanted(false);
     m_Panel.Update(timeMs);
     const bool shown = m_Panel.IsVisible();
-    m_Backing.Place(m_Position.x, m_Position.y, m_BackScale * 2.0f, m_BackScale);
+    // Where the counter stands on its slide.
+    const float x = m_Position.x + m_Panel.GetOffsetX(), y = m_Position.y + m_Panel.GetOffsetY();
+    m_Backing.Place(x, y, m_BackScale * 2.0f, m_BackScale);
     m_Backing.SetVisible(shown);
-    m_Text.Place(m_Position.x, m_Position.y + m_TextScale * 0.5f, m_TextScale);
+    m_Text.Place(x, y + m_TextScale * 0.5f, m_TextScale);
     m_Text.SetVisible(shown);
     return 0;
 }

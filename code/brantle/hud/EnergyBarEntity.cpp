@@ -76,6 +76,12 @@ float EnergyBarHeight()
     return HudPositiveFloat("HUD.Energy.BarHeight", 9.0f, 60.0f);
 }
 
+// Where the first line stands when it is in place.
+XVector3 EnergyBarOnScreen()
+{
+    return HudScreenVector("HUD.Energy.OnScreen", {-40.0f, -150.0f, 0.0f});
+}
+
 } // namespace
 
 ZefResult EnergyBarEntity::HandleMessage(TaskMessage* message)
@@ -144,15 +150,16 @@ void EnergyBarEntity::Initialise()
     (void)m_Name.Create(kEnergyBarNameBin); // without a display the line still keeps its state
     m_Panel.Attach();
     m_Panel.SetWanted(false);
+    m_Panel.SetSlideFromPlace(EnergyBarOnScreen().x);
     Layout();
 }
 
 float EnergyBarEntity::Holder(float* y) const
 {
-    const XVector3 place = HudScreenVector("HUD.Energy.OnScreen", {-40.0f, -150.0f, 0.0f});
+    const XVector3 place = EnergyBarOnScreen();
     const float spacing = HudClampedFloat("HUD.Energy.BarSpacing", 13.0f, 0.0f, 120.0f);
-    *y = place.y - float(m_Row) * spacing;
-    return place.x;
+    *y = place.y - float(m_Row) * spacing + m_Panel.GetOffsetY();
+    return place.x + m_Panel.GetOffsetX();
 }
 
 void EnergyBarEntity::SetRow(int32_t row)

@@ -109,7 +109,9 @@ void HealthPreviewEntity::Initialise()
         if (ZefFailed(ZNRegisterInterest(this, name, holder)))
             *holder = MessageInterestHolder(); // the icon then changes at the next of the other
     m_Panel.Attach();
+    m_Panel.SetName("HealthPreview");
     m_Place = HudScreenVector("HUD.HPreview.Position", m_Place);
+    m_Panel.SetSlideFromPlace(m_Place.x);
     m_TextPosition = HudScreenVector("HUD.HPreview.TextPosition", m_TextPosition);
     m_TextScale = HudPositiveFloat("HUD.HPreview.TextScale", m_TextScale, 100.0f);
     m_BarScale = HudPositiveFloat("HUD.HPreview.BarScale", m_BarScale, 60.0f);
@@ -217,7 +219,7 @@ void HealthPreviewEntity::LayOutPanels()
             made = true;
         }
         m_MiniX[size_t(team)] = x;
-        mini.SetPosition(m_Place.x + x, m_Place.y + kHealthPreviewLift[n - 1][j] - 2.5f * m_BarScale);
+        mini.SetPosition(PanelPlace().x + x, PanelPlace().y + kHealthPreviewLift[n - 1][j] - 2.5f * m_BarScale);
         mini.SetRotation(kHealthPreviewTurn[n - 1][j]);
         const float before = m_DisplayedShare[size_t(team)];
         m_DisplayedShare[size_t(team)] = HealthPreviewEase(before, m_TargetShare[size_t(team)]);
@@ -236,10 +238,20 @@ void HealthPreviewEntity::DrawFigure()
     m_Shadow.SetVisible(shown && m_TargetEnergy > -2.0f);
     const float iconScale = HudPositiveFloat("HUD.HPreview.IconScale", 14.0f, 100.0f);
     const XVector3 icon = HudScreenVector("HUD.HPreview.IconPosition", {-50.0f, 0.0f, 0.0f});
-    m_IconPicture.Place(m_Place.x + icon.x, m_Place.y + icon.y, iconScale, iconScale, 0.785398f);
+    const XVector3 place = PanelPlace();
+    m_IconPicture.Place(place.x + icon.x, place.y + icon.y, iconScale, iconScale, 0.785398f);
     m_IconPicture.SetVisible(shown);
-    if (m_Energy == m_TargetEnergy)
-        return;
+    if (m_Energy != m_TargetEnergy)
+        CountFigure();
+    if (m_FigureSize <= 0.0f)
+        return; // no figure yet
+    const float y = place.y + m_TextPosition.y + 0.4f * m_FigureSize;
+    m_Figure.Place(place.x + m_FigureMiddle, y, 0.8f * m_FigureSize);
+    m_Shadow.Place(place.x + m_FigureMiddle + 2.0f, y - 2.0f, 0.8f * m_FigureSize);
+}
+
+void HealthPreviewEntity::CountFigure()
+{
     int32_t n = -1;
     if (m_TargetEnergy >= 0.0f) {
         m_Energy = m_Energy < 0.0f ? m_TargetEnergy : HealthPreviewEase(m_Energy, m_TargetEnergy);
@@ -252,11 +264,15 @@ void HealthPreviewEntity::DrawFigure()
     for (int32_t frame : m_Frames)
         text += HealthPreviewDigitText(frame);
     const std::array<float, 3> places = DigitPlaces(m_Frames, m_TextPosition.x, s);
-    const float middle = (places[0] + places[2]) / 2.0f;
+    m_FigureMiddle = (places[0] + places[2]) / 2.0f;
+    m_FigureSize = s;
     m_Figure.SetText(text);
-    m_Figure.Place(m_Place.x + middle, m_Place.y + m_TextPosition.y + 0.4f * s, 0.8f * s);
     m_Shadow.SetText(text);
-    m_Shadow.Place(m_Place.x + middle + 2.0f, m_Place.y + m_TextPosition.y + 0.4f * s - 2.0f, 0.8f * s);
+}
+
+XVector3 HealthPreviewEntity::PanelPlace() const
+{
+    return {m_Place.x + m_Panel.GetOffsetX(), m_Place.y + m_Panel.GetOffsetY(), m_Place.z};
 }
 
 void HealthPreviewEntity::Blink(uint32_t dt)

@@ -40,6 +40,7 @@ public:
     const HudPanelPriority& GetPanel() const { return m_Panel; }
     const std::array<int32_t, 3>& GetFrames() const { return m_Frames; }
     const HudTextLine& GetFigureText() const { return m_Figure; }
+    const HudBarPicture& GetIconPicture() const { return m_IconPicture; }
     HealthPreviewIcon GetIcon() const { return m_Icon; }
     int32_t GetActiveTeam() const { return m_ActiveTeam; }
     int32_t GetPresentCount() const { return m_PresentCount; }
@@ -55,7 +56,11 @@ private:
     void ReadTotals();
     void ChooseIcon();
     void LayOutPanels();
+    // Places the figure where the panel stands; counts it towards the energy first.
     void DrawFigure();
+    void CountFigure();
+    // Where the panel stands on its slide.
+    XVector3 PanelPlace() const;
     void Blink(uint32_t dt);
 
     HudPanelPriority m_Panel;
@@ -76,7 +81,8 @@ private:
     int32_t m_BlinkTimer = 0, m_BlinksLeft = 0, m_BlinksPerTurn = 100;
     uint8_t m_BlinkPhase = 0;
     uint32_t m_LastFrame = 0;
-    float m_Energy = -2.0f, m_TargetEnergy = -2.0f; // -2: nothing to show yet
+    float m_Energy = -2.0f, m_TargetEnergy = -2.0f;   // -2: nothing to show yet
+    float m_FigureMiddle = 0.0f, m_FigureSize = 0.0f; // of the figure last counted; size 0: none yet
     bool m_CounterMode = false;
     std::array<int32_t, 3> m_Frames{kBlank, kBlank, kBlank};
     MessageInterestHolder m_TurnStarted, m_Armour, m_StartTurn;

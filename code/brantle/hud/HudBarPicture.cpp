@@ -1,5 +1,6 @@
 #include "code/brantle/hud/HudBarPicture.h"
 
+#include "code/brantle/hud/HudPanelPriority.h"
 #include "engine/resources/instances/XBitmapInstance.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 
@@ -43,9 +44,10 @@ void HudBarPicture::SetColour(const Color4ub& colour)
 
 void HudBarPicture::Place(float x, float y, float width, float height, float angle)
 {
-    // Kept on the 640 x 480 screen and never inside out; the picture spans 2 x 2 units at scale 1.
-    m_X = HudBarHeld(x, 320.0f);
-    m_Y = HudBarHeld(y, 240.0f);
+    // Kept within a slide of the 640 x 480 screen and never inside out; the picture spans 2 x 2
+    // units at scale 1.
+    m_X = HudBarHeld(x, kHudReachX);
+    m_Y = HudBarHeld(y, kHudReachY);
     m_Width = std::fmax(0.0f, HudBarHeld(width, 1280.0f));
     m_Height = std::fmax(0.0f, HudBarHeld(height, 960.0f));
     m_Angle = HudBarHeld(angle, 100.0f);

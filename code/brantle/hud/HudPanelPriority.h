@@ -7,6 +7,11 @@
 // place; a change of mind half way turns the slide back from where it stands.
 #include <cstdint>
 
+// How far from the screen's middle a panel's pieces may stand: the 640 x 480 HUD screen and a
+// whole slide beyond its edge, so a sliding panel leaves the screen instead of piling up on it.
+constexpr float kHudReachX = 320.0f + 480.0f;
+constexpr float kHudReachY = 240.0f + 480.0f;
+
 enum HudPanelCondition : int32_t
 {
     kHPC_HotSeatTimer = 0,

@@ -1,5 +1,6 @@
 #include "code/brantle/hud/HudQuad.h"
 
+#include "code/brantle/hud/HudPanelPriority.h"
 #include "engine/resources/instances/XBitmapInstance.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 
@@ -39,8 +40,8 @@ void HudQuad::Release()
 
 void HudQuad::Place(float x, float y, float width, float height)
 {
-    m_X = HudQuadHeld(x, 400.0f);
-    m_Y = HudQuadHeld(y, 320.0f);
+    m_X = HudQuadHeld(x, kHudReachX);
+    m_Y = HudQuadHeld(y, kHudReachY);
     m_Width = std::fabs(HudQuadHeld(width, 800.0f));
     m_Height = std::fabs(HudQuadHeld(height, 640.0f));
     if (!m_Instance)

@@ -1,5 +1,6 @@
 #include "code/brantle/hud/HudTextLine.h"
 
+#include "code/brantle/hud/HudPanelPriority.h"
 #include "engine/resources/descriptors/XTextDescriptor.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 
@@ -55,13 +56,15 @@ void HudTextLine::Place(float x, float y, float scale)
 
 void HudTextLine::PlaceSqueezed(float x, float y, float xScale, float scale)
 {
-    // The screen is 640 x 480: anything beyond stays at its edge rather than flying off.
+    // Anything beyond a slide off the 640 x 480 screen stays there rather than flying off.
     auto held = [](float v, float limit) { return std::isfinite(v) ? std::fmax(-limit, std::fmin(limit, v)) : 0.0f; };
     auto size = [](float v) { return std::isfinite(v) && v > 0.0f ? std::fmin(v, 200.0f) : 0.0f; };
     m_Scale = size(scale);
     m_XScale = size(xScale);
+    m_X = held(x, kHudReachX);
+    m_Y = held(y, kHudReachY);
     if (m_Instance) {
-        (void)m_Instance->SetPosition(held(x, 320.0f), held(y, 240.0f), 0.0f, false); // a live instance takes it
+        (void)m_Instance->SetPosition(m_X, m_Y, 0.0f, false); // a live instance takes it
         (void)m_Instance->SetScale(m_XScale, m_Scale, 1.0f, false);
     }
 }

@@ -29,6 +29,9 @@ public:
     bool IsVisible() const { return m_Visible; }
     float GetScale() const { return m_Scale; }
     float GetXScale() const { return m_XScale; }
+    // Where it was last placed.
+    float GetX() const { return m_X; }
+    float GetY() const { return m_Y; }
     // Width of the text at scale 1 in the font; 0 without a display.
     static float MeasureText(const char* text);
 
@@ -38,5 +41,6 @@ private:
     bool m_Visible = false;
     float m_Scale = 0.0f;
     float m_XScale = 0.0f;
+    float m_X = 0.0f, m_Y = 0.0f;
     uint32_t m_Across = 0;
 };

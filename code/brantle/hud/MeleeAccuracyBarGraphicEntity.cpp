@@ -72,6 +72,7 @@ void MeleeAccuracyBarGraphicEntity::Initialise()
     (void)ZNGetDataVector("HUD.MeleeBar.Position", &m_Position); // missing: low in the middle
     if (!std::isfinite(m_Position.x) || !std::isfinite(m_Position.y))
         m_Position = {0.0f, -120.0f, 0.0f};
+    m_Panel.SetSlideFromPlace(m_Position.x);
     (void)m_Base.Create(30);
     m_Base.SetColour({40, 40, 40, 200});
     (void)m_Marker.Create(34);
@@ -110,8 +111,10 @@ void MeleeAccuracyBarGraphicEntity::Swing()
 void MeleeAccuracyBarGraphicEntity::Show()
 {
     const bool shown = m_Panel.IsVisible();
-    m_Base.Place(m_Position.x, m_Position.y + m_Radius * 0.3f, m_Radius * 2.2f, m_Radius * 0.7f);
+    // Where the bar stands on its slide.
+    const float x = m_Position.x + m_Panel.GetOffsetX(), y = m_Position.y + m_Panel.GetOffsetY();
+    m_Base.Place(x, y + m_Radius * 0.3f, m_Radius * 2.2f, m_Radius * 0.7f);
     m_Base.SetVisible(shown);
-    m_Marker.Place(m_Position.x + m_MarkerX, m_Position.y + m_MarkerY, 4.0f, 14.0f);
+    m_Marker.Place(x + m_MarkerX, y + m_MarkerY, 4.0f, 14.0f);
     m_Marker.SetVisible(shown && m_MarkerShown);
 }

@@ -19,6 +19,7 @@ public:
     static MeleeAccuracyBarGraphicEntity* GetInstance();
 
     const HudPanelPriority& GetPanel() const { return m_Panel; }
+    const HudQuad& GetBase() const { return m_Base; }
     float GetAngle() const { return m_Angle; }
     bool IsSwinging() const { return m_Swinging; }
     bool IsMarkerShown() const { return m_MarkerShown; }

@@ -86,6 +86,7 @@ void ScannerHudEntity::Initialise()
     m_Panel.SetPriority(kHPC_WeaponPanelOpen, 0);
     m_Panel.SetPriority(kHPC_WeaponHelpOpen, 0);
     m_Position = ScannerVector("HUD.Scanner.Position", m_Position, 320.0f);
+    m_Panel.SetSlideFromPlace(m_Position.x);
     m_Scale = ScannerVector("HUD.Scanner.Scale", m_Scale, 200.0f);
     m_DotScale = ScannerVector("HUD.Scanner.DotScale", m_DotScale, 50.0f);
     m_CrateScale = ScannerVector("HUD.Scanner.CrateScale", m_CrateScale, 50.0f);
@@ -128,7 +129,7 @@ int32_t ScannerHudEntity::Update(uint32_t timeMs)
 {
     m_Panel.Update(timeMs);
     const bool shown = m_Panel.IsVisible() && m_Created;
-    m_Disc.Place(m_Position.x, m_Position.y, m_Scale.x * 2.0f, m_Scale.y * 2.0f);
+    m_Disc.Place(PanelPlace().x, PanelPlace().y, m_Scale.x * 2.0f, m_Scale.y * 2.0f);
     m_Disc.SetVisible(shown);
     UpdateHeading();
     UpdateGribDots(timeMs, shown);
@@ -154,7 +155,7 @@ void ScannerHudEntity::UpdateHeading()
 
 void ScannerHudEntity::PlaceDot(HudQuad& dot, float x, float y, const XVector3& size, bool shown)
 {
-    dot.Place(m_Position.x + x, m_Position.y + y, size.x, size.y);
+    dot.Place(PanelPlace().x + x, PanelPlace().y + y, size.x, size.y);
     dot.SetVisible(shown);
 }
 
@@ -258,16 +259,21 @@ void ScannerHudEntity::UpdateCompass(bool shown)
         float x = 0.0f, y = 0.0f, angle = 0.0f;
         m_Map.MapCompass(kScannerDirections[d][0], kScannerDirections[d][1], r, &x, &y, &angle);
         if (d < kLetters) {
-            m_Letters[d].Place(m_Position.x + x, m_Position.y + y - m_MarksScale.y * 0.5f, m_MarksScale.y * 1.4f);
+            m_Letters[d].Place(PanelPlace().x + x, PanelPlace().y + y - m_MarksScale.y * 0.5f, m_MarksScale.y * 1.4f);
             m_Letters[d].SetVisible(shown);
             continue;
         }
         const int32_t k = d - kLetters;
         m_MarkAngles[k] = angle;
         const float w = k % 3 == 1 ? m_MarksScale.x : m_MarksScale.x / 2.0f;
-        m_Marks[k].Place(m_Position.x + x, m_Position.y + y, w, w);
+        m_Marks[k].Place(PanelPlace().x + x, PanelPlace().y + y, w, w);
         m_Marks[k].SetVisible(shown);
-        m_MarkShadows[k].Place(m_Position.x + x + 1.0f, m_Position.y + y - 1.0f, w, w);
+        m_MarkShadows[k].Place(PanelPlace().x + x + 1.0f, PanelPlace().y + y - 1.0f, w, w);
         m_MarkShadows[k].SetVisible(shown);
     }
+}
+
+XVector3 ScannerHudEntity::PanelPlace() const
+{
+    return {m_Position.x + m_Panel.GetOffsetX(), m_Position.y + m_Panel.GetOffsetY(), m_Position.z};
 }

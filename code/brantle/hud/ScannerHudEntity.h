@@ -23,14 +23,15 @@ public:
     ZefResult HandleMessage(TaskMessage* message) override;
 
     const HudPanelPriority& GetPanel() const { return m_Panel; }
+    const HudQuad& GetDisc() const { return m_Disc; }
     const HudQuad& GetGribDot(int32_t slot) const { return m_GribDots[slot]; }
     const std::vector<HudQuad>& GetCrateDots() const { return m_CrateDots; }
     const std::vector<HudQuad>& GetTelepadDots() const { return m_TelepadDots; }
     const HudQuad& GetMark(int32_t k) const { return m_Marks[k]; }
     const HudTextLine& GetLetter(int32_t k) const { return m_Letters[k]; }
-    // Dot positions are relative to the scanner's centre.
-    float GetCentreX() const { return m_Position.x; }
-    float GetCentreY() const { return m_Position.y; }
+    // Dot positions are relative to the scanner's centre, where it stands now on its slide.
+    float GetCentreX() const { return PanelPlace().x; }
+    float GetCentreY() const { return PanelPlace().y; }
     const ScannerMapping& GetMapping() const { return m_Map; }
 
 private:
@@ -43,6 +44,8 @@ private:
     void UpdateCompass(bool shown);
     Color4ub FlashColour(int32_t team, uint32_t now);
     void PlaceDot(HudQuad& dot, float x, float y, const XVector3& size, bool shown);
+    // Where the scanner stands on its slide.
+    XVector3 PanelPlace() const;
 
     HudPanelPriority m_Panel;
     HudQuad m_Disc;

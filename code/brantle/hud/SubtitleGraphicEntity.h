@@ -1,8 +1,13 @@
 #pragma once
-// SubtitleGraphicEntity: one line of text low on the screen, without a frame, that shows the
-// commentary service's lines while a cut-scene has subtitles.
-#include "code/brantle/hud/HudTextLine.h"
+// SubtitleGraphicEntity: one line of text low on the screen that shows the commentary service's
+// lines while a cut-scene has subtitles. The line is a flat HUD text (Text2DEntity), its child
+// task: placed once, shown, hidden and given each line by this entity.
 #include "engine/kernel/tasks/Entity.h"
+#include "engine/kernel/tasks/TaskId.h"
+
+#include <string>
+
+class Text2DEntity;
 
 class SubtitleGraphicEntity : public Entity
 {
@@ -14,11 +19,15 @@ public:
     void Hide();
 
     bool IsShowing() const { return m_Showing; }
-    const HudTextLine& GetText() const { return m_Text; }
+    // The line last given to the text.
+    const std::string& GetLine() const { return m_Line; }
+    // The flat text child, or null when it could not be made (or has gone).
+    Text2DEntity* GetText() const;
 
 private:
     bool m_Showing = false;
     uint32_t m_Start = 0;
     uint32_t m_DisplayTime = 0;
-    HudTextLine m_Text;
+    std::string m_Line;
+    TaskId m_TextTask = kNoTask;
 };

@@ -69,9 +69,10 @@ void Text2DEntity::LayoutBacking()
 void Text2DEntity::SetPosition(const XVector3& position)
 {
     m_WorldPosition = position;
-    if (!m_Backing[0])
-        return;
-    (void)m_Backing[0]->SetPosition(position.x, position.y, position.z, false); // a live instance takes it
+    // The text goes where it is put even when the data has no plate for it: a text left at the
+    // screen's middle would cover the picture.
+    if (m_Backing[0])
+        (void)m_Backing[0]->SetPosition(position.x, position.y, position.z, false); // a live instance takes it
     if (m_Text)
         (void)m_Text->SetPosition(position.x, position.y, position.z, false);
 }

@@ -1,7 +1,7 @@
 #pragma once
 // Text2DEntity: a line of text on a flat plate in the HUD's own bins, placed where its owner says
 // and never updated by the frame: the flat cousin of Text3DEntity, with the same colours and text
-// operations. Without its plate it does not move.
+// operations. Where the data has no plate it stands alone.
 #include "code/brantle/hud/Text3DEntity.h"
 
 class Text2DEntity : public Text3DEntity
@@ -10,7 +10,7 @@ class Text2DEntity : public Text3DEntity
 public:
     int32_t Update(uint32_t timeMs) override;
     ZefResult HandleMessage(TaskMessage* message) override;
-    // Moves the plate and the text there, when the plate exists.
+    // Moves the plate (when there is one) and the text there.
     void SetPosition(const XVector3& position) override;
     void SetText(const char* text) override;
     void CreateGraphics() override;

@@ -16,6 +16,7 @@
 #include "code/brantle/hud/CommentService.h"
 #include "code/brantle/hud/CommentaryBoxGraphicEntity.h"
 #include "code/brantle/hud/SubtitleGraphicEntity.h"
+#include "code/brantle/hud/Text2DEntity.h"
 #include "engine/runtime/math/ZefRandom.h"
 
 #include <cstring>
@@ -285,9 +286,15 @@ TEST_F(CommentaryFixture, SubtitleModeQueuesNoMarkersAndShowsNoGameEvents)
     comments->AddComment("Once upon a time", 500, nullptr);
     m_Tasks->Pass(m_Time += 20);
     EXPECT_TRUE(subtitle->IsShowing());
-    EXPECT_EQ(subtitle->GetText().GetText(), "Once upon a time");
+    EXPECT_EQ(subtitle->GetLine(), "Once upon a time");
+    // The line is a flat text, the subtitle's child, shown while the line is.
+    ASSERT_NE(subtitle->GetText(), nullptr);
+    EXPECT_EQ(m_Tasks->m_Manager->GetTask(m_Tasks->m_Manager->GetFirstChildTask(subtitle->GetTaskId())),
+              subtitle->GetText());
+    EXPECT_TRUE(subtitle->GetText()->IsShown());
     comments->ClearSubtitles();
     EXPECT_FALSE(subtitle->IsShowing());
+    EXPECT_FALSE(subtitle->GetText()->IsShown());
 
     Send("EFMV.Subtitles.Off");
     Send("EFMV.Ready");
@@ -309,10 +316,16 @@ TEST_F(CommentaryFixture, TheBoxShowsAPageForItsTimeBetweenItsSlides)
     EXPECT_EQ(box->GetLine(1).GetText(), "");
     EXPECT_EQ(box->GetDisplayTime(), 1200u);
     const uint32_t in = m_Time;
+    // The box comes in from the side, its lines with it.
+    m_Tasks->Pass(m_Time = in + 100);
+    const float slide = box->GetPanel().GetOffsetX();
+    EXPECT_LT(slide, -100.0f);
+    EXPECT_NEAR(box->GetLine(0).GetX(), slide, 0.01f);
     m_Tasks->Pass(m_Time = in + CommentaryBoxGraphicEntity::kSlideMs);
     EXPECT_EQ(box->GetState(), CommentaryBoxGraphicEntity::kShowing);
     m_Tasks->Pass(m_Time += 1200);
     EXPECT_EQ(box->GetState(), CommentaryBoxGraphicEntity::kShowing);
+    EXPECT_FLOAT_EQ(box->GetLine(0).GetX(), 0.0f); // in its place
     m_Tasks->Pass(m_Time += 20);
     EXPECT_EQ(box->GetState(), CommentaryBoxGraphicEntity::kGoingOut);
     m_Tasks->Pass(m_Time += CommentaryBoxGraphicEntity::kSlideMs + 20); // frames fall on 20 ms steps

@@ -126,14 +126,21 @@ TEST_F(EnergyBarsFixture, LinesShowAfterDamageAndRunDownOnlyOnceAllAreIn)
     EXPECT_TRUE(bar0->GetPanel().IsVisible());
     EXPECT_TRUE(bar1->GetPanel().IsVisible());
     EXPECT_FALSE(bar2->GetPanel().IsVisible()); // no energy: never wanted
-    // Nothing runs down while they slide in.
+    // Nothing runs down while they slide in; the names come in from the side with their lines.
     const float before = bar0->GetDisplayed();
+    float slidX = 0.0f, slide = 0.0f;
     for (uint32_t ms = 0; ms < HudPanelPriority::kInMs && bar1->GetPanel().GetStatus() != kHPS_Shown; ms += 20) {
         EXPECT_FLOAT_EQ(bar0->GetDisplayed(), before);
+        if (slide == 0.0f && std::fabs(bar0->GetPanel().GetOffsetX()) > 50.0f) {
+            slidX = bar0->GetNameText().GetX();
+            slide = bar0->GetPanel().GetOffsetX();
+        }
         Frame(bars);
     }
     ASSERT_EQ(bar0->GetPanel().GetStatus(), kHPS_Shown);
     ASSERT_EQ(bar1->GetPanel().GetStatus(), kHPS_Shown);
+    ASSERT_NE(slide, 0.0f) << "no frame part of the way in";
+    EXPECT_NEAR(slidX - bar0->GetNameText().GetX(), slide, 0.01f);
     Frame(bars); // 5 a frame once all are in (the task manager's passes step it too)
     EXPECT_LT(bar0->GetDisplayed(), 100.0f);
     EXPECT_GT(bar0->GetDisplayed(), 80.0f);

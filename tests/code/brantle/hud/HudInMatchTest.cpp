@@ -16,11 +16,15 @@
 #include "code/brantle/grib/ZNGribManagerService.h"
 #include "code/brantle/hud/ActiveGribHudInfoEntity.h"
 #include "code/brantle/hud/ChooseGribArrowEntity.h"
+#include "code/brantle/hud/CommentService.h"
+#include "code/brantle/hud/CommentaryBoxGraphicEntity.h"
 #include "code/brantle/hud/CounterGraphicEntity.h"
 #include "code/brantle/hud/GribSelectGraphicEntity.h"
 #include "code/brantle/hud/HudClockEntity.h"
 #include "code/brantle/hud/HudFontTable.h"
 #include "code/brantle/hud/HudService.h"
+#include "code/brantle/hud/SubtitleGraphicEntity.h"
+#include "code/brantle/hud/Text2DEntity.h"
 #include "code/brantle/hud/WeaponCursorGraphicEntity.h"
 #include "code/brantle/net/records/Player.h"
 #include "code/brantle/rules/TimerLogicEntity.h"
@@ -29,16 +33,20 @@
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/render/device/XOglWindow.h"
+#include "engine/render/manager/XOpenGLRenderManager.h"
 #include "engine/resources/descriptors/XBitmapDescriptor.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/runtime/io/ZefStorage.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/runtime/object/ZefStaticRegistration.h"
+#include "engine/scene/data/textures/XImage.h"
 #include "tests/support/InfoLogCapture.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -167,6 +175,78 @@ protected:
             d->SetWeaponIndex(id);
         }
         Broadcast("Weapon.PreSelected");
+    }
+
+    // The window's picture as the game draws the match now, its animations held (no time passes),
+    // so two pictures differ only where something was added or taken away between them.
+    static std::vector<uint8_t> Picture()
+    {
+        XOpenGLRenderManager* render = ZefGetRenderManager();
+        XOglWindow* window = render != nullptr ? render->GetOglWindow() : nullptr;
+        int width = 0, height = 0;
+        if (window == nullptr || ZefFailed(window->GetClientSize(&width, &height)) || width <= 0 || height <= 0)
+            return {};
+        ZefPtr<XImage> image(static_cast<XImage*>(XImage::CreateObject()));
+        if (ZefFailed(render->DrawFrame(0)) || ZefFailed(window->ReadPixels(0, 0, width, height, image.Get())))
+            return {};
+        const uint8_t* data = image->m_Data.GetData();
+        return std::vector<uint8_t>(data, data + size_t(image->m_Width) * size_t(height) * 3u);
+    }
+    // The pixels of two pictures of the same size that differ by more than a tenth in a channel.
+    static size_t Differing(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+    {
+        EXPECT_EQ(a.size(), b.size());
+        size_t count = 0;
+        for (size_t i = 0; i + 2 < a.size() && i + 2 < b.size(); i += 3)
+            for (size_t c = 0; c < 3; ++c)
+                if (std::abs(int(a[i + c]) - int(b[i + c])) > 25) {
+                    ++count;
+                    break;
+                }
+        return count;
+    }
+    // The pixels of a band of two pictures (left, top, right, bottom as shares of the window) that
+    // differ by more than a tenth in a channel, and their mean column as a share of the width.
+    struct BandChange
+    {
+        size_t count = 0;
+        float column = 0.0f;
+    };
+    static BandChange ChangeInBand(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b, float left, float top,
+                                   float right, float bottom)
+    {
+        int width = 0, height = 0;
+        EXPECT_EQ(ZefGetRenderManager()->GetOglWindow()->GetClientSize(&width, &height), S_OK);
+        const int stride = (width + 3) & ~3; // the rows as read
+        BandChange change;
+        double columns = 0.0;
+        // The rows as read run from the window's bottom.
+        for (int row = int(float(height) * (1.0f - bottom)); row < int(float(height) * (1.0f - top)); ++row)
+            for (int column = int(float(width) * left); column < int(float(width) * right); ++column) {
+                const size_t i = (size_t(row) * size_t(stride) + size_t(column)) * 3u;
+                if (i + 2 >= a.size() || i + 2 >= b.size())
+                    continue;
+                for (size_t c = 0; c < 3; ++c)
+                    if (std::abs(int(a[i + c]) - int(b[i + c])) > 25) {
+                        ++change.count;
+                        columns += column;
+                        break;
+                    }
+            }
+        if (change.count > 0)
+            change.column = float(columns / double(change.count)) / float(width);
+        return change;
+    }
+    // The entity is drawn: the picture changes when it alone goes (removed by going, between two
+    // pictures of the held match), and not otherwise.
+    static void ExpectDrawnUntil(const std::function<void()>& going, const char* what)
+    {
+        const std::vector<uint8_t> with = Picture();
+        ASSERT_FALSE(with.empty()) << "no picture of the match";
+        EXPECT_EQ(Differing(with, Picture()), 0u) << "the held match's pictures differ by themselves";
+        going();
+        const std::vector<uint8_t> without = Picture();
+        EXPECT_GT(Differing(with, without), 40u) << what << " is not in the picture";
     }
 
     std::unique_ptr<BrantleApp> m_App;
@@ -378,6 +458,110 @@ TEST_F(HudInMatch, TheRunningGameMakesEveryHudEntity)
     EXPECT_TRUE(RunUntil([arrow] { return ZefGetTaskManager()->GetTask(arrow) == nullptr; }, 600))
         << "the choose-Grib arrow outlived its turn";
     EXPECT_LE(TasksOf(ChooseGribArrowEntity::sClass).size(), 1u); // the next turn's, if it has begun
+}
+
+// A cut-scene with subtitles shows the commentary's lines on a flat text, the subtitle's child,
+// low on the screen; the text goes with the subtitle when the cut-scene ends.
+TEST_F(HudInMatch, ACutScenesSubtitlesStandOnAFlatTextThatGoesWithIt)
+{
+    EXPECT_TRUE(TasksOf(Text2DEntity::sClass).empty());
+    Broadcast("EFMV.Start");
+    ASSERT_TRUE(RunUntil([] { return TasksOf(Text2DEntity::sClass).size() == 1u; }, 200))
+        << "no flat text once the cut-scene's borders are in";
+    const std::vector<BaseTask*> subtitles = TasksOf(SubtitleGraphicEntity::sClass);
+    ASSERT_EQ(subtitles.size(), 1u);
+    auto* subtitle = static_cast<SubtitleGraphicEntity*>(subtitles.front());
+    Text2DEntity* text = subtitle->GetText();
+    ASSERT_EQ(text, TasksOf(Text2DEntity::sClass).front());
+    EXPECT_FALSE(text->IsShown());
+    ASSERT_NE(CommentService::GetInstance(), nullptr);
+    CommentService::GetInstance()->AddComment("Meanwhile, on the hill", 3000, nullptr);
+    ASSERT_TRUE(RunUntil([text] { return text->IsShown(); }, 50)) << "the line never showed";
+    EXPECT_EQ(subtitle->GetLine(), "Meanwhile, on the hill");
+    XTextInstance* line = text->GetTextInstance();
+    ASSERT_NE(line, nullptr) << "the flat text made no text in the game's window";
+    EXPECT_GT(line->GetWidth(), 0.0f);
+    EXPECT_TRUE(line->IsVisible());
+    EXPECT_FLOAT_EQ(line->GetPosition()[1], -210.0f);
+    Broadcast("EFMV.End");
+    EXPECT_TRUE(RunUntil([] { return TasksOf(Text2DEntity::sClass).empty(); }, 200))
+        << "the flat text outlived the cut-scene";
+    EXPECT_TRUE(TasksOf(SubtitleGraphicEntity::sClass).empty());
+}
+
+// The arrows over the Grib and the plain crosshair as the game draws them.
+TEST_F(HudInMatch, TheArrowsOverTheGribAndTheCrosshairAreInThePicture)
+{
+    // The change-Grib utility's spinning arrow.
+    Choose(kUtilityChangeGrib);
+    ASSERT_TRUE(RunUntil(
+        [] {
+            const GribSelectGraphicEntity* arrow = GribSelectGraphicEntity::GetInstance();
+            return arrow != nullptr && arrow->GetArrow().IsVisible();
+        },
+        100))
+        << "no spinning arrow over the Grib";
+    // Grown in, and turned full face to the screen: the spin narrows the picture to a sliver.
+    ASSERT_TRUE(RunUntil([] { return GribSelectGraphicEntity::GetInstance()->GetArrow().GetWidth() > 18.0f; }, 100))
+        << "the arrow never faces the screen";
+    ASSERT_TRUE(GribSelectGraphicEntity::GetInstance()->GetPlace().on) << "the Grib is off the screen";
+    ExpectDrawnUntil([] { (void)GribSelectGraphicEntity::GetInstance()->RemoveTask(); }, "the spinning arrow");
+
+    // The plain crosshair, in the Grib's own view.
+    Choose(kWeaponBazooka);
+    Broadcast("Input.FirstPersonPressed");
+    auto crosshair = [] {
+        const std::vector<BaseTask*> found = TasksOf(WeaponCursorGraphicEntity::sClass);
+        return found.empty() ? nullptr : static_cast<WeaponCursorGraphicEntity*>(found.front());
+    };
+    ASSERT_TRUE(RunUntil([&] { return crosshair() != nullptr && crosshair()->IsCursorVisible(); }, 200))
+        << "no crosshair in the Grib's view";
+    ExpectDrawnUntil([&] { (void)crosshair()->RemoveTask(); }, "the crosshair");
+    Broadcast("Input.FirstPersonReleased");
+
+    // The choose-Grib arrow, at the start of the next turn of a game whose player picks the Grib.
+    ASSERT_EQ(ZNSetDataInt("ChooseGrib.Enabled", 1), S_OK);
+    Choose(kUtilitySkipGo);
+    Broadcast("Input.FirePressed");
+    ASSERT_TRUE(RunUntil(
+        [] {
+            const std::vector<BaseTask*> found = TasksOf(ChooseGribArrowEntity::sClass);
+            return found.size() == 1u && static_cast<ChooseGribArrowEntity*>(found.front())->GetArrow().IsVisible() &&
+                   static_cast<ChooseGribArrowEntity*>(found.front())->GetPlace().on;
+        },
+        1600))
+        << "no choose-Grib arrow on the screen at the next turn";
+    ExpectDrawnUntil([] { Broadcast("Hud.DeleteGribSelectArrow"); }, "the choose-Grib arrow");
+    EXPECT_TRUE(TasksOf(ChooseGribArrowEntity::sClass).empty());
+}
+
+// The commentary box slides out to the left once its page has been read: part of the way out it is
+// drawn left of its place, and then not at all. Its band high on the screen holds only the sky.
+TEST_F(HudInMatch, TheCommentaryBoxIsSeenOnItsWayOut)
+{
+    ASSERT_NE(CommentService::GetInstance(), nullptr);
+    CommentService::GetInstance()->ShowNow("Bazooka");
+    auto box = [] {
+        BaseTask* task = ZefGetTaskManager()->GetTask(CommentService::GetInstance()->GetDisplayTask());
+        return dynamic_cast<CommentaryBoxGraphicEntity*>(task);
+    };
+    ASSERT_NE(box(), nullptr);
+    ASSERT_TRUE(RunUntil([&] { return box()->GetPanel().GetStatus() == kHPS_Shown; }, 100)) << "the box never came in";
+    const std::vector<uint8_t> in = Picture();
+    // Part of the way out, while the box still shows.
+    ASSERT_TRUE(RunUntil([&] { return box()->GetPanel().GetOffsetX() < -60.0f; }, 1000)) << "the box never went out";
+    ASSERT_NE(box()->GetState(), CommentaryBoxGraphicEntity::kIdle);
+    const std::vector<uint8_t> leaving = Picture();
+    ASSERT_TRUE(RunUntil([&] { return box()->GetPanel().GetStatus() == kHPS_Hidden; }, 100));
+    const std::vector<uint8_t> gone = Picture();
+    ASSERT_FALSE(gone.empty()) << "no picture of the match";
+    const BandChange placed = ChangeInBand(in, gone, 0.05f, 0.02f, 0.75f, 0.2f);
+    const BandChange moving = ChangeInBand(leaving, gone, 0.05f, 0.02f, 0.75f, 0.2f);
+    EXPECT_GT(placed.count, 40u) << "the box is not in the picture in its place";
+    EXPECT_GT(moving.count, 40u) << "the box is not in the picture on its way out";
+    // Its place is the screen's middle; on the way out it stands a good step to the left.
+    EXPECT_NEAR(placed.column, 0.5f, 0.05f);
+    EXPECT_LT(moving.column, placed.column - 0.05f) << "in place at " << placed.column;
 }
 
 } // namespace

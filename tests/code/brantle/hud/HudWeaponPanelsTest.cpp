@@ -1,4 +1,4 @@
-// The weapon picture panel, the melee accuracy bar and the counter.
+// The weapon picture panel, the melee accuracy bar and the counter; every drawing panel's slide.
 #include "tests/code/brantle/hud/HudMatchFixture.h"
 #include "tests/support/KernelTestTasks.h"
 
@@ -8,10 +8,14 @@
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "code/brantle/hud/ActiveGribHudInfoEntity.h"
 #include "code/brantle/hud/CounterGraphicEntity.h"
+#include "code/brantle/hud/HealthPreviewEntity.h"
 #include "code/brantle/hud/MeleeAccuracyBarGraphicEntity.h"
+#include "code/brantle/hud/ScannerHudEntity.h"
 
 #include <cmath>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -151,6 +155,58 @@ TEST_F(HudWeaponPanelsFixture, TheCounterPrintsItsValueWithAPercentSignOnlyForOn
     EXPECT_EQ(counter->GetPanel().GetStatus(), kHPS_GoingOut); // it slides away first
     (void)counter->Update(m_Time += HudPanelPriority::kOutMs);
     EXPECT_FALSE(counter->GetText().IsVisible());
+}
+
+// Each panel that draws stands where its slide has it: part of the way in half way through the
+// slide, by the slide's offset, and in its own place at the end. (The clock, wind and the aim and
+// power meters have tests of their own; the energy bars and the commentary box with theirs.)
+TEST_F(HudWeaponPanelsFixture, EveryPanelMovesOnTheScreenWithItsSlide)
+{
+    Set("HUD.Counter.Active", 1);
+    Set("Weapon.Melee.AccuracyBarActive", 1);
+    struct Row
+    {
+        const char* name;
+        const HudPanelPriority* panel;
+        std::function<float()> x, y; // where one of its pieces stands
+    };
+    auto* info = Make<ActiveGribHudInfoEntity>();
+    auto* counter = Make<CounterGraphicEntity>();
+    auto* melee = Make<MeleeAccuracyBarGraphicEntity>();
+    auto* scanner = Make<ScannerHudEntity>();
+    auto* health = Make<HealthPreviewEntity>();
+    const std::vector<Row> rows = {
+        {"weapon information", &info->GetPanel(), [=] { return info->GetPlace().x; },
+         [=] { return info->GetPlace().y; }},
+        {"counter", &counter->GetPanel(), [=] { return counter->GetText().GetX(); },
+         [=] { return counter->GetText().GetY(); }},
+        {"melee bar", &melee->GetPanel(), [=] { return melee->GetBase().GetX(); },
+         [=] { return melee->GetBase().GetY(); }},
+        {"scanner", &scanner->GetPanel(), [=] { return scanner->GetDisc().GetX(); },
+         [=] { return scanner->GetDisc().GetY(); }},
+        {"health preview", &health->GetPanel(), [=] { return health->GetIconPicture().GetX(); },
+         [=] { return health->GetIconPicture().GetY(); }},
+    };
+    m_Tasks->Pass(m_Time); // the first frame starts each slide in
+    m_Tasks->Pass(m_Time += HudPanelPriority::kInMs / 2);
+    std::vector<float> midX, midY, offset;
+    for (const Row& row : rows) {
+        EXPECT_EQ(row.panel->GetStatus(), kHPS_ComingIn) << row.name;
+        midX.push_back(row.x());
+        midY.push_back(row.y());
+        offset.push_back(row.panel->GetOffsetX());
+        EXPECT_GT(std::fabs(offset.back()), 100.0f) << row.name;
+    }
+    m_Tasks->Pass(m_Time += HudPanelPriority::kInMs);
+    for (size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].name);
+        EXPECT_EQ(rows[i].panel->GetStatus(), kHPS_Shown);
+        EXPECT_FLOAT_EQ(rows[i].panel->GetOffsetX(), 0.0f);
+        EXPECT_NEAR(midX[i] - rows[i].x(), offset[i], 0.01f);
+        EXPECT_NEAR(midY[i], rows[i].y(), 0.01f);
+        // Off the nearer side of the screen.
+        EXPECT_EQ(offset[i] < 0.0f, rows[i].x() <= 0.0f);
+    }
 }
 
 } // namespace
