@@ -1931,8 +1931,10 @@ void FillFrontEndMenus(Bank& bank)
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : mainItems)
         (void)main->m_ChildrenItems.Append(item.Get()); // a short list
     bank.Note("ZNFE.MainMenu", "the start menu: a quick match, a local game or the destruction game, a LAN game, "
-                               "the team barracks, the schemes, the tips, the controls, the Gribpot or quit");
+                               "the team barracks, the schemes, the tips, the controls, the Gribpot, the trophy "
+                               "room or quit");
     FillControllerMenus(bank);
+    FillTrophyRoom(bank);
     FillCreateAGameMenus(bank);
     FillGribpotMenus(bank);
     FillMessagePopUps(bank);

@@ -27,28 +27,21 @@ void ZNFE_BriefingText::Layout(const std::string& text, const ZNFE_TextMeasure& 
     m_LinesPerPage = fit >= 1.0f ? uint32_t(std::min(fit, 1000000.0f)) : 1u;
     if (!text.empty()) {
         std::string rest = text;
+        // Each paragraph ends at the first separator of any kind, so that a page break is never
+        // swallowed by a paragraph end further on.
         for (;;) {
             const size_t newline = rest.find('\n');
-            if (newline != std::string::npos) {
-                WrapParagraph(rest.substr(0, newline), measure, width);
-                rest.erase(0, newline + 1);
-                continue;
-            }
             const size_t escaped = rest.find("\\n");
-            if (escaped != std::string::npos) {
-                WrapParagraph(rest.substr(0, escaped), measure, width);
-                rest.erase(0, escaped + 2);
-                continue;
-            }
             const size_t page = rest.find("\\l");
-            if (page != std::string::npos) {
-                WrapParagraph(rest.substr(0, page), measure, width);
-                m_Pages.emplace_back();
-                rest.erase(0, page + 2);
-                continue;
+            const size_t first = std::min({newline, escaped, page});
+            if (first == std::string::npos) {
+                WrapParagraph(rest, measure, width);
+                break;
             }
-            WrapParagraph(rest, measure, width);
-            break;
+            WrapParagraph(rest.substr(0, first), measure, width);
+            if (first == page)
+                m_Pages.emplace_back();
+            rest.erase(0, first + (first == newline ? 1 : 2));
         }
     }
     m_Pages.erase(std::remove_if(m_Pages.begin(), m_Pages.end(), [](const Page& p) { return p.empty(); }),

@@ -1,10 +1,11 @@
 #pragma once
 // The text of a briefing box laid out into pages: paragraphs end at a newline character or at the
-// two characters "\n"; "\l" also starts a new page. Each paragraph is broken into lines that fit
-// the width at the line height (at the last blank or '-' that fits; a word wider than the box is
-// cut with a trailing '-', never inside a UTF-8 sequence), and a page holds at most the lines the
-// maximum height has room for (at least one). Pages without lines are dropped. Texts come from
-// data: every line consumes at least one byte, so the lines never outnumber the text's bytes.
+// two characters "\n"; "\l" also starts a new page, wherever it stands among them. Each paragraph
+// is broken into lines that fit the width at the line height (at the last blank or '-' that fits;
+// a word wider than the box is cut with a trailing '-', never inside a UTF-8 sequence), and a page
+// holds at most the lines the maximum height has room for (at least one). Pages without lines are
+// dropped. Texts come from data: every line consumes at least one byte, so the lines never
+// outnumber the text's bytes.
 #include "code/brantle/frontend/ZNFE_TextWrap.h"
 
 #include <cstdint>

@@ -42,6 +42,8 @@ TEST(BriefingText, ParagraphsFillPagesOfTheLinesTheHeightHolds)
     EXPECT_EQ(height, 20.0f);
     // The two characters backslash and n end a paragraph too; backslash and l end the page.
     EXPECT_EQ(Pages("one\\ntwo\\lthree", 100.0f, 10.0f, 50.0f), (Lines{{"one", "two"}, {"three"}}));
+    // A page break before a later paragraph end still breaks the page.
+    EXPECT_EQ(Pages("one\\ltwo\\nthree\nfour", 100.0f, 10.0f, 50.0f), (Lines{{"one"}, {"two", "three", "four"}}));
     // A text ending on a page break has no empty page after it; empty paragraphs give no line.
     EXPECT_EQ(Pages("one\\l", 100.0f, 10.0f, 50.0f), (Lines{{"one"}}));
     EXPECT_EQ(Pages("\n\none\n\n", 100.0f, 10.0f, 50.0f), (Lines{{"one"}}));
