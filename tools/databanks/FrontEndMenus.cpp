@@ -1732,7 +1732,7 @@ void FillTrophyRoom(Bank& bank)
 
     ZefPtr<ZNFE_TextBoxDesc> awardName = NewMenuItem<ZNFE_TextBoxDesc>("AwardName");
     awardName->m_TextGameDataId = XString("ZNFE.TrophyName");
-    awardName->m_Position = XVector3{0.0f, -95.0f, 0.0f};
+    awardName->m_Position = XVector3{0.0f, -82.0f, 0.0f};
     awardName->m_Scale = XVector3{250.0f, 16.0f, 1.0f};
     awardName->m_FontSizeOverride = 22.0f;
     awardName->m_Colour_Front = kGC_TextBox_Yellow;
@@ -1740,16 +1740,17 @@ void FillTrophyRoom(Bank& bank)
     awardName->m_Border_Disabled = kMT_NoBorder;
     awardName->m_Border_Highlight = kMT_NoBorder;
     (void)room->m_ChildrenItems.Append(awardName.Get()); // as above
-    (void)room->m_ChildrenItems.Append(
-        NewMenuButton("Back", "FETXT.Back", -212.0f, "Trophy12", "Trophy2", {"FE.ChangeMenu$ZNFE.MainMenu"})
-            .Get()); // as above
+    ZefPtr<ZNFE_BaseItemDesc> back =
+        NewMenuButton("Back", "FETXT.Back", -214.0f, "Trophy12", "Trophy2", {"FE.ChangeMenu$ZNFE.MainMenu"});
+    static_cast<ZNFE_BaseGfxItemDesc*>(back.Get())->m_Scale.y = 20.0f; // below the requirements
+    (void)room->m_ChildrenItems.Append(back.Get());                    // as above
     bank.Note("ZNFE.TrophyCabinet", "the trophy room: the awards won and what the others ask, from the start menu");
 
     // A won award's summary runs once across the room, and again after a pause.
     ZNFE_ScrollingTextDesc* summary = bank.AddNew<ZNFE_ScrollingTextDesc>("ZNFE.TrophySummary");
     summary->m_ItemName = XString("ZNFE.TrophySummary");
     summary->m_TextResourceID = XString("ZNFE.TrophyStats");
-    summary->m_Position = XVector3{0.0f, -135.0f, 0.0f};
+    summary->m_Position = XVector3{0.0f, -125.0f, 0.0f};
     summary->m_Scale = XVector3{250.0f, 14.0f, 1.0f};
     summary->m_Colour_Front = kGC_Solid_White;
     summary->m_Colour_Back = kBC_Black;
@@ -1776,7 +1777,7 @@ void FillTrophyRoom(Bank& bank)
     ZNFE_ListControlDesc* list = bank.AddNew<ZNFE_ListControlDesc>("ZNFE.TrophyRequirements");
     list->m_ItemName = XString("ZNFE.TrophyRequirements");
     list->m_GameDataId = XString("ZNFE.TrophyCabinetList");
-    list->m_Position = XVector3{0.0f, -150.0f, 0.0f};
+    list->m_Position = XVector3{0.0f, -142.0f, 0.0f};
     list->m_Scale = XVector3{250.0f, 45.0f, 1.0f};
     list->m_Border_Normal = kMT_BlueListBorder;
     list->m_Border_Disabled = kMT_BlueListBorder;

@@ -82,7 +82,9 @@ void ZNFE_TrophyCabinetEntity::CreateCabinetMesh()
     }
     if (ZefGetExistingGraphicalResourceManager() == nullptr)
         return;
-    if (ZefFailed(ZNSetGraphicalInstance(kCabinetMesh, &m_Mesh, kDefaultSceneBin, kResourceKindMesh))) {
+    // In the item's layer, where the menu's camera draws its meshes (and lights them).
+    const SceneBinIndex bin = SceneBinIndex(std::clamp(GetDepth() + 30, 0, 254));
+    if (ZefFailed(ZNSetGraphicalInstance(kCabinetMesh, &m_Mesh, bin, kResourceKindMesh))) {
         *ZefGetLogStream(kZefLogGameSet, kZefLogError) << "Failed to create trophy cabinet : " << kCabinetMesh << "\n";
         m_Mesh.Reset();
         return;
@@ -91,7 +93,7 @@ void ZNFE_TrophyCabinetEntity::CreateCabinetMesh()
     (void)m_Mesh->SetPosition(m_MeshPosition.x, m_MeshPosition.y, m_MeshPosition.z, false); // as above
     FrontEndService* frontEnd = FrontEndService::GetInstance();
     if (frontEnd != nullptr)
-        if (XDirectionalLight* light = frontEnd->GetMeshLight(uint32_t(std::clamp(GetDepth() + 30, 0, 254))))
+        if (XDirectionalLight* light = frontEnd->GetMeshLight(bin))
             (void)ZNInstanceAs<XMeshInstance>(m_Mesh)->AddLight(light); // refused: drawn unlit
 }
 

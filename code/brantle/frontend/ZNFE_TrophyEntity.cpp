@@ -116,7 +116,9 @@ ZefResult ZNFE_TrophyEntity::CreateTrophyMesh()
     m_Locator = cabinet != nullptr && IsValidAward() ? "locator" + std::to_string(GetAwardIndex() + 1) : "";
     if (ZefGetExistingGraphicalResourceManager() == nullptr)
         return S_OK;
-    if (ZefFailed(ZNSetGraphicalInstance(m_Model.c_str(), &m_Mesh, kDefaultSceneBin, kResourceKindMesh))) {
+    // In the item's layer, where the menu's camera draws its meshes (and lights them).
+    const SceneBinIndex bin = SceneBinIndex(std::clamp(GetDepth() + 30, 0, 254));
+    if (ZefFailed(ZNSetGraphicalInstance(m_Model.c_str(), &m_Mesh, bin, kResourceKindMesh))) {
         *ZefGetLogStream(kZefLogGameSet, kZefLogError) << "Failed to create trophy : " << m_Model.c_str() << "\n";
         m_Mesh.Reset();
         return E_FAIL;
@@ -129,7 +131,7 @@ ZefResult ZNFE_TrophyEntity::CreateTrophyMesh()
             << "Trophy " << m_Model.c_str() << " finds no cabinet node " << m_Locator.c_str() << "\n";
     FrontEndService* frontEnd = FrontEndService::GetInstance();
     if (frontEnd != nullptr)
-        if (XDirectionalLight* light = frontEnd->GetMeshLight(uint32_t(std::clamp(GetDepth() + 30, 0, 254))))
+        if (XDirectionalLight* light = frontEnd->GetMeshLight(bin))
             (void)ZNInstanceAs<XMeshInstance>(m_Mesh)->AddLight(light); // refused: drawn unlit
     return S_OK;
 }
