@@ -1304,6 +1304,70 @@ TEST_F(BankContents, TheRoundAndMatchEndOnResultsScreensThatNameTheWinner)
     }
 }
 
+// The trophy room opens from the main menu: its cabinet comes first (the trophies hang on it), then
+// one trophy for each award in order, moving in a grid; the items its trophies add are there by
+// the names they remove them by, and its requirement list has two fixed rows and the template.
+// How to play, from the tips, is a picture over a briefing that closes its pop-up after the last page.
+TEST_F(BankContents, TheTrophyRoomAndHowToPlayAreBuiltAsTheirItemsNeedThem)
+{
+    const auto* main = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFE.MainMenu"));
+    ASSERT_NE(main, nullptr);
+    bool opens = false;
+    for (uint32_t i = 0; i < main->m_ChildrenItems.GetCount(); ++i)
+        if (const auto* button = dynamic_cast<const ZNFE_MenuButtonDesc*>(main->m_ChildrenItems[i]))
+            for (uint32_t a = 0; a < button->m_Messages_Selected.GetCount(); ++a)
+                opens =
+                    opens || std::string(button->m_Messages_Selected[a].c_str()) == "FE.ChangeMenu$ZNFE.TrophyCabinet";
+    EXPECT_TRUE(opens);
+    const auto* room = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFE.TrophyCabinet"));
+    ASSERT_NE(room, nullptr);
+    EXPECT_STREQ(room->m_ItemName.c_str(), "ZNFE.TrophyCabinet");
+    std::vector<const ZNFE_BaseItemDesc*> items;
+    for (uint32_t i = 0; i < room->m_ChildrenItems.GetCount(); ++i)
+        if (dynamic_cast<const ZNFE_TrophyCabinetDesc*>(room->m_ChildrenItems[i]) != nullptr ||
+            dynamic_cast<const ZNFE_TrophyDesc*>(room->m_ChildrenItems[i]) != nullptr)
+            items.push_back(room->m_ChildrenItems[i]);
+    ASSERT_EQ(items.size(), 16u);
+    const auto* cabinet = dynamic_cast<const ZNFE_TrophyCabinetDesc*>(items[0]);
+    ASSERT_NE(cabinet, nullptr);
+    ASSERT_NE(cabinet->m_Mesh.Get(), nullptr);
+    for (uint32_t award = 0; award < 15; ++award) {
+        const auto* trophy = dynamic_cast<const ZNFE_TrophyDesc*>(items[1 + award]);
+        ASSERT_NE(trophy, nullptr) << award;
+        EXPECT_EQ(trophy->m_AwardIndex, award);
+        EXPECT_EQ(std::string(trophy->m_Navigate_Right.c_str()),
+                  "Trophy" + std::to_string(award % 5 == 4 ? award - 4 : award + 1));
+    }
+    const auto* summary = dynamic_cast<ZNFE_ScrollingTextDesc*>(Record("ZNFE.TrophySummary"));
+    ASSERT_NE(summary, nullptr);
+    EXPECT_STREQ(summary->m_ItemName.c_str(), "ZNFE.TrophySummary");
+    EXPECT_STREQ(summary->m_TextResourceID.c_str(), "ZNFE.TrophyStats");
+    const auto* requirements = dynamic_cast<ZNFE_ListControlDesc*>(Record("ZNFE.TrophyRequirements"));
+    ASSERT_NE(requirements, nullptr);
+    EXPECT_STREQ(requirements->m_ItemName.c_str(), "ZNFE.TrophyRequirements");
+    const auto* list = dynamic_cast<ZNFE_ListBoxContents*>(Record(requirements->m_GameDataId.c_str()));
+    ASSERT_NE(list, nullptr);
+    ASSERT_EQ(list->m_Rows.GetCount(), 3u);
+    ASSERT_EQ(list->m_Rows[2]->m_Columns.GetCount(), 2u);
+    EXPECT_NE(dynamic_cast<const ZNFE_StringColumns*>(list->m_Rows[2]->m_Columns[1]), nullptr);
+
+    const auto* howToPlay = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFEP.HowToPlay"));
+    ASSERT_NE(howToPlay, nullptr);
+    const ZNFE_BriefingDesc* briefing = nullptr;
+    const ZNFE_ImageViewDesc* picture = nullptr;
+    for (uint32_t i = 0; i < howToPlay->m_ChildrenItems.GetCount(); ++i) {
+        if (briefing == nullptr)
+            briefing = dynamic_cast<const ZNFE_BriefingDesc*>(howToPlay->m_ChildrenItems[i]);
+        if (picture == nullptr)
+            picture = dynamic_cast<const ZNFE_ImageViewDesc*>(howToPlay->m_ChildrenItems[i]);
+    }
+    ASSERT_NE(briefing, nullptr);
+    ASSERT_NE(picture, nullptr);
+    EXPECT_STREQ(howToPlay->m_DefaultSelectedItem.c_str(), briefing->m_ItemName.c_str());
+    ASSERT_EQ(briefing->m_Messages_Selected.GetCount(), 1u);
+    EXPECT_STREQ(briefing->m_Messages_Selected[0].c_str(), "ZNMsg.KillPopUp");
+}
+
 // The sound and video options open from the main menu; they take a copy of the sound and the
 // display on opening, accepting saves them, and leaving any other way puts the copies back.
 TEST_F(BankContents, TheSoundOptionsOpenFromTheMainMenuAndPutTheSoundBackUnlessAccepted)

@@ -386,6 +386,21 @@ TEST_F(Models, TheObjectsHaveTheClipsAndLocatorsTheGameAsksFor)
         EXPECT_TRUE(HasClip(std::string("Grave.") + grave, "Go")) << grave;
 }
 
+// The trophy room: the cabinet grows in and out and has a place for each award; each trophy has
+// its focus clips.
+TEST_F(Models, TheTrophyRoomHasItsClipsAndAPlaceForEachAward)
+{
+    EXPECT_TRUE(HasClip("ZN.Mesh.Cabinet", "Intro"));
+    EXPECT_TRUE(HasClip("ZN.Mesh.Cabinet", "Outro"));
+    for (int award = 1; award <= 15; ++award)
+        EXPECT_TRUE(HasNode("ZN.Mesh.Cabinet", "locator" + std::to_string(award))) << award;
+    for (const char* cup : {"ZN.Mesh.Trophy1", "ZN.Mesh.Trophy2", "ZN.Mesh.Trophy3"})
+        for (const char* clip : {"Cup_ON", "Cup_OFF"})
+            EXPECT_TRUE(HasClip(cup, clip)) << cup << " " << clip;
+    for (const char* clip : {"Question_On", "Question_Off"})
+        EXPECT_TRUE(HasClip("ZN.Mesh.NoTrophy", clip)) << clip;
+}
+
 // The match keeps these objects' places where they stand on the land (a Grib's feet, the foot of
 // an oil drum), so their models stand on their origin, neither sunk into the land nor floating.
 TEST_F(Models, ObjectsPlacedByTheirFootStandOnTheirOrigin)

@@ -634,6 +634,9 @@ void FillFrontEndSetUp(Bank& bank)
     // What the front-end Grib wears, by name, for the menus' texts.
     for (const char* name : {"ZNFE.HatName", "ZNFE.GlassesName", "ZNFE.GlovesName", "ZNFE.TashName"})
         bank.Add(name, "");
+    // The trophy room's award under the focus: its name and its summary (a won award).
+    for (const char* name : {"ZNFE.TrophyName", "ZNFE.TrophyStats"})
+        bank.Add(name, "");
     // What the team pages' tables publish: the mesh of the chosen grave, the round's title over the
     // pre-round list, the flag row under the focus, the chosen special weapon's name, and whether
     // the hat leaves room for glasses and a moustache (no hat: both).
@@ -1106,6 +1109,20 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.ConfirmDeleteScheme.Title", "Delete this scheme?"},
     {"FETXT.Tips.Title", "Tips"},
     {"FETXT.Back", "Back"},
+    // The trophy room and the how-to-play briefing.
+    {"FETXT.MainMenu.Trophies", "Trophies"},
+    {"FETXT.Trophies.Title", "Trophy room"},
+    {"FETXT.Trophies.NotWon", "Not won yet."},
+    {"FETXT.Trophies.ToWin", "To win it:"},
+    {"FETXT.Tips.HowToPlay", "How to play"},
+    {"FETXT.HowToPlay.Title", "How to play"},
+    {"FETXT.HowToPlay.Text",
+     "Brantle is played in turns. In your turn, move your Grib, choose a weapon and fire before the clock runs out."
+     "\\nWind pushes light weapons further than heavy ones: watch the wind before you fire.\\l"
+     "Crates fall from the sky: health, weapons, utilities and mysteries. Walk into a crate to take it."
+     "\\nWater is deadly: a Grib that falls in is lost.\\l"
+     "The last team standing wins the round. Awards won in your games fill the trophy room, and their coins "
+     "pay for the shop's treasures."},
     // The landscape box's tooltip (the code holds one unsigned number, the seed) and the name of
     // an empty accessory slot.
     {"FETIP.LandscapeCode", "Landscape code %u."},
@@ -1541,9 +1558,60 @@ const TextRow kGameTexts[] = {
     {"Stat.Accolade.Nve.6", "Most friends killed"},
 };
 
+// What each award asks, three lines an award, for the trophy room's list of an award not yet won.
+const TextRow kAwardRequirementTexts[] = {
+    {"Award.Requirement0.Award0", "Deal damage with your saved teams."},
+    {"Award.Requirement1.Award0", "100000 points in all, over every game."},
+    {"Award.Requirement2.Award0", "Worth 100 coins."},
+    {"Award.Requirement0.Award1", "Take Gribs in a single turn."},
+    {"Award.Requirement1.Award1", "Four enemies must fall to one turn."},
+    {"Award.Requirement2.Award1", "Worth 50 coins."},
+    {"Award.Requirement0.Award2", "Hit hard in a single turn."},
+    {"Award.Requirement1.Award2", "500 points of damage in one turn."},
+    {"Award.Requirement2.Award2", "Worth 40 coins."},
+    {"Award.Requirement0.Award3", "Use the shotgun."},
+    {"Award.Requirement1.Award3", "Three enemies must fall to one turn of it."},
+    {"Award.Requirement2.Award3", "Worth 40 coins."},
+    {"Award.Requirement0.Award4", "Send in the animals."},
+    {"Award.Requirement1.Award4", "Three enemies must fall to one charge."},
+    {"Award.Requirement2.Award4", "Worth 40 coins."},
+    {"Award.Requirement0.Award5", "Deal damage with your saved teams."},
+    {"Award.Requirement1.Award5", "50000 points in all, over every game."},
+    {"Award.Requirement2.Award5", "Worth 50 coins."},
+    {"Award.Requirement0.Award6", "Take Gribs in a single turn."},
+    {"Award.Requirement1.Award6", "Three enemies must fall to one turn."},
+    {"Award.Requirement2.Award6", "Worth 25 coins."},
+    {"Award.Requirement0.Award7", "Set off landmines."},
+    {"Award.Requirement1.Award7", "500 of them, over every game."},
+    {"Award.Requirement2.Award7", "Worth 30 coins."},
+    {"Award.Requirement0.Award8", "Let your animals do the work."},
+    {"Award.Requirement1.Award8", "They must take 200 Gribs, over every game."},
+    {"Award.Requirement2.Award8", "Worth 30 coins."},
+    {"Award.Requirement0.Award9", "Master the bazooka or the grenade."},
+    {"Award.Requirement1.Award9", "More than 8000 points of damage with one of them."},
+    {"Award.Requirement2.Award9", "Worth 30 coins."},
+    {"Award.Requirement0.Award10", "Deal damage with your saved teams."},
+    {"Award.Requirement1.Award10", "25000 points in all, over every game."},
+    {"Award.Requirement2.Award10", "Worth 25 coins."},
+    {"Award.Requirement0.Award11", "Take Gribs, friend or foe."},
+    {"Award.Requirement1.Award11", "500 of them, over every game."},
+    {"Award.Requirement2.Award11", "Worth 30 coins."},
+    {"Award.Requirement0.Award12", "Blow up oil drums."},
+    {"Award.Requirement1.Award12", "500 of them, over every game."},
+    {"Award.Requirement2.Award12", "Worth 30 coins."},
+    {"Award.Requirement0.Award13", "Fly the jet pack."},
+    {"Award.Requirement1.Award13", "Burn 2000 units of its fuel, over every game."},
+    {"Award.Requirement2.Award13", "Worth 30 coins."},
+    {"Award.Requirement0.Award14", "Collect crates of any kind."},
+    {"Award.Requirement1.Award14", "500 of them, over every game."},
+    {"Award.Requirement2.Award14", "Worth 30 coins."},
+};
+
 void FillEnglish(Bank& bank)
 {
     for (const TextRow& row : kGameTexts)
+        bank.Add(row.Name, row.Text);
+    for (const TextRow& row : kAwardRequirementTexts)
         bank.Add(row.Name, row.Text);
     for (const WeaponRow& row : kWeapons)
         bank.Add("Text." + std::string(row.Name), row.English);

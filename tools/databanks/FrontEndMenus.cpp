@@ -1688,6 +1688,135 @@ void FillSchemeScreens(Bank& bank)
 
 } // namespace
 
+namespace {
+
+// The trophy room: the cabinet, then one trophy for each of the fifteen awards on its places (the
+// cabinet, scaled by 10, puts them 100 apart across and 70 down; they move in a grid, the left and
+// right ends wrapping), the name of the award under the focus, and the way back. A trophy adds the
+// summary of its award (a ticker of "ZNFE.TrophyStats") or its requirements (a list of
+// "ZNFE.TrophyCabinetList") to the room by their names while it has the focus.
+void FillTrophyRoom(Bank& bank)
+{
+    constexpr uint32_t kColumns = 5;
+    constexpr uint32_t kRows = 3;
+    const XVector3 cabinetAt{0.0f, 50.0f, 0.0f};
+    ZNFE_MenuDescription* room = bank.AddNew<ZNFE_MenuDescription>("ZNFE.TrophyCabinet");
+    room->m_ItemName = XString("ZNFE.TrophyCabinet"); // the trophies add their items to it by this name
+    room->m_DefaultSelectedItem = XString("Trophy0");
+    SetMenuList(room->m_Messages_CancelPressed, {"FE.ChangeMenu$ZNFE.MainMenu"});
+    (void)room->m_ChildrenItems.Append(NewMenuTitle("FETXT.Trophies.Title", 215.0f).Get()); // a short list
+
+    ZefPtr<ZNFE_MeshObjectDesc> body = NewMenuItem<ZNFE_MeshObjectDesc>("CabinetMesh");
+    body->m_MeshName = XString("ZN.Mesh.Cabinet");
+    body->m_Scale = XVector3{10.0f, 10.0f, 10.0f};
+    ZefPtr<ZNFE_TrophyCabinetDesc> cabinet = NewMenuItem<ZNFE_TrophyCabinetDesc>("Cabinet");
+    cabinet->m_Position = cabinetAt;
+    cabinet->m_Scale = XVector3{265.0f, 120.0f, 1.0f};
+    cabinet->m_Mesh.Set(body.Get());
+    (void)room->m_ChildrenItems.Append(cabinet.Get()); // as above
+
+    auto name = [](uint32_t column, uint32_t row) { return "Trophy" + std::to_string(row * kColumns + column); };
+    for (uint32_t row = 0; row < kRows; ++row)
+        for (uint32_t column = 0; column < kColumns; ++column) {
+            ZefPtr<ZNFE_TrophyDesc> trophy = NewMenuItem<ZNFE_TrophyDesc>(name(column, row).c_str());
+            trophy->m_AwardIndex = row * kColumns + column;
+            trophy->m_Position =
+                XVector3{cabinetAt.x - 200.0f + 100.0f * float(column), cabinetAt.y + 80.0f - 70.0f * float(row), 0.0f};
+            trophy->m_Scale = XVector3{45.0f, 32.0f, 1.0f};
+            trophy->m_Navigate_Left = XString(name((column + kColumns - 1) % kColumns, row).c_str());
+            trophy->m_Navigate_Right = XString(name((column + 1) % kColumns, row).c_str());
+            trophy->m_Navigate_Up = XString(row == 0 ? "Back" : name(column, row - 1).c_str());
+            trophy->m_Navigate_Down = XString(row + 1 == kRows ? "Back" : name(column, row + 1).c_str());
+            (void)room->m_ChildrenItems.Append(trophy.Get()); // as above
+        }
+
+    ZefPtr<ZNFE_TextBoxDesc> awardName = NewMenuItem<ZNFE_TextBoxDesc>("AwardName");
+    awardName->m_TextGameDataId = XString("ZNFE.TrophyName");
+    awardName->m_Position = XVector3{0.0f, -82.0f, 0.0f};
+    awardName->m_Scale = XVector3{250.0f, 16.0f, 1.0f};
+    awardName->m_FontSizeOverride = 22.0f;
+    awardName->m_Colour_Front = kGC_TextBox_Yellow;
+    awardName->m_Border_Normal = kMT_NoBorder;
+    awardName->m_Border_Disabled = kMT_NoBorder;
+    awardName->m_Border_Highlight = kMT_NoBorder;
+    (void)room->m_ChildrenItems.Append(awardName.Get()); // as above
+    ZefPtr<ZNFE_BaseItemDesc> back =
+        NewMenuButton("Back", "FETXT.Back", -214.0f, "Trophy12", "Trophy2", {"FE.ChangeMenu$ZNFE.MainMenu"});
+    static_cast<ZNFE_BaseGfxItemDesc*>(back.Get())->m_Scale.y = 20.0f; // below the requirements
+    (void)room->m_ChildrenItems.Append(back.Get());                    // as above
+    bank.Note("ZNFE.TrophyCabinet", "the trophy room: the awards won and what the others ask, from the start menu");
+
+    // A won award's summary runs once across the room, and again after a pause.
+    ZNFE_ScrollingTextDesc* summary = bank.AddNew<ZNFE_ScrollingTextDesc>("ZNFE.TrophySummary");
+    summary->m_ItemName = XString("ZNFE.TrophySummary");
+    summary->m_TextResourceID = XString("ZNFE.TrophyStats");
+    summary->m_Position = XVector3{0.0f, -125.0f, 0.0f};
+    summary->m_Scale = XVector3{250.0f, 14.0f, 1.0f};
+    summary->m_Colour_Front = kGC_Solid_White;
+    summary->m_Colour_Back = kBC_Black;
+    summary->m_Speed = 1.5f;
+    summary->m_Wrap = false;
+    bank.Note("ZNFE.TrophySummary", "added to the trophy room while a won award has the focus");
+
+    // An award not won: two fixed lines, then its three requirements, made from the third row.
+    ZNFE_ListBoxContents* requirements = bank.AddNew<ZNFE_ListBoxContents>("ZNFE.TrophyCabinetList");
+    for (const char* text : {"FETXT.Trophies.NotWon", "FETXT.Trophies.ToWin"})
+        (void)requirements->m_Rows.Append(NewTextRow(text, 18.0f, true).Get()); // a short list
+    ZefPtr<ZNFE_ListBoxRows> requirement(static_cast<ZNFE_ListBoxRows*>(ZNFE_ListBoxRows::sClass.CreateInstance()));
+    requirement->m_RowHeight = 18.0f;
+    requirement->m_Decorative = true;
+    requirement->m_BorderWidthAdjust = 0.0f;
+    ZefPtr<ZNFE_GapColumns> indent(static_cast<ZNFE_GapColumns*>(ZNFE_GapColumns::sClass.CreateInstance()));
+    ZefPtr<ZNFE_StringColumns> line(static_cast<ZNFE_StringColumns*>(ZNFE_StringColumns::sClass.CreateInstance()));
+    line->m_FontSize = 15.0f;
+    line->m_ColourFRONT_Normal = kGC_Solid_White;
+    (void)requirement->m_Columns.Append(indent.Get()); // a fresh row takes its cells
+    (void)requirement->m_Columns.Append(line.Get());
+    (void)requirements->m_Rows.Append(requirement.Get()); // as above
+    bank.Note("ZNFE.TrophyCabinetList", "an award's requirements; the third row is the template of the three");
+    ZNFE_ListControlDesc* list = bank.AddNew<ZNFE_ListControlDesc>("ZNFE.TrophyRequirements");
+    list->m_ItemName = XString("ZNFE.TrophyRequirements");
+    list->m_GameDataId = XString("ZNFE.TrophyCabinetList");
+    list->m_Position = XVector3{0.0f, -142.0f, 0.0f};
+    list->m_Scale = XVector3{250.0f, 45.0f, 1.0f};
+    list->m_Border_Normal = kMT_BlueListBorder;
+    list->m_Border_Disabled = kMT_BlueListBorder;
+    bank.Note("ZNFE.TrophyRequirements", "added to the trophy room while an award not won has the focus");
+}
+
+// How to play, from the tips: a picture over a briefing of three pages; each press of Return turns
+// a page, and after the last the pop-up closes.
+void FillHowToPlay(Bank& bank)
+{
+    ZNFE_MenuDescription* popUp = bank.AddNew<ZNFE_MenuDescription>("ZNFEP.HowToPlay");
+    popUp->m_ItemName = XString("HowToPlay");
+    popUp->m_DefaultSelectedItem = XString("Briefing");
+    popUp->m_BorderType = kMT_PaperNormalBorder;
+    popUp->m_Scale = XVector3{290.0f, 210.0f, 1.0f};
+    SetMenuList(popUp->m_Messages_CancelPressed, {"ZNMsg.KillPopUp"});
+    (void)popUp->m_ChildrenItems.Append(NewMenuTitle("FETXT.HowToPlay.Title", 172.0f).Get()); // a short list
+    ZefPtr<ZNFE_ImageViewDesc> picture = NewMenuItem<ZNFE_ImageViewDesc>("Picture");
+    picture->m_ImageId = XString("FE.TempMission");
+    picture->m_Position = XVector3{0.0f, 80.0f, 0.0f};
+    picture->m_Scale = XVector3{80.0f, 60.0f, 1.0f};
+    picture->m_Border = kMT_TextCharcoalBorder;
+    (void)popUp->m_ChildrenItems.Append(picture.Get()); // as above
+    ZefPtr<ZNFE_BriefingDesc> briefing = NewMenuItem<ZNFE_BriefingDesc>("Briefing");
+    briefing->m_Briefing_DataId = XString("FETXT.HowToPlay.Text");
+    briefing->m_Briefing_FontSize = 18.0f;
+    briefing->m_Continue_FontSize = 16.0f;
+    briefing->m_MaximumHeight = 108.0f;
+    briefing->m_Border_Type = kMT_NoBorder; // on the pop-up's paper
+    briefing->m_Position = XVector3{0.0f, -80.0f, 0.0f};
+    briefing->m_Scale = XVector3{260.0f, 90.0f, 1.0f};
+    briefing->m_ControlPositionAdjustment = kPO_Top;
+    SetMenuList(briefing->m_Messages_Selected, {"ZNMsg.KillPopUp"});
+    (void)popUp->m_ChildrenItems.Append(briefing.Get()); // as above
+    bank.Note("ZNFEP.HowToPlay", "how to play, a briefing of three pages, opened from the tips");
+}
+
+} // namespace
+
 void FitPopUpTitles(Bank& bank)
 {
     constexpr float kTitleMargin = 25.0f; // clear of the paper's rim
@@ -1744,9 +1873,12 @@ void FillFrontEndMenus(Bank& bank)
         NewMenuButton("Tips", "FETXT.MainMenu.Tips", -40.0f, "Schemes", "Controls", {"ZNMsg.CreatePopUp$ZNFEP.Tips"}),
         NewMenuButton("Controls", "FETXT.MainMenu.Controls", -90.0f, "Tips", "Gribpot",
                       {"FE.ChangeMenu$ZNFE.ControlsPC"}),
-        NewMenuButton("Sound", "FETXT.MainMenu.Sound", -90.0f, "Tips", "Gribpot", {"FE.ChangeMenu$ZNFE.SoundAndVideo"}),
+        NewMenuButton("Sound", "FETXT.MainMenu.Sound", -90.0f, "Tips", "Trophies",
+                      {"FE.ChangeMenu$ZNFE.SoundAndVideo"}),
         NewMenuButton("Gribpot", "FETXT.MainMenu.Gribpot", -140.0f, "Controls", "Quit",
                       {"ZNMsg.Request^Store^Gribpot", "FE.ChangeMenu$ZNFE.Gribpot"}),
+        NewMenuButton("Trophies", "FETXT.MainMenu.Trophies", -140.0f, "Sound", "Quit",
+                      {"FE.ChangeMenu$ZNFE.TrophyCabinet"}),
         // Leaving the game asks first, as every other step that cannot be taken back does.
         NewMenuButton("Quit", "FETXT.MainMenu.Quit", -190.0f, "Gribpot", "QuickMatch",
                       {"ZNMsg.CreatePopUp$ZNFEP.ConfirmQuitGame"}),
@@ -1768,12 +1900,14 @@ void FillFrontEndMenus(Bank& bank)
         button->m_Navigate_Left = XString(item == 4 ? "Teams" : "Lan");
         button->m_Navigate_Right = button->m_Navigate_Left;
     }
-    // The controls and the sound options side by side.
-    for (uint32_t item = 8; item < 10; ++item) {
+    // The controls and the sound options side by side, and under them the Gribpot and the trophies.
+    for (uint32_t item = 8; item < 12; ++item) {
         auto* button = static_cast<ZNFE_BaseInputItemDesc*>(mainItems[item].Get());
-        button->m_Position.x = item == 8 ? -80.0f : 80.0f;
+        const bool left = item % 2 == 0;
+        button->m_Position.x = left ? -80.0f : 80.0f;
         static_cast<ZNFE_BaseGfxItemDesc*>(button)->m_Scale.x = 75.0f;
-        button->m_Navigate_Left = XString(item == 8 ? "Sound" : "Controls");
+        button->m_Navigate_Left =
+            static_cast<ZNFE_BaseItemDesc*>(mainItems[left ? item + 1 : item - 1].Get())->m_ItemName;
         button->m_Navigate_Right = button->m_Navigate_Left;
     }
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : mainItems)
@@ -1798,8 +1932,10 @@ void FillFrontEndMenus(Bank& bank)
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : mainItems)
         (void)main->m_ChildrenItems.Append(item.Get()); // a short list
     bank.Note("ZNFE.MainMenu", "the start menu: a quick match, a local game or the destruction game, a LAN game, "
-                               "the team barracks, the schemes, the tips, the controls, the Gribpot or quit");
+                               "the team barracks, the schemes, the tips, the controls, the Gribpot, the trophy "
+                               "room or quit");
     FillControllerMenus(bank);
+    FillTrophyRoom(bank);
     FillCreateAGameMenus(bank);
     FillGribpotMenus(bank);
     FillMessagePopUps(bank);
@@ -1821,7 +1957,18 @@ void FillFrontEndMenus(Bank& bank)
         NewMenuTitle("FETXT.Tips.Title", 172.0f),
         NewMenuList("TipList", "ZNFE.TipList", 0.0f, XVector3{270.0f, 120.0f, 1.0f}, "Back"),
         NewMenuButton("Back", "FETXT.Back", -170.0f, "TipList", "", {"ZNMsg.KillPopUp"}),
+        NewMenuButton("HowToPlay", "FETXT.Tips.HowToPlay", -170.0f, "TipList", "",
+                      {"ZNMsg.CreatePopUp$ZNFEP.HowToPlay"}),
     };
+    // The way back and how to play side by side; right of the list is how to play.
+    for (uint32_t item = 2; item < 4; ++item) {
+        auto* button = static_cast<ZNFE_BaseInputItemDesc*>(tipsItems[item].Get());
+        button->m_Position.x = item == 2 ? -110.0f : 110.0f;
+        static_cast<ZNFE_BaseGfxItemDesc*>(button)->m_Scale.x = 100.0f;
+        button->m_Navigate_Left = XString(item == 2 ? "HowToPlay" : "Back");
+        button->m_Navigate_Right = button->m_Navigate_Left;
+    }
+    static_cast<ZNFE_BaseInputItemDesc*>(tipsItems[1].Get())->m_Navigate_Right = XString("HowToPlay");
     // Its way back springs in as the tips open and shrinks away as they close.
     auto* tipsBack = static_cast<ZNFE_BaseInputItemDesc*>(tipsItems[2].Get());
     tipsBack->m_Anim_Incoming = kANIM_In_SpringX;
@@ -1831,6 +1978,7 @@ void FillFrontEndMenus(Bank& bank)
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : tipsItems)
         (void)tipsMenu->m_ChildrenItems.Append(item.Get()); // as above
     bank.Note("ZNFEP.Tips", "the tips, opened from the main menu");
+    FillHowToPlay(bank);
 
     // The first run's language question, asked over the main menu; English is the language there is.
     ZNFE_MenuDescription* language = bank.AddNew<ZNFE_MenuDescription>("ZNFEP.SelectLanguage");

@@ -79,6 +79,8 @@ void ZNFE_ImageViewEntity::ShowPicture()
     }
     m_ErrorText.clear();
     ++m_PictureChanges;
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+        << "FE image view " << GetItemName() << " shows " << m_PictureName.substr(0, 200).c_str() << "\n";
 }
 
 void ZNFE_ImageViewEntity::Advance(uint32_t nowMs)

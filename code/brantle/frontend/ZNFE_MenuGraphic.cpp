@@ -1,9 +1,11 @@
 #include "code/brantle/frontend/ZNFE_MenuGraphic.h"
 
 #include "code/brantle/data/frontend/ZNFE_ListDescs.h"
+#include "code/brantle/data/frontend/ZNFE_TextItemDescs.h"
 #include "code/brantle/flow/FrontEndService.h"
 #include "code/brantle/frontend/ZNFE_BaseMenu.h"
 #include "code/brantle/frontend/ZNFE_BorderFrames.h"
+#include "code/brantle/frontend/ZNFE_BriefingEntity.h"
 #include "code/brantle/frontend/ZNFE_ButtonEntity.h"
 #include "code/brantle/frontend/ZNFE_DetailButtonEntity.h"
 #include "code/brantle/frontend/ZNFE_FlagObjectEntity.h"
@@ -105,6 +107,7 @@ struct ZNFE_MenuGraphic::Picture
         Landscape,
         Flag,
         ImageView,
+        Briefing,
     };
     ZNFE_BaseItem* Item = nullptr;
     Kind What = Kind::Button;
@@ -218,6 +221,8 @@ void ZNFE_MenuGraphic::Add(ZNFE_BaseItem* item)
         p->What = Picture::Kind::Flag;
     else if (dynamic_cast<ZNFE_ImageViewEntity*>(item) != nullptr)
         p->What = Picture::Kind::ImageView;
+    else if (dynamic_cast<ZNFE_BriefingEntity*>(item) != nullptr)
+        p->What = Picture::Kind::Briefing;
     else
         return;
     m_Pictures.push_back(std::move(p));
@@ -345,6 +350,9 @@ void ZNFE_MenuGraphic::Refresh()
             break;
         case Picture::Kind::ImageView:
             RefreshImageView(*p);
+            break;
+        case Picture::Kind::Briefing:
+            RefreshBriefing(*p);
             break;
         case Picture::Kind::Flag: {
             // The flag mesh is the item's own; its frame, a layer below the flag, is drawn here.
@@ -979,4 +987,81 @@ void ZNFE_MenuGraphic::RefreshLandscape(Picture& p)
     const XVector3 at = MenuGraphicPlace(box);
     (void)p.Image->SetScale(box->GetImageWidth(), box->GetImageHeight(), 1.0f, false); // looks only
     (void)p.Image->SetPosition(at.x, at.y, at.z, false);                               // as above
+}
+
+// A briefing box: its frame round the laid-out box, the icon, the lines of the page shown (starting
+// at the text's left edge) and the prompt, ending at the box's right edge, in the pulse's
+// brightness.
+void ZNFE_MenuGraphic::RefreshBriefing(Picture& p)
+{
+    auto* box = static_cast<ZNFE_BriefingEntity*>(p.Item);
+    const ZNFE_BriefingDesc* d = box->GetBriefingDescription();
+    if (d == nullptr)
+        return;
+    ZNFE_ItemPlacement placed = ZNFE_PlaceItem(box);
+    placed.At = placed.At - d->m_Position + box->GetBoxPosition();
+    const XVector3& half = box->GetBoxExtents();
+    const int32_t depth = box->GetDepth();
+    ShowFrame(p, uint32_t(d->m_Border_Type), half.x, half.y, d->m_Border_Size, true, MenuGraphicBin(depth + 30));
+    (void)PlaceFrame(p, placed, half.x, half.y, d->m_Border_Size, true);
+    if (box->HasIcon() && p.ShownImage != box->GetIcon()) {
+        p.ShownImage = box->GetIcon();
+        std::string resource = p.ShownImage;
+        int32_t frame = -1;
+        if (const size_t colon = resource.rfind(':'); colon != std::string::npos) {
+            const std::string number = resource.substr(colon + 1);
+            if (!number.empty() && number.size() <= 3 && number.find_first_not_of("0123456789") == std::string::npos)
+                frame = std::min(std::stoi(number), 255);
+            resource.resize(colon);
+        }
+        if (ZefFailed(
+                ZNSetGraphicalInstance(resource.c_str(), &p.Image, MenuGraphicBin(depth + 31), kResourceKindBitmap)))
+            p.Image = nullptr; // the layout went without it already
+        else if (auto* bitmap = ZNInstanceAs<XBitmapInstance>(p.Image); bitmap != nullptr && frame >= 0)
+            (void)bitmap->SetFrame(uint8_t(frame)); // looks only
+    }
+    if (p.Image) {
+        const XVector3 icon = placed.At + box->GetIconPosition();
+        (void)p.Image->SetVisible(true); // looks only
+        (void)p.Image->SetScale(d->m_Icon_Scale_X, d->m_Icon_Scale_Y, 1.0f, false);
+        (void)p.Image->SetPosition(icon.x, icon.y, icon.z, false);
+    }
+    size_t used = 0;
+    const ZNFE_BriefingText& text = box->GetText();
+    const float lineHeight = text.GetLineHeight();
+    if (box->GetPage() < text.GetPageCount()) {
+        const ZNFE_BriefingText::Page& lines = text.GetPages()[box->GetPage()];
+        const XVector3 root = placed.At + box->GetTextPosition();
+        float y = text.GetPageHeight() / 2.0f - lineHeight / 2.0f;
+        for (size_t i = 0; i < lines.size() && i < text.GetLinesPerPage(); ++i, y -= lineHeight) {
+            PoolText(p, &used, depth + 31, lines[i], root.x, root.y + y, lineHeight, lineHeight,
+                     uint32_t(d->m_Briefing_Colour_Front), uint32_t(d->m_Briefing_Colour_Back));
+            if (auto* line = ZNInstanceAs<XTextInstance>(p.Texts[used - 1]))
+                (void)line->SetAlignment(4); // looks only
+        }
+    }
+    if (box->HasPrompt()) {
+        const XVector3 at = placed.At + box->GetPromptPosition();
+        const float size = box->GetPromptSize();
+        PoolText(p, &used, depth + 31, box->GetPromptText(), at.x, at.y, size, size,
+                 uint32_t(d->m_Continue_Colour_Front), uint32_t(d->m_Continue_Colour_Back));
+        if (auto* prompt = ZNInstanceAs<XTextInstance>(p.Texts[used - 1])) {
+            (void)prompt->SetAlignment(8); // looks only
+            const float share = box->GetPulse() / ZNFE_BriefingEntity::kPulseHigh;
+            Color4ub top{};
+            Color4ub bottom{};
+            ZNFE_GetGradientColours(uint32_t(d->m_Continue_Colour_Front), &top, &bottom);
+            Color4ub back = ZNFE_GetBackgroundColour(uint32_t(d->m_Continue_Colour_Back));
+            for (Color4ub* c : {&top, &bottom, &back}) {
+                c->r = uint8_t(float(c->r) * share);
+                c->g = uint8_t(float(c->g) * share);
+                c->b = uint8_t(float(c->b) * share);
+            }
+            const ZefColor4ub t = MenuGraphicColour(top);
+            const ZefColor4ub b = MenuGraphicColour(bottom);
+            (void)prompt->SetGradientColors(&t, &b);               // as above
+            (void)prompt->SetShadowColor(MenuGraphicColour(back)); // as above
+        }
+    }
+    MenuGraphicHideFrom(p.Texts, used);
 }

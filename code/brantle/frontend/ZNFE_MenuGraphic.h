@@ -86,6 +86,7 @@ private:
     void RefreshLandscape(Picture& p);
     void RefreshLandscapePreview(Picture& p);
     void RefreshImageView(Picture& p);
+    void RefreshBriefing(Picture& p);
     void RefreshRows(Picture& p, const class ZNFE_ListBoxElementsEntity* elements, const XVector3& at, int32_t depth,
                      size_t* used);
     void PoolText(Picture& p, size_t* used, int32_t bin, const std::string& shown, float x, float y, float sx, float sy,

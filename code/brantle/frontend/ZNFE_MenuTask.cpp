@@ -4,6 +4,7 @@
 #include "code/brantle/flow/FlowControlService.h"
 #include "code/brantle/flow/GameSetUpValues.h"
 #include "code/brantle/frontend/PopUpService.h"
+#include "code/brantle/frontend/ZNFE_BriefingEntity.h"
 #include "code/brantle/frontend/ZNFE_ButtonEntity.h"
 #include "code/brantle/frontend/ZNFE_DetailButtonEntity.h"
 #include "code/brantle/frontend/ZNFE_FlagObjectEntity.h"
@@ -19,6 +20,8 @@
 #include "code/brantle/frontend/ZNFE_TextEditBoxEntity.h"
 #include "code/brantle/frontend/ZNFE_TextScrollerEntity.h"
 #include "code/brantle/frontend/ZNFE_TitleControlEntity.h"
+#include "code/brantle/frontend/ZNFE_TrophyCabinetEntity.h"
+#include "code/brantle/frontend/ZNFE_TrophyEntity.h"
 #include "code/brantle/frontend/ZNFE_WeaponFactoryMeshEntity.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
@@ -147,6 +150,12 @@ ZNFE_BaseItem* ZNFE_MenuTask::CreateItem(ZNFE_BaseItemDesc* descriptor, const ch
         item = std::make_unique<ZNFE_ImageViewEntity>();
     else if (std::strcmp(entityClass, "ZNFE_MenuEntity") == 0)
         item = std::make_unique<ZNFE_MenuEntity>();
+    else if (std::strcmp(entityClass, "ZNFE_TrophyCabinetEntity") == 0)
+        item = std::make_unique<ZNFE_TrophyCabinetEntity>();
+    else if (std::strcmp(entityClass, "ZNFE_TrophyEntity") == 0)
+        item = std::make_unique<ZNFE_TrophyEntity>();
+    else if (std::strcmp(entityClass, "ZNFE_BriefingEntity") == 0)
+        item = std::make_unique<ZNFE_BriefingEntity>();
     else
         item = std::make_unique<MenuTaskStandIn>(entityClass);
     item->SetDescription(descriptor);
@@ -209,6 +218,14 @@ void ZNFE_MenuTask::Build(ZNFE_BaseItem* item)
             ListenToGribControl();
         } else if (auto* image = dynamic_cast<ZNFE_ImageViewEntity*>(next)) {
             image->Initialise(now);
+        } else if (auto* cabinet = dynamic_cast<ZNFE_TrophyCabinetEntity*>(next)) {
+            cabinet->Initialise();
+        } else if (auto* trophy = dynamic_cast<ZNFE_TrophyEntity*>(next)) {
+            trophy->Initialise();
+        } else if (auto* briefing = dynamic_cast<ZNFE_BriefingEntity*>(next)) {
+            if (m_Graphic != nullptr && m_Graphic->GetMeasure() != nullptr)
+                briefing->SetMeasure(m_Graphic->GetMeasure());
+            briefing->Initialise(now);
         } else if (auto* factory = dynamic_cast<ZNFE_WeaponFactoryMeshEntity*>(next)) {
             factory->SetItemFactory(this);
             factory->Initialise(ZNFE_MenuTaskTime());
@@ -323,6 +340,12 @@ ZefResult ZNFE_MenuTask::HandleMessage(TaskMessage* message)
                 factory->Shutdown();
             if (auto* image = dynamic_cast<ZNFE_ImageViewEntity*>(item.get()))
                 image->Shutdown();
+            if (auto* cabinet = dynamic_cast<ZNFE_TrophyCabinetEntity*>(item.get()))
+                cabinet->Shutdown();
+            if (auto* trophy = dynamic_cast<ZNFE_TrophyEntity*>(item.get()))
+                trophy->Shutdown();
+            if (auto* briefing = dynamic_cast<ZNFE_BriefingEntity*>(item.get()))
+                briefing->Shutdown();
         }
         m_Interests.clear();
         m_ListInterest = MessageInterestHolder();
@@ -401,6 +424,8 @@ int32_t ZNFE_MenuTask::Update(uint32_t timeMs)
                 scroller->Advance(now);
             if (auto* image = dynamic_cast<ZNFE_ImageViewEntity*>(item))
                 image->Advance(now);
+            if (auto* briefing = dynamic_cast<ZNFE_BriefingEntity*>(item))
+                briefing->Advance(now);
         }
     }
     BuildPending();
