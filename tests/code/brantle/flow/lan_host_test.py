@@ -8,6 +8,7 @@ shows the game's lobby.
 Usage: lan_host_test.py PROGRAM   (run in the build folder that holds the built Data)
 Needs xvfb-run and xdotool (see game_under_x.py).
 """
+import os
 import sys
 import tempfile
 import unittest
@@ -17,9 +18,11 @@ from game_under_x import Game, run_under_x
 MARKER = "BRANTLE_LAN_HOST_UNDER_X"
 LAN_CHOSEN = "Hosting or joining a game on the LAN"
 AUTO_HOST = "m_bHost = true"
-TITLE = "m_sGameName = Castle"
+# A run's own game title and nick: every copy of the game on the machine hears the LAN lobby.
+RUN = "%04d" % (os.getpid() % 10000)
+TITLE = "m_sGameName = Castle" + RUN
 LOBBY_OPEN = "Create NEW Menu ZNNET.GameLobby"
-ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT", "/LAN", "/HOST", "/GAME:Castle", "/NAME:anna"]
+ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT", "/LAN", "/HOST", "/GAME:Castle" + RUN, "/NAME:anna" + RUN]
 
 
 class LanHostTest(unittest.TestCase):

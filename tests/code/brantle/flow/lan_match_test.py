@@ -41,9 +41,12 @@ from game_under_x import Game, run_under_x
 
 MARKER = "BRANTLE_LAN_MATCH_UNDER_X"
 QUIET = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT"]
-GAME_TITLE = "Castle"
-HOST_NICK = "anna"
-GUEST_NICK = "bert"
+# Every copy of the game on the machine hears the LAN lobby: a run's own game title and nicks keep a
+# copy left over from another run (or another tree's tests) from taking the name first.
+RUN = "%04d" % (os.getpid() % 10000)
+GAME_TITLE = "Castle" + RUN
+HOST_NICK = "anna" + RUN
+GUEST_NICK = "bert" + RUN
 # The guest names its team (the host takes the proposal, "Team 1"): the name shows in the log as
 # the game read the keys.
 GUEST_TEAM = "Berts"
