@@ -207,6 +207,15 @@ TEST_F(AudioServiceTest, ASoundUnderTheWaterIsMuffled)
         return filtered;
     };
     EXPECT_EQ(heardThrough(), uint32_t(AudioService::kUnderWaterCutOff));
+    // A cut-off that is no number of hertz is refused and changes nothing; one beyond the
+    // filter's range is held to it.
+    EXPECT_EQ(sound->SetFloatParam(kXSoundLowpass, std::nanf("")), E_FAIL);
+    EXPECT_EQ(sound->SetFloatParam(kXSoundLowpass, -5.0f), E_FAIL);
+    (void)m_manager->Update(20);
+    EXPECT_EQ(heardThrough(), uint32_t(AudioService::kUnderWaterCutOff));
+    EXPECT_EQ(sound->SetFloatParam(kXSoundLowpass, 1.0e9f), S_OK);
+    (void)m_manager->Update(20);
+    EXPECT_EQ(heardThrough(), 8000u);
     weapons.MoveLoopSound(loop, XVector3{4.0f, 12.0f, 6.0f});
     (void)m_manager->Update(20);
     EXPECT_EQ(heardThrough(), 0u);
