@@ -111,7 +111,9 @@ benchmark::Counter CoreShare(benchmark::State& state)
 // The game's 3-D path: 32 voices placed through the ear filters onto four speakers, half of them
 // occluded (the high-frequency filter on the direct path and the send), every one sending to the
 // reverb of a generic room, which then runs and is added; the limiter writes the block.
-void BM_Game3DVoicesWithReverb(benchmark::State& state)
+// nearAndFiltered: every voice stands within a unit of the listener (the near-field ear gains)
+// and every other one is heard through a low-pass (a sound under the water).
+void Game3DVoices(benchmark::State& state, bool nearAndFiltered)
 {
     static VoiceBenchData data;
     EarFilterSetInstall();
@@ -149,6 +151,11 @@ void BM_Game3DVoicesWithReverb(benchmark::State& state)
         s.DistanceGain = 0.5f;
         s.DirectHF = v % 2 ? -1500 : 0;
         s.RoomHF = v % 2 ? -1500 : 0;
+        if (nearAndFiltered) {
+            static const LowpassParams kUnderWater{800, 0.7071f};
+            s.Distance = 0.25f + 0.02f * float(v);
+            s.Lowpass = v % 2 ? nullptr : &kUnderWater;
+        }
         voices.push_back(std::make_unique<SoftwareVoice3D>(context.get()));
         (void)voices.back()->Init(s);
         voices.back()->Start(s);
@@ -167,7 +174,19 @@ void BM_Game3DVoicesWithReverb(benchmark::State& state)
     state.counters["core%"] = CoreShare(state);
     DspSetDirectionFilters(nullptr);
 }
+
+void BM_Game3DVoicesWithReverb(benchmark::State& state)
+{
+    Game3DVoices(state, false);
+}
 BENCHMARK(BM_Game3DVoicesWithReverb);
+
+// The same close to the listener, half of them through a low-pass.
+void BM_Game3DVoicesNearAndFiltered(benchmark::State& state)
+{
+    Game3DVoices(state, true);
+}
+BENCHMARK(BM_Game3DVoicesNearAndFiltered);
 
 // The plain mixing loop it is measured against: 32 ready blocks added at one gain into two 32-bit
 // channels and written out saturated, nothing placed, filtered or reverberated.

@@ -212,6 +212,8 @@ ZefResult XSoundInstance::SetFloatParam(int32_t kind, float value)
         return S_OK;
     case kXSoundPan:
         return m_Instance->SetPan(value) ? S_OK : E_FAIL;
+    case kXSoundLowpass:
+        return m_Instance->SetLowpass(value) ? S_OK : E_FAIL;
     case kXSoundLayerA:
     case kXSoundLayerB:
         if (SoundLayeredInstance* layered = m_Instance->AsLayered()) {
@@ -265,6 +267,10 @@ ZefResult XSoundInstance::GetFloatParam(int32_t kind, float* out)
     }
     if (kind == kXSoundPan && !m_Instance->Is3D()) {
         *out = m_Instance->GetPan();
+        return S_OK;
+    }
+    if (kind == kXSoundLowpass) {
+        *out = float(m_Instance->GetLowpass());
         return S_OK;
     }
     if (SoundLayeredInstance* layered = m_Instance->AsLayered();

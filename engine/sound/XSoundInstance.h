@@ -24,6 +24,7 @@ enum XSoundParam : int32_t
     kXSoundUserValue = 8,     // int, kept here only
     kXSoundLayerA = 9,        // float, layered sounds
     kXSoundLayerB = 10,       // float, layered sounds
+    kXSoundLowpass = 11,      // float, the cut-off of a low-pass in hertz; 0 = none
 };
 
 class XSoundInstance : public ZefObjectBase

@@ -480,6 +480,7 @@ uint32_t AudioService::StartLoopAt(const char* name, const XVector3& position)
         return 0;
     // Placed before it starts, so its first block is heard where the weapon is.
     (void)instance->SetVectorParam(kXSoundPosition, position);
+    HearThroughWater(*instance, position);
     if (ZefFailed(instance->Play())) {
         ReleaseSound(handle);
         return 0;
@@ -518,8 +519,17 @@ bool AudioService::IsSoundPositional(uint32_t sound)
 
 void AudioService::SetSoundPosition(uint32_t sound, const XVector3& position)
 {
-    if (XSoundInstance* instance = GetSound(sound))
+    if (XSoundInstance* instance = GetSound(sound)) {
         (void)instance->SetVectorParam(kXSoundPosition, position);
+        HearThroughWater(*instance, position);
+    }
+}
+
+void AudioService::HearThroughWater(XSoundInstance& sound, const XVector3& position)
+{
+    float level = -1.0e30f; // no water: nothing is under it
+    (void)ZNGetDataFloat("Water.Level", &level);
+    (void)sound.SetFloatParam(kXSoundLowpass, position.y < level ? kUnderWaterCutOff : 0.0f);
 }
 
 bool AudioService::IsSoundPlaying(uint32_t sound)

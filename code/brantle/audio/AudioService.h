@@ -4,9 +4,9 @@
 // for (front end, game, stream, the level's music and ambience by landscape theme, victory and
 // sudden-death music, a speech bank per Grib with its lip-sync table), keeps the level music and
 // ambience playing, halves them while the game is paused and switches to the sudden-death music
-// on "Comment.SuddenDeath". It installs itself as the game's sounds (ZNGameSounds) and banks
-// (ZNAudioBanks) while it runs. With sound off ("/NOSOUND", no audio manager, or a project that
-// fails to load) it installs nothing and every operation returns at once. Main thread only.
+// on "Comment.SuddenDeath". A sound it places under the water is muffled. It installs itself as the game's sounds
+// (ZNGameSounds) and banks (ZNAudioBanks) while it runs. With sound off ("/NOSOUND", no audio manager, or a project
+// that fails to load) it installs nothing and every operation returns at once. Main thread only.
 #include "code/brantle/audio/LipSyncTable.h"
 #include "code/brantle/data/access/ZNAudioBanks.h"
 #include "code/brantle/data/access/ZNGameSounds.h"
@@ -36,6 +36,9 @@ public:
     static constexpr int32_t kEffectsChannel = 0;
     static constexpr int32_t kMusicChannel = 2;
     static constexpr int32_t kSpeechChannel = 3;
+    // A sound placed under the water ("Water.Level") is heard through it: only what lies below
+    // this cut-off (hertz) comes through.
+    static constexpr float kUnderWaterCutOff = 800.0f;
 
     AudioService();
     ~AudioService() override;
@@ -112,6 +115,7 @@ private:
     void StartSuddenDeathMusic();
     void SwitchSoundOff();
     void ClearLipSyncTables();
+    static void HearThroughWater(XSoundInstance& sound, const XVector3& position);
 
     SoundAudioManager* Manager() const;
 

@@ -24,6 +24,8 @@ public:
     int32_t TotalVolume() const override;
     float TotalPitch() const override;
     float TotalPan() const override;
+    // A part is heard through its owner's low-pass.
+    uint32_t TotalLowpass() const override { return m_parent->TotalLowpass(); }
     SoundVector TotalPosition() const override;
     // A part moves as its owner does, and is heard by its owner's distances and cone; only
     // whether it falls silent beyond the maximum distance stays its own.

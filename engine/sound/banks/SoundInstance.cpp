@@ -251,6 +251,19 @@ float SoundInstance::GetVolumeGain() const
     return SoundMillibelsToGain(m_volume);
 }
 
+bool SoundInstance::SetLowpass(float hertz)
+{
+    if (!(std::isfinite(hertz) && hertz >= 0.0f))
+        return false;
+    // Within the filter's own range: it clamps its cut-off to 200..8000 hertz.
+    const uint32_t cutOff = hertz == 0.0f ? 0u : uint32_t(hertz < 200.0f ? 200.0f : hertz > 8000.0f ? 8000.0f : hertz);
+    if (cutOff != m_lowpass) {
+        m_lowpass = cutOff;
+        m_dirty |= kDirtyLowpass;
+    }
+    return true;
+}
+
 void SoundInstance::SetPitch(float ratio)
 {
     m_pitch = ratio;
@@ -362,6 +375,7 @@ void SoundInstance::ApplyAllParameters(SoundSampleChannel& channel)
 {
     channel.SetVolume(TotalVolume());
     channel.SetPitchRatio(TotalPitch());
+    channel.SetLowpass(TotalLowpass());
     if (m_has3D) {
         channel.SetPosition(InstanceOffsetBy(TotalPosition(), EntryOffset(channel.Entry())));
         channel.SetVelocity(TotalVelocity());
@@ -379,6 +393,8 @@ bool SoundInstance::PushChangedParameters(SoundSampleChannel& channel)
         channel.SetVolume(TotalVolume());
     if (m_dirty & kDirtyPitch)
         channel.SetPitchRatio(TotalPitch());
+    if (m_dirty & kDirtyLowpass)
+        channel.SetLowpass(TotalLowpass());
     if (m_dirty & kDirtyPan)
         channel.SetPan(TotalPan() + EntryPan(channel.Entry()));
     if ((m_dirty & kDirtyPosition) && m_has3D) {

@@ -87,6 +87,11 @@ public:
     int32_t GetVolume() const { return m_volume; }
     float GetVolumeGain() const;
     float GetPitch() const { return m_pitch; }
+    // The cut-off of a low-pass every channel of the instance is heard through, in hertz (from
+    // 200 to 8000; 0 = none). False, with nothing changed, for a value that is not a finite
+    // number of 0 or more.
+    bool SetLowpass(float hertz);
+    uint32_t GetLowpass() const { return m_lowpass; }
     // 2-D instances only (false otherwise).
     bool SetPan(float pan);
     float GetPan() const { return m_pan; }
@@ -123,6 +128,7 @@ public:
     virtual int32_t TotalVolume() const { return GetEffectiveVolume(); }
     virtual float TotalPitch() const { return m_pitch; }
     virtual float TotalPan() const { return m_pan; }
+    virtual uint32_t TotalLowpass() const { return m_lowpass; }
     virtual SoundVector TotalPosition() const { return m_position; }
     virtual SoundVector TotalVelocity() const { return m_velocity; }
     // The distances, cone and flags a 3-D instance's sources take (3-D instances only).
@@ -178,6 +184,7 @@ private:
         kDirtyPan = 4,
         kDirtyPosition = 8,
         kDirtyEffects = 16,
+        kDirtyLowpass = 32,
     };
 
     float m_pitch;
@@ -192,6 +199,7 @@ private:
     bool m_has3D = false;
     float m_pan = 0.0f;
     float m_panSpread = 0.0f;
+    uint32_t m_lowpass = 0;
     SoundVector m_position;
     SoundVector m_positionSpread;
     SoundVector m_velocity;

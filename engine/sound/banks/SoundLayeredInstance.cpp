@@ -211,6 +211,15 @@ bool SoundLayeredInstance::ReadyForPlayThrough() const
 bool SoundLayeredInstance::StartPlayThrough()
 {
     BeginPlayThrough();
+    // An object with no layers plays nothing, and that is not a failure.
+    if (m_layers <= 0)
+        return true;
+    // The first layer carries the sound: without its sample no other layer starts.
+    const SoundObjectEntry& first = m_object->Entries[0];
+    if (!Context().HasSample(first.BankId, first.Index)) {
+        SoundRecordError(kSoundNoSample);
+        return false;
+    }
     auto** row = static_cast<SoundSampleChannel**>(SoundAlloc(sizeof(void*) * size_t(m_layers + 1)));
     if (!row) {
         SoundRecordError(kSoundOutOfMemory);

@@ -78,6 +78,7 @@ bool SoundSampleChannel::AttachBuffer(SoundSampleBuffer* buffer)
     if (!m_source->SetBuffer(&shape))
         return false;
     m_buffer = buffer;
+    ApplyLowpass();
     return true;
 }
 
@@ -85,8 +86,10 @@ bool SoundSampleChannel::QueueBlock(SoundSampleBuffer* buffer)
 {
     const SoundSampleDescription& d = buffer->Description();
     SoundSourceBuffer shape{d.Data, d.Format, d.Channels, d.Rate, d.Length, buffer};
-    if (m_source->QueueBuffer(shape, 0, 0))
+    if (m_source->QueueBuffer(shape, 0, 0)) {
+        ApplyLowpass();
         return true;
+    }
     SoundCheckResult();
     return false;
 }
@@ -96,6 +99,8 @@ bool SoundSampleChannel::QueueSample(SoundSample* sample, int32_t bankId, int32_
     ReleaseSample();
     if (!sample)
         return false;
+    // The low-pass comes back once the new data is there and is of one channel.
+    (void)m_source->SetLowpass(nullptr);
     m_sample = sample;
     m_bankId = bankId;
     m_index = index;
@@ -252,6 +257,21 @@ void SoundSampleChannel::SetPan(float pan)
 {
     float value = pan + m_panOffset;
     m_source->SetPan(value < -1.0f ? -1.0f : value > 1.0f ? 1.0f : value);
+}
+
+void SoundSampleChannel::SetLowpass(uint32_t hertz)
+{
+    m_lowpass = hertz;
+    ApplyLowpass();
+}
+
+void SoundSampleChannel::ApplyLowpass()
+{
+    const bool mono = m_source->HasBuffer ? m_source->Buffer.Channels == 1
+                                          : m_source->Queue.HasFirst && m_source->Queue.FirstChannels == 1;
+    // A gentle slope without a peak at the cut-off.
+    const LowpassParams record{m_lowpass, 0.7071f};
+    (void)m_source->SetLowpass(m_lowpass != 0 && mono ? &record : nullptr);
 }
 
 void SoundSampleChannel::SetPosition(const SoundVector& position)

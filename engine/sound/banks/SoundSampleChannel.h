@@ -42,6 +42,9 @@ public:
     // The instance's pitch times the channel's factor, clamped to 0.01..10.
     void SetPitchRatio(float ratio);
     void SetPan(float pan);
+    // The source's low-pass at that cut-off in hertz (0 = none), set once the source has its
+    // first data; data of more than one channel is not filtered.
+    void SetLowpass(uint32_t hertz);
     void SetPosition(const SoundVector& position);
     void SetVelocity(const SoundVector& velocity);
     // The shape of a 3-D sound from its object: the distance rule (full level within minimum,
@@ -79,6 +82,7 @@ private:
     static void OnSourceState(SoundSource* source, uint32_t state, void* user);
     static void OnBufferDone(SoundSource* source, const SoundSourceQueueSnapshot& queue, void* user);
     bool AttachBuffer(SoundSampleBuffer* buffer);
+    void ApplyLowpass();
     bool QueueBlock(SoundSampleBuffer* buffer);
 
     SoundInstance* m_owner = nullptr;
@@ -94,6 +98,7 @@ private:
     int32_t m_entry = -1;
     SoundVector m_positionOffset;
     State m_state = State::Idle;
+    uint32_t m_lowpass = 0;
     bool m_loop = false;
     bool m_started = false; // between Start and Stop: a paused source resumes
     bool m_paused = false;

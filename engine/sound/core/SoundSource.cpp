@@ -361,7 +361,7 @@ bool SoundSource::QueueBuffer(const SoundSourceBuffer& buffer, uint32_t wordA, u
 {
     SoundSourceQueue& q = Queue;
     // A 3-D source positions one channel; a buffer without frames would never end.
-    if (!HasQueue() || SoundSourceBufferFrames(buffer) == 0 || (Is3D && buffer.Channels > 1) ||
+    if (!HasQueue() || SoundSourceBufferFrames(buffer) == 0 || ((Is3D || HasFilter()) && buffer.Channels > 1) ||
         (q.HasFirst && (buffer.Format != q.FirstFormat || buffer.Channels != q.FirstChannels))) {
         SoundSetError(kSoundBufferMismatch);
         return false;
@@ -432,6 +432,11 @@ bool SoundSource::SetBuffer(const SoundSourceBuffer* buffer)
 {
     if (buffer && SoundSourceBufferFrames(*buffer) == 0)
         return false;
+    // A filter works on one channel.
+    if (buffer && buffer->Channels > 1 && HasFilter()) {
+        SoundSetError(kSoundBufferMismatch);
+        return false;
+    }
     ReleaseQueue(true);
     Reset();
     Cursor = 0.0;
@@ -511,6 +516,61 @@ bool SoundSource::SetTremolo(const TremoloLfo* r)
     const bool fits = r && SourceModTime(r->delay) && SourceModTime(r->rate) && SourceModDepth(r->pitchDepth) &&
                       SourceModDepth(r->filterDepth) && r->volumeDepth >= -10000 && r->volumeDepth <= 10000;
     return SourceTakeModRecord(r, fits, Voicing.Tremolo, Dirty, kSoundSourceDirtyTremolo);
+}
+
+bool SoundSource::SetLowpass(const LowpassParams* record)
+{
+    if (record && !(std::isfinite(record->resonance) && record->resonance > 0.0f)) {
+        SoundSetError(kSoundBadParameter);
+        return false;
+    }
+    if (record && !TakesOneChannelOnly())
+        return false;
+    if (!record ? !Voicing.Lowpass
+                : Voicing.Lowpass && record->frequency == LowpassRecord.frequency &&
+                      record->resonance == LowpassRecord.resonance)
+        return true;
+    if (record)
+        LowpassRecord = *record;
+    Voicing.Lowpass = record ? &LowpassRecord : nullptr;
+    Dirty |= kSoundSourceDirtyLowpass;
+    if (record && Is3D && Voicing.Shelf) {
+        Voicing.Shelf = nullptr;
+        Dirty |= kSoundSourceDirtyShelf;
+    }
+    return true;
+}
+
+bool SoundSource::SetShelf(const ShelfParams* record)
+{
+    if (record && !(std::isfinite(record->resonance) && record->resonance > 0.0f && std::isfinite(record->gain) &&
+                    record->gain >= 0.0f)) {
+        SoundSetError(kSoundBadParameter);
+        return false;
+    }
+    if (record && !TakesOneChannelOnly())
+        return false;
+    if (!record ? !Voicing.Shelf
+                : Voicing.Shelf && record->frequency == ShelfRecord.frequency && record->gain == ShelfRecord.gain &&
+                      record->resonance == ShelfRecord.resonance)
+        return true;
+    if (record)
+        ShelfRecord = *record;
+    Voicing.Shelf = record ? &ShelfRecord : nullptr;
+    Dirty |= kSoundSourceDirtyShelf;
+    if (record && Is3D && Voicing.Lowpass) {
+        Voicing.Lowpass = nullptr;
+        Dirty |= kSoundSourceDirtyLowpass;
+    }
+    return true;
+}
+
+bool SoundSource::TakesOneChannelOnly() const
+{
+    const bool wide = (HasBuffer && Buffer.Channels > 1) || (Queue.HasFirst && Queue.FirstChannels > 1);
+    if (wide)
+        SoundSetError(kSoundBufferMismatch);
+    return !wide;
 }
 
 void SoundSource::SetReleaseTime(uint64_t time)

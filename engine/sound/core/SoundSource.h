@@ -43,6 +43,8 @@ enum SoundSourceDirty : uint32_t
     kSoundSourceDirtyPitchEnvelope = 0x10,
     kSoundSourceDirtyVibrato = 0x20,
     kSoundSourceDirtyTremolo = 0x40,
+    kSoundSourceDirtyLowpass = 0x80,
+    kSoundSourceDirtyShelf = 0x100,
     kSoundSourceDirtyPan = 0x200,
     kSoundSourceDirtyRoomSend = 0x4000,
     kSoundSourceDirtyPosition = 0x8000,
@@ -171,6 +173,9 @@ struct SoundSource
     SpeakerLevel GainLevels[8] = {};
     // The room-effect record (owned; only with kSoundSourceHasEnvironment once attached).
     SoundSourceEnvironment* Environment = nullptr;
+    // The filter records' own copies, which Voicing points to while they are set.
+    LowpassParams LowpassRecord{};
+    ShelfParams ShelfRecord{};
 
     // False refuses the flags.
     bool Initialise(uint32_t flags);
@@ -221,6 +226,16 @@ struct SoundSource
     bool SetPitchEnvelope(const PitchEnvelope* record);
     bool SetVibrato(const VibratoLfo* record);
     bool SetTremolo(const TremoloLfo* record);
+    // Filter records (copied; none drops one): the low-pass (cut-off in hertz, resonance Q) and the
+    // high-frequency shelf (frequency, linear gain, Q) the voice filters the source's data through.
+    // A 3-D source keeps one of the two at a time: setting either drops the other. Filters work on
+    // one channel: while one is set the source takes no data of more than one channel. False, with
+    // the record left as it was, for a Q that is not a positive finite number or a gain that is
+    // negative or not finite (kSoundBadParameter recorded), or for a source that holds data of
+    // more than one channel (kSoundBufferMismatch).
+    bool SetLowpass(const LowpassParams* record);
+    bool SetShelf(const ShelfParams* record);
+    bool HasFilter() const { return Voicing.Lowpass || Voicing.Shelf; }
     // From that runtime time on (a playing source only) the envelopes fade out by their release
     // times; a source without envelopes plays on.
     void SetReleaseTime(uint64_t time);
@@ -247,6 +262,8 @@ struct SoundSource
 
 private:
     void BuildLevelTables();
+    // False (kSoundBufferMismatch set) while the source holds data of more than one channel.
+    bool TakesOneChannelOnly() const;
     // Empties the queue: every buffer released, the callback told; frees the ring when asked.
     void ReleaseQueue(bool freeRing);
     // The oldest queued buffer has been played: it leaves the ring and the callback is told.

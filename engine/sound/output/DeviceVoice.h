@@ -3,6 +3,7 @@
 // drives it once per mixed block. VoiceSource is the part of a source a voice reads; the source
 // fills it (its dirty word says what changed since the last block) and the voice clears nothing
 // there. Times are runtime-clock ticks since the device started.
+#include "engine/sound/dsp/StateVariableFilter.h"
 #include "engine/sound/dsp/VoiceGains2D.h"
 #include "engine/sound/dsp/VoiceModulation.h"
 
@@ -30,6 +31,8 @@ enum VoiceSourceDirty : uint32_t
     kVoiceDirtyPitchEnvelope = 0x10,
     kVoiceDirtyVibrato = 0x20,
     kVoiceDirtyTremolo = 0x40,
+    kVoiceDirtyLowpass = 0x80,
+    kVoiceDirtyShelf = 0x100,
     kVoiceDirtyPan = 0x200,
     kVoiceDirtyTableA = 0x400,
     kVoiceDirtyTableB = 0x800,
@@ -79,6 +82,10 @@ struct VoiceSource
     const PitchEnvelope* PitchEnv = nullptr;
     const VibratoLfo* Vibrato = nullptr;
     const TremoloLfo* Tremolo = nullptr;
+    // The source's filter records (none: no such filter); the modulators' filter factor scales
+    // their frequencies.
+    const LowpassParams* Lowpass = nullptr;
+    const ShelfParams* Shelf = nullptr;
     // 3-D: the listener-relative unit direction (+z ahead), distance and the gains of distance and cone.
     float Direction[3] = {0.0f, 0.0f, 1.0f};
     float Distance = 1.0f;

@@ -9,9 +9,12 @@
 #include <cstring>
 
 namespace {
-// The voice classes the library serves: its 2-D and 3-D source creation flags.
-constexpr uint32_t kOpenAL2DFlags = 0x2017;
-constexpr uint32_t kOpenAL3DFlags = 0x1903097;
+// The voice classes the library serves: its 2-D and 3-D source creation flags. Both also take
+// 0x400 and (2-D) 0x10000, which the system puts in every source it makes for the game and no
+// voice reads: without them no game sound would ever reach a library voice.
+constexpr uint32_t kOpenALGameFlags = 0x10400;
+constexpr uint32_t kOpenAL2DFlags = 0x2017 | kOpenALGameFlags;
+constexpr uint32_t kOpenAL3DFlags = 0x1903097 | 0x400;
 // Source flag: the environment's own EAX source sends the levels, and attenuation goes into the
 // gain with the position as it stands.
 constexpr uint32_t kOpenALGainAttenuation = 0x2000;
@@ -293,6 +296,7 @@ int32_t OpenALVoice::Init(VoiceSource& source)
     m_fadedOut = false;
     m_vibratoRunning = false;
     m_vibratoFactor = 1.0f;
+    DropQueue();
     return DeviceVoice::Init(source);
 }
 
@@ -303,12 +307,33 @@ void OpenALVoice::StopIfSounding()
         m_library.SourceStop(m_source);
 }
 
+void OpenALVoice::DropQueue()
+{
+    if (m_streaming && m_hasSource) {
+        StopIfSounding();
+        m_library.Sourcei(m_source, kALBuffer, 0);
+    }
+    m_streaming = false;
+    m_blockHead = 0;
+    m_queued = 0;
+}
+
+void OpenALVoice::ForgetBuffer()
+{
+    DropQueue();
+    DeviceVoice::ForgetBuffer();
+}
+
 void OpenALVoice::Reset()
 {
     if (m_hasSource) {
         StopIfSounding();
         m_library.Sourcei(m_source, kALBuffer, 0);
     }
+    m_streaming = false;
+    m_blockHead = m_queued = 0;
+    for (OpenALBuffer& block : m_blocks)
+        block.Delete();
     m_data.Delete();
     m_playPending = false;
     DeviceVoice::Reset();
@@ -319,6 +344,7 @@ int32_t OpenALVoice::Start(VoiceSource& source)
     m_start = m_stop = m_release = 0;
     m_playFlags &= ~uint32_t(kStopTimeSet | kEnded | kReleaseTimeSet);
     m_firstUpdate = true;
+    DropQueue();
     StopIfSounding();
     if (!source.Buffer || source.Queue) {
         m_library.Sourcei(m_source, kALBuffer, 0);
@@ -365,6 +391,114 @@ bool OpenALVoice::SetStopTime(uint64_t time)
     return true;
 }
 
+int32_t OpenALVoice::Cue(VoiceSource& source, uint64_t now)
+{
+    if (!m_streaming) {
+        m_start = m_stop = m_release = 0;
+        m_playFlags &= ~uint32_t(kStopTimeSet | kEnded | kReleaseTimeSet);
+        m_firstUpdate = true;
+        m_playPending = false;
+        StopIfSounding();
+        m_library.Sourcei(m_source, kALBuffer, 0);
+        m_data.Delete();
+        m_blockHead = m_queued = 0;
+        const VoiceQueuedBuffer* first = NextToQueue(source);
+        m_buffer = first ? first->Buffer : nullptr;
+        if (!m_buffer)
+            return kFinished;
+        m_streaming = true;
+    }
+    const VoiceQueuedBuffer* first = m_queued == 0 ? NextToQueue(source) : nullptr;
+    if (first && now < first->StartTime) {
+        // Its parameters reach the library while it waits.
+        UpdateParameters(source, now);
+        return kWaiting;
+    }
+    const int32_t result = QueueNextBlock(source, now);
+    if (result != 0 || m_queued == 0) {
+        if (result != 0)
+            SoundSetError(result);
+        DropQueue();
+        m_buffer = nullptr;
+        return kFinished;
+    }
+    // The library starts it once the first parameters are sent.
+    m_playPending = true;
+    return kPlaying;
+}
+
+const VoiceQueuedBuffer* OpenALVoice::NextToQueue(const VoiceSource& source) const
+{
+    if (!source.Queue || source.QueueCount == 0)
+        return nullptr;
+    uint64_t index = uint64_t(source.QueueRead) + m_queued;
+    if (index >= source.QueueCount) {
+        // Only a source that keeps its buffers (one given none back) plays them round again.
+        if (!source.Loop || source.BufferDone)
+            return nullptr;
+        index %= source.QueueCount;
+    }
+    return &source.Queue[index];
+}
+
+int32_t OpenALVoice::QueueNextBlock(VoiceSource& source, uint64_t now)
+{
+    if (m_queued >= kQueueDepth)
+        return 0;
+    const VoiceQueuedBuffer* entry = NextToQueue(source);
+    if (!entry || !entry->Buffer || now < entry->StartTime)
+        return 0;
+    OpenALBuffer& block = m_blocks[(m_blockHead + m_queued) % kQueueDepth];
+    int32_t result = block.Update(*entry->Buffer);
+    if (result != 0)
+        return result;
+    const uint32_t name = block.Name();
+    m_library.GetError();
+    m_library.SourceQueueBuffers(m_source, 1, &name);
+    result = OpenALLibrary::MapError(m_library.GetError(), false);
+    if (result != 0)
+        return result;
+    ++m_queued;
+    return 0;
+}
+
+void OpenALVoice::HandBackOldest(VoiceSource& source)
+{
+    uint32_t name = 0;
+    m_library.SourceUnqueueBuffers(m_source, 1, &name);
+    m_blockHead = (m_blockHead + 1) % kQueueDepth;
+    --m_queued;
+    const VoiceBufferFormat* played =
+        source.Queue && source.QueueRead < source.QueueCount ? source.Queue[source.QueueRead].Buffer : nullptr;
+    if (source.QueueRead < source.QueueCount)
+        ++source.QueueRead;
+    if (played && source.BufferDone)
+        source.BufferDone(source, played);
+    if (source.QueueRead >= source.QueueCount && source.Loop && !source.BufferDone)
+        source.QueueRead = 0;
+}
+
+int32_t OpenALVoice::ProcessQueued(VoiceSource& source, uint64_t now)
+{
+    // What the library has played goes back, oldest first; it never counts more than it holds.
+    const int32_t processed = m_library.GetSourcei(m_source, kALBuffersProcessed);
+    for (int32_t i = 0; i < processed && m_queued > 0; ++i)
+        HandBackOldest(source);
+    const int32_t result = QueueNextBlock(source, now);
+    if (result != 0)
+        SoundSetError(result);
+    const VoiceQueuedBuffer* next = m_queued == 0 ? NextToQueue(source) : nullptr;
+    if (result != 0 || (m_queued == 0 && !next) || m_fadedOut) {
+        // Played out, refused, or faded out by its release.
+        DropQueue();
+        m_buffer = nullptr;
+        return kFinished;
+    }
+    if (m_queued > 0 && m_library.GetSourcei(m_source, kALSourceState) != kALPlaying)
+        m_library.SourcePlay(m_source); // it ran dry before the next buffer came
+    return m_envelope == kEnvelopeRelease ? kReleasing : kPlaying;
+}
+
 int32_t OpenALVoice::ProcessBlock(VoiceSource& source, uint64_t now)
 {
     if (!m_buffer)
@@ -380,6 +514,8 @@ int32_t OpenALVoice::ProcessBlock(VoiceSource& source, uint64_t now)
     }
     if (m_playFlags & kEnded)
         return kStopped;
+    if (m_streaming)
+        return ProcessQueued(source, now);
     // A release that has faded out ends the voice, looping or not.
     const bool releasing = m_envelope == kEnvelopeRelease;
     const bool fadedOut = m_fadedOut;
@@ -532,7 +668,7 @@ void OpenALVoice::UpdateParameters(const VoiceSource& source, uint64_t now)
     if (m_library.ScaleState() == 2)
         f |= kVoiceDirtyVolume;
     if (f & kVoiceDirtyPlay)
-        m_library.Sourcei(m_source, kALLooping, source.Buffer && source.Loop ? 1 : 0);
+        m_library.Sourcei(m_source, kALLooping, !m_streaming && source.Buffer && source.Loop ? 1 : 0);
     // A release whose time has come fades the envelope out from where it is.
     if ((m_playFlags & kReleaseTimeSet) && now >= m_release) {
         m_playFlags &= ~uint32_t(kReleaseTimeSet);

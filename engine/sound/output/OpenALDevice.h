@@ -92,6 +92,12 @@ private:
 // the position and the EAX levels are sent as the source changes them; the library plays the data.
 // The source's volume envelope and vibrato are worked out here, in runtime-clock ticks, and reach
 // the library as the gain and the pitch.
+//
+// A queued (streamed) source plays through the library's buffer queue: one of its buffers is
+// copied into a library buffer and queued each update once its start time has come, up to
+// kQueueDepth ahead; every buffer the library reports played is taken off the queue and handed
+// back to the source, oldest first. The voice ends when the library has played all it was given
+// and the source has nothing more queued (a stream that runs dry is started again by its owner).
 class OpenALVoice : public DeviceVoice
 {
 public:
@@ -120,9 +126,13 @@ public:
     void Reset() override;
     bool Is3D() const override { return m_is3D; }
     int32_t Start(VoiceSource& source) override;
-    // Queued sources are not played by library voices.
-    int32_t Cue(VoiceSource&, uint64_t) override { return kFinished; }
+    static constexpr uint32_t kQueueDepth = 16;
+
+    // A queued source starting: 2 once its first buffer is queued, 1 while that buffer's start
+    // time is still to come, 0 when nothing could be queued.
+    int32_t Cue(VoiceSource& source, uint64_t now) override;
     int32_t ProcessBlock(VoiceSource& source, uint64_t now) override;
+    void ForgetBuffer() override;
     int32_t Restart(uint64_t now) override;
     bool SetStopTime(uint64_t time) override;
     // Only offset 0 does anything: back to the start, playing on when it played.
@@ -131,6 +141,8 @@ public:
     int32_t EaxGet(const OpenALGuid& set, uint32_t property, void* value, uint32_t size);
 
     uint32_t SourceName() const { return m_source; }
+    // Buffers queued on the library source and not yet handed back.
+    uint32_t QueuedBlocks() const { return m_queued; }
     float EnvelopeLevel() const { return m_level; }
     uint32_t Envelope() const { return m_envelope; }
     float VibratoFactor() const { return m_vibratoFactor; }
@@ -140,6 +152,15 @@ public:
 
 private:
     void StopIfSounding();
+    // Empties the library source's queue and forgets the streamed buffers.
+    void DropQueue();
+    int32_t ProcessQueued(VoiceSource& source, uint64_t now);
+    // The source's entry that is to be queued next; none when there is none yet.
+    const VoiceQueuedBuffer* NextToQueue(const VoiceSource& source) const;
+    // 0 (also when nothing was due), or the library's refusal.
+    int32_t QueueNextBlock(VoiceSource& source, uint64_t now);
+    // The oldest queued buffer was played: off the library's queue and back to the source.
+    void HandBackOldest(VoiceSource& source);
     void UpdateParameters(const VoiceSource& source, uint64_t now);
     void StartEnvelope(const VoiceSource& source, uint64_t now);
     // True when the level changed in a way the gain must follow.
@@ -174,4 +195,10 @@ private:
     bool m_is3D = false;
     bool m_firstUpdate = true;
     bool m_playPending = false;
+    // Streaming: the library buffers the queue copies into (a ring: m_queued of them from
+    // m_blockHead are on the library's queue), and whether the voice plays a queued source.
+    OpenALBuffer m_blocks[kQueueDepth];
+    uint32_t m_blockHead = 0;
+    uint32_t m_queued = 0;
+    bool m_streaming = false;
 };

@@ -207,6 +207,9 @@ void SoftwareVoice::UpdateParameters(VoiceSource& source, uint64_t now)
         m_mod.Release();
     }
     flags |= m_mod.Step(flags);
+    if (m_firstPass ||
+        (flags & (kVoiceDirtyLowpass | kVoiceDirtyShelf | kVoiceDirtyPitchEnvelope | kVoiceDirtyTremolo)))
+        ConfigureFilters(source, m_firstPass);
     if (flags != 0)
         UpdateVoice(source, flags, m_firstPass);
     m_firstPass = false;
@@ -215,6 +218,25 @@ void SoftwareVoice::UpdateParameters(VoiceSource& source, uint64_t now)
         m_ring.Empty();
         m_buffer = nullptr;
     }
+}
+
+void SoftwareVoice::ConfigureFilters(const VoiceSource& source, bool firstPass)
+{
+    if (firstPass) {
+        m_lowpass.Clear();
+        m_shelf.Clear();
+    }
+    const float factor = m_mod.FilterFactor();
+    m_useLowpass = source.Lowpass != nullptr;
+    if (m_useLowpass)
+        m_lowpass.SetLowpass(*source.Lowpass, factor);
+    else
+        m_lowpass.Clear();
+    m_useShelf = source.Shelf != nullptr;
+    if (m_useShelf)
+        m_shelf.SetShelf(*source.Shelf, factor);
+    else
+        m_shelf.Clear();
 }
 
 void SoftwareVoice::ZeroFrames(uint32_t n, uint32_t at)
@@ -328,7 +350,9 @@ int32_t SoftwareVoice::ProcessBlock(VoiceSource& source, uint64_t now)
 {
     UpdateParameters(source, now);
     const uint32_t channels = std::max<uint32_t>(1, std::min<uint32_t>(m_format.Channels, kMixChannels));
-    bool viaWork = m_carryCount > 0 || m_step != kUnitStep || m_phase != 0;
+    // A filtered block is built in the work planes, where the filters run on it.
+    bool viaWork = m_carryCount > 0 || m_step != kUnitStep || m_phase != 0 || Filtering();
+    bool heard = false; // some of the block came from the data
     const int16_t* inPlace = nullptr;
     uint32_t done = 0;
     for (int pass = 0; done < uint32_t(kMixBlock); ++pass) {
@@ -371,6 +395,7 @@ int32_t SoftwareVoice::ProcessBlock(VoiceSource& source, uint64_t now)
             viaWork = true;
             if (n)
                 n = Fetch(n, done);
+            heard = heard || n > 0;
             AdvanceData(source);
         } else {
             viaWork = true;
@@ -383,11 +408,24 @@ int32_t SoftwareVoice::ProcessBlock(VoiceSource& source, uint64_t now)
                     m_carryCount = 0;
             } else {
                 n = got;
+                heard = true;
             }
         }
         done += n;
     }
     m_inPlace = inPlace != nullptr;
+    if (Filtering() && !inPlace) {
+        // A silent block leaves the filters at rest; the source takes one channel while filtered.
+        if (!heard) {
+            m_lowpass.Snap();
+            m_shelf.Snap();
+        } else if (channels == 1) {
+            if (m_useLowpass)
+                m_lowpass.ProcessLowpass(m_context->Work[0], kMixBlock);
+            if (m_useShelf)
+                m_shelf.ProcessShelf(m_context->Work[0], kMixBlock);
+        }
+    }
     MixPlanes(inPlace ? inPlace : &m_context->Work[0][0], inPlace ? 1 : channels);
     if (inPlace) {
         m_ring.Consume(kMixBlock);

@@ -1,7 +1,8 @@
 #pragma once
 // A device voice the software mixer plays: it reads the source's sample data (16-bit or 8-bit,
 // up to six channels), resamples it to the mix rate by linear interpolation in 12-bit fixed point,
-// steps the source's modulators once per block and adds the block into the mixer; the 2-D and
+// steps the source's modulators once per block, runs mono data through the source's low-pass and
+// shelf filters when it has filter records, and adds the block into the mixer; the 2-D and
 // 3-D voices differ only in how that block reaches the mixer. Everything is done in blocks of
 // 128 frames with no allocation per block: the scratch planes belong to the device and serve one
 // voice block at a time.
@@ -81,6 +82,10 @@ public:
     const VoiceModulator& Modulator() const { return m_mod; }
     // True when the last block was mixed straight from the sample buffer.
     bool MixedInPlace() const { return m_inPlace; }
+    // Whether the source's filter records have the voice filter its blocks.
+    bool Filtering() const { return m_useLowpass || m_useShelf; }
+    const StateVariableFilter& Lowpass() const { return m_lowpass; }
+    const StateVariableFilter& Shelf() const { return m_shelf; }
 
 protected:
     // The voice's part of a parameter update, by the flags of this block.
@@ -114,6 +119,9 @@ private:
     // Binds the queue's entry at the read index; false when there is none.
     bool LoadQueued(VoiceSource& source);
     uint64_t FramesToTicks(uint64_t frames) const;
+    // The filters from the source's records, their frequencies scaled by the modulators' filter
+    // factor; a start clears their state.
+    void ConfigureFilters(const VoiceSource& source, bool firstPass);
 
     VoiceSampleRing m_ring;
     int32_t m_tail = 0;
@@ -124,4 +132,8 @@ private:
     uint32_t m_step = kUnitStep;
     uint32_t m_phase = 0;
     bool m_inPlace = false;
+    StateVariableFilter m_lowpass;
+    StateVariableFilter m_shelf;
+    bool m_useLowpass = false;
+    bool m_useShelf = false;
 };

@@ -1,9 +1,16 @@
 #include "engine/sound/output/SoftwareVoice3D.h"
 
+#include "engine/sound/dsp/EarGains.h"
 #include "engine/sound/dsp/ReverbSettings.h"
 #include "engine/sound/support/SoundResult.h"
 
+#include <cmath>
 #include <new>
+
+namespace {
+// How strongly the near-field gains apply: as the tables give them.
+constexpr float kNearFieldExponent = 1.0f;
+} // namespace
 
 SoftwareVoice3D::~SoftwareVoice3D()
 {
@@ -27,6 +34,7 @@ int32_t SoftwareVoice3D::Init(VoiceSource& source)
     m_directReference = m_roomReference = 0;
     m_azimuth = m_elevation = 0.0f;
     m_spread[0] = m_spread[1] = 1.0f;
+    m_nearField[0] = m_nearField[1] = 1.0f;
     return 0;
 }
 
@@ -56,9 +64,16 @@ void SoftwareVoice3D::UpdateVoice(VoiceSource& source, uint32_t flags, bool firs
         flags |= kVoiceDirtySpread;
     if ((flags & kVoiceDirtySpread) && (m_playFlags & 0x3c00u) != 0x2000u)
         VoicePositioner::ComputeSpread(m_azimuth, m_elevation, distance, source.Spread * source.SpreadScale, m_spread);
+    // Within a unit of the listener the ear on the source's side is louder than the other, the
+    // more so the nearer (only the ear-filter positioner hears the two ears apart). A source at the
+    // listener's own place has no side.
+    m_nearField[0] = m_nearField[1] = 1.0f;
+    if (distance > 0.0f && std::isfinite(distance) && std::isfinite(m_azimuth) && std::isfinite(m_elevation))
+        EarGains(m_azimuth, m_elevation, distance, kNearFieldExponent, m_nearField);
+    const float ears[2] = {m_spread[0] * m_nearField[0], m_spread[1] * m_nearField[1]};
     const float volume = DspMillibelsToGain(source.DirectLevel) * m_mod.VolumeFactor() * source.DistanceGain *
                          source.ConeGain * source.Gain;
-    m_positioner->SetPosition(m_azimuth, m_elevation, distance, volume, m_spread, !firstPass, firstPass);
+    m_positioner->SetPosition(m_azimuth, m_elevation, distance, volume, ears, !firstPass, firstPass);
 }
 
 void SoftwareVoice3D::TuneFilter(OnePoleFilter& filter, int32_t* tuned, int32_t level, uint32_t reference,

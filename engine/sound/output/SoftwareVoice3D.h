@@ -2,7 +2,8 @@
 // The software voice of a 3-D source: its mono block is placed by a positioner (chosen by the
 // source's output kind) from the direction angles, the distance and the direct gain, after a
 // high-frequency filter takes what the direct path loses above the reference frequency (occlusion
-// and obstruction muffle, not only quieten); the reverb send has its own such filter. It runs one
+// and obstruction muffle, not only quieten); the reverb send has its own such filter. Close to the
+// listener each ear takes a near-field gain (EarGains). It runs one
 // block more after its data ends so the positioner's delays and filters empty out.
 #include "engine/sound/dsp/OnePoleFilter.h"
 #include "engine/sound/dsp/VoicePositioner.h"
@@ -21,8 +22,11 @@ public:
     float Azimuth() const { return m_azimuth; }
     float Elevation() const { return m_elevation; }
     const VoicePositioner* Positioner() const { return m_positioner; }
-    // The ear volumes the panner gets: (1, 1) unless the source passes its spread value on.
+    // The source's spread over the ears: (1, 1) unless the source passes its spread value on.
     const float* SpreadValues() const { return m_spread; }
+    // The near-field gains of the ears (left, right): (1, 1) a unit or more from the listener.
+    // The positioner's ear volumes are these times the spread values.
+    const float* NearFieldGains() const { return m_nearField; }
     const OnePoleFilter& DirectFilter() const { return m_directHF; }
     const OnePoleFilter& RoomFilter() const { return m_roomHF; }
 
@@ -47,4 +51,5 @@ private:
     float m_azimuth = 0.0f;
     float m_elevation = 0.0f;
     float m_spread[2] = {1.0f, 1.0f};
+    float m_nearField[2] = {1.0f, 1.0f};
 };

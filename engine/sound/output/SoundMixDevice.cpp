@@ -373,8 +373,12 @@ int32_t SoundMixDevice::AcquireSourceVoice(bool is3D, uint32_t flags, VoiceSourc
 {
     if (out)
         *out = nullptr;
-    // The accelerated class is preferred for a static 8- or 16-bit buffer whose flags it takes.
-    if (m_hardware && source.Buffer && !source.Queue && (source.Buffer->Format == 1 || source.Buffer->Format == 2)) {
+    // The accelerated class is preferred for 8- or 16-bit data of one or two channels, a static
+    // buffer or a queue, when it takes the source's flags.
+    const VoiceBufferFormat* data =
+        source.Queue ? (source.QueueRead < source.QueueCount ? source.Queue[source.QueueRead].Buffer : nullptr)
+                     : source.Buffer;
+    if (m_hardware && data && (data->Format == 1 || data->Format == 2) && data->Channels >= 1 && data->Channels <= 2) {
         const uint32_t hardwareFlags = is3D ? m_caps.Hardware3DFlags : m_caps.Hardware2DFlags;
         const int32_t free = is3D ? m_caps.Hardware3DFree : m_caps.Hardware2DFree;
         if ((flags & ~hardwareFlags) == 0 && free != 0 &&

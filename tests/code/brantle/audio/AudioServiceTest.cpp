@@ -5,6 +5,7 @@
 #include "code/brantle/audio/AudioService.h"
 #include "code/brantle/audio/RainAudioEntity.h"
 #include "code/brantle/data/access/AppData.h"
+#include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNMessageCatalogue.h"
 #include "code/brantle/weapons/WeaponWorld.h"
@@ -179,6 +180,54 @@ TEST_F(AudioServiceTest, AWeaponsLoopPlaysWhereTheWeaponIsUntilTheWeaponStopsIt)
     // Without the service the weapons' loops are silent again.
     m_service.Reset();
     EXPECT_EQ(weapons.StartLoopSound("ParachuteLoop", XVector3{}), 0u);
+}
+
+// A sound the game places under the water is heard through it: its source takes the low-pass, and
+// loses it again when it comes out; with no water level nothing is under water.
+TEST_F(AudioServiceTest, ASoundUnderTheWaterIsMuffled)
+{
+    XDataResourceManager* data = ZefGetDataResourceManager();
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->AddResource(XString("Water.Level"), 10.0f, 14, 0), S_OK);
+    ASSERT_TRUE(m_service->StartSound());
+    ZNGetAudioBanks()->LoadBank("weapons");
+    WeaponWorld& weapons = GetWeaponWorld();
+    const uint32_t loop = weapons.StartLoopSound("ParachuteLoop", XVector3{4.0f, 5.0f, 6.0f});
+    ASSERT_NE(loop, 0u);
+    XSoundInstance* sound = m_service->GetSound(loop);
+    ASSERT_NE(sound, nullptr);
+    const auto heardThrough = [&]() {
+        float cutOff = -1.0f;
+        EXPECT_EQ(sound->GetFloatParam(kXSoundLowpass, &cutOff), S_OK);
+        SoundSampleChoiceInstance* instance = sound->GetRuntimeInstance()->AsSampleChoice();
+        EXPECT_TRUE(instance != nullptr && instance->ChannelCount() == 1);
+        const SoundSource* source = instance && instance->ChannelCount() ? instance->ChannelAt(0)->Source() : nullptr;
+        const uint32_t filtered = source && source->Voicing.Lowpass ? source->Voicing.Lowpass->frequency : 0u;
+        EXPECT_EQ(uint32_t(cutOff), filtered);
+        return filtered;
+    };
+    EXPECT_EQ(heardThrough(), uint32_t(AudioService::kUnderWaterCutOff));
+    // A cut-off that is no number of hertz is refused and changes nothing; one beyond the
+    // filter's range is held to it.
+    EXPECT_EQ(sound->SetFloatParam(kXSoundLowpass, std::nanf("")), E_FAIL);
+    EXPECT_EQ(sound->SetFloatParam(kXSoundLowpass, -5.0f), E_FAIL);
+    (void)m_manager->Update(20);
+    EXPECT_EQ(heardThrough(), uint32_t(AudioService::kUnderWaterCutOff));
+    EXPECT_EQ(sound->SetFloatParam(kXSoundLowpass, 1.0e9f), S_OK);
+    (void)m_manager->Update(20);
+    EXPECT_EQ(heardThrough(), 8000u);
+    weapons.MoveLoopSound(loop, XVector3{4.0f, 12.0f, 6.0f});
+    (void)m_manager->Update(20);
+    EXPECT_EQ(heardThrough(), 0u);
+    weapons.MoveLoopSound(loop, XVector3{4.0f, 9.0f, 6.0f});
+    (void)m_manager->Update(20);
+    EXPECT_EQ(heardThrough(), uint32_t(AudioService::kUnderWaterCutOff));
+    ASSERT_EQ(ZNSetDataFloat("Water.Level", -1.0e30f), S_OK);
+    weapons.MoveLoopSound(loop, XVector3{4.0f, -500.0f, 6.0f});
+    (void)m_manager->Update(20);
+    EXPECT_EQ(heardThrough(), 0u);
+    weapons.StopLoopSound(loop);
+    EXPECT_EQ(data->Reset(), S_OK);
 }
 
 TEST_F(AudioServiceTest, TheRainLoopFadesInAndAfterItsKillFadesOutAndGoes)

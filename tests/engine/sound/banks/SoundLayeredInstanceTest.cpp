@@ -3,11 +3,13 @@
 #include "engine/sound/banks/SoundLayeredInstance.h"
 #include "engine/sound/SoundSystem.h"
 #include "engine/sound/banks/SoundSampleChannel.h"
+#include "engine/sound/support/SoundResult.h"
 #include "tests/engine/sound/SoundTestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <set>
+#include <string>
 
 namespace {
 TEST(SoundLayerWeight, SlotsFadeAcrossTheirEdges)
@@ -52,7 +54,14 @@ protected:
         bed.LoopCount = -1;
         bed.Entries = {{4, 0, 0, 0, 0, 0}, {4, 1, 0, 0, 0, 1}, {4, 2, 0, 0, 1, 0}, {4, 3, 0, 0, 1, 1}};
         bed.Name = "bed";
-        objects.Objects = {bed};
+        // The same bed whose first layer names a sample the bank lacks, and a bed of no layers.
+        SoundTestObject headless = bed;
+        headless.Entries[0].Index = 9;
+        headless.Name = "headless";
+        SoundTestObject empty = bed;
+        empty.Entries.clear();
+        empty.Name = "empty";
+        objects.Objects = {bed, headless, empty};
         m_files.Put("Audio/bed.sob", SoundWriteObjectBank(objects));
         SoundSettings settings;
         settings.Folder = "Audio";
@@ -187,6 +196,42 @@ TEST_F(SoundLayeredInstanceTest, ASoundWhoseLayersAllEndedFinishes)
     layered->SetControlA(1.0f);
     EXPECT_EQ(layered->LayerChannel(1), nullptr);
     bed->ReleaseInstance(instance);
+    m_system.Shutdown();
+}
+// The first layer carries a layered sound: when its sample is missing no other layer starts, even
+// one the control values choose, and the play-through fails as a missing sample. A layered object
+// of no layers plays nothing and that is no failure.
+TEST_F(SoundLayeredInstanceTest, OtherLayersStartOnlyWithTheFirstLayersSample)
+{
+    struct Case
+    {
+        const char* Name;
+        bool Plays;
+        int32_t MissingSamples; // recorded
+    };
+    const Case cases[] = {{"bed", true, 0}, {"headless", false, 1}, {"empty", true, 0}};
+    for (const Case& c : cases) {
+        SoundObject* object = m_system.FindSound(c.Name);
+        ASSERT_NE(object, nullptr) << c.Name;
+        SoundInstance* instance = object->CreateInstance();
+        ASSERT_NE(instance, nullptr) << c.Name;
+        SoundLayeredInstance* layered = instance->AsLayered();
+        ASSERT_NE(layered, nullptr) << c.Name;
+        layered->SetControlA(1.0f); // chooses the layers at slot 1 of axis A, none of them the first
+        SoundClearErrorRing();
+        EXPECT_EQ(instance->Play(), c.Plays) << c.Name;
+        int32_t missing = 0;
+        for (int32_t i = 0; i < SoundErrorRingCount(); ++i)
+            missing += SoundErrorRingEntry(i).Code == kSoundNoSample ? 1 : 0;
+        EXPECT_EQ(missing, c.MissingSamples) << c.Name;
+        int32_t sounding = 0;
+        for (int32_t layer = 0; layer < 4; ++layer)
+            sounding += layered->LayerChannel(layer) ? 1 : 0;
+        EXPECT_EQ(sounding, std::string(c.Name) == "bed" ? 2 : 0) << c.Name;
+        // A failed play-through leaves no row behind.
+        EXPECT_EQ(layered->RowCount(), std::string(c.Name) == "bed" ? 1 : 0) << c.Name;
+        object->ReleaseInstance(instance);
+    }
     m_system.Shutdown();
 }
 } // namespace

@@ -2,6 +2,7 @@
 // until a device voice plays it.
 #include "engine/sound/core/SoundSource.h"
 #include "engine/sound/core/SoundCore.h"
+#include "engine/sound/support/SoundResult.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,71 @@ TEST_F(SoundSourceTest, TheConeLowersTheLevelOutsideItsInnerAngle)
         EXPECT_NEAR(m_source.ConeGain(offset), c.Gain, 2e-3f) << c.Degrees;
     }
     EXPECT_EQ(m_source.ConeGain(SoundVector{}), 1.0f) << "at the source";
+}
+
+// Filter records: checked, copied, marked for the voice only when they change; a 3-D source keeps
+// one of the two at a time, a 2-D one both; while one is set the source takes no data of more
+// than one channel, and a source with such data takes no filter.
+TEST_F(SoundSourceTest, FilterRecordsAreCheckedCopiedAndKeptToOneChannel)
+{
+    const LowpassParams lowpass{900, 0.7f};
+    const ShelfParams shelf{2000, 0.5f, 0.7f};
+    struct Bad
+    {
+        const char* Name;
+        LowpassParams Lowpass;
+        ShelfParams Shelf;
+    };
+    const float nan = std::nanf("");
+    const Bad bad[] = {{"zero Q", {900, 0.0f}, {2000, 0.5f, 0.0f}},
+                       {"negative Q or gain", {900, -1.0f}, {2000, -0.5f, 0.7f}},
+                       {"not a number", {900, nan}, {2000, nan, 0.7f}}};
+    for (const Bad& b : bad) {
+        (void)SoundTakePendingResult();
+        EXPECT_FALSE(m_source.SetLowpass(&b.Lowpass)) << b.Name;
+        EXPECT_EQ(SoundTakePendingResult(), kSoundBadParameter) << b.Name;
+        EXPECT_FALSE(m_source.SetShelf(&b.Shelf)) << b.Name;
+        EXPECT_EQ(SoundTakePendingResult(), kSoundBadParameter) << b.Name;
+    }
+    EXPECT_FALSE(m_source.HasFilter());
+
+    m_source.Dirty = 0;
+    LowpassParams changing = lowpass;
+    ASSERT_TRUE(m_source.SetLowpass(&changing));
+    changing.frequency = 100; // the source keeps its own copy
+    ASSERT_NE(m_source.Voicing.Lowpass, nullptr);
+    EXPECT_EQ(m_source.Voicing.Lowpass->frequency, 900u);
+    EXPECT_EQ(m_source.Dirty, uint32_t(kSoundSourceDirtyLowpass));
+    m_source.Dirty = 0;
+    EXPECT_TRUE(m_source.SetLowpass(&lowpass));
+    EXPECT_EQ(m_source.Dirty, 0u) << "an equal record changes nothing";
+    ASSERT_TRUE(m_source.SetShelf(&shelf));
+    EXPECT_NE(m_source.Voicing.Lowpass, nullptr) << "a 2-D source keeps both";
+    EXPECT_EQ(m_source.Dirty, uint32_t(kSoundSourceDirtyShelf));
+
+    // One channel only while filtered.
+    const uint8_t bytes[8] = {};
+    const SoundSourceBuffer stereo{bytes, 1, 2, 22050, 8, nullptr};
+    (void)SoundTakePendingResult();
+    EXPECT_FALSE(m_source.SetBuffer(&stereo));
+    EXPECT_EQ(SoundTakePendingResult(), kSoundBufferMismatch);
+    ASSERT_TRUE(m_source.SetLowpass(nullptr));
+    ASSERT_TRUE(m_source.SetShelf(nullptr));
+    EXPECT_FALSE(m_source.HasFilter());
+    ASSERT_TRUE(m_source.SetBuffer(&stereo));
+    EXPECT_FALSE(m_source.SetLowpass(&lowpass));
+    EXPECT_EQ(SoundTakePendingResult(), kSoundBufferMismatch);
+
+    // A 3-D source: setting one record drops the other.
+    SoundSource positioned;
+    positioned.Is3D = true;
+    positioned.Initialise(0x3);
+    ASSERT_TRUE(positioned.SetLowpass(&lowpass));
+    positioned.Dirty = 0;
+    ASSERT_TRUE(positioned.SetShelf(&shelf));
+    EXPECT_EQ(positioned.Voicing.Lowpass, nullptr);
+    EXPECT_NE(positioned.Voicing.Shelf, nullptr);
+    EXPECT_EQ(positioned.Dirty, uint32_t(kSoundSourceDirtyLowpass | kSoundSourceDirtyShelf));
 }
 
 TEST(SoundSourceShapeTest, HeadRelativeSourcesIgnoreTheListenerAndMutedOnesEndAtTheirMaximum)

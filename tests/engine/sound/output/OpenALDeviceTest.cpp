@@ -1,21 +1,26 @@
 #include "engine/sound/output/OpenALDevice.h"
 
 #include "engine/platform/process/PlatSharedLibrary.h"
+#include "engine/sound/SoundSystem.h"
 #include "engine/sound/core/SoundCore.h"
 #include "engine/sound/core/SoundSource.h"
 #include "engine/sound/output/SoundMixDevice.h"
 #include "engine/sound/support/SoundResult.h"
+#include "tests/engine/sound/SoundTestFiles.h"
+#include "tests/engine/sound/core/BlockCaptureBackEnd.h"
 #include "tests/support/InfoLogCapture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -49,6 +54,13 @@ struct FakeOpenAL
     int32_t PendingError = 0;
     int32_t SourceState = 0x1011; // initial
     uint32_t NextName = 1;
+    // The buffer queue: how many buffers it holds and how many of them it reports played; every
+    // byte given to a buffer, in order; queueing can be refused.
+    int32_t Queued = 0;
+    int32_t Processed = 0;
+    std::vector<uint8_t> BufferBytes;
+    std::vector<size_t> BufferSizes;
+    bool QueueFails = false;
 };
 FakeOpenAL g_al;
 int g_module;
@@ -155,9 +167,14 @@ void FakeDeleteBuffers(int32_t n, const uint32_t*)
 {
     Record("alDeleteBuffers", n);
 }
-void FakeBufferData(uint32_t, int32_t format, const void*, int32_t size, int32_t rate)
+void FakeBufferData(uint32_t, int32_t format, const void* data, int32_t size, int32_t rate)
 {
     Record("alBufferData", Hex(uint32_t(format)), size, rate);
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    if (bytes && size > 0) {
+        g_al.BufferBytes.insert(g_al.BufferBytes.end(), bytes, bytes + size);
+        g_al.BufferSizes.push_back(size_t(size));
+    }
     if (g_al.BufferDataFails)
         g_al.PendingError = kALInvalidValue;
 }
@@ -174,6 +191,8 @@ void FakeDeleteSources(int32_t n, const uint32_t*)
 void FakeSourcei(uint32_t, int32_t param, int32_t value)
 {
     Record("alSourcei", Hex(uint32_t(param)), value);
+    if (param == kALBuffer)
+        g_al.Queued = g_al.Processed = 0;
 }
 void FakeSourcef(uint32_t, int32_t param, float value)
 {
@@ -187,7 +206,25 @@ void FakeSourcefv(uint32_t, int32_t param, const float* v)
 }
 void FakeGetSourcei(uint32_t, int32_t param, int32_t* value)
 {
-    *value = param == kALSourceState ? g_al.SourceState : 0;
+    *value = param == kALSourceState        ? g_al.SourceState
+             : param == kALBuffersProcessed ? g_al.Processed
+             : param == kALBuffersQueued    ? g_al.Queued
+                                            : 0;
+}
+void FakeSourceQueueBuffers(uint32_t, int32_t n, const uint32_t* names)
+{
+    Record("alSourceQueueBuffers", n, names[0]);
+    if (g_al.QueueFails) {
+        g_al.PendingError = kALInvalidOperation;
+        return;
+    }
+    g_al.Queued += n;
+}
+void FakeSourceUnqueueBuffers(uint32_t, int32_t n, uint32_t*)
+{
+    Record("alSourceUnqueueBuffers", n);
+    g_al.Queued -= n;
+    g_al.Processed -= n;
 }
 void FakeSourcePlay(uint32_t)
 {
@@ -249,6 +286,8 @@ void* FakeSymbolOf(const std::string& name)
         {"alSourcePause", reinterpret_cast<void*>(&FakeSourcePause)},
         {"alSourceStop", reinterpret_cast<void*>(&FakeSourceStop)},
         {"alSourceRewind", reinterpret_cast<void*>(&FakeSourceRewind)},
+        {"alSourceQueueBuffers", reinterpret_cast<void*>(&FakeSourceQueueBuffers)},
+        {"alSourceUnqueueBuffers", reinterpret_cast<void*>(&FakeSourceUnqueueBuffers)},
         {"EAXSet", reinterpret_cast<void*>(&FakeEaxSet)},
         {"EAXGet", reinterpret_cast<void*>(&FakeEaxSet)},
     };
@@ -536,7 +575,7 @@ TEST_F(OpenALDeviceTest, TwoDimensionalVoicePlaysStopsAndResumes)
 {
     SoundMixDevice mix;
     OpenOverLibrary(mix);
-    EXPECT_EQ(mix.Caps().Hardware2DFlags, 0x2017u);
+    EXPECT_EQ(mix.Caps().Hardware2DFlags, 0x12417u); // with the flags of the game's sources
     VoiceBufferFormat data{1, 1, 22050, 64, 0, 0, kSilence};
     VoiceSource source;
     source.Buffer = &data;
@@ -590,23 +629,239 @@ TEST_F(OpenALDeviceTest, TwoDimensionalVoicePlaysStopsAndResumes)
                                                     "alDeleteSources 1"}));
 }
 
-TEST_F(OpenALDeviceTest, QueuedOrWideSourcesPlayInSoftware)
+// The library plays 8- and 16-bit data of one or two channels, a static buffer or a queue, for
+// the flags of the game's own sources too; anything else is mixed in software.
+TEST_F(OpenALDeviceTest, LibraryVoicesTakeStaticAndQueuedDataOfTwoChannelsAtMost)
 {
     SoundMixDevice mix;
     ASSERT_EQ(mix.Open(NullOutput()), 0);
-    VoiceBufferFormat data{1, 1, 22050, 64, 0, 0, kSilence};
-    VoiceQueuedBuffer queue[1] = {{&data, 0}};
-    VoiceSource queued;
-    queued.Queue = queue;
-    queued.QueueCount = 1;
-    VoiceSource wideFlags;
-    wideFlags.Buffer = &data;
-    for (auto [source, flags] : {std::pair{&queued, 0x3u}, std::pair{&wideFlags, 0x40000u}}) {
+    VoiceBufferFormat mono{1, 1, 22050, 64, 0, 0, kSilence};
+    VoiceBufferFormat stereo8{2, 2, 22050, 64, 0, 0, kSilence};
+    VoiceBufferFormat six{1, 6, 22050, 48, 0, 0, kSilence};
+    VoiceQueuedBuffer monoQueue[1] = {{&mono, 0}};
+    VoiceQueuedBuffer sixQueue[1] = {{&six, 0}};
+    struct Case
+    {
+        const char* Name;
+        const VoiceBufferFormat* Buffer;
+        const VoiceQueuedBuffer* Queue;
+        uint32_t QueueCount;
+        bool Is3D;
+        uint32_t Flags;
+        bool Library;
+    };
+    const Case cases[] = {
+        {"static mono", &mono, nullptr, 0, false, 0x3, true},
+        {"static stereo 8-bit", &stereo8, nullptr, 0, false, 0x3, true},
+        {"queued mono", nullptr, monoQueue, 1, false, 0x3, true},
+        {"the game's 2-D flags, queued", nullptr, monoQueue, 1, false, 0x10403, true},
+        {"the game's 3-D flags", &mono, nullptr, 0, true, 0x900483, true},
+        {"the game's 3-D flags with room effects, queued", nullptr, monoQueue, 1, true, 0x902403, true},
+        {"a gain table", &mono, nullptr, 0, false, 0x40000, false},
+        {"static six channels", &six, nullptr, 0, false, 0x3, false},
+        {"queued six channels", nullptr, sixQueue, 1, false, 0x3, false},
+        {"a queue with nothing in it", nullptr, monoQueue, 0, false, 0x3, false},
+    };
+    for (const Case& c : cases) {
+        VoiceSource source;
+        source.Buffer = c.Buffer;
+        source.Queue = c.Queue;
+        source.QueueCount = c.QueueCount;
         DeviceVoice* voice = nullptr;
-        ASSERT_EQ(mix.AcquireSourceVoice(false, flags, *source, &voice), 0);
-        EXPECT_TRUE(voice->IsSoftware());
+        ASSERT_EQ(mix.AcquireSourceVoice(c.Is3D, c.Flags, source, &voice), 0) << c.Name;
+        EXPECT_EQ(!voice->IsSoftware(), c.Library) << c.Name;
         mix.ReleaseVoice(voice);
     }
+}
+
+namespace {
+std::vector<const VoiceBufferFormat*> g_handedBack;
+void RecordHandBack(VoiceSource&, const VoiceBufferFormat* buffer)
+{
+    g_handedBack.push_back(buffer);
+}
+size_t CountCalls(const std::vector<std::string>& calls, const std::string& prefix)
+{
+    return size_t(
+        std::count_if(calls.begin(), calls.end(), [&](const std::string& call) { return call.rfind(prefix, 0) == 0; }));
+}
+} // namespace
+
+// A queued source streams through the library's buffer queue: one buffer is queued per update
+// once its start time has come, each buffer the library has played goes back to the source
+// oldest first, a queue that ran dry is played again, and the voice ends when all is played.
+TEST_F(OpenALDeviceTest, QueuedBuffersStreamThroughTheLibrarysQueue)
+{
+    SoundMixDevice mix;
+    OpenOverLibrary(mix);
+    uint8_t bytes[64];
+    for (uint8_t i = 0; i < 64; ++i)
+        bytes[i] = i;
+    VoiceBufferFormat blocks[3] = {
+        {1, 1, 22050, 32, 0, 0, bytes}, {1, 1, 22050, 16, 0, 0, bytes + 32}, {1, 1, 22050, 16, 0, 0, bytes + 48}};
+    VoiceQueuedBuffer queue[3] = {{&blocks[0], 0}, {&blocks[1], 0}, {&blocks[2], 1000}};
+    VoiceSource source;
+    source.Queue = queue;
+    source.QueueCount = 3;
+    source.BufferDone = &RecordHandBack;
+    source.Loop = true; // a stream's source loops; what it hands back is not played again
+    source.Dirty = kVoiceDirtyVolume | kVoiceDirtyPitch;
+    DeviceVoice* voice = nullptr;
+    ASSERT_EQ(mix.AcquireSourceVoice(false, 0x10403, source, &voice), 0);
+    ASSERT_FALSE(voice->IsSoftware());
+    auto* library = static_cast<OpenALVoice*>(voice);
+    g_handedBack.clear();
+    g_al.BufferBytes.clear();
+    g_al.Calls.clear();
+
+    EXPECT_EQ(voice->Cue(source, 0), DeviceVoice::kPlaying);
+    EXPECT_EQ(voice->ProcessBlock(source, 0), DeviceVoice::kPlaying);
+    EXPECT_TRUE(Contains(g_al.Calls, "alSourcei 1007 0")) << "a queue never loops in the library";
+    EXPECT_TRUE(Contains(g_al.Calls, "alSourcePlay"));
+    EXPECT_EQ(CountCalls(g_al.Calls, "alSourceQueueBuffers"), 2u);
+    EXPECT_EQ(library->QueuedBlocks(), 2u);
+    // The third buffer waits for its start time.
+    EXPECT_EQ(voice->ProcessBlock(source, 999), DeviceVoice::kPlaying);
+    EXPECT_EQ(library->QueuedBlocks(), 2u);
+
+    // The first buffer played: off the queue and back to the source; the third goes on.
+    g_al.Processed = 1;
+    EXPECT_EQ(voice->ProcessBlock(source, 1000), DeviceVoice::kPlaying);
+    EXPECT_EQ(g_handedBack, (std::vector<const VoiceBufferFormat*>{&blocks[0]}));
+    EXPECT_EQ(library->QueuedBlocks(), 2u);
+    EXPECT_EQ(g_al.Queued, 2);
+    EXPECT_EQ(g_al.BufferBytes, std::vector<uint8_t>(bytes, bytes + 64)) << "every byte, in order";
+
+    // The library ran dry while buffers are queued: it is played again.
+    g_al.SourceState = 0x1014;
+    g_al.Calls.clear();
+    EXPECT_EQ(voice->ProcessBlock(source, 1100), DeviceVoice::kPlaying);
+    EXPECT_EQ(g_al.Calls.back(), "alSourcePlay");
+
+    // A count of played buffers above what the queue holds is taken for what it holds; with all
+    // played and nothing more queued the voice has finished.
+    g_al.Processed = 5;
+    EXPECT_EQ(voice->ProcessBlock(source, 1200), DeviceVoice::kFinished);
+    EXPECT_EQ(g_handedBack, (std::vector<const VoiceBufferFormat*>{&blocks[0], &blocks[1], &blocks[2]}));
+    EXPECT_EQ(library->QueuedBlocks(), 0u);
+    EXPECT_EQ(g_al.Queued, 0);
+    mix.ReleaseVoice(voice);
+}
+
+// A queue no one is handed back to plays round again while its source loops (the first buffer is
+// queued again after the last); a queue the library refuses finishes the voice at once.
+TEST_F(OpenALDeviceTest, AKeptQueueLoopsRoundAndARefusedOneFinishes)
+{
+    SoundMixDevice mix;
+    OpenOverLibrary(mix);
+    VoiceBufferFormat blocks[2] = {{1, 1, 22050, 32, 0, 0, kSilence}, {1, 1, 22050, 16, 0, 0, kSilence}};
+    VoiceQueuedBuffer queue[2] = {{&blocks[0], 0}, {&blocks[1], 0}};
+    VoiceSource source;
+    source.Queue = queue;
+    source.QueueCount = 2;
+    source.Loop = true;
+    DeviceVoice* voice = nullptr;
+    ASSERT_EQ(mix.AcquireSourceVoice(false, 0x3, source, &voice), 0);
+    ASSERT_FALSE(voice->IsSoftware());
+    g_al.Calls.clear();
+    EXPECT_EQ(voice->Cue(source, 0), DeviceVoice::kPlaying);
+    EXPECT_EQ(voice->ProcessBlock(source, 0), DeviceVoice::kPlaying);
+    g_al.Processed = 1;
+    EXPECT_EQ(voice->ProcessBlock(source, 100), DeviceVoice::kPlaying);
+    EXPECT_EQ(source.QueueRead, 1u);
+    std::vector<std::string> data;
+    for (const std::string& call : g_al.Calls)
+        if (call.rfind("alBufferData", 0) == 0)
+            data.push_back(call);
+    EXPECT_EQ(data, (std::vector<std::string>{"alBufferData 1101 32 22050", "alBufferData 1101 16 22050",
+                                              "alBufferData 1101 32 22050"}));
+    mix.ReleaseVoice(voice);
+
+    // Refused: the voice finishes and the failure is recorded.
+    ASSERT_EQ(mix.AcquireSourceVoice(false, 0x3, source, &voice), 0);
+    source.QueueRead = 0;
+    g_al.QueueFails = true;
+    SoundTakePendingResult();
+    EXPECT_EQ(voice->Cue(source, 0), DeviceVoice::kFinished);
+    EXPECT_EQ(SoundTakePendingResult(), kSoundDeviceFailed);
+    EXPECT_EQ(voice->ProcessBlock(source, 0), DeviceVoice::kFinished);
+    mix.ReleaseVoice(voice);
+}
+
+// The game's streamed sound (music, say) on a device whose library is accepted: its channel's
+// source gets a library voice, and the whole stream goes through the library's queue, block after
+// block in order, until the sound ends.
+TEST_F(OpenALDeviceTest, AStreamedSoundOfTheGamePlaysThroughTheLibrarysQueue)
+{
+    constexpr uint32_t kFrames = 6000; // at 22050 Hz
+    SoundMemoryFiles files;
+    files.Put("Audio/p.cpd", SoundWriteProject(SoundTestProject{}));
+    SoundTestSampleBank samples;
+    samples.Id = 5;
+    samples.Flags = 2; // streamed
+    samples.Alignment = 512;
+    SoundBytes tone(kFrames * 2);
+    for (size_t i = 0; i < tone.size(); i += 2) { // each frame its own number
+        tone[i] = uint8_t(i / 2);
+        tone[i + 1] = uint8_t(i / 512);
+    }
+    samples.Samples = {{1, 1, 22050, 0, 0, tone, ""}};
+    files.Put("Audio/music.sab", SoundWriteSampleBank(samples));
+    SoundTestObjectBank objects;
+    objects.Id = 5;
+    SoundTestObject tune;
+    tune.Entries = {{5, 0, 0, 0, 0, 0}};
+    tune.Name = "tune";
+    objects.Objects = {tune};
+    files.Put("Audio/music.sob", SoundWriteObjectBank(objects));
+
+    SoundSystem system;
+    SoundSettings settings;
+    settings.Folder = "Audio";
+    settings.StreamBlockSize = 2048; // the sample takes six blocks
+    settings.BlocksPerStream = 3;
+    settings.Device = []() -> SoundDevice* { return SoundDeviceNew<SoundMixDevice>(new BlockCaptureBackEnd); };
+    ASSERT_TRUE(system.LoadProject("p", settings));
+    auto* mix = static_cast<SoundMixDevice*>(system.Core().Device());
+    ASSERT_TRUE(mix->HasHardware());
+    ASSERT_EQ(system.LoadSampleBank("music", 63), 5);
+    ASSERT_EQ(system.LoadObjectBank("music", -1), 5);
+    SoundObject* object = system.FindSound("tune");
+    ASSERT_NE(object, nullptr);
+    SoundInstance* instance = object->CreateInstance();
+    ASSERT_NE(instance, nullptr);
+    g_al.BufferBytes.clear();
+    g_al.BufferSizes.clear();
+    g_al.Calls.clear();
+    ASSERT_TRUE(instance->Play());
+    // The library plays one queued buffer per update; the streaming thread reads ahead on its own.
+    bool onLibrary = false;
+    for (int i = 0; i < 3000 && (instance->State() & kSoundInstanceStateMask) != kSoundInstanceStopped; ++i) {
+        BlockCaptureBackEnd::s_budget = 1;
+        system.Update();
+        onLibrary = onLibrary || mix->SoundingVoices(SoundMixDevice::kHardware2D) > 0;
+        EXPECT_EQ(mix->SoundingVoices(SoundMixDevice::kSoftware2D), 0);
+        if (g_al.Queued > g_al.Processed)
+            ++g_al.Processed;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    EXPECT_EQ(instance->State() & kSoundInstanceStateMask, uint32_t(kSoundInstanceStopped));
+    EXPECT_TRUE(onLibrary);
+    // Every buffer queued was handed back. Where the reading fell behind the stream gave a block
+    // of silence in between; the rest is the whole sample, in order.
+    EXPECT_EQ(CountCalls(g_al.Calls, "alSourceQueueBuffers"), CountCalls(g_al.Calls, "alSourceUnqueueBuffers"));
+    std::vector<uint8_t> heard;
+    size_t at = 0;
+    for (size_t size : g_al.BufferSizes) {
+        const auto begin = g_al.BufferBytes.begin() + std::ptrdiff_t(at);
+        const auto end = begin + std::ptrdiff_t(size);
+        if (std::any_of(begin, end, [](uint8_t b) { return b != 0; }))
+            heard.insert(heard.end(), begin, end);
+        at += size;
+    }
+    EXPECT_TRUE(heard == std::vector<uint8_t>(tone.begin(), tone.end())) << "the whole sample, in order";
+    object->ReleaseInstance(instance);
+    system.Shutdown();
 }
 
 TEST_F(OpenALDeviceTest, RefusedPitchIsLoweredUntilAccepted)
@@ -974,6 +1229,37 @@ TEST(OpenALSystemLibraryTest, IsRefusedButPlaysThroughItsEntryPoints)
         EXPECT_EQ(library.GetSourcei(name, kALLooping), 1);
         EXPECT_TRUE(voice->SetStopTime(0));
         EXPECT_EQ(library.GetSourcei(name, kALSourceState), kALPaused);
+        EXPECT_EQ(library.GetError(), 0);
+        mix.ReleaseVoice(voice);
+
+        // A queue of four 20 ms pieces of the tone streams through the library's own queue: it
+        // plays them in real time, and each comes back, in order, before the voice finishes.
+        VoiceBufferFormat pieces[4];
+        VoiceQueuedBuffer queue[4];
+        for (uint32_t i = 0; i < 4; ++i) {
+            pieces[i] = data;
+            pieces[i].Length = 882 * 2;
+            pieces[i].Data = reinterpret_cast<const uint8_t*>(tone.data() + i * 882);
+            queue[i] = {&pieces[i], 0};
+        }
+        VoiceSource stream;
+        stream.Queue = queue;
+        stream.QueueCount = 4;
+        stream.BufferDone = &RecordHandBack;
+        stream.Dirty = kVoiceDirtyVolume | kVoiceDirtyPitch;
+        ASSERT_EQ(mix.AcquireSourceVoice(false, 0x10403, stream, &voice), 0);
+        ASSERT_FALSE(voice->IsSoftware());
+        g_handedBack.clear();
+        EXPECT_EQ(voice->Cue(stream, 0), DeviceVoice::kPlaying);
+        int32_t answer = DeviceVoice::kPlaying;
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (answer != DeviceVoice::kFinished && std::chrono::steady_clock::now() < deadline) {
+            answer = voice->ProcessBlock(stream, 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        EXPECT_EQ(answer, DeviceVoice::kFinished);
+        EXPECT_EQ(g_handedBack,
+                  (std::vector<const VoiceBufferFormat*>{&pieces[0], &pieces[1], &pieces[2], &pieces[3]}));
         EXPECT_EQ(library.GetError(), 0);
         mix.ReleaseVoice(voice);
     }

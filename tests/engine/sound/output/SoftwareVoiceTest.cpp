@@ -1,5 +1,6 @@
 #include "engine/sound/dsp/DirectionFilters.h"
 #include "engine/sound/dsp/EarFilterSet.h"
+#include "engine/sound/dsp/EarGains.h"
 #include "engine/sound/output/SoftwareVoice2D.h"
 #include "engine/sound/output/SoftwareVoice3D.h"
 
@@ -439,4 +440,140 @@ TEST(SoftwareVoiceTest, LeftBehindAndLeftAheadDifferOnFourSpeakers)
         }
     }
     DspSetDirectionFilters(nullptr);
+}
+
+// Close to the listener the ear on the source's side is louder, the other less so, by the
+// near-field gains of the direction and distance; measured through the mixer on the ear filters.
+// A unit away, or at the listener's own place, they are 1; panners that place by gains alone do
+// not hear the ears apart.
+TEST(SoftwareVoiceTest, ANearSourceIsLouderInTheNearEarThanInTheFar)
+{
+    EarFilterSetInstall();
+    struct Heard
+    {
+        double Energy[2] = {0, 0};
+        float Gains[2] = {1, 1};
+    };
+    const auto render = [](uint32_t kind, float distance) {
+        VoiceFixture f;
+        f.context.SpeakerMode = 4;
+        uint32_t seed = 11;
+        for (int i = 0; i < 4096; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            Samples(f)[i] = int16_t(int32_t(seed >> 16) - 32768) / 4;
+        }
+        f.Bind(1, 44100, 4096, true);
+        f.source.OutputKind = kind;
+        f.source.Gain = 0.1f;                 // quiet enough that no ear's gain reaches full level
+        f.source.Direction[0] = -0.70710678f; // to the left and ahead
+        f.source.Direction[2] = 0.70710678f;
+        f.source.Distance = distance;
+        Heard heard;
+        SoftwareVoice3D voice(&f.context);
+        EXPECT_EQ(voice.Init(f.source), 0);
+        voice.Start(f.source);
+        for (int block = 0; block < 12; ++block) {
+            f.mixer.Clear();
+            voice.ProcessBlock(f.source, 0);
+            if (block < 2)
+                continue; // past the fade-in
+            for (int c = 0; c < 2; ++c)
+                for (int n = 0; n < kMixBlock; ++n)
+                    heard.Energy[c] += double(f.mixer.Accumulator(c)[n]) * f.mixer.Accumulator(c)[n];
+        }
+        heard.Gains[0] = voice.NearFieldGains()[0];
+        heard.Gains[1] = voice.NearFieldGains()[1];
+        return heard;
+    };
+    const Heard away = render(0x100000u, 2.0f);
+    EXPECT_EQ(away.Gains[0], 1.0f);
+    EXPECT_EQ(away.Gains[1], 1.0f);
+    for (float distance : {0.3f, 0.6f}) {
+        float expected[2];
+        EarGains(-45.0f, 0.0f, distance, 1.0f, expected);
+        const Heard near = render(0x100000u, distance);
+        EXPECT_EQ(near.Gains[0], expected[0]) << distance;
+        EXPECT_EQ(near.Gains[1], expected[1]) << distance;
+        EXPECT_GT(expected[0], expected[1] * 1.2f) << "the near ear gains the more";
+        // Energy goes as the square of the gain.
+        EXPECT_NEAR(std::sqrt(near.Energy[0] / away.Energy[0]), expected[0], 0.02 * expected[0]) << distance;
+        EXPECT_NEAR(std::sqrt(near.Energy[1] / away.Energy[1]), expected[1], 0.02 * expected[1]) << distance;
+    }
+    const Heard atTheListener = render(0x100000u, 0.0f);
+    EXPECT_EQ(atTheListener.Gains[0], 1.0f);
+    EXPECT_NEAR(atTheListener.Energy[0], away.Energy[0], 0.01 * away.Energy[0]);
+    const Heard pannedNear = render(0x400000u, 0.3f);
+    const Heard pannedAway = render(0x400000u, 2.0f);
+    EXPECT_NEAR(pannedNear.Energy[0], pannedAway.Energy[0], 0.01 * pannedAway.Energy[0]);
+    DspSetDirectionFilters(nullptr);
+}
+
+// A source's filter records shape what the mixer hears of it: a low-pass or a shelf cut takes the
+// high band of noise away (measured as the energy of the sample-to-sample changes against the
+// whole), a unity shelf leaves it; a 3-D voice filters the same way; the modulators' filter factor
+// moves the cut-off.
+TEST(SoftwareVoiceTest, FilterRecordsTakeTheHighBandAwayInTheMix)
+{
+    struct Heard
+    {
+        double Energy = 0;
+        double Changes = 0;
+        bool Filtering = false;
+        double Share() const { return Changes / Energy; }
+    };
+    const auto render = [](bool is3D, const LowpassParams* lowpass, const ShelfParams* shelf,
+                           const PitchEnvelope* pitchEnvelope) {
+        VoiceFixture f;
+        uint32_t seed = 5;
+        for (int i = 0; i < 4096; ++i) {
+            seed = seed * 1664525u + 1013904223u;
+            Samples(f)[i] = int16_t(int32_t(seed >> 16) - 32768) / 4;
+        }
+        f.Bind(1, 44100, 4096, true);
+        f.source.Lowpass = lowpass;
+        f.source.Shelf = shelf;
+        f.source.PitchEnv = pitchEnvelope;
+        f.source.OutputKind = 0x400000;
+        Heard heard;
+        SoftwareVoice2D voice2D(&f.context);
+        SoftwareVoice3D voice3D(&f.context);
+        SoftwareVoice& voice = is3D ? static_cast<SoftwareVoice&>(voice3D) : voice2D;
+        EXPECT_EQ(voice.Init(f.source), 0);
+        voice.Start(f.source);
+        for (int block = 0; block < 12; ++block) {
+            f.mixer.Clear();
+            voice.ProcessBlock(f.source, 0);
+            if (block < 2)
+                continue; // past the fade-in and the filters' first glide
+            const int32_t* acc = f.mixer.Accumulator(0);
+            for (int n = 1; n < kMixBlock; ++n) {
+                heard.Energy += double(acc[n]) * acc[n];
+                heard.Changes += std::pow(double(acc[n]) - acc[n - 1], 2.0);
+            }
+        }
+        heard.Filtering = voice.Filtering();
+        return heard;
+    };
+    const LowpassParams lowpass{500, 0.7f};
+    const ShelfParams cut{1000, 0.1f, 0.7f};
+    const ShelfParams unity{1000, 1.0f, 0.7f};
+    for (bool is3D : {false, true}) {
+        const Heard plain = render(is3D, nullptr, nullptr, nullptr);
+        const Heard low = render(is3D, &lowpass, nullptr, nullptr);
+        const Heard shelved = render(is3D, nullptr, &cut, nullptr);
+        const Heard level = render(is3D, nullptr, &unity, nullptr);
+        EXPECT_FALSE(plain.Filtering);
+        EXPECT_TRUE(low.Filtering);
+        // White noise has twice its energy in its changes; a 500 Hz low-pass leaves a few percent.
+        EXPECT_GT(plain.Share(), 1.5) << is3D;
+        EXPECT_LT(low.Share(), 0.1 * plain.Share()) << is3D;
+        EXPECT_LT(shelved.Share(), 0.8 * plain.Share()) << is3D;
+        EXPECT_NEAR(level.Share(), plain.Share(), 0.05 * plain.Share()) << is3D;
+        EXPECT_NEAR(level.Energy, plain.Energy, 0.05 * plain.Energy) << is3D;
+    }
+    // A pitch envelope held two octaves up lifts the cut-off by its filter depth: more highs pass.
+    const PitchEnvelope raised{0.0f, 0.0f, 100.0f, 0.0f, 1.0f, 0.0f, 0.0f, 2.0f};
+    const Heard low = render(false, &lowpass, nullptr, nullptr);
+    const Heard lifted = render(false, &lowpass, nullptr, &raised);
+    EXPECT_GT(lifted.Share(), 4.0 * low.Share());
 }
