@@ -356,6 +356,10 @@ bool MatchDriver::PlayLevelRecord()
         return false;
     }
     const auto* level = static_cast<const ZNFE_LevelDetails*>(record);
+    if (level->GetLevel_FileName().IsEmpty() || level->GetLevel_ScriptName().IsEmpty()) {
+        ZefReportErrorF("Match: the level record %.100s names no land or no script\n", m_Options.LevelRecord.c_str());
+        return false;
+    }
     // As "/LEVEL" and "/SCRIPT" would: the land of the record's file, its level bank and script.
     AppData* data = GetAppData();
     data->LevelName = level->GetLevel_FileName();

@@ -8,11 +8,11 @@ namespace {
 
 struct MissionLevel
 {
-    const char* Name;       // the level record
-    const char* File;       // the land, its level bank and the prefix of its texts
-    const char* Script;     // the level script
+    const char* Name;   // the level record
+    const char* File;   // the land, its level bank and the prefix of its texts
+    const char* Script; // the level script
     ZNFE_LevelTypeEnum Type;
-    uint32_t Number;        // the tutorial slot, the challenge slot, or 10 x chapter + position
+    uint32_t Number; // the tutorial slot, the challenge slot, or 10 x chapter + position
     const char* Title;
     const char* Briefing;
     const char* Note;

@@ -73,7 +73,8 @@ protected:
         options.LevelRecord = record;
         options.MaxTurns = 10;
         std::string error;
-        EXPECT_TRUE(options.Input.Parse(ReadTutorialInput(std::filesystem::path(MATCH_INPUT_DIR) / input), &error)) << error;
+        EXPECT_TRUE(options.Input.Parse(ReadTutorialInput(std::filesystem::path(MATCH_INPUT_DIR) / input), &error))
+            << error;
         return options;
     }
 
@@ -114,17 +115,20 @@ INSTANTIATE_TEST_SUITE_P(Tutorials, TutorialRuns, ::testing::ValuesIn(kRuns),
                              return name;
                          });
 
-// The level record names what the game plays; a name that is no level record starts nothing.
-TEST(TutorialRunsHostile, AMissingLevelRecordIsRefusedWithoutAGame)
+// The level record names what the game plays: a name that is no level record, or a record of no
+// land of its own (the command line's random level), starts nothing.
+TEST(TutorialRunsHostile, ALevelRecordWithoutALandIsRefusedWithoutAGame)
 {
     const std::filesystem::path previous = std::filesystem::current_path();
     std::filesystem::current_path(std::filesystem::path(ZEF_DATA_DIR).parent_path());
-    MatchOptions options;
-    options.GameType = "Tutorial";
-    options.LevelRecord = "Tutorial.NoSuchLevel";
-    MatchDriver driver;
-    EXPECT_NE(driver.Run(std::move(options)), S_OK);
-    EXPECT_EQ(driver.GetResult().Turns, 0);
+    for (const char* record : {"Tutorial.NoSuchLevel", "Test", "GM.GameInitData"}) {
+        MatchOptions options;
+        options.GameType = "Tutorial";
+        options.LevelRecord = record;
+        MatchDriver driver;
+        EXPECT_NE(driver.Run(std::move(options)), S_OK) << record;
+        EXPECT_EQ(driver.GetResult().Turns, 0) << record;
+    }
     std::filesystem::current_path(previous);
 }
 
