@@ -1178,15 +1178,18 @@ TEST_F(BankContents, TheTutorialsOpenFromTheMainMenuAndStartTheTutorialShown)
             out.push_back(list[i].c_str());
         return out;
     };
-    const auto item = [](const ZNFE_BaseItemDesc* menu, const char* name) -> const ZNFE_BaseInputItemDesc* {
+    const auto item = [](const ZNFE_BaseItemDesc* menu, const char* name) -> const ZNFE_BaseItemDesc* {
         for (uint32_t i = 0; i < menu->m_ChildrenItems.GetCount(); ++i)
             if (std::strcmp(menu->m_ChildrenItems[i]->m_ItemName.c_str(), name) == 0)
-                return dynamic_cast<const ZNFE_BaseInputItemDesc*>(menu->m_ChildrenItems[i]);
+                return menu->m_ChildrenItems[i];
         return nullptr;
+    };
+    const auto button = [&item](const ZNFE_BaseItemDesc* menu, const char* name) {
+        return dynamic_cast<const ZNFE_MenuButtonDesc*>(item(menu, name));
     };
     const auto* main = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFE.MainMenu"));
     ASSERT_NE(main, nullptr);
-    const auto* tutorials = item(main, "Tutorials");
+    const auto* tutorials = button(main, "Tutorials");
     ASSERT_NE(tutorials, nullptr);
     EXPECT_EQ(actions(tutorials->m_Messages_Selected),
               (std::vector<std::string>{"ZNMsg.SetDataResource^ZNFE.MainMenu.Focus^Tutorials",
@@ -1202,12 +1205,12 @@ TEST_F(BankContents, TheTutorialsOpenFromTheMainMenuAndStartTheTutorialShown)
     const auto* page = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFE.Tutorial"));
     ASSERT_NE(page, nullptr);
     EXPECT_EQ(actions(page->m_Messages_BeforeMenuDisplayed), std::vector<std::string>{"ZNMsg.Tutorial^SetUp^"});
-    const auto* play = item(page, "Play");
+    const auto* play = button(page, "Play");
     ASSERT_NE(play, nullptr);
     EXPECT_EQ(actions(play->m_Messages_Selected), std::vector<std::string>{"ZNMsg.StartGame$NOW"});
     for (const auto& [name, enable, action] : {std::tuple{"Previous", "ZND.Previous", "ZNMsg.Tutorial^Previous^"},
                                                std::tuple{"Next", "ZND.Next", "ZNMsg.Tutorial^Next^"}}) {
-        const auto* step = item(page, name);
+        const auto* step = button(page, name);
         ASSERT_NE(step, nullptr) << name;
         EXPECT_STREQ(step->m_EnableId.c_str(), enable);
         EXPECT_EQ(actions(step->m_Messages_Selected), std::vector<std::string>{action});
