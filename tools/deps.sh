@@ -19,6 +19,8 @@ packages=(
   # The LAN tests make a network of their own (a veth pair in a namespace).
   iproute2
   libfreetype-dev fonts-dejavu-core
+  # The Gribs' speech banks are spoken at build time.
+  espeak-ng
 )
 
 missing=()

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """zefgamesounds: makes the game's sound project and banks from the placeholder sound list.
 
-    zefgamesounds.py <Sounds.txt> <project.cpd>
+    zefgamesounds.py <Sounds.txt> <project.cpd> [<Speech.txt>]
 
 Each line of the list, "<bank> <sound name> tone|noise|sweep <seconds> [loop]", becomes a sound
 object of that name in that bank, playing one synthesised sample: a sine tone (its pitch picked
@@ -9,8 +9,16 @@ from the name, so each sound is told apart by ear), fading noise, or a falling g
 speech bank ("vo<voice>") are named "<voice>.<phrase>", as the game asks for them. Weapon and
 world sounds are 3-D, played where they happen; music, ambience, front-end and speech sounds are
 2-D. The project's name is the output's file name; the banks are written beside it.
+
+The speech list makes the speech banks: espeak-ng (Debian's speech synthesiser) speaks every
+"line <phrase> <words>" in the voice of every "voice <bank> <espeak-ng voice> <pitch> <words a
+minute>", into the bank "<bank>" with the sounds "<voice>.<phrase>". A bank is made by one list only.
 """
+import concurrent.futures
 import os
+import re
+import shutil
+import subprocess
 import sys
 import zlib
 
@@ -46,6 +54,83 @@ def read_list(path):
     return sounds
 
 
+VOICE_NAME = re.compile(r"^[A-Za-z][A-Za-z0-9_+-]{0,39}$")
+PHRASE_NAME = re.compile(r"^[A-Za-z][A-Za-z0-9]{0,39}$")
+BANK_NAME = re.compile(r"^vo[a-z][a-z0-9]{0,13}$")
+MAX_WORDS = 120
+
+
+def read_speech(path):
+    """Returns ([(bank, voice, pitch, speed)], [(phrase, words)]) in file order."""
+    voices, lines = [], []
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f, 1):
+            text = line.split("#", 1)[0].strip()
+            if not text:
+                continue
+            words = text.split()
+            where = f"{path}:{number}"
+            if words[0] == "voice":
+                if len(words) != 5 or not BANK_NAME.match(words[1]) or not VOICE_NAME.match(words[2]):
+                    raise ListError(f"{where}: expected voice vo<name> <espeak-ng voice> <pitch> <words a minute>")
+                try:
+                    pitch, speed = int(words[3]), int(words[4])
+                except ValueError:
+                    raise ListError(f"{where}: the pitch and the speed are whole numbers") from None
+                if not 0 <= pitch <= 99 or not 80 <= speed <= 450:
+                    raise ListError(f"{where}: the pitch is 0 to 99 and the speed 80 to 450 words a minute")
+                if any(v[0] == words[1] for v in voices):
+                    raise ListError(f"{where}: the bank {words[1]} has a voice already")
+                voices.append((words[1], words[2], pitch, speed))
+            elif words[0] == "line":
+                spoken = text[len("line"):].strip()[len(words[1]) if len(words) > 1 else 0:].strip()
+                if len(words) < 3 or not PHRASE_NAME.match(words[1]):
+                    raise ListError(f"{where}: expected line <phrase> <words>")
+                if len(spoken) > MAX_WORDS or any(not (" " <= c <= "~") for c in spoken):
+                    raise ListError(f"{where}: the words are at most {MAX_WORDS} printable ASCII characters")
+                if any(l[0] == words[1] for l in lines):
+                    raise ListError(f"{where}: the phrase {words[1]} is listed already")
+                lines.append((words[1], spoken))
+            else:
+                raise ListError(f"{where}: expected a voice or a line")
+    if not voices or not lines:
+        raise ListError(f"{path}: a speech list has at least one voice and one line")
+    return voices, lines
+
+
+def speak(voice, pitch, speed, words, wav):
+    """espeak-ng says the words into the WAV file (22,050 Hz, 16-bit mono)."""
+    program = shutil.which("espeak-ng")
+    if program is None:
+        raise ListError("espeak-ng is not installed (tools/deps.sh installs it)")
+    try:
+        done = subprocess.run([program, "-v", voice, "-p", str(pitch), "-s", str(speed), "-w", wav, "--stdin"],
+                              input=words.encode("ascii"), capture_output=True, timeout=60)
+    except subprocess.TimeoutExpired:
+        raise ListError(f"espeak-ng took too long over \"{words}\"") from None
+    if done.returncode != 0 or not os.path.isfile(wav):
+        raise ListError(f"espeak-ng could not speak with the voice {voice}: "
+                        f"{done.stderr.decode(errors='replace').strip()[:200]}")
+
+
+def speech_banks(voices, lines, folder, first_id):
+    """The speech banks, their samples spoken into WAV files under folder (two at a time: the
+    build machine is shared)."""
+    banks, jobs = [], []
+    for bank, voice, pitch, speed in voices:
+        entry = {"name": bank, "id": first_id + len(banks), "samples": [], "objects": []}
+        for phrase, words in lines:
+            wav = f"{bank}.{phrase}.wav"
+            jobs.append((voice, pitch, speed, words, os.path.join(folder, wav)))
+            entry["samples"].append({"name": phrase, "wav": wav})
+            entry["objects"].append({"name": f"{bank[2:]}.{phrase}", "samples": [phrase], "group": "speech"})
+        banks.append(entry)
+    with concurrent.futures.ThreadPoolExecutor(max_workers=2) as pool:
+        for done in [pool.submit(speak, *job) for job in jobs]:
+            done.result()
+    return banks
+
+
 def description(project, sounds):
     banks = {}
     for bank, name, kind, seconds, loop in sounds:
@@ -77,7 +162,7 @@ def description(project, sounds):
 
 
 def main(argv):
-    if len(argv) != 3:
+    if len(argv) not in (3, 4):
         print(__doc__.split("\n\n")[1], file=sys.stderr)
         return 2
     out = argv[2]
@@ -85,17 +170,34 @@ def main(argv):
     project = os.path.basename(out)
     if project.endswith(".cpd"):
         project = project[:-4]
+    spoken = os.path.join(folder, project + ".speech")
     try:
         made = description(project, read_list(argv[1]))
         os.makedirs(folder, exist_ok=True)
+        if len(argv) == 4:
+            voices, lines = read_speech(argv[3])
+            listed = {bank["name"] for bank in made["banks"]}
+            for bank, _, _, _ in voices:
+                if bank in listed:
+                    raise ListError(f"{argv[3]}: the bank {bank} is in the sound list too")
+            shutil.rmtree(spoken, ignore_errors=True)
+            os.makedirs(spoken)
+            speech = speech_banks(voices, lines, spoken, len(made["banks"]) + 1)
+        else:
+            speech = []
         for bank in made["banks"]:
             zefsound.write(os.path.join(folder, bank["name"] + ".sab"), zefsound.sample_bank(bank, folder))
             zefsound.write(os.path.join(folder, bank["name"] + ".sob"), zefsound.object_bank(bank, made["groups"]))
+        for bank in speech:
+            zefsound.write(os.path.join(folder, bank["name"] + ".sab"), zefsound.sample_bank(bank, spoken))
+            zefsound.write(os.path.join(folder, bank["name"] + ".sob"), zefsound.object_bank(bank, made["groups"]))
         # The project last: the build tracks it, so it stands only when every bank was written.
         zefsound.write(os.path.join(folder, project + ".cpd"), zefsound.project_file(made["groups"]))
-    except (ListError, zefsound.DescriptionError, OSError) as e:
+    except (ListError, zefsound.DescriptionError, OSError, UnicodeDecodeError) as e:
         print(f"zefgamesounds: {e}", file=sys.stderr)
         return 1
+    finally:
+        shutil.rmtree(spoken, ignore_errors=True)
     return 0
 
 

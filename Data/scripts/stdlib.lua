@@ -16,6 +16,8 @@
 -- "damage", "crate", "over".
 lib_state = "setup"
 lib_suddenDeath = false
+-- Set by a mission's script (a tutorial, a challenge, a story mission): its own rules end the game.
+lib_missionRules = false
 lib_turns = 0
 -- The slot of the Grib whose turn it is (-1 before the first).
 lib_turnGrib = -1
@@ -245,8 +247,12 @@ function lib_EndGame(team)
     end
 end
 
--- The side still standing, if only one is: it wins; none: a draw.
+-- The side still standing, if only one is: it wins; none: a draw. A mission's script decides its
+-- own end (lib_EndMission), so it sets lib_missionRules and the last side standing wins nothing.
 function lib_GameIsDecided()
+    if lib_missionRules then
+        return lib_state == "over"
+    end
     SendMessage("GribManager.GetActiveAlliances")
     local sides = GetData("AllianceCount")
     if sides > 1 then
@@ -337,4 +343,131 @@ end
 
 function Timer_EndGame()
     lib_state = "over"
+end
+
+-- ---------------------------------------------------------------------------------------------
+-- Missions: tutorials, challenges and the story's missions
+
+-- The player's team of "GM.GameInitData" (team 1 there) plays in team slot 0 with its first
+-- `gribs` Gribs (1 to 6), each placed at the next decoration named `spawn`, with the scheme's
+-- health; the other team slots and Grib slots are empty.
+function lib_SetUpMissionTeam(gribs, spawn)
+    local init = QueryContainer("GM.GameInitData")
+    local scheme = QueryContainer("GM.SchemeData")
+    local health = help_Clamp(scheme.GribHealth, 1, 9999)
+    gribs = help_Clamp(gribs, 1, 6)
+    for team = 0, 3 do
+        local handle, record = EditContainer(help_TeamRecord(team))
+        record.Active = team == 0
+        record.GribCountStart = 0
+        if team == 0 then
+            record.Name = help_TeamField(init, 0, "Name")
+            record.AlliedGroup = 0
+            record.TeamColour = 0
+            record.GribCountStart = gribs
+            record.Surrendered = false
+            record.IsAIControlled = false
+            record.Skill = 0
+            record.IsLocal = true
+            record.SfxBankName = help_TeamField(init, 0, "Speech")
+            record.ATT_Hat = help_TeamField(init, 0, "HatAttachment")
+            record.ATT_Glasses = help_TeamField(init, 0, "GlassesAttachment")
+            record.ATT_Gloves = help_TeamField(init, 0, "GlovesAttachment")
+            record.ATT_Tash = help_TeamField(init, 0, "TashAttachment")
+        end
+        CloseContainer(handle)
+    end
+    for slot = 0, 15 do
+        local gh, g = EditContainer(help_GribRecord(slot))
+        g.Active = slot < gribs
+        if slot < gribs then
+            g.Name = help_GribName(init, 0, slot)
+            g.TeamIndex = 0
+            g.Energy = health
+            g.InitialEnergy = health
+            g.IsAllowedToTakeTurn = true
+            g.Spawn = spawn
+            g.SfxBankName = help_TeamField(init, 0, "Speech")
+        end
+        CloseContainer(gh)
+    end
+    SendMessage("GribManager.Reinitialise")
+end
+
+-- Every side's stock is only what the mission hands out: `stock` lists {inventory field, amount}
+-- pairs (-1: unlimited); everything else is 0, and nothing waits for a turn.
+function lib_SetMissionStock(stock)
+    local ih, inventory = EditContainer("Inventory.Alliance.Default")
+    local dh, delays = EditContainer("Inventory.WeaponDelays.Default")
+    for _, pair in ipairs(help_StockFields) do
+        inventory[pair[2]] = 0
+        delays[pair[2]] = 0
+    end
+    for _, pair in ipairs(stock) do
+        inventory[pair[1]] = help_InventoryAmount(pair[2])
+    end
+    CloseContainer(dh)
+    CloseContainer(ih)
+    for group = 0, 3 do
+        CopyContainer("Inventory.Alliance.Default", help_AllianceInventory(group))
+        CopyContainer("Inventory.WeaponDelays.Default", help_TeamDelays(group))
+    end
+end
+
+-- A marker of the mission: trigger number `index` at the decoration `spawn`, of the radius given.
+-- `hitPoints` > 0 makes a target that blasts wear down and no Grib can take; otherwise the
+-- player's Gribs take it by reaching it, and no blast harms it.
+function lib_PlaceMissionTrigger(index, spawn, radius, hitPoints)
+    SendMessage("GameLogic.ResetTriggerParams")
+    SetData("Trigger.Index", index)
+    SetData("Trigger.Spawn", spawn)
+    SetData("Trigger.Radius", radius)
+    SetData("Trigger.Visibility", 1)
+    SetData("Trigger.GribCollect", -1)
+    if hitPoints > 0 then
+        SetData("Trigger.HitPoints", hitPoints)
+        SetData("Trigger.TeamCollect", 4)
+        SetData("Trigger.TeamDestroy", -1)
+    else
+        SetData("Trigger.HitPoints", 1000000)
+        SetData("Trigger.TeamCollect", 0)
+        SetData("Trigger.TeamDestroy", 4)
+    end
+    SendMessage("GameLogic.CreateTrigger")
+    SendMessage("GameLogic.ResetTriggerParams")
+end
+
+-- A line of the mission's own on the commentary panel: the name of a text of the language banks.
+function lib_ShowMissionText(name)
+    SetData("CommentaryPanel.Comment", name)
+    SendMessage("CommentaryPanel.ScriptText")
+end
+
+-- Whether any of the player's Gribs still stands.
+function lib_MissionTeamStands()
+    SendMessage("GribManager.GetActiveAlliances")
+    return GetData("AllianceCount") > 0
+end
+
+-- The mission is over: `kind` is "Tutorial", "Challenge" or "Mission" (the story's), won or lost.
+-- The game's own end of game takes it from here; no further turn starts.
+function lib_EndMission(kind, won)
+    if lib_state == "over" then
+        return
+    end
+    lib_state = "over"
+    SendMessage("Timer.EndGame")
+    if kind == "Tutorial" and won then
+        SendMessage("GameLogic.Tutorial.Success")
+    elseif kind == "Tutorial" then
+        SendMessage("GameLogic.Tutorial.Failure")
+    elseif kind == "Challenge" and won then
+        SendMessage("GameLogic.Challenge.Success")
+    elseif kind == "Challenge" then
+        SendMessage("GameLogic.Challenge.Failure")
+    elseif won then
+        SendMessage("GameLogic.Mission.Success")
+    else
+        SendMessage("GameLogic.Mission.Failure")
+    end
 end

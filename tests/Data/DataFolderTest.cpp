@@ -1167,6 +1167,69 @@ TEST_F(BankContents, TheMenusTheDivideFramesAskForItsWayIn)
     }
 }
 
+// The tutorials from the main menu: the button sets up a tutorial game and asks for the team;
+// the team picked opens the tutorial page, which shows the tutorial the mission service chose,
+// steps only where the list goes on, starts the one shown, and is where a tutorial's end returns.
+TEST_F(BankContents, TheTutorialsOpenFromTheMainMenuAndStartTheTutorialShown)
+{
+    const auto actions = [](const MFieldArray<XString>& list) {
+        std::vector<std::string> out;
+        for (uint32_t i = 0; i < list.GetCount(); ++i)
+            out.push_back(list[i].c_str());
+        return out;
+    };
+    const auto item = [](const ZNFE_BaseItemDesc* menu, const char* name) -> const ZNFE_BaseItemDesc* {
+        for (uint32_t i = 0; i < menu->m_ChildrenItems.GetCount(); ++i)
+            if (std::strcmp(menu->m_ChildrenItems[i]->m_ItemName.c_str(), name) == 0)
+                return menu->m_ChildrenItems[i];
+        return nullptr;
+    };
+    const auto button = [&item](const ZNFE_BaseItemDesc* menu, const char* name) {
+        return dynamic_cast<const ZNFE_MenuButtonDesc*>(item(menu, name));
+    };
+    const auto* main = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFE.MainMenu"));
+    ASSERT_NE(main, nullptr);
+    const auto* tutorials = button(main, "Tutorials");
+    ASSERT_NE(tutorials, nullptr);
+    EXPECT_EQ(actions(tutorials->m_Messages_Selected),
+              (std::vector<std::string>{"ZNMsg.SetDataResource^ZNFE.MainMenu.Focus^Tutorials",
+                                        "ZNMsg.SetDataResource^GameOver.GameType^Tutorial", "ZNMsg.SetUpGame$Tutorial",
+                                        "ZNMsg.CreatePopUp$ZNFEP.SelectTeam"}));
+    // The picker the set-up's table fills with the human teams.
+    const auto* picker = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFEP.SelectTeam"));
+    ASSERT_NE(picker, nullptr);
+    const auto* list = dynamic_cast<const ZNFE_ListControlDesc*>(item(picker, "List"));
+    ASSERT_NE(list, nullptr);
+    EXPECT_STREQ(list->m_GameDataId.c_str(), "ZNFEP.SelectTeamList");
+
+    const auto* page = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFE.Tutorial"));
+    ASSERT_NE(page, nullptr);
+    EXPECT_EQ(actions(page->m_Messages_BeforeMenuDisplayed), std::vector<std::string>{"ZNMsg.Tutorial^SetUp^"});
+    const auto* play = button(page, "Play");
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(actions(play->m_Messages_Selected), std::vector<std::string>{"ZNMsg.StartGame$NOW"});
+    for (const auto& [name, enable, action] : {std::tuple{"Previous", "ZND.Previous", "ZNMsg.Tutorial^Previous^"},
+                                               std::tuple{"Next", "ZND.Next", "ZNMsg.Tutorial^Next^"}}) {
+        const auto* step = button(page, name);
+        ASSERT_NE(step, nullptr) << name;
+        EXPECT_STREQ(step->m_EnableId.c_str(), enable);
+        EXPECT_EQ(actions(step->m_Messages_Selected), std::vector<std::string>{action});
+    }
+    for (const char* end : {"GameOver.TutorialMenu", "GameOver.TutorialSuccessMenu", "GameOver.TutorialFailedMenu"})
+        EXPECT_EQ(Text(end), "ZNFE.Tutorial") << end;
+    // Both tutorials are listed, in order, with their titles and briefings.
+    for (const auto& [name, number] : {std::pair{"Tutorial.Moving", 0u}, std::pair{"Tutorial.Weapons", 1u}}) {
+        const auto* level = dynamic_cast<const ZNFE_LevelDetails*>(Record(name));
+        ASSERT_NE(level, nullptr) << name;
+        EXPECT_EQ(level->m_Level_Type, kLT_Tutorial);
+        EXPECT_EQ(level->m_Level_Number, number);
+        EXPECT_FALSE(Text(level->m_Frontend_Name.c_str()).empty()) << name;
+        EXPECT_FALSE(Text(level->m_Frontend_Briefing.c_str()).empty()) << name;
+        for (const char* objective : {".A", ".B"})
+            EXPECT_FALSE(Text(level->m_Objectives.c_str() + std::string(objective)).empty()) << name;
+    }
+}
+
 TEST_F(BankContents, TheLocalGamesSetUpMenusShowTheirListsAndStartTheGame)
 {
     const auto actions = [](const MFieldArray<XString>& list) {

@@ -5,6 +5,11 @@
 //   brantle_match [--root <folder holding Data>] [--input <file>] [--out <file>] [--seed <n>]
 //                 [--set [<turn>:]<name>=<value>]... [--max-turns <n>] [--dump-turn <n> --dump <file>]
 //                 [--level <name>] [--script <name>]
+//                 [--game-type Tutorial|Challenge|Story --level-record <name> [--team <name>]]
+//
+// --game-type and --level-record play a single-player game: the level record's land and script,
+// by the save game's stored team of that name (made when missing), ending through the game's own
+// end of game, which records a won tutorial, challenge or mission in the save game.
 //
 // --set changes a data value (a tweak) when a turn starts, the first unless a turn is given; the
 // value "step+1" or "step-1" moves it by one unit.
@@ -75,6 +80,14 @@ int main(int argc, char** argv)
             options.Level = value;
         } else if (arg == "--script") {
             options.Script = value;
+        } else if (arg == "--game-type") {
+            options.GameType = value;
+            if (options.GameType != "Tutorial" && options.GameType != "Challenge" && options.GameType != "Story")
+                return Usage("--game-type takes Tutorial, Challenge or Story");
+        } else if (arg == "--level-record") {
+            options.LevelRecord = value;
+        } else if (arg == "--team") {
+            options.TeamName = value;
         } else if (arg == "--dump") {
             options.DumpPath = value;
         } else if (arg == "--seed") {
@@ -104,6 +117,10 @@ int main(int argc, char** argv)
             return Usage(("unknown option " + arg).c_str());
         }
     }
+    if (options.GameType.empty() != options.LevelRecord.empty())
+        return Usage("--game-type and --level-record go together");
+    if (!options.LevelRecord.empty() && (options.TeamName.empty() || options.TeamName.size() > 64))
+        return Usage("--team takes a name of 1 to 64 bytes");
     options.LogicSeed = uint32_t(seed);
     if (!inputPath.empty()) {
         std::string text, error;

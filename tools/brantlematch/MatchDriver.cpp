@@ -1,15 +1,19 @@
 #include "tools/brantlematch/MatchDriver.h"
 
+#include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/setup/GameInitData.h"
+#include "code/brantle/data/setup/StoredTeamData.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "code/brantle/flow/BrantleApp.h"
 #include "code/brantle/flow/FlowControlService.h"
+#include "code/brantle/flow/MissionService.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
 #include "code/brantle/flow/ZNTaskByClassName.h"
 #include "code/brantle/grib/ZNGribManagerService.h"
@@ -152,8 +156,11 @@ ZefResult MatchDriver::Start(MatchOptions options)
     m_Decision.clear();
     m_DecidedAt = 0;
     m_QuitRequested = false;
-    ZefPublishArguments({"/NOFRONTEND", "/NOSOUND", "/LEVEL:" + m_Options.Level, "/SCRIPT:" + m_Options.Script,
-                         "/LOGICSEED:" + std::to_string(m_Options.LogicSeed)});
+    if (m_Options.LevelRecord.empty())
+        ZefPublishArguments({"/NOFRONTEND", "/NOSOUND", "/LEVEL:" + m_Options.Level, "/SCRIPT:" + m_Options.Script,
+                             "/LOGICSEED:" + std::to_string(m_Options.LogicSeed)});
+    else // the record's land and script are known once the banks are loaded
+        ZefPublishArguments({"/NOFRONTEND", "/NOSOUND", "/LOGICSEED:" + std::to_string(m_Options.LogicSeed)});
     // What the program's runtime start-up does before the application: the classes and the
     // static registrations (the actions' method tables, the container id mappings) are filed.
     ZefResult filed = ZefRegisterPendingClasses();
@@ -166,6 +173,9 @@ ZefResult MatchDriver::Start(MatchOptions options)
     ZefResult r = m_App->Init("BrantleMatch");
     if (ZefSucceeded(r))
         r = m_App->PreRun();
+    // Before the first frame: the level the game loads is the record's.
+    if (ZefSucceeded(r) && !m_Options.LevelRecord.empty() && !PlayLevelRecord())
+        r = E_FAIL;
     if (ZefFailed(r))
         return r;
     // Without the front end the level script reads the set-up when the level has loaded, a few
@@ -304,8 +314,95 @@ void MatchDriver::ApplySets(int32_t turn)
             (void)SetDataValue(set.Name, set.Value); // a refused value is logged; the match runs without it
 }
 
+namespace {
+
+// A new human team of the name in the save game's barracks, as the team editor stores one (the
+// team editor is part of the front end, which a match without a display does not run).
+bool AddBarracksTeam(const char* name)
+{
+    ZefPtr<XDataResource> resource;
+    DataResourceEdit edit;
+    XContainer* record = ZefSucceeded(ZNGetDataResource("DATA.TeamBarracks", &resource)) && resource
+                             ? resource->BeginEdit(&edit)
+                             : nullptr;
+    if (record == nullptr || !record->GetClass()->IsDerivedFrom(&TeamDataColective::sClass)) {
+        (void)edit.EndEdit(); // nothing was opened when there is no record
+        ZefReportError("Match: the save game has no barracks to keep the team in\n");
+        return false;
+    }
+    ZefPtr<StoredTeamData> team(static_cast<StoredTeamData*>(StoredTeamData::sClass.CreateInstance()));
+    bool stored = false;
+    if (team) {
+        team->m_TeamName = name;
+        XString* gribs = team->m_Gribs.Edit(6);
+        for (uint32_t i = 0; gribs != nullptr && i < 6; ++i)
+            gribs[i] = XString(("Trainee " + std::to_string(i + 1)).c_str());
+        stored = ZefSucceeded(static_cast<TeamDataColective*>(record)->m_Teams.Append(team.Get()));
+    }
+    (void)edit.EndEdit();
+    if (!stored)
+        ZefReportError("Match: the team could not be stored in the barracks\n");
+    return stored;
+}
+
+} // namespace
+
+bool MatchDriver::PlayLevelRecord()
+{
+    XContainer* record = nullptr;
+    if (ZefFailed(ZNGetDataContainer(m_Options.LevelRecord.c_str(), &record)) || record == nullptr ||
+        !record->GetClass()->IsDerivedFrom(&ZNFE_LevelDetails::sClass)) {
+        ZefReportErrorF("Match: no level record %.100s\n", m_Options.LevelRecord.c_str());
+        return false;
+    }
+    const auto* level = static_cast<const ZNFE_LevelDetails*>(record);
+    if (level->GetLevel_FileName().IsEmpty() || level->GetLevel_ScriptName().IsEmpty()) {
+        ZefReportErrorF("Match: the level record %.100s names no land or no script\n", m_Options.LevelRecord.c_str());
+        return false;
+    }
+    // As "/LEVEL" and "/SCRIPT" would: the land of the record's file, its level bank and script.
+    AppData* data = GetAppData();
+    data->LevelName = level->GetLevel_FileName();
+    data->ScriptName = level->GetLevel_ScriptName();
+    data->LevelGiven = true;
+    // The start-up has set up the quick start's level already: this one replaces it.
+    FlowControlService* flow = FlowControlService::GetInstance();
+    if (flow == nullptr || !flow->ZNSetUpLevelData()) {
+        ZefReportErrorF("Match: the level %.100s could not be set up\n", m_Options.LevelRecord.c_str());
+        return false;
+    }
+    return true;
+}
+
+void MatchDriver::SetUpSinglePlayerGame()
+{
+    MissionService* missions = MissionService::GetInstance();
+    if (missions == nullptr) {
+        ZefReportError("Match: the game has no mission service to set up its game\n");
+        return;
+    }
+    const char* name = m_Options.TeamName.c_str();
+    if (MissionService::FindBarracksTeam(name) == nullptr && !AddBarracksTeam(name))
+        return;
+    (void)ZNSetDataString("GameOver.GameType", m_Options.GameType.c_str());
+    (void)ZNSetDataString("ZND.Level.Current", m_Options.LevelRecord.c_str());
+    (void)ZNSetDataString("LevelDetailsName", m_Options.LevelRecord.c_str());
+    // The menus step through the tutorial (or challenge) list to the level: its place in the list.
+    const uint32_t list =
+        m_Options.GameType == "Challenge" ? MissionService::kChallengeList : MissionService::kTutorialList;
+    for (uint32_t i = 0; i < missions->GetLevelCount(list); ++i)
+        if (missions->GetLevelName(list, i) == m_Options.LevelRecord)
+            (void)ZNSetDataInt("ZND.CurrentTutorial", int32_t(i));
+    (void)ZNSetDataString("ZNFE.MissionTeamName", name);
+    missions->PrepareMissionTeam(name);
+}
+
 void MatchDriver::OnGameSetUp()
 {
+    if (!m_Options.LevelRecord.empty()) {
+        SetUpSinglePlayerGame();
+        return;
+    }
     // The flow is about to read the set-up of the match: each side gets the match's Gribs.
     XContainer* record = nullptr;
     if (ZefFailed(ZNGetDataContainer("GM.GameInitData", &record)) || record == nullptr ||

@@ -36,6 +36,13 @@ struct MatchOptions
 {
     std::string Level = "Greenhill";
     std::string Script = "stdvs";
+    // A single-player game instead of the default set-up: its game type ("Tutorial", "Challenge"
+    // or "Story") and level record, whose land, level bank and script are played (Level and Script
+    // are not used), played by the save game's stored team of that name, which is made when the
+    // save has none. The game ends through its own end of game, which records a won game in the save.
+    std::string GameType;
+    std::string LevelRecord;
+    std::string TeamName = "Trainee";
     uint32_t LogicSeed = 1;
     // Gribs of each side (the default set-up's two sides).
     uint32_t GribsPerTeam = 2;
@@ -67,7 +74,8 @@ struct MatchResult
 {
     std::vector<std::string> Lines;
     int32_t Turns = 0;
-    // "win <team>", "draw", "turn limit", "time limit", "stalled", "bad input", "script stopped",
+    // "win <team>", "draw", "tutorial won", "tutorial lost" (and the same of a "challenge" and a
+    // "mission"), "turn limit", "time limit", "stalled", "bad input", "script stopped",
     // "quit" or "" while running.
     std::string Outcome;
     // The game's own words for the end of a decided match ("FE.WinString": the winning side's name).
@@ -115,6 +123,10 @@ public:
     void OnWeaponPanelChoice(int32_t weapon);
 
 private:
+    // The level record's land and script become the game's; false (one error line) without one.
+    bool PlayLevelRecord();
+    // The single-player game's type, level and team, as its menus set them up.
+    void SetUpSinglePlayerGame();
     void RecordDueInput();
     // After the decision: true while the game is still on its way to the front end.
     bool FollowEndOfGame();

@@ -5,13 +5,28 @@
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "tools/brantlematch/MatchDriver.h"
 
+#include <iterator>
 #include <string>
 
 ZEF_IMPLEMENT_CLASS(MatchTurnObserver, LogicEntity)
 
+namespace {
+
+// The outcome each mission end gives, in the order of m_MissionEnds.
+const char* const kMissionEnds[][2] = {
+    {"GameLogic.Tutorial.Success", "tutorial won"},   {"GameLogic.Tutorial.Failure", "tutorial lost"},
+    {"GameLogic.Challenge.Success", "challenge won"}, {"GameLogic.Challenge.Failure", "challenge lost"},
+    {"GameLogic.Mission.Success", "mission won"},     {"GameLogic.Mission.Failure", "mission lost"}};
+static_assert(std::size(kMissionEnds) == MatchTurnObserver::kMissionEndCount);
+
+} // namespace
+
 bool MatchTurnObserver::Listen(MatchDriver* driver)
 {
     m_Driver = driver;
+    for (size_t end = 0; end < std::size(kMissionEnds); ++end)
+        if (ZefFailed(ZNRegisterInterest(this, kMissionEnds[end][0], &m_MissionEnds[end])))
+            return false;
     return ZefSucceeded(ZNRegisterInterest(this, "GS.StopSharingData", &m_SetUp)) &&
            ZefSucceeded(ZNRegisterInterest(this, "GameLogic.Turn.Started", &m_Started)) &&
            ZefSucceeded(ZNRegisterInterest(this, "GameLogic.Turn.Ended", &m_Ended)) &&
@@ -43,6 +58,10 @@ ZefResult MatchTurnObserver::HandleMessage(TaskMessage* message)
         } else if (ZNIsInterestMessage(message, m_PanelChoice)) {
             if (const auto* choice = ZefMessageAs<IntMessage>(message))
                 m_Driver->OnWeaponPanelChoice(choice->GetValue());
+        } else {
+            for (size_t end = 0; end < std::size(kMissionEnds); ++end)
+                if (ZNIsInterestMessage(message, m_MissionEnds[end]))
+                    m_Driver->OnGameDecided(kMissionEnds[end][1]);
         }
     }
     return LogicEntity::HandleMessage(message);

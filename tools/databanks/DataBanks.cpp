@@ -729,6 +729,14 @@ void FillFrontEndState(Bank& bank)
     greenhill->m_Level_Type = kLT_Multiplayer;
     greenhill->m_Frontend_Name = XString("FETXT.Level.Greenhill");
     bank.Note("Multi.Greenhill", "a prebuilt landscape: green fields round a hill");
+    // The level a new lobby offers: two quays across a river harbour, with the standard script.
+    ZNFE_LevelDetails* harbour = bank.AddNew<ZNFE_LevelDetails>("Multi.RiverBoatHarbour");
+    harbour->m_Level_ScriptName = "stdvs";
+    harbour->m_Level_FileName = "RiverBoatHarbour";
+    harbour->m_Level_Type = kLT_Multiplayer;
+    harbour->m_Frontend_Name = XString("FETXT.Level.RiverBoatHarbour");
+    bank.Note("Multi.RiverBoatHarbour", "a prebuilt landscape: two quays across a river harbour");
+    FillMissionLevels(bank);
     // The destruction game's level until one is played: its own land, whose teams' keeps its
     // script counts.
     ZNFE_LevelDetails* destruction = bank.AddNew<ZNFE_LevelDetails>("Dest.Strongholds");
@@ -1069,6 +1077,7 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.Level.CarpetCapers", "Carpet Capers"},
     {"FETXT.Level.Strongholds", "Strongholds"},
     {"FETXT.Level.Greenhill", "Green Hill"},
+    {"FETXT.Level.RiverBoatHarbour", "River Boat Harbour"},
     {"FETXT.Level.Random", "A random landscape"},
     {"FETXT.SelectLandscape.Title", "Choose a landscape"},
     {"FETXT.QuitCreateAGame.Title", "Leave this game?"},
@@ -1330,6 +1339,10 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.Speech.vogerman", "German"},
     {"FETXT.Speech.voitalia", "Italian"},
     {"FETXT.Speech.vospanis", "Spanish"},
+    {"FETXT.Speech.voscot", "Scottish"},
+    {"FETXT.Speech.vodisco", "Disco"},
+    {"FETXT.Speech.vocowbo", "Cowboy"},
+    {"FETXT.Speech.voastro", "Astronaut"},
     // What the network screens tell the player when announcing a hosted game fails, and the
     // reason a player of another version is removed.
     {"GS.Error.QR.Socket", "The game could not be announced: no network socket."},
@@ -1619,6 +1632,7 @@ void FillEnglish(Bank& bank)
         bank.Add("Text." + std::string(row.Name), row.English);
     AddCommentaryTexts(bank);
     FillControlTexts(bank);
+    FillMissionTexts(bank);
 }
 
 void FillEnglishFrontEnd(Bank& bank)
@@ -1636,6 +1650,7 @@ void FillEnglishFrontEnd(Bank& bank)
     FillSetupDataTexts(bank);
     FillControlCaptions(bank);
     FillTeamFlagTexts(bank);
+    FillMissionFrontEndTexts(bank);
 }
 
 // The loading screen's word (the tips are front-end texts).
@@ -1657,6 +1672,18 @@ void FillGreenhill(Bank& bank)
     bank.Add("Databank.Theme", "CAMELOT");
     bank.Note("Databank.Theme", "the sky, water and light set: green fields under a castle sky");
     bank.Add("Databank.TimeOfDay", "DAY");
+    bank.Note("Databank.TimeOfDay", "DAY, EVENING or NIGHT (RANDOM picks one)");
+    bank.Add("Databank.MaterialFile", "Maps/Greenhill.mat");
+    bank.Note("Databank.MaterialFile", "the land's textures, one row per voxel material");
+}
+
+// The lobby's first level: the river harbour in the evening, on Greenhill's materials (the boat
+// and the footbridge are girders, the boat's cabin rock).
+void FillRiverBoatHarbour(Bank& bank)
+{
+    bank.Add("Databank.Theme", "WILDWEST");
+    bank.Note("Databank.Theme", "the sky, water and light set: a river town's harbour");
+    bank.Add("Databank.TimeOfDay", "EVENING");
     bank.Note("Databank.TimeOfDay", "DAY, EVENING or NIGHT (RANDOM picks one)");
     bank.Add("Databank.MaterialFile", "Maps/Greenhill.mat");
     bank.Note("Databank.MaterialFile", "the land's textures, one row per voxel material");
@@ -1835,6 +1862,9 @@ const BankRow kBanks[] = {
     {"Tweak", "MenuTwkXPCEuro", kDB_MenuTwkXPCEuro, &FillNothing},
     {"databanks", "Greenhill", kLevelBankSection, &FillGreenhill},
     {"databanks", "Strongholds", kLevelBankSection, &FillStrongholds},
+    {"databanks", "RiverBoatHarbour", kLevelBankSection, &FillRiverBoatHarbour},
+    {"databanks", "TutorialMoving", kLevelBankSection, &FillTutorialLevelBank},
+    {"databanks", "TutorialWeapons", kLevelBankSection, &FillTutorialLevelBank},
     {"databanks", "RandomCamelot", kLevelBankSection, &FillRandomCamelot},
     {"databanks", "RandomPrehistoric", kLevelBankSection, &FillRandomPrehistoric},
     {"databanks", "RandomArabian", kLevelBankSection, &FillRandomArabian},

@@ -1836,6 +1836,48 @@ void FitPopUpTitles(Bank& bank)
     });
 }
 
+namespace {
+
+// The tutorials: the main menu's button sets up a tutorial game and asks which stored team plays
+// (the picker the set-up's table "ZNTutorial" fills; a pick adds the team and opens the tutorial
+// page). The page shows the tutorial the team has come to, its title and briefing; the player may
+// step back to the ones before it, and forward as far as the team has finished, and play the one
+// shown. A tutorial's end comes back to this page.
+void FillTutorialMenus(Bank& bank)
+{
+    AddListPopUp(bank, "ZNFEP.SelectTeam", "FETXT.SelectTeam", "ZNFEP.SelectTeamList", 100.0f,
+                 "the human teams that may play a tutorial or a challenge, or a new one");
+    ZNFE_MenuDescription* page = bank.AddNew<ZNFE_MenuDescription>("ZNFE.Tutorial");
+    page->m_ItemName = XString("Tutorial");
+    page->m_DefaultSelectedItem = XString("Play");
+    SetMenuList(page->m_Messages_BeforeMenuDisplayed, {"ZNMsg.Tutorial^SetUp^"});
+    SetMenuList(page->m_Messages_CancelPressed, {"FE.RemoveAllTeamsFromGame", "FE.ChangeMenu$ZNFE.MainMenu"});
+    const ZefPtr<ZNFE_BaseItemDesc> items[] = {
+        NewMenuTitle("FETXT.Tutorials.Title", 180.0f),
+        NewResultText("Name", "ZND.MissionTitle", 130.0f, 220.0f, 16.0f),
+        NewResultText("Briefing", "ZND.MissionBriefing", 15.0f, 240.0f, 40.0f),
+        NewMenuButton("Play", "FETXT.Tutorials.Play", -60.0f, "Back", "Previous", {"ZNMsg.StartGame$NOW"}),
+        NewMenuButton("Previous", "FETXT.Tutorials.Previous", -110.0f, "Play", "Back", {"ZNMsg.Tutorial^Previous^"}),
+        NewMenuButton("Next", "FETXT.Tutorials.Next", -110.0f, "Play", "Back", {"ZNMsg.Tutorial^Next^"}),
+        NewMenuButton("Back", "FETXT.Back", -160.0f, "Previous", "Play",
+                      {"FE.RemoveAllTeamsFromGame", "FE.ChangeMenu$ZNFE.MainMenu"}),
+    };
+    // Previous and next side by side, each open only where the list goes on.
+    for (uint32_t item = 4; item < 6; ++item) {
+        auto* button = static_cast<ZNFE_BaseInputItemDesc*>(items[item].Get());
+        button->m_Position.x = item == 4 ? -80.0f : 80.0f;
+        static_cast<ZNFE_BaseGfxItemDesc*>(button)->m_Scale.x = 75.0f;
+        button->m_Navigate_Left = XString(item == 4 ? "Next" : "Previous");
+        button->m_Navigate_Right = button->m_Navigate_Left;
+        button->m_EnableId = XString(item == 4 ? "ZND.Previous" : "ZND.Next");
+    }
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : items)
+        (void)page->m_ChildrenItems.Append(item.Get()); // a short list
+    bank.Note("ZNFE.Tutorial", "a tutorial's title and briefing, the ones before it and after it, play or leave");
+}
+
+} // namespace
+
 void FillFrontEndMenus(Bank& bank)
 {
     // The main menu: a quick match (the default teams on a random land), beside it a local game
@@ -1867,9 +1909,13 @@ void FillFrontEndMenus(Bank& bank)
         NewMenuButton("Lan", "FETXT.MainMenu.Lan", 60.0f, "QuickMatch", "Schemes",
                       {"GameLogic.SetGameScope#1", "GS.Logon"}),
         // The player's stored teams, to make, change or delete them.
-        NewMenuButton("Teams", "FETXT.MainMenu.Teams", 60.0f, "Multiplayer", "Schemes",
+        NewMenuButton("Teams", "FETXT.MainMenu.Teams", 60.0f, "Multiplayer", "Tutorials",
                       {"FE.ChangeMenu$ZNFE.Barracks"}),
         NewMenuButton("Schemes", "FETXT.MainMenu.Schemes", 10.0f, "Lan", "Tips", {"FE.ChangeMenu$ZNFE.SchemeMenu"}),
+        // The tutorials of one of the player's stored teams.
+        NewMenuButton("Tutorials", "FETXT.MainMenu.Tutorials", 10.0f, "Teams", "Tips",
+                      {"ZNMsg.SetDataResource^GameOver.GameType^Tutorial", "ZNMsg.SetUpGame$Tutorial",
+                       "ZNMsg.CreatePopUp$ZNFEP.SelectTeam"}),
         NewMenuButton("Tips", "FETXT.MainMenu.Tips", -40.0f, "Schemes", "Controls", {"ZNMsg.CreatePopUp$ZNFEP.Tips"}),
         NewMenuButton("Controls", "FETXT.MainMenu.Controls", -90.0f, "Tips", "Gribpot",
                       {"FE.ChangeMenu$ZNFE.ControlsPC"}),
@@ -1900,10 +1946,18 @@ void FillFrontEndMenus(Bank& bank)
         button->m_Navigate_Left = XString(item == 4 ? "Teams" : "Lan");
         button->m_Navigate_Right = button->m_Navigate_Left;
     }
-    // The controls and the sound options side by side, and under them the Gribpot and the trophies.
-    for (uint32_t item = 8; item < 12; ++item) {
+    // The schemes and the tutorials side by side.
+    for (uint32_t item = 6; item < 8; ++item) {
         auto* button = static_cast<ZNFE_BaseInputItemDesc*>(mainItems[item].Get());
-        const bool left = item % 2 == 0;
+        button->m_Position.x = item == 6 ? -105.0f : 105.0f;
+        static_cast<ZNFE_BaseGfxItemDesc*>(button)->m_Scale.x = 100.0f;
+        button->m_Navigate_Left = XString(item == 6 ? "Tutorials" : "Schemes");
+        button->m_Navigate_Right = button->m_Navigate_Left;
+    }
+    // The controls and the sound options side by side, and under them the Gribpot and the trophies.
+    for (uint32_t item = 9; item < 13; ++item) {
+        auto* button = static_cast<ZNFE_BaseInputItemDesc*>(mainItems[item].Get());
+        const bool left = item % 2 == 1;
         button->m_Position.x = left ? -80.0f : 80.0f;
         static_cast<ZNFE_BaseGfxItemDesc*>(button)->m_Scale.x = 75.0f;
         button->m_Navigate_Left =
@@ -1932,11 +1986,12 @@ void FillFrontEndMenus(Bank& bank)
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : mainItems)
         (void)main->m_ChildrenItems.Append(item.Get()); // a short list
     bank.Note("ZNFE.MainMenu", "the start menu: a quick match, a local game or the destruction game, a LAN game, "
-                               "the team barracks, the schemes, the tips, the controls, the Gribpot, the trophy "
-                               "room or quit");
+                               "the team barracks, the schemes, the tutorials, the tips, the controls, the "
+                               "Gribpot, the trophy room or quit");
     FillControllerMenus(bank);
     FillTrophyRoom(bank);
     FillCreateAGameMenus(bank);
+    FillTutorialMenus(bank);
     FillGribpotMenus(bank);
     FillMessagePopUps(bank);
 

@@ -200,7 +200,8 @@ void FillTeamMenus(Bank& bank)
     bank.Add("ZND.InviteIcon", "");
     bank.Add("ZND.InviteText", "");
     auto* speech = bank.AddNew<SoundBankColective>("FE.SoundBankStore");
-    for (const char* name : {"voclassi", "vofrench", "vogerman", "voitalia", "vospanis"}) {
+    for (const char* name :
+         {"voclassi", "vofrench", "vogerman", "voitalia", "vospanis", "voscot", "vodisco", "vocowbo", "voastro"}) {
         ZefPtr<SoundBankData> entry(static_cast<SoundBankData*>(SoundBankData::sClass.CreateInstance()));
         entry->m_RealName = name;
         entry->m_NameID = (std::string("FETXT.Speech.") + name).c_str();

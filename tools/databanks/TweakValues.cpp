@@ -470,18 +470,19 @@ const Value kState[] = {
     S("GameOver.GameType", "Quick"),
     I("GameOver.RoundNumber", 0),
     // The end of a game: the menu the front end shows next (a local game's round and match have
-    // results screens, the other game types return to the main menu), the winner's text, the coin text, the award and
+    // results screens, a tutorial returns to the tutorial page, the other game types to the main menu), the winner's
+    // text, the coin text, the award and
     // surprise flags, and the end movie (none).
     S("FE.NextMenu", ""),
     S("FE.WinString", ""),
     S("GameOver.GameCompletedMenu", "ZNFE.WinMatch"),
     S("GameOver.NextRoundMenu", "ZNFE.WinRound"),
     S("GameOver.StoryMenu", "ZNFE.MainMenu"),
-    S("GameOver.TutorialMenu", "ZNFE.MainMenu"),
+    S("GameOver.TutorialMenu", "ZNFE.Tutorial"),
     S("GameOver.ChallengeMenu", "ZNFE.MainMenu"),
     S("GameOver.StoryFailedMenu", "ZNFE.MainMenu"),
-    S("GameOver.TutorialFailedMenu", "ZNFE.MainMenu"),
-    S("GameOver.TutorialSuccessMenu", "ZNFE.MainMenu"),
+    S("GameOver.TutorialFailedMenu", "ZNFE.Tutorial"),
+    S("GameOver.TutorialSuccessMenu", "ZNFE.Tutorial"),
     S("GameOver.ChallengeSuccessMenu", "ZNFE.MainMenu"),
     S("GameOver.ChallengeFailedMenu", "ZNFE.MainMenu"),
     S("ZNFE.Mission.Coins", ""),

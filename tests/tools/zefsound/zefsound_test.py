@@ -76,6 +76,48 @@ def game_list_cases():
     return failures
 
 
+# The speech list: every voice speaks every line into its own bank; broken lists are refused and
+# leave no bank and no spoken files behind.
+SPEECH_LISTS = [
+    ("good speech", "voice voclassi en-gb+m3 50 160\nvoice voscot en-gb-scotland 40 150\nline Jump Hup!\n"
+     "line Cheer Hooray # a comment\n", 0, ""),
+    ("bank in both lists", "voice voweapons en 50 160\nline Jump Hup\n", 1, "in the sound list too"),
+    ("bad pitch", "voice voclassi en 100 160\nline Jump Hup\n", 1, "the pitch is 0 to 99"),
+    ("bad voice name", "voice voclassi -x 50 160\nline Jump Hup\n", 1, "expected voice"),
+    ("control character", "voice voclassi en 50 160\nline Jump Hup\x07\n", 1, "printable ASCII"),
+    ("twice", "voice voclassi en 50 160\nline Jump Hup\nline Jump Hop\n", 1, "listed already"),
+    ("no lines", "voice voclassi en 50 160\n", 1, "at least one voice and one line"),
+    ("unknown voice", "voice voclassi nosuchvoice 50 160\nline Jump Hup\n", 1, "could not speak"),
+]
+
+
+def speech_list_cases():
+    failures = 0
+    for name, text, code, message in SPEECH_LISTS:
+        with tempfile.TemporaryDirectory() as folder:
+            sounds, speech = os.path.join(folder, "Sounds.txt"), os.path.join(folder, "Speech.txt")
+            with open(sounds, "w", encoding="utf-8") as f:
+                f.write("weapons Gong tone 0.1\n" + ("voweapons Gong tone 0.1\n" if "both" in name else ""))
+            with open(speech, "w", encoding="utf-8") as f:
+                f.write(text)
+            out = os.path.join(folder, "PC", "brantle.cpd")
+            result = subprocess.run([sys.executable, GAME_TOOL, sounds, out, speech], capture_output=True, text=True)
+            made = sorted(os.listdir(os.path.dirname(out))) if os.path.isdir(os.path.dirname(out)) else []
+            want = ["brantle.cpd", "voclassi.sab", "voclassi.sob", "voscot.sab", "voscot.sob", "weapons.sab",
+                    "weapons.sob"]
+            ok = result.returncode == code and message in result.stderr and "Traceback" not in result.stderr
+            if code == 0:
+                ok = ok and made == want
+                with open(os.path.join(os.path.dirname(out), "voscot.sob"), "rb") as f:
+                    ok = ok and b"scot.Jump" in f.read() if ok else ok
+            else:
+                ok = ok and "brantle.cpd" not in made and not any(f.endswith(".speech") for f in made)
+            if not ok:
+                print(f"{name}: exit {result.returncode}, made {made}, stderr {result.stderr!r}")
+                failures += 1
+    return failures
+
+
 def main():
     failures = 0
     with tempfile.TemporaryDirectory() as folder:
@@ -93,7 +135,8 @@ def main():
                 print(f"{name}: exit {result.returncode}, stderr {result.stderr!r}, leftovers {leftovers}")
                 failures += 1
     failures += game_list_cases()
-    print(f"{len(CASES) + 1 + len(GAME_LISTS) - failures} passed, {failures} failed")
+    failures += speech_list_cases()
+    print(f"{len(CASES) + 1 + len(GAME_LISTS) + len(SPEECH_LISTS) - failures} passed, {failures} failed")
     return 1 if failures else 0
 
 
