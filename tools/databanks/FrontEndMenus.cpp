@@ -361,6 +361,45 @@ void FillMessagePopUps(Bank& bank)
                                           "becomes the row's binding, Escape keeps the old one");
 }
 
+void AddChoicePopUp(Bank& bank, const char* name, const char* title,
+                    std::initializer_list<std::pair<const char*, std::initializer_list<const char*>>> rows,
+                    std::initializer_list<const char*> cancel, const char* note);
+
+// The shop: the shopkeeper at its counter, the stock list beside it (the shop fills it and sorts
+// each kind's heading before its items), the way back, and the question before a sale.
+void FillShopMenus(Bank& bank)
+{
+    ZNFE_MenuDescription* menu = bank.AddNew<ZNFE_MenuDescription>("ZNFE.ItemShop");
+    menu->m_ItemName = XString("ItemShop");
+    menu->m_DefaultSelectedItem = XString("StockList");
+    SetMenuList(menu->m_Messages_CancelPressed, {"FE.PreviousMenu"});
+    ZefPtr<ZNFE_ShopDesc> keeper = NewMenuItem<ZNFE_ShopDesc>("Shopkeeper");
+    keeper->m_Scale = XVector3{100.0f, 100.0f, 100.0f};
+    keeper->m_Anim = XString("ZND.GribAnim");
+    keeper->m_Interest = XString("NONE");
+    ZefPtr<ZNFE_BaseItemDesc> stock =
+        NewMenuList("StockList", "ZNFE.ItemShop.StockList", 20.0f, XVector3{170.0f, 150.0f, 1.0f}, "Back");
+    static_cast<ZNFE_BaseGfxItemDesc*>(stock.Get())->m_Position.x = 130.0f;
+    auto* stockList = static_cast<ZNFE_ListControlDesc*>(stock.Get());
+    stockList->m_SortContents = true;
+    stockList->m_Navigate_Up = XString("Back");
+    const ZefPtr<ZNFE_BaseItemDesc> items[] = {
+        NewMenuTitle("FETXT.Shop.Title", 200.0f),
+        ZefPtr<ZNFE_BaseItemDesc>(keeper.Get()),
+        stock,
+        NewMenuButton("Back", "FETXT.Back", -200.0f, "StockList", "StockList", {"FE.PreviousMenu"}),
+    };
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : items)
+        (void)menu->m_ChildrenItems.Append(item.Get()); // a short list
+    bank.Note("ZNFE.ItemShop", "the item shop, opened from the start menu: the coins buy locked weapons");
+    bank.AddNew<ZNFE_ListBoxContents>("ZNFE.ItemShop.StockList");
+    bank.Note("ZNFE.ItemShop.StockList", "the shop's stock, filled by the shop as it opens and after each sale");
+    AddChoicePopUp(bank, "ZNFEP.ConfirmBuyItem", "FETXT.ConfirmBuyItem.Title",
+                   {{"FETXT.ConfirmQuit.No", {"ZNMsg.KillAllPopUp"}},
+                    {"FETXT.ConfirmQuit.Yes", {"ZNMsg.KillAllPopUp", "Shop.BuyItem$NOW", "FE.PCSave"}}},
+                   {"ZNMsg.KillAllPopUp"}, "asks before the shop sells the item chosen (its name in Q.Name)");
+}
+
 // The Gribpot screen: the slot machine, its eleven buttons as a grid of small buttons (a column
 // per reel: up, info, down; then the handle and the reset), the way back and the machine's pop-ups.
 void FillGribpotMenus(Bank& bank)
@@ -1747,6 +1786,8 @@ void FillFrontEndMenus(Bank& bank)
         NewMenuButton("Sound", "FETXT.MainMenu.Sound", -90.0f, "Tips", "Gribpot", {"FE.ChangeMenu$ZNFE.SoundAndVideo"}),
         NewMenuButton("Gribpot", "FETXT.MainMenu.Gribpot", -140.0f, "Controls", "Quit",
                       {"ZNMsg.Request^Store^Gribpot", "FE.ChangeMenu$ZNFE.Gribpot"}),
+        // The shop, where the coins earned buy what the game keeps locked.
+        NewMenuButton("Shop", "FETXT.MainMenu.Shop", -140.0f, "Sound", "Quit", {"FE.ChangeMenu$ZNFE.ItemShop"}),
         // Leaving the game asks first, as every other step that cannot be taken back does.
         NewMenuButton("Quit", "FETXT.MainMenu.Quit", -190.0f, "Gribpot", "QuickMatch",
                       {"ZNMsg.CreatePopUp$ZNFEP.ConfirmQuitGame"}),
@@ -1768,12 +1809,14 @@ void FillFrontEndMenus(Bank& bank)
         button->m_Navigate_Left = XString(item == 4 ? "Teams" : "Lan");
         button->m_Navigate_Right = button->m_Navigate_Left;
     }
-    // The controls and the sound options side by side.
-    for (uint32_t item = 8; item < 10; ++item) {
+    // The controls and the sound options side by side, and under them the Gribpot and the shop.
+    for (uint32_t item : {8u, 9u, 10u, 11u}) {
         auto* button = static_cast<ZNFE_BaseInputItemDesc*>(mainItems[item].Get());
-        button->m_Position.x = item == 8 ? -80.0f : 80.0f;
+        const bool left = item % 2 == 0;
+        button->m_Position.x = left ? -80.0f : 80.0f;
         static_cast<ZNFE_BaseGfxItemDesc*>(button)->m_Scale.x = 75.0f;
-        button->m_Navigate_Left = XString(item == 8 ? "Sound" : "Controls");
+        const char* const pairs[4] = {"Sound", "Controls", "Shop", "Gribpot"};
+        button->m_Navigate_Left = XString(pairs[item - 8]);
         button->m_Navigate_Right = button->m_Navigate_Left;
     }
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : mainItems)
@@ -1798,10 +1841,12 @@ void FillFrontEndMenus(Bank& bank)
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : mainItems)
         (void)main->m_ChildrenItems.Append(item.Get()); // a short list
     bank.Note("ZNFE.MainMenu", "the start menu: a quick match, a local game or the destruction game, a LAN game, "
-                               "the team barracks, the schemes, the tips, the controls, the Gribpot or quit");
+                               "the team barracks, the schemes, the tips, the controls, the Gribpot, the shop "
+                               "or quit");
     FillControllerMenus(bank);
     FillCreateAGameMenus(bank);
     FillGribpotMenus(bank);
+    FillShopMenus(bank);
     FillMessagePopUps(bank);
 
     FillSchemeScreens(bank);
