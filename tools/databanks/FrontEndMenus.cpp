@@ -383,9 +383,17 @@ void FillShopMenus(Bank& bank)
     auto* stockList = static_cast<ZNFE_ListControlDesc*>(stock.Get());
     stockList->m_SortContents = true;
     stockList->m_Navigate_Up = XString("Back");
+    // The coins the player has, piled beside the stock.
+    ZefPtr<ZNFE_MeshObjectDesc> coins = NewMenuItem<ZNFE_MeshObjectDesc>("Coins");
+    coins->m_MeshName = XString("FE.ShopCoins");
+    coins->m_Anim_In_Mesh = XString("Drop");
+    coins->m_Anim_Looping_Mesh = XString("Turn");
+    coins->m_Position = XVector3{-40.0f, -150.0f, 0.0f};
+    coins->m_Scale = XVector3{6.0f, 6.0f, 6.0f};
     const ZefPtr<ZNFE_BaseItemDesc> items[] = {
         NewMenuTitle("FETXT.Shop.Title", 200.0f),
         ZefPtr<ZNFE_BaseItemDesc>(keeper.Get()),
+        ZefPtr<ZNFE_BaseItemDesc>(coins.Get()),
         stock,
         NewMenuButton("Back", "FETXT.Back", -200.0f, "StockList", "StockList", {"FE.PreviousMenu"}),
     };
@@ -1783,7 +1791,7 @@ void FillFrontEndMenus(Bank& bank)
         NewMenuButton("Tips", "FETXT.MainMenu.Tips", -40.0f, "Schemes", "Controls", {"ZNMsg.CreatePopUp$ZNFEP.Tips"}),
         NewMenuButton("Controls", "FETXT.MainMenu.Controls", -90.0f, "Tips", "Gribpot",
                       {"FE.ChangeMenu$ZNFE.ControlsPC"}),
-        NewMenuButton("Sound", "FETXT.MainMenu.Sound", -90.0f, "Tips", "Gribpot", {"FE.ChangeMenu$ZNFE.SoundAndVideo"}),
+        NewMenuButton("Sound", "FETXT.MainMenu.Sound", -90.0f, "Tips", "Shop", {"FE.ChangeMenu$ZNFE.SoundAndVideo"}),
         NewMenuButton("Gribpot", "FETXT.MainMenu.Gribpot", -140.0f, "Controls", "Quit",
                       {"ZNMsg.Request^Store^Gribpot", "FE.ChangeMenu$ZNFE.Gribpot"}),
         // The shop, where the coins earned buy what the game keeps locked.

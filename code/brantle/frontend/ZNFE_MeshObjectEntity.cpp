@@ -254,6 +254,8 @@ void ZNFE_MeshObjectEntity::MakeMesh(const char* name)
         return;
     }
     m_MeshName = name;
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+        << "Mesh object " << GetItemName() << " shows " << name << "\n";
     XMeshInstance* mesh = GetMesh();
     const XVector3& scale = m_Desc->m_Scale;
     XVector3 value{};

@@ -110,7 +110,7 @@ bool ZNFE_ShopControlEntity::IsA(const char* className) const
 XMeshInstance* ZNFE_ShopControlEntity::GetCounter() const
 {
     return m_Counter && m_Counter->GetKind() == kResourceKindMesh ? static_cast<XMeshInstance*>(m_Counter.Get())
-                                                                   : nullptr;
+                                                                  : nullptr;
 }
 
 void ZNFE_ShopControlEntity::InitialiseShop()
@@ -124,7 +124,8 @@ void ZNFE_ShopControlEntity::InitialiseShop()
     if (XMeshInstance* counter = GetCounter())
         if (ZefFailed(counter->PlayAnim("Intro1Source1", &m_CounterClip, 1.0f, 0.0f, 0.0f, false, false)))
             m_CounterClip = -1; // a counter without its intro stands still
-    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << "Shop: open with " << ZNDataUintOr(kBalance, 0) << " coins\n";
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+        << "Shop: open with " << ZNDataUintOr(kBalance, 0) << " coins\n";
 }
 
 void ZNFE_ShopControlEntity::ShutdownShop()
@@ -161,15 +162,15 @@ void ZNFE_ShopControlEntity::PlaceInCounter()
     if (counter == nullptr || node == nullptr || model == nullptr)
         return;
     // The Grib stands at the counter's locator instead of under its own node.
-    (void)node->DetachChild(model);                  // a model never attached has nothing to leave
-    (void)node->AttachChild(counter, nullptr);       // refused: the counter stands alone
-    (void)counter->AttachChild(model, "GribLocator"); // refused: the Grib stands beside it
+    (void)node->DetachChild(model);                    // a model never attached has nothing to leave
+    (void)node->AttachChild(counter, nullptr);         // refused: the counter stands alone
+    (void)counter->AttachChild(model, "GribLocator");  // refused: the Grib stands beside it
     (void)model->SetPosition(0.0f, 0.0f, 0.0f, false); // looks only
     (void)model->SetScale(1.0f, 1.0f, 1.0f, false);    // as above
     const XVector3& at = m_Shop->m_Position;
-    (void)counter->SetPosition(-at.x, -at.y, -at.z, false);                             // as above
-    (void)counter->SetRotation(0.0f, kCounterTurn, 0.0f, false);                        // as above
-    (void)counter->SetScale(kCounterScale, kCounterScale, kCounterScale, false);        // as above
+    (void)counter->SetPosition(-at.x, -at.y, -at.z, false);                      // as above
+    (void)counter->SetRotation(0.0f, kCounterTurn, 0.0f, false);                 // as above
+    (void)counter->SetScale(kCounterScale, kCounterScale, kCounterScale, false); // as above
 }
 
 void ZNFE_ShopControlEntity::BuildStockList()
@@ -219,9 +220,8 @@ void ZNFE_ShopControlEntity::FillStock(ZNFE_ListBoxContents* list)
         if (!onSale[type])
             continue;
         anyOnSale = true;
-        ZefPtr<ZNFE_StringColumns> text =
-            ShopText(TableTextOf(("FETXT.Unlockable.Type." + std::to_string(type)).c_str()), 100.0f,
-                     kGC_List_Lable_Blue);
+        ZefPtr<ZNFE_StringColumns> text = ShopText(
+            TableTextOf(("FETXT.Unlockable.Type." + std::to_string(type)).c_str()), 100.0f, kGC_List_Lable_Blue);
         text->m_ScaleTextToFit = true;
         ZefPtr<ZNFE_ListBoxRows> heading = ShopFramedRow(text.Get());
         // The heading's key sorts before its kind's items.
@@ -266,8 +266,8 @@ ZefResult ZNFE_ShopControlEntity::BuyItem(const char* itemName)
     item->m_State = kUS_Unlocked;
     (void)guard.EndEdit();
     (void)ZNSetDataInt(kBalance, int32_t(balance - price)); // the same bits as the unsigned balance
-    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << "Shop: bought " << itemName << " for " << price << " coins, " << (balance - price)
-                 << " left\n";
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+        << "Shop: bought " << itemName << " for " << price << " coins, " << (balance - price) << " left\n";
     BuildStockList();
     return S_OK;
 }
