@@ -383,12 +383,12 @@ void FillShopMenus(Bank& bank)
     auto* stockList = static_cast<ZNFE_ListControlDesc*>(stock.Get());
     stockList->m_SortContents = true;
     stockList->m_Navigate_Up = XString("Back");
-    // The coins the player has, piled beside the stock.
+    // The coins the player has, piled on the counter.
     ZefPtr<ZNFE_MeshObjectDesc> coins = NewMenuItem<ZNFE_MeshObjectDesc>("Coins");
     coins->m_MeshName = XString("FE.ShopCoins");
     coins->m_Anim_In_Mesh = XString("Drop");
     coins->m_Anim_Looping_Mesh = XString("Turn");
-    coins->m_Position = XVector3{-40.0f, -150.0f, 0.0f};
+    coins->m_Position = XVector3{-180.0f, -30.0f, 0.0f};
     coins->m_Scale = XVector3{6.0f, 6.0f, 6.0f};
     const ZefPtr<ZNFE_BaseItemDesc> items[] = {
         NewMenuTitle("FETXT.Shop.Title", 200.0f),
