@@ -62,6 +62,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -515,6 +516,23 @@ void FillDefaultSave(Bank& bank)
     for (uint32_t n = 0; n < sizeof kAwardCoins / sizeof kAwardCoins[0]; ++n) {
         ZNFE_UnlockableItem* item = bank.AddNew<ZNFE_UnlockableItem>("Lock.Award." + std::to_string(n));
         item->m_Value = kAwardCoins[n];
+    }
+    // The weapons the scheme pages keep locked until the shop sells them, with their prices.
+    static constexpr std::pair<const char*, uint32_t> kShopWeapons[] = {{"SniperRifle", 150},
+                                                                        {"RidoViriVavoziv", 120},
+                                                                        {"InflatableScouser", 100},
+                                                                        {"BubbleTrouble", 80},
+                                                                        {"IcarusPotion", 60}};
+    static constexpr const char* kShopWeaponTexts[] = {"FETXT.SniperRifle", "FETXT.RidoViriVavoziv",
+                                                       "FETXT.InflatableScouser", "FETXT.BubbleTrubble",
+                                                       "FETXT.IcarusPotion"};
+    for (size_t n = 0; n < sizeof kShopWeapons / sizeof kShopWeapons[0]; ++n) {
+        ZNFE_UnlockableItem* item =
+            bank.AddNew<ZNFE_UnlockableItem>(std::string("Lock.Weapon.") + kShopWeapons[n].first);
+        item->m_Type = kURT_Weapon;
+        item->m_State = kUS_Purchasable;
+        item->m_DescriptionName = XString(kShopWeaponTexts[n]);
+        item->m_Value = kShopWeapons[n].second;
     }
     bank.Add("SAVE.ScreenX", int32_t(0));
     bank.Add("SAVE.ScreenY", int32_t(550));
@@ -981,6 +999,21 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.ConfirmQuitGame.Title", "Are you sure you want to quit?"},
     {"FETXT.MainMenu.Tips", "Tips"},
     {"FETXT.MainMenu.Gribpot", "Gribpot"},
+    {"FETXT.MainMenu.Shop", "Shop"},
+    {"FETXT.Shop.Title", "Item shop"},
+    {"FETXT.ConfirmBuyItem.Title", "Buy /*Q.Name*/?"},
+    {"FETXT.BoughtAllItems", "You have bought everything!"},
+    {"FETXT.BoughtAvailableItems", "You have bought all there is for now"},
+    {"FETXT.Unlockable.Type.1", "Speech banks"},
+    {"FETXT.Unlockable.Type.2", "Maps"},
+    {"FETXT.Unlockable.Type.3", "Hats"},
+    {"FETXT.Unlockable.Type.4", "Glasses"},
+    {"FETXT.Unlockable.Type.5", "Gloves"},
+    {"FETXT.Unlockable.Type.6", "Moustaches"},
+    {"FETXT.Unlockable.Type.7", "Weapons"},
+    {"FETXT.Unlockable.Type.8", "Schemes"},
+    {"FETXT.Unlockable.Type.9", "Characters"},
+    {"FETXT.Unlockable.Type.10", "Character parts"},
     {"FETXT.Gribpot.Title", "Gribpot"},
     {"FETXT.Gribpot.Up", "Up"},
     {"FETXT.Gribpot.Down", "Down"},

@@ -361,6 +361,53 @@ void FillMessagePopUps(Bank& bank)
                                           "becomes the row's binding, Escape keeps the old one");
 }
 
+void AddChoicePopUp(Bank& bank, const char* name, const char* title,
+                    std::initializer_list<std::pair<const char*, std::initializer_list<const char*>>> rows,
+                    std::initializer_list<const char*> cancel, const char* note);
+
+// The shop: the shopkeeper at its counter, the stock list beside it (the shop fills it and sorts
+// each kind's heading before its items), the way back, and the question before a sale.
+void FillShopMenus(Bank& bank)
+{
+    ZNFE_MenuDescription* menu = bank.AddNew<ZNFE_MenuDescription>("ZNFE.ItemShop");
+    menu->m_ItemName = XString("ItemShop");
+    menu->m_DefaultSelectedItem = XString("StockList");
+    SetMenuList(menu->m_Messages_CancelPressed, {"FE.PreviousMenu"});
+    ZefPtr<ZNFE_ShopDesc> keeper = NewMenuItem<ZNFE_ShopDesc>("Shopkeeper");
+    keeper->m_Scale = XVector3{100.0f, 100.0f, 100.0f};
+    keeper->m_Anim = XString("ZND.GribAnim");
+    keeper->m_Interest = XString("NONE");
+    ZefPtr<ZNFE_BaseItemDesc> stock =
+        NewMenuList("StockList", "ZNFE.ItemShop.StockList", 20.0f, XVector3{170.0f, 150.0f, 1.0f}, "Back");
+    static_cast<ZNFE_BaseGfxItemDesc*>(stock.Get())->m_Position.x = 130.0f;
+    auto* stockList = static_cast<ZNFE_ListControlDesc*>(stock.Get());
+    stockList->m_SortContents = true;
+    stockList->m_Navigate_Up = XString("Back");
+    // The coins the player has, piled on the counter.
+    ZefPtr<ZNFE_MeshObjectDesc> coins = NewMenuItem<ZNFE_MeshObjectDesc>("Coins");
+    coins->m_MeshName = XString("FE.ShopCoins");
+    coins->m_Anim_In_Mesh = XString("Drop");
+    coins->m_Anim_Looping_Mesh = XString("Turn");
+    coins->m_Position = XVector3{-180.0f, -30.0f, 0.0f};
+    coins->m_Scale = XVector3{6.0f, 6.0f, 6.0f};
+    const ZefPtr<ZNFE_BaseItemDesc> items[] = {
+        NewMenuTitle("FETXT.Shop.Title", 200.0f),
+        ZefPtr<ZNFE_BaseItemDesc>(keeper.Get()),
+        ZefPtr<ZNFE_BaseItemDesc>(coins.Get()),
+        stock,
+        NewMenuButton("Back", "FETXT.Back", -200.0f, "StockList", "StockList", {"FE.PreviousMenu"}),
+    };
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : items)
+        (void)menu->m_ChildrenItems.Append(item.Get()); // a short list
+    bank.Note("ZNFE.ItemShop", "the item shop, opened from the start menu: the coins buy locked weapons");
+    bank.AddNew<ZNFE_ListBoxContents>("ZNFE.ItemShop.StockList");
+    bank.Note("ZNFE.ItemShop.StockList", "the shop's stock, filled by the shop as it opens and after each sale");
+    AddChoicePopUp(bank, "ZNFEP.ConfirmBuyItem", "FETXT.ConfirmBuyItem.Title",
+                   {{"FETXT.ConfirmQuit.No", {"ZNMsg.KillAllPopUp"}},
+                    {"FETXT.ConfirmQuit.Yes", {"ZNMsg.KillAllPopUp", "Shop.BuyItem$NOW", "FE.PCSave"}}},
+                   {"ZNMsg.KillAllPopUp"}, "asks before the shop sells the item chosen (its name in Q.Name)");
+}
+
 // The Gribpot screen: the slot machine, its eleven buttons as a grid of small buttons (a column
 // per reel: up, info, down; then the handle and the reset), the way back and the machine's pop-ups.
 void FillGribpotMenus(Bank& bank)
@@ -1919,10 +1966,11 @@ void FillFrontEndMenus(Bank& bank)
         NewMenuButton("Tips", "FETXT.MainMenu.Tips", -40.0f, "Schemes", "Controls", {"ZNMsg.CreatePopUp$ZNFEP.Tips"}),
         NewMenuButton("Controls", "FETXT.MainMenu.Controls", -90.0f, "Tips", "Gribpot",
                       {"FE.ChangeMenu$ZNFE.ControlsPC"}),
-        NewMenuButton("Sound", "FETXT.MainMenu.Sound", -90.0f, "Tips", "Trophies",
-                      {"FE.ChangeMenu$ZNFE.SoundAndVideo"}),
+        NewMenuButton("Sound", "FETXT.MainMenu.Sound", -90.0f, "Tips", "Shop", {"FE.ChangeMenu$ZNFE.SoundAndVideo"}),
         NewMenuButton("Gribpot", "FETXT.MainMenu.Gribpot", -140.0f, "Controls", "Quit",
                       {"ZNMsg.Request^Store^Gribpot", "FE.ChangeMenu$ZNFE.Gribpot"}),
+        // The shop, where the coins earned buy what the game keeps locked.
+        NewMenuButton("Shop", "FETXT.MainMenu.Shop", -140.0f, "Sound", "Quit", {"FE.ChangeMenu$ZNFE.ItemShop"}),
         NewMenuButton("Trophies", "FETXT.MainMenu.Trophies", -140.0f, "Sound", "Quit",
                       {"FE.ChangeMenu$ZNFE.TrophyCabinet"}),
         // Leaving the game asks first, as every other step that cannot be taken back does.
@@ -1954,15 +2002,22 @@ void FillFrontEndMenus(Bank& bank)
         button->m_Navigate_Left = XString(item == 6 ? "Tutorials" : "Schemes");
         button->m_Navigate_Right = button->m_Navigate_Left;
     }
-    // The controls and the sound options side by side, and under them the Gribpot and the trophies.
-    for (uint32_t item = 9; item < 13; ++item) {
+    // The controls and the sound options side by side.
+    for (uint32_t item = 9; item < 11; ++item) {
         auto* button = static_cast<ZNFE_BaseInputItemDesc*>(mainItems[item].Get());
-        const bool left = item % 2 == 1;
-        button->m_Position.x = left ? -80.0f : 80.0f;
+        button->m_Position.x = item == 9 ? -80.0f : 80.0f;
         static_cast<ZNFE_BaseGfxItemDesc*>(button)->m_Scale.x = 75.0f;
-        button->m_Navigate_Left =
-            static_cast<ZNFE_BaseItemDesc*>(mainItems[left ? item + 1 : item - 1].Get())->m_ItemName;
+        button->m_Navigate_Left = XString(item == 9 ? "Sound" : "Controls");
         button->m_Navigate_Right = button->m_Navigate_Left;
+    }
+    // Under them the Gribpot, the shop and the trophies, three side by side as the games are.
+    const char* const stores[3] = {"Gribpot", "Shop", "Trophies"};
+    for (uint32_t s = 0; s < 3; ++s) {
+        auto* button = static_cast<ZNFE_BaseInputItemDesc*>(mainItems[s + 11].Get());
+        button->m_Position.x = -205.0f + 205.0f * float(s);
+        static_cast<ZNFE_BaseGfxItemDesc*>(button)->m_Scale.x = 100.0f;
+        button->m_Navigate_Left = XString(stores[(s + 2) % 3]);
+        button->m_Navigate_Right = XString(stores[(s + 1) % 3]);
     }
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : mainItems)
         if (auto* button = dynamic_cast<ZNFE_MenuButtonDesc*>(item.Get())) {
@@ -1987,12 +2042,13 @@ void FillFrontEndMenus(Bank& bank)
         (void)main->m_ChildrenItems.Append(item.Get()); // a short list
     bank.Note("ZNFE.MainMenu", "the start menu: a quick match, a local game or the destruction game, a LAN game, "
                                "the team barracks, the schemes, the tutorials, the tips, the controls, the "
-                               "Gribpot, the trophy room or quit");
+                               "Gribpot, the shop, the trophy room or quit");
     FillControllerMenus(bank);
     FillTrophyRoom(bank);
     FillCreateAGameMenus(bank);
     FillTutorialMenus(bank);
     FillGribpotMenus(bank);
+    FillShopMenus(bank);
     FillMessagePopUps(bank);
 
     FillSchemeScreens(bank);

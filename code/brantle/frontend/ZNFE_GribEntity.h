@@ -91,6 +91,8 @@ public:
     const XVector3& GetMouseTarget() const { return m_MouseTarget; }
     int32_t GetLastRandomAnim() const { return m_LastRandomAnim; }
     XGraphicalInstanceCore* GetModel() const { return m_Model.Get(); }
+    // The node the model hangs under (null without a display).
+    XGraphicalInstanceCore* GetNode() const { return m_Node.Get(); }
 
     bool HasModel() const { return m_HasModel != 0; }
     const std::string& GetActorName() const { return m_ActorName; }

@@ -116,6 +116,8 @@ struct ZNFE_MenuGraphic::Picture
     uint32_t ShownFrame = 0;
     std::vector<GraphicalInstanceHolder> Texts;
     std::vector<std::string> ShownTexts;
+    // Titles: the wobble has been started (it plays once).
+    bool Wobbled = false;
     // Lists: the cells' pictures and meshes, a pool handed out in order like the texts, with the
     // name each slot was made of.
     std::vector<GraphicalInstanceHolder> Pieces;
@@ -474,6 +476,14 @@ void ZNFE_MenuGraphic::RefreshTitle(Picture& p)
     const float size =
         ZNFE_FitFontSize(m_Font->GetTextWidth(p.ShownTexts[0].c_str()), 2.0f * scale.x, kMenuGraphicTitleSize);
     (void)text->SetText(p.ShownTexts[0].c_str()); // looks only
+    // The wobble plays once, when the title first shows.
+    if (const char* clips = title->GetWobbleClips(); !p.Wobbled && clips[0] != '\0') {
+        p.Wobbled = true;
+        if (ZefSucceeded(text->SetAnimation(ZNFE_TitleControlEntity::kWobbleAnimation)) &&
+            ZefSucceeded(text->PlayAnimation(clips, 1.0f, 0, title->GetWobbleSeed())))
+            *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+                << "Title " << p.ShownTexts[0].c_str() << " wobbles: " << clips << "\n";
+    }
     (void)text->SetScale(size * placed.ScaleX, size * placed.ScaleY, 0.0f, false);
     (void)text->SetPosition(at.x, at.y, at.z, false);
     auto* d = static_cast<ZNFE_TitleControlDesc*>(title->GetDescription());

@@ -15,6 +15,8 @@
 #include "code/brantle/frontend/ZNFE_InputEntity.h"
 #include "code/brantle/frontend/ZNFE_LandscapeEntity.h"
 #include "code/brantle/frontend/ZNFE_ListControlEntity.h"
+#include "code/brantle/frontend/ZNFE_MeshObjectEntity.h"
+#include "code/brantle/frontend/ZNFE_ShopControlEntity.h"
 #include "code/brantle/frontend/ZNFE_SoftwareKeyboardEntity.h"
 #include "code/brantle/frontend/ZNFE_TextBoxEntity.h"
 #include "code/brantle/frontend/ZNFE_TextEditBoxEntity.h"
@@ -23,6 +25,7 @@
 #include "code/brantle/frontend/ZNFE_TrophyCabinetEntity.h"
 #include "code/brantle/frontend/ZNFE_TrophyEntity.h"
 #include "code/brantle/frontend/ZNFE_WeaponFactoryMeshEntity.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/system/ZefTimer.h"
@@ -140,6 +143,10 @@ ZNFE_BaseItem* ZNFE_MenuTask::CreateItem(ZNFE_BaseItemDesc* descriptor, const ch
         item = std::make_unique<ZNFE_ListControlEntity>();
     else if (std::strcmp(entityClass, "ZNFE_LandscapeEntity") == 0)
         item = std::make_unique<ZNFE_LandscapeEntity>();
+    else if (std::strcmp(entityClass, "ZNFE_ShopControlEntity") == 0)
+        item = std::make_unique<ZNFE_ShopControlEntity>();
+    else if (std::strcmp(entityClass, "ZNFE_MeshObjectEntity") == 0)
+        item = std::make_unique<ZNFE_MeshObjectEntity>();
     else if (std::strcmp(entityClass, "ZNFE_GribEntity") == 0)
         item = std::make_unique<ZNFE_GribEntity>();
     else if (std::strcmp(entityClass, "ZNFE_FlagObjectEntity") == 0)
@@ -213,6 +220,12 @@ void ZNFE_MenuTask::Build(ZNFE_BaseItem* item)
             (void)keyboard->Initialise(); // a keyboard that cannot start stays inactive and draws nothing
         } else if (auto* flag = dynamic_cast<ZNFE_FlagObjectEntity*>(next)) {
             flag->Initialise();
+        } else if (auto* shop = dynamic_cast<ZNFE_ShopControlEntity*>(next)) {
+            shop->InitialiseShop();
+            ListenToGribControl();
+            ListenToShop();
+        } else if (auto* mesh = dynamic_cast<ZNFE_MeshObjectEntity*>(next)) {
+            mesh->Initialise(ZNFE_MenuTaskTime());
         } else if (auto* grib = dynamic_cast<ZNFE_GribEntity*>(next)) {
             grib->Initialise();
             ListenToGribControl();
@@ -260,6 +273,16 @@ void ZNFE_MenuTask::ListenToGribControl()
         return;
     m_ListenToGribControl = true;
     (void)ZNRegisterInterest(this, "ZNMsg.GribControl", &m_GribControlInterest);
+}
+
+// The shop hears its sales and its list's headings through the menu task.
+void ZNFE_MenuTask::ListenToShop()
+{
+    if (m_ListenToShop)
+        return;
+    m_ListenToShop = true;
+    (void)ZNRegisterInterest(this, "Shop.BuyItem", &m_ShopInterests[0]);
+    (void)ZNRegisterInterest(this, "Shop.ToggleCategory", &m_ShopInterests[1]);
 }
 
 // The weapon factory's preview hears "ZNMsg.BuildFactoryMesh" through the menu task.
@@ -352,6 +375,7 @@ ZefResult ZNFE_MenuTask::HandleMessage(TaskMessage* message)
         m_GribpotInterest = MessageInterestHolder();
         m_GribControlInterest = MessageInterestHolder();
         m_FactoryMeshInterest = MessageInterestHolder();
+        m_ShopInterests[0] = m_ShopInterests[1] = MessageInterestHolder();
         m_Graphic.reset();
         return Entity::HandleMessage(message);
     }
@@ -374,6 +398,18 @@ ZefResult ZNFE_MenuTask::HandleMessage(TaskMessage* message)
             if (auto* factory = dynamic_cast<ZNFE_WeaponFactoryMeshEntity*>(m_Items[i].get()))
                 factory->OnBuildFactoryMesh();
         BuildPending();
+        return Entity::HandleMessage(message);
+    }
+    if (m_ListenToShop &&
+        (ZNIsInterestMessage(message, m_ShopInterests[0]) || ZNIsInterestMessage(message, m_ShopInterests[1]))) {
+        const bool sale = ZNIsInterestMessage(message, m_ShopInterests[0]);
+        for (auto& item : m_Items)
+            if (auto* shop = dynamic_cast<ZNFE_ShopControlEntity*>(item.get()); shop != nullptr && !shop->IsClosing()) {
+                if (sale)
+                    shop->OnBuyItem(SetUpMessageText(message));
+                else
+                    shop->OnToggleCategory(ZefMessageInt(message, 0));
+            }
         return Entity::HandleMessage(message);
     }
     if (m_ListenToGribpot && ZNIsInterestMessage(message, m_GribpotInterest)) {

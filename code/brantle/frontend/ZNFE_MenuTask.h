@@ -43,6 +43,7 @@ private:
     void ListenToGribpot();
     void ListenToGribControl();
     void ListenToFactoryMesh();
+    void ListenToShop();
     void BuildPending();
 
     class Menu;
@@ -59,6 +60,8 @@ private:
     bool m_ListenToGribControl = false;
     MessageInterestHolder m_FactoryMeshInterest;
     bool m_ListenToFactoryMesh = false;
+    MessageInterestHolder m_ShopInterests[2];
+    bool m_ListenToShop = false;
     bool m_Built = false;
     bool m_Building = false;
     uint32_t m_SceneBin = 0;

@@ -36,6 +36,18 @@ void ZNFE_TitleControlEntity::Initialise()
         m_Text = std::string(">") + name + "<";
 }
 
+const char* ZNFE_TitleControlEntity::GetWobbleClips() const
+{
+    if (m_Title == nullptr || m_Text.empty() || m_Title->m_TextAnim == kTA_None)
+        return "";
+    return ZNFE_GetTextAnimName(uint32_t(m_Title->m_TextAnim));
+}
+
+uint32_t ZNFE_TitleControlEntity::GetWobbleSeed() const
+{
+    return m_Title != nullptr ? m_Title->m_TextAnimSeed : 0u;
+}
+
 ZNFE_TitleLayout ZNFE_TitleControlEntity::Layout(float textWidth, float largest) const
 {
     ZNFE_TitleLayout layout;

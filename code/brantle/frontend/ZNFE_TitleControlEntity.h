@@ -32,6 +32,11 @@ public:
     // '>' and '<' when there is no such value. Empty (nothing is drawn) without a name.
     void Initialise();
     const std::string& GetText() const { return m_Text; }
+    // The wobble: the clips each character plays once as the title shows ("" for none) and the
+    // seed that picks them, the same for every picture of the title so they move together.
+    static constexpr const char* kWobbleAnimation = "HUD.FontAnim";
+    const char* GetWobbleClips() const;
+    uint32_t GetWobbleSeed() const;
     // The layout for a text of textWidth at size 1 in the title font, the largest size being the
     // item's font size.
     ZNFE_TitleLayout Layout(float textWidth, float largest) const;

@@ -40,7 +40,7 @@ class TrophyRoomTest(DriveTest):
             game = self.start(user)
             try:
                 self.walk(game, ("Down", focus("MainMenu", "Controls")), ("Down", focus("MainMenu", "Gribpot")),
-                          ("Right", focus("MainMenu", "Trophies")))
+                          ("Left", focus("MainMenu", "Trophies")))
                 mark = game.mark()
                 game.keys("Return")
                 for line in ("Create NEW Menu %s (was ZNFE.MainMenu)" % ROOM, "FE trophy cabinet Cabinet opens",

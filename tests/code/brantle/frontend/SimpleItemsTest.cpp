@@ -230,6 +230,19 @@ TEST_F(SimpleItemsTest, ATitleFitsItsTextAndUnderlinesIt)
         title.Initialise();
         EXPECT_EQ(title.GetText(), c.Text) << c.Resource;
     }
+    // The wobble: every character plays one of its kind's clips, picked by the title's seed; none
+    // without a text or with the animation switched off.
+    descriptor->m_TextResourceID = XString("T.Name");
+    descriptor->m_TextAnimSeed = 7;
+    title.Initialise();
+    EXPECT_STREQ(title.GetWobbleClips(), "High1;Low1;High3;Low3;High4;Low4");
+    EXPECT_EQ(title.GetWobbleSeed(), 7u);
+    descriptor->m_TextAnim = kTA_None;
+    EXPECT_STREQ(title.GetWobbleClips(), "");
+    descriptor->m_TextAnim = kTA_TitleRandom;
+    descriptor->m_TextResourceID = XString("");
+    title.Initialise();
+    EXPECT_STREQ(title.GetWobbleClips(), "");
     // A text 400 wide at size 1 in a 200 wide title is fitted to 0.5, held at 2.
     const ZNFE_TitleLayout wide = title.Layout(400.0f, 12.0f);
     EXPECT_FLOAT_EQ(wide.Size, 2.0f);
