@@ -60,8 +60,8 @@ RealClient* Of(void* context)
 ChatChannelHandlers RoomHandlers(RealClient* client)
 {
     ChatChannelHandlers handlers;
-    handlers.ChannelMessage = [](ChatConnection*, const char16_t* channel, const char16_t* sender,
-                                 const char16_t* text, int type, void* context) {
+    handlers.ChannelMessage = [](ChatConnection*, const char16_t* channel, const char16_t* sender, const char16_t* text,
+                                 int type, void* context) {
         Of(context)->Channel.push_back(Utf8(channel) + "|" + Utf8(sender) + "|" + Utf8(text) + "|" +
                                        std::to_string(type));
     };
@@ -124,7 +124,9 @@ protected:
         };
         if (nickHandler)
             handlers.NickError = [](ChatConnection*, int kind, const char16_t* nick, int, const char16_t* const*,
-                                    void* context) { Of(context)->NickErrors.push_back(std::to_string(kind) + "|" + Utf8(nick)); };
+                                    void* context) {
+                Of(context)->NickErrors.push_back(std::to_string(kind) + "|" + Utf8(nick));
+            };
         handlers.Context = client;
         client->Connection = ChatConnection::Open(request, global, handlers, false);
         ASSERT_NE(client->Connection, nullptr);
@@ -274,7 +276,9 @@ TEST_F(ChatRealServerTest, EncipheredHandshakeAgainstAPlainServerEndsInAClearDis
     request.GameName = "qorbix";
     request.SecretKey = "Qm71Zt";
     Open(&client, request, false);
-    ASSERT_TRUE(PumpUntil({&client}, [&] { return !client.Disconnects.empty(); }, 30000)) << Server.Log();
+    ASSERT_TRUE(PumpUntil(
+        {&client}, [&] { return !client.Disconnects.empty(); }, 30000))
+        << Server.Log();
     EXPECT_FALSE(client.Connection->IsConnected());
     EXPECT_FALSE(client.Connection->IsConnecting());
     // The lost link is the answer: no connect result comes.
@@ -294,8 +298,8 @@ TEST_F(ChatRealServerTest, ServerPingsAreAnsweredSoTheLinkStays)
     StartServer(options);
     RealClient alice;
     ASSERT_NO_FATAL_FAILURE(Register(&alice, "alice"));
-    ASSERT_TRUE(PumpUntil({&alice}, [&] { return alice.RawCount("PING :") >= 2 || !alice.Disconnects.empty(); },
-                          30000));
+    ASSERT_TRUE(PumpUntil(
+        {&alice}, [&] { return alice.RawCount("PING :") >= 2 || !alice.Disconnects.empty(); }, 30000));
     EXPECT_TRUE(alice.Disconnects.empty()) << Server.Log();
     EXPECT_TRUE(alice.Connection->IsConnected());
 }
@@ -314,7 +318,8 @@ TEST_F(ChatRealServerTest, ServerClosingTheLinkIsReportedOnce)
     // The server goes away: the link is found closed.
     Server.Stop();
     ASSERT_TRUE(PumpUntil({&alice, &bob}, [&] { return !bob.Disconnects.empty(); }));
-    PumpUntil({&alice, &bob}, [] { return false; }, 100);
+    PumpUntil(
+        {&alice, &bob}, [] { return false; }, 100);
     EXPECT_EQ(alice.Disconnects.size(), 1u);
     EXPECT_EQ(bob.Disconnects.size(), 1u);
     EXPECT_FALSE(bob.Connection->IsConnected());
@@ -342,9 +347,10 @@ TEST_F(ChatRealServerTest, BrokenServerLinesAndAHangUpOverARealSocket)
     Open(&client, request, false);
     const int peer = accept(listener, nullptr, nullptr);
     ASSERT_GE(peer, 0);
-    const std::string garbage = std::string(":srv 001\r\n:\r\n: \r\n:srv\r\n001 dave\r\n") + std::string("\0\xff\x01 \x7f", 5) +
-                                "\r\n:srv 353 dave = #x :@\r\n:srv 705 1\r\nPING\r\n" +
-                                std::string(5000, ' ') + "\r\n:s JOIN\r\n:!@ PRIVMSG\r\n:a!b@c PRIVMSG dave\r\n";
+    const std::string garbage = std::string(":srv 001\r\n:\r\n: \r\n:srv\r\n001 dave\r\n") +
+                                std::string("\0\xff\x01 \x7f", 5) +
+                                "\r\n:srv 353 dave = #x :@\r\n:srv 705 1\r\nPING\r\n" + std::string(5000, ' ') +
+                                "\r\n:s JOIN\r\n:!@ PRIVMSG\r\n:a!b@c PRIVMSG dave\r\n";
     ASSERT_EQ(send(peer, garbage.data(), garbage.size(), 0), ssize_t(garbage.size()));
     ASSERT_TRUE(PumpUntil({&client}, [&] { return client.Heard(client.Raw, ":a!b@c PRIVMSG dave"); }));
     EXPECT_TRUE(client.Connection->IsConnecting()) << ::testing::PrintToString(client.Raw);
