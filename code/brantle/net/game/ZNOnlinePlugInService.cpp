@@ -6,7 +6,6 @@
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/FlowControlService.h"
 #include "code/brantle/flow/GameSetUpValues.h"
-#include "code/brantle/frontend/TablePopulationRows.h"
 #include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/log/ZefLog.h"
@@ -87,6 +86,15 @@ int32_t PlugInInt(const std::string& name)
     return value;
 }
 
+// The text of a text value, or its name between '>' and '<' when there is none.
+std::string PlugInText(const char* name)
+{
+    const char* text = nullptr;
+    if (ZefSucceeded(ZNGetDataString(name, &text)) && text != nullptr)
+        return text;
+    return std::string(">") + name + "<";
+}
+
 void PlugInSetInt(const std::string& name, int32_t value)
 {
     (void)ZNSetDataInt(name.c_str(), value); // a missing value has nothing to show it
@@ -99,16 +107,11 @@ struct ConfirmationTexts
     int32_t Kind;
     const char* Title;
     const char* Prompt;
-    const char* Accept;
-    const char* Cancel;
 };
 const ConfirmationTexts kConfirmations[] = {
-    {"Quit", ZNOnlinePlugInService::kConfirmQuit, "xbox.txtQuitQueryTitle", "xbox.txtQuitQueryText",
-     "xbox.txtQuitQueryAcc", "xbox.txtQuitQueryCan"},
-    {"Restart", ZNOnlinePlugInService::kConfirmRestart, "xbox.txtRestartQueryTitle", "xbox.txtRestartQueryText",
-     "xbox.txtRestartQueryAcc", "xbox.txtRestartQueryCan"},
-    {"Draw", ZNOnlinePlugInService::kConfirmDraw, "xbox.txtDrawQueryTitle", "xbox.txtDrawQueryText",
-     "xbox.txtDrawQueryAcc", "xbox.txtDrawQueryCan"},
+    {"Quit", ZNOnlinePlugInService::kConfirmQuit, "xbox.txtQuitQueryTitle", "xbox.txtQuitQueryText"},
+    {"Restart", ZNOnlinePlugInService::kConfirmRestart, "xbox.txtRestartQueryTitle", "xbox.txtRestartQueryText"},
+    {"Draw", ZNOnlinePlugInService::kConfirmDraw, "xbox.txtDrawQueryTitle", "xbox.txtDrawQueryText"},
 };
 
 } // namespace
@@ -199,13 +202,10 @@ void ZNOnlinePlugInService::AskConfirmation(const char* what)
     }
     // No user is signed in without a plug-in.
     (void)ZNSetDataString("ZNNETP.MessageOwnerText", "x");
-    (void)ZNSetDataString("ZNNETP.MessageTitleText", TableTextOf(texts->Title).c_str());
-    (void)ZNSetDataString("ZNNETP.MessagePromptText", TableTextOf(texts->Prompt).c_str());
-    DataResourceEdit guard;
-    if (ZNFE_ListBoxContents* list = TableOpenEmptiedList("ZNNETP.MessageBoxList", &guard)) {
-        TableAppendRow(list, TableNewCreateRow(texts->Accept, {"xo.msgOption1"}).Get());
-        TableAppendRow(list, TableNewCreateRow(texts->Cancel, {"xo.msgOption2"}).Get());
-    }
+    (void)ZNSetDataString("ZNNETP.MessageTitleText", PlugInText(texts->Title).c_str());
+    (void)ZNSetDataString("ZNNETP.MessagePromptText", PlugInText(texts->Prompt).c_str());
+    // The box's two buttons ("xo.msgOption1" accepts, "xo.msgOption2" cancels, with the texts
+    // "xbox.txt...QueryAcc" and "...QueryCan") are rows of a front-end list, which game logic does not build.
     m_PendingConfirmation = texts->Kind;
     ZNBroadcastMessage<PointerMessage>(sCreatePopUp, reinterpret_cast<uintptr_t>("ZNNETP.MessageBox"));
 }
@@ -238,11 +238,11 @@ void ZNOnlinePlugInService::CheckScheme(const char* prefix)
     if (gameType == kGameTypeDestruction && enabled == 1) {
         PlugInSetInt(p + ".SchemeEnabled", 0);
         PlugInSetInt(p + ".Scheme", -1);
-        (void)ZNSetDataString("ZNNET.Display.Scheme", TableTextOf("FETXT.Scheme.MultiDestruction").c_str());
+        (void)ZNSetDataString("ZNNET.Display.Scheme", PlugInText("FETXT.Scheme.MultiDestruction").c_str());
     } else if (gameType != kGameTypeDestruction && enabled == 0) {
         PlugInSetInt(p + ".SchemeEnabled", 1);
         PlugInSetInt(p + ".Scheme", 1);
-        (void)ZNSetDataString("ZNNET.Display.Scheme", TableTextOf("eek").c_str());
+        (void)ZNSetDataString("ZNNET.Display.Scheme", PlugInText("eek").c_str());
     }
     if (p != "Opti")
         return;

@@ -13,34 +13,34 @@
 #include <string>
 
 namespace {
-// A user config folder of the test's own, holding the settings file it is given.
+// A user folder of the test's own (ZEF_USER_DIR), holding the settings file it is given.
 class MatchServiceSettingsTest : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
+        if (const char* old = std::getenv("ZEF_USER_DIR"))
             m_Old = old;
         m_Folder = std::filesystem::temp_directory_path() /
                    ("brantle_match_settings_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
                     "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        std::filesystem::create_directories(m_Folder / "brantle");
-        setenv("XDG_CONFIG_HOME", m_Folder.c_str(), 1);
+        std::filesystem::create_directories(m_Folder);
+        setenv("ZEF_USER_DIR", m_Folder.c_str(), 1);
         MatchServiceForgetSettings();
     }
     void TearDown() override
     {
         if (m_Old.empty())
-            unsetenv("XDG_CONFIG_HOME");
+            unsetenv("ZEF_USER_DIR");
         else
-            setenv("XDG_CONFIG_HOME", m_Old.c_str(), 1);
+            setenv("ZEF_USER_DIR", m_Old.c_str(), 1);
         std::error_code ignored;
         std::filesystem::remove_all(m_Folder, ignored);
         MatchServiceForgetSettings();
     }
     void Write(const std::string& lines)
     {
-        std::ofstream(m_Folder / "brantle" / "settings.conf") << lines;
+        std::ofstream(m_Folder / "settings.conf") << lines;
         MatchServiceForgetSettings();
     }
     std::filesystem::path m_Folder;
