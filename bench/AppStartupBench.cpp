@@ -1,5 +1,5 @@
-// The game's start-up: registering the 1054 message names (the table is 95% full, so one name
-// lies 372 slots past its hash) next to filling a hash set with the same names; looking up the
+// The game's start-up: registering the 1054 message names (the table is 88% full, so one name
+// lies 239 slots past its hash) next to filling a hash set with the same names; looking up the
 // farthest name next to one that lies in its own slot; and a loading phase behind the loading
 // screen with the display's swap interval 1 and 0, next to the same work without a screen.
 #include "code/brantle/data/access/AppData.h"

@@ -18,6 +18,8 @@ packages=(
   curl
   # The LAN tests make a network of their own (a veth pair in a namespace).
   iproute2
+  # The chat client's tests talk to a real chat server started on the loopback.
+  ngircd
   libfreetype-dev fonts-dejavu-core
   # The Gribs' speech banks are spoken at build time.
   espeak-ng

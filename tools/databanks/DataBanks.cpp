@@ -806,6 +806,13 @@ void FillNetworkPlay(Bank& bank)
         bank.Add(name, int32_t(0));
     // Set once the LAN screen has previewed a game: its join button opens.
     bank.Add("ZNNET.JoinGameEnabled", int32_t(0));
+    // The online plug-in's message box (its title, the signed-in user, its question) and the set-up of
+    // a hosted online game and of a match search, which its scheme check keeps in step with the game type.
+    for (const char* name : {"ZNNETP.MessageTitleText", "ZNNETP.MessageOwnerText", "ZNNETP.MessagePromptText"})
+        bank.Add(name, "");
+    for (const char* name : {"Host.GameType", "Host.Scheme", "Host.SchemeEnabled", "Opti.GameType", "Opti.Scheme",
+                             "Opti.SchemeEnabled", "Opti.LandscapeEnabled"})
+        bank.Add(name, int32_t(0));
     // Set by the host's browser while the lobby may start: everyone ready, teams on more than one side.
     bank.Add("GS.StartEnabled", int32_t(0));
     bank.AddUnsigned("Game.NumPlayers", 0);

@@ -3,7 +3,7 @@
 static const ZefSettingEntry kSettings[] = {
     {"DRM.MaxInstances", "8000"},
     {"DRM.MaxHooks", "512"},
-    {"MRS.MaxMessages", "1105"},
+    {"MRS.MaxMessages", "1200"},
     {"MRS.MaxInterests", "4096"},
     {"GRM.MaxBitmaps", "700"},
     {"GRM.MaxMeshes", "550"},

@@ -29,9 +29,9 @@ constexpr size_t kZNMessageCount =
 constexpr size_t kZNMessageListCount = 4;
 extern const char* const* const kZNMessageLists[kZNMessageListCount];
 
-// The online link's messages, which are in none of the four lists: the first part that sends or
-// hears them registers them (ZNRegisterMessagesOnce). A cut-scene holds the link's interrupt
-// messages while it plays.
+// The online plug-in's requests, which are in none of the four lists: the first part that sends or
+// hears them registers them (ZNRegisterMessagesOnce), the plug-in bridge or a cut-scene, which
+// holds the interrupt messages while it plays.
 extern const char* const kZNOnlineLinkMessageNames[];
 
 // Registers each name of a null-ended list that is not registered yet (no log for the others);

@@ -14,6 +14,7 @@
 #include "code/brantle/net/matchmaking/AvailabilityProbe.h"
 #include "code/brantle/net/matchmaking/ChatText.h"
 #include "code/brantle/net/matchmaking/MatchPeer.h"
+#include "code/brantle/net/matchmaking/MatchServiceSettings.h"
 #include "code/brantle/net/matchmaking/PresenceConnection.h"
 #include "code/brantle/net/matchmaking/QRKeyNames.h"
 #include "code/brantle/net/matchmaking/ServerRecord.h"
@@ -180,8 +181,7 @@ void NetPeerNickError(MatchPeer*, int kind, const char16_t*, int, const char16_t
 void NetBrowserDefaultSettings(NetBrowserSettings* settings)
 {
     *settings = NetBrowserSettings{};
-    if (const char* key = ZefGetSettingText("Matchmaking.SecretKey"))
-        settings->SecretKey = key;
+    MatchServiceText("SecretKey", &settings->SecretKey);
     if (const char* address = ZefGetSettingText("Matchmaking.MotdAddress"))
         settings->MotdAddress = address;
 }

@@ -33,7 +33,8 @@ class ZefHttpClient;
 
 struct NetBrowserSettings
 {
-    // The game's secret key at the service; "Matchmaking.SecretKey" in the settings table replaces it.
+    // The game's secret key at the service; the "SecretKey" matchmaking setting replaces it
+    // (MatchServiceSettings.h). It is never logged.
     std::string SecretKey = "Qm71Zt";
     // Tests: a clock of their own (milliseconds); null is the system's.
     int64_t (*Clock)() = nullptr;

@@ -1,4 +1,5 @@
 #include "code/brantle/net/matchmaking/AvailabilityProbe.h"
+#include "code/brantle/net/matchmaking/MatchServiceSettings.h"
 
 #include "engine/kernel/net/XIp4Address.h"
 #include "engine/kernel/net/XUdpPacketPort.h"
@@ -55,8 +56,9 @@ void AvailabilityProbeDefaultSettings(AvailabilityProbeSettings* settings)
 {
     *settings = AvailabilityProbeSettings{};
     settings->Clock = &ZefGetTimeMs;
-    if (const char* domain = ZefGetSettingText("Matchmaking.AvailabilityDomain"))
-        settings->Domain = domain;
+    MatchServiceHost("AvailabilityDomain", &settings->Domain);
+    MatchServiceHost("AvailabilityHost", &settings->HostOverride);
+    MatchServicePort("AvailabilityPort", &settings->Port);
 }
 
 AvailabilityProbeSettings& AvailabilityProbeSharedSettings()

@@ -15,7 +15,8 @@ struct AvailabilityProbeSettings
     int64_t (*Clock)() = nullptr;
 };
 
-// "Matchmaking.AvailabilityDomain" in the settings table replaces the default domain.
+// The "AvailabilityDomain", "AvailabilityHost" and "AvailabilityPort" matchmaking settings replace
+// the defaults (MatchServiceSettings.h).
 AvailabilityProbeSettings& AvailabilityProbeSharedSettings();
 void AvailabilityProbeDefaultSettings(AvailabilityProbeSettings* settings);
 

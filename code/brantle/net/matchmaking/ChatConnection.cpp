@@ -331,7 +331,10 @@ void ChatConnection::SendLogin()
 
 void ChatConnection::SendRegistration()
 {
-    SendFormat("USER %s %s %s :%s", m_UserName.c_str(), "127.0.0.1", m_ServerAddress.c_str(), m_FullName.c_str());
+    // A standard chat server refuses a USER line whose user name is empty (it counts one parameter
+    // short), so a connection that was given none registers under a neutral one.
+    SendFormat("USER %s %s %s :%s", m_UserName.empty() ? "user" : m_UserName.c_str(), "127.0.0.1",
+               m_ServerAddress.c_str(), m_FullName.c_str());
     if (m_LoginKind == kChatLoginUniqueNick || m_LoginKind == kChatLoginToken ||
         (m_LoginKind == kChatLoginProfile && m_NamespaceId != 0)) {
         SendFormat("NICK %s", "*");

@@ -1,4 +1,5 @@
 #include "code/brantle/net/matchmaking/MatchPeer.h"
+#include "code/brantle/net/matchmaking/MatchServiceSettings.h"
 
 #include "code/brantle/net/matchmaking/AvailabilityProbe.h"
 #include "code/brantle/net/matchmaking/ChatText.h"
@@ -99,8 +100,11 @@ void MatchPeerDefaultSettings(MatchPeerSettings* settings)
     *settings = MatchPeerSettings{};
     settings->Clock = &ZefGetTimeMs;
     settings->Sleep = &ZefSleepMilliseconds;
-    if (const char* host = ZefGetSettingText("Matchmaking.ChatHost"))
-        settings->ChatHost = host;
+    MatchServiceHost("ChatHost", &settings->ChatHost);
+    uint16_t port = uint16_t(settings->ChatPort);
+    if (MatchServicePort("ChatPort", &port))
+        settings->ChatPort = port;
+    MatchServicePort("PingPort", &settings->PingPort);
 }
 
 MatchPeerSettings& MatchPeerSharedSettings()

@@ -26,7 +26,8 @@ class ServerQueryEngine;
 
 struct MatchPeerSettings
 {
-    // The chat server; "Matchmaking.ChatHost" in the settings table replaces the default.
+    // The chat server; the "ChatHost", "ChatPort" and "PingPort" matchmaking settings replace the
+    // defaults (MatchServiceSettings.h).
     std::string ChatHost = "peerchat.meetline.net";
     int ChatPort = 6667;
     int64_t (*Clock)() = nullptr;

@@ -1,4 +1,5 @@
 #include "code/brantle/net/matchmaking/QueryReporter.h"
+#include "code/brantle/net/matchmaking/MatchServiceSettings.h"
 
 #include "code/brantle/net/matchmaking/ChatText.h"
 #include "code/brantle/net/matchmaking/QRChallengeResponse.h"
@@ -55,8 +56,9 @@ void QueryReporterDefaultSettings(QueryReporterSettings* settings)
 {
     *settings = QueryReporterSettings{};
     settings->Clock = &ZefGetTimeMs;
-    if (const char* domain = ZefGetSettingText("Matchmaking.ReportDomain"))
-        settings->MasterDomain = domain;
+    MatchServiceHost("ReportDomain", &settings->MasterDomain);
+    MatchServiceHost("ReportHost", &settings->MasterHostOverride);
+    MatchServicePort("ReportPort", &settings->MasterPort);
 }
 
 QueryReporterSettings& QueryReporterSharedSettings()

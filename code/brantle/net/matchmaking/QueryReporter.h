@@ -37,7 +37,8 @@ struct QueryReporterSettings
     uint32_t MaxDatagramsPerThink = 256;
 };
 
-// "Matchmaking.ReportDomain" in the settings table replaces the default domain.
+// The "ReportDomain", "ReportHost" and "ReportPort" matchmaking settings replace the defaults
+// (MatchServiceSettings.h).
 QueryReporterSettings& QueryReporterSharedSettings();
 void QueryReporterDefaultSettings(QueryReporterSettings* settings);
 

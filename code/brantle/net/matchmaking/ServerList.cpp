@@ -1,4 +1,5 @@
 #include "code/brantle/net/matchmaking/ServerList.h"
+#include "code/brantle/net/matchmaking/MatchServiceSettings.h"
 
 #include "code/brantle/net/matchmaking/AvailabilityProbe.h"
 #include "code/brantle/net/matchmaking/ChatChannelTable.h"
@@ -74,11 +75,9 @@ void ServerListDefaultSettings(ServerListSettings* settings)
 {
     *settings = ServerListSettings{};
     settings->ConnectionClass = XTcpConnection::kClassGuid;
-    if (const char* domain = ZefGetSettingText("Matchmaking.MasterDomain"))
-        settings->MasterDomain = domain;
-    uint32_t port = settings->MasterPort;
-    if (ZefGetSetting("Matchmaking.MasterPort", &port) == S_OK && port > 0 && port < 65536)
-        settings->MasterPort = uint16_t(port);
+    MatchServiceHost("MasterDomain", &settings->MasterDomain);
+    MatchServiceHost("MasterHost", &settings->MasterHostOverride);
+    MatchServicePort("MasterPort", &settings->MasterPort);
 }
 
 ServerListSettings& ServerListSharedSettings()

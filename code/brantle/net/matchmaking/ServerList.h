@@ -41,8 +41,8 @@ struct ServerListSettings
     uint8_t SaltLengthMask = 0xEA;
 };
 
-// The settings every list takes at Init; "Matchmaking.MasterDomain" and "Matchmaking.MasterPort" in the
-// settings table replace the defaults.
+// The settings every list takes at Init; the "MasterDomain", "MasterHost" and "MasterPort"
+// matchmaking settings replace the defaults (MatchServiceSettings.h).
 ServerListSettings& ServerListSharedSettings();
 void ServerListDefaultSettings(ServerListSettings* settings);
 

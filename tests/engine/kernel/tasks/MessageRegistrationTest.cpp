@@ -45,7 +45,7 @@ protected:
 TEST_F(MessageRegistrationTest, NamesGetTheirHashSlotWithBit15Set)
 {
     // The ELF hash of "a" is 97, so "a" takes slot 97.
-    ASSERT_EQ(m_Service->GetMaxMessages(), 1105u);
+    ASSERT_EQ(m_Service->GetMaxMessages(), 1200u);
     int16_t id = 0;
     ASSERT_EQ(m_Service->RegisterMessage("a"), S_OK);
     ASSERT_EQ(m_Service->FindMessage("a", &id), S_OK);

@@ -17,7 +17,7 @@ TEST(ZefSettings, CompiledValuesAreFoundWithoutRegardToCase)
         {"CORE.MAXLOGICTASKS", 192},
         {"Core.MaxServiceTasks", 80},
         {"Core.MessageBufferSize", 32768},
-        {"MRS.MaxMessages", 1105},
+        {"MRS.MaxMessages", 1200},
         {"MRS.MaxInterests", 4096},
         {"DRM.MaxInstances", 8000},
         {"DRM.MaxHooks", 512},

@@ -47,7 +47,7 @@ TEST_F(MessageCatalogueTest, TheOnlineLinkNamesAreInNoListAndRegisterOnceAtFirst
     ASSERT_EQ(ZNRegisterMessageCatalogue(m_Service.Get()), kZNMessageCount);
     for (const char* const* name = kZNOnlineLinkMessageNames; *name != nullptr; ++name)
         EXPECT_FALSE(m_Service->IsMessageRegistered(*name)) << *name;
-    EXPECT_EQ(ZNRegisterMessagesOnce(m_Service.Get(), kZNOnlineLinkMessageNames), 2u);
+    EXPECT_EQ(ZNRegisterMessagesOnce(m_Service.Get(), kZNOnlineLinkMessageNames), 45u);
     // Again: nothing new, nothing refused.
     EXPECT_EQ(ZNRegisterMessagesOnce(m_Service.Get(), kZNOnlineLinkMessageNames), 0u);
     MessageNameHandle off("xo.msgInterruptsOff", MessageNameHandle::kStatic);
@@ -85,7 +85,7 @@ TEST_F(MessageCatalogueTest, EveryNameGetsTheIdItsPlaceInTheOrderGivesIt)
     EXPECT_EQ(ZNRegisterMessageCatalogue(nullptr), 0u);
     ASSERT_EQ(ZNRegisterMessageCatalogue(m_Service.Get()), kZNMessageCount);
     const uint32_t slots = m_Service->GetMaxMessages();
-    ASSERT_EQ(slots, 1105u);
+    ASSERT_EQ(slots, 1200u);
     // The name table's rule: each name takes the first free slot at or after its hash's, in the
     // order of registration.
     std::vector<bool> taken(slots, false);
@@ -103,9 +103,9 @@ TEST_F(MessageCatalogueTest, EveryNameGetsTheIdItsPlaceInTheOrderGivesIt)
             EXPECT_EQ(ZNFindMessageId(*name), int32_t(slot | kMsgRegisteredBit)) << *name;
         }
     }
-    // The vocabulary fills the table to 95%: one name lands far from its hash (the benchmark
-    // times the registration).
-    EXPECT_EQ(worstProbe, 372u);
+    // The vocabulary fills the table to 88% (the online plug-in's names join it later): one name
+    // lands far from its hash (the benchmark times the registration).
+    EXPECT_EQ(worstProbe, 239u);
     EXPECT_EQ(m_Service->GetProbeLength("No.Such.Message"), -1);
     EXPECT_EQ(m_Service->GetProbeLength(nullptr), -1);
     // Registering again refuses every name and changes no id.

@@ -79,7 +79,7 @@ TEST_F(ChatConnectionTest, PlainRegistrationWelcomeAndPing)
 {
     OpenPlain(false);
     Connection->Pump(0);
-    EXPECT_EQ(Server->TakeOut(), "USER  127.0.0.1 127.0.0.1 :Bob Full\r\nNICK bob\r\n");
+    EXPECT_EQ(Server->TakeOut(), "USER user 127.0.0.1 127.0.0.1 :Bob Full\r\nNICK bob\r\n");
     Server->Feed(":srv 001 bob2 :Welcome\r\nPING :abc\r\nPING plain\r\n");
     // Answers go out with the next pump's send.
     Connection->Pump(0);
@@ -132,7 +132,7 @@ TEST_F(ChatConnectionTest, CryptExchangeEnciphersFromTheNextLine)
     std::string sent = Server->TakeOut();
     fromClient.Apply(reinterpret_cast<uint8_t*>(sent.data()), sent.size());
     EXPECT_EQ(sent, "LOGIN 1 uniq 900150983cd24fb0d6963f7d28e17f72\r\n"
-                    "USER  127.0.0.1 127.0.0.1 :\r\nNICK *\r\n");
+                    "USER user 127.0.0.1 127.0.0.1 :\r\nNICK *\r\n");
     EXPECT_EQ(Connection->LoginProfileId(), 345);
     std::string welcome = ":s 001 uniq :hi\r\n";
     toClient.Apply(reinterpret_cast<uint8_t*>(welcome.data()), welcome.size());
