@@ -11,7 +11,6 @@
 #include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
-#include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/ZefDetMath.h"
 #include "engine/runtime/math/ZefRandom.h"
@@ -131,12 +130,9 @@ void VelkStartupService::BuildCache(const std::string& level)
     SendTextToChildrenOf(GetTaskId(), "Land.LoadMaterials", "ThemeCamelot/ThemeCamelot.txt");
     const std::string path = "Maps/" + level + ".xan";
     SendTextToChildrenOf(GetTaskId(), "Land.Import", path.c_str());
+    // The land goes again at once; the graphical sections it loaded stay until the flow's next
+    // phase change frees them (a builder's run costs memory only).
     tasks->RemoveChildTasks(GetTaskId());
-    // The level's graphics go again; the permanent sections (4 and 5) stay.
-    if (XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager())
-        for (uint32_t section = 0; section < 128 && section < resources->GetSectionCount(); ++section)
-            if (section != 4 && section != 5)
-                (void)resources->UnloadSection(SectionId(section)); // one left loaded costs memory only
     *ZefGetLog() << "VELK: built the shading cache of " << level.c_str() << "\n";
 }
 
