@@ -207,7 +207,8 @@ void SelfTestService::Initialise()
     m_HeartbeatPort = XUdpPacketPort::Create();
     SendHeartbeat("");
     // How each level's match goes, for its pass or fail line.
-    (void)ZNRegisterInterest(this, "GameLogic.Turn.Started", &m_TurnStarted);
+    // The rules choose the next Grib once a turn, a computer's or a person's.
+    (void)ZNRegisterInterest(this, "GameLogic.ActivateNextGrib", &m_TurnStarted);
     (void)ZNRegisterInterest(this, "GameLogic.Win", &m_Win);
     (void)ZNRegisterInterest(this, "GameLogic.Draw", &m_Draw);
 
@@ -246,7 +247,10 @@ int32_t SelfTestService::Update(uint32_t timeMs)
         gSelfTestLastStopCheck = timeMs;
         (void)CheckStop();
     }
-    if (!m_OpenLevel.empty() && timeMs - m_LevelSetUpTime > kMaxLevelMs) {
+    // The loading pump calls with its own clock: the level's time is the task manager's.
+    const TaskManager* tasks = ZefGetTaskManager();
+    const uint32_t taskTime = tasks != nullptr ? tasks->GetCurrentTime() : 0;
+    if (!m_OpenLevel.empty() && taskTime - m_LevelSetUpTime > kMaxLevelMs) {
         CloseLevel("no end within the level's time");
         // Ended as a draw, so that the test goes on with its next level.
         const int32_t id = ZNFindMessageId("GameLogic.Draw");

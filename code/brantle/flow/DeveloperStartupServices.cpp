@@ -93,7 +93,7 @@ int32_t VelkStartupService::Update(uint32_t)
     }
     if (m_Level >= m_Levels.size()) {
         m_Finished = true;
-        *ZefGetLog() << "VELK: every shading cache is built\n";
+        *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << "VELK: every shading cache is built\n";
         return kUpdateMs;
     }
     const std::string& level = m_Levels[m_Level];
@@ -133,7 +133,8 @@ void VelkStartupService::BuildCache(const std::string& level)
     // The land goes again at once; the graphical sections it loaded stay until the flow's next
     // phase change frees them (a builder's run costs memory only).
     tasks->RemoveChildTasks(GetTaskId());
-    *ZefGetLog() << "VELK: built the shading cache of " << level.c_str() << "\n";
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+        << "VELK: built the shading cache of " << level.c_str() << "\n";
 }
 
 int32_t DrommStartupService::Update(uint32_t)

@@ -19,8 +19,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 namespace {
 
 // The log's lines (without their "\r\n").
@@ -54,14 +52,12 @@ class SelfTestRun : public ::testing::Test
 protected:
     void SetUp() override
     {
-        // The program finds its data folder in the folder it runs in, and writes its log there: a
-        // folder of the test's own, whose "Data" is the built data.
+        // The program finds its data folder in the folder it runs in, and writes its log there
+        // (the storage follows no link out of that folder: the build's folder it is).
         m_Previous = std::filesystem::current_path();
-        m_Folder = std::filesystem::temp_directory_path() / ("brantle_selftest_" + std::to_string(::getpid()));
-        std::filesystem::remove_all(m_Folder);
-        std::filesystem::create_directories(m_Folder);
-        std::filesystem::create_directory_symlink(ZEF_DATA_DIR, m_Folder / "Data");
+        m_Folder = std::filesystem::path(ZEF_DATA_DIR).parent_path();
         std::filesystem::current_path(m_Folder);
+        std::filesystem::remove(m_Folder / SelfTestService::kLogFile);
         ZefPublishArguments({"/SELFTEST", "/NOSOUND", "/LOGICSEED:4242"});
         ASSERT_EQ(ZefRegisterPendingClasses(), S_OK);
         ASSERT_EQ(ZefFileStaticRegistrations(), S_OK);
@@ -79,8 +75,8 @@ protected:
         EXPECT_TRUE(ZefSucceeded(ZefStorageCleanup()));
         EXPECT_TRUE(ZefSucceeded(ZefGetCore()->ReleaseAllServices()));
         ZNSetAppQuitting(false);
+        std::filesystem::remove(m_Folder / SelfTestService::kLogFile);
         std::filesystem::current_path(m_Previous);
-        std::filesystem::remove_all(m_Folder);
     }
 
     std::unique_ptr<BrantleApp> m_App;
