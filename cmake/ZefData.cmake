@@ -15,6 +15,9 @@
 #   zef_data_level(<description> <folder>)         zeflevel.py: a level's landscape (<name>.xan, its
 #                                                  XML form <name>.xan.xml) and heightmap (<name>.hmp)
 #   zef_data_piece(<description> <folder>)         zeflevel.py --piece: a land piece (<name>.zef)
+#   zef_data_selftest_levels(<list> <folder>)      zefselftestlevels.py: a level per line of the
+#                                                  list, as zef_data_level, and its level bank
+#                                                  (databanks/<name>.zef) by databanks --level-bank
 #   zef_data_pieceset(<description> <folder>)      zefpieceset.py: a piece set of the random
 #                                                  landscapes (<set>.xts)
 #   zef_data_step(OUTPUT <out> COMMAND <cmd...> [DEPENDS <files or targets>...])
@@ -112,6 +115,34 @@ function(zef_data_level description folder)
   set(outputs ${ZEF_DATA_DIR}/${folder}/${name}.xan ${ZEF_DATA_DIR}/${folder}/${name}.xan.xml
     ${ZEF_DATA_DIR}/${folder}/${name}.hmp)
   zef_data_level_step("${outputs}" ${source} ${folder})
+endfunction()
+
+# The self-test's levels, one line each in the list: each line's level files (as zef_data_level
+# makes them) into the folder, and its level bank into databanks/.
+function(zef_data_selftest_levels list folder)
+  set(source ${ZEF_DATA_SOURCE_DIR}/${list})
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${source})
+  file(STRINGS ${source} lines REGEX "^[A-Za-z0-9_]+[ \t]")
+  set(tool ${PROJECT_SOURCE_DIR}/tools/zefselftestlevels.py)
+  foreach(line IN LISTS lines)
+    string(REGEX REPLACE "^([A-Za-z0-9_]+)[ \t]+([A-Za-z0-9_]*).*$" "\\1;\\2" fields "${line}")
+    list(GET fields 0 name)
+    list(GET fields 1 theme)
+    set(outputs ${ZEF_DATA_DIR}/${folder}/${name}.xan ${ZEF_DATA_DIR}/${folder}/${name}.xan.xml
+      ${ZEF_DATA_DIR}/${folder}/${name}.hmp)
+    add_custom_command(
+      OUTPUT ${outputs}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${ZEF_DATA_DIR}/${folder}
+      COMMAND Python3::Interpreter ${tool} level ${source} ${name} ${ZEF_DATA_DIR}/${folder}
+      DEPENDS ${source} ${tool} ${PROJECT_SOURCE_DIR}/tools/zeflevel.py ${PROJECT_SOURCE_DIR}/tools/landstore.py
+        ${PROJECT_SOURCE_DIR}/tools/zefobject.py
+      COMMENT "Data: self-test level ${name}"
+      VERBATIM)
+    set_property(GLOBAL APPEND PROPERTY ZEF_DATA_OUTPUTS ${outputs})
+    zef_data_step(OUTPUT databanks/${name}.zef
+      COMMAND $<TARGET_FILE:databanks> --level-bank ${theme} @OUT@
+      DEPENDS ${source} databanks)
+  endforeach()
 endfunction()
 
 function(zef_data_piece description folder)

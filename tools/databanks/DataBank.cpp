@@ -52,6 +52,18 @@ bool Bank::Save(const std::string& folder, const std::string& path)
     return m_Ok && ZefSucceeded(r) && noted;
 }
 
+bool Bank::SaveObjectFile(const std::string& path)
+{
+    for (const auto& [name, record] : m_Records)
+        Check(m_Manager->AddResource(XString(name.c_str()), record.Get(), m_Section, 0), name);
+    m_Records.clear();
+    const ZefResult r = m_Manager->SaveBank(path.c_str(), m_Section, kADR_BinaryFormat);
+    (void)m_Manager->ClearBank(m_Section);
+    if (ZefFailed(r))
+        std::fprintf(stderr, "databanks: cannot write %s\n", path.c_str());
+    return m_Ok && ZefSucceeded(r);
+}
+
 void Bank::Check(ZefResult r, const std::string& name)
 {
     if (ZefFailed(r)) {

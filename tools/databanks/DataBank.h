@@ -43,6 +43,8 @@ public:
     // Writes the bank to the path (inside the storage's folder, which is folder) and empties the
     // section.
     bool Save(const std::string& folder, const std::string& path);
+    // Writes the bank as an object file to the path (as the storage finds it) and empties the section.
+    bool SaveObjectFile(const std::string& path);
 
 private:
     void Check(ZefResult r, const std::string& name);

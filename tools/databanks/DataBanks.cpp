@@ -4,6 +4,7 @@
 //
 //   databanks <folder>
 //   databanks --zef <in.xml> <out.zef>
+//   databanks --level-bank <theme> <out.zef>
 //
 // The first form writes <folder>/Tweak/<bank>.xml for the game's banks,
 // <folder>/Language/<bank>.xml for the English language banks and <folder>/databanks/<level>.xml
@@ -11,7 +12,9 @@
 // sources kept in Data/: run it again after a record class gains or loses a field, or after a
 // value below changes, and review the change. The second form is a step of the build: it reads
 // the XML bank through the engine, refuses it when reading reports anything (an unknown class or
-// field, a missing field), and writes the same values as an object file.
+// field, a missing field), and writes the same values as an object file. The third is a step of
+// the build too: it writes the level bank of a level described by one line (the self-test's
+// levels) straight as an object file.
 // Exit status 0 on success, 1 on a bad command line, 2 when a bank cannot be made, read or written.
 #include "code/brantle/data/access/ZNDataBanks.h"
 #include "code/brantle/data/frontend/ZNFE_GribDescs.h"
@@ -60,7 +63,9 @@
 #include "tools/databanks/DataBank.h"
 #include "tools/databanks/InputMappingValues.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -1977,14 +1982,39 @@ int ConvertBank(const std::string& input, const std::string& output)
     return status;
 }
 
+// A level bank of the theme, as the build makes it for a level described by one line: the
+// theme's look by day, on Greenhill's materials (which the generated levels use).
+int WriteLevelBank(const std::string& theme, const std::string& output)
+{
+    static const char* const kThemeNames[] = {"ARABIAN", "BUILDING", "CAMELOT", "PREHISTORIC", "WILDWEST"};
+    if (std::find(std::begin(kThemeNames), std::end(kThemeNames), theme) == std::end(kThemeNames)) {
+        std::fprintf(stderr, "databanks: no theme %.64s\n", theme.c_str());
+        return 1;
+    }
+    ZefPtr<XFileStorage> files(XFileStorage::CreateForGivenPaths());
+    ZefPublishDefaultStorage(files.Get());
+    ZefPtr<XDataResourceManager> manager(
+        static_cast<XDataResourceManager*>(ZefCreateObject<XDataResourceManager>(XDataResourceManager::sClass)));
+    Bank bank(manager.Get(), kLevelBankSection);
+    bank.Add("Databank.Theme", theme.c_str());
+    bank.Add("Databank.TimeOfDay", "DAY");
+    bank.Add("Databank.MaterialFile", "Maps/Greenhill.mat");
+    const int status = bank.SaveObjectFile(output) ? 0 : 2;
+    manager.Reset();
+    ZefPublishDefaultStorage(nullptr);
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     const bool convert = argc == 4 && std::string(argv[1]) == "--zef";
+    const bool levelBank = argc == 4 && std::string(argv[1]) == "--level-bank";
     // A folder never starts with '-' here: "--help" and mistyped options get the usage, not a folder.
-    if ((argc != 2 || argv[1][0] == '-') && !convert) {
-        std::fprintf(stderr, "usage: databanks <folder>\n       databanks --zef <in.xml> <out.zef>\n");
+    if ((argc != 2 || argv[1][0] == '-') && !convert && !levelBank) {
+        std::fprintf(stderr, "usage: databanks <folder>\n       databanks --zef <in.xml> <out.zef>\n"
+                             "       databanks --level-bank <theme> <out.zef>\n");
         return 1;
     }
     ZefSetErrorReportHook([](const char* text, void*) { std::fprintf(stderr, "databanks: %s", text); }, nullptr);
@@ -1992,7 +2022,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "databanks: the engine did not start\n");
         return 2;
     }
-    const int status = convert ? ConvertBank(argv[2], argv[3]) : WriteDefaultBanks(argv[1]);
+    const int status = convert     ? ConvertBank(argv[2], argv[3])
+                       : levelBank ? WriteLevelBank(argv[2], argv[3])
+                                   : WriteDefaultBanks(argv[1]);
     // Shut-down goes on through every step whatever one answers.
     (void)ZefStorageCleanup();
     (void)ZefGetCore()->ReleaseAllServices();

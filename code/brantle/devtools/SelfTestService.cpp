@@ -1,11 +1,15 @@
 #include "code/brantle/devtools/SelfTestService.h"
 
 #include "code/brantle/data/access/AppData.h"
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/data/shared/ZNServicePumps.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "engine/kernel/app/Zef3dAppBase.h"
 #include "engine/kernel/net/XIp4Address.h"
 #include "engine/kernel/net/XUdpPacketPort.h"
+#include "engine/kernel/tasks/MessagePayload.h"
+#include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/platform/fs/PlatFile.h"
 #include "engine/platform/time/PlatClock.h"
@@ -162,7 +166,35 @@ ZefResult SelfTestService::HandleMessage(TaskMessage* message)
         Initialise();
         return S_OK;
     }
+    if (ZNIsInterestMessage(message, m_TurnStarted) && !m_OpenLevel.empty()) {
+        // A land that did not load still gets its turns on nothing; the level has failed all the same.
+        int32_t loadFailed = 0;
+        if (m_LevelTurns++ == 0 && ZefSucceeded(ZNGetDataInt("Land.LoadFailed", &loadFailed)) && loadFailed != 0)
+            m_Failure = "its land did not load";
+    } else if (ZNIsInterestMessage(message, m_Win) && !m_OpenLevel.empty()) {
+        m_Outcome = "team " + std::to_string(ZefMessageInt(message, -1)) + " won";
+        CloseLevel(nullptr);
+    } else if (ZNIsInterestMessage(message, m_Draw) && !m_OpenLevel.empty()) {
+        m_Outcome = "a draw";
+        CloseLevel(nullptr);
+    }
     return Service::HandleMessage(message);
+}
+
+void SelfTestService::CloseLevel(const char* failure)
+{
+    if (m_OpenLevel.empty())
+        return;
+    if (failure == nullptr && m_Failure.empty() && m_LevelTurns == 0)
+        failure = "the match ended before a turn started";
+    std::string line;
+    if (failure != nullptr || !m_Failure.empty())
+        line = "SELFTEST FAIL: " + m_OpenLevel + " (" + (failure != nullptr ? failure : m_Failure.c_str()) + ")";
+    else
+        line = "SELFTEST PASS: " + m_OpenLevel + " (" + m_Outcome + ", " + std::to_string(m_LevelTurns) + " turns)";
+    m_OpenLevel.clear();
+    AppendLog(line.c_str(), true);
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << line.c_str() << "\n";
 }
 
 void SelfTestService::Initialise()
@@ -174,6 +206,11 @@ void SelfTestService::Initialise()
     m_HeartbeatPort.Reset();
     m_HeartbeatPort = XUdpPacketPort::Create();
     SendHeartbeat("");
+    // How each level's match goes, for its pass or fail line.
+    // The rules choose the next Grib once a turn, a computer's or a person's.
+    (void)ZNRegisterInterest(this, "GameLogic.ActivateNextGrib", &m_TurnStarted);
+    (void)ZNRegisterInterest(this, "GameLogic.Win", &m_Win);
+    (void)ZNRegisterInterest(this, "GameLogic.Draw", &m_Draw);
 
     // The weapons used in earlier runs, counted from their names in the log.
     std::string log;
@@ -210,6 +247,18 @@ int32_t SelfTestService::Update(uint32_t timeMs)
         gSelfTestLastStopCheck = timeMs;
         (void)CheckStop();
     }
+    // The loading pump calls with its own clock: the level's time is the task manager's.
+    const TaskManager* tasks = ZefGetTaskManager();
+    const uint32_t taskTime = tasks != nullptr ? tasks->GetCurrentTime() : 0;
+    if (!m_OpenLevel.empty() && taskTime - m_LevelSetUpTime > kMaxLevelMs) {
+        CloseLevel("no end within the level's time");
+        // Ended as a draw, so that the test goes on with its next level.
+        const int32_t id = ZNFindMessageId("GameLogic.Draw");
+        if (id != -1) {
+            TaskMessage draw{uint16_t(id)};
+            (void)MessageRegistrationService::SendMessage(&draw);
+        }
+    }
     return kUpdateMs;
 }
 
@@ -224,6 +273,7 @@ void SelfTestService::SetUpLevelData()
         return;
     if (gSelfTestNextLevel >= gSelfTestLevelCount)
         gSelfTestNextLevel = 0;
+    CloseLevel("the next level was set up before its match ended");
     const char* level = kSelfTestLevels[gSelfTestNextLevel++];
     const char* timeOfDay = kSelfTestTimesOfDay[m_TimeOfDayIndex % 3];
     m_TimeOfDayIndex = (m_TimeOfDayIndex + 1) % 3;
@@ -241,6 +291,12 @@ void SelfTestService::SetUpLevelData()
     if (n >= 3)
         m_Progressed = true;
     m_NextHeartbeatTime = 0;
+    m_OpenLevel = level;
+    m_Outcome.clear();
+    m_Failure.clear();
+    m_LevelTurns = 0;
+    const TaskManager* tasks = ZefGetTaskManager();
+    m_LevelSetUpTime = tasks != nullptr ? tasks->GetCurrentTime() : 0;
 
     uint32_t seed = data->LogicSeed;
     if (seed == 0) {

@@ -7,6 +7,11 @@
 // every half second ("ZNSELFTEST:", then "V" once three levels were set up). The supervisor
 // asks it to stop by appending "STOP\r\n" to the log.
 //
+// Each level it set up ends with one line in the log: "SELFTEST PASS: <level> (<outcome>, <n>
+// turns)" when the match was decided, "SELFTEST FAIL: <level> (<why>)" when its land did not load,
+// no turn started, the next level was set up before the match ended, or the match ran past
+// kMaxLevelMs of task time (it is then ended as a draw, so that the test goes on).
+//
 // Other code reaches it through the single instance, null while no test runs:
 //
 //   if (SelfTestService* selfTest = SelfTestService::GetInstance())
@@ -14,6 +19,7 @@
 //
 // Main thread only (the loading pump calls Update directly, on the main thread as well).
 #include "code/brantle/data/shared/ZNSingleInstance.h"
+#include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/Service.h"
 #include "engine/runtime/object/ZefPtr.h"
 
@@ -37,6 +43,8 @@ public:
     static constexpr size_t kMaxLogBytes = 64u << 20;
     // The engine message the application gets when the supervisor asked to stop.
     static constexpr uint16_t kStopMessage = 512;
+    // A level's match that runs longer than this (task time) has stalled.
+    static constexpr uint32_t kMaxLevelMs = 10u * 60u * 1000u;
 
     enum State : int32_t
     {
@@ -75,6 +83,9 @@ public:
     // The datagram a heartbeat with the text sends (with its terminating zero).
     std::string MakeHeartbeat(const char* text) const;
 
+    // The level set up last, while its match has not ended (empty otherwise).
+    const std::string& GetOpenLevel() const { return m_OpenLevel; }
+
     State GetState() const { return m_State; }
     int32_t GetWeaponUseCount(uint32_t inventoryId) const;
     int32_t GetMaxWeaponUseCount() const { return m_MaxWeaponUseCount; }
@@ -84,6 +95,8 @@ public:
 private:
     void Initialise();
     void ChangeState();
+    // Ends the open level with its pass or fail line (failed with the reason when one is given).
+    void CloseLevel(const char* failure);
 
     State m_State = kEnterUnattendedPlay;
     int32_t m_StepIndex = 0;
@@ -95,4 +108,10 @@ private:
     uint32_t m_NextHeartbeatTime = 0;
     bool m_Progressed = false;
     ZefPtr<XUdpPacketPort> m_HeartbeatPort;
+    MessageInterestHolder m_TurnStarted, m_Win, m_Draw;
+    std::string m_OpenLevel;
+    std::string m_Outcome;
+    std::string m_Failure;
+    uint32_t m_LevelTurns = 0;
+    uint32_t m_LevelSetUpTime = 0;
 };

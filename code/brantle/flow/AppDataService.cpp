@@ -395,6 +395,10 @@ ZefResult AppDataService::InitScene()
         ZNBroadcastMessage<TaskMessage>(s_StartService);
     if (data->SelfTest)
         ZNCreateTaskByClassName("SelfTestService", AppRootService::GetRootTaskId(), "AppDataService::InitScene");
+    // The debug aids in any game; their console screen is the telnet console's, which listens
+    // only where "/TELNET" and its address setting say (the loopback unless told otherwise).
+    if (data->DebugServiceOn && DebugService::GetInstance() == nullptr)
+        ZNCreateTaskByClassName("DebugService", AppRootService::GetRootTaskId(), "AppDataService::InitScene");
     FlowLogInformation("AppDataService::InitScene done\n");
     return S_OK;
 }

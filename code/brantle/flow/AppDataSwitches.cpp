@@ -85,6 +85,7 @@ const OptionSwitch kOptionSwitches[] = {
     {"/SHUTUP", &AppData::Voices, false},
     {"/NEW_CONTROL_BOX", &AppData::NewControlBox, true},
     {"/SELFTEST", &AppData::SelfTest, true},
+    {"/DEBUGSERVICE", &AppData::DebugServiceOn, true},
     {"/ALTJUMP", &AppData::AltJump, true},
     {"/TRIGGERSINVISIBLE", &AppData::ShowTriggers, false},
     {"/NOFRONTEND", &AppData::NoFrontEnd, true},

@@ -125,6 +125,8 @@ struct AppData
     bool NoFrontEnd = false;
     bool NewControlBox = false;
     bool SelfTest = false;
+    // "/DEBUGSERVICE": the developers' debug dots, sounds and timed screenshots run in any game.
+    bool DebugServiceOn = false;
     bool LevelGiven = false;
     bool SoundOff = false;
     bool Wireframe = false;

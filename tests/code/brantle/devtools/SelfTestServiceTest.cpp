@@ -91,6 +91,24 @@ TEST_F(SelfTestServiceTest, LevelsComeInTurnWithTheTimesOfDayAndAreLogged)
     EXPECT_NE(log.find("SetUpLevelData(3): LEVEL = CarpetCapers"), std::string::npos) << log;
 }
 
+// A level whose match never ended gets its fail line when the next one is set up; the last one
+// stays open until its match ends.
+TEST_F(SelfTestServiceTest, ALevelLeftWithoutAnEndFailsWhenTheNextIsSetUp)
+{
+    Start();
+    SelfTestService::SetNextLevelIndex(0);
+    m_Service->SetUpLevelData();
+    EXPECT_EQ(m_Service->GetOpenLevel(), "BuildingSiteSaboteurs");
+    m_Service->SetUpLevelData();
+    EXPECT_EQ(m_Service->GetOpenLevel(), "CarpetCapers");
+    const std::string log = ReadLog();
+    const size_t fail =
+        log.find("SELFTEST FAIL: BuildingSiteSaboteurs (the next level was set up before its match ended)\r\n");
+    ASSERT_NE(fail, std::string::npos) << log;
+    EXPECT_LT(fail, log.find("SetUpLevelData(2): LEVEL = CarpetCapers")) << "the result comes before the next level";
+    EXPECT_EQ(log.find("CarpetCapers ("), std::string::npos) << log;
+}
+
 TEST_F(SelfTestServiceTest, WeaponsUsedLeastWeighMost)
 {
     const std::string bazooka = ZnWeaponName(1);

@@ -7,6 +7,7 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/setup/SchemeData.h"
 #include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/devtools/DebugService.h"
 #include "code/brantle/flow/AppDataService.h"
 #include "code/brantle/flow/AppRootService.h"
 #include "code/brantle/flow/MainServiceStartupLogicEntity.h"
@@ -615,6 +616,35 @@ TEST_F(AppDataServiceTest, TheStartUpRunsWithoutADisplay)
     for (uint32_t t = 20; t <= 100; t += 20)
         Pass(t);
     EXPECT_EQ(noter->Count("TransitionComplete"), 1u);
+}
+
+// The debug aids run only when the switch asks for them, under the application's root.
+TEST_F(AppDataServiceTest, TheDebugServiceRunsOnlyWithItsSwitch)
+{
+    for (const bool on : {false, true}) {
+        GetAppData()->DebugServiceOn = on;
+        ZefPtr<BaseTask> root(static_cast<BaseTask*>(AppRootService::sClass.CreateInstance()));
+        const TaskId rootId = m_Tasks->AddTask(root.Get());
+        ASSERT_NE(rootId, kNoTask);
+        ZefPtr<BaseTask> service(static_cast<BaseTask*>(AppDataService::sClass.CreateInstance()));
+        {
+            ErrorReportCapture errors; // the scratch folder has no banks
+            ASSERT_NE(m_Tasks->AddTask(service.Get(), rootId), kNoTask);
+        }
+        DebugService* debug = DebugService::GetInstance();
+        ASSERT_EQ(debug != nullptr, on);
+        if (debug != nullptr) {
+            bool underRoot = false;
+            for (TaskId child = m_Tasks->GetFirstChildTask(rootId); child != 0;
+                 child = m_Tasks->GetNextSiblingTask(child))
+                underRoot = underRoot || child == debug->GetTaskId();
+            EXPECT_TRUE(underRoot);
+        }
+        m_Tasks->RemoveTask(rootId);
+        m_Tasks->ReleaseRemovedTasks();
+        EXPECT_EQ(DebugService::GetInstance(), nullptr);
+    }
+    GetAppData()->DebugServiceOn = false;
 }
 
 } // namespace

@@ -799,7 +799,8 @@ TEST_F(FlowControlTest, TheDevelopersStartUpsGoUnderOneParentAndAnUnknownNameIsL
         const char* Name;
         ZefClass* Made; // null: nothing is made
     };
-    const StartUp cases[] = {{"DROMM", &DrommStartupService::sClass},
+    const StartUp cases[] = {{"VELK", &VelkStartupService::sClass},
+                             {"DROMM", &DrommStartupService::sClass},
                              {"PIROT", &PirotStartupService::sClass},
                              {"FLAXE", &FlaxeStartupService::sClass},
                              {"QUIB", &QuibStartupService::sClass},
