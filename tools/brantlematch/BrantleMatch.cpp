@@ -4,7 +4,10 @@
 //
 //   brantle_match [--root <folder holding Data>] [--input <file>] [--out <file>] [--seed <n>]
 //                 [--set [<turn>:]<name>=<value>]... [--max-turns <n>] [--dump-turn <n> --dump <file>]
-//                 [--level <name>] [--script <name>]
+//                 [--level <name>] [--script <name>] [--level-record <name>]
+//
+// --level-record plays a level as the menus start it, by its record (its script, its land: a
+// statue-defence level's is assembled for the match), in place of --level and --script.
 //
 // --set changes a data value (a tweak) when a turn starts, the first unless a turn is given; the
 // value "step+1" or "step-1" moves it by one unit.
@@ -75,6 +78,10 @@ int main(int argc, char** argv)
             options.Level = value;
         } else if (arg == "--script") {
             options.Script = value;
+        } else if (arg == "--level-record") {
+            if (*value == '\0')
+                return Usage("--level-record takes the name of a level record");
+            options.LevelRecord = value;
         } else if (arg == "--dump") {
             options.DumpPath = value;
         } else if (arg == "--seed") {

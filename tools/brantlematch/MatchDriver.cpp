@@ -2,6 +2,7 @@
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/setup/GameInitData.h"
@@ -152,8 +153,13 @@ ZefResult MatchDriver::Start(MatchOptions options)
     m_Decision.clear();
     m_DecidedAt = 0;
     m_QuitRequested = false;
-    ZefPublishArguments({"/NOFRONTEND", "/NOSOUND", "/LEVEL:" + m_Options.Level, "/SCRIPT:" + m_Options.Script,
-                         "/LOGICSEED:" + std::to_string(m_Options.LogicSeed)});
+    std::vector<std::string> arguments = {"/NOFRONTEND", "/NOSOUND",
+                                          "/LOGICSEED:" + std::to_string(m_Options.LogicSeed)};
+    if (m_Options.LevelRecord.empty()) {
+        arguments.push_back("/LEVEL:" + m_Options.Level);
+        arguments.push_back("/SCRIPT:" + m_Options.Script);
+    }
+    ZefPublishArguments(arguments);
     // What the program's runtime start-up does before the application: the classes and the
     // static registrations (the actions' method tables, the container id mappings) are filed.
     ZefResult filed = ZefRegisterPendingClasses();
@@ -171,6 +177,15 @@ ZefResult MatchDriver::Start(MatchOptions options)
     // Without the front end the level script reads the set-up when the level has loaded, a few
     // frames from now; a game started from the front end sets it up again ("GS.StopSharingData").
     OnGameSetUp();
+    if (!m_Options.LevelRecord.empty()) {
+        XContainer* level = nullptr;
+        if (ZefFailed(ZNGetDataContainer(m_Options.LevelRecord.c_str(), &level)) || level == nullptr ||
+            !level->GetClass()->IsDerivedFrom(&ZNFE_LevelDetails::sClass)) {
+            ZefReportErrorF("Match: the game has no level record '%.*s'\n", kZefReportEchoMax,
+                            m_Options.LevelRecord.c_str());
+            return E_FAIL;
+        }
+    }
     TaskManager* manager = ZefGetTaskManager();
     ZefPtr<MatchTurnObserver> observer(static_cast<MatchTurnObserver*>(MatchTurnObserver::sClass.CreateInstance()));
     if (manager == nullptr || !observer || manager->AddTask(observer.Get()) == kNoTask || !observer->Listen(this)) {
@@ -314,6 +329,10 @@ void MatchDriver::OnGameSetUp()
         return;
     }
     auto* init = static_cast<GameInitData*>(record);
+    // The level the menus would have chosen, in place of the quick start's.
+    if (!m_Options.LevelRecord.empty() &&
+        ZefFailed(ZNSetDataString("ZND.Level.Current", m_Options.LevelRecord.c_str())))
+        ZefReportError("Match: the level record could not be chosen\n");
     const uint32_t teams = std::min<uint32_t>(init->GetNumberOfTeams(), GameInitData::kTeamSlots);
     for (uint32_t team = 0; team < teams; ++team)
         init->SetTeamNumOfGribs(team, m_Options.GribsPerTeam);

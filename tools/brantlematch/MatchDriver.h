@@ -36,6 +36,8 @@ struct MatchOptions
 {
     std::string Level = "Greenhill";
     std::string Script = "stdvs";
+    // When set, the level record ("Stat.CastleIsles"...) played instead of Level and Script.
+    std::string LevelRecord;
     uint32_t LogicSeed = 1;
     // Gribs of each side (the default set-up's two sides).
     uint32_t GribsPerTeam = 2;

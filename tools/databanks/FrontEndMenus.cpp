@@ -1734,6 +1734,10 @@ void FillFrontEndMenus(Bank& bank)
         NewMenuButton("Destruction", "FETXT.MainMenu.Destruction", 110.0f, "Quit", "Lan",
                       {"ZNMsg.SetDataResource^GameOver.GameType^Multiplayer", "ZNMsg.SetUpGame$Destruction",
                        "FE.Prepare$TwoLocalSides", "FE.SetLevel$Dest.Strongholds", "ZNMsg.StartGame$NOW"}),
+        // Statue defence in the same way: each side's island is the land it defends.
+        NewMenuButton("Statue", "FETXT.MainMenu.Statue", 110.0f, "Quit", "Lan",
+                      {"ZNMsg.SetDataResource^GameOver.GameType^Multiplayer", "ZNMsg.SetUpGame$Statue",
+                       "FE.Prepare$TwoLocalSides", "FE.SetLevel$Stat.CastleIsles", "ZNMsg.StartGame$NOW"}),
         // A LAN game: the lobby opens the LAN screen once the nick has passed the other machines.
         NewMenuButton("Lan", "FETXT.MainMenu.Lan", 60.0f, "QuickMatch", "Schemes",
                       {"GameLogic.SetGameScope#1", "GS.Logon"}),
@@ -1751,29 +1755,29 @@ void FillFrontEndMenus(Bank& bank)
         NewMenuButton("Quit", "FETXT.MainMenu.Quit", -190.0f, "Gribpot", "QuickMatch",
                       {"ZNMsg.CreatePopUp$ZNFEP.ConfirmQuitGame"}),
     };
-    // The three games side by side, left and right between them.
-    const char* const games[3] = {"QuickMatch", "Multiplayer", "Destruction"};
-    for (uint32_t g = 0; g < 3; ++g) {
+    // The four games side by side, left and right between them.
+    const char* const games[4] = {"QuickMatch", "Multiplayer", "Destruction", "Statue"};
+    for (uint32_t g = 0; g < 4; ++g) {
         auto* game = static_cast<ZNFE_BaseInputItemDesc*>(mainItems[g + 1].Get());
-        game->m_Position.x = -205.0f + 205.0f * float(g);
-        static_cast<ZNFE_BaseGfxItemDesc*>(game)->m_Scale.x = 100.0f;
-        game->m_Navigate_Left = XString(games[(g + 2) % 3]);
-        game->m_Navigate_Right = XString(games[(g + 1) % 3]);
+        game->m_Position.x = -246.0f + 164.0f * float(g);
+        static_cast<ZNFE_BaseGfxItemDesc*>(game)->m_Scale.x = 80.0f;
+        game->m_Navigate_Left = XString(games[(g + 3) % 4]);
+        game->m_Navigate_Right = XString(games[(g + 1) % 4]);
     }
     // The LAN game and the teams side by side under the games.
-    for (uint32_t item = 4; item < 6; ++item) {
+    for (uint32_t item = 5; item < 7; ++item) {
         auto* button = static_cast<ZNFE_BaseInputItemDesc*>(mainItems[item].Get());
-        button->m_Position.x = item == 4 ? -105.0f : 105.0f;
+        button->m_Position.x = item == 5 ? -105.0f : 105.0f;
         static_cast<ZNFE_BaseGfxItemDesc*>(button)->m_Scale.x = 100.0f;
-        button->m_Navigate_Left = XString(item == 4 ? "Teams" : "Lan");
+        button->m_Navigate_Left = XString(item == 5 ? "Teams" : "Lan");
         button->m_Navigate_Right = button->m_Navigate_Left;
     }
     // The controls and the sound options side by side.
-    for (uint32_t item = 8; item < 10; ++item) {
+    for (uint32_t item = 9; item < 11; ++item) {
         auto* button = static_cast<ZNFE_BaseInputItemDesc*>(mainItems[item].Get());
-        button->m_Position.x = item == 8 ? -80.0f : 80.0f;
+        button->m_Position.x = item == 9 ? -80.0f : 80.0f;
         static_cast<ZNFE_BaseGfxItemDesc*>(button)->m_Scale.x = 75.0f;
-        button->m_Navigate_Left = XString(item == 8 ? "Sound" : "Controls");
+        button->m_Navigate_Left = XString(item == 9 ? "Sound" : "Controls");
         button->m_Navigate_Right = button->m_Navigate_Left;
     }
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : mainItems)

@@ -361,6 +361,24 @@ TEST_F(LandscapePickerTest, AGameStartKeepsTheGeneratedLandscapeUnlessTheLevelBu
     }
 }
 
+// A statue landscape is no preview: the game after a statue game, started without a new preview,
+// does not keep it, or that game would be played on the statue land again.
+TEST_F(LandscapePickerTest, AStatueLandscapeIsNotKeptForTheNextGame)
+{
+    AddLevel("Level.Random", kPT_GeneratePreview, kTT_Camelot, "");
+    AddLevel("Level.Statue", kPT_ImagePreview, kTT_Wildwest, "FE.Shot");
+    AddValue("Land.File", "");
+    AddValue("ZND.Level.Current", "Level.Statue");
+    m_Wrapper->SetPreviewSeed(31, false);
+    m_Wrapper->SetPreviewTheme("CAMELOT", true, true);
+    m_Wrapper->PrepareGameLandscape();
+    ASSERT_NE(dynamic_cast<const StatueDefendLandscapeGeneratorService*>(m_Wrapper->GetGenerator()), nullptr);
+    ASSERT_EQ(ZNSetDataString("ZND.Level.Current", "Level.Random"), S_OK);
+    m_Wrapper->PrepareGameLandscape();
+    EXPECT_EQ(m_Wrapper->GetGenerator(), nullptr);
+    EXPECT_EQ(GetCurrentLandscapeGenerator(), nullptr);
+}
+
 TEST_F(LandscapePickerTest, TheThemeTexturesReplaceTheGamesDefaultsInTheirOwnBank)
 {
     // The tweak bank (bank 6) holds both names for the game; the preview still sets its theme.
