@@ -178,11 +178,19 @@ ZefResult MatchDriver::Start(MatchOptions options)
     // frames from now; a game started from the front end sets it up again ("GS.StopSharingData").
     OnGameSetUp();
     if (!m_Options.LevelRecord.empty()) {
+        // The level the menus would have chosen, set up again in place of the quick start's
+        // before the game enters its first match.
         XContainer* level = nullptr;
+        FlowControlService* flow = FlowControlService::GetInstance();
         if (ZefFailed(ZNGetDataContainer(m_Options.LevelRecord.c_str(), &level)) || level == nullptr ||
             !level->GetClass()->IsDerivedFrom(&ZNFE_LevelDetails::sClass)) {
             ZefReportErrorF("Match: the game has no level record '%.*s'\n", kZefReportEchoMax,
                             m_Options.LevelRecord.c_str());
+            return E_FAIL;
+        }
+        if (flow == nullptr || ZefFailed(ZNSetDataString("ZND.Level.Current", m_Options.LevelRecord.c_str())) ||
+            !flow->ZNSetUpLevelData()) {
+            ZefReportError("Match: the level record could not be set up\n");
             return E_FAIL;
         }
     }
@@ -329,10 +337,6 @@ void MatchDriver::OnGameSetUp()
         return;
     }
     auto* init = static_cast<GameInitData*>(record);
-    // The level the menus would have chosen, in place of the quick start's.
-    if (!m_Options.LevelRecord.empty() &&
-        ZefFailed(ZNSetDataString("ZND.Level.Current", m_Options.LevelRecord.c_str())))
-        ZefReportError("Match: the level record could not be chosen\n");
     const uint32_t teams = std::min<uint32_t>(init->GetNumberOfTeams(), GameInitData::kTeamSlots);
     for (uint32_t team = 0; team < teams; ++team)
         init->SetTeamNumOfGribs(team, m_Options.GribsPerTeam);

@@ -735,10 +735,10 @@ void FillFrontEndState(Bank& bank)
     destruction->m_Frontend_Name = XString("FETXT.Level.Strongholds");
     bank.Note("Dest.Strongholds", "the destruction game's level: four bases, each with its team's keep");
     // The statue-defence game's level: a castle-look theme with a picture in place of a generated
-    // preview, which makes the match assemble a hub with one island per allied group. Each island
-    // is its group's coded land, which the destruction script counts as the keep to defend.
+    // preview, which makes the match assemble a hub with one island per allied group (each its
+    // group's coded land), played with the standard script.
     ZNFE_LevelDetails* statue = bank.AddNew<ZNFE_LevelDetails>("Stat.CastleIsles");
-    statue->m_Level_ScriptName = "destruct";
+    statue->m_Level_ScriptName = "stdvs";
     statue->m_Level_FileName = "RandomCamelot";
     statue->m_Level_Type = kLT_MultiplayerDefend;
     statue->m_Theme_Type = kTT_Camelot;
