@@ -8,10 +8,14 @@
 #include "code/brantle/graphics/LandSceneMeshBuilder.h"
 #include "code/brantle/land/LandscapeState.h"
 #include "code/brantle/land/PC_LandChunk.h"
+#include "engine/scene/base/ZefSceneClass.h"
 #include "engine/scene/data/vertex/XColor4ubSet.h"
+#include "engine/scene/graph/XGroup.h"
+#include "engine/scene/graph/XTransform.h"
 #include "tests/code/brantle/land/LandTestSupport.h"
 
 #include <algorithm>
+#include <fstream>
 #include <memory>
 
 namespace {
@@ -70,10 +74,22 @@ protected:
         // Colours only: the land's material shaders want textures this test has none of.
         for (uint32_t i = 0; i < shapes->GetChildCount(); ++i)
             static_cast<XShape*>(shapes->GetChild(i))->SetShader(m_Plain.Get());
-        EXPECT_EQ(bin->AddChild(shapes), S_OK);
+        // Hung as the land's graphics hang it: a group turned by a transform over the land's scene.
+        ZefPtr<XTransform> transform(ZefNewSceneObject<XTransform>());
+        ZefPtr<XGroup> group(ZefNewSceneObject<XGroup>());
+        ASSERT_TRUE(transform && group);
+        group->SetCore(transform.Get());
+        EXPECT_EQ(group->AddChild(m_Land->CreateLandScene()), S_OK);
+        EXPECT_EQ(bin->AddChild(group.Get()), S_OK);
         ASSERT_EQ(m_Window.m_Render->DrawFrame(16), S_OK);
         m_Frame = Make<XImage>();
         ASSERT_EQ(m_Window.m_Render->GetOglWindow()->ReadPixels(0, 0, int(kWidth), int(kHeight), m_Frame.Get()), S_OK);
+        // Kept beside the test's other pictures, to be looked at when a check fails.
+        std::ofstream out(::testing::TempDir() + "land_batch_" + std::to_string(m_Draws++) + ".ppm", std::ios::binary);
+        out << "P6\n" << kWidth << " " << kHeight << "\n255\n";
+        for (int y = int(kHeight) - 1; y >= 0; --y)
+            out.write(reinterpret_cast<const char*>(m_Frame->m_Data.GetData() + size_t(y) * m_Frame->m_Width * 3u),
+                      kWidth * 3);
     }
     Pixel At(float worldX, float worldZ) const
     {
@@ -95,6 +111,7 @@ protected:
     float m_Top = 0.0f;
     float m_MiddleZ = 0.0f;
     float m_MemberLeft[3] = {0.0f, 0.0f, 0.0f};
+    int m_Draws = 0;
 };
 
 TEST_F(LandBatchPicture, ACarvedBatchIsRebuiltAndARelitMemberShowsLitAgain)
@@ -108,11 +125,15 @@ TEST_F(LandBatchPicture, ACarvedBatchIsRebuiltAndARelitMemberShowsLitAgain)
         for (int i = 0; i < 3; ++i) {
             stores.push_back(MakeStore("Piece", 2, 1, 1, 1u));
             stores.back()->m_Scale = {kVoxel, kVoxel, kVoxel};
+            stores.back()->m_Tint = {255, 255, 255, 255}; // untinted: the palette's own colours
             stores.back()->m_Position = {float(20 * i), 0.0f, 0.0f};
             children.push_back(stores.back().Get());
         }
         ZefPtr<LandFrameStore> root = MakeRoot("Level", children);
         Build(root.Get());
+    }
+    // The land is lit by the passes after its build.
+    for (int pass = 0; pass < 100 && m_Real->FlushRebuilds(true, 10); ++pass) {
     }
     const PC_LandFrame* first = Frame(0)->GetFrame();
     ASSERT_EQ(first->m_Siblings.GetCount(), 3u);
