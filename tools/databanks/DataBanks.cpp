@@ -765,8 +765,6 @@ void FillFrontEndState(Bank& bank)
         level->m_Level_ScriptName = "stdvs";
         level->m_Level_FileName = row.Bank;
         level->m_Theme_Type = row.Theme;
-        // A theme shown by a picture would be a statue-defence level.
-        level->m_Preview_Type = kPT_GeneratePreview;
         bank.Note(row.Name, "a demonstration game's level: a random land of its theme");
     }
 }

@@ -216,9 +216,11 @@ TEST_F(StatueLand, AMatchWithoutTheFrontEndAssemblesTheStatueLandItsLevelAsksFor
     ASSERT_EQ(ZNSetDataString("Land.Theme", "CAMELOT"), S_OK);
     SetTeams(3, {0, 2, 3, 0});
     ZefPtr<ZNFE_LevelDetails> statue(static_cast<ZNFE_LevelDetails*>(ZNFE_LevelDetails::sClass.CreateInstance()));
+    statue->m_Level_Type = kLT_MultiplayerDefend;
     statue->m_Theme_Type = kTT_Camelot;
     statue->m_Preview_Type = kPT_ImagePreview;
     ZefPtr<ZNFE_LevelDetails> random(static_cast<ZNFE_LevelDetails*>(ZNFE_LevelDetails::sClass.CreateInstance()));
+    random->m_Level_Type = kLT_MultiplayerDefend;
     random->m_Theme_Type = kTT_Camelot;
     random->m_Preview_Type = kPT_GeneratePreview;
     ASSERT_EQ(m_Data->AddResource(XString("Level.Statue"), statue.Get(), 14, 0), S_OK);
