@@ -1255,6 +1255,25 @@ TEST_F(BankContents, TheLocalGamesSetUpMenusShowTheirListsAndStartTheGame)
     const auto* destruction = dynamic_cast<const ZNFE_MenuButtonDesc*>(item(main, "Destruction"));
     ASSERT_NE(destruction, nullptr);
     EXPECT_EQ(actions(destruction->m_Messages_Selected).back(), "ZNMsg.StartGame$NOW");
+    // Statue defence starts at once on its level, whose record has the match assemble statue land;
+    // the demonstration games' random lands are generated, not statue land.
+    const auto* statue = dynamic_cast<const ZNFE_MenuButtonDesc*>(item(main, "Statue"));
+    ASSERT_NE(statue, nullptr);
+    const std::vector<std::string> statueActions = actions(statue->m_Messages_Selected);
+    EXPECT_NE(std::find(statueActions.begin(), statueActions.end(), "ZNMsg.SetUpGame$Statue"), statueActions.end());
+    EXPECT_NE(std::find(statueActions.begin(), statueActions.end(), "FE.SetLevel$Stat.CastleIsles"),
+              statueActions.end());
+    EXPECT_EQ(statueActions.back(), "ZNMsg.StartGame$NOW");
+    const auto* statueLevel = dynamic_cast<const ZNFE_LevelDetails*>(Record("Stat.CastleIsles"));
+    ASSERT_NE(statueLevel, nullptr);
+    EXPECT_EQ(statueLevel->m_Level_Type, kLT_MultiplayerDefend);
+    EXPECT_TRUE(statueLevel->BuildsStatueLand());
+    for (const char* attract : {"Multi.MineAllMine", "Multi.NiceToSiege", "Multi.DestructAndServe",
+                                "Multi.ValleyOfDinoGribs", "Multi.CarpetCapers"}) {
+        const auto* level = dynamic_cast<const ZNFE_LevelDetails*>(Record(attract));
+        ASSERT_NE(level, nullptr) << attract;
+        EXPECT_FALSE(level->BuildsStatueLand()) << attract;
+    }
 
     const auto* page = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFE.CreateAGame"));
     ASSERT_NE(page, nullptr);

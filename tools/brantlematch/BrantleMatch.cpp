@@ -4,12 +4,14 @@
 //
 //   brantle_match [--root <folder holding Data>] [--input <file>] [--out <file>] [--seed <n>]
 //                 [--set [<turn>:]<name>=<value>]... [--max-turns <n>] [--dump-turn <n> --dump <file>]
-//                 [--level <name>] [--script <name>]
-//                 [--game-type Tutorial|Challenge|Story --level-record <name> [--team <name>]]
+//                 [--level <name>] [--script <name>] [--level-record <name>]
+//                 [--game-type Tutorial|Challenge|Story [--team <name>]]
 //
-// --game-type and --level-record play a single-player game: the level record's land and script,
-// by the save game's stored team of that name (made when missing), ending through the game's own
-// end of game, which records a won tutorial, challenge or mission in the save game.
+// --level-record plays a level as the menus start it, by its record (its script, its land: a
+// statue-defence level's is assembled for the match), in place of --level and --script.
+// --game-type makes it a single-player game of that kind: the record's land and script played by
+// the save game's stored team of that name (made when missing), ending through the game's own end
+// of game, which records a won tutorial, challenge or mission in the save game.
 //
 // --set changes a data value (a tweak) when a turn starts, the first unless a turn is given; the
 // value "step+1" or "step-1" moves it by one unit.
@@ -85,6 +87,8 @@ int main(int argc, char** argv)
             if (options.GameType != "Tutorial" && options.GameType != "Challenge" && options.GameType != "Story")
                 return Usage("--game-type takes Tutorial, Challenge or Story");
         } else if (arg == "--level-record") {
+            if (*value == '\0')
+                return Usage("--level-record takes the name of a level record");
             options.LevelRecord = value;
         } else if (arg == "--team") {
             options.TeamName = value;
@@ -117,9 +121,9 @@ int main(int argc, char** argv)
             return Usage(("unknown option " + arg).c_str());
         }
     }
-    if (options.GameType.empty() != options.LevelRecord.empty())
-        return Usage("--game-type and --level-record go together");
-    if (!options.LevelRecord.empty() && (options.TeamName.empty() || options.TeamName.size() > 64))
+    if (!options.GameType.empty() && options.LevelRecord.empty())
+        return Usage("--game-type needs --level-record");
+    if (!options.GameType.empty() && (options.TeamName.empty() || options.TeamName.size() > 64))
         return Usage("--team takes a name of 1 to 64 bytes");
     options.LogicSeed = uint32_t(seed);
     if (!inputPath.empty()) {

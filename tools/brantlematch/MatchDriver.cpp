@@ -156,11 +156,13 @@ ZefResult MatchDriver::Start(MatchOptions options)
     m_Decision.clear();
     m_DecidedAt = 0;
     m_QuitRequested = false;
-    if (m_Options.LevelRecord.empty())
-        ZefPublishArguments({"/NOFRONTEND", "/NOSOUND", "/LEVEL:" + m_Options.Level, "/SCRIPT:" + m_Options.Script,
-                             "/LOGICSEED:" + std::to_string(m_Options.LogicSeed)});
-    else // the record's land and script are known once the banks are loaded
-        ZefPublishArguments({"/NOFRONTEND", "/NOSOUND", "/LOGICSEED:" + std::to_string(m_Options.LogicSeed)});
+    std::vector<std::string> arguments = {"/NOFRONTEND", "/NOSOUND",
+                                          "/LOGICSEED:" + std::to_string(m_Options.LogicSeed)};
+    if (m_Options.LevelRecord.empty()) {
+        arguments.push_back("/LEVEL:" + m_Options.Level);
+        arguments.push_back("/SCRIPT:" + m_Options.Script);
+    }
+    ZefPublishArguments(arguments);
     // What the program's runtime start-up does before the application: the classes and the
     // static registrations (the actions' method tables, the container id mappings) are filed.
     ZefResult filed = ZefRegisterPendingClasses();
@@ -174,13 +176,30 @@ ZefResult MatchDriver::Start(MatchOptions options)
     if (ZefSucceeded(r))
         r = m_App->PreRun();
     // Before the first frame: the level the game loads is the record's.
-    if (ZefSucceeded(r) && !m_Options.LevelRecord.empty() && !PlayLevelRecord())
+    if (ZefSucceeded(r) && !m_Options.GameType.empty() && !PlayLevelRecord())
         r = E_FAIL;
     if (ZefFailed(r))
         return r;
     // Without the front end the level script reads the set-up when the level has loaded, a few
     // frames from now; a game started from the front end sets it up again ("GS.StopSharingData").
     OnGameSetUp();
+    if (!m_Options.LevelRecord.empty() && m_Options.GameType.empty()) {
+        // The level the menus would have chosen, set up again in place of the quick start's
+        // before the game enters its first match.
+        XContainer* level = nullptr;
+        FlowControlService* flow = FlowControlService::GetInstance();
+        if (ZefFailed(ZNGetDataContainer(m_Options.LevelRecord.c_str(), &level)) || level == nullptr ||
+            !level->GetClass()->IsDerivedFrom(&ZNFE_LevelDetails::sClass)) {
+            ZefReportErrorF("Match: the game has no level record '%.*s'\n", kZefReportEchoMax,
+                            m_Options.LevelRecord.c_str());
+            return E_FAIL;
+        }
+        if (flow == nullptr || ZefFailed(ZNSetDataString("ZND.Level.Current", m_Options.LevelRecord.c_str())) ||
+            !flow->ZNSetUpLevelData()) {
+            ZefReportError("Match: the level record could not be set up\n");
+            return E_FAIL;
+        }
+    }
     TaskManager* manager = ZefGetTaskManager();
     ZefPtr<MatchTurnObserver> observer(static_cast<MatchTurnObserver*>(MatchTurnObserver::sClass.CreateInstance()));
     if (manager == nullptr || !observer || manager->AddTask(observer.Get()) == kNoTask || !observer->Listen(this)) {
@@ -399,7 +418,7 @@ void MatchDriver::SetUpSinglePlayerGame()
 
 void MatchDriver::OnGameSetUp()
 {
-    if (!m_Options.LevelRecord.empty()) {
+    if (!m_Options.GameType.empty()) {
         SetUpSinglePlayerGame();
         return;
     }

@@ -36,12 +36,13 @@ struct MatchOptions
 {
     std::string Level = "Greenhill";
     std::string Script = "stdvs";
-    // A single-player game instead of the default set-up: its game type ("Tutorial", "Challenge"
-    // or "Story") and level record, whose land, level bank and script are played (Level and Script
-    // are not used), played by the save game's stored team of that name, which is made when the
-    // save has none. The game ends through its own end of game, which records a won game in the save.
-    std::string GameType;
+    // The level record ("Stat.CastleIsles"...) played instead of Level and Script, as the menus start it.
     std::string LevelRecord;
+    // With a level record, a single-player game instead of the default set-up: its game type
+    // ("Tutorial", "Challenge" or "Story"), played by the save game's stored team of that name,
+    // which is made when the save has none. The game ends through its own end of game, which
+    // records a won game in the save.
+    std::string GameType;
     std::string TeamName = "Trainee";
     uint32_t LogicSeed = 1;
     // Gribs of each side (the default set-up's two sides).

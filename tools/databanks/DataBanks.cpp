@@ -768,6 +768,17 @@ void FillFrontEndState(Bank& bank)
     destruction->m_Level_Type = kLT_MultiplayerDestruction;
     destruction->m_Frontend_Name = XString("FETXT.Level.Strongholds");
     bank.Note("Dest.Strongholds", "the destruction game's level: four bases, each with its team's keep");
+    // The statue-defence game's level: a castle-look theme with a picture in place of a generated
+    // preview, which makes the match assemble a hub with one island per allied group (each its
+    // group's coded land), played with the standard script.
+    ZNFE_LevelDetails* statue = bank.AddNew<ZNFE_LevelDetails>("Stat.CastleIsles");
+    statue->m_Level_ScriptName = "stdvs";
+    statue->m_Level_FileName = "RandomCamelot";
+    statue->m_Level_Type = kLT_MultiplayerDefend;
+    statue->m_Theme_Type = kTT_Camelot;
+    statue->m_Preview_Type = kPT_ImagePreview;
+    statue->m_Frontend_Name = XString("FETXT.Level.CastleIsles");
+    bank.Note("Stat.CastleIsles", "the statue-defence level: a hub with an island for each allied group");
     // The demonstration games the main menu plays when left alone, one level after the other: a
     // random land of each theme with the standard script until the levels have lands of their own.
     const struct
@@ -858,12 +869,13 @@ void FillLocalMatch(Bank& bank)
     // the next round of a match plays the level of the round before, a menu offers the level last
     // played, and a network lobby's guests keep the level, theme, time of day and land seed its
     // host published for the lobby's next match.
-    for (const char* name : {"ZND.Level.Current", "ZND.Level.Theme", "ZND.Level.TimeOfDay", "ZND.Level.Script",
-                             "ZND.Level.LastPlayed", "ZND.Level.LastPlayed.Fort", "ZND.Level.LastPlayed.Stat",
-                             "ZND.Level.LastPlayed.Surv", "ZND.Level.LastTheme.Fort", "ZND.Level.LastTheme.Dest",
-                             "ZND.Level.LastTheme.Stat", "ZND.Level.LastTimeOfDay", "ZND.Level.PrettyName"})
+    for (const char* name :
+         {"ZND.Level.Current", "ZND.Level.Theme", "ZND.Level.TimeOfDay", "ZND.Level.Script", "ZND.Level.LastPlayed",
+          "ZND.Level.LastPlayed.Fort", "ZND.Level.LastPlayed.Surv", "ZND.Level.LastTheme.Fort",
+          "ZND.Level.LastTheme.Dest", "ZND.Level.LastTheme.Stat", "ZND.Level.LastTimeOfDay", "ZND.Level.PrettyName"})
         bank.Add(name, "");
     bank.Add("ZND.Level.LastPlayed.Dest", "Dest.Strongholds");
+    bank.Add("ZND.Level.LastPlayed.Stat", "Stat.CastleIsles");
     bank.Add("ZND.Level.Seed", int32_t(0));
     SetUpStockScheme(bank.AddNew<SchemeData>("GM.SchemeData"), kLockedSchemes[1]);
     // The lobby of a network game outlives its matches in the same way: its players, games,
@@ -1007,6 +1019,7 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.MainMenu.Title", "Brantle"},
     {"FETXT.MainMenu.QuickMatch", "Quick match"},
     {"FETXT.MainMenu.Destruction", "Destruction"},
+    {"FETXT.MainMenu.Statue", "Statues"},
     {"FETXT.MainMenu.Quit", "Quit"},
     {"FETXT.ConfirmQuitGame.Title", "Are you sure you want to quit?"},
     {"FETXT.MainMenu.Tips", "Tips"},
@@ -1121,6 +1134,7 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.Level.ValleyOfDinoGribs", "Valley Of The Dino Gribs"},
     {"FETXT.Level.CarpetCapers", "Carpet Capers"},
     {"FETXT.Level.Strongholds", "Strongholds"},
+    {"FETXT.Level.CastleIsles", "Castle Isles"},
     {"FETXT.Level.Greenhill", "Green Hill"},
     {"FETXT.Level.RiverBoatHarbour", "River Boat Harbour"},
     {"FETXT.Level.Random", "A random landscape"},

@@ -20,6 +20,7 @@
 #include <iterator>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -1952,6 +1953,10 @@ void FillFrontEndMenus(Bank& bank)
         NewMenuButton("Destruction", "FETXT.MainMenu.Destruction", 110.0f, "Quit", "Lan",
                       {"ZNMsg.SetDataResource^GameOver.GameType^Multiplayer", "ZNMsg.SetUpGame$Destruction",
                        "FE.Prepare$TwoLocalSides", "FE.SetLevel$Dest.Strongholds", "ZNMsg.StartGame$NOW"}),
+        // Statue defence in the same way: each side's island is the land it defends.
+        NewMenuButton("Statue", "FETXT.MainMenu.Statue", 110.0f, "Quit", "Lan",
+                      {"ZNMsg.SetDataResource^GameOver.GameType^Multiplayer", "ZNMsg.SetUpGame$Statue",
+                       "FE.Prepare$TwoLocalSides", "FE.SetLevel$Stat.CastleIsles", "ZNMsg.StartGame$NOW"}),
         // A LAN game: the lobby opens the LAN screen once the nick has passed the other machines.
         NewMenuButton("Lan", "FETXT.MainMenu.Lan", 60.0f, "QuickMatch", "Schemes",
                       {"GameLogic.SetGameScope#1", "GS.Logon"}),
@@ -1977,48 +1982,25 @@ void FillFrontEndMenus(Bank& bank)
         NewMenuButton("Quit", "FETXT.MainMenu.Quit", -190.0f, "Gribpot", "QuickMatch",
                       {"ZNMsg.CreatePopUp$ZNFEP.ConfirmQuitGame"}),
     };
-    // The three games side by side, left and right between them.
-    const char* const games[3] = {"QuickMatch", "Multiplayer", "Destruction"};
-    for (uint32_t g = 0; g < 3; ++g) {
-        auto* game = static_cast<ZNFE_BaseInputItemDesc*>(mainItems[g + 1].Get());
-        game->m_Position.x = -205.0f + 205.0f * float(g);
-        static_cast<ZNFE_BaseGfxItemDesc*>(game)->m_Scale.x = 100.0f;
-        game->m_Navigate_Left = XString(games[(g + 2) % 3]);
-        game->m_Navigate_Right = XString(games[(g + 1) % 3]);
-    }
-    // The LAN game and the teams side by side under the games.
-    for (uint32_t item = 4; item < 6; ++item) {
-        auto* button = static_cast<ZNFE_BaseInputItemDesc*>(mainItems[item].Get());
-        button->m_Position.x = item == 4 ? -105.0f : 105.0f;
-        static_cast<ZNFE_BaseGfxItemDesc*>(button)->m_Scale.x = 100.0f;
-        button->m_Navigate_Left = XString(item == 4 ? "Teams" : "Lan");
-        button->m_Navigate_Right = button->m_Navigate_Left;
-    }
-    // The schemes and the tutorials side by side.
-    for (uint32_t item = 6; item < 8; ++item) {
-        auto* button = static_cast<ZNFE_BaseInputItemDesc*>(mainItems[item].Get());
-        button->m_Position.x = item == 6 ? -105.0f : 105.0f;
-        static_cast<ZNFE_BaseGfxItemDesc*>(button)->m_Scale.x = 100.0f;
-        button->m_Navigate_Left = XString(item == 6 ? "Tutorials" : "Schemes");
-        button->m_Navigate_Right = button->m_Navigate_Left;
-    }
-    // The controls and the sound options side by side.
-    for (uint32_t item = 9; item < 11; ++item) {
-        auto* button = static_cast<ZNFE_BaseInputItemDesc*>(mainItems[item].Get());
-        button->m_Position.x = item == 9 ? -80.0f : 80.0f;
-        static_cast<ZNFE_BaseGfxItemDesc*>(button)->m_Scale.x = 75.0f;
-        button->m_Navigate_Left = XString(item == 9 ? "Sound" : "Controls");
-        button->m_Navigate_Right = button->m_Navigate_Left;
-    }
-    // Under them the Gribpot, the shop and the trophies, three side by side as the games are.
-    const char* const stores[3] = {"Gribpot", "Shop", "Trophies"};
-    for (uint32_t s = 0; s < 3; ++s) {
-        auto* button = static_cast<ZNFE_BaseInputItemDesc*>(mainItems[s + 11].Get());
-        button->m_Position.x = -205.0f + 205.0f * float(s);
-        static_cast<ZNFE_BaseGfxItemDesc*>(button)->m_Scale.x = 100.0f;
-        button->m_Navigate_Left = XString(stores[(s + 2) % 3]);
-        button->m_Navigate_Right = XString(stores[(s + 1) % 3]);
-    }
+    // A row of buttons side by side about the middle, left and right going round the row.
+    const auto sideBySide = [&mainItems](const std::vector<const char*>& names, float spacing, float width) {
+        for (size_t i = 0; i < names.size(); ++i)
+            for (const ZefPtr<ZNFE_BaseItemDesc>& item : mainItems)
+                if (std::string(item->m_ItemName.c_str()) == names[i]) {
+                    auto* button = static_cast<ZNFE_BaseInputItemDesc*>(item.Get());
+                    button->m_Position.x = spacing * (float(i) - 0.5f * float(names.size() - 1));
+                    static_cast<ZNFE_BaseGfxItemDesc*>(button)->m_Scale.x = width;
+                    button->m_Navigate_Left = XString(names[(i + names.size() - 1) % names.size()]);
+                    button->m_Navigate_Right = XString(names[(i + 1) % names.size()]);
+                }
+    };
+    // The four games; under them the LAN game and the teams, then the schemes and the tutorials; the
+    // controls and the sound options; under them the Gribpot, the shop and the trophies.
+    sideBySide({"QuickMatch", "Multiplayer", "Destruction", "Statue"}, 164.0f, 80.0f);
+    sideBySide({"Lan", "Teams"}, 210.0f, 100.0f);
+    sideBySide({"Schemes", "Tutorials"}, 210.0f, 100.0f);
+    sideBySide({"Controls", "Sound"}, 160.0f, 75.0f);
+    sideBySide({"Gribpot", "Shop", "Trophies"}, 205.0f, 100.0f);
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : mainItems)
         if (auto* button = dynamic_cast<ZNFE_MenuButtonDesc*>(item.Get())) {
             const std::string remember =

@@ -264,8 +264,7 @@ bool ZNFE_LandscapeWrapperEntity::IsStatueLevel()
     if (ZefFailed(ZNGetDataContainer(level, &record)) || record == nullptr ||
         !record->GetClass()->IsDerivedFrom(&ZNFE_LevelDetails::sClass))
         return false;
-    const auto* details = static_cast<const ZNFE_LevelDetails*>(record);
-    return details->m_Theme_Type != kTT_PreSelectedTheme && details->m_Preview_Type == kPT_ImagePreview;
+    return static_cast<const ZNFE_LevelDetails*>(record)->BuildsStatueLand();
 }
 
 void ZNFE_LandscapeWrapperEntity::PrepareGameLandscape()
@@ -277,7 +276,10 @@ void ZNFE_LandscapeWrapperEntity::PrepareGameLandscape()
         RemovePreviewTasks();
     } else if (!IsStatueLevel()) {
         // The generated landscape the players looked at is the one the game keeps; only the
-        // pieces it was built from go.
+        // pieces it was built from go. A statue landscape left from the game before is no
+        // preview: kept current, this game would be played on it again.
+        if (m_Generator != nullptr && m_Generator->BuildsWhenFinalised())
+            m_Generator.reset();
         if (m_Generator != nullptr)
             m_Generator->ReleasePieceSets();
         RemovePreviewHeightmap();

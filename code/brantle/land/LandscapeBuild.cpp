@@ -351,9 +351,10 @@ void LandscapeLogicEntity::BuildFrameTree(XNode& node, const XMatrix43& parentTr
         if (HasText(name, "TEAMBASE")) {
             // The digit is the name's ninth character ("TEAMBASE2 ...").
             const char digit = std::strlen(name) > 8 ? name[8] : 0;
+            // "TEAMBASE4" is the statue-defence hub that every group shares: no team's base.
             if (digit >= '0' && digit <= '3')
                 land.TeamBase = uint8_t(digit - '0');
-            else
+            else if (digit != '4')
                 ReportLandRefusal("land frame '%s' names no team base 0 to 3", name);
         }
 

@@ -11,3 +11,11 @@ bool ZNFE_LevelDetails::HasContainedFileNames() const
 {
     return ZefIsContainedPath(m_Level_ScriptName.GetText()) && ZefIsContainedPath(m_Level_FileName.GetText());
 }
+
+bool ZNFE_LevelDetails::BuildsStatueLand() const
+{
+    // The level type is asked too: the demonstration levels are random lands of a theme that show
+    // no picture either.
+    return m_Level_Type == kLT_MultiplayerDefend && m_Theme_Type != kTT_PreSelectedTheme &&
+           m_Preview_Type == kPT_ImagePreview;
+}

@@ -63,4 +63,7 @@ public:
     // False when the level's script or file would leave the data folders (an absolute path, a
     // drive prefix or a ".." part): names from banks and peers are taken only inside them.
     bool HasContainedFileNames() const;
+    // A statue-defence level of a fixed theme, shown by a picture rather than a generated preview,
+    // is played on a statue-defence landscape assembled for the allied groups of the match.
+    bool BuildsStatueLand() const;
 };

@@ -1,10 +1,12 @@
 #include "code/brantle/land/generators/RandomLandGenerators.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
 #include "code/brantle/land/generators/ArabianRandomLandGeneratorService.h"
 #include "code/brantle/land/generators/CamelotRandomLandGeneratorService.h"
 #include "code/brantle/land/generators/ConstructionRandomLandGeneratorService.h"
 #include "code/brantle/land/generators/PrehistoricRandomLandGeneratorService.h"
+#include "code/brantle/land/generators/StatueDefendLandscapeGeneratorService.h"
 #include "code/brantle/land/generators/WildWestRandomLandGeneratorService.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/math/ZefRandom.h"
@@ -22,6 +24,18 @@ std::string RandomLandThemeWord(const char* text)
     for (char& c : word)
         c = char(std::toupper(static_cast<unsigned char>(c)));
     return word;
+}
+
+// True when the level being played ("ZND.Level.Current") is one of a statue-defence landscape.
+bool CurrentLevelBuildsStatueLand()
+{
+    const char* level = nullptr;
+    if (ZefFailed(ZNGetDataString("ZND.Level.Current", &level)) || level == nullptr || level[0] == '\0')
+        return false;
+    XContainer* record = nullptr;
+    return ZefSucceeded(ZNGetDataContainer(level, &record)) && record != nullptr &&
+           record->GetClass()->IsDerivedFrom(&ZNFE_LevelDetails::sClass) &&
+           static_cast<const ZNFE_LevelDetails*>(record)->BuildsStatueLand();
 }
 
 // The current generator finalised (once) and its root, with a reference for the caller.
@@ -44,6 +58,10 @@ public:
         RandomLandGeneratorService* current = GetCurrentLandscapeGenerator();
         if (current != nullptr && current != gRandomLandGenerator.get() && current->BuildsWhenFinalised())
             return FinaliseCurrentLand(current);
+        // Started without the front end (a headless match, a replay): the level's record asks for
+        // the statue landscape, which the match assembles itself from its own draw.
+        if (CurrentLevelBuildsStatueLand())
+            return GenerateStatueLand(ZefLogicRandom());
         const char* theme = "";
         (void)ZNGetDataString("Land.Theme", &theme); // none: no theme, no generator
         return GenerateThemeLand(theme, ZefLogicRandom());
@@ -99,6 +117,17 @@ LandFrameStore* GenerateThemeLand(const char* theme, uint32_t seed)
     generator->Seed(seed);
     if (!generator->LoadPieceSets())
         generator->Fail("a piece set did not load");
+    GenerateCurrentLandscape();
+    generator->ReleasePieceSets();
+    return FinaliseCurrentLand(generator);
+}
+
+LandFrameStore* GenerateStatueLand(uint32_t seed)
+{
+    gRandomLandGenerator.reset();
+    gRandomLandGenerator = std::make_unique<StatueDefendLandscapeGeneratorService>();
+    RandomLandGeneratorService* generator = gRandomLandGenerator.get();
+    generator->Seed(seed);
     GenerateCurrentLandscape();
     generator->ReleasePieceSets();
     return FinaliseCurrentLand(generator);

@@ -18,6 +18,9 @@ std::unique_ptr<RandomLandGeneratorService> CreateThemeLandGenerator(const char*
 // or null (an unknown theme or broken piece data: the land is then empty). The generator stays
 // current (for its heights) until FinishRandomLand.
 LandFrameStore* GenerateThemeLand(const char* theme, uint32_t seed);
+// The statue-defence landscape of the match's allied groups ("GM.GameInitData") in the theme
+// "Land.Theme", assembled from the seed; its root as above.
+LandFrameStore* GenerateStatueLand(uint32_t seed);
 void FinishRandomLand();
 
 // Installs the random landscapes as the land's generators (the application does at start-up).

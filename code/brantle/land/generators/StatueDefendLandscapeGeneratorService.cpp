@@ -3,6 +3,7 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/setup/GameInitData.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
+#include "engine/runtime/log/ZefLog.h"
 
 namespace {
 
@@ -99,5 +100,10 @@ void StatueDefendLandscapeGeneratorService::FinaliseLandscape()
     NewGeneratorRoot();
     for (const std::unique_ptr<TemplatePlacement>& placement : m_Placements)
         AddLandFrameStore(*placement);
+    // Says which land a statue-defence match is played on: the hub and its islands.
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+        << "Statue defence land: " << m_HubName.c_str() << " with "
+        << uint32_t(m_Placements.empty() ? 0u : m_Placements.size() - 1u) << " islands for " << groups
+        << " allied groups\n";
     ResetPlacements();
 }

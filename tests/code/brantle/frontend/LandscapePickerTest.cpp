@@ -111,9 +111,11 @@ protected:
         s_Generations = nullptr;
         FlowTest::TearDown();
     }
-    void AddLevel(const char* name, ZNFE_LevelPreviewEnum preview, ZNFE_LevelThemeTypeEnum theme, const char* image)
+    void AddLevel(const char* name, ZNFE_LevelPreviewEnum preview, ZNFE_LevelThemeTypeEnum theme, const char* image,
+                  ZNFE_LevelTypeEnum type = kLT_Multiplayer)
     {
         ZefPtr<ZNFE_LevelDetails> level = PickerRecord<ZNFE_LevelDetails>();
+        level->m_Level_Type = type;
         level->m_Preview_Type = preview;
         level->m_Theme_Type = theme;
         level->m_Frontend_Image = XString(image);
@@ -303,7 +305,9 @@ TEST_F(LandscapePickerTest, AGameStartKeepsTheGeneratedLandscapeUnlessTheLevelBu
 {
     AddLevel("Level.Random", kPT_GeneratePreview, kTT_Camelot, "");
     AddLevel("Level.Prebuilt", kPT_ImagePreview, kTT_PreSelectedTheme, "FE.Shot");
-    AddLevel("Level.Statue", kPT_ImagePreview, kTT_Wildwest, "FE.Shot");
+    AddLevel("Level.Statue", kPT_ImagePreview, kTT_Wildwest, "FE.Shot", kLT_MultiplayerDefend);
+    // A themed level of another game type that shows no generated preview is no statue level.
+    AddLevel("Level.Themed", kPT_ImagePreview, kTT_Wildwest, "");
     AddValue("Land.File", "");
     AddValue("ZND.Level.Current", "");
     enum class Outcome
@@ -324,6 +328,7 @@ TEST_F(LandscapePickerTest, AGameStartKeepsTheGeneratedLandscapeUnlessTheLevelBu
         {"Level.Random", "", Outcome::Kept},
         {"Level.Prebuilt", "", Outcome::Kept},
         {"Level.Statue", "", Outcome::Statue},
+        {"Level.Themed", "", Outcome::Kept},
         {"Level.Random", "Maps/Own.lnd", Outcome::Dropped},
         {"Level.Statue", "Maps/Own.lnd", Outcome::Dropped},
     };
@@ -359,6 +364,24 @@ TEST_F(LandscapePickerTest, AGameStartKeepsTheGeneratedLandscapeUnlessTheLevelBu
         EXPECT_NE(dynamic_cast<const PickerGenerator*>(m_Wrapper->GetGenerator()), nullptr);
         EXPECT_FALSE(m_Wrapper->IsRebuildPending());
     }
+}
+
+// A statue landscape is no preview: the game after a statue game, started without a new preview,
+// does not keep it, or that game would be played on the statue land again.
+TEST_F(LandscapePickerTest, AStatueLandscapeIsNotKeptForTheNextGame)
+{
+    AddLevel("Level.Random", kPT_GeneratePreview, kTT_Camelot, "");
+    AddLevel("Level.Statue", kPT_ImagePreview, kTT_Wildwest, "FE.Shot", kLT_MultiplayerDefend);
+    AddValue("Land.File", "");
+    AddValue("ZND.Level.Current", "Level.Statue");
+    m_Wrapper->SetPreviewSeed(31, false);
+    m_Wrapper->SetPreviewTheme("CAMELOT", true, true);
+    m_Wrapper->PrepareGameLandscape();
+    ASSERT_NE(dynamic_cast<const StatueDefendLandscapeGeneratorService*>(m_Wrapper->GetGenerator()), nullptr);
+    ASSERT_EQ(ZNSetDataString("ZND.Level.Current", "Level.Random"), S_OK);
+    m_Wrapper->PrepareGameLandscape();
+    EXPECT_EQ(m_Wrapper->GetGenerator(), nullptr);
+    EXPECT_EQ(GetCurrentLandscapeGenerator(), nullptr);
 }
 
 TEST_F(LandscapePickerTest, TheThemeTexturesReplaceTheGamesDefaultsInTheirOwnBank)

@@ -245,6 +245,16 @@ TEST_F(LandEdgeCases, TheLandsEdgeCases)
              const Color4ub tint = Frame(0)->GetFrame()->m_Tint;
              EXPECT_EQ(tint.r + tint.g + tint.b + tint.a, 10); // no team colour
          }},
+        {"TEAMBASE4, the hub every allied group shares, is no team's base and no fault",
+         [&] {
+             ZefPtr<LandFrameStore> hub = MakeStore("TEAMBASE4 TEAMCOLOUR", 1, 1, 1, Solid(1));
+             hub->m_Tint = {1, 2, 3, 4};
+             Build(MakeRoot("", {hub.Get()}).Get());
+             EXPECT_EQ(m_Log.m_Text.find("names no team base"), std::string::npos) << m_Log.m_Text;
+             EXPECT_TRUE(Frame(0)->IsActive());
+             const Color4ub tint = Frame(0)->GetFrame()->m_Tint;
+             EXPECT_EQ(tint.r + tint.g + tint.b + tint.a, 10); // no team colour
+         }},
         {"CODE keys and key texts shorter than their offsets are refused",
          [&] {
              Build(MakeRoot("", {MakeStore("CODE AB", 1, 1, 1, Solid(1)).Get()}).Get());

@@ -3,6 +3,7 @@
 #include "tests/code/brantle/land/generators/GeneratorTestSupport.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
 #include "code/brantle/data/setup/GameInitData.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/land/generators/PieceSetFile.h"
@@ -10,6 +11,7 @@
 #include "code/brantle/land/generators/StatueDefendLandscapeGeneratorService.h"
 #include "engine/runtime/files/XBinaryObjectOut.h"
 #include "engine/runtime/io/XMemoryStream.h"
+#include "engine/runtime/math/ZefRandom.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -202,6 +204,50 @@ TEST_F(StatueLand, TheMatchBuildsItsLandFromTheStatueLandscapeMadeCurrentForTheL
     EXPECT_EQ(again.Get(), root.Get());
     GetLandGenerators()->FinishGeneration();
     EXPECT_EQ(GetCurrentLandscapeGenerator(), &generator) << "the level's generator is the level's to free";
+}
+
+// Started without the front end nothing is current: a level whose record asks for statue land
+// gets it assembled by the match from its own draw, the same from the same logic seed; any other
+// level gets the theme's random land.
+TEST_F(StatueLand, AMatchWithoutTheFrontEndAssemblesTheStatueLandItsLevelAsksFor)
+{
+    WriteHubAndIslandSets();
+    SetPieceSetFolder(m_Folder.c_str());
+    ASSERT_EQ(ZNSetDataString("Land.Theme", "CAMELOT"), S_OK);
+    SetTeams(3, {0, 2, 3, 0});
+    ZefPtr<ZNFE_LevelDetails> statue(static_cast<ZNFE_LevelDetails*>(ZNFE_LevelDetails::sClass.CreateInstance()));
+    statue->m_Level_Type = kLT_MultiplayerDefend;
+    statue->m_Theme_Type = kTT_Camelot;
+    statue->m_Preview_Type = kPT_ImagePreview;
+    ZefPtr<ZNFE_LevelDetails> random(static_cast<ZNFE_LevelDetails*>(ZNFE_LevelDetails::sClass.CreateInstance()));
+    random->m_Level_Type = kLT_MultiplayerDefend;
+    random->m_Theme_Type = kTT_Camelot;
+    random->m_Preview_Type = kPT_GeneratePreview;
+    ASSERT_EQ(m_Data->AddResource(XString("Level.Statue"), statue.Get(), 14, 0), S_OK);
+    ASSERT_EQ(m_Data->AddResource(XString("Level.Random"), random.Get(), 14, 0), S_OK);
+    ASSERT_EQ(m_Data->AddResource(XString("ZND.Level.Current"), "Level.Statue", 14, 0), S_OK);
+    InstallRandomLandGenerators();
+    ASSERT_EQ(GetCurrentLandscapeGenerator(), nullptr);
+    std::vector<std::string> hubs;
+    for (int run = 0; run < 2; ++run) {
+        ZefLogicRandomSeed(77);
+        ZefPtr<LandFrameStore> root;
+        root.Attach(GetLandGenerators()->GenerateRandomLand());
+        const auto* built = dynamic_cast<const StatueDefendLandscapeGeneratorService*>(GetCurrentLandscapeGenerator());
+        ASSERT_NE(built, nullptr);
+        ASSERT_NE(root.Get(), nullptr);
+        ExpectTeamBases(root.Get());
+        hubs.push_back(built->GetHubSetName());
+        GetLandGenerators()->FinishGeneration();
+        EXPECT_EQ(GetCurrentLandscapeGenerator(), nullptr);
+    }
+    EXPECT_EQ(hubs[0], hubs[1]);
+
+    ASSERT_EQ(ZNSetDataString("ZND.Level.Current", "Level.Random"), S_OK);
+    ZefPtr<LandFrameStore> theme;
+    theme.Attach(GetLandGenerators()->GenerateRandomLand());
+    EXPECT_EQ(dynamic_cast<const StatueDefendLandscapeGeneratorService*>(GetCurrentLandscapeGenerator()), nullptr);
+    GetLandGenerators()->FinishGeneration();
 }
 
 TEST_F(StatueLand, EveryDrawAndTheChosenSizeGoToTheNetworkLog)
