@@ -128,6 +128,10 @@ function(zef_data_selftest_levels list folder)
     string(REGEX REPLACE "^([A-Za-z0-9_]+)[ \t]+([A-Za-z0-9_]*).*$" "\\1;\\2" fields "${line}")
     list(GET fields 0 name)
     list(GET fields 1 theme)
+    # A level the game ships as a real one is tested as it stands, not remade small.
+    if(EXISTS ${ZEF_DATA_SOURCE_DIR}/${folder}/${name}.txt)
+      continue()
+    endif()
     set(outputs ${ZEF_DATA_DIR}/${folder}/${name}.xan ${ZEF_DATA_DIR}/${folder}/${name}.xan.xml
       ${ZEF_DATA_DIR}/${folder}/${name}.hmp)
     add_custom_command(
