@@ -7,9 +7,11 @@
 #include "code/brantle/land/HeightmapMesh.h"
 #include "engine/runtime/base/ZefReportError.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
@@ -22,9 +24,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     std::vector<uint8_t> file;
     if (size > 1 && (data[0] & 1) != 0) {
+        // The pattern, then the filled part doubled: a few copies, not a step per byte.
         file.resize(kHeightmapFileBytes);
-        for (size_t i = 0; i < file.size(); ++i)
-            file[i] = data[1 + i % (size - 1)];
+        size_t filled = std::min(size - 1, file.size());
+        std::memcpy(file.data(), data + 1, filled);
+        while (filled < file.size()) {
+            const size_t copy = std::min(filled, file.size() - filled);
+            std::memcpy(file.data() + filled, file.data(), copy);
+            filled += copy;
+        }
         data = file.data();
         size = file.size();
     }
@@ -37,7 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     }
     ApplyHeightmapSkirt(heights.data());
-    HeightmapMeshBuild mesh;
+    // A build sets every part of its result it reads or answers, so one kept for the run serves
+    // every input, without allocating and clearing its strips each time.
+    static HeightmapMeshBuild mesh;
     BuildHeightmapMesh(heights.data(), blend.data(), -26.0f, 96.0f, &mesh);
     if (mesh.VertexCount < 1 || mesh.VertexCount > uint32_t(kHeightmapSamples))
         std::abort();

@@ -213,12 +213,16 @@ ZefResult XDataResourceManager::Shutdown()
 
 ZefResult XDataResourceManager::Reset()
 {
-    // An empty manager has no slot to let go of (the table may be large).
-    for (uint32_t i = 0; m_FreeCount != m_MaxInstances && i < m_Slots.size(); ++i) {
-        if (XDataResource* resource = m_Slots[i]) {
-            m_Slots[i] = nullptr;
+    // The walk ends at the last value held (the table may be large and hold few).
+    XDataResource** const slots = m_Slots.data();
+    const size_t slotCount = m_Slots.size();
+    uint32_t held = m_MaxInstances - m_FreeCount;
+    for (size_t i = 0; held != 0 && i < slotCount; ++i) {
+        if (XDataResource* resource = slots[i]) {
+            slots[i] = nullptr;
             DetachHooks(resource);
             resource->Release();
+            --held;
         }
     }
     std::fill(m_Tombstones.begin(), m_Tombstones.end(), uint8_t(0));

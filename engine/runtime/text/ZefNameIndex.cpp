@@ -1,5 +1,8 @@
 #include "engine/runtime/text/ZefNameIndex.h"
 
+#include <cstring>
+#include <type_traits>
+
 void ZefNameIndex::Reset(uint32_t slotCount)
 {
     uint64_t capacity = 16;
@@ -15,8 +18,10 @@ void ZefNameIndex::Clear()
     // Removing shifts the entries after a hole back: an index without names is empty already.
     if (m_Count == 0)
         return;
-    for (Entry& e : m_Entries)
-        e = Entry{0, kNone};
+    // An entry is empty by its slot alone, so all bits set empties it: one memset, not a loop per
+    // entry, for an index that may be large and is cleared on every reset of its table.
+    static_assert(std::is_trivially_copyable_v<Entry> && kNone == 0xFFFFFFFFu);
+    std::memset(m_Entries.data(), 0xFF, m_Entries.size() * sizeof(Entry));
     m_Count = 0;
 }
 
