@@ -1,6 +1,7 @@
 #include "code/brantle/frontend/ZNFE_ItemTransition.h"
 
 #include "code/brantle/data/frontend/ZNFE_BaseItemDesc.h"
+#include "engine/runtime/math/ZefDetMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +20,7 @@ float ClipEaseOut(float t)
 // From 0 past 1 and back, settling at 1.
 float ClipSpring(float t)
 {
-    return 1.0f - (1.0f - t) * (1.0f - t) * std::cos(3.0f * kClipPi * t);
+    return 1.0f - (1.0f - t) * (1.0f - t) * ZefDetCos(3.0f * kClipPi * t);
 }
 
 ZNFE_ItemPose ClipScaled(float sx, float sy)
@@ -88,20 +89,20 @@ ZNFE_ItemPose ZNFE_ClipPose(uint32_t clip, float t)
     const float out = 1.0f - t * t;
     switch (clip) {
     case kANIM_Click: {
-        const float s = 1.0f - 0.08f * std::sin(kClipPi * t);
+        const float s = 1.0f - 0.08f * ZefDetSin(kClipPi * t);
         return ClipScaled(s, s);
     }
     case kANIM_Click_Error:
-        return ClipMoved(6.0f * std::sin(4.0f * kClipPi * t) * (1.0f - t));
+        return ClipMoved(6.0f * ZefDetSin(4.0f * kClipPi * t) * (1.0f - t));
     case kANIM_Highlight: {
         // A breath, under a pixel at a button's size: the focus shows by the frame's look.
-        const float s = 1.0f + 0.005f * std::sin(2.0f * kClipPi * t);
+        const float s = 1.0f + 0.005f * ZefDetSin(2.0f * kClipPi * t);
         return ClipScaled(s, s);
     }
     case kANIM_Wide_Highlight:
-        return ClipScaled(1.0f + 0.005f * std::sin(2.0f * kClipPi * t), 1.0f);
+        return ClipScaled(1.0f + 0.005f * ZefDetSin(2.0f * kClipPi * t), 1.0f);
     case kANIM_In_BigBounce: {
-        const float s = in + 0.25f * std::sin(kClipPi * t);
+        const float s = in + 0.25f * ZefDetSin(kClipPi * t);
         return ClipScaled(s, s);
     }
     case kANIM_In_Flipy:

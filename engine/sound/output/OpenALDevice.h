@@ -129,7 +129,7 @@ public:
     static constexpr uint32_t kQueueDepth = 16;
 
     // A queued source starting: 2 once its first buffer is queued, 1 while that buffer's start
-    // time is still to come, 0 when nothing could be queued.
+    // time lies ahead, 0 when nothing could be queued.
     int32_t Cue(VoiceSource& source, uint64_t now) override;
     int32_t ProcessBlock(VoiceSource& source, uint64_t now) override;
     void ForgetBuffer() override;
