@@ -2293,6 +2293,34 @@ TEST(DataFolder, TheHudPicturesAreBuilt)
     }
 }
 
+// The demo's last two pictures are drawn by the build: opaque 256 x 256 pictures with a sky, the
+// sea and the island in many colours, and each its own.
+TEST(DataFolder, TheDemoSplashPicturesAreDrawnPictures)
+{
+    std::vector<std::vector<unsigned char>> pictures;
+    for (const char* file : {"FE_DemoSplash1.tga", "FE_DemoSplash2.tga"}) {
+        std::ifstream picture(kBuilt / file, std::ios::binary);
+        ASSERT_TRUE(picture) << file;
+        std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(picture)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(bytes.size(), 18u + 256u * 256u * 4u) << file;
+        EXPECT_EQ(bytes[2], 2) << file;
+        EXPECT_EQ(bytes[16], 32) << file;
+        std::set<uint32_t> colours;
+        uint32_t clear = 0;
+        for (size_t i = 18; i + 3 < bytes.size(); i += 4) {
+            colours.insert(uint32_t(bytes[i]) | uint32_t(bytes[i + 1]) << 8 | uint32_t(bytes[i + 2]) << 16);
+            clear += bytes[i + 3] != 255 ? 1u : 0u;
+        }
+        EXPECT_EQ(clear, 0u) << file << ": the picture covers the screen";
+        EXPECT_GT(colours.size(), 200u) << file << ": a picture, not a plain fill";
+        pictures.push_back(std::move(bytes));
+    }
+    size_t differing = 0;
+    for (size_t i = 18; i < pictures[0].size(); ++i)
+        differing += pictures[0][i] != pictures[1][i] ? 1u : 0u;
+    EXPECT_GT(differing, pictures[0].size() / 2) << "the second picture is not the first again";
+}
+
 // Every weapon of the panel's grid has an icon drawn at its sheet and frame; no frame is drawn
 // for nothing.
 TEST(DataFolder, EachWeaponOfThePanelHasAnIcon)

@@ -1078,6 +1078,10 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.Team.Speech", "Voice"},
     {"FETXT.Team.Listen", "Listen"},
     {"FETXT.Team.CustomWeapon", "Custom weapon"},
+    // The accessory editor, opened from the team editor.
+    {"FETXT.Team.FitOutfit", "Fit outfit"},
+    {"FETXT.AccessoryEditor.Title", "Fit the outfit"},
+    {"FETXT.AccessoryEditor.Save", "Save"},
     {"FETXT.WeaponFactory.Title", "Weapon factory"},
     {"FETXT.NewWeaponName.Title", "Name your weapon"},
     {"FETXT.QuitWeaponFactory.Title", "The weapon has changed"},

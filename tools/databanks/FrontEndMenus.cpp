@@ -384,8 +384,13 @@ void FillShopMenus(Bank& bank)
     auto* stockList = static_cast<ZNFE_ListControlDesc*>(stock.Get());
     stockList->m_SortContents = true;
     stockList->m_Navigate_Up = XString("Back");
-    // The coins the player has, piled on the counter.
-    ZefPtr<ZNFE_MeshObjectDesc> coins = NewMenuItem<ZNFE_MeshObjectDesc>("Coins");
+    // The coins the player has, piled on the counter; once they have dropped, a glint sparkles on
+    // the pile now and then.
+    ZefPtr<ZNFE_MeshObjectParticleDesc> coins = NewMenuItem<ZNFE_MeshObjectParticleDesc>("Coins");
+    coins->m_EffectNames.Edit(1)[0] = XString("ZNP_FE_CoinGlint");
+    coins->m_LocatorNames.Edit(1)[0] = XString("Glint");
+    coins->m_SpawnDelay.Edit(1)[0] = 600;
+    coins->m_SpawnLoopTime.Edit(1)[0] = 3000;
     coins->m_MeshName = XString("FE.ShopCoins");
     coins->m_Anim_In_Mesh = XString("Drop");
     coins->m_Anim_Looping_Mesh = XString("Turn");
@@ -1358,6 +1363,9 @@ void FillTeamScreens(Bank& bank)
                       {"ZNMsg.PrepareTeam$PageNext"}),
         NewMenuButton("Accept", "FETXT.Accept", -170.0f, "PageNext", "Back", {"ZNMsg.PrepareTeam$AcceptChanges"}),
         NewMenuButton("Back", "FETXT.Back", -210.0f, "Accept", "", {"ZNMsg.Request^Leave^ZNFE.TeamOptions"}),
+        // Beside accept, the accessory editor, where the outfits' places on the Grib are fitted.
+        NewMenuButton("FitOutfit", "FETXT.Team.FitOutfit", -170.0f, "PageNext", "Back",
+                      {"FE.ChangeMenu$ZNFE.AccessoryEditor"}),
     };
     auto* prev = static_cast<ZNFE_BaseInputItemDesc*>(editorItems[4].Get());
     prev->m_Position.x = -225.0f;
@@ -1374,6 +1382,10 @@ void FillTeamScreens(Bank& bank)
         if (item >= 6)
             button->m_Position.x = -120.0f;
     }
+    auto* fit = static_cast<ZNFE_BaseInputItemDesc*>(editorItems[8].Get());
+    fit->m_Position.x = 40.0f;
+    fit->m_Navigate_Left = XString("Accept");
+    static_cast<ZNFE_BaseInputItemDesc*>(editorItems[6].Get())->m_Navigate_Right = XString("FitOutfit");
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : editorItems)
         (void)editor->m_ChildrenItems.Append(item.Get()); // a short list
     bank.Note("ZNFE.TeamOptions", "the team editor: three pages of the team's settings, its Grib, accept or back");
@@ -1454,6 +1466,96 @@ void FillTeamScreens(Bank& bank)
     static_cast<ZNFE_BaseGfxItemDesc*>(outfit.Get())->m_Position.x = -95.0f;
     static_cast<ZNFE_BaseInputItemDesc*>(outfit.Get())->m_Navigate_Up = XString("DETAIL Weapon");
     (void)kit->m_ChildrenItems.Append(outfit.Get()); // as above
+}
+
+// The accessory editor (from the team editor's "Fit outfit"): the accessories by slot and the
+// offset sets of the chosen one, side by side; the Grib wearing them; under the lists, a button for
+// each slot's "Nothing" row (the accessory list's first three rows, one per slot: the Grib takes
+// that slot's accessory off); save (once something changed) and back. Over the Grib, the arrows
+// nudge the chosen set's place: left and right across, up and down, a tenth at a time. The
+// editor's lists and values are the set-up data service's ("ZNMsg.Request"); opening it starts
+// the editor afresh.
+void FillAccessoryEditor(Bank& bank)
+{
+    ZNFE_MenuDescription* menu = bank.AddNew<ZNFE_MenuDescription>("ZNFE.AccessoryEditor");
+    menu->m_ItemName = XString("AccessoryEditor");
+    menu->m_DefaultSelectedItem = XString("AttachList");
+    SetMenuList(menu->m_Messages_BeforeMenuDisplayed, {"ZNMsg.Request^AttachList^Create"});
+    SetMenuList(menu->m_Messages_CancelPressed, {"FE.PreviousMenu"});
+
+    ZefPtr<ZNFE_BaseItemDesc> accessories =
+        NewMenuList("AttachList", "ZNFED.AttachList", 20.0f, XVector3{120.0f, 150.0f, 1.0f}, "NoHat");
+    static_cast<ZNFE_BaseGfxItemDesc*>(accessories.Get())->m_Position.x = -170.0f;
+    static_cast<ZNFE_ListControlDesc*>(accessories.Get())->m_SortContents = true; // by slot, then by name
+    static_cast<ZNFE_BaseInputItemDesc*>(accessories.Get())->m_Navigate_Right = XString("Offsets");
+    ZefPtr<ZNFE_BaseItemDesc> offsets =
+        NewMenuList("Offsets", "ZNFED.NoOfOffsets", 60.0f, XVector3{50.0f, 110.0f, 1.0f}, "NoHat");
+    static_cast<ZNFE_BaseGfxItemDesc*>(offsets.Get())->m_Position.x = 10.0f;
+    static_cast<ZNFE_BaseInputItemDesc*>(offsets.Get())->m_Navigate_Left = XString("AttachList");
+    static_cast<ZNFE_BaseInputItemDesc*>(offsets.Get())->m_Navigate_Right = XString("Nudge");
+
+    ZefPtr<ZNFE_GribDesc> grib = NewMenuItem<ZNFE_GribDesc>("Preview");
+    grib->m_Position = XVector3{190.0f, -120.0f, 0.0f};
+    grib->m_Scale = XVector3{120.0f, 120.0f, 120.0f};
+    grib->m_Hat = XString("ZND.TempHat");
+    grib->m_Glasses = XString("ZND.TempGlasses");
+    grib->m_Tash = XString("ZND.TempTash");
+    ZefPtr<ZNFE_TextBoxDesc> name = NewValueBox("AttachName", "ZND.TempAttachName", 190.0f, 150.0f, 100.0f);
+    name->m_Justification = kEdgeJustifyCentreCentre;
+    name->m_Border_Normal = kMT_NoBorder;
+    name->m_Border_Disabled = kMT_NoBorder;
+    name->m_Border_Highlight = kMT_NoBorder;
+
+    // The Grib's own keys: only while a set is there to edit.
+    ZefPtr<ZNFE_InputDesc> nudge = NewMenuItem<ZNFE_InputDesc>("Nudge");
+    nudge->m_Position = XVector3{190.0f, -20.0f, 0.0f};
+    nudge->m_Scale = XVector3{80.0f, 120.0f, 1.0f};
+    nudge->m_EnableId = XString("ZND.TempEnableXYZ");
+    SetMenuList(nudge->m_Messages_Left, {"ZNMsg.Request^PositionX^--"});
+    SetMenuList(nudge->m_Messages_Right, {"ZNMsg.Request^PositionX^++"});
+    SetMenuList(nudge->m_Messages_Up, {"ZNMsg.Request^PositionY^++"});
+    SetMenuList(nudge->m_Messages_Down, {"ZNMsg.Request^PositionY^--"});
+
+    std::vector<ZefPtr<ZNFE_BaseItemDesc>> items = {
+        NewMenuTitle("FETXT.AccessoryEditor.Title", 210.0f),
+        accessories,
+        offsets,
+        ZefPtr<ZNFE_BaseItemDesc>(grib.Get()),
+        ZefPtr<ZNFE_BaseItemDesc>(name.Get()),
+        ZefPtr<ZNFE_BaseItemDesc>(nudge.Get()),
+    };
+    static const char* const kNothing[3] = {"NoHat", "NoGlasses", "NoTash"};
+    for (int32_t slot = 0; slot < 3; ++slot) {
+        ZefPtr<ZNFE_ListDetailDesc> nothing = NewMenuItem<ZNFE_ListDetailDesc>(kNothing[slot]);
+        nothing->m_ListDataId = XString("ZNFED.AttachList");
+        nothing->m_Index = slot;
+        nothing->m_Position = XVector3{-230.0f + 90.0f * float(slot), -165.0f, 0.0f};
+        nothing->m_Scale = XVector3{40.0f, 17.5f, 1.0f};
+        nothing->m_Navigate_Left = XString(kNothing[(slot + 2) % 3]);
+        nothing->m_Navigate_Right = XString(kNothing[(slot + 1) % 3]);
+        nothing->m_Navigate_Up = XString("AttachList");
+        nothing->m_Navigate_Down = XString("Save");
+        items.emplace_back(nothing.Get());
+    }
+    ZefPtr<ZNFE_BaseItemDesc> save = NewMenuButton("Save", "FETXT.AccessoryEditor.Save", -210.0f, "NoHat", "AttachList",
+                                                   {"ZNMsg.Request^AttachmentSave"});
+    ZefPtr<ZNFE_BaseItemDesc> back =
+        NewMenuButton("Back", "FETXT.Back", -210.0f, "NoTash", "AttachList", {"FE.PreviousMenu"});
+    for (ZNFE_BaseItemDesc* button : {save.Get(), back.Get()}) {
+        auto* input = static_cast<ZNFE_BaseInputItemDesc*>(button);
+        static_cast<ZNFE_BaseGfxItemDesc*>(button)->m_Scale = XVector3{60.0f, 14.0f, 1.0f};
+        input->m_Navigate_Left = XString(button == save.Get() ? "Back" : "Save");
+        input->m_Navigate_Right = input->m_Navigate_Left;
+    }
+    static_cast<ZNFE_BaseGfxItemDesc*>(save.Get())->m_Position.x = -170.0f;
+    static_cast<ZNFE_BaseGfxItemDesc*>(back.Get())->m_Position.x = -30.0f;
+    static_cast<ZNFE_BaseInputItemDesc*>(save.Get())->m_EnableId = XString("ZND.TempLoadEnable");
+    items.push_back(save);
+    items.push_back(back);
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : items)
+        (void)menu->m_ChildrenItems.Append(item.Get()); // a short list
+    bank.Note("ZNFE.AccessoryEditor",
+              "the accessory editor: fits the outfits to the Grib and saves the accessory bank");
 }
 
 // The weapon factory: the launch types side by side over the list of the weapon's settings (the
@@ -2091,6 +2193,7 @@ void FillFrontEndMenus(Bank& bank)
     FillNetworkMenus(bank);
     FillPasswordPopUp(bank);
     FillTeamScreens(bank);
+    FillAccessoryEditor(bank);
     FillWeaponFactoryMenus(bank);
 
     // The developers' list of every menu is filled on request.

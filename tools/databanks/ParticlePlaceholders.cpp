@@ -85,6 +85,8 @@ const char* const kEffects[] = {
     "ZNP_BeamStartParts",
     // The weapon factory's plasma bolt on the machine.
     "ZNP_PlasmaBomb",
+    // The glint on the shop's pile of coins.
+    "ZNP_FE_CoinGlint",
 };
 
 bool Has(const char* name, const char* part)

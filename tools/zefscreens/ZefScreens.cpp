@@ -90,6 +90,9 @@
 //   zefscreens handicapallies <out.tga>
 //       The team lists' icons "ZNFE.HandicapAllies", 256 x 32, eight 32 x 32 frames across:
 //       handicap 1, -1 and 0, the allied groups 0 to 3 and the objective bullet.
+//   zefscreens demosplash 1|2 <out.tga>
+//       The demo's last pictures "ZNFE.DemoSplash1" and "ZNFE.DemoSplash2", 256 x 256: the island
+//       by day with a Grib on its hill under the sun, then at night with a bomb under the moon.
 //   zefscreens frame <kind> <out.tga>
 //       A front-end frame image, 256 x 256, drawn where the frames' texel tables cut it: list
 //       (a blue band above an orange one), paper, paper2, armoury (with the name plate), companel, text-normal,
@@ -1197,6 +1200,94 @@ int BuildMissionPicture(const char* output)
     return WriteTga(p, output);
 }
 
+// The demo's last two pictures "ZNFE.DemoSplash1" and "ZNFE.DemoSplash2", 256 x 256 (stretched over
+// the screen): the island by day, a Grib standing on its hill under the sun; then the island at
+// night under the moon and the stars, a bomb with a lit fuse on the hill.
+int BuildDemoSplash(const char* which, const char* output)
+{
+    const std::string kind = which;
+    if (kind != "1" && kind != "2")
+        return 1;
+    const bool day = kind == "1";
+    Picture p(256, 256);
+    auto blend = [](uint8_t* t, const float bgr[3], float a) {
+        for (size_t k = 0; k < 3; ++k)
+            t[k] = uint8_t(std::lround(std::fmin(255.0f, float(t[k]) * (1.0f - a) + bgr[k] * a)));
+    };
+    for (uint32_t y = 0; y < p.Height; ++y)
+        for (uint32_t x = 0; x < p.Width; ++x) {
+            // v runs down the picture; the file's rows go from the bottom up.
+            const float u = float(x) + 0.5f, v = float(p.Height - y) - 0.5f;
+            uint8_t* t = &p.Texels[(size_t(y) * p.Width + x) * 4];
+            t[3] = 255;
+            // Blue, green, red throughout. The sky, lighter towards the sea.
+            const float h = v / 190.0f;
+            const float sky[3] = {day ? 235.0f - 30.0f * h : 70.0f + 30.0f * h,
+                                  day ? 170.0f + 50.0f * h : 25.0f + 20.0f * h,
+                                  day ? 90.0f + 120.0f * h : 15.0f + 25.0f * h};
+            blend(t, sky, 1.0f);
+            // Sun or moon, and at night the stars (a fixed scatter).
+            const float orb = std::hypot(u - (day ? 200.0f : 60.0f), v - 50.0f);
+            const float light[3] = {day ? 120.0f : 225.0f, day ? 235.0f : 235.0f, day ? 255.0f : 240.0f};
+            if (orb < 24.0f)
+                blend(t, light, std::fmin(1.0f, 24.0f - orb));
+            if (!day && v < 170.0f && ((x * 73u + y * 151u) * 2654435761u) % 211u == 0u) {
+                const float star[3] = {255.0f, 255.0f, 255.0f};
+                blend(t, star, 0.9f);
+            }
+            // The sea under the horizon, with a few lighter bands.
+            if (v > 190.0f) {
+                const float band = 0.5f + 0.5f * std::sin(v * 0.9f + std::sin(u * 0.05f) * 2.0f);
+                const float sea[3] = {day ? 170.0f + 40.0f * band : 60.0f + 20.0f * band,
+                                      day ? 110.0f + 30.0f * band : 30.0f + 10.0f * band, day ? 30.0f : 10.0f};
+                blend(t, sea, 1.0f);
+            }
+            // The island: a round hill rising out of the sea, grass over earth.
+            const float top = 150.0f + 0.0018f * (u - 128.0f) * (u - 128.0f) + 4.0f * std::sin(u * 0.11f);
+            if (v > top && v < 200.0f) {
+                const float grass[3] = {day ? 40.0f : 20.0f, day ? 170.0f : 60.0f, day ? 60.0f : 25.0f};
+                const float earth[3] = {day ? 40.0f : 15.0f, day ? 80.0f : 30.0f, day ? 120.0f : 45.0f};
+                blend(t, v - top < 6.0f ? grass : earth, std::fmin(1.0f, v - top));
+            }
+            if (day) {
+                // The Grib on the hilltop: a round pink body, two eyes with dark pupils, little feet.
+                const float body = std::hypot((u - 128.0f) / 22.0f, (v - 122.0f) / 26.0f);
+                const float pink[3] = {170.0f, 140.0f, 245.0f};
+                const float white[3] = {255.0f, 255.0f, 255.0f};
+                const float dark[3] = {30.0f, 20.0f, 20.0f};
+                if (std::fabs(u - 119.0f) < 5.0f && v > 142.0f && v < 151.0f)
+                    blend(t, dark, 1.0f);
+                if (std::fabs(u - 137.0f) < 5.0f && v > 142.0f && v < 151.0f)
+                    blend(t, dark, 1.0f);
+                if (body < 1.0f)
+                    blend(t, pink, std::fmin(1.0f, (1.0f - body) * 22.0f));
+                for (const float ex : {119.0f, 137.0f}) {
+                    const float eye = std::hypot(u - ex, v - 114.0f);
+                    if (eye < 6.5f)
+                        blend(t, white, std::fmin(1.0f, 6.5f - eye));
+                    if (std::hypot(u - ex - 1.5f, v - 115.0f) < 3.0f)
+                        blend(t, dark, 1.0f);
+                }
+            } else {
+                // The bomb on the hilltop: a black ball with a shine, its fuse and the spark.
+                const float ball = std::hypot(u - 128.0f, v - 130.0f);
+                const float black[3] = {30.0f, 25.0f, 25.0f};
+                const float shine[3] = {140.0f, 130.0f, 130.0f};
+                const float spark[3] = {80.0f, 220.0f, 255.0f};
+                if (std::fabs(u - 128.0f - (108.0f - v) * 0.3f) < 1.6f && v > 96.0f && v < 110.0f)
+                    blend(t, shine, 1.0f);
+                if (ball < 20.0f)
+                    blend(t, black, std::fmin(1.0f, 20.0f - ball));
+                if (std::hypot(u - 121.0f, v - 123.0f) < 4.0f)
+                    blend(t, shine, 0.8f);
+                const float fire = std::hypot(u - 132.0f, v - 94.0f);
+                if (fire < 5.0f)
+                    blend(t, spark, std::fmin(1.0f, 5.0f - fire));
+            }
+        }
+    return WriteTga(p, output);
+}
+
 // One 32 x 32 frame of the team lists' pictures, drawn at x0: a number of Gribs (1 to 6, the
 // HUD's figure with a dark rim), a computer's skill (1 to 5: a screen with that many lit dots) or
 // a person (a head and shoulders).
@@ -1763,6 +1854,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "zefscreens: unknown weapon icon sheet '%s'\n", argv[2]);
         return status;
     }
+    if (argc == 4 && std::string(argv[1]) == "demosplash") {
+        const int status = BuildDemoSplash(argv[2], argv[3]);
+        if (status == 1)
+            std::fprintf(stderr, "zefscreens: unknown demo picture '%s'\n", argv[2]);
+        return status;
+    }
     if (argc == 4 && std::string(argv[1]) == "teaminfo") {
         const int status = BuildTeamInfo(argv[2], argv[3]);
         if (status == 1)
@@ -1790,7 +1887,8 @@ int main(int argc, char** argv)
             "tally|powercounter|listarrows|listdivide|listnavigation|splodge|splodge2|"
             "landchanging|mission|handicapallies|pointer|telephone|ropetrail "
             "<out>, landtex <kind> <out>, "
-            "gradient <name> <out>, teaminfo 1|2|3 <out>, weaponicons 1|2|3 <out>, flag <name> <out>\n");
+            "gradient <name> <out>, teaminfo 1|2|3 <out>, weaponicons 1|2|3 <out>, flag <name> <out>, "
+            "demosplash 1|2 <out>\n");
         return 1;
     }
     const std::string kind = argv[1];
@@ -1804,7 +1902,8 @@ int main(int argc, char** argv)
             "tally|powercounter|listarrows|listdivide|listnavigation|splodge|splodge2|"
             "landchanging|mission|handicapallies|pointer|telephone|ropetrail "
             "<out>, landtex <kind> <out>, "
-            "gradient <name> <out>, teaminfo 1|2|3 <out>, weaponicons 1|2|3 <out>, flag <name> <out>\n");
+            "gradient <name> <out>, teaminfo 1|2|3 <out>, weaponicons 1|2|3 <out>, flag <name> <out>, "
+            "demosplash 1|2 <out>\n");
         return 1;
     }
     ZefSetErrorReportHook([](const char* text, void*) { std::fprintf(stderr, "zefscreens: %s", text); }, nullptr);

@@ -18,6 +18,7 @@ namespace {
 constexpr SectionId kSectionLoading = 0;
 constexpr SectionId kSectionPermanent = 46;
 constexpr SectionId kSectionObjects = 47;
+constexpr SectionId kSectionDemoSplash = 447;
 constexpr uint16_t kLit = XMeshResource::kFlagLit;
 
 // The Grib, its shadow and what it holds and wears; a match loads them with or without a display,
@@ -51,6 +52,9 @@ const ZefBitmapResourceRow kBitmaps[] = {
     // The landscape picker's picture of a generated landscape, drawn by the program over this
     // stand-in each time the preview is generated.
     {"FE.LandscapePreview", kSectionPermanent, 32, "FE_TempMission.tga", 1, 1, kBitmapFrameCounts},
+    // The demo's last two pictures, over the whole screen, in the demo splash screen's section.
+    {"ZNFE.DemoSplash1", kSectionDemoSplash, 32, "FE_DemoSplash1.tga", 1, 1, kBitmapFrameCounts},
+    {"ZNFE.DemoSplash2", kSectionDemoSplash, 32, "FE_DemoSplash2.tga", 1, 1, kBitmapFrameCounts},
     // The plain bar of the teams' energy bars, stretched and coloured per team.
     {"HUD.Bar", kSectionObjects, 30, "HUD_Bar.tga", 1, 1, kBitmapFrameCounts},
     // The teams' flags on their energy bars, one per team slot: each bar loads its team's flag

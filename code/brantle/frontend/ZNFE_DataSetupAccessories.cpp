@@ -10,6 +10,7 @@
 #include "code/brantle/frontend/ZNFE_DataSetupService.h"
 #include "engine/kernel/tasks/MessageNameHandle.h"
 #include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/log/ZefLog.h"
 
 #include <cerrno>
 #include <cmath>
@@ -259,6 +260,7 @@ void ZNFE_DataSetupService::SelectAccessory(const std::string& name)
     (void)ZNSetDataString("ZND.TempAttach", "");
     (void)ZNSetDataString("ZND.TempAttachName", "");
     (void)ZNSetDataInt("ZND.TempEnableXYZ", 0);
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << "Accessory editor fits nothing\n";
 }
 
 void ZNFE_DataSetupService::SelectOffset(uint32_t n)
@@ -296,6 +298,8 @@ void ZNFE_DataSetupService::SelectOffset(uint32_t n)
         AccessoryWriteEditValues(zero, false);
         (void)ZNSetDataInt("ZND.TempEnableXYZ", 0);
     }
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+        << "Accessory editor fits " << name.c_str() << " set " << n << "\n";
     AccessoryReady();
     BuildOffsetList();
 }
@@ -312,8 +316,9 @@ void ZNFE_DataSetupService::AdjustEditValue(uint32_t index, const std::string& c
         v = ZNDataFiniteFloatOr((std::string(name) + "B").c_str(), 0.0f);
     if (code[0] == '-')
         step = -step;
-    const float next = v + step;
-    (void)ZNSetDataFloat(name, std::isfinite(next) ? next : v);
+    const float next = std::isfinite(v + step) ? v + step : v;
+    (void)ZNSetDataFloat(name, next);
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << "Accessory editor sets " << name << " to " << next << "\n";
     ApplyEditValues();
 }
 

@@ -20,6 +20,8 @@ public:
     // The picture on screen, 0 or 1.
     uint32_t GetShownPicture() const { return m_Index; }
     bool HasAskedToQuit() const { return m_QuitPosted != 0; }
+    // The picture's instance (null without a display or without the picture).
+    XGraphicalInstanceCore* GetPicture(uint32_t index) const { return m_Pictures[index & 1].Get(); }
 
 private:
     void ShowPicture(uint32_t index, bool on);

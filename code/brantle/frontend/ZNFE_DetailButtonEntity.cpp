@@ -6,6 +6,7 @@
 #include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/log/ZefLog.h"
 
 #include <cmath>
 #include <cstring>
@@ -203,8 +204,11 @@ int32_t ZNFE_DetailButtonEntity::HandleInput(const TaskMessage* message)
         if (!IsHighlighted())
             return 1;
         PlayActivation();
-        if (m_Elements != nullptr)
+        if (m_Elements != nullptr) {
+            *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+                << "Detail button " << GetItemName() << " chooses row " << m_Row << "\n";
             m_Elements->SelectRow(m_Row, -1, true);
+        }
         return 0;
     default:
         return 1;

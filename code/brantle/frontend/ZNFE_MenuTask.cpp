@@ -16,6 +16,7 @@
 #include "code/brantle/frontend/ZNFE_LandscapeEntity.h"
 #include "code/brantle/frontend/ZNFE_ListControlEntity.h"
 #include "code/brantle/frontend/ZNFE_MeshObjectEntity.h"
+#include "code/brantle/frontend/ZNFE_MeshObjectParticleEntity.h"
 #include "code/brantle/frontend/ZNFE_ShopControlEntity.h"
 #include "code/brantle/frontend/ZNFE_SoftwareKeyboardEntity.h"
 #include "code/brantle/frontend/ZNFE_TextBoxEntity.h"
@@ -147,6 +148,8 @@ ZNFE_BaseItem* ZNFE_MenuTask::CreateItem(ZNFE_BaseItemDesc* descriptor, const ch
         item = std::make_unique<ZNFE_ShopControlEntity>();
     else if (std::strcmp(entityClass, "ZNFE_MeshObjectEntity") == 0)
         item = std::make_unique<ZNFE_MeshObjectEntity>();
+    else if (std::strcmp(entityClass, "ZNFE_MeshObjectParticleEntity") == 0)
+        item = std::make_unique<ZNFE_MeshObjectParticleEntity>();
     else if (std::strcmp(entityClass, "ZNFE_GribEntity") == 0)
         item = std::make_unique<ZNFE_GribEntity>();
     else if (std::strcmp(entityClass, "ZNFE_FlagObjectEntity") == 0)
@@ -224,6 +227,8 @@ void ZNFE_MenuTask::Build(ZNFE_BaseItem* item)
             shop->InitialiseShop();
             ListenToGribControl();
             ListenToShop();
+        } else if (auto* sparkling = dynamic_cast<ZNFE_MeshObjectParticleEntity*>(next)) {
+            sparkling->Initialise(ZNFE_MenuTaskTime());
         } else if (auto* mesh = dynamic_cast<ZNFE_MeshObjectEntity*>(next)) {
             mesh->Initialise(ZNFE_MenuTaskTime());
         } else if (auto* grib = dynamic_cast<ZNFE_GribEntity*>(next)) {
@@ -369,6 +374,8 @@ ZefResult ZNFE_MenuTask::HandleMessage(TaskMessage* message)
                 trophy->Shutdown();
             if (auto* briefing = dynamic_cast<ZNFE_BriefingEntity*>(item.get()))
                 briefing->Shutdown();
+            if (auto* sparkling = dynamic_cast<ZNFE_MeshObjectParticleEntity*>(item.get()))
+                sparkling->Shutdown(); // its effects go with the menu
         }
         m_Interests.clear();
         m_ListInterest = MessageInterestHolder();

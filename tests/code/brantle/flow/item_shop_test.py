@@ -3,7 +3,8 @@
 
 The built game runs under an X server on a copy of this folder's data whose default save gives the
 player 100 coins; keys are pressed in its window with xdotool, each once the game's log says what
-the key needs. The shop opens with its shopkeeper, its pile of coins and its wobbling title; the
+the key needs. The shop opens with its shopkeeper, its pile of coins (a glint sparkles on it once it
+has dropped, and again a while later) and its wobbling title; the
 stock's first weapon (the bubble trouble, 80 coins) is chosen, the question is answered yes, and the
 shop sells it, leaving 20 coins, and writes the save game; Escape then leaves the shop.
 
@@ -24,6 +25,7 @@ DEFAULT_SAVE = os.path.join("Data", "Tweak", "DefSave.xml")
 BALANCE = re.compile(r"(<XUintResourceDetails id='ZNFE\.Shop\.Balance'>\s*<Value>)0(</Value>)")
 SHOP_OPEN = "Shop: open with 100 coins\n"
 COINS_SHOWN = "Mesh object Coins shows FE.ShopCoins\n"
+GLINT = "Mesh object Coins starts ZNP_FE_CoinGlint at Glint\n"
 TITLE_WOBBLES = "Title Item shop wobbles: "
 SOLD = "Shop: bought Lock.Weapon.BubbleTrouble for 80 coins, 20 left\n"
 
@@ -63,6 +65,8 @@ class ItemShopTest(DriveTest):
                           ("Down", focus("MainMenu", "Shop")), ("Return", takes_input("ItemShop")))
                 for line in (SHOP_OPEN, COINS_SHOWN, TITLE_WOBBLES, focus("ItemShop", "StockList")):
                     self.assertTrue(game.wait_for(line), game.text()[-3000:])
+                # The glint comes back on its period, the one before gone.
+                self.assertTrue(game.wait_for_count(GLINT, 2), game.text()[-3000:])
                 # The weapons' heading comes first (nobody can choose it), the weapons under it by name:
                 # down to the second, up again to the first.
                 self.walk(game, ("Down", row("StockList", 2)), ("Up", row("StockList", 1)),
