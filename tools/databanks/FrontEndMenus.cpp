@@ -1469,9 +1469,9 @@ void FillTeamScreens(Bank& bank)
 }
 
 // The accessory editor (from the team editor's "Fit outfit"): the accessories by slot and the
-// offset sets of the chosen one, side by side; the Grib wearing them; under the lists, a button for
-// each slot's "Nothing" row (the accessory list's first three rows, one per slot: the Grib takes
-// that slot's accessory off); save (once something changed) and back. Over the Grib, the arrows
+// offset sets of the chosen one, side by side; the Grib wearing them; under the lists, a button
+// showing the accessory list's first row, the hat slot's "Nothing" (the Grib takes its hat off);
+// save (once something changed) and back. Over the Grib, the arrows
 // nudge the chosen set's place: left and right across, up and down, a tenth at a time. The
 // editor's lists and values are the set-up data service's ("ZNMsg.Request"); opening it starts
 // the editor afresh.
@@ -1524,23 +1524,19 @@ void FillAccessoryEditor(Bank& bank)
         ZefPtr<ZNFE_BaseItemDesc>(name.Get()),
         ZefPtr<ZNFE_BaseItemDesc>(nudge.Get()),
     };
-    static const char* const kNothing[3] = {"NoHat", "NoGlasses", "NoTash"};
-    for (int32_t slot = 0; slot < 3; ++slot) {
-        ZefPtr<ZNFE_ListDetailDesc> nothing = NewMenuItem<ZNFE_ListDetailDesc>(kNothing[slot]);
-        nothing->m_ListDataId = XString("ZNFED.AttachList");
-        nothing->m_Index = slot;
-        nothing->m_Position = XVector3{-230.0f + 90.0f * float(slot), -165.0f, 0.0f};
-        nothing->m_Scale = XVector3{40.0f, 17.5f, 1.0f};
-        nothing->m_Navigate_Left = XString(kNothing[(slot + 2) % 3]);
-        nothing->m_Navigate_Right = XString(kNothing[(slot + 1) % 3]);
-        nothing->m_Navigate_Up = XString("AttachList");
-        nothing->m_Navigate_Down = XString("Save");
-        items.emplace_back(nothing.Get());
-    }
+    // The list keeps its rows sorted, so only its first row stands still: the hat slot's "Nothing".
+    ZefPtr<ZNFE_ListDetailDesc> noHat = NewMenuItem<ZNFE_ListDetailDesc>("NoHat");
+    noHat->m_ListDataId = XString("ZNFED.AttachList");
+    noHat->m_Index = 0;
+    noHat->m_Position = XVector3{-170.0f, -165.0f, 0.0f};
+    noHat->m_Scale = XVector3{60.0f, 17.5f, 1.0f};
+    noHat->m_Navigate_Up = XString("AttachList");
+    noHat->m_Navigate_Down = XString("Save");
+    items.emplace_back(noHat.Get());
     ZefPtr<ZNFE_BaseItemDesc> save = NewMenuButton("Save", "FETXT.AccessoryEditor.Save", -210.0f, "NoHat", "AttachList",
                                                    {"ZNMsg.Request^AttachmentSave"});
     ZefPtr<ZNFE_BaseItemDesc> back =
-        NewMenuButton("Back", "FETXT.Back", -210.0f, "NoTash", "AttachList", {"FE.PreviousMenu"});
+        NewMenuButton("Back", "FETXT.Back", -210.0f, "NoHat", "AttachList", {"FE.PreviousMenu"});
     for (ZNFE_BaseItemDesc* button : {save.Get(), back.Get()}) {
         auto* input = static_cast<ZNFE_BaseInputItemDesc*>(button);
         static_cast<ZNFE_BaseGfxItemDesc*>(button)->m_Scale = XVector3{60.0f, 14.0f, 1.0f};
