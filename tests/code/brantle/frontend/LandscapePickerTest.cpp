@@ -663,6 +663,11 @@ TEST_F(LandscapePickerTest, ThePreviewsHeightmapHoldsTheHillsThePictureShows)
     EXPECT_EQ(heightmap, GetHeightmapLogicEntity());
     EXPECT_GT(heightmap->GetHeight(50, 50), 0.7f);
     EXPECT_EQ(heightmap->GetHeight(5, 5), 0.0f);
+    // The generator runs under the wrapper, its turning preview under it.
+    const ZefPtr<RandomLandGeneratorService> first(wrapper.GetGenerator());
+    ASSERT_TRUE(first);
+    EXPECT_NE(first->GetTaskId(), kNoTask);
+    EXPECT_NE(first->GetPreview(), nullptr);
 
     const RandomLandGeneratorService& generator = *wrapper.GetGenerator();
     const std::vector<uint8_t> flat = ZNFE_DrawLandscapePreview(generator, kZNFE_LandscapePreviewSide);
@@ -685,11 +690,18 @@ TEST_F(LandscapePickerTest, ThePreviewsHeightmapHoldsTheHillsThePictureShows)
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next, GetHeightmapLogicEntity());
     EXPECT_GT(next->GetHeight(50, 50), 0.7f);
+    // The generator was made anew too; the old one's task is gone.
+    EXPECT_NE(wrapper.GetGenerator(), first.Get());
+    EXPECT_EQ(first->GetTaskId(), kNoTask);
 
-    // A game start drops it: the match builds its own.
+    // A game start drops it: the match builds its own. The landscape the players looked at stays,
+    // no longer turning.
     wrapper.PrepareGameLandscape();
     EXPECT_EQ(wrapper.GetPreviewHeightmap(), nullptr);
     EXPECT_EQ(GetHeightmapLogicEntity(), nullptr);
+    ASSERT_NE(wrapper.GetGenerator(), nullptr);
+    EXPECT_EQ(wrapper.GetGenerator()->GetPreview(), nullptr);
+    EXPECT_EQ(GetCurrentLandscapeGenerator(), wrapper.GetGenerator());
     (void)m_Wrapper->RemoveTask();
 }
 
