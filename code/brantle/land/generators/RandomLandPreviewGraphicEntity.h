@@ -1,9 +1,10 @@
 #pragma once
 // The turning 3-D preview of a random landscape, which the landscape picker shows: the root
-// instance "Random.Root" (the custom resource of RandomLandPreviewRootRow: an empty group) in the
+// instance "Random.PreviewRoot" (the custom resource of RandomLandPreviewRootRow: an empty group;
+// "Random.Root" is the match's effect carrier, a model of a section the menus never load) in the
 // scene bin "ZND.PreviewScene", scaled to a fifth, holding the preview heightmap's terrain, the
-// "PreviewWater" instance when the data has one, and the light "ZNPreviewLight". Each update turns
-// the root one degree about its y axis and the light with it, every 20 ms.
+// "PreviewWater" instance when the data has one, and the light "ZNPreviewLight". Each update
+// turns the root one degree about its y axis and the light with it, every 20 ms.
 //
 // A theme generator makes it, by class name, as its child task when it is initialised: a program
 // without this class (a headless match) has no preview. Presentation only: it reads the heightmap
@@ -18,7 +19,7 @@ class XCustomInstance;
 class XDirectionalLight;
 class XGraphicalInstanceCore;
 
-// The registration row of the custom resource "Random.Root"; the game registers it in its
+// The registration row of the custom resource "Random.PreviewRoot"; the game registers it in its
 // permanent section.
 ZefCustomResourceRow RandomLandPreviewRootRow(SectionId section);
 
@@ -26,7 +27,7 @@ class RandomLandPreviewGraphicEntity : public Entity
 {
     ZEF_DECLARE_CLASS(RandomLandPreviewGraphicEntity, Entity, "{6F2B8C1E-4A7D-4E59-9B3C-D81E0A5F7C24}")
 public:
-    static constexpr const char* kRootResource = "Random.Root";
+    static constexpr const char* kRootResource = "Random.PreviewRoot";
     static constexpr const char* kWaterResource = "PreviewWater";
     static constexpr float kRootScale = 0.2f;
     static constexpr float kWaterScale = 16.0f;
