@@ -10,7 +10,8 @@ where pieces attach.
 
 Two kinds of units: boxes and connectors are in layout units (the generator's coordinates);
 frames are in world units, relative to the piece's origin. A set is drawn for one landscape scale
-(world units per layout unit, "Land.RandomScale"), which its "scale" line records for the reader.
+(world units per layout unit on land of the scale 1; the generators take 10), which its "scale"
+line records for the reader.
 
 The description has one statement a line ("#" starts a comment):
 

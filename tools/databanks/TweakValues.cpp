@@ -81,8 +81,6 @@ const Value kTweaks[] = {
     F("Water.Speed", 1.0f, "drift of the sea's textures"),
     F("Land.OverrideScale", 1.0f, "global scale of every land frame"),
     F("Land.FringeLength", 0.4f, "reach of the land's fringe from the floor's edge, in voxels"),
-    F("Land.RandomScale", 10.0f,
-      "world units per unit of a random landscape's layout; the piece sets are drawn for 10"),
     U("Camelot.NumCastles", 3, "castles of a random castle landscape, at most 255"),
     U("Camelot.CastleSize.Min", 2, "fewest rooms of a castle"),
     U("Camelot.CastleSize.Max", 5, "rooms of a castle stay below this (above the minimum)"),

@@ -3,6 +3,7 @@
 #include "code/brantle/flow/TransitionService.h"
 #include "code/brantle/land/HeightmapGraphicEntity.h"
 #include "code/brantle/land/LandPieces.h"
+#include "code/brantle/land/generators/RandomLandPreviewGraphicEntity.h"
 #include "engine/resources/descriptors/XMeshDescriptor.h"
 #include "engine/resources/descriptors/XNullDescriptor.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
@@ -273,9 +274,11 @@ ZefResult ZNRegisterGameResourceTables(XGraphicalResourceManager* manager)
     Register(result, manager, &XGraphicalResourceManager::RegisterBitmapResources, kBitmaps);
     Register(result, manager, &XGraphicalResourceManager::RegisterNullResources, kNulls);
     Register(result, manager, &XGraphicalResourceManager::RegisterTextResources, kTexts);
-    // The heightmap terrain's drawable stays for the whole run; each instance builds its own scene.
-    const ZefCustomResourceRow heightmap = HeightmapResourceRow(kSectionPermanent);
-    const ZefResult h = manager->RegisterCustomResources(&heightmap, 1);
+    // The heightmap terrain's drawable and the random landscape's turning preview stay for the whole
+    // run; each instance builds its own scene.
+    const ZefCustomResourceRow landRows[] = {HeightmapResourceRow(kSectionPermanent),
+                                             RandomLandPreviewRootRow(kSectionPermanent)};
+    const ZefResult h = manager->RegisterCustomResources(landRows, uint32_t(std::size(landRows)));
     if (ZefFailed(h) && ZefSucceeded(result))
         result = h;
     const std::vector<ZefBitmapResourceRow>& bitmaps = AddedBitmapRows();

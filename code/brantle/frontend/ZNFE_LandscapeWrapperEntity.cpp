@@ -8,7 +8,6 @@
 #include "code/brantle/land/HeightmapLogicEntity.h"
 #include "code/brantle/land/generators/RandomLandGeneratorService.h"
 #include "code/brantle/land/generators/RandomLandGenerators.h"
-#include "code/brantle/land/generators/StatueDefendLandscapeGeneratorService.h"
 #include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/resources/instances/XGraphicalInstanceCore.h"
@@ -35,11 +34,7 @@ constexpr WrapperTheme kWrapperThemes[] = {
 
 ZNFE_LandscapeWrapperEntity::GeneratorFactory s_WrapperFactory = &CreateThemeLandGenerator;
 
-std::unique_ptr<RandomLandGeneratorService> WrapperMakeStatueGenerator()
-{
-    return std::make_unique<StatueDefendLandscapeGeneratorService>();
-}
-ZNFE_LandscapeWrapperEntity::StatueFactory s_StatueFactory = &WrapperMakeStatueGenerator;
+ZNFE_LandscapeWrapperEntity::StatueFactory s_StatueFactory = &CreateStatueLandGenerator;
 
 const WrapperTheme* WrapperFindTheme(const std::string& name)
 {
@@ -62,7 +57,7 @@ void ZNFE_LandscapeWrapperEntity::SetGeneratorFactory(GeneratorFactory factory)
 
 void ZNFE_LandscapeWrapperEntity::SetStatueGeneratorFactory(StatueFactory factory)
 {
-    s_StatueFactory = factory != nullptr ? factory : &WrapperMakeStatueGenerator;
+    s_StatueFactory = factory != nullptr ? factory : &CreateStatueLandGenerator;
 }
 
 ZefResult ZNFE_LandscapeWrapperEntity::HandleMessage(TaskMessage* message)
@@ -135,7 +130,27 @@ void ZNFE_LandscapeWrapperEntity::SetPreviewTheme(const char* theme, bool regene
 void ZNFE_LandscapeWrapperEntity::RemovePreviewTasks()
 {
     RemovePreviewHeightmap();
-    m_Generator.reset();
+    DropGenerator();
+}
+
+void ZNFE_LandscapeWrapperEntity::StartGenerator()
+{
+    ++m_GeneratorsMade;
+    if (GetTaskId() != kNoTask && ZNAddChildEntity(this, m_Generator.Get()) != kNoTask)
+        return;
+    // Nowhere to run it: it works all the same, driven from here.
+    if (!m_Generator->LoadPieceSets())
+        m_Generator->Fail("a piece set did not load");
+}
+
+void ZNFE_LandscapeWrapperEntity::DropGenerator()
+{
+    if (!m_Generator)
+        return;
+    const ZefPtr<RandomLandGeneratorService> generator = m_Generator;
+    m_Generator.Reset();
+    if (generator->GetTaskId() != kNoTask)
+        (void)generator->RemoveTask();
 }
 
 HeightmapLogicEntity* ZNFE_LandscapeWrapperEntity::GetPreviewHeightmap() const
@@ -199,7 +214,7 @@ void ZNFE_LandscapeWrapperEntity::RegeneratePreview(bool force)
         CreatePreviewHeightmap();
         CreateThemeGenerator();
         m_RequestedTheme.clear();
-    } else if (m_Generator == nullptr) {
+    } else if (!m_Generator) {
         takeRequested();
         m_RequestedTheme.clear();
         SetThemeTextures();
@@ -216,13 +231,13 @@ void ZNFE_LandscapeWrapperEntity::RegeneratePreview(bool force)
         m_RequestedTheme.clear();
     }
     m_Rebuild = 0;
-    if (m_Generator == nullptr)
+    if (!m_Generator)
         return;
     m_Generator->Seed(m_Seed);
     // An abort asked of the last run (a change during it) is not one of this run.
     m_Generator->SetAbort(false);
     // The land generates with the generator that is current, which the one made last is.
-    if (GetCurrentLandscapeGenerator() != m_Generator.get()) {
+    if (GetCurrentLandscapeGenerator() != m_Generator.Get()) {
         *ZefGetLogStream(kZefLogGameSet, kZefLogWarning)
             << "ZNFE_LandscapeWrapperEntity: another landscape generator is running; no preview\n";
         return;
@@ -248,11 +263,8 @@ void ZNFE_LandscapeWrapperEntity::CreateThemeGenerator()
     if (WrapperFindTheme(m_CurrentTheme) == nullptr)
         return;
     m_Generator = s_WrapperFactory(m_CurrentTheme.c_str());
-    if (m_Generator == nullptr)
-        return;
-    ++m_GeneratorsMade;
-    if (!m_Generator->LoadPieceSets())
-        m_Generator->Fail("a piece set did not load");
+    if (m_Generator)
+        StartGenerator();
 }
 
 bool ZNFE_LandscapeWrapperEntity::IsStatueLevel()
@@ -278,10 +290,12 @@ void ZNFE_LandscapeWrapperEntity::PrepareGameLandscape()
         // The generated landscape the players looked at is the one the game keeps; only the
         // pieces it was built from go. A statue landscape left from the game before is no
         // preview: kept current, this game would be played on it again.
-        if (m_Generator != nullptr && m_Generator->BuildsWhenFinalised())
-            m_Generator.reset();
-        if (m_Generator != nullptr)
+        if (m_Generator && m_Generator->BuildsWhenFinalised())
+            DropGenerator();
+        if (m_Generator) {
             m_Generator->ReleasePieceSets();
+            m_Generator->StopPreview();
+        }
         RemovePreviewHeightmap();
     } else {
         // A level with a fixed theme and a picture in place of a preview is built around the
@@ -289,12 +303,12 @@ void ZNFE_LandscapeWrapperEntity::PrepareGameLandscape()
         RemovePreviewTasks();
         CreatePreviewHeightmap();
         m_Generator = s_StatueFactory();
-        if (m_Generator != nullptr) {
-            ++m_GeneratorsMade;
+        if (m_Generator) {
+            StartGenerator();
             m_Generator->Seed(m_Seed);
             // Only on a heightmap of its own: the match's heights are never cleared from here.
             const HeightmapLogicEntity* live = GetHeightmapLogicEntity();
-            if (GetCurrentLandscapeGenerator() == m_Generator.get() &&
+            if (GetCurrentLandscapeGenerator() == m_Generator.Get() &&
                 (live == nullptr || GetPreviewHeightmap() != nullptr))
                 GenerateCurrentLandscape();
             m_Generator->ReleasePieceSets();

@@ -1,7 +1,8 @@
 #pragma once
 // The one live landscape preview of the game set-up menus: the random landscape generator of the
-// chosen theme, its seed, the heightmap its hills are raised on (a child task, made anew with each
-// generator), and the preview root the landscape buttons borrow into their frames.
+// chosen theme (a service made by its class GUID and run as a child task), its seed, the heightmap
+// its hills are raised on (a child task, made anew with each generator), and the preview root the
+// landscape buttons borrow into their frames.
 // Buttons ask it to regenerate with a theme and a seed; when a game starts it hands the generator
 // over or drops it (PrepareGameLandscape) and the next regeneration builds everything anew.
 //
@@ -14,7 +15,6 @@
 #include "engine/runtime/object/ZefPtr.h"
 
 #include <cstdint>
-#include <memory>
 #include <string>
 
 class BaseTask;
@@ -29,8 +29,8 @@ public:
     static constexpr float kParkedX = -5000.0f;
     static constexpr float kHiddenX = 5000.0f;
 
-    using GeneratorFactory = std::unique_ptr<RandomLandGeneratorService> (*)(const char* theme);
-    using StatueFactory = std::unique_ptr<RandomLandGeneratorService> (*)();
+    using GeneratorFactory = ZefPtr<RandomLandGeneratorService> (*)(const char* theme);
+    using StatueFactory = ZefPtr<RandomLandGeneratorService> (*)();
 
     ZNFE_LandscapeWrapperEntity();
     ~ZNFE_LandscapeWrapperEntity() override;
@@ -63,7 +63,7 @@ public:
     const std::string& GetCurrentTheme() const { return m_CurrentTheme; }
     const std::string& GetRequestedTheme() const { return m_RequestedTheme; }
     bool IsRebuildPending() const { return m_Rebuild != 0; }
-    RandomLandGeneratorService* GetGenerator() const { return m_Generator.get(); }
+    RandomLandGeneratorService* GetGenerator() const { return m_Generator.Get(); }
     // The preview's heightmap while it lives (the hills of the last generation), or null.
     HeightmapLogicEntity* GetPreviewHeightmap() const;
     // How many times a generator was made (a regeneration from scratch makes one).
@@ -77,6 +77,11 @@ private:
     void RegeneratePreview(bool force);
     void SetThemeTextures();
     void CreateThemeGenerator();
+    // Runs the new generator as a child task (its initialisation loads its piece sets); a wrapper
+    // with no task of its own loads them itself.
+    void StartGenerator();
+    // Removes the generator's task (when it has one) and lets it go.
+    void DropGenerator();
     void CreatePreviewHeightmap();
     void RemovePreviewHeightmap();
     // The preview heightmap's own terrain is never drawn: the landscape box draws its picture.
@@ -93,7 +98,7 @@ private:
     uint32_t m_Seed = 0;
     std::string m_CurrentTheme;
     std::string m_RequestedTheme;
-    std::unique_ptr<RandomLandGeneratorService> m_Generator;
+    ZefPtr<RandomLandGeneratorService> m_Generator;
     ZefPtr<BaseTask> m_Heightmap;
     uint32_t m_GeneratorsMade = 0;
     uint32_t m_Generations = 0;

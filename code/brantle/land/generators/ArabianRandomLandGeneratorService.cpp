@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+ZEF_IMPLEMENT_CLASS(ArabianRandomLandGeneratorService, RandomLandGeneratorService)
+
 namespace {
 
 constexpr float kCityTurn = 6.2831855f;

@@ -6,6 +6,8 @@
 
 class ArabianRandomLandGeneratorService final : public RandomLandGeneratorService
 {
+    ZEF_DECLARE_CLASS(ArabianRandomLandGeneratorService, RandomLandGeneratorService,
+                      "{EE4807AB-F8B3-40C8-8B8E-80A8E896195D}")
 public:
     bool LoadPieceSets() override;
     void Generate() override;

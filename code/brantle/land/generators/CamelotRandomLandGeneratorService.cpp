@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cstring>
 
+ZEF_IMPLEMENT_CLASS(CamelotRandomLandGeneratorService, RandomLandGeneratorService)
+
 namespace {
 
 constexpr float kCamelotTurn = 6.2831855f;

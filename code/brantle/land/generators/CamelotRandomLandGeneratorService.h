@@ -9,6 +9,8 @@
 
 class CamelotRandomLandGeneratorService final : public RandomLandGeneratorService
 {
+    ZEF_DECLARE_CLASS(CamelotRandomLandGeneratorService, RandomLandGeneratorService,
+                      "{E08D80B5-6B07-43CF-84D3-C61ACF0C9476}")
 public:
     static constexpr int32_t kGridSize = 10;
     static constexpr int32_t kCorners = kGridSize + 1;

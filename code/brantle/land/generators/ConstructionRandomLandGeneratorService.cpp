@@ -2,6 +2,8 @@
 
 #include "engine/runtime/math/ZefDetMath.h"
 
+ZEF_IMPLEMENT_CLASS(ConstructionRandomLandGeneratorService, RandomLandGeneratorService)
+
 namespace {
 
 constexpr float kSiteTurn = 6.2831855f;

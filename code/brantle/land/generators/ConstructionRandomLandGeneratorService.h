@@ -6,6 +6,8 @@
 
 class ConstructionRandomLandGeneratorService final : public RandomLandGeneratorService
 {
+    ZEF_DECLARE_CLASS(ConstructionRandomLandGeneratorService, RandomLandGeneratorService,
+                      "{B29E6A18-2B74-4739-B510-65D28CEB42E1}")
 public:
     bool LoadPieceSets() override;
     void Generate() override;

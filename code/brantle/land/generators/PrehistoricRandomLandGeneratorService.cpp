@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+ZEF_IMPLEMENT_CLASS(PrehistoricRandomLandGeneratorService, RandomLandGeneratorService)
+
 namespace {
 
 constexpr float kIslandTurn = 6.2831855f;

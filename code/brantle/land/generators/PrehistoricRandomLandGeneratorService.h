@@ -7,6 +7,8 @@
 
 class PrehistoricRandomLandGeneratorService final : public RandomLandGeneratorService
 {
+    ZEF_DECLARE_CLASS(PrehistoricRandomLandGeneratorService, RandomLandGeneratorService,
+                      "{3E66A3F6-E8DA-4CCA-9D53-E18FB24B070F}")
 public:
     bool LoadPieceSets() override;
     void Generate() override;

@@ -1,13 +1,14 @@
 #include "code/brantle/land/generators/RandomLandGeneratorService.h"
 
-#include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/land/HeightmapLogicEntity.h"
 #include "code/brantle/land/LandGeometry.h"
 #include "code/brantle/land/LandscapeState.h"
 #include "code/brantle/land/generators/PieceSetFile.h"
+#include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/log/ZefLog.h"
+#include "engine/runtime/object/ZefCore.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,22 +40,93 @@ XMatrix43 GeneratorTransform(const XVector3& orientation, const XVector3& positi
 
 } // namespace
 
+ZEF_IMPLEMENT_CLASS(RandomLandGeneratorService, Service)
+
 RandomLandGeneratorService::RandomLandGeneratorService()
 {
     gCurrentLandscapeGenerator = this;
-    const float scale = ZNDataFiniteFloatOr("Land.RandomScale", 10.0f);
+    // The pieces are drawn at kPieceSetWorldUnits to a layout unit on land of the scale 1: land
+    // drawn larger ("Land.OverrideScale") takes its random landscapes with it.
+    const float scale = GetLandScale() * kPieceSetWorldUnits;
     if (scale >= 0.01f && scale <= 1000.0f)
         m_Scale = scale;
     else
-        Fail("the landscape scale \"Land.RandomScale\" is not between 0.01 and 1000");
+        Fail("the land scale \"Land.OverrideScale\" puts a layout unit outside 0.01 to 1000 world units");
     m_SavedHeights.Allocate(kSavedHeightCount, "saved heights");
     m_SavedCells.Allocate(kSavedHeightCount, "saved cells");
 }
 
 RandomLandGeneratorService::~RandomLandGeneratorService()
 {
+    Retire();
+}
+
+void RandomLandGeneratorService::Retire()
+{
     if (gCurrentLandscapeGenerator == this)
         gCurrentLandscapeGenerator = nullptr;
+}
+
+ZefResult RandomLandGeneratorService::HandleMessage(TaskMessage* message)
+{
+    if (message == nullptr)
+        return E_POINTER;
+    if (message->GetId() == kMsgInitialise) {
+        if (ZefFailed(Service::HandleMessage(message)))
+            return E_FAIL;
+        StartPreview();
+        if (!LoadPieceSets())
+            Fail("a piece set did not load");
+        return S_OK;
+    }
+    if (message->GetId() == kMsgCleanUp) {
+        Retire();
+        m_Preview.Reset(); // a child task: it goes with this one
+        ResetPlacements();
+        return Service::HandleMessage(message);
+    }
+    return Service::HandleMessage(message);
+}
+
+void RandomLandGeneratorService::StartPreview()
+{
+    // The statue landscape is assembled at the match's start and never shown turning. The
+    // preview is graphics: a program without its class (a headless match) has none.
+    if (BuildsWhenFinalised())
+        return;
+    if (ZefClass* cls = ZefFindClassByName("RandomLandPreviewGraphicEntity")) {
+        ZefPtr<BaseTask> preview(static_cast<BaseTask*>(cls->CreateInstance()));
+        if (preview && ZNAddChildEntity(this, preview.Get()) != kNoTask)
+            m_Preview = preview;
+    }
+}
+
+void RandomLandGeneratorService::StopPreview()
+{
+    if (!m_Preview)
+        return;
+    const ZefPtr<BaseTask> preview = m_Preview;
+    m_Preview.Reset();
+    (void)preview->RemoveTask(); // a preview that never ran has nothing to remove
+}
+
+int32_t RandomLandGeneratorService::Update(uint32_t)
+{
+    return kTaskNoMoreUpdates;
+}
+
+ZefPtr<RandomLandGeneratorService> CreateLandGenerator(const ZefGuid& classGuid)
+{
+    // The class is looked up first: an unknown GUID or a class of another kind makes nothing.
+    ZefCore* core = ZefGetCore();
+    ZefClass* cls = core != nullptr ? core->FindClass(classGuid) : nullptr;
+    if (cls == nullptr || !cls->IsDerivedFrom(&RandomLandGeneratorService::sClass)) {
+        ZefReportErrorF("***Error: Random landscape: no landscape generator class has the GUID asked for\n");
+        return ZefPtr<RandomLandGeneratorService>();
+    }
+    // A new object starts unowned: the holder takes the first reference.
+    return ZefPtr<RandomLandGeneratorService>(
+        static_cast<RandomLandGeneratorService*>(core->CreateInstance(classGuid)));
 }
 
 RandomLandGeneratorService* GetCurrentLandscapeGenerator()
@@ -326,9 +398,9 @@ void RandomLandGeneratorService::AddLandFrameStore(const TemplatePlacement& plac
     ZefPtr<LandFrameStore> store(static_cast<LandFrameStore*>(LandFrameStore::sClass.CreateInstance()));
     store->m_Name = placement.GetName().c_str();
     store->XNode::m_Name = placement.GetName().c_str();
-    // The landscape multiplies every stored place by its own scale: undo it, so the frame stands
-    // at the generator's world point.
-    store->m_Position = placement.GetPosition() * (m_Scale / GetLandScale());
+    // The landscape multiplies every stored place (and frame) by the land scale, which is the
+    // rest of the generator's scale.
+    store->m_Position = placement.GetPosition() * kPieceSetWorldUnits;
     store->m_Orientation = placement.GetOrientation();
     store->m_Scale = {1.0f, 1.0f, 1.0f};
     store->m_XSize = store->m_YSize = store->m_ZSize = 1;

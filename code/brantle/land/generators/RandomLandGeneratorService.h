@@ -7,12 +7,15 @@
 //
 // Determinism: a generator draws only from its own linear congruential generator, seeded by its
 // owner; one seed and one set of piece data give one landscape, bit for bit. Positions are in
-// generator coordinates: world coordinates over the landscape scale ("Land.RandomScale").
+// generator coordinates: world coordinates over the landscape scale (GetScale).
 //
-// At most one generator is current (CurrentLandscapeGenerator); main thread only.
+// Every generator is a service made by its class GUID (CreateLandGenerator); its owner may add it
+// as a task (the landscape picker does) or drive it directly (a match does). At most one generator
+// is current (CurrentLandscapeGenerator): the newest, until its clean-up or its end. Main thread only.
 #include "code/brantle/data/shared/CheckedArray.h"
 #include "code/brantle/land/LandFrameStore.h"
 #include "code/brantle/land/generators/TemplatePlacement.h"
+#include "engine/kernel/tasks/Service.h"
 #include "engine/runtime/math/XMatrix43.h"
 
 #include <cstdint>
@@ -33,18 +36,33 @@ struct OpenConnectorLists
     }
 };
 
-class RandomLandGeneratorService
+class RandomLandGeneratorService : public Service
 {
+    ZEF_DECLARE_CLASS(RandomLandGeneratorService, Service, "{1C1946A4-F0D1-4BBB-97F8-524FC4C42982}")
 public:
     static constexpr uint32_t kOpenConnector = 0x80000000u;
+    // World units per layout unit the piece sets are drawn for, on land of the scale 1 (their
+    // "scale" line); the landscape scale is this times the land scale ("Land.OverrideScale").
+    static constexpr float kPieceSetWorldUnits = 10.0f;
     // The heightmap's box: base height and height range.
     static constexpr float kBaseHeight = -26.0f;
     static constexpr float kHeightRange = 96.0f;
 
     RandomLandGeneratorService();
-    virtual ~RandomLandGeneratorService();
+    ~RandomLandGeneratorService() override;
     RandomLandGeneratorService(const RandomLandGeneratorService&) = delete;
     RandomLandGeneratorService& operator=(const RandomLandGeneratorService&) = delete;
+
+    // As a task: kMsgInitialise starts the turning preview (a theme's: RandomLandPreviewGraphicEntity,
+    // a child task) and loads the piece sets (a set that does not load fails the generation, not
+    // the task); kMsgCleanUp gives up being current and drops the placements.
+    ZefResult HandleMessage(TaskMessage* message) override;
+    // Nothing to do between generations (the preview turns itself).
+    int32_t Update(uint32_t timeMs) override;
+    // The turning preview while the generator runs as a task, or null.
+    BaseTask* GetPreview() const { return m_Preview.Get(); }
+    // The picker is left: the preview's task goes (the generator stays as it is).
+    void StopPreview();
 
     // Loads the piece sets; false (with a log line) when the data cannot make a landscape.
     virtual bool LoadPieceSets() { return true; }
@@ -139,10 +157,18 @@ protected:
     bool m_Failed = false;
     // Box pairs tested so far (a bound on the work hostile piece sets can ask for).
     uint64_t m_PlacementWork = 0;
+    ZefPtr<BaseTask> m_Preview;
 
 private:
     bool CheckAbort();
+    void StartPreview();
+    // No longer the current generator (its clean-up, its end).
+    void Retire();
 };
+
+// A new generator of the class of that GUID, made through the class registry: null (with a log
+// line) when no class has the GUID or the class is no landscape generator. It becomes current.
+ZefPtr<RandomLandGeneratorService> CreateLandGenerator(const ZefGuid& classGuid);
 
 // The live generator, or null.
 RandomLandGeneratorService* GetCurrentLandscapeGenerator();

@@ -16,7 +16,27 @@
 
 namespace {
 
-std::unique_ptr<RandomLandGeneratorService> gRandomLandGenerator;
+// The generator a match made for its land, held (one reference) until the land is built. A plain
+// pointer: nothing may be released after the engine has shut down.
+RandomLandGeneratorService* gRandomLandGenerator = nullptr;
+
+void HoldRandomLandGenerator(RandomLandGeneratorService* generator)
+{
+    ZefReplaceRef(gRandomLandGenerator, generator);
+}
+
+struct ThemeGenerator
+{
+    const char* Theme;
+    ZefGuid ClassGuid;
+};
+constexpr ThemeGenerator kThemeGenerators[] = {
+    {"CAMELOT", CamelotRandomLandGeneratorService::kClassGuid},
+    {"PREHISTORIC", PrehistoricRandomLandGeneratorService::kClassGuid},
+    {"ARABIAN", ArabianRandomLandGeneratorService::kClassGuid},
+    {"WILDWEST", WildWestRandomLandGeneratorService::kClassGuid},
+    {"BUILDING", ConstructionRandomLandGeneratorService::kClassGuid},
+};
 
 std::string RandomLandThemeWord(const char* text)
 {
@@ -56,7 +76,7 @@ public:
         // A statue-defence landscape was made current and seeded by the level's set-up: it is the
         // match's land, assembled now.
         RandomLandGeneratorService* current = GetCurrentLandscapeGenerator();
-        if (current != nullptr && current != gRandomLandGenerator.get() && current->BuildsWhenFinalised())
+        if (current != nullptr && current != gRandomLandGenerator && current->BuildsWhenFinalised())
             return FinaliseCurrentLand(current);
         // Started without the front end (a headless match, a replay): the level's record asks for
         // the statue landscape, which the match assembles itself from its own draw.
@@ -73,7 +93,7 @@ public:
     bool GetGeneratedHeightmap(const float** heights, const uint8_t** blend) override
     {
         const RandomLandGeneratorService* generator =
-            gRandomLandGenerator ? gRandomLandGenerator.get() : GetCurrentLandscapeGenerator();
+            gRandomLandGenerator ? gRandomLandGenerator : GetCurrentLandscapeGenerator();
         if (generator == nullptr || generator->HasFailed() || !generator->GetSavedHeights().HasStorage())
             return false;
         *heights = generator->GetSavedHeights().GetData();
@@ -88,27 +108,31 @@ RandomLandGenerators gRandomLandGenerators;
 
 } // namespace
 
-std::unique_ptr<RandomLandGeneratorService> CreateThemeLandGenerator(const char* theme)
+const ZefGuid* ThemeLandGeneratorGuid(const char* theme)
 {
     const std::string word = RandomLandThemeWord(theme);
-    if (word == "CAMELOT")
-        return std::make_unique<CamelotRandomLandGeneratorService>();
-    if (word == "PREHISTORIC")
-        return std::make_unique<PrehistoricRandomLandGeneratorService>();
-    if (word == "ARABIAN")
-        return std::make_unique<ArabianRandomLandGeneratorService>();
-    if (word == "WILDWEST")
-        return std::make_unique<WildWestRandomLandGeneratorService>();
-    if (word == "BUILDING")
-        return std::make_unique<ConstructionRandomLandGeneratorService>();
+    for (const ThemeGenerator& row : kThemeGenerators)
+        if (word == row.Theme)
+            return &row.ClassGuid;
     return nullptr;
+}
+
+ZefPtr<RandomLandGeneratorService> CreateThemeLandGenerator(const char* theme)
+{
+    const ZefGuid* guid = ThemeLandGeneratorGuid(theme);
+    return guid != nullptr ? CreateLandGenerator(*guid) : ZefPtr<RandomLandGeneratorService>();
+}
+
+ZefPtr<RandomLandGeneratorService> CreateStatueLandGenerator()
+{
+    return CreateLandGenerator(StatueDefendLandscapeGeneratorService::kClassGuid);
 }
 
 LandFrameStore* GenerateThemeLand(const char* theme, uint32_t seed)
 {
-    gRandomLandGenerator.reset();
-    gRandomLandGenerator = CreateThemeLandGenerator(theme);
-    RandomLandGeneratorService* generator = gRandomLandGenerator.get();
+    HoldRandomLandGenerator(nullptr);
+    HoldRandomLandGenerator(CreateThemeLandGenerator(theme).Get());
+    RandomLandGeneratorService* generator = gRandomLandGenerator;
     if (generator == nullptr) {
         ZefReportErrorF("***Error: Random landscape: no generator for the theme '%.*s'; the landscape is empty\n",
                         kZefReportEchoMax, RandomLandThemeWord(theme).c_str());
@@ -124,9 +148,11 @@ LandFrameStore* GenerateThemeLand(const char* theme, uint32_t seed)
 
 LandFrameStore* GenerateStatueLand(uint32_t seed)
 {
-    gRandomLandGenerator.reset();
-    gRandomLandGenerator = std::make_unique<StatueDefendLandscapeGeneratorService>();
-    RandomLandGeneratorService* generator = gRandomLandGenerator.get();
+    HoldRandomLandGenerator(nullptr);
+    HoldRandomLandGenerator(CreateStatueLandGenerator().Get());
+    RandomLandGeneratorService* generator = gRandomLandGenerator;
+    if (generator == nullptr)
+        return nullptr;
     generator->Seed(seed);
     GenerateCurrentLandscape();
     generator->ReleasePieceSets();
@@ -135,7 +161,7 @@ LandFrameStore* GenerateStatueLand(uint32_t seed)
 
 void FinishRandomLand()
 {
-    gRandomLandGenerator.reset();
+    HoldRandomLandGenerator(nullptr);
 }
 
 void InstallRandomLandGenerators()

@@ -5,14 +5,16 @@
 // machine of a match builds the same land), generated and finalised; its saved heights become
 // the heightmap's, and it goes when the land is built. Main thread only.
 #include "code/brantle/land/LandGenerators.h"
+#include "code/brantle/land/generators/RandomLandGeneratorService.h"
 
 #include <cstdint>
-#include <memory>
 
-class RandomLandGeneratorService;
-
-// The generator of a theme ("CAMELOT"...), or null for a theme without one.
-std::unique_ptr<RandomLandGeneratorService> CreateThemeLandGenerator(const char* theme);
+// The class GUID of a theme's generator ("CAMELOT"..., any case), or null for a theme without one.
+const ZefGuid* ThemeLandGeneratorGuid(const char* theme);
+// A new generator of a theme, made by its class GUID, or null for a theme without one.
+ZefPtr<RandomLandGeneratorService> CreateThemeLandGenerator(const char* theme);
+// A new statue-defence landscape builder, made by its class GUID.
+ZefPtr<RandomLandGeneratorService> CreateStatueLandGenerator();
 
 // Generates the theme's landscape from the seed: its land root with one reference for the caller,
 // or null (an unknown theme or broken piece data: the land is then empty). The generator stays

@@ -5,6 +5,8 @@
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "engine/runtime/log/ZefLog.h"
 
+ZEF_IMPLEMENT_CLASS(StatueDefendLandscapeGeneratorService, RandomLandGeneratorService)
+
 namespace {
 
 constexpr float kStatueTurn = 6.2831855f;

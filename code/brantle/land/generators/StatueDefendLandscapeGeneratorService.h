@@ -11,6 +11,8 @@ class GameInitData;
 
 class StatueDefendLandscapeGeneratorService final : public RandomLandGeneratorService
 {
+    ZEF_DECLARE_CLASS(StatueDefendLandscapeGeneratorService, RandomLandGeneratorService,
+                      "{B0981792-76CB-4AA7-B287-FE32C2FA92E2}")
 public:
     void FinaliseLandscape() override;
     void ResetPlacements() override;

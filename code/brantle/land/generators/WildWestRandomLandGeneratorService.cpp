@@ -2,6 +2,8 @@
 
 #include "engine/runtime/math/ZefDetMath.h"
 
+ZEF_IMPLEMENT_CLASS(WildWestRandomLandGeneratorService, RandomLandGeneratorService)
+
 namespace {
 
 constexpr float kTownTurn = 6.2831855f;

@@ -7,6 +7,8 @@
 
 class WildWestRandomLandGeneratorService final : public RandomLandGeneratorService
 {
+    ZEF_DECLARE_CLASS(WildWestRandomLandGeneratorService, RandomLandGeneratorService,
+                      "{057A8B69-C463-4302-BD33-3BD34544BF6E}")
 public:
     bool LoadPieceSets() override;
     void Generate() override;

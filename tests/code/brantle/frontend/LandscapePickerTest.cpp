@@ -52,8 +52,8 @@ PickerGenerations* s_Generations = nullptr;
 
 class PickerGenerator final : public RandomLandGeneratorService
 {
+    ZEF_DECLARE_CLASS(PickerGenerator, RandomLandGeneratorService, "{e2b90335-1b62-4bd3-ba59-d1f6621516eb}")
 public:
-    explicit PickerGenerator(const char* theme) { s_Generations->Themes.emplace_back(theme); }
     void Generate() override
     {
         s_Generations->Seeds.push_back(m_State);
@@ -65,10 +65,12 @@ public:
     }
     void ReleasePieceSets() override { ++s_Generations->Released; }
 };
+ZEF_IMPLEMENT_CLASS(PickerGenerator, RandomLandGeneratorService)
 
-std::unique_ptr<RandomLandGeneratorService> PickerMakeGenerator(const char* theme)
+ZefPtr<RandomLandGeneratorService> PickerMakeGenerator(const char* theme)
 {
-    return std::make_unique<PickerGenerator>(theme);
+    s_Generations->Themes.emplace_back(theme);
+    return ZefPtr<RandomLandGeneratorService>(static_cast<PickerGenerator*>(PickerGenerator::sClass.CreateInstance()));
 }
 
 template <class Record> ZefPtr<Record> PickerRecord()
@@ -628,13 +630,15 @@ namespace {
 // (world units), as the themes' generators raise theirs.
 class HillGenerator final : public RandomLandGeneratorService
 {
+    ZEF_DECLARE_CLASS(HillGenerator, RandomLandGeneratorService, "{7676f797-c3b0-44fd-a4f1-5d271993b92a}")
 public:
     void Generate() override { RaiseHill({0.0f, 5.0f, 0.0f}, 300.0f, 100.0f, 0.0f, 0.0f, 0.0f, 0.0f); }
 };
+ZEF_IMPLEMENT_CLASS(HillGenerator, RandomLandGeneratorService)
 
-std::unique_ptr<RandomLandGeneratorService> MakeHillGenerator(const char*)
+ZefPtr<RandomLandGeneratorService> MakeHillGenerator(const char*)
 {
-    return std::make_unique<HillGenerator>();
+    return ZefPtr<RandomLandGeneratorService>(static_cast<HillGenerator*>(HillGenerator::sClass.CreateInstance()));
 }
 
 const uint8_t* HillTexel(const std::vector<uint8_t>& rgba, uint32_t column, uint32_t row)
@@ -659,6 +663,11 @@ TEST_F(LandscapePickerTest, ThePreviewsHeightmapHoldsTheHillsThePictureShows)
     EXPECT_EQ(heightmap, GetHeightmapLogicEntity());
     EXPECT_GT(heightmap->GetHeight(50, 50), 0.7f);
     EXPECT_EQ(heightmap->GetHeight(5, 5), 0.0f);
+    // The generator runs under the wrapper, its turning preview under it.
+    const ZefPtr<RandomLandGeneratorService> first(wrapper.GetGenerator());
+    ASSERT_TRUE(first);
+    EXPECT_NE(first->GetTaskId(), kNoTask);
+    EXPECT_NE(first->GetPreview(), nullptr);
 
     const RandomLandGeneratorService& generator = *wrapper.GetGenerator();
     const std::vector<uint8_t> flat = ZNFE_DrawLandscapePreview(generator, kZNFE_LandscapePreviewSide);
@@ -681,11 +690,18 @@ TEST_F(LandscapePickerTest, ThePreviewsHeightmapHoldsTheHillsThePictureShows)
     ASSERT_NE(next, nullptr);
     EXPECT_EQ(next, GetHeightmapLogicEntity());
     EXPECT_GT(next->GetHeight(50, 50), 0.7f);
+    // The generator was made anew too; the old one's task is gone.
+    EXPECT_NE(wrapper.GetGenerator(), first.Get());
+    EXPECT_EQ(first->GetTaskId(), kNoTask);
 
-    // A game start drops it: the match builds its own.
+    // A game start drops it: the match builds its own. The landscape the players looked at stays,
+    // no longer turning.
     wrapper.PrepareGameLandscape();
     EXPECT_EQ(wrapper.GetPreviewHeightmap(), nullptr);
     EXPECT_EQ(GetHeightmapLogicEntity(), nullptr);
+    ASSERT_NE(wrapper.GetGenerator(), nullptr);
+    EXPECT_EQ(wrapper.GetGenerator()->GetPreview(), nullptr);
+    EXPECT_EQ(GetCurrentLandscapeGenerator(), wrapper.GetGenerator());
     (void)m_Wrapper->RemoveTask();
 }
 

@@ -23,7 +23,6 @@ uint64_t GeneratorDigestBytes(uint64_t h, const void* data, size_t size)
 
 GeneratorFixture::GeneratorFixture()
 {
-    EXPECT_EQ(m_Data->AddResource(XString("Land.RandomScale"), 10.0f, kGeneratorTestSection, 0), S_OK);
     SetUint("Camelot.NumCastles", 3);
     SetUint("Camelot.CastleSize.Min", 2);
     SetUint("Camelot.CastleSize.Max", 5);
