@@ -216,8 +216,12 @@ void EditorSession::Answer(const EditorRequest& r, EditorAnswer* answer)
         return;
     case EditorRequestKind::TestRandomLand:
         // Only the castle theme has a random land to try.
-        if (r.Text != "CAMELOT" || !m_World.TestRandomLand())
+        if (r.Text != "CAMELOT" || !m_World.TestRandomLand()) {
             *answer = refused;
+            return;
+        }
+        // The random land took the place of the editor's frames.
+        ForgetWorld();
         return;
     case EditorRequestKind::PlayEFMV:
         if (!m_World.PlayMovie(r.Text, r.NoCameraManager))

@@ -15,6 +15,7 @@
 #include "code/brantle/land/LandCollisionQuery.h"
 #include "code/brantle/land/LandFramePseudoEntity.h"
 #include "code/brantle/land/LandFrameStore.h"
+#include "code/brantle/land/LandMaterialFile.h"
 #include "code/brantle/land/LandscapeLogicEntity.h"
 #include "code/brantle/land/LandscapeState.h"
 #include "code/brantle/land/generators/RandomLandGenerators.h"
@@ -24,6 +25,7 @@
 #include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/XMatrix3.h"
@@ -98,6 +100,43 @@ ZefPtr<LandFrameStore> MakeStore(const EditorLandFrame& frame)
     return store;
 }
 
+// The editor runs outside the flow's phases, which load the graphical sections a game needs: the
+// sections of the resources named are loaded here.
+void LoadSectionOf(const char* resource)
+{
+    XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+    XResourceDescriptor* found =
+        resources != nullptr && resource != nullptr ? resources->FindResource(resource) : nullptr;
+    bool loaded = false;
+    if (found == nullptr || ZefFailed(resources->IsSectionLoaded(found->GetSectionId(), &loaded)) || loaded)
+        return;
+    if (ZefFailed(resources->LoadSection(found->GetSectionId())))
+        *ZefGetLog() << "Editor interface: the section of " << resource << " did not load\n";
+}
+
+void LoadSectionOfValue(const char* dataName, const char* suffix = "")
+{
+    const char* value = nullptr;
+    if (ZefSucceeded(ZNGetDataString(dataName, &value)) && value != nullptr && value[0] != '\0')
+        LoadSectionOf((std::string(value) + suffix).c_str());
+}
+
+// What the editor's world draws: the water, the theme's sky and light gradients, the land's materials.
+void LoadWorldSections(const std::string& materialFile)
+{
+    LoadSectionOf("WaterPlane");
+    LoadSectionOfValue("Land.SkyBoxResource");
+    LoadSectionOfValue("Land.LightGradientResource");
+    LoadSectionOfValue("Land.LightGradientResource", "_S");
+    LandMaterialTable table;
+    if (ZefFailed(LoadMaterialFile(materialFile.c_str(), table)))
+        return;
+    for (const LandMaterialRow& row : table)
+        for (const std::string& name : row)
+            if (!name.empty())
+                LoadSectionOf(name.c_str());
+}
+
 void PostEffectMessage(const char* name, int32_t effect)
 {
     MessageNameHandle handle(name);
@@ -161,6 +200,7 @@ void EditorInterfaceService::Initialise()
 
 void EditorInterfaceService::BuildWorld()
 {
+    LoadWorldSections(m_MaterialFile);
     (void)CreateChild("LandscapeLogicEntity");
     (void)CreateChild("LandscapeGraphicEntity");
     if (LandscapeGraphicEntity* graphic = LandscapeGraphicEntity::GetLive())
@@ -205,6 +245,11 @@ void EditorInterfaceService::ServeEditor()
 {
     m_Server.Serve(
         [this](const uint8_t* body, uint32_t length) {
+            // A new editor starts with the handshake again.
+            if (m_Server.GetClientSerial() != m_EditorSerial) {
+                m_EditorSerial = m_Server.GetClientSerial();
+                m_Session.Restart();
+            }
             const EditorSession::Outcome out = m_Session.Handle(body, length);
             if (out.Drop)
                 m_Server.Drop(out.Answer.data(), uint32_t(out.Answer.size()));
@@ -212,10 +257,8 @@ void EditorInterfaceService::ServeEditor()
                 m_Server.Send(out.Answer.data(), uint32_t(out.Answer.size()));
         },
         [](const std::string& why) { return EditorAnswer::Error(why).GetBody(); });
-    // A new editor starts with the handshake again.
     if (m_Server.HasClient() != m_EditorConnected) {
         m_EditorConnected = m_Server.HasClient();
-        m_Session.Restart();
         *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
             << (m_EditorConnected ? "Editor interface: an editor connected\n" : "Editor interface: the editor left\n");
     }
@@ -310,6 +353,17 @@ EditorWorld::CollisionResult EditorInterfaceService::Collide(const std::array<fl
 
 bool EditorInterfaceService::SetThemeAndTime(const std::string& theme, const std::string& time)
 {
+    // The data values take any text; a theme or time of day the game has no land for is refused.
+    static const char* const kThemes[] = {"ARABIAN", "BUILDING", "CAMELOT", "PREHISTORIC", "WILDWEST"};
+    static const char* const kTimes[] = {"DAY", "EVENING", "NIGHT"};
+    const auto known = [](const std::string& name, const auto& names) {
+        for (const char* n : names)
+            if (name == n)
+                return true;
+        return false;
+    };
+    if (!known(theme, kThemes) || !known(time, kTimes))
+        return false;
     // Names the banks refuse leave the theme as it is.
     if (ZefFailed(ZNSetDataString("Land.Theme", theme.c_str())) ||
         ZefFailed(ZNSetDataString("Land.TimeOfDay", time.c_str())))
@@ -318,6 +372,7 @@ bool EditorInterfaceService::SetThemeAndTime(const std::string& theme, const std
     RemoveChild(&m_Water);
     RemoveChild(&m_SkyBox);
     SetUpThemeAndTimeOfDay();
+    LoadWorldSections(m_MaterialFile);
     if (LandscapeGraphicEntity* graphic = LandscapeGraphicEntity::GetLive())
         graphic->ApplyLandLighting();
     if (hadWater)
@@ -376,6 +431,7 @@ bool EditorInterfaceService::RebuildWorld(const std::string& materialFile)
         m_MaterialFile = materialFile;
     // The landscape and its graphics are kept and reset rather than made again: removed tasks go
     // only at the end of the pass, and the land's state is one for the whole program.
+    LoadWorldSections(m_MaterialFile);
     LandscapeGraphicEntity* graphic = LandscapeGraphicEntity::GetLive();
     if (graphic == nullptr || ZefFailed(graphic->LoadMaterials(m_MaterialFile.c_str())))
         return false;

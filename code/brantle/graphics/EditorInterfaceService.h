@@ -85,4 +85,5 @@ private:
     std::vector<TaskId> m_MovieTasks;
     std::string m_MaterialFile = "ThemeCamelot/ThemeCamelot.txt";
     bool m_EditorConnected = false;
+    uint32_t m_EditorSerial = 0;
 };

@@ -82,6 +82,7 @@ void LoopbackFrameServer::Accept()
         }
         (void)PlatSocketSetNoDelay(s);
         m_Client = s;
+        ++m_ClientSerial;
     }
 }
 
@@ -163,8 +164,11 @@ void LoopbackFrameServer::Receive()
 
 void LoopbackFrameServer::Serve(const FrameHandler& handler, const RefusalWriter& refuse)
 {
-    Accept();
     Flush();
+    // An editor that left is noticed before a new one is looked for, so one that reconnects at
+    // once is not turned away.
+    Receive();
+    Accept();
     Receive();
     size_t at = 0;
     while (m_Client != kNoSocket && !m_Dropping && m_In.size() - at >= 4) {

@@ -30,6 +30,8 @@ public:
     bool IsListening() const { return m_Listener != kNoSocket; }
     uint16_t GetPort() const { return m_Port; }
     bool HasClient() const { return m_Client != kNoSocket; }
+    // Counts the clients taken so far: a handler tells a new client's first frame by it.
+    uint32_t GetClientSerial() const { return m_ClientSerial; }
 
     // Accepts a waiting client, sends what is queued, reads what arrived and hands every whole
     // frame to the handler in order. A refused length drops the client with refuse's frame.
@@ -54,6 +56,7 @@ private:
     int m_Listener = kNoSocket;
     int m_Client = kNoSocket;
     uint16_t m_Port = 0;
+    uint32_t m_ClientSerial = 0;
     std::vector<uint8_t> m_In;
     std::vector<uint8_t> m_Out;
     size_t m_OutSent = 0;
