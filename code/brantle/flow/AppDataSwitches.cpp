@@ -209,6 +209,8 @@ bool HandleValueSwitch(AppData* data, const char* name, const char* value, const
         data->ShrinkHud = decoded.Real;
     } else if (Is(name, "/STARTUP")) {
         data->StartupName = value != nullptr ? value : "";
+    } else if (Is(name, "/EDITORPORT")) {
+        data->EditorPort = value != nullptr ? value : "";
     } else {
         return false;
     }

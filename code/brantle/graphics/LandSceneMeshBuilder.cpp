@@ -781,6 +781,7 @@ void LandSceneMeshBuilder::AddStripShapes(XGroup* root, XGroup* secondPass, XCoo
             if (shared != nullptr)
                 (void)shared->AddChild(shape.Get());
             m_BuildIndices += uint32_t(strip.size());
+            m_Polygons += strip.size() >= 3 ? uint32_t(strip.size() - 2) : 0u;
         }
         if (shared != nullptr)
             ZefMarkModified(shared);
@@ -971,6 +972,7 @@ void LandSceneMeshBuilder::BuildFringeNode(PC_LandChunk& chunk, const ZefColor4u
         if (shared != nullptr)
             (void)shared->AddChild(shape.Get());
         m_BuildIndices += uint32_t(list.size());
+        m_Polygons += uint32_t(list.size() / 3);
     }
     if (shared != nullptr)
         ZefMarkModified(shared);

@@ -113,6 +113,9 @@ public:
     uint32_t GetChunksBuilt() const { return m_ChunksBuilt; }
     uint32_t GetLastRayBudget() const { return m_RayBudget; }
     uint32_t GetBuildIndexCount() const { return m_BuildIndices; }
+    // Triangles built since the last reset (the level editor's polygon count of a frame).
+    uint32_t GetPolygonCount() const { return m_Polygons; }
+    void ResetPolygonCount() { m_Polygons = 0; }
     const std::vector<Entry>& GetRebuildQueue() const { return m_Rebuilds; }
     const std::vector<Entry>& GetRelightQueue() const { return m_Relights; }
     const std::vector<Entry>& GetRecolourQueue() const { return m_Recolours; }
@@ -188,6 +191,7 @@ private:
     uint32_t m_RayBudget = 0;
     uint32_t m_ChunksBuilt = 0;
     uint32_t m_BuildIndices = 0;
+    uint32_t m_Polygons = 0;
     std::function<void(LandFramePseudoEntity*)> m_FrameLeaving;
     bool m_BuildingBatch = false;
     std::vector<BatchPart> m_BatchParts;

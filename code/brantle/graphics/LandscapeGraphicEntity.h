@@ -91,11 +91,13 @@ public:
 
     // The live entity, or null.
     static LandscapeGraphicEntity* GetLive();
+    // The builder's lighting from the sun vector and the theme's gradients (the level editor
+    // applies it again after changing the theme or the lighting).
+    void ApplyLandLighting();
 
 private:
     void Initialise();
     void CleanUp();
-    void ApplyLandLighting();
     void RecolourLight(const LandPointLight& light);
     void ReleaseInstances();
     void HideLandScene();

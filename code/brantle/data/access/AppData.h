@@ -72,6 +72,9 @@ struct AppData
     XString GameTimestamp;
     // The port the telnet console's switch named (empty: the setting's port).
     XString TelnetPort;
+    // "/EDITORPORT:port": where the level editor's interface listens (127.0.0.1 only) when the
+    // start-up is "EDIT"; empty: the setting "ZN.Editor.Port", else 25910.
+    XString EditorPort;
     // "/RECORDINPUT": the file the dispatched input is written to; "/REPLAYINPUT": the recording
     // this run plays back instead of its devices' input.
     XString RecordInputFile;

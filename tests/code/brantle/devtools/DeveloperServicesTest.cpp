@@ -1,5 +1,5 @@
 #include "code/brantle/devtools/DebugService.h"
-#include "code/brantle/devtools/EditorInterfaceService.h"
+#include "code/brantle/devtools/EditorInterfaceReach.h"
 #include "code/brantle/devtools/SelfTestService.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +8,7 @@
 
 namespace {
 
-class FakeEditorService final : public EditorInterfaceService
+class FakeEditorService final : public EditorInterfaceReach
 {
 public:
     std::vector<uint32_t> m_Forgotten;
@@ -21,7 +21,7 @@ TEST(DeveloperServicesTest, NoneRunsUntilOneIsMadeAndNoneAfterItGoes)
 {
     EXPECT_EQ(DebugService::GetInstance(), nullptr);
     EXPECT_EQ(SelfTestService::GetInstance(), nullptr);
-    EXPECT_EQ(EditorInterfaceService::GetInstance(), nullptr);
+    EXPECT_EQ(EditorInterfaceReach::GetInstance(), nullptr);
     {
         ZefPtr<DebugService> debug(static_cast<DebugService*>(DebugService::sClass.CreateInstance()));
         ZefPtr<SelfTestService> selfTest(static_cast<SelfTestService*>(SelfTestService::sClass.CreateInstance()));
@@ -37,10 +37,10 @@ TEST(DeveloperServicesTest, NoneRunsUntilOneIsMadeAndNoneAfterItGoes)
 
 TEST(DeveloperServicesTest, FrameInvalidationReachesTheEditorServiceOnlyWhileItRuns)
 {
-    EditorInterfaceService::InvalidateFrame(5); // no service: nothing happens
+    EditorInterfaceReach::InvalidateFrame(5); // no service: nothing happens
     FakeEditorService editor;
-    EditorInterfaceService::InvalidateFrame(5);
-    EditorInterfaceService::InvalidateFrame(EditorInterfaceService::kHeightmapFrame);
+    EditorInterfaceReach::InvalidateFrame(5);
+    EditorInterfaceReach::InvalidateFrame(EditorInterfaceReach::kHeightmapFrame);
     EXPECT_EQ(editor.m_Forgotten, (std::vector<uint32_t>{5, 0xFFFF}));
 }
 

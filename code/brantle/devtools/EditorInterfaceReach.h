@@ -1,17 +1,17 @@
 #pragma once
-// The level editor's command service as the landscape reaches it. The service (which lets an
-// external editor drive the game as its live view) is not part of the program yet; the
-// landscape still tells it when a land frame changed, and the call does nothing while no
+// The level editor's interface service as the code below it reaches it. The service itself (which
+// lets an external editor drive the game as its live view) sits above the land and the graphics;
+// the land tells it through here when a land frame changed, and the call does nothing while no
 // service runs:
 //
-//   EditorInterfaceService::InvalidateFrame(frameIndex);
+//   EditorInterfaceReach::InvalidateFrame(frameIndex);
 //
-// The service, once built, derives from this and is the single instance while it lives.
+// The service derives from this and is the single instance while it lives.
 #include "code/brantle/data/shared/ZNSingleInstance.h"
 
 #include <cstdint>
 
-class EditorInterfaceService : public ZNSingleInstance<EditorInterfaceService>
+class EditorInterfaceReach : public ZNSingleInstance<EditorInterfaceReach>
 {
 public:
     // The frame index that names the heightmap rather than a land frame.
@@ -23,8 +23,8 @@ public:
     static void InvalidateFrame(uint32_t frameIndex);
 
 protected:
-    EditorInterfaceService() = default;
-    virtual ~EditorInterfaceService() = default;
+    EditorInterfaceReach() = default;
+    virtual ~EditorInterfaceReach() = default;
 
     // The service's side of InvalidateFrame.
     virtual void ForgetFrameVersion(uint32_t frameIndex) = 0;
