@@ -88,6 +88,7 @@ class ChatClient:
         self.nick = ""
         self.user_name = ""
         self.channels = set()  # lower-cased names of the rooms the chat server confirmed
+        self.operators = {}  # room -> lower-cased nicks the chat server showed this client as operators
         self.closing = False
         self.upstream_closed = False
 
@@ -268,7 +269,8 @@ class ChatClient:
                     user.numeric("702", channel, self.nick, "BCAST", text)
 
     def on_setchankey(self, command, params, line):
-        if len(params) != 2 or params[0].lower() not in self.channels:
+        # A room's own keys are its operators' to set.
+        if len(params) != 2 or self.nick.lower() not in self.operators.get(params[0].lower(), ()):
             return
         channel, pairs = params[0], parse_pairs(params[1])
         if pairs is None:
@@ -279,6 +281,18 @@ class ChatClient:
             for user in self.front.members(channel):
                 if user is not self:
                     user.numeric("704", channel, "BCAST", text)
+
+    def mode_changed(self, channel, modes, arguments):
+        adding = True
+        arguments = list(arguments)
+        for letter in modes:
+            if letter in "+-":
+                adding = letter == "+"
+            elif letter in "ovbkeI" or (letter == "l" and adding):
+                argument = arguments.pop(0) if arguments else ""
+                if letter == "o" and argument:
+                    ops = self.operators.setdefault(channel, set())
+                    (ops.add if adding else ops.discard)(argument.lower())
 
     # From the chat server ----------------------------------------------------------------------
     def server_bytes(self, data):
@@ -312,12 +326,29 @@ class ChatClient:
                 self.front.left(self, params[0])
             elif command == "KICK" and len(params) >= 2 and params[1].lower() == self.nick.lower():
                 self.front.left(self, params[0])
-            elif command in ("PRIVMSG", "NOTICE") and len(params) == 2:
+            self.track_operators(command, sender, params)
+            if command == "PRIVMSG" and len(params) == 2:
                 text = params[1]
                 for kind in TUNNELLED:
-                    if command == "PRIVMSG" and text.startswith("\x01%s " % kind) and text.endswith("\x01"):
+                    if text.startswith("\x01%s " % kind) and text.endswith("\x01"):
                         line = ":%s %s %s :%s" % (prefix, kind, params[0], text[len(kind) + 2:-1])
         self.reply(line)
+
+    def track_operators(self, command, sender, params):
+        if command in ("PART", "KICK") and params:
+            gone = params[1] if command == "KICK" and len(params) >= 2 else sender
+            self.operators.get(params[0].lower(), set()).discard(gone.lower())
+        elif command in ("QUIT", "NICK"):
+            for ops in self.operators.values():
+                if sender.lower() in ops:
+                    ops.discard(sender.lower())
+                    if command == "NICK" and params:
+                        ops.add(params[0].lower())
+        elif command == "353" and len(params) == 4 and params[2].lower() in self.channels:
+            ops = self.operators.setdefault(params[2].lower(), set())
+            ops.update(n[1:].lower() for n in params[3].split() if n.startswith("@"))
+        elif command == "MODE" and len(params) >= 2 and params[0].lower() in self.channels:
+            self.mode_changed(params[0].lower(), params[1], params[2:])
 
 
 class ChatFront:
@@ -360,6 +391,7 @@ class ChatFront:
 
     def left(self, client, channel):
         client.channels.discard(channel.lower())
+        client.operators.pop(channel.lower(), None)
         self.user_keys.pop((channel.lower(), client.nick.lower()), None)
         if not self.members(channel):
             self.channel_keys.pop(channel.lower(), None)
