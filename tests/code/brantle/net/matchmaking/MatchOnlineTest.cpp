@@ -292,8 +292,8 @@ TEST_F(MatchOnlineTest, TwoPlayersMeetTalkAndJoinAHostedGameThroughTheStandIn)
 
     // Bob lists the games as the lobby does and finds it; his direct query of the host answers too.
     const uint8_t keys[] = {3, 8, 10};
-    const std::string filter = "gamever = " + std::to_string(kVersion) +
-                               " and numplayers != maxplayers and gamemode = 'openstaging'";
+    const std::string filter =
+        "gamever = " + std::to_string(kVersion) + " and numplayers != maxplayers and gamemode = 'openstaging'";
     Bob.Peer->StartListingGames(keys, 3, ChatTextToUtf16(filter).c_str(), &OnListing, &Bob);
     ASSERT_TRUE(Until([&] { return Bob.Heard("list 1 0 alice game 1") && Bob.Heard("list 1 1 alice game 1"); }))
         << Dump(Alice) << Dump(Bob);
@@ -357,8 +357,10 @@ TEST_F(MatchOnlineTest, TwoPlayersMeetTalkAndJoinAHostedGameThroughTheStandIn)
 
     // The service goes away: both players are told their connection is lost, and nothing breaks.
     StandIn.Stop();
-    ASSERT_TRUE(Until([&] { return Alice.Heard("disconnected Disconnected") && Bob.Heard("disconnected Disconnected"); }))
-        << Dump(Alice) << Dump(Bob);
+    ASSERT_TRUE(Until([&] {
+        return Alice.Heard("disconnected Disconnected") && Bob.Heard("disconnected Disconnected");
+    })) << Dump(Alice)
+        << Dump(Bob);
     EXPECT_FALSE(Alice.Peer->IsConnected());
     EXPECT_FALSE(Bob.Peer->IsConnected());
 }
