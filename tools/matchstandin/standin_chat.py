@@ -225,8 +225,9 @@ class ChatClient:
         if len(params) != 5 or parse_key_names(params[4]) is None:
             return
         channel, who, query, keys = params[0], params[1], params[2], parse_key_names(params[4])
-        users = self.front.members(channel) if who == "*" else \
-            [u for u in self.front.members(channel) if u.nick.lower() == who.lower()]
+        # A room's keys are for those in it.
+        members = self.front.members(channel) if channel.lower() in self.channels else []
+        users = members if who == "*" else [u for u in members if u.nick.lower() == who.lower()]
         for user in users:
             stored = self.front.user_keys.get((channel.lower(), user.nick.lower()), {})
             self.numeric("702", channel, user.nick, query, self.values_of(keys, stored, user))
@@ -236,7 +237,7 @@ class ChatClient:
         if len(params) != 4 or parse_key_names(params[3]) is None:
             return
         channel, query, keys = params[0], params[1], parse_key_names(params[3])
-        stored = self.front.channel_keys.get(channel.lower(), {})
+        stored = self.front.channel_keys.get(channel.lower(), {}) if channel.lower() in self.channels else {}
         if keys:
             values = self.values_of(keys, stored, None)
         else:

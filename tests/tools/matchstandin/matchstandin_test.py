@@ -148,6 +148,61 @@ class ChatReadingTest(unittest.TestCase):
         self.assertEqual(receiver.apply(sent), b"USRIP\r\nNICK a\r\n")
 
 
+class ChatKeysTest(unittest.TestCase):
+    """Keys between three players of the chat front, without sockets: what each is sent."""
+
+    def setUp(self):
+        self.front = standin_chat.ChatFront(None, None, {}, lambda text: None)
+        self.players = {}
+        for nick in ("alice", "bob", "eve"):
+            client = standin_chat.ChatClient(None, ("127.0.0.1", 1), self.front)
+            client.nick = nick
+            client.user_name = "X%sX|0" % nick
+            self.front.clients.append(client)
+            self.players[nick] = client
+        for nick in ("alice", "bob"):
+            self.players[nick].channels.add("#room")
+            self.players[nick].server_line(":srv 353 %s = #room :@alice bob" % nick)
+        for client in self.players.values():
+            client.to_client.clear()
+
+    def sent(self, nick):
+        lines = bytes(self.players[nick].to_client).decode("latin-1").split("\r\n")[:-1]
+        self.players[nick].to_client.clear()
+        return lines
+
+    def test_players_set_their_own_keys_and_the_room_hears_of_b_keys(self):
+        alice = self.players["alice"]
+        alice.client_line("SETCKEY #room alice :\\b_flags\\sh\\score\\3")
+        alice.client_line("SETCKEY #room bob :\\b_flags\\r")  # not hers to set
+        alice.client_line("SETCKEY #room alice :\\username\\forged")  # the stand-in's own
+        self.assertEqual(self.sent("bob"), [":matchstandin 702 bob #room alice BCAST :\\b_flags\\sh"])
+        self.assertEqual(self.sent("eve"), [])
+        self.players["bob"].client_line("GETCKEY #room * 001 0 :\\username\\b_flags\\score")
+        self.assertEqual(self.sent("bob"), [
+            ":matchstandin 702 bob #room alice 001 :\\XaliceX|0\\sh\\3",
+            ":matchstandin 702 bob #room bob 001 :\\XbobX|0\\\\",
+            ":matchstandin 703 bob #room 001 :End of GETCKEY"])
+        # Someone outside the room learns nothing of it.
+        self.players["eve"].client_line("GETCKEY #room * 002 0 :\\username")
+        self.assertEqual(self.sent("eve"), [":matchstandin 703 eve #room 002 :End of GETCKEY"])
+
+    def test_only_operators_set_a_rooms_own_keys(self):
+        self.players["bob"].client_line("SETCHANKEY #room :\\b_map\\forged")
+        self.players["alice"].client_line("SETCHANKEY #room :\\b_map\\island")
+        self.assertEqual(self.sent("bob"), [":matchstandin 704 bob #room BCAST :\\b_map\\island"])
+        self.players["bob"].client_line("GETCHANKEY #room 003 0 :*")
+        self.assertEqual(self.sent("bob"), [":matchstandin 704 bob #room 003 :\\b_map\\island"])
+
+    def test_user_to_user_messages_travel_wrapped_and_arrive_unwrapped(self):
+        alice = self.players["alice"]
+        alice.client_line("UTM #room :JGR \x01nick\x02alice")
+        self.assertEqual(bytes(alice.to_server), b"PRIVMSG #room :\x01UTM JGR \x01nick\x02alice\x01\r\n")
+        bob = self.players["bob"]
+        bob.server_line(":alice!XaliceXx0@127.0.0.1 PRIVMSG #room :\x01UTM JGR \x01nick\x02alice\x01")
+        self.assertEqual(self.sent("bob"), [":alice!Xalice" + "X|0@127.0.0.1 UTM #room :JGR \x01nick\x02alice"])
+
+
 class RunningStandInTest(unittest.TestCase):
     def setUp(self):
         # A chat server that takes connections and says nothing stands in for ngircd.
