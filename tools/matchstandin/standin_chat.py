@@ -14,6 +14,7 @@ from standin_ciphers import ChatCipher, mix_with_secret_key
 
 SERVER_NAME = "matchstandin"
 MAX_LINE = 1024
+MAX_SERVER_LINE = 510
 MAX_PENDING = 16384
 MAX_KEYS = 32
 MAX_KEY_NAME = 63
@@ -108,6 +109,10 @@ class ChatClient:
         self.reply(":%s %s %s :%s" % (SERVER_NAME, number, " ".join(words), last))
 
     def upstream_line(self, line):
+        # A standard chat server hangs up on a line over 512 bytes; the player is told instead.
+        if len(line.encode("latin-1", "replace")) > MAX_SERVER_LINE:
+            self.reply(":%s NOTICE %s :Line too long for the chat server, not sent" % (SERVER_NAME, self.nick or "*"))
+            return
         if len(self.to_server) + len(line) + 2 > MAX_PENDING:
             self.closing = True
             return

@@ -201,6 +201,11 @@ class ChatKeysTest(unittest.TestCase):
         bob = self.players["bob"]
         bob.server_line(":alice!XaliceXx0@127.0.0.1 PRIVMSG #room :\x01UTM JGR \x01nick\x02alice\x01")
         self.assertEqual(self.sent("bob"), [":alice!Xalice" + "X|0@127.0.0.1 UTM #room :JGR \x01nick\x02alice"])
+        # One the chat server would hang up on is not passed on; the sender hears why.
+        alice.to_server.clear()
+        alice.client_line("UTM #room :" + "x" * 495)
+        self.assertEqual(bytes(alice.to_server), b"")
+        self.assertEqual(self.sent("alice"), [":matchstandin NOTICE alice :Line too long for the chat server, not sent"])
 
 
 class RunningStandInTest(unittest.TestCase):
