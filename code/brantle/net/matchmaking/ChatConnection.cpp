@@ -563,7 +563,8 @@ void ChatConnection::OnUserAddress(const ChatLine& line)
 
 void ChatConnection::OnWelcome(const ChatLine& line)
 {
-    if (line.Params.size() != 2)
+    // One welcome per connection: another would have the user start over on a live link.
+    if (line.Params.size() != 2 || m_Connecting == 0)
         return;
     if (line.Params[0] != m_Nick)
         m_Nick = ChatConnectionField(line.Params[0].c_str(), kNickSize);

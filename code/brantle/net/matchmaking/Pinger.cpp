@@ -95,10 +95,12 @@ void PingerSupply(uint32_t address, uint16_t port, uint8_t userData[Pinger::kUse
     s.InCallback = false;
 }
 
-PingExchange* PingerFindExchange(uint16_t id, uint16_t kind)
+// The exchange awaiting that answer from that peer: an answer from anyone else (the ids are easy to
+// guess) would end another player's ping and leave it waiting for good.
+PingExchange* PingerFindExchange(uint16_t id, uint16_t kind, uint32_t address, uint16_t port)
 {
     for (PingExchange& exchange : PingerModule().Exchanges)
-        if (exchange.Id == id && exchange.AwaitedKind == kind)
+        if (exchange.Id == id && exchange.AwaitedKind == kind && exchange.Address == address && exchange.Port == port)
             return &exchange;
     return nullptr;
 }
@@ -141,7 +143,7 @@ void PingerHandleDatagram(const uint8_t* d, uint32_t address, uint16_t port, int
     case Pinger::kReply: {
         if (requestId == 0)
             return;
-        PingExchange* exchange = PingerFindExchange(requestId, Pinger::kReply);
+        PingExchange* exchange = PingerFindExchange(requestId, Pinger::kReply, address, port);
         if (exchange == nullptr)
             return;
         PingerSupply(address, port, ours);
@@ -165,7 +167,7 @@ void PingerHandleDatagram(const uint8_t* d, uint32_t address, uint16_t port, int
     case Pinger::kAcknowledgement: {
         if (requestId != 0 || replyId == 0)
             return;
-        PingExchange* exchange = PingerFindExchange(replyId, Pinger::kAcknowledgement);
+        PingExchange* exchange = PingerFindExchange(replyId, Pinger::kAcknowledgement, address, port);
         if (exchange == nullptr)
             return;
         const int roundTrip = int(now - exchange->SendTime);
@@ -324,10 +326,10 @@ void Pinger::Ping(uint32_t address, uint16_t port, PingResultHandler handler, vo
     s.Exchanges.push_back(exchange);
     if (!blocking)
         return;
-    while (PingerFindExchange(id, kReply) != nullptr) {
+    while (PingerFindExchange(id, kReply, address, port) != nullptr) {
         PingerReadPass();
         PingerTimeOutPass();
-        if (PingerFindExchange(id, kReply) != nullptr)
+        if (PingerFindExchange(id, kReply, address, port) != nullptr)
             ZefSleepMilliseconds(1);
     }
     PingerDeliver();

@@ -108,7 +108,10 @@ private:
     void WriteKeyValue(int kind, int key, int index, QRBuffer* out);
     void AnswerTextQuery(uint32_t address, uint16_t port);
     bool AnswerQuery(const uint8_t* payload, uint32_t length, QRBuffer* reply);
-    void AnswerChallenge(const uint8_t* payload, uint32_t length, QRBuffer* reply);
+    // Only the master server tells the game its public address and its errors; anyone may ask for
+    // the challenge's answer.
+    bool FromMaster(uint32_t address, uint16_t port) const;
+    void AnswerChallenge(const uint8_t* payload, uint32_t length, bool fromMaster, QRBuffer* reply);
     void TakeAddError(const uint8_t* payload, uint32_t length);
     bool TakeClientMessage(const uint8_t* payload, uint32_t length);
     int KeyCount(int kind);

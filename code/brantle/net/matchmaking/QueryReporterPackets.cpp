@@ -100,7 +100,7 @@ void QueryReporter::HandleDatagram(const uint8_t* bytes, uint32_t length, uint32
         return;
     case kQRChallenge:
         reply.Bytes[0] = kQRChallenge;
-        AnswerChallenge(payload, payloadLength, &reply);
+        AnswerChallenge(payload, payloadLength, FromMaster(address, port), &reply);
         Reply(reply, address, port);
         return;
     case kQREcho:
@@ -109,7 +109,7 @@ void QueryReporter::HandleDatagram(const uint8_t* bytes, uint32_t length, uint32
         Reply(reply, address, port);
         return;
     case kQRAddError:
-        if (requestKey == m_InstanceKey)
+        if (requestKey == m_InstanceKey && FromMaster(address, port))
             TakeAddError(payload, payloadLength);
         return;
     case kQRClientMessage:
@@ -187,9 +187,15 @@ bool QueryReporter::AnswerQuery(const uint8_t* payload, uint32_t length, QRBuffe
     return true;
 }
 
-void QueryReporter::AnswerChallenge(const uint8_t* payload, uint32_t length, QRBuffer* reply)
+bool QueryReporter::FromMaster(uint32_t address, uint16_t port) const
 {
-    if (m_PublicAddressChanged != nullptr && length >= 13) {
+    // A master named by the broadcast address answers from its own.
+    return m_Public && (m_MasterAddress == 0xFFFFFFFFu || (address == m_MasterAddress && port == m_MasterPort));
+}
+
+void QueryReporter::AnswerChallenge(const uint8_t* payload, uint32_t length, bool fromMaster, QRBuffer* reply)
+{
+    if (m_PublicAddressChanged != nullptr && fromMaster && length >= 13) {
         uint32_t ip = 0;
         uint32_t port = 0;
         const uint8_t* tail = payload + length - 13;

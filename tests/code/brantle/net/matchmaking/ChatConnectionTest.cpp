@@ -89,6 +89,11 @@ TEST_F(ChatConnectionTest, PlainRegistrationWelcomeAndPing)
     EXPECT_STREQ(Connection->CurrentNick(), "bob2");
     EXPECT_EQ(Server->TakeOut(), "PONG :abc\r\nPONG plain\r\n");
     EXPECT_EQ(Record.Raw.size(), 3u);
+    // A second welcome on a live connection starts nothing over.
+    Server->Feed(":srv 001 carol :Welcome\r\n");
+    Connection->Pump(0);
+    EXPECT_EQ(Record.Results, std::vector<std::string>{"1/0"});
+    EXPECT_STREQ(Connection->CurrentNick(), "bob2");
     Server->Feed("ERROR :Closing link\r\n");
     Connection->Pump(0);
     EXPECT_EQ(Record.Disconnects, std::vector<std::u16string>{u"Closing link"});

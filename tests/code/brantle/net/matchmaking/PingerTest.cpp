@@ -156,6 +156,12 @@ TEST_F(PingerTest, TimeOutsIdsAndWrap)
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[0][4] << 8 | requests[0][5], 0xFFFF);
     EXPECT_EQ(requests[1][4] << 8 | requests[1][5], 1);
+    // Someone else answers with the id the silent peer was asked: it ends nothing.
+    PingPeer stranger;
+    stranger.Send(PingDatagram(Pinger::kReply, 0xFFFF, 0), Pinger::LocalPort());
+    ThinkAWhile();
+    EXPECT_TRUE(gPingResults.empty());
+    EXPECT_EQ(Pinger::PendingExchangeCount(), 2u);
     gPingNow += 99;
     Pinger::Think();
     EXPECT_TRUE(gPingResults.empty());

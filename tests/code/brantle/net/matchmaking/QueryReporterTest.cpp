@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -126,14 +127,16 @@ protected:
         Reporter->SetNatNegCallback([](uint32_t cookie, void*) { gGame.Cookies.push_back(cookie); });
     }
     // The datagram sent to the reporter from the client port, and the replies after one think.
-    std::vector<std::string> Ask(const std::string& datagram)
+    std::vector<std::string> Ask(const std::string& datagram) { return AskFrom(Client.Get(), datagram); }
+    // The same from another port (the master server's).
+    std::vector<std::string> AskFrom(XUdpPacketPort* from, const std::string& datagram)
     {
         ZefPtr<XIp4Address> to = XIp4Address::Create();
         to->Set(127u | 1u << 24, Reporter->QueryPort());
-        (void)Client->Send(datagram.data(), uint32_t(datagram.size()), to.Get());
+        (void)from->Send(datagram.data(), uint32_t(datagram.size()), to.Get());
         ZefSleepMilliseconds(20);
         Reporter->Think();
-        return ReportTestReceive(Client.Get());
+        return ReportTestReceive(from);
     }
     std::string Binary(uint8_t type, uint32_t key, const std::string& payload)
     {
@@ -309,12 +312,17 @@ TEST_F(QueryReporterTest, ChallengeAndEchoAnswers)
         {"c0A80102697A\0"s, header + QRChallengeResponse("c0A80102697A", "x7Kq2P") + '\0'},
         {"zzC0A80102697A\0"s, header + QRChallengeResponse("zzC0A80102697A", "x7Kq2P") + '\0'},
     };
+    (void)ReportTestReceive(Master.Get());
     for (const auto& c : cases) {
-        const std::vector<std::string> replies = Ask(Binary(1, key, c.Payload));
-        ASSERT_EQ(replies.size(), 1u);
-        EXPECT_EQ(replies[0], c.Reply) << testing::PrintToString(c.Payload);
+        const std::vector<std::string> replies = AskFrom(Master.Get(), Binary(1, key, c.Payload));
+        ASSERT_FALSE(replies.empty());
+        EXPECT_EQ(replies.back(), c.Reply) << testing::PrintToString(c.Payload);
     }
     // 192.168.1.2 port 27002 told once; the same pair again calls nothing.
+    ASSERT_EQ(gGame.PublicAddresses.size(), 1u);
+    // Anyone else is answered too, but cannot tell the game another public address.
+    EXPECT_EQ(Ask(Binary(1, key, "C0A80103697A\0"s)),
+              std::vector<std::string>{header + QRChallengeResponse("C0A80103697A", "x7Kq2P") + '\0'});
     ASSERT_EQ(gGame.PublicAddresses.size(), 1u);
     EXPECT_EQ(gGame.PublicAddresses[0].first, 192u | 168u << 8 | 1u << 16 | 2u << 24);
     EXPECT_EQ(gGame.PublicAddresses[0].second, 0x697A);
@@ -329,14 +337,21 @@ TEST_F(QueryReporterTest, AddErrorsNeedTheInstanceKeyAndCountOnce)
 {
     Start(true);
     const uint32_t instance = Reporter->InstanceKey();
-    EXPECT_TRUE(Ask(Binary(4, instance ^ 1,
-                           "\x07"
-                           "bad"s))
-                    .empty());
-    EXPECT_TRUE(Ask(Binary(4, instance, "\x07"s)).empty());
+    // Only the master server's errors count.
+    EXPECT_TRUE(Ask(Binary(4, instance, "\x07forged"s)).empty());
+    (void)ReportTestReceive(Master.Get());
+    auto fromMaster = [&](const std::string& datagram) {
+        const std::vector<std::string> replies = AskFrom(Master.Get(), datagram);
+        // The reporter's own heartbeats reach the master too; no reply to the error is among them.
+        return std::none_of(replies.begin(), replies.end(), [](const std::string& r) { return r[0] != 3; });
+    };
+    EXPECT_TRUE(fromMaster(Binary(4, instance ^ 1,
+                                  "\x07"
+                                  "bad"s)));
+    EXPECT_TRUE(fromMaster(Binary(4, instance, "\x07"s)));
     EXPECT_TRUE(gGame.Errors.empty());
-    EXPECT_TRUE(Ask(Binary(4, instance, "\x07Gam\xC3\xA9 refused"s)).empty());
-    EXPECT_TRUE(Ask(Binary(4, instance, "\x09second"s)).empty());
+    EXPECT_TRUE(fromMaster(Binary(4, instance, "\x07Gam\xC3\xA9 refused"s)));
+    EXPECT_TRUE(fromMaster(Binary(4, instance, "\x09second"s)));
     ASSERT_EQ(gGame.Errors.size(), 1u);
     EXPECT_EQ(gGame.Errors[0].first, 7);
     EXPECT_EQ(gGame.Errors[0].second, u"Gam\u00e9 refused");
