@@ -14,7 +14,8 @@ namespace {
 // Each open stream holds one reference on SDL's audio subsystem.
 bool PlatAudioInitSubsystem()
 {
-    return PlatSdl().InitSubSystem(SDL_INIT_AUDIO) == 0;
+    // A system without SDL has no stream to give.
+    return PlatLoadSdl(nullptr) != nullptr && PlatSdl().InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 
 void PlatAudioWriteError(char* error, size_t errorSize, const char* what)

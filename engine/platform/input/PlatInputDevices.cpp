@@ -38,6 +38,11 @@ PlatInputDevices::~PlatInputDevices()
 bool PlatInputDevices::Open()
 {
     Close();
+    std::string why;
+    if (PlatLoadSdl(&why) == nullptr) {
+        m_lastError = "joystick init failed: " + why;
+        return false;
+    }
     if (PlatSdl().InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_EVENTS) != 0) {
         m_lastError = std::string("joystick init failed: ") + PlatSdl().GetError();
         return false;

@@ -25,7 +25,8 @@ LoadedSdl Load()
     if (library == nullptr)
         return loaded;
 #define ZEF_SDL_FIND(name)                                                                                             \
-    loaded.Functions.name = reinterpret_cast<decltype(loaded.Functions.name)>(PlatLibrarySymbol(library, "SDL_" #name)); \
+    loaded.Functions.name =                                                                                            \
+        reinterpret_cast<decltype(loaded.Functions.name)>(PlatLibrarySymbol(library, "SDL_" #name));                   \
     if (loaded.Functions.name == nullptr) {                                                                            \
         loaded.Error = "the SDL2 library lacks SDL_" #name;                                                            \
         return loaded;                                                                                                 \

@@ -61,6 +61,11 @@ bool PlatWindow::Open(const Options& options)
     m_messages.clear();
     m_lastInputMicros = PlatMonotonicMicroseconds();
     m_openNotice = PlatDisableUnwritableShaderCache();
+    std::string why;
+    if (PlatLoadSdl(&why) == nullptr) {
+        m_lastError = "video init failed: " + why;
+        return false;
+    }
     // The program, not the video layer, decides whether the screen saver may start.
     PlatSdl().SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
     if (PlatSdl().InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
