@@ -136,7 +136,7 @@ ROWS = [
      "BM_PayloadSteppedBaseline/10000", "speed", 2.0, "cpu", "the stepped flight tests no planes or fuse"),
     ("payload plan, 1 s arc, vs 20 ms stepped flight", "bench_payload_plan", "BM_PayloadPlan/1000",
      "BM_PayloadSteppedBaseline/1000", "speed", None, "cpu", "the stepped flight tests no planes or fuse"),
-    ("whole match, start-up included, vs real time", "bench_match", "BM_WholeMatch/iterations:2/manual_time",
+    ("whole match inside an already started process, vs real time", "bench_match", "BM_WholeMatch/iterations:2/manual_time",
      "BM_WholeMatchInRealTimeBaseline/iterations:2/manual_time", "speed", 500.0, "real", ""),
     ("whole match as a program, process start to exit, vs real time", "bench_match",
      "BM_WholeMatchProgram/iterations:2/manual_time", "BM_WholeMatchInRealTimeBaseline/iterations:2/manual_time",

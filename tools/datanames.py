@@ -56,6 +56,10 @@ CPP_ACCESSORS = {
     "ZNSetDataVector": {"vector"},
     "ZNSetDataColour": {"colour"},
 }
+# A handle that reads one value of any kind, named where the handle is made (ZNDataHandle.h).
+CPP_HANDLE = "ZNDataHandle"
+CPP_HANDLE_READS = {"GetInt": {"int"}, "IntOr": {"int"}, "GetBool": {"uint"}, "UintOr": {"uint"},
+                    "GetFloat": {"float"}, "FloatOr": {"float"}, "FiniteFloatOr": {"float"}}
 # Accessors that create the value: the code itself provides it.
 CPP_ADDERS = {"ZNAddDataInt", "ZNAddDataResource"}
 
@@ -84,7 +88,8 @@ CPP_SUFFIXES = (".cpp", ".h")
 # Game code: the subsystems that read match data. The engine reads no game data values.
 CPP_FOLDERS = ("code",)
 # The accessors themselves pass names through.
-CPP_SKIPPED = ("code/brantle/data/access/ZNDataValues.cpp", "code/brantle/data/access/ZNDataValues.h")
+CPP_SKIPPED = ("code/brantle/data/access/ZNDataValues.cpp", "code/brantle/data/access/ZNDataValues.h",
+               "code/brantle/data/access/ZNDataHandle.cpp", "code/brantle/data/access/ZNDataHandle.h")
 SCRIPT_FOLDER = "Data"
 
 STRING = r'"(?:[^"\\\n]|\\.)*"'
@@ -245,6 +250,14 @@ def names_behind(text, identifier):
 def scan_cpp(path, text, reads, added, unresolved):
     code = strip_cpp_comments(text)
     names = "|".join(sorted(set(CPP_ACCESSORS) | CPP_ADDERS, key=len, reverse=True))
+    # A handle names its value where it is made: "static ZNDataHandle sWater("Water.Level");".
+    for m in re.finditer(r"\b" + CPP_HANDLE + r"\s+([A-Za-z_]\w*)\s*\(\s*(" + STRING + r")\s*\)", code):
+        where = "%s:%d" % (path, code.count("\n", 0, m.start()) + 1)
+        # Each read of the handle names the kinds it takes, as the accessor of the same form.
+        used = re.findall(r"\b" + re.escape(m.group(1)) + r"\.(\w+)\s*\(", code)
+        kinds = [CPP_HANDLE_READS[read] for read in used if read in CPP_HANDLE_READS]
+        for kind in kinds or [None]:
+            reads.append(Read(literals(m.group(2)), kind, where, CPP_HANDLE))
     for m in re.finditer(r"\b(" + names + r")\s*\(", code):
         accessor = m.group(1)
         where = "%s:%d" % (path, code.count("\n", 0, m.start()) + 1)

@@ -4,6 +4,7 @@
 #include "code/brantle/ai/AIThinkMachine.h"
 #include "code/brantle/ai/PathSearchGlobals.h"
 #include "code/brantle/data/access/ZNAllianceColours.h"
+#include "code/brantle/data/access/ZNDataHandle.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/AIParametersContainer.h"
@@ -152,7 +153,8 @@ bool AICanGribWalk(int32_t slot)
 
 int32_t AIActiveGrib()
 {
-    const int32_t active = ZNDataIntOr("ActiveGribIndex", -1);
+    static ZNDataHandle sActiveGrib("ActiveGribIndex"); // asked every tick: found by name once
+    const int32_t active = sActiveGrib.IntOr(-1);
     return AIIsGribSlot(active) ? active : -1;
 }
 

@@ -1,6 +1,7 @@
 #include "code/brantle/flow/RumbleService.h"
 
 #include "code/brantle/data/access/AppData.h"
+#include "code/brantle/data/access/ZNDataHandle.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/FlowControlService.h"
@@ -124,12 +125,15 @@ void RumbleService::AdvanceChannel(uint32_t index, uint32_t dt)
 
 bool RumbleService::IsSilenced() const
 {
+    // Asked every tick: the values are found by name once.
+    static ZNDataHandle sRumbleOn("SAVE.Rumble");
+    static ZNDataHandle sPopUpLayer("FE.PopUpLayer");
     uint32_t on = 1;
-    if (ZefFailed(ZNGetDataBool("SAVE.Rumble", &on)))
+    if (ZefFailed(sRumbleOn.GetBool(&on)))
         on = 1;
     FlowControlService* flow = FlowControlService::GetInstance();
     int32_t popUp = 0;
-    (void)ZNGetDataInt("FE.PopUpLayer", &popUp); // none: no pop-up
+    (void)sPopUpLayer.GetInt(&popUp); // none: no pop-up
     return on == 0 || flow == nullptr || flow->IsAttractGameRunning() || popUp != 0 || ZNIsLoadingScreenUp();
 }
 

@@ -1,6 +1,7 @@
 // A Grib's damage, poison, drowning and death. Hurts collect as pending damage during a turn
 // (per kind, with per-turn caps) and are applied once, on "GameLogic.ApplyDamage"; a Grib whose
 // energy runs out queues itself for death and dies when the rules say "Grib.TimeToDie".
+#include "code/brantle/data/access/ZNDataHandle.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
@@ -383,10 +384,13 @@ void ZNGribLogicEntity::CheckDrowning(GribDataContainer* d)
     const ZNGribPhysicsStateEnum state = d->GetPhysicsState();
     if (state == kGPS_DeathThroes || state == kGPS_DrownFloat || GetLandscapeState().EditorEmptyLand)
         return;
+    // Every Grib asks every tick: the values are found by name once.
+    static ZNDataHandle sWaterLevel("Water.Level");
+    static ZNDataHandle sDrownOffset("Grib.Drown.HeightOffset");
     float water = 0.0f;
-    if (ZefFailed(ZNGetDataFloat("Water.Level", &water)))
+    if (ZefFailed(sWaterLevel.GetFloat(&water)))
         return; // a level without water
-    if (!(d->GetPosition().y < water - ZNDataFiniteFloatOr("Grib.Drown.HeightOffset", 0.0f)))
+    if (!(d->GetPosition().y < water - sDrownOffset.FiniteFloatOr(0.0f)))
         return;
     if (ZNDataIntOr("Turn.Boring", 0) > 0)
         (void)ZNSetDataInt("Turn.Boring", 0);

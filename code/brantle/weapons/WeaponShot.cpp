@@ -1,5 +1,6 @@
 #include "code/brantle/weapons/WeaponShot.h"
 
+#include "code/brantle/data/access/ZNDataHandle.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/weapons/WeaponMessages.h"
@@ -28,7 +29,9 @@ WeaponGribEdit::WeaponGribEdit(int32_t slot)
 int32_t GetActiveGribSlot()
 {
     int32_t slot = -1;
-    if (ZefFailed(ZNGetDataInt("ActiveGribIndex", &slot)) || slot < 0 || slot >= kGribSlotCount)
+    // Read by every weapon every tick: found by name once.
+    static ZNDataHandle sActiveGrib("ActiveGribIndex");
+    if (ZefFailed(sActiveGrib.GetInt(&slot)) || slot < 0 || slot >= kGribSlotCount)
         return -1;
     return slot;
 }
@@ -52,7 +55,8 @@ void WriteRetreatTime(int32_t retreatTimeOverride)
 bool IsWeaponGameOver()
 {
     int32_t over = 0;
-    return ZefSucceeded(ZNGetDataInt("FCS.GameOver", &over)) && over == 1;
+    static ZNDataHandle sGameOver("FCS.GameOver");
+    return ZefSucceeded(sGameOver.GetInt(&over)) && over == 1;
 }
 
 void WriteAimLimits(float minimum, float maximum)

@@ -1,6 +1,7 @@
 #include "engine/kernel/dataresources/XDataResourceManager.h"
 
 #include "engine/kernel/KernelSettings.h"
+#include "engine/kernel/dataresources/DataResourceTableGeneration.h"
 #include "engine/kernel/dataresources/XDataBankReadHandlers.h"
 #include "engine/kernel/dataresources/XResourceDetails.h"
 #include "engine/kernel/dataresources/XStringTable.h"
@@ -37,6 +38,22 @@ ZEF_IMPLEMENT_CLASS(XDataResourceManager, ZefNoParent, .Kind = kZefKindSingleton
 ZEF_BEGIN_INTERFACE_MAP(XDataResourceManager)
 ZEF_INTERFACE_ENTRY(XDataResourceManager, ZefObjectBase)
 ZEF_END_INTERFACE_MAP()
+
+namespace {
+uint32_t s_tableGeneration = 1;
+
+// The table's values have joined, left or moved: handles look their names up again.
+void TableChanged()
+{
+    if (++s_tableGeneration == 0)
+        s_tableGeneration = 1;
+}
+} // namespace
+
+uint32_t ZefDataResourceTableGeneration()
+{
+    return s_tableGeneration;
+}
 
 ZefObjectBase* XDataResourceManager::MakeManager()
 {
@@ -166,6 +183,7 @@ void XDataResourceManager::MakeTables(uint32_t maxInstances, uint32_t maxHooks)
 
 void XDataResourceManager::FreeTables()
 {
+    TableChanged();
     m_Slots.clear();
     m_NameHashes.clear();
     m_Index.Reset(0);
@@ -189,6 +207,7 @@ ZefResult XDataResourceManager::SetCapacities(uint32_t maxInstances, uint32_t ma
 
 void XDataResourceManager::ResetCache()
 {
+    TableChanged();
     for (CacheEntry& entry : m_Cache) {
         entry.Text = nullptr;
         entry.Slot = kNoSlot;
@@ -320,6 +339,7 @@ XDataResource* XDataResourceManager::Insert(const XString& name, uint16_t slot, 
         return nullptr;
     resource->AddRef(); // the slot's reference
     m_Slots[slot] = resource;
+    TableChanged();
     PlaceName(slot, name.GetText());
     m_Tombstones[slot] = 0;
     // The record shares the caller's text buffer, so lookups with copies of it hit the cache.

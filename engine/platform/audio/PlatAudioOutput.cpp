@@ -1,6 +1,6 @@
 #include "engine/platform/audio/PlatAudioOutput.h"
 
-#include <SDL.h>
+#include "engine/platform/process/PlatSdlLibrary.h"
 
 #include <cstdio>
 #include <new>
@@ -14,13 +14,14 @@ namespace {
 // Each open stream holds one reference on SDL's audio subsystem.
 bool PlatAudioInitSubsystem()
 {
-    return SDL_InitSubSystem(SDL_INIT_AUDIO) == 0;
+    // A system without SDL has no stream to give.
+    return PlatLoadSdl(nullptr) != nullptr && PlatSdl().InitSubSystem(SDL_INIT_AUDIO) == 0;
 }
 
 void PlatAudioWriteError(char* error, size_t errorSize, const char* what)
 {
     if (error && errorSize)
-        std::snprintf(error, errorSize, "%s: %s", what, SDL_GetError());
+        std::snprintf(error, errorSize, "%s: %s", what, PlatSdl().GetError());
 }
 } // namespace
 
@@ -28,8 +29,8 @@ bool PlatAudioAvailable()
 {
     if (!PlatAudioInitSubsystem())
         return false;
-    bool available = SDL_GetCurrentAudioDriver() != nullptr;
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    bool available = PlatSdl().GetCurrentAudioDriver() != nullptr;
+    PlatSdl().QuitSubSystem(SDL_INIT_AUDIO);
     return available;
 }
 
@@ -40,11 +41,11 @@ int32_t PlatAudioDefaultChannels()
     int32_t channels = 0;
     SDL_AudioSpec format;
     char* name = nullptr;
-    if (SDL_GetDefaultAudioInfo(&name, &format, 0) == 0) {
+    if (PlatSdl().GetDefaultAudioInfo(&name, &format, 0) == 0) {
         channels = format.channels;
-        SDL_free(name);
+        PlatSdl().free(name);
     }
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    PlatSdl().QuitSubSystem(SDL_INIT_AUDIO);
     return channels;
 }
 
@@ -63,27 +64,27 @@ PlatAudioOutput* PlatAudioOpen(int32_t rate, int32_t channels, int32_t frames, c
     while (samples < 4096 && int32_t(samples) * 2 <= frames)
         samples = uint16_t(samples * 2);
     SDL_AudioSpec want;
-    SDL_zero(want);
+    want = {};
     want.freq = rate;
     want.format = AUDIO_S16SYS;
     want.channels = uint8_t(channels);
     want.samples = samples;
     want.callback = nullptr; // the queue is pushed
     // No changes allowed: SDL converts to what the hardware takes, so the stream is as asked.
-    SDL_AudioDeviceID device = SDL_OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
+    SDL_AudioDeviceID device = PlatSdl().OpenAudioDevice(nullptr, 0, &want, nullptr, 0);
     if (device == 0) {
         PlatAudioWriteError(error, errorSize, "audio device");
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        PlatSdl().QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
     auto* output = new (std::nothrow) PlatAudioOutput;
     if (!output) {
-        SDL_CloseAudioDevice(device);
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        PlatSdl().CloseAudioDevice(device);
+        PlatSdl().QuitSubSystem(SDL_INIT_AUDIO);
         return nullptr;
     }
     output->Device = device;
-    SDL_PauseAudioDevice(device, 0);
+    PlatSdl().PauseAudioDevice(device, 0);
     return output;
 }
 
@@ -91,17 +92,17 @@ void PlatAudioClose(PlatAudioOutput* output)
 {
     if (!output)
         return;
-    SDL_CloseAudioDevice(output->Device);
-    SDL_QuitSubSystem(SDL_INIT_AUDIO);
+    PlatSdl().CloseAudioDevice(output->Device);
+    PlatSdl().QuitSubSystem(SDL_INIT_AUDIO);
     delete output;
 }
 
 uint32_t PlatAudioQueuedBytes(const PlatAudioOutput* output)
 {
-    return output ? SDL_GetQueuedAudioSize(output->Device) : 0;
+    return output ? PlatSdl().GetQueuedAudioSize(output->Device) : 0;
 }
 
 bool PlatAudioQueue(PlatAudioOutput* output, const void* data, uint32_t bytes)
 {
-    return output && SDL_QueueAudio(output->Device, data, bytes) == 0;
+    return output && PlatSdl().QueueAudio(output->Device, data, bytes) == 0;
 }

@@ -3,8 +3,7 @@
 #include "engine/platform/input/PlatInputConvert.h"
 #include "engine/platform/input/PlatKeyCode.h"
 #include "engine/platform/input/PlatNativeEvent.h"
-
-#include <SDL.h>
+#include "engine/platform/process/PlatSdlLibrary.h"
 
 #include <algorithm>
 #include <cmath>
@@ -39,8 +38,13 @@ PlatInputDevices::~PlatInputDevices()
 bool PlatInputDevices::Open()
 {
     Close();
-    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_EVENTS) != 0) {
-        m_lastError = std::string("joystick init failed: ") + SDL_GetError();
+    std::string why;
+    if (PlatLoadSdl(&why) == nullptr) {
+        m_lastError = "joystick init failed: " + why;
+        return false;
+    }
+    if (PlatSdl().InitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_EVENTS) != 0) {
+        m_lastError = std::string("joystick init failed: ") + PlatSdl().GetError();
         return false;
     }
     m_open = true;
@@ -64,7 +68,7 @@ bool PlatInputDevices::Open()
 
     // Controllers present before we started may already have had their added events taken
     // by someone else; attach them now (their added events, if still queued, are then no-ops).
-    const int present = SDL_NumJoysticks();
+    const int present = PlatSdl().NumJoysticks();
     for (int i = 0; i < present; ++i)
         AttachJoystick(i);
     return true;
@@ -76,11 +80,11 @@ void PlatInputDevices::Close()
         return;
     for (auto& device : m_devices) {
         if (device->joystick)
-            SDL_JoystickClose(device->joystick);
+            PlatSdl().JoystickClose(device->joystick);
     }
     m_devices.clear();
     m_open = false;
-    SDL_QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_EVENTS);
+    PlatSdl().QuitSubSystem(SDL_INIT_JOYSTICK | SDL_INIT_EVENTS);
 }
 
 void PlatInputDevices::PumpEvents()
@@ -88,7 +92,7 @@ void PlatInputDevices::PumpEvents()
     if (!m_open)
         return;
     PlatNativeEvent native;
-    while (SDL_PollEvent(&native.sdl))
+    while (PlatSdl().PollEvent(&native.sdl))
         OnPlatformEvent(native);
 }
 
@@ -343,15 +347,15 @@ void PlatInputDevices::OnJoystick(const PlatNativeEvent& native)
 
 void PlatInputDevices::AttachJoystick(int deviceIndex)
 {
-    const SDL_JoystickID instanceId = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+    const SDL_JoystickID instanceId = PlatSdl().JoystickGetDeviceInstanceID(deviceIndex);
     if (instanceId < 0 || FindJoystick(instanceId))
         return; // gone again already, or attached before
-    SDL_Joystick* joystick = SDL_JoystickOpen(deviceIndex);
+    SDL_Joystick* joystick = PlatSdl().JoystickOpen(deviceIndex);
     if (!joystick) {
-        m_lastError = std::string("cannot open controller: ") + SDL_GetError();
+        m_lastError = std::string("cannot open controller: ") + PlatSdl().GetError();
         return;
     }
-    const SDL_JoystickGUID guid = SDL_JoystickGetGUID(joystick);
+    const SDL_JoystickGUID guid = PlatSdl().JoystickGetGUID(joystick);
     static_assert(sizeof guid.data == sizeof PlatDeviceInfo{}.productId);
 
     // A controller plugged in again takes back the first free number of its kind, so the
@@ -372,27 +376,29 @@ void PlatInputDevices::AttachJoystick(int deviceIndex)
         std::memcpy(device->info.productId, guid.data, sizeof guid.data);
     }
     device->joystick = joystick;
-    device->instanceId = SDL_JoystickInstanceID(joystick);
+    device->instanceId = PlatSdl().JoystickInstanceID(joystick);
     device->attached = true;
     device->overflowed = false;
     device->buffer.clear();
 
-    const char* name = SDL_JoystickName(joystick);
+    const char* name = PlatSdl().JoystickName(joystick);
     device->info.name = name ? name : "";
-    device->info.buttonCount = uint32_t(std::clamp(SDL_JoystickNumButtons(joystick), 0, int(kPlatJoystickButtonCount)));
-    device->info.axisCount = uint32_t(std::clamp(SDL_JoystickNumAxes(joystick), 0, int(kPlatJoystickAxisCount)));
-    device->info.povCount = uint32_t(std::clamp(SDL_JoystickNumHats(joystick), 0, int(kPlatJoystickPovCount)));
+    device->info.buttonCount =
+        uint32_t(std::clamp(PlatSdl().JoystickNumButtons(joystick), 0, int(kPlatJoystickButtonCount)));
+    device->info.axisCount = uint32_t(std::clamp(PlatSdl().JoystickNumAxes(joystick), 0, int(kPlatJoystickAxisCount)));
+    device->info.povCount = uint32_t(std::clamp(PlatSdl().JoystickNumHats(joystick), 0, int(kPlatJoystickPovCount)));
     device->info.axisMin = kSdlAxisMin;
     device->info.axisMax = kSdlAxisMax;
 
     // The state starts as the controller is now; only later changes become events.
     device->state = PlatDeviceState{};
     for (uint32_t i = 0; i < device->info.buttonCount; ++i)
-        device->state.buttons[i] = SDL_JoystickGetButton(joystick, int(i)) ? 1 : 0;
+        device->state.buttons[i] = PlatSdl().JoystickGetButton(joystick, int(i)) ? 1 : 0;
     for (uint32_t i = 0; i < device->info.axisCount; ++i)
-        device->state.axes[i] = PlatNormaliseAxis(SDL_JoystickGetAxis(joystick, int(i)), kSdlAxisMin, kSdlAxisMax);
+        device->state.axes[i] =
+            PlatNormaliseAxis(PlatSdl().JoystickGetAxis(joystick, int(i)), kSdlAxisMin, kSdlAxisMax);
     for (uint32_t i = 0; i < device->info.povCount; ++i)
-        device->state.povs[i] = PlatPovToRadians(PlatPovFromHatBits(SDL_JoystickGetHat(joystick, int(i))));
+        device->state.povs[i] = PlatPovToRadians(PlatPovFromHatBits(PlatSdl().JoystickGetHat(joystick, int(i))));
     ++m_hotplugSerial;
 }
 
@@ -401,7 +407,7 @@ void PlatInputDevices::DetachJoystick(int32_t instanceId)
     Device* device = FindJoystick(instanceId);
     if (!device)
         return;
-    SDL_JoystickClose(device->joystick);
+    PlatSdl().JoystickClose(device->joystick);
     device->joystick = nullptr;
     device->instanceId = -1;
     device->attached = false;

@@ -1,6 +1,6 @@
 #include "engine/platform/input/PlatKeyCode.h"
 
-#include <SDL.h>
+#include "engine/platform/process/PlatSdlLibrary.h"
 
 #include <array>
 
@@ -247,9 +247,10 @@ uint32_t PlatKeyCharacter(uint32_t key)
     const int scancode = PlatScancodeFromKey(key);
     if (scancode == SDL_SCANCODE_UNKNOWN)
         return 0;
-    SDL_Keycode code = SDL_GetKeyFromScancode(SDL_Scancode(scancode));
     // Before the video subsystem fills SDL's keymap every key reads as unknown: the US layout
-    // answers then.
+    // answers then (without opening SDL in a program that shows nothing).
+    SDL_Keycode code =
+        PlatSdlWasInit(SDL_INIT_VIDEO) != 0 ? PlatSdl().GetKeyFromScancode(SDL_Scancode(scancode)) : SDLK_UNKNOWN;
     if (code == SDLK_UNKNOWN)
         code = UsLayoutCharacter(SDL_Scancode(scancode));
     // Keys without a character carry the scancode mask; control characters type nothing shown.

@@ -2,11 +2,10 @@
 
 #include "engine/platform/movie/PlatMovieCodecs.h"
 
+#include "engine/platform/process/PlatSdlLibrary.h"
 #include "engine/platform/time/PlatClock.h"
+#include "engine/platform/window/PlatGlLibrary.h"
 #include "engine/platform/window/PlatWindow.h"
-
-#include <SDL.h>
-#include <SDL_opengl.h>
 
 #include <algorithm>
 #include <cstring>
@@ -604,9 +603,9 @@ PlatMovieScreen::~PlatMovieScreen()
 
 void PlatMovieScreen::Release()
 {
-    if (m_texture != 0 && SDL_GL_GetCurrentContext() != nullptr) {
+    if (m_texture != 0 && PlatSdl().GL_GetCurrentContext() != nullptr) {
         const GLuint texture = m_texture;
-        glDeleteTextures(1, &texture);
+        PlatGl().DeleteTextures(1, &texture);
     }
     m_texture = 0;
     m_width = 0;
@@ -616,95 +615,95 @@ void PlatMovieScreen::Release()
 bool PlatMovieScreen::Draw(const uint8_t* rgba, int width, int height, int viewWidth, int viewHeight)
 {
     if (rgba == nullptr || width <= 0 || height <= 0 || viewWidth <= 0 || viewHeight <= 0 ||
-        SDL_GL_GetCurrentContext() == nullptr)
+        PlatSdl().GL_GetCurrentContext() == nullptr)
         return false;
     auto useProgram = reinterpret_cast<UseProgramFn>(PlatGlGetProcAddress("glUseProgram"));
     auto activeTexture = reinterpret_cast<ActiveTextureFn>(PlatGlGetProcAddress("glActiveTexture"));
     auto bindFramebuffer = reinterpret_cast<BindFramebufferFn>(PlatGlGetProcAddress("glBindFramebuffer"));
     GLint program = 0, unit = GL_TEXTURE0, framebuffer = 0, bound = 0;
-    glGetIntegerv(0x8B8D /* GL_CURRENT_PROGRAM */, &program);
-    glGetIntegerv(0x84E0 /* GL_ACTIVE_TEXTURE */, &unit);
-    glGetIntegerv(0x8CA6 /* GL_DRAW_FRAMEBUFFER_BINDING */, &framebuffer);
+    PlatGl().GetIntegerv(0x8B8D /* GL_CURRENT_PROGRAM */, &program);
+    PlatGl().GetIntegerv(0x84E0 /* GL_ACTIVE_TEXTURE */, &unit);
+    PlatGl().GetIntegerv(0x8CA6 /* GL_DRAW_FRAMEBUFFER_BINDING */, &framebuffer);
     if (useProgram != nullptr)
         useProgram(0);
     if (activeTexture != nullptr)
         activeTexture(GL_TEXTURE0);
     if (bindFramebuffer != nullptr)
         bindFramebuffer(0x8D40 /* GL_FRAMEBUFFER */, 0);
-    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
-    glPushAttrib(GL_ALL_ATTRIB_BITS);
-    glPushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
-    glMatrixMode(GL_TEXTURE);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
+    PlatGl().GetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    PlatGl().PushAttrib(GL_ALL_ATTRIB_BITS);
+    PlatGl().PushClientAttrib(GL_CLIENT_ALL_ATTRIB_BITS);
+    PlatGl().MatrixMode(GL_TEXTURE);
+    PlatGl().PushMatrix();
+    PlatGl().LoadIdentity();
+    PlatGl().MatrixMode(GL_PROJECTION);
+    PlatGl().PushMatrix();
+    PlatGl().LoadIdentity();
+    PlatGl().MatrixMode(GL_MODELVIEW);
+    PlatGl().PushMatrix();
+    PlatGl().LoadIdentity();
 
-    glViewport(0, 0, viewWidth, viewHeight);
-    glDisable(GL_SCISSOR_TEST);
-    glDisable(GL_DEPTH_TEST);
-    glDisable(GL_LIGHTING);
-    glDisable(GL_BLEND);
-    glDisable(GL_ALPHA_TEST);
-    glDisable(GL_CULL_FACE);
-    glDisable(GL_FOG);
-    glDisable(GL_STENCIL_TEST);
-    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT);
+    PlatGl().Viewport(0, 0, viewWidth, viewHeight);
+    PlatGl().Disable(GL_SCISSOR_TEST);
+    PlatGl().Disable(GL_DEPTH_TEST);
+    PlatGl().Disable(GL_LIGHTING);
+    PlatGl().Disable(GL_BLEND);
+    PlatGl().Disable(GL_ALPHA_TEST);
+    PlatGl().Disable(GL_CULL_FACE);
+    PlatGl().Disable(GL_FOG);
+    PlatGl().Disable(GL_STENCIL_TEST);
+    PlatGl().ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    PlatGl().ClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    PlatGl().Clear(GL_COLOR_BUFFER_BIT);
 
     const bool fresh = m_texture == 0 || width != m_width || height != m_height;
     if (m_texture == 0) {
         GLuint texture = 0;
-        glGenTextures(1, &texture);
+        PlatGl().GenTextures(1, &texture);
         m_texture = texture;
     }
-    glEnable(GL_TEXTURE_2D);
-    glBindTexture(GL_TEXTURE_2D, m_texture);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+    PlatGl().Enable(GL_TEXTURE_2D);
+    PlatGl().BindTexture(GL_TEXTURE_2D, m_texture);
+    PlatGl().PixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    PlatGl().PixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    PlatGl().TexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
     if (fresh) {
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        PlatGl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        PlatGl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        PlatGl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        PlatGl().TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        PlatGl().TexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, width, height, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
         m_width = width;
         m_height = height;
     } else {
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
+        PlatGl().TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
     }
     // As large as fits, in the picture's own shape, in the middle.
     const double scale = std::min(double(viewWidth) / width, double(viewHeight) / height);
     const float x = float(width * scale / viewWidth);
     const float y = float(height * scale / viewHeight);
-    glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0.0f, 1.0f); // the bottom row is the picture's last
-    glVertex2f(-x, -y);
-    glTexCoord2f(1.0f, 1.0f);
-    glVertex2f(x, -y);
-    glTexCoord2f(1.0f, 0.0f);
-    glVertex2f(x, y);
-    glTexCoord2f(0.0f, 0.0f);
-    glVertex2f(-x, y);
-    glEnd();
-    const bool ok = glGetError() == GL_NO_ERROR;
+    PlatGl().Color4f(1.0f, 1.0f, 1.0f, 1.0f);
+    PlatGl().Begin(GL_QUADS);
+    PlatGl().TexCoord2f(0.0f, 1.0f); // the bottom row is the picture's last
+    PlatGl().Vertex2f(-x, -y);
+    PlatGl().TexCoord2f(1.0f, 1.0f);
+    PlatGl().Vertex2f(x, -y);
+    PlatGl().TexCoord2f(1.0f, 0.0f);
+    PlatGl().Vertex2f(x, y);
+    PlatGl().TexCoord2f(0.0f, 0.0f);
+    PlatGl().Vertex2f(-x, y);
+    PlatGl().End();
+    const bool ok = PlatGl().GetError() == GL_NO_ERROR;
 
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_TEXTURE);
-    glPopMatrix();
-    glPopClientAttrib();
-    glPopAttrib();
-    glBindTexture(GL_TEXTURE_2D, GLuint(bound));
+    PlatGl().MatrixMode(GL_MODELVIEW);
+    PlatGl().PopMatrix();
+    PlatGl().MatrixMode(GL_PROJECTION);
+    PlatGl().PopMatrix();
+    PlatGl().MatrixMode(GL_TEXTURE);
+    PlatGl().PopMatrix();
+    PlatGl().PopClientAttrib();
+    PlatGl().PopAttrib();
+    PlatGl().BindTexture(GL_TEXTURE_2D, GLuint(bound));
     if (bindFramebuffer != nullptr)
         bindFramebuffer(0x8D40, GLuint(framebuffer));
     if (activeTexture != nullptr)

@@ -18,6 +18,17 @@ void* PlatLibraryOpen(const char* fileName, std::string* error)
     return library;
 }
 
+bool PlatLibraryIsLoaded(const char* fileName)
+{
+    if (!fileName || !*fileName)
+        return false;
+    void* library = dlopen(fileName, RTLD_LAZY | RTLD_NOLOAD);
+    if (!library)
+        return false;
+    dlclose(library); // drops the reference the question took
+    return true;
+}
+
 void* PlatLibrarySymbol(void* library, const char* name)
 {
     if (!library || !name)

@@ -1,8 +1,7 @@
 #include "engine/platform/window/PlatDisplayLoss.h"
 
 #include "engine/platform/process/PlatProcess.h"
-
-#include <SDL.h>
+#include "engine/platform/process/PlatSdlLibrary.h"
 
 #include <cstring>
 #include <dlfcn.h>
@@ -31,7 +30,7 @@ int OnDisplayLost(PlatXDisplay*)
 
 void PlatGuardDisplayConnection()
 {
-    const char* driver = SDL_GetCurrentVideoDriver();
+    const char* driver = PlatSdl().GetCurrentVideoDriver();
     if (driver == nullptr || std::strcmp(driver, "x11") != 0)
         return;
     // SDL loads Xlib itself at run time; the guard asks that copy rather than link the program

@@ -3,12 +3,11 @@
 #include "engine/platform/input/PlatEventListener.h"
 #include "engine/platform/input/PlatInputConvert.h"
 #include "engine/platform/input/PlatNativeEvent.h"
+#include "engine/platform/process/PlatSdlLibrary.h"
 #include "engine/platform/time/PlatClock.h"
 #include "engine/platform/window/PlatDisplayLoss.h"
+#include "engine/platform/window/PlatGlLibrary.h"
 #include "engine/platform/window/PlatShaderCache.h"
-
-#include <SDL.h>
-#include <SDL_opengl.h>
 
 #include <algorithm>
 #include <climits>
@@ -62,49 +61,54 @@ bool PlatWindow::Open(const Options& options)
     m_messages.clear();
     m_lastInputMicros = PlatMonotonicMicroseconds();
     m_openNotice = PlatDisableUnwritableShaderCache();
+    std::string why;
+    if (PlatLoadSdl(&why) == nullptr) {
+        m_lastError = "video init failed: " + why;
+        return false;
+    }
     // The program, not the video layer, decides whether the screen saver may start.
-    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
-        m_lastError = std::string("video init failed: ") + SDL_GetError();
+    PlatSdl().SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    if (PlatSdl().InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        m_lastError = std::string("video init failed: ") + PlatSdl().GetError();
         return false;
     }
     // From here on the program talks to the X server (when there is one): losing it ends the
     // program at once rather than through exit().
     PlatGuardDisplayConnection();
-    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
-    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
-    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
-    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
-    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+    PlatSdl().GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_COMPATIBILITY);
+    PlatSdl().GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    PlatSdl().GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    PlatSdl().GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+    PlatSdl().GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+    PlatSdl().GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
 
     if (options.existing != 0) {
         // SDL makes an OpenGL context for a window it did not make only when told so.
-        SDL_SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
-        m_window = SDL_CreateWindowFrom(reinterpret_cast<const void*>(options.existing));
+        PlatSdl().SetHint(SDL_HINT_VIDEO_FOREIGN_WINDOW_OPENGL, "1");
+        m_window = PlatSdl().CreateWindowFrom(reinterpret_cast<const void*>(options.existing));
     } else {
         Uint32 flags = SDL_WINDOW_OPENGL;
         flags |= options.hidden ? SDL_WINDOW_HIDDEN : SDL_WINDOW_SHOWN;
         if (options.fullscreen)
             flags |= SDL_WINDOW_FULLSCREEN;
-        m_window = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    options.width, options.height, flags);
+        m_window = PlatSdl().CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                          options.width, options.height, flags);
     }
     if (!m_window) {
-        m_lastError = std::string("window creation failed: ") + SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        m_lastError = std::string("window creation failed: ") + PlatSdl().GetError();
+        PlatSdl().QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
         return false;
     }
-    m_context = SDL_GL_CreateContext(AsSdl(m_window));
+    m_context = PlatSdl().GL_CreateContext(AsSdl(m_window));
     if (!m_context) {
-        m_lastError = std::string("OpenGL context creation failed: ") + SDL_GetError();
+        m_lastError = std::string("OpenGL context creation failed: ") + PlatSdl().GetError();
         Close();
         return false;
     }
-    SDL_GL_MakeCurrent(AsSdl(m_window), static_cast<SDL_GLContext>(m_context));
+    PlatSdl().GL_MakeCurrent(AsSdl(m_window), static_cast<SDL_GLContext>(m_context));
     // A driver that cannot wait for the refresh refuses; the application shell rests anyway.
-    SDL_GL_SetSwapInterval(options.swapInterval);
-    SDL_GL_GetDrawableSize(AsSdl(m_window), &m_width, &m_height);
+    PlatSdl().GL_SetSwapInterval(options.swapInterval);
+    PlatSdl().GL_GetDrawableSize(AsSdl(m_window), &m_width, &m_height);
     return true;
 }
 
@@ -112,38 +116,38 @@ void PlatWindow::Close()
 {
     SetPointerCaptured(false);
     if (m_context) {
-        SDL_GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
+        PlatSdl().GL_DeleteContext(static_cast<SDL_GLContext>(m_context));
         m_context = nullptr;
     }
     if (m_window) {
-        SDL_DestroyWindow(AsSdl(m_window));
+        PlatSdl().DestroyWindow(AsSdl(m_window));
         m_window = nullptr;
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        PlatSdl().QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
     }
     m_width = m_height = 0;
 }
 
 bool PlatWindow::MakeCurrent()
 {
-    return m_window && SDL_GL_MakeCurrent(AsSdl(m_window), static_cast<SDL_GLContext>(m_context)) == 0;
+    return m_window && PlatSdl().GL_MakeCurrent(AsSdl(m_window), static_cast<SDL_GLContext>(m_context)) == 0;
 }
 
 std::string PlatWindow::Title() const
 {
-    return m_window ? std::string(SDL_GetWindowTitle(AsSdl(m_window))) : std::string();
+    return m_window ? std::string(PlatSdl().GetWindowTitle(AsSdl(m_window))) : std::string();
 }
 
 bool PlatWindow::ReleaseCurrent()
 {
-    return m_window && SDL_GL_MakeCurrent(AsSdl(m_window), nullptr) == 0;
+    return m_window && PlatSdl().GL_MakeCurrent(AsSdl(m_window), nullptr) == 0;
 }
 
 bool PlatWindow::SetSize(int width, int height)
 {
     if (!m_window || width <= 0 || height <= 0)
         return false;
-    SDL_SetWindowSize(AsSdl(m_window), width, height);
-    SDL_GL_GetDrawableSize(AsSdl(m_window), &m_width, &m_height);
+    PlatSdl().SetWindowSize(AsSdl(m_window), width, height);
+    PlatSdl().GL_GetDrawableSize(AsSdl(m_window), &m_width, &m_height);
     ++m_exposures;
     return m_width == width && m_height == height;
 }
@@ -152,7 +156,7 @@ bool PlatWindow::SetPosition(int x, int y)
 {
     if (!m_window)
         return false;
-    SDL_SetWindowPosition(AsSdl(m_window), x, y);
+    PlatSdl().SetWindowPosition(AsSdl(m_window), x, y);
     return true;
 }
 
@@ -170,48 +174,48 @@ bool PlatWindow::GetPixelFormat(PlatPixelFormat* format)
                  {SDL_GL_DEPTH_SIZE, &format->Depth}, {SDL_GL_STENCIL_SIZE, &format->Stencil}};
     for (const auto& read : reads) {
         *read.Value = 0;
-        if (SDL_GL_GetAttribute(read.Attribute, read.Value) != 0)
+        if (PlatSdl().GL_GetAttribute(read.Attribute, read.Value) != 0)
             *read.Value = 0;
     }
     int doubleBuffer = 0;
-    format->DoubleBuffer = SDL_GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffer) == 0 && doubleBuffer != 0;
+    format->DoubleBuffer = PlatSdl().GL_GetAttribute(SDL_GL_DOUBLEBUFFER, &doubleBuffer) == 0 && doubleBuffer != 0;
     return true;
 }
 
 void* PlatGlGetProcAddress(const char* name)
 {
-    return name != nullptr ? SDL_GL_GetProcAddress(name) : nullptr;
+    return name != nullptr ? PlatSdl().GL_GetProcAddress(name) : nullptr;
 }
 
 std::vector<PlatDisplayMode> PlatListDisplayModes(size_t maxCount)
 {
     std::vector<PlatDisplayMode> modes;
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    if (PlatSdl().InitSubSystem(SDL_INIT_VIDEO) != 0)
         return modes;
-    const int count = SDL_GetNumDisplayModes(0);
+    const int count = PlatSdl().GetNumDisplayModes(0);
     for (int i = 0; i < count && modes.size() < maxCount; ++i) {
         SDL_DisplayMode mode;
-        if (SDL_GetDisplayMode(0, i, &mode) != 0)
+        if (PlatSdl().GetDisplayMode(0, i, &mode) != 0)
             break;
         modes.push_back({mode.w, mode.h, mode.refresh_rate, int(SDL_BITSPERPIXEL(mode.format))});
     }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    PlatSdl().QuitSubSystem(SDL_INIT_VIDEO);
     return modes;
 }
 
 bool PlatGetDesktopSize(int* width, int* height)
 {
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+    if (PlatSdl().InitSubSystem(SDL_INIT_VIDEO) != 0)
         return false;
     SDL_DisplayMode mode;
-    const bool ok = SDL_GetDesktopDisplayMode(0, &mode) == 0;
+    const bool ok = PlatSdl().GetDesktopDisplayMode(0, &mode) == 0;
     if (ok) {
         if (width != nullptr)
             *width = mode.w;
         if (height != nullptr)
             *height = mode.h;
     }
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    PlatSdl().QuitSubSystem(SDL_INIT_VIDEO);
     return ok;
 }
 
@@ -219,25 +223,25 @@ void PlatWindow::Clear(float r, float g, float b, float a)
 {
     if (!m_window)
         return;
-    glViewport(0, 0, m_width, m_height);
-    glClearColor(r, g, b, a);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    PlatGl().Viewport(0, 0, m_width, m_height);
+    PlatGl().ClearColor(r, g, b, a);
+    PlatGl().Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 }
 
 void PlatWindow::Swap()
 {
     if (m_window)
-        SDL_GL_SwapWindow(AsSdl(m_window));
+        PlatSdl().GL_SwapWindow(AsSdl(m_window));
 }
 
 bool PlatWindow::SetSwapInterval(int interval)
 {
-    return m_window && SDL_GL_SetSwapInterval(interval) == 0;
+    return m_window && PlatSdl().GL_SetSwapInterval(interval) == 0;
 }
 
 int PlatWindow::GetSwapInterval() const
 {
-    return m_window ? SDL_GL_GetSwapInterval() : 0;
+    return m_window ? PlatSdl().GL_GetSwapInterval() : 0;
 }
 
 void PlatWindow::SetPointerCaptured(bool captured)
@@ -246,23 +250,23 @@ void PlatWindow::SetPointerCaptured(bool captured)
         return;
     m_pointerCaptured = captured;
     // A video driver without relative motion (the off-screen one) still hides the pointer.
-    SDL_SetRelativeMouseMode(captured ? SDL_TRUE : SDL_FALSE);
-    SDL_ShowCursor(captured ? SDL_DISABLE : SDL_ENABLE);
+    PlatSdl().SetRelativeMouseMode(captured ? SDL_TRUE : SDL_FALSE);
+    PlatSdl().ShowCursor(captured ? SDL_DISABLE : SDL_ENABLE);
 }
 
 bool PlatIsScreenSaverEnabled()
 {
-    return SDL_WasInit(SDL_INIT_VIDEO) != 0 && SDL_IsScreenSaverEnabled() == SDL_TRUE;
+    return PlatSdlWasInit(SDL_INIT_VIDEO) != 0 && PlatSdl().IsScreenSaverEnabled() == SDL_TRUE;
 }
 
 void PlatSetScreenSaverEnabled(bool enabled)
 {
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0)
+    if (PlatSdlWasInit(SDL_INIT_VIDEO) == 0)
         return;
     if (enabled)
-        SDL_EnableScreenSaver();
+        PlatSdl().EnableScreenSaver();
     else
-        SDL_DisableScreenSaver();
+        PlatSdl().DisableScreenSaver();
 }
 
 bool PlatWindow::ReadPixels(int x, int y, int width, int height, std::vector<uint8_t>& rgba) const
@@ -270,17 +274,17 @@ bool PlatWindow::ReadPixels(int x, int y, int width, int height, std::vector<uin
     if (!m_window || width <= 0 || height <= 0 || x < 0 || y < 0 || x + width > m_width || y + height > m_height)
         return false;
     rgba.assign(size_t(width) * size_t(height) * 4u, 0);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadBuffer(GL_BACK);
-    glReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
-    return glGetError() == GL_NO_ERROR;
+    PlatGl().PixelStorei(GL_PACK_ALIGNMENT, 1);
+    PlatGl().ReadBuffer(GL_BACK);
+    PlatGl().ReadPixels(x, y, width, height, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return PlatGl().GetError() == GL_NO_ERROR;
 }
 
 bool PlatWindow::PumpEvents()
 {
     PlatNativeEvent native;
     const SDL_Event& event = native.sdl;
-    while (SDL_PollEvent(&native.sdl)) {
+    while (PlatSdl().PollEvent(&native.sdl)) {
         if (IsPlayerInput(event.type))
             m_lastInputMicros = PlatMonotonicMicroseconds();
         if (m_listener)
@@ -296,10 +300,10 @@ bool PlatWindow::PumpEvents()
 
 bool PlatWindow::WaitForEvent(uint32_t timeoutMs)
 {
-    if (!SDL_WasInit(SDL_INIT_EVENTS))
+    if (!PlatSdlWasInit(SDL_INIT_EVENTS))
         return false;
     const int timeout = timeoutMs > uint32_t(INT32_MAX) ? INT32_MAX : int(timeoutMs);
-    return SDL_WaitEventTimeout(nullptr, timeout) == 1; // a null event is left in the queue
+    return PlatSdl().WaitEventTimeout(nullptr, timeout) == 1; // a null event is left in the queue
 }
 
 bool PlatWindow::PopWindowMessage(PlatWindowMessage& message)
@@ -336,7 +340,7 @@ uint8_t PointerFlags(uint32_t buttonMask)
         flags |= kPlatPointerFlagX1;
     if (buttonMask & SDL_BUTTON_X2MASK)
         flags |= kPlatPointerFlagX2;
-    const SDL_Keymod mods = SDL_GetModState();
+    const SDL_Keymod mods = PlatSdl().GetModState();
     if (mods & KMOD_SHIFT)
         flags |= kPlatPointerFlagShift;
     if (mods & KMOD_CTRL)
@@ -350,7 +354,7 @@ void PlatWindow::TranslateEvent(const PlatNativeEvent& native)
     const SDL_Event& event = native.sdl;
     if (!m_window)
         return;
-    const uint32_t ownId = SDL_GetWindowID(AsSdl(m_window));
+    const uint32_t ownId = PlatSdl().GetWindowID(AsSdl(m_window));
     PlatWindowMessage message;
     switch (event.type) {
     case SDL_QUIT:
@@ -420,7 +424,7 @@ void PlatWindow::TranslateEvent(const PlatNativeEvent& native)
         message.button = uint32_t(button);
         message.x = ClampCoordinate(event.button.x);
         message.y = ClampCoordinate(event.button.y);
-        message.keyFlags = PointerFlags(SDL_GetMouseState(nullptr, nullptr));
+        message.keyFlags = PointerFlags(PlatSdl().GetMouseState(nullptr, nullptr));
         QueueMessage(message);
         return;
     }
@@ -436,7 +440,7 @@ void PlatWindow::TranslateEvent(const PlatNativeEvent& native)
         message.pointerKind = PlatPointerKind::Wheel;
         message.x = ClampCoordinate(event.wheel.mouseX);
         message.y = ClampCoordinate(event.wheel.mouseY);
-        message.keyFlags = PointerFlags(SDL_GetMouseState(nullptr, nullptr));
+        message.keyFlags = PointerFlags(PlatSdl().GetMouseState(nullptr, nullptr));
         message.wheel = notches;
         QueueMessage(message);
         return;

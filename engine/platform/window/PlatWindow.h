@@ -137,6 +137,11 @@ void PlatSetScreenSaverEnabled(bool enabled);
 
 // The address of an OpenGL entry point of the current context's driver, or null.
 void* PlatGlGetProcAddress(const char* name);
+// The exported function of that full name ("glEnable") from the system's OpenGL library, or null
+// when the library lacks it. The library is opened by the first call instead of being linked, so
+// a program that draws nothing never loads it; SDL's context dispatches through the same library.
+// A system without it ends the program with one line on stderr, as its loader would have.
+void* PlatGlEntryPoint(const char* name);
 
 // One display mode the primary display offers.
 struct PlatDisplayMode

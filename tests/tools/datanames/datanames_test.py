@@ -31,8 +31,10 @@ CODE = textwrap.dedent('''\
     // ZNGetDataInt("InAComment", &x) is not a read.
     const char* const kTable[] = {"Table.One", "Table.Two"};
     constexpr const char* kSingle = "Single.Name";
+    static ZNDataHandle sLevel("Handle.Level");
     void F()
     {
+        const float level = sLevel.FiniteFloatOr(0.0f);
         ZNGetDataFloat("Gravity", &g);
         ZNGetDataInt("Split" ".Literal", &i);
         for (int i = 0; i < 2; ++i) ZNGetDataResource(kTable[i], &r);
@@ -61,7 +63,7 @@ GOOD = [("XFloatResourceDetails", "Gravity"), ("XIntResourceDetails", "Split.Lit
         ("XUintResourceDetails", "Table.One"), ("XIntResourceDetails", "Table.Two"),
         ("XStringResourceDetails", "Single.Name"), ("XContainerResourceDetails", "Slot00.Data"),
         ("XIntResourceDetails", "Script.Value"), ("XContainerResourceDetails", "Script.Record"),
-        ("XContainerResourceDetails", "Script.Copy")]
+        ("XContainerResourceDetails", "Script.Copy"), ("XFloatResourceDetails", "Handle.Level")]
 
 
 class DataNamesTest(unittest.TestCase):
@@ -91,7 +93,7 @@ class DataNamesTest(unittest.TestCase):
     def test_lists_every_form_of_read(self):
         out = self.run_tool("list").stdout
         for name in ("Gravity", "Split.Literal", "Table.One", "Table.Two", "Single.Name", "Slot%.2d.Data",
-                     "Script.Value", "Script.Record", "Script.Copy"):
+                     "Script.Value", "Script.Record", "Script.Copy", "Handle.Level"):
             self.assertIn(name, out)
         self.assertNotIn("InAComment", out)
         self.assertNotIn("Commented.Out", out)
@@ -112,6 +114,15 @@ class DataNamesTest(unittest.TestCase):
         result = self.check(values)
         self.assertEqual(result.returncode, 1)
         self.assertIn('"Gravity" is a int', result.stdout)
+
+    def test_a_handle_is_checked_by_the_reads_made_through_it(self):
+        values = [("XIntResourceDetails", "Handle.Level") if v[1] == "Handle.Level" else v for v in GOOD]
+        result = self.check(values)
+        self.assertEqual(result.returncode, 1)
+        self.assertIn('"Handle.Level" is a int', result.stdout)
+        result = self.check([v for v in GOOD if v[1] != "Handle.Level"])
+        self.assertEqual(result.returncode, 1)
+        self.assertIn('no default for "Handle.Level"', result.stdout)
 
     def test_fails_when_no_name_has_a_form(self):
         result = self.check([v for v in GOOD if v[1] != "Slot00.Data"])

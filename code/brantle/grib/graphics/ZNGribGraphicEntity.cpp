@@ -1,6 +1,7 @@
 #include "code/brantle/grib/graphics/ZNGribGraphicEntity.h"
 
 #include "code/brantle/data/access/AppData.h"
+#include "code/brantle/data/access/ZNDataHandle.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/frontend/ZNFE_GribDescs.h"
@@ -615,8 +616,11 @@ void ZNGribGraphicEntity::UpdateShadowBlobs(const GribDataContainer* d)
 
 void ZNGribGraphicEntity::UpdateWadeRipples(const GribDataContainer* d)
 {
+    if (!m_RippleCarrier)
+        return;                                     // nothing shows ripples (a headless match): nothing to work out
+    static ZNDataHandle sWaterLevel("Water.Level"); // every Grib, every frame: found by name once
     float water = 0.0f;
-    if (ZefFailed(ZNGetDataFloat("Water.Level", &water)))
+    if (ZefFailed(sWaterLevel.GetFloat(&water)))
         return; // no water, no ripples
     const XVector3 p = d->GetPosition(), v = d->GetVelocity();
     const float h = p.y - water;
