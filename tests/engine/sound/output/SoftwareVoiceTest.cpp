@@ -388,6 +388,7 @@ TEST(SoftwareVoiceTest, LeftBehindAndLeftAheadDifferOnFourSpeakers)
         double Energy[4] = {0, 0, 0, 0};
         double Changes[4] = {0, 0, 0, 0}; // energy of the sample-to-sample differences: the high band
         std::vector<int32_t> Output;
+        std::vector<int32_t> Speaker[4];
     };
     const auto render = [](uint32_t kind, float z) {
         VoiceFixture f;
@@ -417,6 +418,7 @@ TEST(SoftwareVoiceTest, LeftBehindAndLeftAheadDifferOnFourSpeakers)
                 for (int n = 0; n < kMixBlock; ++n) {
                     r.Energy[c] += double(acc[n]) * acc[n];
                     r.Output.push_back(acc[n]);
+                    r.Speaker[c].push_back(acc[n]);
                     if (n > 0)
                         r.Changes[c] += std::pow(double(acc[n]) - acc[n - 1], 2.0);
                 }
@@ -438,6 +440,12 @@ TEST(SoftwareVoiceTest, LeftBehindAndLeftAheadDifferOnFourSpeakers)
             const double aheadShare = (ahead.Changes[0] + ahead.Changes[1]) / (ahead.Energy[0] + ahead.Energy[1]);
             const double behindShare = (behind.Changes[2] + behind.Changes[3]) / (behind.Energy[2] + behind.Energy[3]);
             EXPECT_LT(behindShare, 0.8 * aheadShare);
+            // In the spectrum of the loud speaker: the band above 4 kHz against the one below 1 kHz.
+            const auto tilt = [](const Render& r, size_t speaker) {
+                return SoundTestBandEnergy(r.Speaker[speaker], 1, 0, 0, 1024, 44100.0, 4000, 16000) /
+                       SoundTestBandEnergy(r.Speaker[speaker], 1, 0, 0, 1024, 44100.0, 100, 1000);
+            };
+            EXPECT_LT(tilt(behind, 2), 0.5 * tilt(ahead, 0));
         }
     }
     DspSetDirectionFilters(nullptr);
