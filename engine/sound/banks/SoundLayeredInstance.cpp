@@ -129,13 +129,14 @@ bool SoundLayeredInstance::IsSelected(int32_t layer) const
 
 int32_t SoundLayeredInstance::LayerVolume(int32_t layer) const
 {
-    return SoundGainToMillibels(m_weights[layer]) + GetEffectiveVolume();
+    return SoundGainToMillibels(m_weights[layer]) + TotalVolume();
 }
 
 SoundSampleChannel* SoundLayeredInstance::StartLayer(int32_t layer)
 {
     const SoundObjectEntry& e = m_object->Entries[layer];
-    SoundSampleChannel* channel = NewChannel(e.BankId, e.Index, 1.0f);
+    // The layer's place in the per-entry table gives its own pan or position offset.
+    SoundSampleChannel* channel = NewChannel(e.BankId, e.Index, 1.0f, layer);
     if (!channel)
         return nullptr;
     channel->SetVolume(LayerVolume(layer));

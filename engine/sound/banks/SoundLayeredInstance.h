@@ -4,6 +4,9 @@
 // limit of layers sound at once, the strongest first, and a change of a control value remixes at
 // once (layers that fall out stop, layers that come in start). A play-through is a row of one
 // channel per sounding layer; the next waits until no row is alive.
+// Each layer's channel draws the object's volume and pitch spreads and its pan or position
+// spread for itself, and sits at the instance's pan plus the layer's own pan (2-D) or the
+// instance's position plus the layer's own offset (3-D), kept in the per-entry table.
 #include "engine/sound/banks/SoundInstance.h"
 #include "engine/sound/support/SoundPointerSet.h"
 

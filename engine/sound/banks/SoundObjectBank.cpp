@@ -109,7 +109,8 @@ int32_t SoundObjectBank::ReadObject(SoundFile& file, int32_t index, uint64_t fre
     object->LoopCount = SoundObjectInt(common + 36);
     object->Block3D = (flags & kSoundObject3DBlock) != 0;
     object->Mode = SoundSelectionMode((flags >> 8) & 3);
-    bool perEntry = (flags & kSoundObjectSampleGroupKind) != 0;
+    // A sample group's entries and a layered object's layers each get a pan (2-D) or an offset (3-D).
+    bool perEntry = (flags & (kSoundObjectSampleGroupKind | kSoundObjectLayeredKind)) != 0;
 
     if (flags & kSoundObject3D) {
         m_has3D = true;

@@ -21,6 +21,11 @@ int32_t SoundRandomNext()
 }
 } // namespace
 
+void SoundRandomSeed(uint32_t seed)
+{
+    s_SoundRandomState.store(seed, std::memory_order_relaxed);
+}
+
 int32_t SoundRandomRange(int32_t a, int32_t b)
 {
     double value = double(a) + double(SoundRandomNext()) * (double(b) - double(a)) / 32767.0;

@@ -8,6 +8,8 @@
 int32_t SoundRandomRange(int32_t a, int32_t b);
 // A float in [-spread, +spread] (0 when spread is 0).
 float SoundRandomSpread(float spread);
+// Restarts the runtime's generator: the same seed gives the same draws after it.
+void SoundRandomSeed(uint32_t seed);
 
 class SoundSelector
 {

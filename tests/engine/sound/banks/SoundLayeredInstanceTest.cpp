@@ -3,11 +3,13 @@
 #include "engine/sound/banks/SoundLayeredInstance.h"
 #include "engine/sound/SoundSystem.h"
 #include "engine/sound/banks/SoundSampleChannel.h"
+#include "engine/sound/banks/SoundSelector.h"
 #include "engine/sound/support/SoundResult.h"
 #include "tests/engine/sound/SoundTestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
 
@@ -61,7 +63,11 @@ protected:
         SoundTestObject empty = bed;
         empty.Entries.clear();
         empty.Name = "empty";
-        objects.Objects = {bed, headless, empty};
+        // The same bed heard in 3-D.
+        SoundTestObject placed = bed;
+        placed.Flags = 0x41;
+        placed.Name = "placed";
+        objects.Objects = {bed, headless, empty, placed};
         m_files.Put("Audio/bed.sob", SoundWriteObjectBank(objects));
         SoundSettings settings;
         settings.Folder = "Audio";
@@ -155,6 +161,127 @@ TEST_F(SoundLayeredInstanceTest, EachLayerDrawsTheSpreadsAndStaysWithinFullLevel
     }
     EXPECT_TRUE(*volumes.begin() < -499 && *volumes.rbegin() > -499) << "drawn anew, on both sides";
     EXPECT_TRUE(layersDiffer) << "each layer draws its own";
+    m_system.Shutdown();
+}
+// Each layer sits at the instance's pan plus its own (2-D) or the instance's position plus its own
+// offset (3-D), set in the layer's place of the per-entry table; a change of either reaches the
+// sounding layers at the next update, and a pan never leaves -1..1.
+TEST_F(SoundLayeredInstanceTest, EachLayerSitsAtItsOwnPanOrPosition)
+{
+    SoundObject* bed = m_system.FindSound("bed");
+    ASSERT_NE(bed, nullptr);
+    SoundInstance* instance = bed->CreateInstance();
+    ASSERT_NE(instance, nullptr);
+    SoundLayeredInstance* layered = instance->AsLayered();
+    ASSERT_EQ(instance->TableValueCount(), 4u) << "a pan per layer";
+    layered->SetControlA(0.0f);
+    layered->SetControlB(0.0f);
+    ASSERT_TRUE(instance->SetTableValue(0, -0.5f));
+    ASSERT_TRUE(instance->SetTableValue(3, 0.75f));
+    ASSERT_TRUE(instance->SetPan(0.5f));
+    ASSERT_TRUE(instance->Play());
+    ASSERT_NE(layered->LayerChannel(0), nullptr);
+    ASSERT_NE(layered->LayerChannel(3), nullptr);
+    EXPECT_FLOAT_EQ(layered->LayerChannel(0)->Source()->Pan, 0.0f);
+    EXPECT_FLOAT_EQ(layered->LayerChannel(3)->Source()->Pan, 1.0f) << "1.25 held at the right";
+    ASSERT_TRUE(instance->SetTableValue(0, 0.25f));
+    EXPECT_TRUE(instance->Update());
+    EXPECT_FLOAT_EQ(layered->LayerChannel(0)->Source()->Pan, 0.75f);
+    ASSERT_TRUE(instance->SetPan(-1.0f));
+    EXPECT_TRUE(instance->Update());
+    EXPECT_FLOAT_EQ(layered->LayerChannel(0)->Source()->Pan, -0.75f);
+    EXPECT_FLOAT_EQ(layered->LayerChannel(3)->Source()->Pan, -0.25f);
+    bed->ReleaseInstance(instance);
+
+    SoundObject* placed = m_system.FindSound("placed");
+    ASSERT_NE(placed, nullptr);
+    instance = placed->CreateInstance();
+    ASSERT_NE(instance, nullptr);
+    layered = instance->AsLayered();
+    ASSERT_EQ(instance->TableValueCount(), 12u) << "an offset per layer";
+    layered->SetControlA(0.0f);
+    layered->SetControlB(0.0f);
+    ASSERT_TRUE(instance->SetTableValue(0, 1.0f));          // layer 0: one to the side
+    ASSERT_TRUE(instance->SetTableValue(3 * 3 + 2, -2.0f)); // layer 3: two back
+    ASSERT_TRUE(instance->SetPosition(SoundVector{0.0f, 1.0f, 5.0f}));
+    ASSERT_TRUE(instance->Play());
+    ASSERT_NE(layered->LayerChannel(0), nullptr);
+    ASSERT_NE(layered->LayerChannel(3), nullptr);
+    const auto at = [&](int32_t layer) { return layered->LayerChannel(layer)->Source()->Position; };
+    EXPECT_FLOAT_EQ(at(0).X, 1.0f);
+    EXPECT_FLOAT_EQ(at(0).Y, 1.0f);
+    EXPECT_FLOAT_EQ(at(0).Z, 5.0f);
+    EXPECT_FLOAT_EQ(at(3).X, 0.0f);
+    EXPECT_FLOAT_EQ(at(3).Z, 3.0f);
+    ASSERT_TRUE(instance->SetPosition(SoundVector{-4.0f, 0.0f, 0.0f}));
+    EXPECT_TRUE(instance->Update());
+    EXPECT_FLOAT_EQ(at(0).X, -3.0f);
+    EXPECT_FLOAT_EQ(at(3).X, -4.0f);
+    EXPECT_FLOAT_EQ(at(3).Z, -2.0f);
+    placed->ReleaseInstance(instance);
+    m_system.Shutdown();
+}
+// The spreads from a seeded generator: a layer's volume moves by a whole number of millibels
+// within the object's volume spread and its pitch by 2^(k/1200) for a whole k within the pitch
+// spread in cents, each layer drawing its own; the same seed plays the same bed again.
+TEST_F(SoundLayeredInstanceTest, TheSpreadsAreWholeMillibelsAndCentsAndFollowTheSeed)
+{
+    SoundObject* bed = m_system.FindSound("bed");
+    ASSERT_NE(bed, nullptr);
+    bed->VolumeSpread = 300;
+    bed->PitchSpread = 50;
+    struct Heard
+    {
+        int32_t Volume[2];
+        float Pitch[2];
+    };
+    const auto play = [&]() {
+        Heard heard{};
+        SoundInstance* instance = bed->CreateInstance();
+        EXPECT_NE(instance, nullptr);
+        if (!instance)
+            return heard;
+        SoundLayeredInstance* layered = instance->AsLayered();
+        layered->SetControlA(0.0f);
+        layered->SetControlB(0.0f);
+        instance->SetVolume(-1000);
+        EXPECT_TRUE(instance->Play());
+        for (int32_t i = 0; i < 2; ++i) {
+            const SoundSampleChannel* channel = layered->LayerChannel(i == 0 ? 0 : 3);
+            EXPECT_NE(channel, nullptr);
+            if (!channel)
+                continue;
+            heard.Volume[i] = channel->Source()->Volume;
+            heard.Pitch[i] = channel->Source()->Pitch;
+        }
+        bed->ReleaseInstance(instance);
+        return heard;
+    };
+    std::set<int32_t> offsets;
+    std::set<long> cents;
+    for (uint32_t seed : {1u, 2u, 99u, 4711u, 65536u, 123456789u}) {
+        SoundRandomSeed(seed);
+        const Heard first = play();
+        SoundRandomSeed(seed);
+        const Heard again = play();
+        EXPECT_EQ(first.Volume[0], again.Volume[0]) << seed;
+        EXPECT_EQ(first.Volume[1], again.Volume[1]) << seed;
+        EXPECT_EQ(first.Pitch[0], again.Pitch[0]) << seed;
+        EXPECT_EQ(first.Pitch[1], again.Pitch[1]) << seed;
+        // The first layer: its weight's -499 mB and the instance's -1000 mB, then the spread.
+        const int32_t offset = first.Volume[0] - (-1499);
+        EXPECT_GE(offset, -300) << seed;
+        EXPECT_LE(offset, 300) << seed;
+        offsets.insert(offset);
+        for (float pitch : first.Pitch) {
+            const double k = 1200.0 * std::log2(double(pitch));
+            EXPECT_NEAR(k, std::round(k), 1e-3) << seed << ": a whole number of cents";
+            EXPECT_LE(std::fabs(k), 50.0 + 1e-3) << seed;
+            cents.insert(std::lround(k));
+        }
+    }
+    EXPECT_GE(offsets.size(), 4u) << "each seed draws anew";
+    EXPECT_GE(cents.size(), 4u);
     m_system.Shutdown();
 }
 // A layered sound whose layers all end (here: their bank goes away) finishes with the finished

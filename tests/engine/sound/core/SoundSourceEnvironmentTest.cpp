@@ -9,6 +9,7 @@
 #include "engine/sound/support/SoundMemory.h"
 #include "engine/sound/support/SoundResult.h"
 
+#include "tests/engine/sound/SoundTestSpectrum.h"
 #include "tests/engine/sound/core/BlockCaptureBackEnd.h"
 
 #include <gtest/gtest.h>
@@ -200,6 +201,70 @@ TEST_F(SoundSourceEnvironmentTest, AnOccludedSourceLosesItsHighFrequenciesNotOnl
     const Spectrum reopened = measure();
     EXPECT_NEAR(reopened.High / open.High, 1.0, 0.05);
     EXPECT_NEAR(reopened.Low / open.Low, 1.0, 0.05);
+}
+
+// The same across the whole spectrum of noise, through the ear filters and the gain panner alike:
+// occlusion takes the low octaves down by its broadband share only, and the higher an octave, the
+// more it loses.
+TEST_F(SoundSourceEnvironmentTest, OcclusionTakesMoreFromEveryHigherOctaveOfTheRenderedSpectrum)
+{
+    constexpr size_t kNoiseFrames = 4096;
+    alignas(16) static int16_t noise[kNoiseFrames];
+    uint32_t seed = 3;
+    for (int16_t& sample : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        sample = int16_t((int32_t(seed >> 16) - 32768) / 4);
+    }
+    const SoundSourceBuffer buffer{reinterpret_cast<const uint8_t*>(noise), 1, 1, 44100, sizeof noise, nullptr};
+    struct Band
+    {
+        double Low, High;
+    };
+    const Band bands[] = {{100, 400}, {400, 1000}, {1000, 2500}, {2500, 6000}, {6000, 12000}, {12000, 20000}};
+    constexpr size_t kBands = sizeof bands / sizeof bands[0];
+    constexpr size_t kFrames = 8192;
+    const size_t channels = size_t(static_cast<SoundMixDevice*>(m_core.Device())->OutputChannels());
+    ASSERT_GE(channels, 2u);
+    for (uint32_t positioner : {0x100000u, 0x400000u}) {
+        SoundSource* source = m_core.NewSource3D(kSoundSourceHasEnvironment | positioner);
+        ASSERT_NE(source, nullptr);
+        ASSERT_TRUE(source->AttachEnvironment(*m_store.EaxContext()));
+        ASSERT_TRUE(source->SetBuffer(&buffer));
+        ASSERT_TRUE(source->Play(true));
+        source->SetPosition(SoundVector{0.0f, 0.0f, 1.0f});
+        const auto measure = [&]() {
+            Run(8); // past any change's ramp
+            std::vector<int16_t> out;
+            while (out.size() < kFrames * channels) {
+                Run(4);
+                out.insert(out.end(), BlockCaptureBackEnd::s_written.begin(), BlockCaptureBackEnd::s_written.end());
+            }
+            std::vector<double> energy(kBands, 0.0);
+            for (size_t b = 0; b < kBands; ++b)
+                for (size_t c = 0; c < 2; ++c)
+                    energy[b] +=
+                        SoundTestBandEnergy(out, channels, c, 0, kFrames, 44100.0, bands[b].Low, bands[b].High);
+            return energy;
+        };
+        const std::vector<double> open = measure();
+        ASSERT_EQ(Set(*source, kSoundSourceOcclusion, int32_t(-2000)), 0);
+        const std::vector<double> occluded = measure();
+        std::vector<double> ratio(kBands);
+        for (size_t b = 0; b < kBands; ++b) {
+            ASSERT_GT(open[b], 0.0) << std::hex << positioner << std::dec << " band " << b;
+            ratio[b] = occluded[b] / open[b];
+        }
+        // The lowest band: the broadband -500 mB, in energy 10^(-500/1000), with a little of the
+        // shelf's slope.
+        EXPECT_NEAR(ratio[0], std::pow(10.0, -0.5), 0.06) << std::hex << positioner;
+        for (size_t b = 1; b < kBands; ++b)
+            EXPECT_LT(ratio[b], ratio[b - 1] * 1.02) << std::hex << positioner << std::dec << " band " << b;
+        // Above the reference, at least 16 dB beyond the broadband loss.
+        EXPECT_LT(ratio[4], 0.025 * ratio[0]) << std::hex << positioner;
+        EXPECT_LT(ratio[5], 0.025 * ratio[0]) << std::hex << positioner;
+        ASSERT_EQ(Set(*source, kSoundSourceOcclusion, int32_t(0)), 0);
+        source->Stop();
+    }
 }
 
 TEST_F(SoundSourceEnvironmentTest, LevelsFollowTheRecord)

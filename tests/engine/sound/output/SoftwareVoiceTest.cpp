@@ -3,6 +3,7 @@
 #include "engine/sound/dsp/EarGains.h"
 #include "engine/sound/output/SoftwareVoice2D.h"
 #include "engine/sound/output/SoftwareVoice3D.h"
+#include "tests/engine/sound/SoundTestSpectrum.h"
 
 #include <gtest/gtest.h>
 
@@ -387,6 +388,7 @@ TEST(SoftwareVoiceTest, LeftBehindAndLeftAheadDifferOnFourSpeakers)
         double Energy[4] = {0, 0, 0, 0};
         double Changes[4] = {0, 0, 0, 0}; // energy of the sample-to-sample differences: the high band
         std::vector<int32_t> Output;
+        std::vector<int32_t> Speaker[4];
     };
     const auto render = [](uint32_t kind, float z) {
         VoiceFixture f;
@@ -416,6 +418,7 @@ TEST(SoftwareVoiceTest, LeftBehindAndLeftAheadDifferOnFourSpeakers)
                 for (int n = 0; n < kMixBlock; ++n) {
                     r.Energy[c] += double(acc[n]) * acc[n];
                     r.Output.push_back(acc[n]);
+                    r.Speaker[c].push_back(acc[n]);
                     if (n > 0)
                         r.Changes[c] += std::pow(double(acc[n]) - acc[n - 1], 2.0);
                 }
@@ -437,6 +440,12 @@ TEST(SoftwareVoiceTest, LeftBehindAndLeftAheadDifferOnFourSpeakers)
             const double aheadShare = (ahead.Changes[0] + ahead.Changes[1]) / (ahead.Energy[0] + ahead.Energy[1]);
             const double behindShare = (behind.Changes[2] + behind.Changes[3]) / (behind.Energy[2] + behind.Energy[3]);
             EXPECT_LT(behindShare, 0.8 * aheadShare);
+            // In the spectrum of the loud speaker: the band above 4 kHz against the one below 1 kHz.
+            const auto tilt = [](const Render& r, size_t speaker) {
+                return SoundTestBandEnergy(r.Speaker[speaker], 1, 0, 0, 1024, 44100.0, 4000, 16000) /
+                       SoundTestBandEnergy(r.Speaker[speaker], 1, 0, 0, 1024, 44100.0, 100, 1000);
+            };
+            EXPECT_LT(tilt(behind, 2), 0.5 * tilt(ahead, 0));
         }
     }
     DspSetDirectionFilters(nullptr);
@@ -519,7 +528,13 @@ TEST(SoftwareVoiceTest, FilterRecordsTakeTheHighBandAwayInTheMix)
         double Energy = 0;
         double Changes = 0;
         bool Filtering = false;
+        std::vector<int32_t> Output;
         double Share() const { return Changes / Energy; }
+        // The spectrum's energy between low and high hertz, over the first 1024 frames heard.
+        double Band(double low, double high) const
+        {
+            return SoundTestBandEnergy(Output, 1, 0, 0, 1024, 44100.0, low, high);
+        }
     };
     const auto render = [](bool is3D, const LowpassParams* lowpass, const ShelfParams* shelf,
                            const PitchEnvelope* pitchEnvelope) {
@@ -546,6 +561,7 @@ TEST(SoftwareVoiceTest, FilterRecordsTakeTheHighBandAwayInTheMix)
             if (block < 2)
                 continue; // past the fade-in and the filters' first glide
             const int32_t* acc = f.mixer.Accumulator(0);
+            heard.Output.insert(heard.Output.end(), acc, acc + kMixBlock);
             for (int n = 1; n < kMixBlock; ++n) {
                 heard.Energy += double(acc[n]) * acc[n];
                 heard.Changes += std::pow(double(acc[n]) - acc[n - 1], 2.0);
@@ -570,6 +586,18 @@ TEST(SoftwareVoiceTest, FilterRecordsTakeTheHighBandAwayInTheMix)
         EXPECT_LT(shelved.Share(), 0.8 * plain.Share()) << is3D;
         EXPECT_NEAR(level.Share(), plain.Share(), 0.05 * plain.Share()) << is3D;
         EXPECT_NEAR(level.Energy, plain.Energy, 0.05 * plain.Energy) << is3D;
+        // And in the spectrum: the low-pass keeps what lies well below its cut-off and leaves
+        // almost nothing above 4 kHz; the shelf takes the highs down (at this resonance to about
+        // |1 + 1.1 x (0.1 - 1) / 0.7| of their amplitude) and keeps the lows; the unity shelf
+        // changes neither.
+        const double plainLow = plain.Band(80, 300);
+        const double plainHigh = plain.Band(4000, 16000);
+        EXPECT_GT(low.Band(80, 300), 0.6 * plainLow) << is3D;
+        EXPECT_LT(low.Band(4000, 16000), 0.005 * plainHigh) << is3D;
+        EXPECT_GT(shelved.Band(80, 300), 0.9 * plainLow) << is3D;
+        EXPECT_LT(shelved.Band(4000, 16000), 0.5 * plainHigh) << is3D;
+        EXPECT_NEAR(level.Band(80, 300), plainLow, 0.05 * plainLow) << is3D;
+        EXPECT_NEAR(level.Band(4000, 16000), plainHigh, 0.05 * plainHigh) << is3D;
     }
     // A pitch envelope held two octaves up lifts the cut-off by its filter depth: more highs pass.
     const PitchEnvelope raised{0.0f, 0.0f, 100.0f, 0.0f, 1.0f, 0.0f, 0.0f, 2.0f};
