@@ -11,8 +11,12 @@ names sent with "FE.SetLevel") and from the built banks (the menus' "FE.SetLevel
 and the remembered levels "ZND.Level.Current", "ZND.Level.LastPlayed*" and "Game.DefaultLevel").
 A level record ("ZNFE_LevelDetails") can be played when its level script is built
 ("scripts/<name>.lua"), its level bank is built ("databanks/<file>.xml", unless it names no file:
-the random lands) and, for a prebuilt land (theme 5), its landscape is ("Maps/<file>.xan"); and
-when the texts it names for its title and briefing are in the language banks.
+the random lands) and, for a prebuilt land (theme 5) and for every story, tutorial or challenge
+level (their lands are their own), its landscape is ("Maps/<file>.xan"); and when the texts it
+names for its title, briefing and objectives (the prefix's ".A" and ".B") are in the language
+banks. What a level's script names must be made too: every decoration it places the team or a
+mission's marker at (quoted in lib_SetUpMissionTeam and lib_PlaceMissionTrigger) is a decoration
+of the level's landscape, and every line it shows (lib_ShowMissionText) is a text of the banks.
 
 "check" prints one line a problem and exits 1 when there is any; 0 when all is well; 2 for a
 folder it cannot read.
@@ -31,6 +35,11 @@ SET_LEVEL_CALL = re.compile(r'\(\s*"FE\.SetLevel"\s*,\s*"([^"]+)"\s*\)')
 SET_LEVEL_ACTION = re.compile(r"FE\.SetLevel\$([^$\s<]+)")
 REMEMBERED_LEVELS = re.compile(r"^(ZND\.Level\.Current|ZND\.Level\.LastPlayed(\..*)?|Game\.DefaultLevel)$")
 PREBUILT_THEME = 5
+# Story, tutorial, the two challenges and deathmatch: levels played on a land of their own.
+OWN_LAND_TYPES = {"4", "6", "7", "8", "9"}
+SCRIPT_SPAWN = re.compile(r'\b(?:lib_SetUpMissionTeam\s*\([^,()]*|lib_PlaceMissionTrigger\s*\([^,()]*),\s*"([^"]+)"(?=\s*[,)])')
+SCRIPT_TEXT = re.compile(r'\blib_ShowMissionText\s*\(\s*"([^"]+)"')
+LUA_COMMENT = re.compile(r"--[^\n]*")
 
 
 class FolderError(Exception):
@@ -110,6 +119,40 @@ def bank_names(data, strings):
     return names
 
 
+def land_decorations(data, land):
+    """The decoration names of the built landscape Maps/<land>.xan.xml, or None without it."""
+    path = os.path.join(data, "Maps", land + ".xan.xml")
+    if not os.path.isfile(path):
+        return None
+    try:
+        root = ElementTree.parse(path).getroot()
+    except ElementTree.ParseError as error:
+        raise FolderError("levelnames: %s is not XML: %s" % (path, error))
+    return {(store.findtext("Name") or "") for store in root.iter("DetailEntityStore")}
+
+
+def script_problems(data, name, script, land, texts):
+    """What the level's script names that the build does not make."""
+    path = os.path.join(data, "scripts", script + ".lua")
+    with open(path, encoding="utf-8", errors="replace") as stream:
+        text = LUA_COMMENT.sub("", stream.read())
+    problems = []
+    spawns = sorted(set(SCRIPT_SPAWN.findall(text)))
+    decorations = land_decorations(data, land) if land and spawns else set()
+    for spawn in spawns:
+        if decorations is None:
+            problems.append("level %s: its script places %s on a land that is not built" % (name, spawn))
+            break
+        if spawn not in decorations:
+            problems.append("level %s: its script scripts/%s.lua places %s, a decoration Maps/%s has not"
+                            % (name, script, spawn, land))
+    for line in sorted(set(SCRIPT_TEXT.findall(text))):
+        if line not in texts:
+            problems.append("level %s: its script scripts/%s.lua shows %s, which no language bank has"
+                            % (name, script, line))
+    return problems
+
+
 def problems_of(source, data):
     records, texts, strings = read_banks(data)
     problems = []
@@ -124,15 +167,22 @@ def problems_of(source, data):
         land = fields.get("Level_FileName", "")
         if not script or not os.path.isfile(os.path.join(data, "scripts", script + ".lua")):
             problems.append("level %s: no level script scripts/%s.lua" % (name, script))
+        else:
+            problems.extend(script_problems(data, name, script, land, texts))
         if land and not os.path.isfile(os.path.join(data, "databanks", land + ".xml")):
             problems.append("level %s: no level bank databanks/%s.xml" % (name, land))
         theme = fields.get("Theme_Type", "")
-        if land and theme == str(PREBUILT_THEME) and not os.path.isfile(os.path.join(data, "Maps", land + ".xan")):
+        own_land = theme == str(PREBUILT_THEME) or fields.get("Level_Type", "") in OWN_LAND_TYPES
+        if land and own_land and not os.path.isfile(os.path.join(data, "Maps", land + ".xan")):
             problems.append("level %s: no landscape Maps/%s.xan" % (name, land))
         for field in ("Frontend_Name", "Frontend_Briefing"):
             text = fields.get(field, "")
             if text and text not in texts:
                 problems.append("level %s: its %s names the text %s, which no language bank has" % (name, field, text))
+        objectives = fields.get("Objectives", "")
+        for suffix in (".A", ".B") if objectives else ():
+            if objectives + suffix not in texts:
+                problems.append("level %s: its objective %s is in no language bank" % (name, objectives + suffix))
     return named, problems
 
 

@@ -16,6 +16,7 @@
 #include "code/brantle/data/frontend/ZNFE_ListDescs.h"
 #include "code/brantle/data/frontend/ZNFE_MenuDescription.h"
 #include "code/brantle/data/frontend/ZNFE_TextItemDescs.h"
+#include "code/brantle/data/frontend/ZNFE_UnlockableItem.h"
 #include "code/brantle/data/match/AIParametersContainer.h"
 #include "code/brantle/data/match/GraveStyles.h"
 #include "code/brantle/data/match/GribDataContainer.h"
@@ -24,6 +25,7 @@
 #include "code/brantle/data/player/InputMappingDetails.h"
 #include "code/brantle/data/setup/SchemeData.h"
 #include "code/brantle/data/setup/StoreWeaponFactory.h"
+#include "code/brantle/data/setup/StoredTeamData.h"
 #include "code/brantle/data/setup/WeaponFactoryContainer.h"
 #include "code/brantle/data/weapons/FlyingPayloadWeaponPropertiesContainer.h"
 #include "code/brantle/data/weapons/GunWeaponPropertiesContainer.h"
@@ -1228,6 +1230,142 @@ TEST_F(BankContents, TheTutorialsOpenFromTheMainMenuAndStartTheTutorialShown)
         for (const char* objective : {".A", ".B"})
             EXPECT_FALSE(Text(level->m_Objectives.c_str() + std::string(objective)).empty()) << name;
     }
+}
+
+// The challenges and the story from the main menu: each button asks for the team; the challenge
+// page steps through the challenges and shows the record, the story page the team's missions and
+// a mission's time bonus; a game's end comes back to its page, a won mission by its own results
+// page. The chapter's four missions and its fifth are story records of chapter 0, the challenges
+// one of each kind, each with its title, briefing and objectives, and the barracks keeps a record
+// for every challenge number.
+TEST_F(BankContents, TheChallengesAndTheStoryOpenFromTheMainMenuAndComeBackAfterAGame)
+{
+    const auto actions = [](const MFieldArray<XString>& list) {
+        std::vector<std::string> out;
+        for (uint32_t i = 0; i < list.GetCount(); ++i)
+            out.push_back(list[i].c_str());
+        return out;
+    };
+    const auto item = [](const ZNFE_BaseItemDesc* menu, const char* name) -> const ZNFE_BaseItemDesc* {
+        for (uint32_t i = 0; i < menu->m_ChildrenItems.GetCount(); ++i)
+            if (std::strcmp(menu->m_ChildrenItems[i]->m_ItemName.c_str(), name) == 0)
+                return menu->m_ChildrenItems[i];
+        return nullptr;
+    };
+    const auto* main = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFE.MainMenu"));
+    ASSERT_NE(main, nullptr);
+    const auto* challenges = dynamic_cast<const ZNFE_MenuButtonDesc*>(item(main, "Challenges"));
+    const auto* story = dynamic_cast<const ZNFE_MenuButtonDesc*>(item(main, "Story"));
+    ASSERT_NE(challenges, nullptr);
+    ASSERT_NE(story, nullptr);
+    EXPECT_EQ(actions(challenges->m_Messages_Selected),
+              (std::vector<std::string>{"ZNMsg.SetDataResource^ZNFE.MainMenu.Focus^Challenges",
+                                        "ZNMsg.SetDataResource^GameOver.GameType^Challenge",
+                                        "ZNMsg.SetUpGame$Challenges", "ZNMsg.CreatePopUp$ZNFEP.SelectTeam"}));
+    EXPECT_EQ(actions(story->m_Messages_Selected),
+              (std::vector<std::string>{"ZNMsg.SetDataResource^ZNFE.MainMenu.Focus^Story",
+                                        "ZNMsg.SetDataResource^GameOver.GameType^Story", "FE.PopulateTable$ZNStoryTeam",
+                                        "ZNMsg.CreatePopUp$ZNFEP.SelectTeam"}));
+
+    const struct
+    {
+        const char* Page;
+        const char* Before;
+        const char* Extra;
+        std::vector<std::string> Play;
+        const char* Previous;
+        const char* Next;
+        const char* PreviousOpen;
+        const char* NextOpen;
+    } pages[] = {
+        {"ZNFE.Challenges",
+         "ZNMsg.Challenge^SetUp^",
+         "ZND.MissionRecord",
+         {"ZNMsg.StartGame$NOW"},
+         "ZNMsg.Challenge^Previous^",
+         "ZNMsg.Challenge^Next^",
+         "ZND.Previous",
+         "ZND.Next"},
+        {"ZNFE.Story",
+         "ZNFE.ShowCurLevel",
+         "ZNFE.MissionBonusTime",
+         {"FE.Prepare$Story", "ZNMsg.StartGame$NOW"},
+         "ZNFE.ShowPrevLevel",
+         "ZNFE.ShowNextLevel",
+         "ZNFE.PrevLevelEnabled",
+         "ZNFE.NextLevelEnabled"},
+    };
+    for (const auto& expected : pages) {
+        const auto* page = dynamic_cast<ZNFE_MenuDescription*>(Record(expected.Page));
+        ASSERT_NE(page, nullptr) << expected.Page;
+        EXPECT_EQ(actions(page->m_Messages_BeforeMenuDisplayed), std::vector<std::string>{expected.Before});
+        const auto* extra = dynamic_cast<const ZNFE_TextBoxDesc*>(item(page, "Extra"));
+        ASSERT_NE(extra, nullptr) << expected.Page;
+        EXPECT_STREQ(extra->m_TextGameDataId.c_str(), expected.Extra);
+        const auto* play = dynamic_cast<const ZNFE_MenuButtonDesc*>(item(page, "Play"));
+        ASSERT_NE(play, nullptr) << expected.Page;
+        EXPECT_EQ(actions(play->m_Messages_Selected), expected.Play);
+        for (const auto& [name, action, open] : {std::tuple{"Previous", expected.Previous, expected.PreviousOpen},
+                                                 std::tuple{"Next", expected.Next, expected.NextOpen}}) {
+            const auto* step = dynamic_cast<const ZNFE_MenuButtonDesc*>(item(page, name));
+            ASSERT_NE(step, nullptr) << expected.Page << " " << name;
+            EXPECT_STREQ(step->m_EnableId.c_str(), open);
+            EXPECT_EQ(actions(step->m_Messages_Selected), std::vector<std::string>{action});
+        }
+    }
+    // A team new to the story reads its opening, then the story page opens.
+    const auto* opening = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFE.PlayMovieThenMenu"));
+    ASSERT_NE(opening, nullptr);
+    const auto* onward = dynamic_cast<const ZNFE_MenuButtonDesc*>(item(opening, "Continue"));
+    ASSERT_NE(onward, nullptr);
+    EXPECT_EQ(actions(onward->m_Messages_Selected),
+              (std::vector<std::string>{"ZNMsg.KillPopUp", "FE.ChangeMenu$ZNFE.Story"}));
+    EXPECT_FALSE(Text("FETXT.Story.Opening").empty());
+    for (const auto& [won, next] : {std::pair{"ZNFE.WinMission", "FE.ChangeMenu$ZNFE.Story"},
+                                    std::pair{"ZNFE.WinAllMissions", "FE.ChangeMenu$ZNFE.MainMenu"}}) {
+        const auto* menu = dynamic_cast<ZNFE_MenuDescription*>(Record(won));
+        ASSERT_NE(menu, nullptr) << won;
+        const auto* button = dynamic_cast<const ZNFE_MenuButtonDesc*>(item(menu, "Continue"));
+        ASSERT_NE(button, nullptr) << won;
+        EXPECT_EQ(actions(button->m_Messages_Selected), std::vector<std::string>{next}) << won;
+    }
+    for (const char* end : {"GameOver.ChallengeMenu", "GameOver.ChallengeSuccessMenu", "GameOver.ChallengeFailedMenu"})
+        EXPECT_EQ(Text(end), "ZNFE.Challenges") << end;
+    for (const char* end : {"GameOver.StoryMenu", "GameOver.StoryFailedMenu"})
+        EXPECT_EQ(Text(end), "ZNFE.Story") << end;
+
+    const struct
+    {
+        const char* Name;
+        ZNFE_LevelTypeEnum Type;
+        uint32_t Number;
+    } levels[] = {{"Challenge.Gallery", kLT_Challenge_Endurance, 0},
+                  {"Challenge.Dash", kLT_Challenge_Quickest, 1},
+                  {"Story.Landing", kLT_Story, 0},
+                  {"Story.Supplies", kLT_Story, 1},
+                  {"Story.Gate", kLT_Story, 2},
+                  {"Story.Tower", kLT_Story, 3},
+                  {"Story.Laboratory", kLT_Story, 4}};
+    for (const auto& expected : levels) {
+        const auto* level = dynamic_cast<const ZNFE_LevelDetails*>(Record(expected.Name));
+        ASSERT_NE(level, nullptr) << expected.Name;
+        EXPECT_EQ(level->m_Level_Type, expected.Type) << expected.Name;
+        EXPECT_EQ(level->m_Level_Number, expected.Number) << expected.Name;
+        EXPECT_GT(level->m_BonusTime, 0u) << expected.Name;
+        EXPECT_FALSE(Text(level->m_Frontend_Name.c_str()).empty()) << expected.Name;
+        EXPECT_FALSE(Text(level->m_Frontend_Briefing.c_str()).empty()) << expected.Name;
+        for (const char* objective : {".A", ".B"})
+            EXPECT_FALSE(Text(level->m_Objectives.c_str() + std::string(objective)).empty()) << expected.Name;
+        const auto* trophy =
+            dynamic_cast<const ZNFE_UnlockableItem*>(Record(("Lock.T." + std::string(expected.Name)).c_str()));
+        ASSERT_NE(trophy, nullptr) << expected.Name;
+        EXPECT_EQ(trophy->m_State, kUS_Hidden) << expected.Name;
+    }
+    const auto* barracks = dynamic_cast<const TeamDataColective*>(Record("DATA.TeamBarracks"));
+    ASSERT_NE(barracks, nullptr);
+    ASSERT_EQ(barracks->m_HighScores.GetCount(), 30u);
+    for (uint32_t n = 0; n < barracks->m_HighScores.GetCount(); ++n)
+        EXPECT_EQ(barracks->m_HighScores[n]->m_WinnerTime, 99999u) << n;
 }
 
 TEST_F(BankContents, TheLocalGamesSetUpMenusShowTheirListsAndStartTheGame)

@@ -42,6 +42,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -406,13 +407,30 @@ void MatchDriver::SetUpSinglePlayerGame()
     (void)ZNSetDataString("GameOver.GameType", m_Options.GameType.c_str());
     (void)ZNSetDataString("ZND.Level.Current", m_Options.LevelRecord.c_str());
     (void)ZNSetDataString("LevelDetailsName", m_Options.LevelRecord.c_str());
+    (void)ZNSetDataString("ZNFE.MissionTeamName", name);
+    if (m_Options.GameType == "Story") {
+        // The story page offers the team's missions up to the one it has come to: only those can
+        // be played, and the one played is the page's selected mission, which its win marks done.
+        (void)ZNSetDataString("GameOver.SubGameType", "Story");
+        missions->BuildStoryMissionTable();
+        missions->BuildMissionList();
+        const std::vector<std::string>& offered = missions->GetMissionList();
+        const auto found = std::find(offered.begin(), offered.end(), m_Options.LevelRecord);
+        if (found == offered.end()) {
+            ZefReportErrorF("Match: the story does not offer %.100s to the team yet\n", m_Options.LevelRecord.c_str());
+            m_Result.Outcome = "mission not offered";
+            return;
+        }
+        missions->SetSelectedMission(uint32_t(found - offered.begin()));
+        missions->PrepareMissionTeam(name);
+        return;
+    }
     // The menus step through the tutorial (or challenge) list to the level: its place in the list.
     const uint32_t list =
         m_Options.GameType == "Challenge" ? MissionService::kChallengeList : MissionService::kTutorialList;
     for (uint32_t i = 0; i < missions->GetLevelCount(list); ++i)
         if (missions->GetLevelName(list, i) == m_Options.LevelRecord)
             (void)ZNSetDataInt("ZND.CurrentTutorial", int32_t(i));
-    (void)ZNSetDataString("ZNFE.MissionTeamName", name);
     missions->PrepareMissionTeam(name);
 }
 

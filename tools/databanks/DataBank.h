@@ -81,11 +81,16 @@ constexpr int32_t kStockCrateChance = 10;
 // crate chance (one that never does, as skipping a go, keeps 0).
 void SetUpSchemeItems(class SchemeData* scheme);
 // The front end's first menus.
-// The single-player levels: records, texts and the tutorials' level banks (MissionLevels.cpp).
+// The single-player levels: records, texts and level banks (MissionLevels.cpp).
 void FillMissionLevels(Bank& bank);
+void FillMissionTrophies(Bank& bank);
 void FillMissionFrontEndTexts(Bank& bank);
 void FillMissionTexts(Bank& bank);
 void FillTutorialLevelBank(Bank& bank);
+void FillChallengeLevelBank(Bank& bank);
+void FillStoryDayLevelBank(Bank& bank);
+void FillStoryEveningLevelBank(Bank& bank);
+void FillStoryNightLevelBank(Bank& bank);
 void FillFrontEndMenus(Bank& bank);
 // Narrows the titles of the bank's pop-ups to their paper (a title shrinks its text to its width).
 void FitPopUpTitles(Bank& bank);

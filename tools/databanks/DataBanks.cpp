@@ -48,6 +48,7 @@
 #include "code/brantle/data/weapons/WeaponInventory.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "code/brantle/data/world/GribPotContainer.h"
+#include "code/brantle/flow/MissionService.h"
 #include "code/brantle/net/records/GSRoom.h"
 #include "code/brantle/net/records/NetworkGame.h"
 #include "code/brantle/net/records/Player.h"
@@ -539,6 +540,7 @@ void FillDefaultSave(Bank& bank)
         item->m_DescriptionName = XString(kShopWeaponTexts[n]);
         item->m_Value = kShopWeapons[n].second;
     }
+    FillMissionTrophies(bank);
     bank.Add("SAVE.ScreenX", int32_t(0));
     bank.Add("SAVE.ScreenY", int32_t(550));
     bank.AddUnsigned("SAVE.SoundMode", 0);
@@ -595,7 +597,15 @@ void FillDefaultSave(Bank& bank)
     chatter->m_Cluster.Set(teethCluster.Get());
     (void)lockedWeapons->m_Weapons.Append(chatter.Get());
     bank.AddNew<WeaponFactoryCollective>("DATA.Weapons");
-    bank.AddNew<TeamDataColective>("DATA.TeamBarracks");
+    // The stored teams (none yet) and the challenges' records, one for each challenge number the
+    // mission service keeps: none held yet, so any finishing time beats it.
+    TeamDataColective* barracks = bank.AddNew<TeamDataColective>("DATA.TeamBarracks");
+    for (uint32_t n = 0; n < MissionService::kChallengeSlots; ++n) {
+        ZefPtr<HighScoreData> record = New<HighScoreData>();
+        record->m_WinnerName = "Nobody";
+        record->m_WinnerTime = MissionService::kNoRecordTime;
+        (void)barracks->m_HighScores.Append(record.Get());
+    }
     // The pad's rumble is on until the player turns it off; the player's key and pad bindings are
     // the default controls.
     bank.AddUnsigned("SAVE.Rumble", 1);
@@ -1928,6 +1938,13 @@ const BankRow kBanks[] = {
     {"databanks", "RiverBoatHarbour", kLevelBankSection, &FillRiverBoatHarbour},
     {"databanks", "TutorialMoving", kLevelBankSection, &FillTutorialLevelBank},
     {"databanks", "TutorialWeapons", kLevelBankSection, &FillTutorialLevelBank},
+    {"databanks", "ChallengeGallery", kLevelBankSection, &FillChallengeLevelBank},
+    {"databanks", "ChallengeDash", kLevelBankSection, &FillChallengeLevelBank},
+    {"databanks", "StoryLanding", kLevelBankSection, &FillStoryDayLevelBank},
+    {"databanks", "StorySupplies", kLevelBankSection, &FillStoryDayLevelBank},
+    {"databanks", "StoryGate", kLevelBankSection, &FillStoryEveningLevelBank},
+    {"databanks", "StoryTower", kLevelBankSection, &FillStoryEveningLevelBank},
+    {"databanks", "StoryLaboratory", kLevelBankSection, &FillStoryNightLevelBank},
     {"databanks", "RandomCamelot", kLevelBankSection, &FillRandomCamelot},
     {"databanks", "RandomPrehistoric", kLevelBankSection, &FillRandomPrehistoric},
     {"databanks", "RandomArabian", kLevelBankSection, &FillRandomArabian},

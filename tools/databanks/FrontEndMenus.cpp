@@ -1984,42 +1984,149 @@ void FitPopUpTitles(Bank& bank)
 
 namespace {
 
-// The tutorials: the main menu's button sets up a tutorial game and asks which stored team plays
-// (the picker the set-up's table "ZNTutorial" fills; a pick adds the team and opens the tutorial
-// page). The page shows the tutorial the team has come to, its title and briefing; the player may
-// step back to the ones before it, and forward as far as the team has finished, and play the one
-// shown. A tutorial's end comes back to this page.
-void FillTutorialMenus(Bank& bank)
+// A page of single-player levels: the title and briefing of the level shown (and a line more, the
+// challenges' record or a mission's time bonus), previous and next, each open only where the list
+// goes on, play the one shown, or back to the main menu.
+struct LevelPage
 {
-    AddListPopUp(bank, "ZNFEP.SelectTeam", "FETXT.SelectTeam", "ZNFEP.SelectTeamList", 100.0f,
-                 "the human teams that may play a tutorial or a challenge, or a new one");
-    ZNFE_MenuDescription* page = bank.AddNew<ZNFE_MenuDescription>("ZNFE.Tutorial");
-    page->m_ItemName = XString("Tutorial");
+    const char* Name;
+    const char* Title;
+    const char* Before; // what fills the page's values as it opens
+    const char* LevelTitle;
+    const char* Briefing;
+    const char* Extra; // a third line, or none
+    const char* Previous;
+    const char* PreviousOpen;
+    const char* Next;
+    const char* NextOpen;
+    std::initializer_list<const char*> Play;
+    const char* Note;
+};
+
+void AddLevelPage(Bank& bank, const LevelPage& desc)
+{
+    ZNFE_MenuDescription* page = bank.AddNew<ZNFE_MenuDescription>(desc.Name);
+    page->m_ItemName = XString(desc.Name + 5); // past "ZNFE."
     page->m_DefaultSelectedItem = XString("Play");
-    SetMenuList(page->m_Messages_BeforeMenuDisplayed, {"ZNMsg.Tutorial^SetUp^"});
+    SetMenuList(page->m_Messages_BeforeMenuDisplayed, {desc.Before});
     SetMenuList(page->m_Messages_CancelPressed, {"FE.RemoveAllTeamsFromGame", "FE.ChangeMenu$ZNFE.MainMenu"});
-    const ZefPtr<ZNFE_BaseItemDesc> items[] = {
-        NewMenuTitle("FETXT.Tutorials.Title", 180.0f),
-        NewResultText("Name", "ZND.MissionTitle", 130.0f, 220.0f, 16.0f),
-        NewResultText("Briefing", "ZND.MissionBriefing", 15.0f, 240.0f, 40.0f),
-        NewMenuButton("Play", "FETXT.Tutorials.Play", -60.0f, "Back", "Previous", {"ZNMsg.StartGame$NOW"}),
-        NewMenuButton("Previous", "FETXT.Tutorials.Previous", -110.0f, "Play", "Back", {"ZNMsg.Tutorial^Previous^"}),
-        NewMenuButton("Next", "FETXT.Tutorials.Next", -110.0f, "Play", "Back", {"ZNMsg.Tutorial^Next^"}),
-        NewMenuButton("Back", "FETXT.Back", -160.0f, "Previous", "Play",
+    // A page with a third line keeps its briefing shorter and its buttons lower, clear of the line.
+    const bool extra = desc.Extra != nullptr;
+    const float buttons = extra ? -110.0f : -60.0f;
+    std::vector<ZefPtr<ZNFE_BaseItemDesc>> items = {
+        NewMenuTitle(desc.Title, 180.0f),
+        NewResultText("Name", desc.LevelTitle, 130.0f, 220.0f, 16.0f),
+        NewResultText("Briefing", desc.Briefing, extra ? 30.0f : 15.0f, 240.0f, extra ? 25.0f : 40.0f),
+        NewMenuButton("Play", "FETXT.Tutorials.Play", buttons, "Back", "Previous", desc.Play),
+        NewMenuButton("Previous", "FETXT.Tutorials.Previous", buttons - 50.0f, "Play", "Back", {desc.Previous}),
+        NewMenuButton("Next", "FETXT.Tutorials.Next", buttons - 50.0f, "Play", "Back", {desc.Next}),
+        NewMenuButton("Back", "FETXT.Back", buttons - 100.0f, "Previous", "Play",
                       {"FE.RemoveAllTeamsFromGame", "FE.ChangeMenu$ZNFE.MainMenu"}),
     };
-    // Previous and next side by side, each open only where the list goes on.
+    // Previous and next side by side.
     for (uint32_t item = 4; item < 6; ++item) {
         auto* button = static_cast<ZNFE_BaseInputItemDesc*>(items[item].Get());
         button->m_Position.x = item == 4 ? -80.0f : 80.0f;
         static_cast<ZNFE_BaseGfxItemDesc*>(button)->m_Scale.x = 75.0f;
         button->m_Navigate_Left = XString(item == 4 ? "Next" : "Previous");
         button->m_Navigate_Right = button->m_Navigate_Left;
-        button->m_EnableId = XString(item == 4 ? "ZND.Previous" : "ZND.Next");
+        button->m_EnableId = XString(item == 4 ? desc.PreviousOpen : desc.NextOpen);
     }
+    if (extra)
+        items.push_back(NewResultText("Extra", desc.Extra, -70.0f, 220.0f, 10.0f));
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : items)
         (void)page->m_ChildrenItems.Append(item.Get()); // a short list
-    bank.Note("ZNFE.Tutorial", "a tutorial's title and briefing, the ones before it and after it, play or leave");
+    bank.Note(desc.Name, desc.Note);
+}
+
+// What a won story mission shows: the game's words for it and the coins it paid, then the story
+// page again (or, after the story's last mission, the main menu).
+void AddMissionWonPage(Bank& bank, const char* name, const char* title, const char* next, const char* note)
+{
+    ZNFE_MenuDescription* menu = bank.AddNew<ZNFE_MenuDescription>(name);
+    menu->m_ItemName = XString(name + 5); // past "ZNFE."
+    menu->m_DefaultSelectedItem = XString("Continue");
+    SetMenuList(menu->m_Messages_CancelPressed, {next});
+    const ZefPtr<ZNFE_BaseItemDesc> items[] = {
+        NewMenuTitle(title, 180.0f),
+        NewResultText("Winner", "FE.WinString", 125.0f, 180.0f, 20.0f),
+        NewResultText("Coins", "ZNFE.Mission.Coins", 50.0f, 180.0f, 12.0f),
+        NewResultText("Time", "ZND.MissionRecord", -5.0f, 180.0f, 12.0f),
+        NewMenuButton("Continue", "FETXT.WinMatch.Continue", -90.0f, "Continue", "Continue", {next}),
+    };
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : items)
+        (void)menu->m_ChildrenItems.Append(item.Get()); // a short list
+    bank.Note(name, note);
+}
+
+// The single-player levels. The tutorials and the challenges: the main menu's buttons set up the
+// game and ask which stored team plays (the picker the set-up's table "ZNTutorial" or
+// "ZNChallenge" fills; a pick adds the team and opens the page). The tutorial page shows the
+// tutorial the team has come to, and steps back to the ones before it and forward as far as the
+// team has finished; the challenge page steps through every challenge and shows its record. The
+// story: its button asks for the team ("ZNStoryTeam"); a team new to the story reads the story's
+// opening first. The story page shows the team's missions, the one it has come to first. Each
+// game's end comes back to its page.
+void FillTutorialMenus(Bank& bank)
+{
+    AddListPopUp(bank, "ZNFEP.SelectTeam", "FETXT.SelectTeam", "ZNFEP.SelectTeamList", 100.0f,
+                 "the human teams that may play the story, a tutorial or a challenge, or a new one");
+    AddLevelPage(bank, {"ZNFE.Tutorial",
+                        "FETXT.Tutorials.Title",
+                        "ZNMsg.Tutorial^SetUp^",
+                        "ZND.MissionTitle",
+                        "ZND.MissionBriefing",
+                        nullptr,
+                        "ZNMsg.Tutorial^Previous^",
+                        "ZND.Previous",
+                        "ZNMsg.Tutorial^Next^",
+                        "ZND.Next",
+                        {"ZNMsg.StartGame$NOW"},
+                        "a tutorial's title and briefing, the ones before it and after it, play or leave"});
+    AddLevelPage(bank, {"ZNFE.Challenges",
+                        "FETXT.Challenges.Title",
+                        "ZNMsg.Challenge^SetUp^",
+                        "ZND.MissionTitle",
+                        "ZND.MissionBriefing",
+                        "ZND.MissionRecord",
+                        "ZNMsg.Challenge^Previous^",
+                        "ZND.Previous",
+                        "ZNMsg.Challenge^Next^",
+                        "ZND.Next",
+                        {"ZNMsg.StartGame$NOW"},
+                        "a challenge's title, briefing and record, the others before and after it, play or leave"});
+    AddLevelPage(bank, {"ZNFE.Story",
+                        "FETXT.Story.Title",
+                        "ZNFE.ShowCurLevel",
+                        "ZNFE.MissionTitle",
+                        "ZNFE.MissionBriefing",
+                        "ZNFE.MissionBonusTime",
+                        "ZNFE.ShowPrevLevel",
+                        "ZNFE.PrevLevelEnabled",
+                        "ZNFE.ShowNextLevel",
+                        "ZNFE.NextLevelEnabled",
+                        {"FE.Prepare$Story", "ZNMsg.StartGame$NOW"},
+                        "the story team's missions: the one it has come to, the ones before it, play or leave"});
+    // The story's opening, for a team new to it (the story has no film of its own).
+    ZNFE_MenuDescription* opening = bank.AddNew<ZNFE_MenuDescription>("ZNFE.PlayMovieThenMenu");
+    opening->m_ItemName = XString("PlayMovieThenMenu");
+    opening->m_DefaultSelectedItem = XString("Continue");
+    opening->m_BorderType = kMT_PaperNormalBorder;
+    opening->m_Scale = XVector3{260.0f, 150.0f, 1.0f};
+    SetMenuList(opening->m_Messages_CancelPressed, {"ZNMsg.KillPopUp", "FE.ChangeMenu$ZNFE.Story"});
+    const ZefPtr<ZNFE_BaseItemDesc> openingItems[] = {
+        NewMenuTitle("FETXT.Story.Opening.Title", 110.0f),
+        NewResultText("Opening", "FETXT.Story.Opening", 10.0f, 230.0f, 70.0f),
+        NewMenuButton("Continue", "FETXT.WinMatch.Continue", -110.0f, "Continue", "Continue",
+                      {"ZNMsg.KillPopUp", "FE.ChangeMenu$ZNFE.Story"}),
+    };
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : openingItems)
+        (void)opening->m_ChildrenItems.Append(item.Get()); // a short list
+    bank.Note("ZNFE.PlayMovieThenMenu", "the story's opening for a team new to it, then the story page");
+    AddMissionWonPage(bank, "ZNFE.WinMission", "FETXT.WinMission.Title", "FE.ChangeMenu$ZNFE.Story",
+                      "after a story mission won: the coins it paid, the time, then the story page");
+    AddMissionWonPage(bank, "ZNFE.WinAllMissions", "FETXT.WinAllMissions.Title", "FE.ChangeMenu$ZNFE.MainMenu",
+                      "after the story's last mission: the coins it paid, then the main menu");
 }
 
 } // namespace
@@ -2062,9 +2169,15 @@ void FillFrontEndMenus(Bank& bank)
         NewMenuButton("Teams", "FETXT.MainMenu.Teams", 60.0f, "Multiplayer", "Tutorials",
                       {"FE.ChangeMenu$ZNFE.Barracks"}),
         NewMenuButton("Schemes", "FETXT.MainMenu.Schemes", 10.0f, "Lan", "Tips", {"FE.ChangeMenu$ZNFE.SchemeMenu"}),
-        // The tutorials of one of the player's stored teams.
+        // The tutorials, the challenges and the story, each played by one of the player's stored teams.
         NewMenuButton("Tutorials", "FETXT.MainMenu.Tutorials", 10.0f, "Teams", "Tips",
                       {"ZNMsg.SetDataResource^GameOver.GameType^Tutorial", "ZNMsg.SetUpGame$Tutorial",
+                       "ZNMsg.CreatePopUp$ZNFEP.SelectTeam"}),
+        NewMenuButton("Challenges", "FETXT.MainMenu.Challenges", 10.0f, "Teams", "Tips",
+                      {"ZNMsg.SetDataResource^GameOver.GameType^Challenge", "ZNMsg.SetUpGame$Challenges",
+                       "ZNMsg.CreatePopUp$ZNFEP.SelectTeam"}),
+        NewMenuButton("Story", "FETXT.MainMenu.Story", 10.0f, "Teams", "Tips",
+                      {"ZNMsg.SetDataResource^GameOver.GameType^Story", "FE.PopulateTable$ZNStoryTeam",
                        "ZNMsg.CreatePopUp$ZNFEP.SelectTeam"}),
         NewMenuButton("Tips", "FETXT.MainMenu.Tips", -40.0f, "Schemes", "Controls", {"ZNMsg.CreatePopUp$ZNFEP.Tips"}),
         NewMenuButton("Controls", "FETXT.MainMenu.Controls", -90.0f, "Tips", "Gribpot",
@@ -2092,11 +2205,12 @@ void FillFrontEndMenus(Bank& bank)
                     button->m_Navigate_Right = XString(names[(i + 1) % names.size()]);
                 }
     };
-    // The four games; under them the LAN game and the teams, then the schemes and the tutorials; the
+    // The four games; under them the LAN game and the teams, then the schemes and the single-player
+    // games (the tutorials, the challenges and the story); the
     // controls and the sound options; under them the Gribpot, the shop and the trophies.
     sideBySide({"QuickMatch", "Multiplayer", "Destruction", "Statue"}, 164.0f, 80.0f);
     sideBySide({"Lan", "Teams"}, 210.0f, 100.0f);
-    sideBySide({"Schemes", "Tutorials"}, 210.0f, 100.0f);
+    sideBySide({"Schemes", "Tutorials", "Challenges", "Story"}, 164.0f, 80.0f);
     sideBySide({"Controls", "Sound"}, 160.0f, 75.0f);
     sideBySide({"Gribpot", "Shop", "Trophies"}, 205.0f, 100.0f);
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : mainItems)
@@ -2121,7 +2235,8 @@ void FillFrontEndMenus(Bank& bank)
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : mainItems)
         (void)main->m_ChildrenItems.Append(item.Get()); // a short list
     bank.Note("ZNFE.MainMenu", "the start menu: a quick match, a local game or the destruction game, a LAN game, "
-                               "the team barracks, the schemes, the tutorials, the tips, the controls, the "
+                               "the team barracks, the schemes, the tutorials, the challenges, the story, the "
+                               "tips, the controls, the "
                                "Gribpot, the shop, the trophy room or quit");
     FillControllerMenus(bank);
     FillTrophyRoom(bank);

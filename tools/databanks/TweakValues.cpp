@@ -468,21 +468,21 @@ const Value kState[] = {
     S("GameOver.GameType", "Quick"),
     I("GameOver.RoundNumber", 0),
     // The end of a game: the menu the front end shows next (a local game's round and match have
-    // results screens, a tutorial returns to the tutorial page, the other game types to the main menu), the winner's
-    // text, the coin text, the award and
-    // surprise flags, and the end movie (none).
+    // results screens, a tutorial, a challenge and a story mission return to their page, the other
+    // game types to the main menu), the winner's text, the coin text, the award and surprise flags,
+    // and the end movie (none).
     S("FE.NextMenu", ""),
     S("FE.WinString", ""),
     S("GameOver.GameCompletedMenu", "ZNFE.WinMatch"),
     S("GameOver.NextRoundMenu", "ZNFE.WinRound"),
-    S("GameOver.StoryMenu", "ZNFE.MainMenu"),
+    S("GameOver.StoryMenu", "ZNFE.Story"),
     S("GameOver.TutorialMenu", "ZNFE.Tutorial"),
-    S("GameOver.ChallengeMenu", "ZNFE.MainMenu"),
-    S("GameOver.StoryFailedMenu", "ZNFE.MainMenu"),
+    S("GameOver.ChallengeMenu", "ZNFE.Challenges"),
+    S("GameOver.StoryFailedMenu", "ZNFE.Story"),
     S("GameOver.TutorialFailedMenu", "ZNFE.Tutorial"),
     S("GameOver.TutorialSuccessMenu", "ZNFE.Tutorial"),
-    S("GameOver.ChallengeSuccessMenu", "ZNFE.MainMenu"),
-    S("GameOver.ChallengeFailedMenu", "ZNFE.MainMenu"),
+    S("GameOver.ChallengeSuccessMenu", "ZNFE.Challenges"),
+    S("GameOver.ChallengeFailedMenu", "ZNFE.Challenges"),
     S("ZNFE.Mission.Coins", ""),
     // A finished mission: the level record it names, the coins its completion paid (before the
     // time bonus), the time and record text, the tutorial played and the team of the story.

@@ -204,6 +204,11 @@ void MissionService::BuildMissionList()
             ++first;
         m_SelectedMission = kMissionsPerChapter * chapter + first;
     }
+    // A chapter done whose next chapter the data does not hold: past the list, where the story page
+    // would show nothing and its start would keep whatever level was set before. The last mission
+    // offered is shown instead; replaying it changes no progress.
+    if (!m_MissionList.empty() && m_SelectedMission >= m_MissionList.size())
+        m_SelectedMission = uint32_t(m_MissionList.size()) - 1u;
     ShowMission();
 }
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The level-name check: it finds the levels game code and menus name and fails exactly when one is
-no level record, or a level record lacks its script, level bank, land or texts.
+no level record, or a level record lacks its script, level bank, land or texts, or its script
+places something at a decoration its land has not or shows a line no language bank has.
 
 Usage: levelnames_test.py SOURCE_ROOT
 """
@@ -22,12 +23,29 @@ def text_value(name, value):
             "    </XStringResourceDetails>\n" % (name, value, name))
 
 
-def level(name, script, land, theme=5, title=""):
+def level(name, script, land, theme=5, title="", kind=0, objectives=""):
     return ("    <XContainerResourceDetails id='%s'>\n      <Value href='%s-0'/>\n      <Name>%s</Name>\n"
             "    </XContainerResourceDetails>\n    <ZNFE_LevelDetails id='%s-0'>\n"
             "      <Frontend_Name>%s</Frontend_Name>\n      <Level_ScriptName>%s</Level_ScriptName>\n"
             "      <Level_FileName>%s</Level_FileName>\n      <Theme_Type>%d</Theme_Type>\n"
-            "    </ZNFE_LevelDetails>\n" % (name, name, name, name, title, script, land, theme))
+            "      <Level_Type>%d</Level_Type>\n      <Objectives>%s</Objectives>\n"
+            "    </ZNFE_LevelDetails>\n" % (name, name, name, name, title, script, land, theme, kind, objectives))
+
+
+def landscape(*decorations):
+    return ("<?xml version='1.0' ?>\n<zefArchive>\n  <zefObjects>\n" + "".join(
+        "    <DetailEntityStore id='id-%d'>\n      <Name>%s</Name>\n    </DetailEntityStore>\n" % (i, name)
+        for i, name in enumerate(decorations)) + TAIL)
+
+
+MISSION_SCRIPT = """-- lib_ShowMissionText("Only.In.A.Comment")
+function Initialise()
+    lib_SetUpMissionTeam(1, "Start")
+    lib_PlaceMissionTrigger(1, "Marker", 24, 0)
+    lib_PlaceMissionTrigger(2, "Marker" .. 2, 24, 0)
+    lib_ShowMissionText("Mission.Obj.A")
+end
+"""
 
 
 class LevelNames(unittest.TestCase):
@@ -100,6 +118,45 @@ class LevelNames(unittest.TestCase):
         self.assertIn("level Dest.Keep: no level script scripts/destruct.lua", out)
         self.assertIn("level Tutorial.Lost: no level bank databanks/Nowhere.xml", out)
         self.assertIn("level Tutorial.Lost: its Frontend_Name names the text FETXT.Gone", out)
+
+    def mission(self):
+        """A tutorial on a land of its own whose script places its team and marker and shows a line."""
+        self.write(self.data, "scripts/mission.lua", MISSION_SCRIPT)
+        self.write(self.data, "databanks/Range.xml", HEAD + TAIL)
+        self.write(self.data, "Maps/Range.xan", "")
+        self.write(self.data, "Maps/Range.xan.xml", landscape("Start", "Marker", "Tree"))
+        self.write(self.data, "Language/Eng.xml", HEAD + text_value("FETXT.Harbour", "Harbour") +
+                   text_value("Mission.Obj.A", "Go") + text_value("Mission.Obj.B", "On") + TAIL)
+        return level("Tutorial.Range", "mission", "Range", theme=0, kind=6, objectives="Mission.Obj")
+
+    def test_a_mission_whose_script_names_what_the_build_made_passes(self):
+        self.levels(self.all_levels() + [self.mission()])
+        code, out = self.run_tool()
+        self.assertEqual(code, 0, out)
+
+    def test_a_mission_script_naming_a_missing_decoration_or_line_fails(self):
+        record = self.mission()
+        self.write(self.data, "Maps/Range.xan.xml", landscape("Start", "Tree"))
+        self.write(self.data, "Language/Eng.xml", HEAD + text_value("FETXT.Harbour", "Harbour") + TAIL)
+        self.levels(self.all_levels() + [record])
+        code, out = self.run_tool()
+        self.assertEqual(code, 1)
+        self.assertIn("level Tutorial.Range: its script scripts/mission.lua places Marker, a decoration Maps/Range "
+                      "has not", out)
+        self.assertIn("its script scripts/mission.lua shows Mission.Obj.A, which no language bank has", out)
+        self.assertIn("level Tutorial.Range: its objective Mission.Obj.B is in no language bank", out)
+        self.assertNotIn("Only.In.A.Comment", out)
+        self.assertNotIn("places Start", out)
+
+    def test_a_mission_without_its_own_land_fails_whatever_its_theme(self):
+        record = self.mission()
+        os.remove(os.path.join(self.data, "Maps", "Range.xan"))
+        os.remove(os.path.join(self.data, "Maps", "Range.xan.xml"))
+        self.levels(self.all_levels() + [record])
+        code, out = self.run_tool()
+        self.assertEqual(code, 1)
+        self.assertIn("level Tutorial.Range: no landscape Maps/Range.xan", out)
+        self.assertIn("level Tutorial.Range: its script places Marker on a land that is not built", out)
 
     def test_a_damaged_bank_is_an_error_not_a_crash(self):
         self.write(self.data, "Tweak/Tweak.xml", "<zefArchive><zefObjects>")

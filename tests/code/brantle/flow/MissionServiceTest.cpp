@@ -120,6 +120,32 @@ TEST_F(MissionServiceTest, TheMissionListShowsEarlierChaptersDoneAndTheCurrentOn
     EXPECT_EQ(missions->GetSelectedMission(), 13u);
 }
 
+// A data set whose story ends with its first chapter: the team that has finished it is shown the
+// chapter's last mission, whose replay changes nothing, not a mission past the list.
+TEST_F(MissionServiceTest, AFinishedChapterWithoutANextOneShowsItsLastMission)
+{
+    for (uint32_t chapter = 1; chapter < 5; ++chapter)
+        for (uint32_t position = 0; position < 5; ++position) {
+            const std::string name = "Story." + std::to_string(chapter) + std::to_string(position);
+            XContainer* level = nullptr;
+            ASSERT_EQ(m_Data->GetContainer(XString(name.c_str()), &level), S_OK);
+            static_cast<ZNFE_LevelDetails*>(level)->m_Level_Type = kLT_Multiplayer; // no longer a story mission
+        }
+    m_Team->m_StoryChapter = 1;
+    SetDone({0, 0, 0, 0, 0});
+    MissionService* missions = Start();
+    missions->BuildStoryMissionTable();
+    missions->BuildMissionList();
+    ASSERT_EQ(missions->GetMissionList().size(), 5u);
+    EXPECT_EQ(missions->GetSelectedMission(), 4u);
+    const char* shown = nullptr;
+    ASSERT_EQ(ZNGetDataString("LevelDetailsName", &shown), S_OK);
+    EXPECT_STREQ(shown, "Story.04");
+    EXPECT_EQ(missions->MissionCompleted(), 1u);
+    EXPECT_EQ(m_Team->m_StoryChapter, 1u);
+    EXPECT_EQ(Done(), (std::vector<uint32_t>{0, 0, 0, 0, 0}));
+}
+
 TEST_F(MissionServiceTest, WinningTheFifthMissionOpensTheNextChapterAndTheLastEndsTheStory)
 {
     m_Team->m_StoryChapter = 1;
