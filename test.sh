@@ -33,24 +33,25 @@ if [ -x /usr/bin/python3 ] && [ "$(command -v python3)" != /usr/bin/python3 ]; t
   export PATH="$root/build/debian-python:$PATH"
 fi
 
-cmake --preset test >/dev/null
-
-# Where clang and its fuzzer runtime are present, the file readers' fuzz programs are built and
-# given a short run over generated inputs before the tests.
+# Where clang and its fuzzer runtime are present, the file readers' fuzz programs are built inside
+# the test build (the engine compiled once for both) and given a short run over generated inputs
+# before the tests.
 fuzz=no
 if command -v clang++ >/dev/null 2>&1 && ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1; then
   fuzz=yes
 fi
-# Line tables are all a sanitizer report needs; without optimisation the build takes least time.
-fuzz_flags=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_C_FLAGS_DEBUG=-gline-tables-only -O0"
-  "-DCMAKE_CXX_FLAGS_DEBUG=-gline-tables-only -O0" -DZEF_BUILD_FUZZ=ON)
+if [ "$fuzz" = yes ]; then
+  cmake --preset test -DZEF_BUILD_FUZZ=ON >/dev/null
+else
+  cmake --preset test -DZEF_BUILD_FUZZ=OFF >/dev/null
+fi
 # The other builds are configured while the test build compiles: a configure step keeps one core
 # busy for a quarter of a minute and would leave the other idle.
 configure_others() {
   if [ "$fuzz" = yes ]; then
-    CC=clang CXX=clang++ cmake -S . -B build/fuzz -G Ninja "${fuzz_flags[@]}" -DZEF_SYSTEM_HEAP=ON >/dev/null
-    CC=clang CXX=clang++ cmake -S . -B build/fuzz-engineheap -G Ninja "${fuzz_flags[@]}" -DZEF_SYSTEM_HEAP=OFF \
-      >/dev/null
+    # One reader also runs on the engine heap: the test build's settings but for the heap's entry
+    # points, so all else comes from the compiler cache the test build fills.
+    cmake --preset test -B build/fuzz-engineheap -DZEF_BUILD_FUZZ=ON -DZEF_SYSTEM_HEAP=OFF >/dev/null
   fi
   # Line tables only: the code is the release build's, the debug information what a report needs.
   cmake -S . -B build/release-scripts -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
@@ -80,10 +81,8 @@ run_matches test &
 test_matches=$!
 
 if [ "$fuzz" = yes ]; then
-  cmake --build build/fuzz --target zef_fuzz_all
   # One reader also runs on the engine heap itself, where a file that asks for too much memory
-  # exhausts the heap (and aborts) instead of being served by the system allocator. Only the
-  # heap's entry points differ from the build above, so the rest comes from the compiler cache.
+  # exhausts the heap (and aborts) instead of being served by the system allocator.
   cmake --build build/fuzz-engineheap --target fuzz_databank
   # The smoke runs have their time limit: nothing else runs beside them.
   wait "$test_matches" || exit 1
@@ -93,7 +92,7 @@ if [ "$fuzz" = yes ]; then
   export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
   # The leak checker cannot see pointers kept inside the engine heap's region, so it is off for
   # the engine heap's run; the system heap's runs check leaks.
-  { echo build/fuzz-engineheap/tests/fuzz/fuzz_databank; ls build/fuzz/tests/fuzz/fuzz_*; } | xargs -P "$jobs" -I{} sh -c '
+  { echo build/fuzz-engineheap/tests/fuzz/fuzz_databank; ls build/test/tests/fuzz/fuzz_*; } | xargs -P "$jobs" -I{} sh -c '
     [ -x "$1" ] || exit 0
     case "$1" in
       build/fuzz-engineheap/*)
