@@ -9,7 +9,6 @@
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/resources/instances/XSpriteSetInstance.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
-#include "engine/runtime/log/ZefLog.h"
 
 ZEF_IMPLEMENT_CLASS(DebugService, Service)
 
@@ -108,13 +107,6 @@ int32_t DebugService::Update(uint32_t timeMs)
 void DebugService::SetAutoScreenshot(bool on)
 {
     m_NextScreenshotTime = on ? GetAppData()->AutoScreenshotInterval + DebugTaskTime() : 0;
-    // The picture tests read the files written between these two lines.
-    if (on)
-        *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
-            << "DebugService: timed screenshots start, one every " << GetAppData()->AutoScreenshotInterval
-            << " ms of game time\n";
-    else
-        *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << "DebugService: timed screenshots stop\n";
 }
 
 XGraphicalInstanceCore* DebugService::GetBlock(uint32_t block) const

@@ -3,15 +3,11 @@
 camera keeps in view, and where it goes off the camera shows the blast and then the crater.
 
 The built game runs a match of the standard level under an X server; keys are pressed in its
-window with xdotool and the pictures' pixels are read with Pillow. The view before a shot is
-photographed with ImageMagick's import; the shot itself the game pictures on its own, one picture
-every 50 ms of game time from the moment its log says the timed screenshots started until it says
-they stopped (its debug service's timed screenshots, switched with the Print key). So a busy
-machine, which draws slowly and photographs slowly, still has the whole flight and the blast in
-pictures. The game's log says when the shell is in the air ("flies with its trail") and when and
-where it went off; the pictures stop a second of game time after it went off. The first turn
-fires the bazooka the Grib holds without a choice from the weapon panel; the second throws a
-grenade chosen from the panel.
+window with xdotool, its window is photographed with ImageMagick's import and the pictures' pixels
+are read with Pillow. The game's log says when the shell is in the air ("flies with its trail")
+and when and where it went off; the pictures are taken between those lines and after the last.
+The first turn fires the bazooka the Grib holds without a choice from the weapon panel; the
+second throws a grenade chosen from the panel.
 
 What the pictures must show (the window is 800 x 600, the HUD's corners and the weapon's name left out):
 - on the way: the trail, a thin strand of near-white pixels (the sun and the clouds are wide blots,
@@ -36,13 +32,7 @@ from game_under_x import DriveTest, Game, run_under_x
 
 MARKER = "BRANTLE_SHOT_PICTURES_UNDER_X"
 ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT", "/NOFRONTEND", "/LEVEL:Greenhill", "/SCRIPT:stdvs",
-             "/LOGICSEED:4242", "/DEBUGSERVICE", "/AUTOSCREENSHOTS:50"]
-# The game's own pictures of a shot, one every 50 ms of game time (the blast's puffs show for a
-# quarter of a second), and the log lines around them.
-SHOTS_START = "DebugService: timed screenshots start"
-SHOTS_STOP = "DebugService: timed screenshots stop"
-# How many of the game's pictures are taken after the shell went off: a second of game time.
-PICTURES_AFTER = 20
+             "/LOGICSEED:4242"]
 TURN_STARTED = "takes its turn"
 BAZOOKA_HELD = "LogicalWeaponManagerService::WeaponSelected 'kWeaponBazooka'"
 GRENADE_CHOSEN = "LogicalWeaponManagerService::WeaponSelected 'kWeaponGrenade'"
@@ -112,23 +102,6 @@ def blast_pixels(image):
     return sum(1 for (r, g, b) in image.getdata() if r >= 200 and 110 <= g <= 215 and b <= 150 and r - b >= 90)
 
 
-def game_pictures(folder):
-    """The pictures the game wrote into the folder, in the order it wrote them."""
-    names = [name for name in os.listdir(folder) if name.startswith("Screen") and name.endswith(".bmp")]
-    return [os.path.join(folder, name) for name in sorted(names, key=lambda name: int(name[6:-4]))]
-
-
-def any_over(paths, measure, least):
-    """Whether a picture's measure is over the least, and the measures taken until one was (all
-    of them when none was): the pictures are many, the first one over is enough."""
-    measures = []
-    for path in paths:
-        measures.append(measure(load(path)))
-        if measures[-1] > least:
-            return True, measures
-    return False, measures
-
-
 def logged_point(text, prefix, which=0):
     """The (x, y, z) after the prefix in the log line that holds it (of several, the which-th)."""
     at = -1
@@ -156,13 +129,9 @@ def hold(game, key, until, since):
 
 
 class ShotPicturesTest(DriveTest):
-    def pictures(self, game, on):
-        """Starts or stops the game's timed screenshots; returns once its log says it has."""
-        self.press(game, "Print", SHOTS_START if on else SHOTS_STOP)
-
-    def shoot(self, game, folder, shots, weapon, charge, ended=None):
-        """Charges until the log shows the charge line and fires; the game's pictures of the
-        flight until the shell goes off and a second of game time after.
+    def shoot(self, game, folder, weapon, charge, ended=None):
+        """Charges until the log shows the charge line and fires; the pictures of the flight until
+        the shell goes off and a few after.
         With ended (a log line and its count), a shot may also end without going off (a grenade
         that rolls into the sea sinks): then only its trail is looked for."""
         # The view before the shot, once the turn's banner has gone (it goes at the first key).
@@ -170,32 +139,28 @@ class ShotPicturesTest(DriveTest):
             before = picture(game, folder, "%s-before-%d" % (weapon, attempt))
             if strand_pixels(before) < 80:
                 break
-        self.assertLess(strand_pixels(before), 80, "%s: the view is that streaked before the shot" % weapon)
-        self.assertLess(blast_pixels(before), 200, weapon)
-        earlier = set(game_pictures(shots))
-        self.pictures(game, True)
         self.assertTrue(hold(game, "space", charge, game.mark()), game.text()[-4000:])
         self.assertTrue(game.wait_for(flying(weapon), 60), game.text()[-4000:])
-
-        def over(text):
-            return went_off(weapon) in text or (ended is not None and text.count(ended[0]) >= ended[1])
-
-        self.assertTrue(game.until(lambda: over(game.text()), 240),
-                        "%s never went off:\n%s" % (weapon, game.text()[-4000:]))
-        went = went_off(weapon) in game.text()
-        if went:
-            count = len(game_pictures(shots))
-            self.assertTrue(game.until(lambda: len(game_pictures(shots)) >= count + PICTURES_AFTER, 120),
-                            game.text()[-4000:])
-        self.pictures(game, False)
-        paths = [path for path in game_pictures(shots) if path not in earlier]
-        trail, strands = any_over(paths, strand_pixels, 120)
-        self.assertTrue(trail, "%s: no trail on the way %s" % (weapon, strands))
-        if not went:
+        paths = []
+        after = 0
+        while after < 4:
+            self.assertIsNone(game.process.poll(), game.text()[-4000:])
+            paths.append(photograph(game, folder, "%s-%d" % (weapon, len(paths))))
+            self.assertLess(len(paths), 80, "%s never went off" % weapon)
+            text = game.text()
+            if went_off(weapon) in text:
+                after += 1
+            elif ended is not None and text.count(ended[0]) >= ended[1]:
+                break
+        pictures = [load(path) for path in paths]
+        strands = [strand_pixels(image) for image in pictures]
+        self.assertLess(strand_pixels(before), 80, "%s: the view is that streaked before the shot" % weapon)
+        self.assertGreater(max(strands), 120, "%s: no trail on the way %s" % (weapon, strands))
+        if went_off(weapon) not in game.text():
             return False
-        # The blast is after the flight: looked for from the last picture back.
-        blast, blasts = any_over(reversed(paths), blast_pixels, 1000)
-        self.assertTrue(blast, "%s: no blast in view %s" % (weapon, blasts))
+        blasts = [blast_pixels(image) for image in pictures]
+        self.assertLess(blast_pixels(before), 200, weapon)
+        self.assertGreater(max(blasts), 1000, "%s: no blast in view %s" % (weapon, blasts))
         return True
 
     def test_the_camera_follows_a_bazooka_and_a_grenade_to_where_they_go_off(self):
@@ -203,9 +168,7 @@ class ShotPicturesTest(DriveTest):
         with tempfile.TemporaryDirectory() as user:
             # The pictures go to the folder that BRANTLE_SHOT_PICTURES names, for a look at them.
             pictures = os.environ.get("BRANTLE_SHOT_PICTURES") or user
-            shots = os.path.join(pictures, "game")
-            os.makedirs(shots, exist_ok=True)
-            game = Game(self.program, ARGUMENTS, user, environment={"ZEF_SCREENSHOT_DIR": shots})
+            game = Game(self.program, ARGUMENTS, user)
             try:
                 self.assertTrue(game.wait_for(TURN_STARTED, 240), game.text()[-4000:])
                 self.assertIsNotNone(game.window())
@@ -213,7 +176,7 @@ class ShotPicturesTest(DriveTest):
                 # controls (the hot seat's banner goes), a short charge sends the shell down the hill.
                 self.assertTrue(game.wait_for(BAZOOKA_HELD, 30), game.text()[-4000:])
                 self.assertTrue(hold(game, "Up", HOT_SEAT_GONE, 0), game.text()[-4000:])
-                self.assertTrue(self.shoot(game, pictures, shots, "kWeaponBazooka", power(10)), "the shell went nowhere")
+                self.assertTrue(self.shoot(game, pictures, "kWeaponBazooka", power(10)), "the shell went nowhere")
                 # The shot camera followed the shell down and rests on where it went off.
                 self.assertTrue(game.wait_for(VIEW_RESTS, 60), game.text()[-4000:])
                 text = game.text()
@@ -232,7 +195,7 @@ class ShotPicturesTest(DriveTest):
                 self.walk(game, ("Down", HIGHLIGHT + "kWeaponGrenade\n"), ("Return", GRENADE_CHOSEN))
                 # Barely charged it still bounces down the hill: it goes off where it stops, or, in
                 # the sea below this Grib, sinks and the next turn comes.
-                self.shoot(game, pictures, shots, "kWeaponGrenade", CHARGES, (TURN_STARTED, 3))
+                self.shoot(game, pictures, "kWeaponGrenade", CHARGES, (TURN_STARTED, 3))
             finally:
                 status, text = game.stop()
             self.assertEqual(status, 0, text[-4000:])
