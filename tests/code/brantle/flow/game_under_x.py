@@ -39,10 +39,12 @@ def closes(pop_up):
 
 
 def patience():
-    """The factor BRANTLE_DRIVE_PATIENCE (1 to 100, 1 when unset) stretches every wait's bound by: a
-    machine far busier than CI's takes minutes for what a quiet one does in seconds. The bounds only
-    decide when a test gives up; a passing test waits for the game's state, never for them."""
-    text = os.environ.get("BRANTLE_DRIVE_PATIENCE", "1")
+    """The factor BRANTLE_DRIVE_PATIENCE (1 to 100, 5 when unset) stretches every wait's bound by. The
+    bounds are a quiet machine's; the sanitized test build on a busy core draws a frame a second or
+    slower and answers a key ten to twenty seconds after it was pressed, so a bound of a minute was
+    met only narrowly. The bounds only decide when a test gives up; a passing test waits for the
+    game's state, never for them (CTest's time limit stops a hung one)."""
+    text = os.environ.get("BRANTLE_DRIVE_PATIENCE", "5")
     try:
         factor = float(text)
     except ValueError:
@@ -65,11 +67,17 @@ def until(condition, seconds, every=0.05):
 
 class Game:
     """The game with its own user folders; its log in a file. It runs in the folder cwd (the
-    test's own when None), where it finds its Data."""
+    test's own when None), where it finds its Data. The environment's names are set for the game
+    (a None value takes the name away)."""
 
-    def __init__(self, program, arguments, user, cwd=None, display=None):
+    def __init__(self, program, arguments, user, cwd=None, display=None, environment=None):
         env = dict(os.environ, ZEF_USER_DIR=user, XDG_RUNTIME_DIR=user, ASAN_OPTIONS="detect_leaks=0")
         env.pop("SDL_VIDEODRIVER", None)
+        for name, value in (environment or {}).items():
+            if value is None:
+                env.pop(name, None)
+            else:
+                env[name] = value
         if display is not None:
             env["DISPLAY"] = display
         self.log = tempfile.TemporaryFile(mode="w+")

@@ -27,6 +27,21 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// A quiet machine's bound stretched by BRANTLE_DRIVE_PATIENCE (1 to 100, 5 when unset), as the
+// drive tests' are: the sanitized program on a busy core takes half a minute and more to open its
+// window. The bounds only decide when a test gives up; a passing one waits for the program.
+std::chrono::milliseconds Patient(std::chrono::milliseconds quiet)
+{
+    double factor = 5.0;
+    if (const char* text = std::getenv("BRANTLE_DRIVE_PATIENCE"); text != nullptr && text[0] != '\0') {
+        char* end = nullptr;
+        const double asked = std::strtod(text, &end);
+        if (end != text && *end == '\0' && asked >= 1.0 && asked <= 100.0)
+            factor = asked;
+    }
+    return std::chrono::milliseconds(static_cast<int64_t>(double(quiet.count()) * factor));
+}
+
 // Starts the program in folder with its own lock folder and user folder ("state"); output goes
 // to files there. It shows its window on the display named, or on DISPLAY's.
 pid_t StartProgram(const ScratchFolder& folder, const std::string& tag, const char* option = nullptr,
@@ -77,11 +92,11 @@ std::string ReadFile(const std::string& path)
     return text.str();
 }
 
-// The program's window once it shows (at most 30 s); 0 when it does not, the program then ended.
+// The program's window once it shows (at most 30 s, stretched); 0 when it does not, the program then ended.
 unsigned long WaitForWindow(X11Probe& probe, pid_t program, int& width, int& height)
 {
     unsigned long window = 0;
-    for (auto end = Clock::now() + std::chrono::seconds(30); !window && Clock::now() < end;) {
+    for (auto end = Clock::now() + Patient(std::chrono::seconds(30)); !window && Clock::now() < end;) {
         window = probe.FindWindowOfProcess(program, width, height);
         if (!window)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -112,7 +127,7 @@ TEST(ProgramTest, OneCopyRunsInItsWindowUntilTheWindowCloses)
     // has no scene yet).
     bool drawn = false;
     uint8_t r = 255, g = 255, b = 255;
-    for (auto end = Clock::now() + std::chrono::seconds(10); !drawn && Clock::now() < end;) {
+    for (auto end = Clock::now() + Patient(std::chrono::seconds(10)); !drawn && Clock::now() < end;) {
         drawn = probe.ReadPixel(window, 400, 300, r, g, b) && r <= 3 && g <= 3 && b <= 3;
         if (!drawn)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -124,7 +139,7 @@ TEST(ProgramTest, OneCopyRunsInItsWindowUntilTheWindowCloses)
     const auto secondStart = Clock::now();
     const pid_t second = StartProgram(folder, folder.Path() + "/second");
     ASSERT_GT(second, 0);
-    EXPECT_EQ(WaitForExit(second, std::chrono::seconds(30)), 2);
+    EXPECT_EQ(WaitForExit(second, Patient(std::chrono::seconds(30))), 2);
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - secondStart);
     EXPECT_GE(waited.count(), 4500);
     const std::string secondSaid = ReadFile(folder.Path() + "/second.err");
@@ -135,7 +150,7 @@ TEST(ProgramTest, OneCopyRunsInItsWindowUntilTheWindowCloses)
     EXPECT_NE(ReadFile(folder.Path() + "/state/ZEF1.log").find(why), std::string::npos);
 
     ASSERT_TRUE(probe.RequestClose(window));
-    EXPECT_EQ(WaitForExit(first, std::chrono::seconds(20)), 0);
+    EXPECT_EQ(WaitForExit(first, Patient(std::chrono::seconds(20))), 0);
     const std::string errors = ReadFile(folder.Path() + "/first.err");
     EXPECT_NE(errors.find("Unrecognised command line parameter /BOGUS"), std::string::npos) << errors;
 }
@@ -162,7 +177,7 @@ TEST(ProgramTest, TheOverlayShowsItsTextWithTheBuiltFont)
     // Text pixels are the overlay's colour over the black frame: red with some blue. The first
     // frames may show only part of the text, so the count is taken until it is whole.
     int lit = 0;
-    for (auto end = Clock::now() + std::chrono::seconds(30); lit <= 20 && Clock::now() < end;) {
+    for (auto end = Clock::now() + Patient(std::chrono::seconds(30)); lit <= 20 && Clock::now() < end;) {
         lit = 0;
         for (int y = 0; y < 24; ++y)
             for (int x = 0; x < 96; ++x) {
@@ -177,7 +192,7 @@ TEST(ProgramTest, TheOverlayShowsItsTextWithTheBuiltFont)
     EXPECT_TRUE(probe.ReadPixel(window, 400, 500, r, g, b) && r <= 3 && g <= 3 && b <= 3);
 
     ASSERT_TRUE(probe.RequestClose(window));
-    EXPECT_EQ(WaitForExit(program, std::chrono::seconds(20)), 0);
+    EXPECT_EQ(WaitForExit(program, Patient(std::chrono::seconds(20))), 0);
     const std::string errors = ReadFile(folder.Path() + "/overlay.err");
     EXPECT_EQ(errors.find("font.tga"), std::string::npos) << errors;
 }
@@ -194,18 +209,25 @@ TEST(ProgramTest, LosingTheXServerEndsTheProgramAtOnceSayingSo)
     const pid_t program = StartProgram(folder, folder.Path() + "/lost", nullptr, server.Display().c_str());
     ASSERT_GT(program, 0);
     unsigned long window = 0;
+    bool drawn = false;
     {
         X11Probe probe(server.Display().c_str()); // closed before the server goes
         ASSERT_TRUE(probe.IsOpen()) << server.Display();
         int width = 0, height = 0;
         window = WaitForWindow(probe, program, width, height);
+        // A frame drawn (the window cleared to black), so the server goes while the program is well in its run.
+        uint8_t r = 255, g = 255, b = 255;
+        for (auto end = Clock::now() + Patient(std::chrono::seconds(10)); window && !drawn && Clock::now() < end;) {
+            drawn = probe.ReadPixel(window, 400, 300, r, g, b) && r <= 3 && g <= 3 && b <= 3;
+            if (!drawn)
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
     }
     ASSERT_NE(window, 0u) << "no window appeared; the program said:\n" << ReadFile(folder.Path() + "/lost.err");
-    // A few frames drawn, so the server goes while the program is well in its run.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_TRUE(drawn) << "no frame drawn; the program said:\n" << ReadFile(folder.Path() + "/lost.err");
 
     server.Kill();
-    const int code = WaitForExit(program, std::chrono::seconds(20));
+    const int code = WaitForExit(program, Patient(std::chrono::seconds(20)));
     const std::string said = ReadFile(folder.Path() + "/lost.err");
     EXPECT_EQ(code, kPlatDisplayLostExitCode) << said;
     EXPECT_NE(said.find("X display connection lost: the program ends at once\n"), std::string::npos) << said;
