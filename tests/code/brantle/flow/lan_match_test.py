@@ -77,7 +77,7 @@ NET_LOG_START = r"^\[\d+\] NetworkDebugService\.cpp\(\d+\):\t\t"
 NET_LOG_FIRST = re.compile(NET_LOG_START + r"NetworkDebugService::Initialize$")
 NET_LOG_SECOND = re.compile(NET_LOG_START + r"Run at: \d\d:\d\d:\d\d on \d\d/\d\d/\d{4}\n$")
 # A Grib's values in a record, in their order; the weapon angle is the sixteenth.
-GRIB_VALUES = re.compile(r" grib\d+=([^ ]+)")
+GRIB_ENTRIES = re.compile(r" (grib\d+)=([^ ]+)")
 WEAPON_ANGLE = 15
 # The guest's one-unit change: the first Grib record's weapon fuse in the Local bank.
 LOCAL_BANK = os.path.join("Data", "Tweak", "Local.xml")
@@ -297,12 +297,14 @@ class LanMatchTest(unittest.TestCase):
             records.append(turn_ends(text)[:TURNS])
         self.assertEqual(records[0], records[1])
         # Nobody aimed on either machine: every Grib's weapon angle is in every record what it
-        # was in the first.
-        first = [values.split(",")[WEAPON_ANGLE] for values in GRIB_VALUES.findall(records[0][0][1])]
-        self.assertTrue(first)
+        # was in the first record that lists it (a turn ended early on a slow machine can come
+        # before the last Grib is placed, so a later record may list one more).
+        first = {}
         for _, record in records[0]:
-            angles = [values.split(",")[WEAPON_ANGLE] for values in GRIB_VALUES.findall(record)]
-            self.assertEqual(angles, first, record)
+            for grib, values in GRIB_ENTRIES.findall(record):
+                angle = values.split(",")[WEAPON_ANGLE]
+                self.assertEqual(first.setdefault(grib, angle), angle, record)
+        self.assertTrue(first)
         for user in self.users.values():
             self.assertGreaterEqual(len(NET_TURN_END.findall(self.check_net_log(user))), TURNS)
         self.assertEqual(host_status, 0, host_text[-4000:])
