@@ -879,19 +879,23 @@ void FlowControlService::HandleNamed(const char* name, TaskMessage* message)
                                                     {"FLAXE", "FlaxeStartupService"}, {"PIROT", "PirotStartupService"},
                                                     {"QUIB", "QuibStartupService"},   {"NARL", "NarlStartupService"}};
         const char* startup = data->StartupName.c_str();
+        // Every start-up service lives under the one test start-up parent, the editor's too.
+        const auto underParent = [this](const char* className) {
+            if (m_DeveloperParent == kNoTask)
+                m_DeveloperParent = ZNCreateTaskByClassName("TestStartupParentLogicEntity", kRootTaskId, "FCS");
+            ZNCreateTaskByClassName(className, m_DeveloperParent, "FCS");
+        };
         bool known = false;
         for (const auto& row : kDeveloper) {
             if (std::strcmp(startup, row[0]) != 0)
                 continue;
             known = true;
-            if (m_DeveloperParent == kNoTask)
-                m_DeveloperParent = ZNCreateTaskByClassName("TestStartupParentLogicEntity", kRootTaskId, "FCS");
-            ZNCreateTaskByClassName(row[1], m_DeveloperParent, "FCS");
+            underParent(row[1]);
         }
         if (!known && data->IsEditorStartup()) {
             known = true;
-            CreateChild("LightingService");
-            CreateChild("EditorInterfaceService");
+            underParent("LightingService");
+            underParent("EditorInterfaceService");
         }
         if (!known)
             *ZefGetLog() << "Unrecognised startup service " << startup << "\n";
