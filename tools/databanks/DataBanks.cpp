@@ -49,6 +49,7 @@
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "code/brantle/data/world/GribPotContainer.h"
 #include "code/brantle/flow/MissionService.h"
+#include "code/brantle/land/LandThemeNames.h"
 #include "code/brantle/net/records/GSRoom.h"
 #include "code/brantle/net/records/NetworkGame.h"
 #include "code/brantle/net/records/Player.h"
@@ -2021,8 +2022,7 @@ int ConvertBank(const std::string& input, const std::string& output)
 // theme's look by day, on Greenhill's materials (which the generated levels use).
 int WriteLevelBank(const std::string& theme, const std::string& output)
 {
-    static const char* const kThemeNames[] = {"ARABIAN", "BUILDING", "CAMELOT", "PREHISTORIC", "WILDWEST"};
-    if (std::find(std::begin(kThemeNames), std::end(kThemeNames), theme) == std::end(kThemeNames)) {
+    if (!IsLandName(kLandThemeNames, theme)) {
         std::fprintf(stderr, "databanks: no theme %.64s\n", theme.c_str());
         return 1;
     }

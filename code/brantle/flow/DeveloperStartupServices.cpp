@@ -7,6 +7,7 @@
 #include "code/brantle/flow/ZNTaskByClassName.h"
 #include "code/brantle/land/LandCollisionQuery.h"
 #include "code/brantle/land/LandShadingCache.h"
+#include "code/brantle/land/LandThemeNames.h"
 #include "code/brantle/land/LandscapeState.h"
 #include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-const char* const kVelkTimesOfDay[] = {"DAY", "EVENING", "NIGHT"};
 std::string gVelkSearchFolder;
 
 void SendTextToChildrenOf(TaskId parent, const char* name, const char* text)
@@ -97,8 +97,8 @@ int32_t VelkStartupService::Update(uint32_t)
         return kUpdateMs;
     }
     const std::string& level = m_Levels[m_Level];
-    const char* timeOfDay = kVelkTimesOfDay[m_TimeStep];
-    m_TimeStep = (m_TimeStep + 1) % 3;
+    const char* timeOfDay = kLandTimesOfDay[m_TimeStep];
+    m_TimeStep = (m_TimeStep + 1) % uint32_t(std::size(kLandTimesOfDay));
     (void)ZNSetDataString("Land.TimeOfDay", timeOfDay); // a refused value builds under the time in use
     const std::string cache = ShadingCachePath(level, timeOfDay);
     if (cache.empty()) {

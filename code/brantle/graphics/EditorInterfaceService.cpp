@@ -16,6 +16,7 @@
 #include "code/brantle/land/LandFramePseudoEntity.h"
 #include "code/brantle/land/LandFrameStore.h"
 #include "code/brantle/land/LandMaterialFile.h"
+#include "code/brantle/land/LandThemeNames.h"
 #include "code/brantle/land/LandscapeLogicEntity.h"
 #include "code/brantle/land/LandscapeState.h"
 #include "code/brantle/land/generators/RandomLandGenerators.h"
@@ -354,15 +355,7 @@ EditorWorld::CollisionResult EditorInterfaceService::Collide(const std::array<fl
 bool EditorInterfaceService::SetThemeAndTime(const std::string& theme, const std::string& time)
 {
     // The data values take any text; a theme or time of day the game has no land for is refused.
-    static const char* const kThemes[] = {"ARABIAN", "BUILDING", "CAMELOT", "PREHISTORIC", "WILDWEST"};
-    static const char* const kTimes[] = {"DAY", "EVENING", "NIGHT"};
-    const auto known = [](const std::string& name, const auto& names) {
-        for (const char* n : names)
-            if (name == n)
-                return true;
-        return false;
-    };
-    if (!known(theme, kThemes) || !known(time, kTimes))
+    if (!IsLandName(kLandThemeNames, theme) || !IsLandName(kLandTimesOfDay, time))
         return false;
     // Names the banks refuse leave the theme as it is.
     if (ZefFailed(ZNSetDataString("Land.Theme", theme.c_str())) ||

@@ -16,8 +16,8 @@
 
 namespace {
 
-// The generator a match made for its land, held (one reference) until the land is built. A plain
-// pointer: nothing may be released after the engine has shut down.
+// The generator a match made for its land, held (one reference) while the match makes its land. A
+// plain pointer: nothing may be released after the engine has shut down.
 RandomLandGeneratorService* gRandomLandGenerator = nullptr;
 
 void HoldRandomLandGenerator(RandomLandGeneratorService* generator)
