@@ -9,8 +9,7 @@ inline constexpr const char* kLandThemeNames[] = {"ARABIAN", "BUILDING", "CAMELO
 inline constexpr const char* kLandTimesOfDay[] = {"DAY", "EVENING", "NIGHT"};
 
 // True when the name is one of the list's, letter for letter.
-template <size_t N>
-bool IsLandName(const char* const (&names)[N], std::string_view name)
+template <size_t N> bool IsLandName(const char* const (&names)[N], std::string_view name)
 {
     return std::find(std::begin(names), std::end(names), name) != std::end(names);
 }

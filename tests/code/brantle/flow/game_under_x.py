@@ -81,8 +81,11 @@ class Game:
         if display is not None:
             env["DISPLAY"] = display
         self.log = tempfile.TemporaryFile(mode="w+")
-        self.process = subprocess.Popen([program] + arguments, stdout=self.log, stderr=subprocess.STDOUT,
-                                        env=env, cwd=cwd)
+        # The game writes through an open file of its own, in append mode: sharing the reader's
+        # offset, a line written while the log is read again lands where the reader's seek left it.
+        with open(os.open("/proc/self/fd/%d" % self.log.fileno(), os.O_WRONLY | os.O_APPEND), "w") as writer:
+            self.process = subprocess.Popen([program] + arguments, stdout=writer, stderr=subprocess.STDOUT,
+                                            env=env, cwd=cwd)
         self.window_id = None
 
     def text(self):

@@ -11,6 +11,7 @@ Usage: team_barracks_test.py PROGRAM   (run in the build folder that holds the b
 Needs xvfb-run and xdotool (see game_under_x.py).
 """
 import os
+import re
 import sys
 import tempfile
 
@@ -48,11 +49,14 @@ class TeamBarracksTest(DriveTest):
                 # first Grib's name.
                 self.walk(game, ("Return", takes_input("NewTeamControl")), ("Return", focus(EDITOR, "Grib1")))
                 self.assertIn(EDITOR_OPEN, game.text())
-                # Return opens the name, the cursor at its end, and the typed name follows the drawn one.
+                # Return opens the name with the cursor at its end. The drawn name is one of many and
+                # the box holds only so many characters, so it is deleted before the new one is typed.
                 self.press(game, "Return", "Text box Grib1 edits ")
-                game.keys(*GRIB_NAME)
-                self.press(game, "Return", "%s'\n" % GRIB_NAME)
-                self.assertRegex(game.text(), "Text box Grib1 takes '[^'\n]+%s'\n" % GRIB_NAME)
+                edits = re.compile(r"Text box Grib1 edits '[^'\n]*' from character (\d+)\n")
+                self.assertTrue(game.wait_for_count_matching(edits, 1), game.text()[-2000:])
+                drawn = edits.search(game.text())
+                game.keys(*(["BackSpace"] * int(drawn.group(1)) + list(GRIB_NAME)))
+                self.press(game, "Return", "Text box Grib1 takes '%s'\n" % GRIB_NAME)
                 # Down past the other five names to the page turn, on to the second page; up its
                 # rows to the flag's, right to the waving flag, whose choice opens the flag list.
                 self.walk(game, *[("Down", focus(EDITOR, item))
