@@ -1,5 +1,6 @@
 #include "engine/render/draw/XOglDrawAction.h"
 
+#include "engine/render/draw/ZefFanStripTriangles.h"
 #include "engine/render/gl/XOglApiResourceManager.h"
 #include "engine/render/gl/ZefOglExtensions.h"
 #include "engine/runtime/base/ZefReportError.h"
@@ -516,6 +517,15 @@ ZefResult XOglDrawAction::SetUp(XGeoSet* geometry)
     return S_OK;
 }
 
+// The fans or strips gathered in m_triangleIndices, in one call.
+void XOglDrawAction::DrawTriangleList()
+{
+    if (m_triangleIndices.empty())
+        return;
+    ZefOgl().DrawElements(GL_TRIANGLES, GLsizei(m_triangleIndices.size()), GL_UNSIGNED_INT, m_triangleIndices.data());
+    m_triangleCount += uint32_t(m_triangleIndices.size() / 3);
+}
+
 void XOglDrawAction::AfterDraw()
 {
     if (ZefOglCaps().CompiledVertexArray && ZefOgl().UnlockArraysEXT != nullptr && m_vertexCount > 0)
@@ -823,15 +833,10 @@ bool SumLengths(const MFieldArray<uint16_t>& lengths, uint32_t n, uint64_t* tota
     return true;
 }
 
-// Primitives drawn by a strip or fan of n vertices: lines of a line strip, triangles of a
-// triangle strip or fan.
+// Lines drawn by a line strip of n vertices.
 uint32_t LinesOfStrip(uint32_t n)
 {
     return n >= 2 ? n - 1 : 0;
-}
-uint32_t TrianglesOfStripOrFan(uint32_t n)
-{
-    return n >= 3 ? n - 2 : 0;
 }
 
 } // namespace
@@ -900,12 +905,9 @@ ZefResult XOglDrawAction::DrawTriangleStrips(XAction* action, XContainer* contai
         self->RefuseOnce(set, "fewer strip lengths than primitives");
     else if (self->CheckVertices(set, total)) {
         self->Flush();
-        GLint first = 0;
-        for (uint32_t i = 0; i < n; ++i) {
-            ZefOgl().DrawArrays(GL_TRIANGLE_STRIP, first, set->m_StripLength[i]);
-            first += set->m_StripLength[i];
-            self->m_triangleCount += TrianglesOfStripOrFan(set->m_StripLength[i]);
-        }
+        self->m_triangleIndices.clear();
+        ZefAppendStripTriangles({}, set->m_StripLength.GetData(), n, &self->m_triangleIndices);
+        self->DrawTriangleList();
     }
     self->AfterDraw();
     return S_OK;
@@ -938,12 +940,9 @@ ZefResult XOglDrawAction::DrawTriangleFans(XAction* action, XContainer* containe
         self->RefuseOnce(set, "fewer fan lengths than primitives");
     else if (self->CheckVertices(set, total)) {
         self->Flush();
-        GLint first = 0;
-        for (uint32_t i = 0; i < n; ++i) {
-            ZefOgl().DrawArrays(GL_TRIANGLE_FAN, first, set->m_FanLength[i]);
-            first += set->m_FanLength[i];
-            self->m_triangleCount += TrianglesOfStripOrFan(set->m_FanLength[i]);
-        }
+        self->m_triangleIndices.clear();
+        ZefAppendFanTriangles({}, set->m_FanLength.GetData(), n, &self->m_triangleIndices);
+        self->DrawTriangleList();
     }
     self->AfterDraw();
     return S_OK;
@@ -1027,13 +1026,10 @@ ZefResult XOglDrawAction::DrawIndexedTriangleStrips(XAction* action, XContainer*
         self->RefuseOnce(set, "fewer strip lengths than primitives");
     else if (self->CheckIndices(set, total)) {
         self->Flush();
-        const auto* at = static_cast<const uint8_t*>(self->m_indexPointer);
-        for (uint32_t i = 0; i < n; ++i) {
-            const uint16_t length = set->m_StripLength[i];
-            ZefOgl().DrawElements(GL_TRIANGLE_STRIP, length, self->m_indexType, at);
-            at += length * IndexSize(self->m_indexType);
-            self->m_triangleCount += TrianglesOfStripOrFan(length);
-        }
+        self->m_triangleIndices.clear();
+        ZefAppendStripTriangles({self->m_indexPointer, uint32_t(IndexSize(self->m_indexType))},
+                                set->m_StripLength.GetData(), n, &self->m_triangleIndices);
+        self->DrawTriangleList();
     }
     self->AfterDraw();
     return S_OK;
@@ -1047,12 +1043,10 @@ ZefResult XOglDrawAction::DrawIndexedTriangleFans(XAction* action, XContainer* c
         self->RefuseOnce(set, "fewer fan lengths than primitives");
     else if (self->CheckIndices(set, total)) {
         self->Flush();
-        const auto* at = static_cast<const uint8_t*>(self->m_indexPointer);
-        for (uint32_t i = 0; i < n; ++i) {
-            ZefOgl().DrawElements(GL_TRIANGLE_FAN, set->m_FanLength[i], self->m_indexType, at);
-            at += set->m_FanLength[i] * IndexSize(self->m_indexType);
-            self->m_triangleCount += TrianglesOfStripOrFan(set->m_FanLength[i]);
-        }
+        self->m_triangleIndices.clear();
+        ZefAppendFanTriangles({self->m_indexPointer, uint32_t(IndexSize(self->m_indexType))},
+                              set->m_FanLength.GetData(), n, &self->m_triangleIndices);
+        self->DrawTriangleList();
     }
     self->AfterDraw();
     return S_OK;

@@ -180,6 +180,7 @@ private:
     bool CheckVertices(XContainer* geometry, uint64_t needed);
     bool CheckIndices(XContainer* geometry, uint64_t needed);
     void AfterDraw();
+    void DrawTriangleList();
     void TakeLightNumber(GLenum* light);
     void CleanUpLights();
     void SetLightColours(GLenum light, XContainer* node);
@@ -204,6 +205,7 @@ private:
     uint32_t m_arrayCounts[3] = {}; // colour, normal, texture coordinates
     AfterShapeCallback m_afterShape = nullptr;
     std::vector<uint8_t> m_scratch;
+    std::vector<uint32_t> m_triangleIndices; // fans and strips as triangles, kept for the next set
     std::vector<std::vector<uint8_t>> m_scratchOverflow;
     size_t m_scratchSize = 0x20000;
     size_t m_scratchUsed = 0;

@@ -6,10 +6,13 @@
 #include "engine/scene/actions/XTransparencyActions.h"
 #include "engine/scene/data/attributes/XAlphaTest.h"
 #include "engine/scene/data/attributes/XBlendModeGL.h"
+#include "engine/scene/data/attributes/XCullFace.h"
 #include "engine/scene/data/attributes/XLightingEnable.h"
 #include "engine/scene/data/attributes/XMaterial.h"
 #include "engine/scene/data/attributes/XZBufferWriteEnable.h"
 #include "engine/scene/data/geometry/XScreenText.h"
+#include "engine/scene/data/geometry/XTriangleFanSet.h"
+#include "engine/scene/data/geometry/XTriangleStripSet.h"
 #include "engine/scene/data/shaders/XMultiTexFont.h"
 #include "engine/scene/data/shaders/XMultiTexFontPage.h"
 #include "engine/scene/data/shaders/XMultiTexShader.h"
@@ -41,6 +44,39 @@ TEST_F(RenderImageTest, ATriangle)
     Colour(triangle.Get(), 1, 0, 0);
     EXPECT_EQ(m_Bins.AddBin()->AddChild(ShapeOf(triangle.Get()).Get()), S_OK);
     ExpectFrame("triangle", {"background 0 0 0", "polygon 255 0 0 255 10 40 54 40 32 8"});
+}
+
+// Counter-clockwise fans and strips fill their rectangles with back faces culled: each
+// triangle keeps the winding OpenGL gives it, the strip's every other one included.
+TEST_F(RenderImageTest, StripsAndFansKeepTheirWindingWithBackFacesCulled)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    ZefPtr<XCullFace> cull = Make<XCullFace>();
+    cull->m_CullMode = kCullModeBack;
+    ZefPtr<XSimpleShader> shader = Make<XSimpleShader>();
+    EXPECT_EQ(shader->m_Attributes.Append(cull.Get()), S_OK);
+    const auto coordinates = [](std::initializer_list<float> xy) {
+        ZefPtr<XCoord3fSet> coords = Make<XCoord3fSet>();
+        XVector3* out = coords->m_Coord.Edit(uint32_t(xy.size() / 2));
+        for (const float* in = xy.begin(); in != xy.end(); in += 2)
+            *out++ = {in[0], in[1], -5};
+        return coords;
+    };
+    ZefPtr<XTriangleStripSet> strip = Make<XTriangleStripSet>();
+    strip->SetCoordSet(coordinates({4, 40, 4, 8, 16, 40, 16, 8, 28, 40, 28, 8}).Get());
+    *strip->m_StripLength.Edit(1) = 6;
+    strip->m_PrimitiveCount = 1;
+    Colour(strip.Get(), 1, 0, 0);
+    ZefPtr<XTriangleFanSet> fan = Make<XTriangleFanSet>();
+    fan->SetCoordSet(coordinates({36, 8, 60, 8, 60, 40, 36, 40}).Get());
+    *fan->m_FanLength.Edit(1) = 4;
+    fan->m_PrimitiveCount = 1;
+    Colour(fan.Get(), 0, 1, 0);
+    XBinSelector* bin = m_Bins.AddBin();
+    EXPECT_EQ(bin->AddChild(ShapeOf(strip.Get(), shader.Get()).Get()), S_OK);
+    EXPECT_EQ(bin->AddChild(ShapeOf(fan.Get(), shader.Get()).Get()), S_OK);
+    ExpectFrame("strip_and_fan", {"background 0 0 0", "rect 255 0 0 255 4 8 28 40", "rect 0 255 0 255 36 8 60 40"});
 }
 
 TEST_F(RenderImageTest, ATexturedQuad)

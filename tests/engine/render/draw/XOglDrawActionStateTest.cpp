@@ -425,6 +425,29 @@ TEST_F(DrawStateTest, StripsAndFansCountTheirPrimitives)
     }
 }
 
+TEST_F(DrawStateTest, AllTheFansOrStripsOfASetGoInOneCall)
+{
+    struct Case
+    {
+        const char* Name;
+        ZefPtr<XShape> Shape;
+    };
+    const Case cases[] = {
+        {"triangle strips", Strips<XTriangleStripSet>({4, 5, 6}, false)},
+        {"indexed triangle strips", Strips<XIndexedTriangleStripSet>({4, 5, 6}, true)},
+        {"triangle fans", Strips<XTriangleFanSet>({3, 5, 4}, false)},
+        {"indexed triangle fans", Strips<XIndexedTriangleFanSet>({3, 5, 4}, true)},
+    };
+    for (const Case& c : cases) {
+        RecordingOgl gl;
+        ASSERT_EQ(Draw()->Apply(c.Shape.Get()), S_OK) << c.Name;
+        const std::vector<std::string> draws = gl.Only({"DrawElements(", "DrawArrays("});
+        ASSERT_EQ(draws.size(), 1u) << c.Name;
+        EXPECT_EQ(draws[0].rfind("DrawElements(" + Hex(GL_TRIANGLES) + ",", 0), 0u) << c.Name << ": " << draws[0];
+        EXPECT_EQ(ZefOgl().GetError(), GLenum(GL_NO_ERROR)) << c.Name;
+    }
+}
+
 TEST_F(DrawStateTest, WireframeTakesEffectAtOnceAndTurnsEveryFillModeIntoLines)
 {
     ZefPtr<XFillMode> fill = Make<XFillMode>();
