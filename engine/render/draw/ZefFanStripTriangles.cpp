@@ -21,8 +21,7 @@ uint64_t TriangleCount(const uint16_t* lengths, uint32_t count)
 
 } // namespace
 
-void ZefAppendFanTriangles(ZefVertexNumbers source, const uint16_t* lengths, uint32_t count,
-                           std::vector<uint32_t>* out)
+void ZefAppendFanTriangles(ZefVertexNumbers source, const uint16_t* lengths, uint32_t count, std::vector<uint32_t>* out)
 {
     out->reserve(out->size() + 3 * TriangleCount(lengths, count));
     uint64_t first = 0;
