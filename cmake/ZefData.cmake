@@ -19,7 +19,7 @@
 #                                                  list, as zef_data_level, and its level bank
 #                                                  (databanks/<name>.zef) by databanks --level-bank
 #   zef_data_pieceset(<description> <folder>)      zefpieceset.py: a piece set of the random
-#                                                  landscapes (<set>.xts)
+#                                                  landscapes (<set>.xts and its light <set>STRIP.xts)
 #   zef_data_step(OUTPUT <out> COMMAND <cmd...> [DEPENDS <files or targets>...])
 #       any other converter: <out> is relative to the built data folder, the command runs in the
 #       source Data/ folder, and @OUT@ in the command stands for the output's full path.
@@ -195,12 +195,13 @@ function(zef_data_pieceset description folder)
   string(REGEX REPLACE "^[ \t]*set[ \t]+([A-Za-z0-9_]+).*$" "\\1" name "${lines}")
   set(tools ${PROJECT_SOURCE_DIR}/tools)
   set(output ${ZEF_DATA_DIR}/${folder}/${name}.xts)
+  set(strip ${ZEF_DATA_DIR}/${folder}/${name}STRIP.xts)
   add_custom_command(
-    OUTPUT ${output}
+    OUTPUT ${output} ${strip}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${ZEF_DATA_DIR}/${folder}
     COMMAND Python3::Interpreter ${tools}/zefpieceset.py ${source} ${ZEF_DATA_DIR}/${folder}
     DEPENDS ${source} ${tools}/zefpieceset.py ${tools}/landstore.py ${tools}/zefobject.py
     COMMENT "Data: piece set ${name}"
     VERBATIM)
-  set_property(GLOBAL APPEND PROPERTY ZEF_DATA_OUTPUTS ${output})
+  set_property(GLOBAL APPEND PROPERTY ZEF_DATA_OUTPUTS ${output} ${strip})
 endfunction()

@@ -6,7 +6,10 @@
 writes "<folder>/<set>.xts", an engine object file whose root is a ZNTemplateSet: the templates
 (pieces) a random landscape generator lays out. Each template has the land it adds (its Outline:
 a stored frame tree, as in a level file), the boxes no other piece may overlap and the connectors
-where pieces attach.
+where pieces attach. Beside it "<folder>/<set>STRIP.xts", the set's light version the generators
+lay out with (and the picker's turning preview shows): the same templates in the same order, with
+the same boxes and connectors, an Outline that is only the named empty frame, and the template's
+preview model.
 
 Two kinds of units: boxes and connectors are in layout units (the generator's coordinates);
 frames are in world units, relative to the piece's origin. A set is drawn for one landscape scale
@@ -26,6 +29,9 @@ The description has one statement a line ("#" starts a comment):
                                     a connector: four characters of kind; an open one is a place
                                     where a piece may attach, a socket the place of this piece
                                     that attaches to an open one of its kind
+    preview <resource> <x y z> <yaw> <sx sy sz>
+                                    the template's preview model (a mesh resource of the game's),
+                                    placed and scaled in layout units; at most one a template
     frame <name> at <x> <y> <z> size <sx> <sy> <sz> scale <s> material <m> <shape> [values]
         a land frame of the template's Outline (world units); shapes:
           solid                     every voxel
@@ -133,7 +139,7 @@ def read(text):
             if len(templates) >= MAX_TEMPLATES:
                 raise SetError("line %d: more than %d templates" % (number, MAX_TEMPLATES))
             templates.append({"name": _name(words[1], number), "root": len(words) == 3, "boxes": [],
-                              "connectors": [], "frames": []})
+                              "connectors": [], "frames": [], "preview": None})
         elif current is None:
             raise SetError("line %d: '%s' before the first template" % (number, key))
         elif key == "box":
@@ -150,6 +156,15 @@ def read(text):
             kind = int.from_bytes(words[1].encode(), "little") & ~OPEN
             flags = kind | (OPEN if words[2] == "open" else 0)
             current["connectors"].append((flags, _vector(words[3:6], number), _yaw(words, 6, number)))
+        elif key == "preview":
+            if len(words) != 9:
+                raise SetError("line %d: 'preview <resource> x y z yaw sx sy sz'" % number)
+            if current["preview"] is not None:
+                raise SetError("line %d: a second preview in the template" % number)
+            if len(words[1]) > 64 or not words[1].replace("_", "").replace(".", "").isalnum():
+                raise SetError("line %d: a preview resource is a name of letters, digits, '.' and '_'" % number)
+            current["preview"] = (words[1], _vector(words[2:5], number), _yaw(words, 5, number),
+                                  _vector(words[6:9], number, 0.001, 1000))
         elif key == "frame":
             if len(words) < 15 or words[2] != "at" or words[6] != "size" or words[10] != "scale" or \
                     words[12] != "material":
@@ -219,11 +234,17 @@ def _turned(yaw):
     return (0.0, yaw, 0.0)
 
 
-def template_object(t):
-    # Mounds are grassed over; built land shows its own material on top.
-    frames = [landstore.frame(f["name"], size=f["size"], voxels=_voxels(f, 1 if f["shape"] == "hill" else f["material"]), position=f["position"],
-                              scale=(f["scale"],) * 3) for f in t["frames"]]
-    outline = landstore.frame(t["name"], children=frames)
+def template_object(t, strip=False):
+    """The template of the full set, or of the STRIP set: no land (only the named frame the
+    generators read) and the preview model."""
+    if strip:
+        outline = landstore.frame(t["name"], children=[])
+    else:
+        # Mounds are grassed over; built land shows its own material on top.
+        frames = [landstore.frame(f["name"], size=f["size"], voxels=_voxels(f, 1 if f["shape"] == "hill" else f["material"]), position=f["position"],
+                                  scale=(f["scale"],) * 3) for f in t["frames"]]
+        outline = landstore.frame(t["name"], children=frames)
+    preview = t["preview"] if strip and t["preview"] is not None else ("", (0.0, 0.0, 0.0), 0.0, (1.0, 1.0, 1.0))
     connectors = [zefobject.ZefObject(CONNECTOR, [
         Field("Flags", "u32", flags), Field("Position", "vec3", position), Field("Size", "vec3", (0.0, 0.0, 0.0)),
         Field("Orientation", "vec3", _turned(yaw))]) for flags, position, yaw in t["connectors"]]
@@ -234,10 +255,10 @@ def template_object(t):
         Field("Connectors", "ref", connectors, array=True),
         Field("Bounds", "ref", boxes, array=True),
         Field("Outline", "ref", outline),
-        Field("PreviewPos", "vec3", (0.0, 0.0, 0.0)),
-        Field("PreviewOrientation", "vec3", (0.0, 0.0, 0.0)),
-        Field("PreviewScale", "vec3", (1.0, 1.0, 1.0)),
-        Field("PreviewName", "string", ""),
+        Field("PreviewPos", "vec3", preview[1]),
+        Field("PreviewOrientation", "vec3", _turned(preview[2])),
+        Field("PreviewScale", "vec3", preview[3]),
+        Field("PreviewName", "string", preview[0]),
         Field("RandomRoot", "bool", t["root"]),
         Field("LandCost", "i32", 0),
         Field("Complexity", "i16", 0),
@@ -247,9 +268,20 @@ def template_object(t):
     ])
 
 
-def piece_set(name, templates):
-    return zefobject.ZefObject(TEMPLATE_SET, [Field("Templates", "ref", [template_object(t) for t in templates],
+def piece_set(name, templates, strip=False):
+    return zefobject.ZefObject(TEMPLATE_SET, [Field("Templates", "ref", [template_object(t, strip) for t in templates],
                                                     array=True)] + zefobject.node_fields(name))
+
+
+def _write(path, data):
+    try:
+        with open(path + ".tmp", "wb") as f:
+            f.write(data)
+        os.replace(path + ".tmp", path)
+    except OSError:
+        if os.path.exists(path + ".tmp"):
+            os.remove(path + ".tmp")
+        raise
 
 
 def main(argv):
@@ -262,15 +294,10 @@ def main(argv):
         with open(argv[0], "rb") as f:
             data = f.read(MAX_BYTES + 1)
         name, _, templates = read(data.decode("ascii", errors="replace"))
-        path = os.path.join(argv[1], name + ".xts")
-        try:
-            with open(path + ".tmp", "wb") as f:
-                f.write(zefobject.binary_object_file(piece_set(name, templates)))
-            os.replace(path + ".tmp", path)
-        except OSError:
-            if os.path.exists(path + ".tmp"):
-                os.remove(path + ".tmp")
-            raise
+        full = zefobject.binary_object_file(piece_set(name, templates))
+        strip = zefobject.binary_object_file(piece_set(name + "STRIP", templates, strip=True))
+        _write(os.path.join(argv[1], name + ".xts"), full)
+        _write(os.path.join(argv[1], name + "STRIP.xts"), strip)
     except (SetError, OSError) as error:
         print("zefpieceset: %s: %s" % (argv[0], error), file=sys.stderr)
         return 2

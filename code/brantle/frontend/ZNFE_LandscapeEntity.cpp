@@ -199,7 +199,7 @@ void ZNFE_LandscapeEntity::Initialise(uint32_t nowMs)
         return;
     m_Initialised = 1;
     // The generators build their preview in the box's scene bin.
-    const int32_t scene = GetDepth() + 32;
+    const int32_t scene = GetDepth() + kPreviewSceneOffset;
     int32_t shownScene = 0;
     if (ZNGetDataInt("ZND.PreviewScene", &shownScene) == S_OK && shownScene != scene) {
         if (ZNFE_LandscapeWrapperEntity* wrapper = ZNFE_LandscapeWrapperEntity::GetInstance())
@@ -330,7 +330,7 @@ void ZNFE_LandscapeEntity::DropImage()
 
 void ZNFE_LandscapeEntity::ShowGeneratedPreview(int32_t theme, bool force)
 {
-    (void)ZNSetDataInt("ZND.PreviewScene", GetDepth() + 32); // none: the generators keep theirs
+    (void)ZNSetDataInt("ZND.PreviewScene", GetDepth() + kPreviewSceneOffset); // none: the generators keep theirs
     m_Generated = 1;
     DropImage();
     if (m_DepthMask == 0 && m_Box != nullptr &&

@@ -31,6 +31,9 @@ public:
     static constexpr uint32_t kPauseMs = 1000;
     // The share of the box a picture fills.
     static constexpr float kImageShare = 0.915789f;
+    // The scene bin of the generated preview over the box's layer: above the frame (+ 33), whose
+    // panel would hide it, as the box's pictures are.
+    static constexpr int32_t kPreviewSceneOffset = 34;
 
     // The theme name of a level's theme index ("CAMELOT" for anything unknown; index 5 reads
     // "ZND.Level.Theme").

@@ -179,9 +179,9 @@ void ZNFE_LandscapeWrapperEntity::CreatePreviewHeightmap()
 
 void ZNFE_LandscapeWrapperEntity::HidePreviewTerrain()
 {
-    // The box shows the preview as a picture of its own. The terrain itself would be drawn at full
-    // size in the box's scene bin, after the menu's lists and over them, and would stay there until
-    // the next game start took the heightmap away.
+    // Alone the terrain would be drawn at full size in the box's scene bin, over the menu's lists,
+    // until the next game start took the heightmap away: only a generator's turning preview, which
+    // hangs it under its root inside the box, shows it.
     const auto* heightmap = static_cast<const HeightmapLogicEntity*>(m_Heightmap.Get());
     BaseTask* graphic = heightmap->GetGraphic();
     if (graphic == nullptr || !graphic->GetClass()->IsDerivedFrom(&HeightmapGraphicEntity::sClass))

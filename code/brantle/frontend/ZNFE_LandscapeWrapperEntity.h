@@ -84,7 +84,7 @@ private:
     void DropGenerator();
     void CreatePreviewHeightmap();
     void RemovePreviewHeightmap();
-    // The preview heightmap's own terrain is never drawn: the landscape box draws its picture.
+    // The preview heightmap's terrain is hidden until a generator's turning preview takes it.
     void HidePreviewTerrain();
     // The level about to be played has a fixed theme and a picture for its preview.
     static bool IsStatueLevel();

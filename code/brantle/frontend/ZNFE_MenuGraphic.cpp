@@ -1,5 +1,6 @@
 #include "code/brantle/frontend/ZNFE_MenuGraphic.h"
 
+#include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/frontend/ZNFE_ListDescs.h"
 #include "code/brantle/data/frontend/ZNFE_TextItemDescs.h"
 #include "code/brantle/flow/FrontEndService.h"
@@ -13,7 +14,7 @@
 #include "code/brantle/frontend/ZNFE_GribpotControlEntity.h"
 #include "code/brantle/frontend/ZNFE_ImageViewEntity.h"
 #include "code/brantle/frontend/ZNFE_LandscapeEntity.h"
-#include "code/brantle/frontend/ZNFE_LandscapePreviewPicture.h"
+#include "code/brantle/frontend/ZNFE_LandscapePreviewHolder.h"
 #include "code/brantle/frontend/ZNFE_LandscapeWrapperEntity.h"
 #include "code/brantle/frontend/ZNFE_ListCellPictures.h"
 #include "code/brantle/frontend/ZNFE_ListControlEntity.h"
@@ -21,6 +22,8 @@
 #include "code/brantle/frontend/ZNFE_TextBoxEntity.h"
 #include "code/brantle/frontend/ZNFE_TextScrollerEntity.h"
 #include "code/brantle/frontend/ZNFE_TitleControlEntity.h"
+#include "code/brantle/land/generators/RandomLandGeneratorService.h"
+#include "code/brantle/land/generators/RandomLandPreviewGraphicEntity.h"
 #include "code/brantle/rules/GribpotService.h"
 #include "engine/resources/descriptors/XBitmapDescriptor.h"
 #include "engine/resources/descriptors/XTextDescriptor.h"
@@ -146,8 +149,7 @@ struct ZNFE_MenuGraphic::Picture
     // generation it shows.
     GraphicalInstanceHolder Image;
     std::string ShownImage;
-    GraphicalInstanceHolder Preview;
-    uint32_t PreviewGeneration = 0;
+    std::unique_ptr<ZNFE_LandscapePreviewHolder> Preview;
     // Image views: the change of the view's picture shown.
     uint32_t ShownChange = 0;
 };
@@ -311,8 +313,10 @@ void ZNFE_MenuGraphic::Refresh()
             for (GraphicalInstanceHolder& piece : p->Pieces)
                 if (piece)
                     (void)piece->SetVisible(false); // as above
+            if (p->Preview)
+                p->Preview->Release();
             for (GraphicalInstanceHolder* held :
-                 {&p->Arrows[0], &p->Arrows[1], &p->ArrowShadows[0], &p->ArrowShadows[1], &p->Preview})
+                 {&p->Arrows[0], &p->Arrows[1], &p->ArrowShadows[0], &p->ArrowShadows[1]})
                 if (*held)
                     (void)(*held)->SetVisible(false); // as above
         }
@@ -864,9 +868,9 @@ void ZNFE_MenuGraphic::RefreshGribpot(Picture& p)
     MenuGraphicHideFrom(p.Texts, used);
 }
 
-// The generated landscape's picture, while this box holds the preview: drawn again for each new
-// generation, and grown and shrunk with the box's pulse (at its largest it fills the picture's share
-// of the box).
+// The generated landscape's turning model, while this box holds the preview: the generator's
+// preview root hangs under the box's holder, grown and shrunk with the box's pulse and kept inside
+// the box (within the picture's share of it, inside the frame).
 void ZNFE_MenuGraphic::RefreshLandscapePreview(Picture& p)
 {
     auto* box = static_cast<ZNFE_LandscapeEntity*>(p.Item);
@@ -874,37 +878,25 @@ void ZNFE_MenuGraphic::RefreshLandscapePreview(Picture& p)
     RandomLandGeneratorService* generator = wrapper != nullptr ? wrapper->GetGenerator() : nullptr;
     const bool shown = box->IsGenerated() && box->IsPreviewShown() && generator != nullptr && wrapper->IsShown() &&
                        wrapper->GetPreviewHolder() == box->GetHolder();
-    if (!shown) {
+    const auto* preview =
+        shown ? dynamic_cast<const RandomLandPreviewGraphicEntity*>(generator->GetPreview()) : nullptr;
+    XGraphicalInstanceCore* root = preview != nullptr ? preview->GetRoot() : nullptr;
+    if (root == nullptr) {
         if (p.Preview)
-            (void)p.Preview->SetVisible(false); // a live instance takes it
+            p.Preview->Release();
         return;
     }
-    if (!p.Preview) {
-        if (m_Missing.count(kZNFE_LandscapePreviewPicture) != 0)
-            return;
-        if (ZefFailed(ZNSetGraphicalInstance(kZNFE_LandscapePreviewPicture, &p.Preview,
-                                             MenuGraphicBin(box->GetDepth() + kLandscapePictureBin),
-                                             kResourceKindBitmap)) ||
-            !p.Preview) {
-            p.Preview = nullptr;
-            m_Missing.insert(kZNFE_LandscapePreviewPicture);
-            return;
-        }
-        p.PreviewGeneration = wrapper->GetGenerations() - 1;
-    }
-    if (p.PreviewGeneration != wrapper->GetGenerations()) {
-        p.PreviewGeneration = wrapper->GetGenerations();
-        (void)ZNFE_ShowLandscapePreview(
-            p.Preview, kZNFE_LandscapePreviewSide,
-            ZNFE_DrawLandscapePreview(*generator, kZNFE_LandscapePreviewSide, wrapper->GetPreviewHeightmap()));
-    }
+    if (!p.Preview)
+        p.Preview = std::make_unique<ZNFE_LandscapePreviewHolder>();
     const XVector3 at = MenuGraphicPlace(box);
     const XVector3 scale = MenuGraphicScale(box);
-    const float pulse = box->GetHolderScale() / ZNFE_LandscapeEntity::kLargeScale;
-    const float half = std::min(scale.x, scale.y) * ZNFE_LandscapeEntity::kImageShare * pulse;
-    (void)p.Preview->SetVisible(true);                  // looks only
-    (void)p.Preview->SetScale(half, half, 1.0f, false); // as above
-    (void)p.Preview->SetPosition(at.x, at.y, at.z, false);
+    const float share = ZNFE_LandscapeEntity::kImageShare;
+    const bool held = p.Preview->GetHeld() == root;
+    if (p.Preview->Hold(root, at, std::fabs(scale.x) * share, std::fabs(scale.y) * share, box->GetHolderScale(),
+                        box->GetDepth(), ZNGetScreenCameraPosition().z) &&
+        !held)
+        *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+            << "Landscape box " << box->GetItemName() << " holds the turning preview\n";
 }
 
 // An image view: its frame and its picture, made anew when the view's picture changes; a

@@ -16,14 +16,15 @@ constexpr float kCityTurn = 6.2831855f;
 bool ArabianRandomLandGeneratorService::LoadPieceSets()
 {
     m_TemplateCounter = 0;
-    return LoadPieceSet("ArabianSlums", &m_Slums) && LoadPieceSet("ArabianPalaces", &m_Palaces) &&
-           LoadPieceSet("ArabianSpokes", &m_Spokes) && LoadPieceSet("ArabianLargeDetails", &m_LargeDetails);
+    return LoadStripPieceSet("ArabianSlums", &m_Slums) && LoadStripPieceSet("ArabianPalaces", &m_Palaces) &&
+           LoadStripPieceSet("ArabianSpokes", &m_Spokes) && LoadStripPieceSet("ArabianLargeDetails", &m_LargeDetails);
 }
 
 void ArabianRandomLandGeneratorService::UsePieceSets(ZNTemplateSet* slums, ZNTemplateSet* palaces,
                                                      ZNTemplateSet* spokes, ZNTemplateSet* largeDetails)
 {
     m_TemplateCounter = 0;
+    m_StripTemplates = 0;
     ZefPtr<ZNTemplateSet>* slots[4] = {&m_Slums, &m_Palaces, &m_Spokes, &m_LargeDetails};
     ZNTemplateSet* sets[4] = {slums, palaces, spokes, largeDetails};
     for (int n = 0; n < 4; ++n) {
@@ -38,6 +39,9 @@ void ArabianRandomLandGeneratorService::UsePieceSets(ZNTemplateSet* slums, ZNTem
 void ArabianRandomLandGeneratorService::ReleasePieceSets()
 {
     SaveHeights();
+    ReleasePreviewInstances(&m_Placements);
+    for (ZefPtr<ZNTemplateSet>* slot : {&m_Slums, &m_Palaces, &m_Spokes, &m_LargeDetails})
+        slot->Reset();
 }
 
 void ArabianRandomLandGeneratorService::ResetPlacements()
@@ -61,14 +65,12 @@ void ArabianRandomLandGeneratorService::Generate()
     m_Wobble[1] = 0.5f * s;
     LayOutCity();
     PlaceDetails();
+    CreatePreviewInstances(&m_Placements);
 }
 
 void ArabianRandomLandGeneratorService::FinaliseLandscape()
 {
-    NewGeneratorRoot();
-    for (const std::unique_ptr<TemplatePlacement>& placement : m_Placements)
-        AddLandFrameStore(*placement);
-    ResetPlacements();
+    FinaliseFromFullSets({"ArabianSlums", "ArabianPalaces", "ArabianSpokes", "ArabianLargeDetails"}, {&m_Placements});
 }
 
 void ArabianRandomLandGeneratorService::LayOutCity()

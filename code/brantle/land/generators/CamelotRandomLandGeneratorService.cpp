@@ -28,14 +28,15 @@ bool OutlineNameStartsWith(const ZNTemplate* tmpl, const char* prefix)
 bool CamelotRandomLandGeneratorService::LoadPieceSets()
 {
     m_TemplateCounter = 0;
-    return LoadPieceSet("CamelotWalls", &m_Walls) && LoadPieceSet("CamelotButtresses", &m_Buttresses) &&
-           LoadPieceSet("CamelotForts", &m_Forts) && LoadPieceSet("CamelotLargeDetails", &m_LargeDetails);
+    return LoadStripPieceSet("CamelotWalls", &m_Walls) && LoadStripPieceSet("CamelotButtresses", &m_Buttresses) &&
+           LoadStripPieceSet("CamelotForts", &m_Forts) && LoadStripPieceSet("CamelotLargeDetails", &m_LargeDetails);
 }
 
 void CamelotRandomLandGeneratorService::UsePieceSets(ZNTemplateSet* walls, ZNTemplateSet* buttresses,
                                                      ZNTemplateSet* forts, ZNTemplateSet* largeDetails)
 {
     m_TemplateCounter = 0;
+    m_StripTemplates = 0;
     ZefPtr<ZNTemplateSet>* slots[4] = {&m_Walls, &m_Buttresses, &m_Forts, &m_LargeDetails};
     ZNTemplateSet* sets[4] = {walls, buttresses, forts, largeDetails};
     for (int n = 0; n < 4; ++n) {
@@ -50,6 +51,10 @@ void CamelotRandomLandGeneratorService::UsePieceSets(ZNTemplateSet* walls, ZNTem
 void CamelotRandomLandGeneratorService::ReleasePieceSets()
 {
     SaveHeights();
+    ReleasePreviewInstances(&m_CastlePieces);
+    ReleasePreviewInstances(&m_OuterPieces);
+    for (ZefPtr<ZNTemplateSet>* slot : {&m_Walls, &m_Buttresses, &m_Forts, &m_LargeDetails})
+        slot->Reset();
 }
 
 uint8_t CamelotRandomLandGeneratorService::GetCell(int32_t i, int32_t j) const
@@ -126,18 +131,17 @@ void CamelotRandomLandGeneratorService::Generate()
     PlaceButtresses();
     if (HasFailed())
         return;
+    CreatePreviewInstances(&m_CastlePieces);
     ApplyTerrain();
     PlaceForts();
     PlaceLargeDetails();
+    CreatePreviewInstances(&m_OuterPieces);
 }
 
 void CamelotRandomLandGeneratorService::FinaliseLandscape()
 {
-    NewGeneratorRoot();
-    for (const PlacementList* list : {&m_CastlePieces, &m_OuterPieces})
-        for (const std::unique_ptr<TemplatePlacement>& placement : *list)
-            AddLandFrameStore(*placement);
-    ResetPlacements();
+    FinaliseFromFullSets({"CamelotWalls", "CamelotButtresses", "CamelotForts", "CamelotLargeDetails"},
+                         {&m_CastlePieces, &m_OuterPieces});
 }
 
 void CamelotRandomLandGeneratorService::InitGrid()

@@ -13,13 +13,15 @@ constexpr float kSiteTurn = 6.2831855f;
 bool ConstructionRandomLandGeneratorService::LoadPieceSets()
 {
     m_TemplateCounter = 0;
-    return LoadPieceSet("BuildingTypeA", &m_BuildingSet) && AppendPieceSet("BuildingTypeB", m_BuildingSet.Get()) &&
-           LoadPieceSet("ConstructionDetails", &m_DetailSet);
+    return LoadStripPieceSet("BuildingTypeA", &m_BuildingSet) &&
+           AppendStripPieceSet("BuildingTypeB", m_BuildingSet.Get()) &&
+           LoadStripPieceSet("ConstructionDetails", &m_DetailSet);
 }
 
 void ConstructionRandomLandGeneratorService::UsePieceSets(ZNTemplateSet* buildings, ZNTemplateSet* details)
 {
     m_TemplateCounter = 0;
+    m_StripTemplates = 0;
     m_BuildingSet = ZefPtr<ZNTemplateSet>(buildings);
     m_DetailSet = ZefPtr<ZNTemplateSet>(details);
     for (ZNTemplateSet* set : {buildings, details})
@@ -32,6 +34,10 @@ void ConstructionRandomLandGeneratorService::UsePieceSets(ZNTemplateSet* buildin
 void ConstructionRandomLandGeneratorService::ReleasePieceSets()
 {
     SaveHeights();
+    ReleasePreviewInstances(&m_Buildings);
+    ReleasePreviewInstances(&m_Details);
+    m_BuildingSet.Reset();
+    m_DetailSet.Reset();
 }
 
 void ConstructionRandomLandGeneratorService::ResetPlacements()
@@ -50,15 +56,13 @@ void ConstructionRandomLandGeneratorService::Generate()
     }
     LayOutBuildings();
     PlaceDetails();
+    CreatePreviewInstances(&m_Buildings);
+    CreatePreviewInstances(&m_Details);
 }
 
 void ConstructionRandomLandGeneratorService::FinaliseLandscape()
 {
-    NewGeneratorRoot();
-    for (const PlacementList* list : {&m_Buildings, &m_Details})
-        for (const std::unique_ptr<TemplatePlacement>& placement : *list)
-            AddLandFrameStore(*placement);
-    ResetPlacements();
+    FinaliseFromFullSets({"BuildingTypeA", "BuildingTypeB", "ConstructionDetails"}, {&m_Buildings, &m_Details});
 }
 
 void ConstructionRandomLandGeneratorService::LayOutBuildings()

@@ -34,6 +34,9 @@ const char* PieceSetFault(const ZNTemplateSet& set)
             return "an empty template entry";
         if (t->m_Connectors.GetCount() > kMaxTemplateConnectors || t->m_Bounds.GetCount() > kMaxTemplateBounds)
             return "a template with more than 64 connectors or bound boxes";
+        if (!PieceSetFinite(t->m_PreviewPos) || !PieceSetFinite(t->m_PreviewOrientation) ||
+            !PieceSetFinite(t->m_PreviewScale))
+            return "a preview place, turn or size that is not finite";
         for (uint32_t c = 0; c < t->m_Connectors.GetCount(); ++c) {
             const ZNLumpConnector* connector = t->m_Connectors[c];
             if (connector == nullptr || !PieceSetFinite(connector->m_Position) ||

@@ -34,14 +34,15 @@ XVector3 IslandPointThrough(const XVector3& p, const TemplatePlacement& owner)
 bool PrehistoricRandomLandGeneratorService::LoadPieceSets()
 {
     m_TemplateCounter = 0;
-    return LoadPieceSet("PrehistoricIslands", &m_Islands) && LoadPieceSet("PrehistoricDetails", &m_Details) &&
-           LoadPieceSet("PrehistoricProps", &m_Props) && LoadPieceSet("PrehistoricVolcano", &m_VolcanoSet);
+    return LoadStripPieceSet("PrehistoricIslands", &m_Islands) && LoadStripPieceSet("PrehistoricDetails", &m_Details) &&
+           LoadStripPieceSet("PrehistoricProps", &m_Props) && LoadStripPieceSet("PrehistoricVolcano", &m_VolcanoSet);
 }
 
 void PrehistoricRandomLandGeneratorService::UsePieceSets(ZNTemplateSet* islands, ZNTemplateSet* details,
                                                          ZNTemplateSet* props, ZNTemplateSet* volcano)
 {
     m_TemplateCounter = 0;
+    m_StripTemplates = 0;
     ZefPtr<ZNTemplateSet>* slots[4] = {&m_Islands, &m_Details, &m_Props, &m_VolcanoSet};
     ZNTemplateSet* sets[4] = {islands, details, props, volcano};
     for (int n = 0; n < 4; ++n) {
@@ -56,6 +57,9 @@ void PrehistoricRandomLandGeneratorService::UsePieceSets(ZNTemplateSet* islands,
 void PrehistoricRandomLandGeneratorService::ReleasePieceSets()
 {
     SaveHeights();
+    ReleasePreviewInstances(&m_Placements);
+    for (ZefPtr<ZNTemplateSet>* slot : {&m_Islands, &m_Details, &m_Props, &m_VolcanoSet})
+        slot->Reset();
 }
 
 void PrehistoricRandomLandGeneratorService::ResetPlacements()
@@ -78,14 +82,13 @@ void PrehistoricRandomLandGeneratorService::Generate()
     PlaceDetails();
     GrowPieces(&m_Placements, &m_PropConnectors, m_Props.Get(), 25, {0.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 0.0f}, "");
     m_PropConnectors.Clear();
+    CreatePreviewInstances(&m_Placements);
 }
 
 void PrehistoricRandomLandGeneratorService::FinaliseLandscape()
 {
-    NewGeneratorRoot();
-    for (const std::unique_ptr<TemplatePlacement>& placement : m_Placements)
-        AddLandFrameStore(*placement);
-    ResetPlacements();
+    FinaliseFromFullSets({"PrehistoricIslands", "PrehistoricDetails", "PrehistoricProps", "PrehistoricVolcano"},
+                         {&m_Placements});
 }
 
 void PrehistoricRandomLandGeneratorService::DrawIslandPlace(XVector3* position, float* yaw)

@@ -5,9 +5,12 @@
 #include "code/brantle/land/LandGeometry.h"
 #include "code/brantle/land/LandscapeState.h"
 #include "code/brantle/land/generators/PieceSetFile.h"
+#include "code/brantle/land/generators/RandomLandPreviewGraphicEntity.h"
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/log/ZefLog.h"
+#include "engine/runtime/math/XMatrix3.h"
 #include "engine/runtime/object/ZefCore.h"
 
 #include <algorithm>
@@ -24,6 +27,8 @@ constexpr float kWorldHalfWidth = 1500.0f;
 // Box pairs one generation may test: sound piece sets need a few million at most; hostile ones
 // (hundreds of templates with dozens of connectors and boxes each) would otherwise run for hours.
 constexpr uint64_t kMaxPlacementWork = 50000000;
+// A set's light version, laid out with: "<name>STRIP".
+constexpr const char* kStripSuffix = "STRIP";
 
 bool GeneratorFinite(const XVector3& v)
 {
@@ -391,8 +396,20 @@ void RandomLandGeneratorService::NewGeneratorRoot()
     m_Root = ZefPtr<LandFrameStore>(static_cast<LandFrameStore*>(LandFrameStore::sClass.CreateInstance()));
 }
 
-void RandomLandGeneratorService::AddLandFrameStore(const TemplatePlacement& placement)
+void RandomLandGeneratorService::AddLandFrameStore(const TemplatePlacement& placement, const ZNTemplateSet* full)
 {
+    // The land of the full-detail template of the placement's number (the STRIP template laid out
+    // carries none of its own).
+    ZNTemplate* source = placement.GetTemplate();
+    if (full != nullptr) {
+        const int32_t number = placement.GetTemplateNumber();
+        source = number >= 0 && uint32_t(number) < full->m_Templates.GetCount() ? full->m_Templates[uint32_t(number)]
+                                                                                : nullptr;
+        if (source == nullptr) {
+            Fail("a piece laid out has no full-detail template of its number");
+            return;
+        }
+    }
     if (!m_Root)
         NewGeneratorRoot();
     ZefPtr<LandFrameStore> store(static_cast<LandFrameStore*>(LandFrameStore::sClass.CreateInstance()));
@@ -412,10 +429,112 @@ void RandomLandGeneratorService::AddLandFrameStore(const TemplatePlacement& plac
         ZnVector2f* o = offsets->Edit(2);
         o[0] = o[1] = {0.0f, 0.0f};
     }
-    if (ZNTemplate* tmpl = placement.GetTemplate())
-        if (LandFrameStore* outline = tmpl->GetOutline())
+    if (source != nullptr)
+        if (LandFrameStore* outline = source->GetOutline())
             (void)store->AddChild(outline);
     (void)m_Root->AddChild(store.Get());
+}
+
+bool RandomLandGeneratorService::LoadStripPieceSet(const char* name, ZefPtr<ZNTemplateSet>* slot)
+{
+    const bool loaded = LoadPieceSet((std::string(name) + kStripSuffix).c_str(), slot);
+    m_StripTemplates = m_TemplateCounter;
+    return loaded;
+}
+
+bool RandomLandGeneratorService::AppendStripPieceSet(const char* name, ZNTemplateSet* target)
+{
+    const bool loaded = AppendPieceSet((std::string(name) + kStripSuffix).c_str(), target);
+    m_StripTemplates = m_TemplateCounter;
+    return loaded;
+}
+
+ZefPtr<ZNTemplateSet> RandomLandGeneratorService::LoadFullPieceSets(std::initializer_list<const char*> names)
+{
+    m_TemplateCounter = 0;
+    ZefPtr<ZNTemplateSet> full;
+    bool loaded = true;
+    for (const char* name : names)
+        loaded = loaded && (full ? AppendPieceSet(name, full.Get()) : LoadPieceSet(name, &full));
+    if (!loaded || !full) {
+        Fail("a full piece set did not load");
+        return ZefPtr<ZNTemplateSet>();
+    }
+    // A STRIP set and its full set are one list of pieces: the numbers must name the same ones.
+    if (full->m_Templates.GetCount() != m_StripTemplates) {
+        ZefReportErrorF("***Error: Random landscape: the full piece sets hold %u templates where their STRIP sets "
+                        "hold %u\n",
+                        full->m_Templates.GetCount(), m_StripTemplates);
+        Fail("the full piece sets do not match their STRIP sets");
+        return ZefPtr<ZNTemplateSet>();
+    }
+    return full;
+}
+
+void RandomLandGeneratorService::FinaliseFromFullSets(std::initializer_list<const char*> names,
+                                                      std::initializer_list<const PlacementList*> lists)
+{
+    NewGeneratorRoot();
+    ZefPtr<ZNTemplateSet> full;
+    if (m_StripTemplates != 0) {
+        full = LoadFullPieceSets(names);
+        if (!full) {
+            ResetPlacements();
+            return;
+        }
+    }
+    for (const PlacementList* list : lists)
+        for (const std::unique_ptr<TemplatePlacement>& placement : *list)
+            AddLandFrameStore(*placement, full.Get());
+    ResetPlacements();
+}
+
+void RandomLandGeneratorService::CreatePreviewInstances(PlacementList* placements)
+{
+    const auto* preview = dynamic_cast<const RandomLandPreviewGraphicEntity*>(m_Preview.Get());
+    XGraphicalInstanceCore* root = preview != nullptr ? preview->GetRoot() : nullptr;
+    XGraphicalResourceManager* grm = ZefGetExistingGraphicalResourceManager();
+    if (root == nullptr || grm == nullptr)
+        return;
+    for (const std::unique_ptr<TemplatePlacement>& placement : *placements) {
+        ZNTemplate* tmpl = placement->GetTemplate();
+        if (tmpl == nullptr || tmpl->m_PreviewName.GetText()[0] == '\0')
+            continue;
+        XGraphicalInstanceCore* made = nullptr;
+        if (ZefFailed(grm->CreateInstance(tmpl->m_PreviewName.GetText(), &made, root->GetBin(), false)) ||
+            made == nullptr) {
+            placement->SetPreviewInstance(nullptr); // the creation says why
+            continue;
+        }
+        ZefPtr<XGraphicalInstanceCore> instance;
+        instance.Attach(made);
+        // The model stands where the piece's land will: the preview's root holds the land in world
+        // units, the landscape scale times the layout's.
+        const XMatrix3 r = placement->GetRotation();
+        const XVector3& p = tmpl->m_PreviewPos;
+        const XVector3 turned = {p.x * r.m[0][0] + p.y * r.m[1][0] + p.z * r.m[2][0],
+                                 p.x * r.m[0][1] + p.y * r.m[1][1] + p.z * r.m[2][1],
+                                 p.x * r.m[0][2] + p.y * r.m[1][2] + p.z * r.m[2][2]};
+        const XVector3 at = (turned + placement->GetPosition()) * m_Scale;
+        XMatrix3 turn;
+        turn.Multiply(RotationFromOrientation(tmpl->m_PreviewOrientation), r);
+        const XVector3 angles = OrientationFromAxes(turn);
+        const XVector3 size = tmpl->m_PreviewScale * m_Scale;
+        if (!GeneratorFinite(at) || !GeneratorFinite(angles) || !GeneratorFinite(size))
+            continue;                                                     // a piece of broken data shows nothing
+        (void)instance->SetPosition(at.x, at.y, at.z, false);             // looks only
+        (void)instance->SetRotation(angles.x, angles.y, angles.z, false); // as above
+        (void)instance->SetScale(size.x, size.y, size.z, false);          // as above
+        if (ZefFailed(root->AttachChild(instance.Get(), "")))
+            continue;
+        placement->SetPreviewInstance(instance.Get());
+    }
+}
+
+void RandomLandGeneratorService::ReleasePreviewInstances(PlacementList* placements)
+{
+    for (const std::unique_ptr<TemplatePlacement>& placement : *placements)
+        placement->SetPreviewInstance(nullptr);
 }
 
 void RandomLandGeneratorService::SaveHeights()

@@ -19,6 +19,7 @@
 #include "engine/runtime/math/XMatrix43.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -106,8 +107,28 @@ public:
     // Piece sets: "Maps/Sets/<name>.xts", templates numbered from the template counter.
     bool LoadPieceSet(const char* name, ZefPtr<ZNTemplateSet>* slot);
     bool AppendPieceSet(const char* name, ZNTemplateSet* target);
-    // A stored frame for the placement under the generator root, holding its template's Outline.
-    void AddLandFrameStore(const TemplatePlacement& placement);
+    // A theme lays out with the light versions of its sets, "<name>STRIP" (the same templates in
+    // the same order, with their preview models and no land), numbered from 0 in load order; the
+    // full sets are loaded only when the landscape is finalised.
+    bool LoadStripPieceSet(const char* name, ZefPtr<ZNTemplateSet>* slot);
+    bool AppendStripPieceSet(const char* name, ZNTemplateSet* target);
+    // The full sets of the names, in that order, as one set numbered from 0 as their STRIP sets
+    // were: null (the generation failed, with a log line) when one does not load or they hold
+    // another number of templates than the STRIP sets laid out with.
+    ZefPtr<ZNTemplateSet> LoadFullPieceSets(std::initializer_list<const char*> names);
+    // A stored frame for the placement under the generator root, holding the Outline of the
+    // template of its number in the full set (of its own template without one).
+    void AddLandFrameStore(const TemplatePlacement& placement, const ZNTemplateSet* full = nullptr);
+    // What a theme's FinaliseLandscape does: a new generator root with a frame for every placement
+    // of the lists, their land from the full sets of the names when the layout was made from STRIP
+    // sets of the data (from the placements' own templates when sets were given), then
+    // ResetPlacements.
+    void FinaliseFromFullSets(std::initializer_list<const char*> names,
+                              std::initializer_list<const PlacementList*> lists);
+    // Preview models of the placements whose template names one, hung under the turning preview's
+    // root (nothing without a preview: a headless match has none).
+    void CreatePreviewInstances(PlacementList* placements);
+    void ReleasePreviewInstances(PlacementList* placements);
     // Starts a new generator root.
     void NewGeneratorRoot();
     // Copies the heightmap's heights into the saved heights.
@@ -151,6 +172,8 @@ protected:
     CheckedArray<float> m_SavedHeights;
     CheckedArray<uint8_t> m_SavedCells;
     uint16_t m_TemplateCounter = 0;
+    // Templates the STRIP sets held (the full sets must hold as many); 0: the sets were given.
+    uint32_t m_StripTemplates = 0;
     uint8_t m_Finalised = 0;
     uint8_t m_Abort = 0;
     uint8_t m_Busy = 0;

@@ -148,6 +148,8 @@ void RandomLandPreviewGraphicEntity::BuildPreview()
     if (heightmap != nullptr && heightmap->GetDrawable() != nullptr) {
         m_Terrain = ZefPtr<XGraphicalInstanceCore>(heightmap->GetDrawable());
         (void)m_Root->AttachChild(m_Terrain.Get(), "");
+        // Its owner may have hidden it: alone it stands full size wherever it was made.
+        (void)m_Terrain->SetVisible(true); // looks only
     }
     XGraphicalInstanceCore* water = nullptr;
     if (ZefSucceeded(grm->CreateInstance(kWaterResource, &water, bin, false)) && water != nullptr) {
@@ -162,6 +164,8 @@ void RandomLandPreviewGraphicEntity::ReleasePreview()
         for (XGraphicalInstanceCore* child : {m_Terrain.Get(), m_Water.Get()})
             if (child != nullptr)
                 (void)m_Root->DetachChild(child); // not attached: nothing to undo
+        if (m_Terrain)
+            (void)m_Terrain->SetVisible(false); // looks only
     }
     m_Terrain.Reset();
     m_Water.Reset();
@@ -178,6 +182,7 @@ void RandomLandPreviewGraphicEntity::Turn()
         auto* heightmap = dynamic_cast<HeightmapGraphicEntity*>(GetHeightmapPresentation());
         if (heightmap == nullptr || heightmap->GetDrawable() != m_Terrain.Get()) {
             (void)m_Root->DetachChild(m_Terrain.Get()); // attached when kept
+            (void)m_Terrain->SetVisible(false);         // looks only
             m_Terrain.Reset();
         }
     }

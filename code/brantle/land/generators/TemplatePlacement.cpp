@@ -32,7 +32,19 @@ TemplatePlacement::TemplatePlacement(ZNTemplate* tmpl, const XVector3& position,
         }
 }
 
-TemplatePlacement::~TemplatePlacement() = default;
+TemplatePlacement::~TemplatePlacement()
+{
+    SetPreviewInstance(nullptr);
+}
+
+void TemplatePlacement::SetPreviewInstance(XGraphicalInstanceCore* instance)
+{
+    // The old model leaves the preview it hangs under; the preview keeps no pointer to it.
+    if (m_PreviewInstance && m_PreviewInstance.Get() != instance)
+        if (XGraphicalInstanceCore* parent = m_PreviewInstance->GetParent())
+            (void)parent->DetachChild(m_PreviewInstance.Get()); // found as its child: cannot fail
+    m_PreviewInstance = ZefPtr<XGraphicalInstanceCore>(instance);
+}
 
 XMatrix3 TemplatePlacement::GetRotation() const
 {

@@ -5,6 +5,7 @@
 // the rotation of the orientation (about x, then y, then z). Main thread only.
 #include "code/brantle/land/LandTemplateRecords.h"
 #include "code/brantle/land/OrientedBox.h"
+#include "engine/resources/instances/XGraphicalInstanceCore.h"
 #include "engine/runtime/math/XMatrix3.h"
 #include "engine/runtime/object/ZefPtr.h"
 
@@ -45,6 +46,9 @@ public:
     const std::vector<std::unique_ptr<OrientedBox>>& GetBoxes() const { return m_Boxes; }
     bool IsLeaf() const { return m_Leaf != 0; }
     void ClearLeaf() { m_Leaf = 0; }
+    // The preview model shown for the piece, or null; a new one replaces (and lets go of) the old.
+    XGraphicalInstanceCore* GetPreviewInstance() const { return m_PreviewInstance.Get(); }
+    void SetPreviewInstance(XGraphicalInstanceCore* instance);
 
 private:
     ZefPtr<ZNTemplate> m_Template;
@@ -54,6 +58,7 @@ private:
     int16_t m_TemplateNumber = 0;
     uint8_t m_Leaf = 1;
     std::vector<std::unique_ptr<OrientedBox>> m_Boxes;
+    ZefPtr<XGraphicalInstanceCore> m_PreviewInstance;
 };
 
 // A generator's list of placements, which owns them.

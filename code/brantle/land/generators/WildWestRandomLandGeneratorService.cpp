@@ -26,7 +26,7 @@ bool WildWestRandomLandGeneratorService::LoadPieceSets()
 {
     m_TemplateCounter = 0;
     for (int n = 0; n < 6; ++n)
-        if (!LoadPieceSet(kWildWestSetNames[n], &m_Sets[n]))
+        if (!LoadStripPieceSet(kWildWestSetNames[n], &m_Sets[n]))
             return false;
     return true;
 }
@@ -36,6 +36,7 @@ void WildWestRandomLandGeneratorService::UsePieceSets(ZNTemplateSet* buildings, 
                                                       ZNTemplateSet* propsLarge, ZNTemplateSet* propsSmall)
 {
     m_TemplateCounter = 0;
+    m_StripTemplates = 0;
     ZNTemplateSet* sets[6] = {buildings, streets, rocks, landLarge, propsLarge, propsSmall};
     for (int n = 0; n < 6; ++n) {
         m_Sets[n] = ZefPtr<ZNTemplateSet>(sets[n]);
@@ -49,6 +50,10 @@ void WildWestRandomLandGeneratorService::UsePieceSets(ZNTemplateSet* buildings, 
 void WildWestRandomLandGeneratorService::ReleasePieceSets()
 {
     SaveHeights();
+    for (PlacementList* list : {&m_Town, &m_Rocks, &m_Land})
+        ReleasePreviewInstances(list);
+    for (ZefPtr<ZNTemplateSet>& slot : m_Sets)
+        slot.Reset();
 }
 
 void WildWestRandomLandGeneratorService::ResetPlacements()
@@ -71,15 +76,15 @@ void WildWestRandomLandGeneratorService::Generate()
     LayOutTown();
     LayOutLand();
     LayOutRocks();
+    for (PlacementList* list : {&m_Town, &m_Rocks, &m_Land})
+        CreatePreviewInstances(list);
 }
 
 void WildWestRandomLandGeneratorService::FinaliseLandscape()
 {
-    NewGeneratorRoot();
-    for (const PlacementList* list : {&m_Town, &m_Rocks, &m_Land})
-        for (const std::unique_ptr<TemplatePlacement>& placement : *list)
-            AddLandFrameStore(*placement);
-    ResetPlacements();
+    FinaliseFromFullSets({kWildWestSetNames[0], kWildWestSetNames[1], kWildWestSetNames[2], kWildWestSetNames[3],
+                          kWildWestSetNames[4], kWildWestSetNames[5]},
+                         {&m_Town, &m_Rocks, &m_Land});
 }
 
 void WildWestRandomLandGeneratorService::LayOutTown()

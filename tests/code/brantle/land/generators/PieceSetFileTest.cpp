@@ -67,6 +67,9 @@ TEST_F(PieceSetFiles, BrokenAndHostileSetsAreRefused)
 {
     ZefPtr<ZNTemplate> fine = MakeTemplate("Fine", 1.0f, true, {{0x80000001u, {0, 0, 0}, 0.0f}});
     ZefPtr<ZNTemplate> wild = MakeTemplate("Wild", 1.0f, true, {{0x80000001u, {NAN, 0, 0}, 0.0f}});
+    ZefPtr<ZNTemplate> lost = MakeTemplate("Lost", 1.0f, true);
+    lost->m_PreviewName = "Preview.Stone";
+    lost->m_PreviewScale = {1.0f, INFINITY, 1.0f};
     ZefPtr<ZNTemplate> huge = MakeTemplate("Huge", 1.0f, true);
     for (uint32_t i = 0; i < kMaxTemplateBounds; ++i) {
         ZefPtr<ZNLumpBoundBox> box(static_cast<ZNLumpBoundBox*>(ZNLumpBoundBox::sClass.CreateInstance()));
@@ -90,6 +93,7 @@ TEST_F(PieceSetFiles, BrokenAndHostileSetsAreRefused)
         {"a frame", Written(frame.Get())},
         {"a connector not a number", Written(MakeSet({wild.Get()}).Get())},
         {"too many boxes", Written(MakeSet({huge.Get()}).Get())},
+        {"a preview size not a number", Written(MakeSet({lost.Get()}).Get())},
         {"too many templates", Written(many.Get())},
     };
     ZefPtr<ZNTemplateSet> set;

@@ -9,6 +9,7 @@
 
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/land/HeightmapGraphicEntity.h"
+#include "code/brantle/land/generators/CamelotRandomLandGeneratorService.h"
 #include "code/brantle/land/generators/RandomLandGenerators.h"
 #include "code/brantle/land/generators/RandomLandPreviewGraphicEntity.h"
 #include "engine/resources/instances/XGraphicalInstance.h"
@@ -183,6 +184,84 @@ TEST_F(PreviewTurnPicture, NinetyStepsTurnThePictureAQuarterAboutItsMiddle)
     m_Heightmap = nullptr;
     (void)preview->Update(0);
     EXPECT_EQ(preview->GetRoot()->GetChildCount(), 0u);
+}
+
+// The pieces' preview models: one under the preview's root for every piece whose STRIP template
+// names a model there is, standing where the piece does (its preview place turned with it, in
+// world units), and gone again when the picker lets the piece sets go. A model the resources lack
+// is no model and no trouble.
+TEST_F(PreviewTurnPicture, PreviewModelsStandOnTheirPiecesUntilTheSetsAreLetGo)
+{
+    const ZefCustomResourceRow stone = {"Preview.Stone",
+                                        kSection,
+                                        5,
+                                        &RandomLandPreviewGraphicEntity::LoadResource,
+                                        &RandomLandPreviewGraphicEntity::BuildScene,
+                                        nullptr,
+                                        0};
+    static const bool registered = ZefSucceeded(ZefGetGraphicalResourceManager()->RegisterCustomResources(&stone, 1));
+    ASSERT_TRUE(registered);
+
+    ZefPtr<RandomLandGeneratorService> generator = CreateThemeLandGenerator("CAMELOT");
+    ASSERT_TRUE(generator);
+    ASSERT_NE(ZNAddChildEntity(m_Land.Get(), generator.Get()), kNoTask);
+    auto* preview = static_cast<RandomLandPreviewGraphicEntity*>(generator->GetPreview());
+    ASSERT_NE(preview, nullptr);
+    XGraphicalInstanceCore* root = preview->GetRoot();
+    ASSERT_NE(root, nullptr);
+    const uint32_t before = root->GetChildCount(); // the terrain (and water, where there is some)
+    generator->Seed(11);
+    GenerateCurrentLandscape();
+    ASSERT_FALSE(generator->HasFailed());
+
+    const auto* castle = static_cast<CamelotRandomLandGeneratorService*>(generator.Get());
+    uint32_t pieces = 0;
+    for (const PlacementList* list : {&castle->GetCastlePieces(), &castle->GetOuterPieces()})
+        for (const std::unique_ptr<TemplatePlacement>& placement : *list) {
+            XGraphicalInstanceCore* model = placement->GetPreviewInstance();
+            ASSERT_NE(model, nullptr);
+            EXPECT_EQ(model->GetParent(), root);
+            const XMatrix3 r = placement->GetRotation();
+            const XVector3& p = placement->GetTemplate()->m_PreviewPos;
+            const XVector3 at = (XVector3{p.x * r.m[0][0] + p.y * r.m[1][0] + p.z * r.m[2][0],
+                                          p.x * r.m[0][1] + p.y * r.m[1][1] + p.z * r.m[2][1],
+                                          p.x * r.m[0][2] + p.y * r.m[1][2] + p.z * r.m[2][2]} +
+                                 placement->GetPosition()) *
+                                generator->GetScale();
+            EXPECT_NEAR(model->GetPosition()[0], at.x, 1e-3f);
+            EXPECT_NEAR(model->GetPosition()[1], at.y, 1e-3f);
+            EXPECT_NEAR(model->GetPosition()[2], at.z, 1e-3f);
+            EXPECT_NEAR(model->GetScale()[1], placement->GetTemplate()->m_PreviewScale.y * generator->GetScale(),
+                        1e-3f);
+            ++pieces;
+        }
+    ASSERT_GT(pieces, 0u);
+    EXPECT_EQ(root->GetChildCount(), before + pieces);
+
+    // A new generation replaces the models; letting the sets go takes them away.
+    generator->Seed(12);
+    GenerateCurrentLandscape();
+    uint32_t again = 0;
+    for (const PlacementList* list : {&castle->GetCastlePieces(), &castle->GetOuterPieces()})
+        again += uint32_t(list->size());
+    EXPECT_EQ(root->GetChildCount(), before + again);
+    generator->ReleasePieceSets();
+    EXPECT_EQ(root->GetChildCount(), before);
+
+    // The city's models ("Preview.Sand") are not among the resources: no models, a landscape all the same.
+    ASSERT_EQ(generator->RemoveTask(), S_OK);
+    ZefPtr<RandomLandGeneratorService> city = CreateThemeLandGenerator("ARABIAN");
+    ASSERT_TRUE(city);
+    ASSERT_NE(ZNAddChildEntity(m_Land.Get(), city.Get()), kNoTask);
+    auto* cityPreview = static_cast<RandomLandPreviewGraphicEntity*>(city->GetPreview());
+    ASSERT_NE(cityPreview, nullptr);
+    const uint32_t cityBefore = cityPreview->GetRoot()->GetChildCount();
+    city->Seed(3);
+    GenerateCurrentLandscape();
+    EXPECT_FALSE(city->HasFailed());
+    EXPECT_FALSE(city->GetBoxLists().Boxes.empty());
+    EXPECT_EQ(cityPreview->GetRoot()->GetChildCount(), cityBefore);
+    (void)city->RemoveTask();
 }
 
 } // namespace
