@@ -134,6 +134,13 @@ def text(fields, at=0):
     return fields[at + 2:at + 2 + n].decode()
 
 
+def link_or_copy(source, target):
+    try:
+        os.link(source, target)
+    except OSError:
+        shutil.copy2(source, target)
+
+
 class EditorInterfaceTest(DriveTest):
     def ask(self, editor, body, status=DONE):
         answer = editor.ask(body)
@@ -166,9 +173,11 @@ class EditorInterfaceTest(DriveTest):
         self.assertNotIn("did not load", log)
 
     def test_missing_and_broken_banks_are_logged_and_the_editor_is_served(self):
-        with tempfile.TemporaryDirectory() as folder:
-            # The built data, each file linked; the banks under test replaced.
-            shutil.copytree("Data", os.path.join(folder, "Data"), symlinks=True, copy_function=os.symlink)
+        # Beside the built data, so that its files can be hard links: the game refuses symbolic links
+        # that lead out of its data.
+        with tempfile.TemporaryDirectory(dir=os.getcwd()) as folder:
+            # The built data, each file linked; a bank under test is unlinked before it is written.
+            shutil.copytree("Data", os.path.join(folder, "Data"), symlinks=True, copy_function=link_or_copy)
             sounds = os.path.join(folder, SOUND_FOLDER)
             for name in ("cheer.sob", "cheer.sab"):
                 os.remove(os.path.join(sounds, name))
@@ -184,12 +193,13 @@ class EditorInterfaceTest(DriveTest):
                 with open(path, "wb") as out:
                     out.write(data)
             user = os.path.join(folder, "user")
-            os.mkdir(user)
+            os.mkdir(user, 0o700)
             game = Game(self.program, ARGUMENTS, user, cwd=folder)
             try:
                 self.assertTrue(game.until(lambda: LISTENING.search(game.text()), 180), game.text()[-4000:])
                 log = game.text()
                 self.assertIn(NO_PARTICLES, log)
+                self.assertNotIn("a link leads outside", log)
                 if SOUND_OFF not in log:
                     self.assertIn("Editor start-up: sound bank cheer did not load", log)
                     self.assertIn("Editor start-up: speech bank voclassi did not load", log)
@@ -197,8 +207,8 @@ class EditorInterfaceTest(DriveTest):
                 editor = Editor(int(LISTENING.search(log).group(1)))
                 try:
                     self.assertEqual(struct.unpack("<i", self.ask(editor, Request(HANDSHAKE).body()))[0], 12)
-                    # An effect the missing particle data does not know is refused, not a crash.
-                    self.ask(editor, Request(PARTICLE).pack("i3f", 0, 0, 0, 0).ref(b"ZN.Explosion").pack("ii", 0, 0)
+                    # An effect of the particle data that did not load is refused, not a crash.
+                    self.ask(editor, Request(PARTICLE).pack("i3f", 0, 0, 50, 0).ref(b"ZNPF_Firework1").pack("ii", 0, 0)
                              .body(), REFUSED)
                 finally:
                     editor.close()
@@ -239,6 +249,10 @@ class EditorInterfaceTest(DriveTest):
                 self.ask(editor, body)
             status = self.ask(editor, Request(PARTICLE).pack("i3f", 5, 0, 0, 0).ref(b"").pack("ii", 0, 0).body())
             self.assertEqual(len(status), 4)
+            # An effect of the loaded particle data starts and answers its id.
+            effect = self.ask(editor, Request(PARTICLE).pack("i3f", 0, 0, 50, 0).ref(b"ZNPF_Firework1").pack("ii", 0, 0)
+                              .body())
+            self.assertGreater(struct.unpack("<i", effect)[0], 0)
             # The land as one mesh object, written in the game's folder.
             self.ask(editor, Request(EXPORT).ref(b"EditorExportTest.zef").body())
             try:
