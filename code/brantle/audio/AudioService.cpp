@@ -604,9 +604,14 @@ void AudioService::UnloadBank(const char* name)
     (void)UnloadBankByName(name);
 }
 
-void AudioService::LoadLevelMusic(const char* theme)
+bool AudioService::IsBankLoaded(const char* name)
 {
-    (void)StartLevelMusic(theme, AudioText("Land.TimeOfDay").c_str());
+    return name != nullptr && Manager() != nullptr && Manager()->IsBankLoaded(name);
+}
+
+bool AudioService::LoadLevelMusic(const char* theme)
+{
+    return ZefSucceeded(StartLevelMusic(theme, AudioText("Land.TimeOfDay").c_str())) && m_Music;
 }
 
 void AudioService::UnloadLevelBanks()

@@ -103,7 +103,8 @@ public:
     // ZNAudioBanks.
     void LoadBank(const char* name) override;
     void UnloadBank(const char* name) override;
-    void LoadLevelMusic(const char* theme) override;
+    bool IsBankLoaded(const char* name) override;
+    bool LoadLevelMusic(const char* theme) override;
     void UnloadLevelBanks() override;
     uint8_t LoadSpeechBank(uint32_t gribSlot, const char* name) override;
     void UnloadSpeechBanks() override;

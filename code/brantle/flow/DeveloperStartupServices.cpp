@@ -80,6 +80,7 @@ int32_t VelkStartupService::Update(uint32_t)
 {
     m_CameraAngle += 0.02f;
     if (auto* camera = static_cast<XCamera*>(static_cast<ZefObjectBase*>(GetWorldCamera()))) {
+        const TaskLogicContextScope presentation(false); // the camera is presentation, not logic
         const float half = m_CameraAngle * 0.5f;
         (void)camera->SetPosition(
             XVector3{100.0f * ZefDetSin(half), 100.0f * (ZefDetSin(m_CameraAngle) + 1.0f), 100.0f * ZefDetCos(half)});

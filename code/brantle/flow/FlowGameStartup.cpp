@@ -18,6 +18,7 @@
 #include "code/brantle/devtools/SelfTestService.h"
 #include "code/brantle/flow/AppDataService.h"
 #include "code/brantle/flow/GameResourceTables.h"
+#include "code/brantle/flow/GameSoundBanks.h"
 #include "code/brantle/flow/GroupLeadRotation.h"
 #include "code/brantle/flow/InputTranslationService.h"
 #include "code/brantle/flow/LoadingScreen.h"
@@ -543,26 +544,14 @@ void FlowControlService::FillGribpotReels()
 
 void FlowControlService::LoadGameSoundBanks()
 {
-    ZNAudioBanks* audio = ZNGetAudioBanks();
-    if (audio == nullptr)
-        return;
-    audio->LoadLevelMusic(DataText("Land.Theme").c_str());
-    for (const char* bank : {"weapons", "cheer", "streamfx"})
-        audio->LoadBank(bank);
+    if (ZNAudioBanks* audio = ZNGetAudioBanks())
+        (void)ZNLoadGameSoundBanks(*audio, DataText("Land.Theme").c_str()); // no music: the game runs without
 }
 
 void FlowControlService::LoadSpeechBanks()
 {
-    ZNAudioBanks* audio = ZNGetAudioBanks();
-    if (audio == nullptr)
-        return;
-    for (int32_t slot = 0; slot < kGribSlotCount; ++slot) {
-        GameDataWriteHandle handle;
-        GribDataContainer* grib = ZNGetGribDataForWrite(slot, &handle);
-        if (grib == nullptr)
-            continue;
-        grib->SetLipSynchBank(audio->LoadSpeechBank(uint32_t(slot), grib->GetSfxBankName().c_str()));
-    }
+    if (ZNAudioBanks* audio = ZNGetAudioBanks())
+        ZNLoadGribSpeechBanks(*audio);
 }
 
 void FlowControlService::InitialiseGameServices()

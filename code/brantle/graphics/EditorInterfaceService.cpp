@@ -5,6 +5,7 @@
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/flow/EditorStartupLoads.h"
 #include "code/brantle/flow/FlowControlService.h"
 #include "code/brantle/flow/ZNTaskByClassName.h"
 #include "code/brantle/graphics/LandSceneMeshBuilder.h"
@@ -169,6 +170,8 @@ void EditorInterfaceService::RemoveChild(TaskId* id)
 
 ZefResult EditorInterfaceService::HandleMessage(TaskMessage* message)
 {
+    // The editor's world is built and changed as logic code builds a game's.
+    const TaskLogicContextScope logic(true);
     const uint16_t id = message->GetId();
     if (id == kMsgInitialise) {
         if (ZefFailed(Service::HandleMessage(message)))
@@ -190,11 +193,13 @@ ZefResult EditorInterfaceService::HandleMessage(TaskMessage* message)
 
 void EditorInterfaceService::Initialise()
 {
+    (void)ZNLoadEditorSounds(); // with sound off the editor runs silent
     (void)ZNSetDataString("Land.Theme", "CAMELOT");
     (void)ZNSetDataString("Land.TimeOfDay", "NIGHT");
     SetUpThemeAndTimeOfDay();
     (void)CreateChild("ZNSceneManagerService");
     BuildWorld();
+    (void)ZNLoadEditorParticleData(); // without it every effect the editor names is unknown, and logged
     (void)ZNRegisterInterest(this, "EFMV.Terminated", &m_MovieEnded);
     StartListening();
 }
@@ -246,6 +251,7 @@ void EditorInterfaceService::ServeEditor()
 {
     m_Server.Serve(
         [this](const uint8_t* body, uint32_t length) {
+            const TaskLogicContextScope logic(true);
             // A new editor starts with the handshake again.
             if (m_Server.GetClientSerial() != m_EditorSerial) {
                 m_EditorSerial = m_Server.GetClientSerial();

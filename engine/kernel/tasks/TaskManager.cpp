@@ -176,7 +176,11 @@ ZefResult TaskManager::RunHandler(BaseTask* task, TaskMessage* message)
 {
     RunFrame frame{task, m_pRunning, false};
     m_pRunning = &frame;
+    const bool outerContext = m_LogicContext;
+    if (task->GetBand() == ZefTaskBand::LogicEntity)
+        m_LogicContext = true;
     ZefResult result = task->HandleMessage(message);
+    m_LogicContext = outerContext;
     m_pRunning = frame.Outer;
     if (frame.OwnsReference)
         task->Release();

@@ -74,6 +74,10 @@ public:
     // The pass time rounded up to 20 ms: what every-frame tasks are given.
     uint32_t GetFrameTime() const { return m_FrameTime; }
     bool IsPaused() const { return m_Paused != 0; }
+    // Program-wide: set while logic code runs (a logic entity handling a message, the level
+    // editor's requests); presentation code called from there clears it around the call.
+    bool IsLogicContext() const { return m_LogicContext; }
+    void SetLogicContext(bool on) { m_LogicContext = on; }
 
     // Listing of the timed queues of services and logic entities, compared between machines.
     ZefResult GetScheduleText(XString& text) const;
@@ -230,10 +234,36 @@ private:
     uint32_t m_FrameTime = 0;
     uint8_t m_Paused = 0;
     bool m_InPass = false;
+    bool m_LogicContext = false;
 };
 
 // The process's task manager, or null before it is created.
 TaskManager* ZefGetTaskManager();
+
+// Sets (or clears) the task manager's logic-context flag while it lives, then puts back what was
+// there before: a flag left set would make everything after the caller look like logic code.
+class TaskLogicContextScope
+{
+public:
+    explicit TaskLogicContextScope(bool on) : m_Tasks(ZefGetTaskManager())
+    {
+        if (m_Tasks != nullptr) {
+            m_Outer = m_Tasks->IsLogicContext();
+            m_Tasks->SetLogicContext(on);
+        }
+    }
+    ~TaskLogicContextScope()
+    {
+        if (m_Tasks != nullptr)
+            m_Tasks->SetLogicContext(m_Outer);
+    }
+    TaskLogicContextScope(const TaskLogicContextScope&) = delete;
+    TaskLogicContextScope& operator=(const TaskLogicContextScope&) = delete;
+
+private:
+    TaskManager* m_Tasks;
+    bool m_Outer = false;
+};
 
 // Synchronous delivery to one task (and, when asked, its direct children); E_FAIL when the id
 // does not resolve or there is no task manager.

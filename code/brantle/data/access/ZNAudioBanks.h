@@ -13,9 +13,12 @@ public:
     // Loads (or, scheduled for the audio service's next update, unloads) the sound bank of that name.
     virtual void LoadBank(const char* name) = 0;
     virtual void UnloadBank(const char* name) = 0;
+    // Whether the sound bank of that name (a speech bank too) is loaded now.
+    virtual bool IsBankLoaded(const char* name) = 0;
     // Chooses and loads the level's music (with its ambience, victory and sudden-death banks)
-    // for a theme; UnloadLevelBanks lets them all go.
-    virtual void LoadLevelMusic(const char* theme) = 0;
+    // for a theme, and readies it to play; false when there is no music to play.
+    // UnloadLevelBanks lets them all go.
+    virtual bool LoadLevelMusic(const char* theme) = 0;
     virtual void UnloadLevelBanks() = 0;
     // Loads the speech bank of that name with its lip-sync table for a Grib slot (0 to 15); the
     // lip-sync table's number, 255 when it has none. UnloadSpeechBanks lets every one go.

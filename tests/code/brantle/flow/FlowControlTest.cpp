@@ -393,7 +393,12 @@ class NotedAudioBanks final : public ZNAudioBanks
 public:
     void LoadBank(const char* name) override { Calls.push_back(std::string("load ") + name); }
     void UnloadBank(const char* name) override { Calls.push_back(std::string("unload ") + name); }
-    void LoadLevelMusic(const char* theme) override { Calls.push_back(std::string("music ") + theme); }
+    bool IsBankLoaded(const char*) override { return false; }
+    bool LoadLevelMusic(const char* theme) override
+    {
+        Calls.push_back(std::string("music ") + theme);
+        return true;
+    }
     void UnloadLevelBanks() override { Calls.push_back("unload level"); }
     uint8_t LoadSpeechBank(uint32_t slot, const char*) override
     {

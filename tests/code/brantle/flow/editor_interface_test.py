@@ -9,11 +9,17 @@ the request's fields, and the texts and arrays its fields name by offset and len
 is the kind, a status word (0 done, 1 refused) and the answer's fields; an error frame's kind is
 0xFFFF. Every answer is waited for on the socket, never after a fixed wait.
 
+The editor's start-up says in the log what it loaded: the level music, the game's sound banks and
+the "voclassi" speech bank (unless the machine has no sound, which the log says instead), and the
+particle data. A second run starts on a copy of the data with sound banks missing or broken and a
+broken particle bank: the log says what did not load, and the editor is served all the same.
+
 Usage: editor_interface_test.py PROGRAM   (run in the build folder that holds the built Data)
 Needs xvfb-run and xdotool (see game_under_x.py).
 """
 import os
 import re
+import shutil
 import socket
 import struct
 import sys
@@ -24,6 +30,14 @@ from game_under_x import DriveTest, Game, run_under_x
 MARKER = "BRANTLE_EDITOR_INTERFACE_UNDER_X"
 ARGUMENTS = ["/STARTUP:EDIT", "/EDITORPORT:0", "/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT"]
 LISTENING = re.compile(r"Editor interface listening on 127\.0\.0\.1:(\d+)")
+
+SOUND_OFF = "Editor start-up: sound is off"
+SOUNDS = ["Editor start-up: the level music plays"] + [
+    "Editor start-up: sound bank %s loaded" % bank for bank in ("weapons", "cheer", "streamfx")
+] + ["Editor start-up: speech bank voclassi loaded"]
+PARTICLES = "Editor start-up: particle data loaded"
+NO_PARTICLES = "Editor start-up: particle data did not load"
+SOUND_FOLDER = os.path.join("Data", "Audio", "ZNSoundBanks", "PC")
 
 (HANDSHAKE, REVISION, BANK_NAME, ALLOC, FREE, ADD_REF, ADD_VIS, REMOVE_VIS, UPDATE, BOUNDS, POLY_COUNT, SURROUND,
  COLLISION, THEME, SHOW_WATER, HIDE_WATER, LIGHTING, RESHADOW, CAMERA, IN_GAME, MATERIALS, FLUSH, RANDOM_LAND, MOVIE,
@@ -120,6 +134,13 @@ def text(fields, at=0):
     return fields[at + 2:at + 2 + n].decode()
 
 
+def link_or_copy(source, target):
+    try:
+        os.link(source, target)
+    except OSError:
+        shutil.copy2(source, target)
+
+
 class EditorInterfaceTest(DriveTest):
     def ask(self, editor, body, status=DONE):
         answer = editor.ask(body)
@@ -135,9 +156,62 @@ class EditorInterfaceTest(DriveTest):
             try:
                 self.assertTrue(game.until(lambda: LISTENING.search(game.text()), 180), game.text()[-4000:])
                 port = int(LISTENING.search(game.text()).group(1))
+                self.check_start_up_loads(game.text())
                 self.drive(game, port)
                 self.break_frames(game, port)
                 self.refuse_other_addresses(port)
+            finally:
+                status, log = game.stop()
+            self.assertEqual(status, 0, log[-4000:])
+
+    def check_start_up_loads(self, log):
+        self.assertIn(PARTICLES, log)
+        if SOUND_OFF in log:
+            return  # a machine without sound: the editor runs silent
+        for line in SOUNDS:
+            self.assertIn(line, log)
+        self.assertNotIn("did not load", log)
+
+    def test_missing_and_broken_banks_are_logged_and_the_editor_is_served(self):
+        # Beside the built data, so that its files can be hard links: the game refuses symbolic links
+        # that lead out of its data.
+        with tempfile.TemporaryDirectory(dir=os.getcwd()) as folder:
+            # The built data, each file linked; a bank under test is unlinked before it is written.
+            shutil.copytree("Data", os.path.join(folder, "Data"), symlinks=True, copy_function=link_or_copy)
+            sounds = os.path.join(folder, SOUND_FOLDER)
+            for name in ("cheer.sob", "cheer.sab"):
+                os.remove(os.path.join(sounds, name))
+            broken = {
+                os.path.join(sounds, "voclassi.sob"): b"\xff" * 64,
+                os.path.join(sounds, "voclassi.sab"): struct.pack("<4I", 0x7FFFFFFF, 0xFFFFFFFF, 3, 0),
+                os.path.join(folder, "Data", "Tweak", "PartTwk.xml"): b"<ZefArchive><Broken",
+                os.path.join(folder, "Data", "Tweak", "PartTwk.zef"): b"ZEF\0" + b"\xff" * 60,
+            }
+            for path, data in broken.items():
+                if os.path.lexists(path):
+                    os.remove(path)
+                with open(path, "wb") as out:
+                    out.write(data)
+            user = os.path.join(folder, "user")
+            os.mkdir(user, 0o700)
+            game = Game(self.program, ARGUMENTS, user, cwd=folder)
+            try:
+                self.assertTrue(game.until(lambda: LISTENING.search(game.text()), 180), game.text()[-4000:])
+                log = game.text()
+                self.assertIn(NO_PARTICLES, log)
+                self.assertNotIn("a link leads outside", log)
+                if SOUND_OFF not in log:
+                    self.assertIn("Editor start-up: sound bank cheer did not load", log)
+                    self.assertIn("Editor start-up: speech bank voclassi did not load", log)
+                    self.assertIn("Editor start-up: sound bank weapons loaded", log)
+                editor = Editor(int(LISTENING.search(log).group(1)))
+                try:
+                    self.assertEqual(struct.unpack("<i", self.ask(editor, Request(HANDSHAKE).body()))[0], 12)
+                    # An effect of the particle data that did not load is refused, not a crash.
+                    self.ask(editor, Request(PARTICLE).pack("i3f", 0, 0, 50, 0).ref(b"ZNPF_Firework1").pack("ii", 0, 0)
+                             .body(), REFUSED)
+                finally:
+                    editor.close()
             finally:
                 status, log = game.stop()
             self.assertEqual(status, 0, log[-4000:])
@@ -175,6 +249,10 @@ class EditorInterfaceTest(DriveTest):
                 self.ask(editor, body)
             status = self.ask(editor, Request(PARTICLE).pack("i3f", 5, 0, 0, 0).ref(b"").pack("ii", 0, 0).body())
             self.assertEqual(len(status), 4)
+            # An effect of the loaded particle data starts and answers its id.
+            effect = self.ask(editor, Request(PARTICLE).pack("i3f", 0, 0, 50, 0).ref(b"ZNPF_Firework1").pack("ii", 0, 0)
+                              .body())
+            self.assertGreater(struct.unpack("<i", effect)[0], 0)
             # The land as one mesh object, written in the game's folder.
             self.ask(editor, Request(EXPORT).ref(b"EditorExportTest.zef").body())
             try:

@@ -744,3 +744,52 @@ TEST_F(TaskManagerTest, TheTimedQueueKeepsTheBisectionOrderWhileRemovedTasksAreP
 }
 
 } // namespace
+
+TEST_F(TaskManagerTest, TheLogicContextIsSetWhileALogicEntityHandlesAMessageAndPutBackAfter)
+{
+    ASSERT_EQ(ZefGetTaskManager(), m_Manager.Get());
+    auto service = MakeTask<SvcAlpha>("service");
+    auto logic = MakeTask<LogicAlpha>("logic");
+    auto graphic = MakeTask<GfxAlpha>("graphic");
+    for (auto* task : {static_cast<BaseTask*>(service.Get()), static_cast<BaseTask*>(logic.Get()),
+                       static_cast<BaseTask*>(graphic.Get())})
+        ASSERT_NE(m_Manager->AddTask(task), kNoTask);
+    std::vector<std::string> seen;
+    const auto note = [&](auto* task, TaskMessage*) {
+        seen.push_back(task->m_Label + (m_Manager->IsLogicContext() ? ":logic" : ":other"));
+        return S_OK;
+    };
+    service->m_OnMessage = note;
+    graphic->m_OnMessage = note;
+    // A logic entity that hands the message on to a service and a graphic entity: they run inside
+    // its logic context unless they say otherwise.
+    logic->m_OnMessage = [&](auto* task, TaskMessage* message) {
+        seen.push_back(task->m_Label + (m_Manager->IsLogicContext() ? ":logic" : ":other"));
+        (void)ZefSendTaskMessage(message, service->GetTaskId(), false);
+        {
+            const TaskLogicContextScope presentation(false);
+            (void)ZefSendTaskMessage(message, graphic->GetTaskId(), false);
+        }
+        seen.push_back(std::string("back") + (m_Manager->IsLogicContext() ? ":logic" : ":other"));
+        return S_OK;
+    };
+    TaskMessage message(kMsgWindowShow);
+    EXPECT_EQ(ZefSendTaskMessage(&message, service->GetTaskId(), false), S_OK);
+    EXPECT_EQ(ZefSendTaskMessage(&message, logic->GetTaskId(), false), S_OK);
+    EXPECT_EQ(ZefSendTaskMessage(&message, graphic->GetTaskId(), false), S_OK);
+    EXPECT_EQ(seen, (std::vector<std::string>{"service:other", "logic:logic", "service:logic", "graphic:other",
+                                              "back:logic", "graphic:other"}));
+    EXPECT_FALSE(m_Manager->IsLogicContext());
+    // A scope asked for by a service (the level editor's requests) is put back when it ends,
+    // nested scopes each to what they found.
+    {
+        const TaskLogicContextScope outer(true);
+        EXPECT_TRUE(m_Manager->IsLogicContext());
+        {
+            const TaskLogicContextScope inner(false);
+            EXPECT_FALSE(m_Manager->IsLogicContext());
+        }
+        EXPECT_TRUE(m_Manager->IsLogicContext());
+    }
+    EXPECT_FALSE(m_Manager->IsLogicContext());
+}

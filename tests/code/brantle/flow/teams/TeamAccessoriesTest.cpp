@@ -29,7 +29,8 @@ public:
     void ReleaseSound(uint32_t sound) override { Released.push_back(sound); }
     void LoadBank(const char* name) override { Loaded.push_back(name); }
     void UnloadBank(const char* name) override { Unloaded.push_back(name); }
-    void LoadLevelMusic(const char*) override {}
+    bool IsBankLoaded(const char*) override { return false; }
+    bool LoadLevelMusic(const char*) override { return false; }
     void UnloadLevelBanks() override {}
     uint8_t LoadSpeechBank(uint32_t, const char*) override { return kZNNoLipSyncTable; }
     void UnloadSpeechBanks() override {}
