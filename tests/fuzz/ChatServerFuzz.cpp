@@ -46,6 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     ChatChannelHandlers channelHandlers;
     channelHandlers.UserParted = [](ChatConnection*, const char16_t*, const char16_t*, int, const char16_t*,
                                     const char16_t*, void*) {};
+    // Handlers for the tied events a hostile server can raise in numbers, so they are queued.
+    channelHandlers.ChannelMessage = [](ChatConnection*, const char16_t*, const char16_t*, const char16_t*, int,
+                                        void*) {};
+    channelHandlers.UserJoined = [](ChatConnection*, const char16_t*, const char16_t*, int, void*) {};
+    channelHandlers.BroadcastKeyChanged = [](ChatConnection*, const char16_t*, const char16_t*, const char16_t*,
+                                             const char16_t*, void*) {};
     bool joined = false;
     size_t at = 0;
     while (at < size) {
@@ -62,6 +68,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         at += take;
         connection->Pump(0);
         (void)server->TakeOut();
+        if (connection->QueuedEventCount() > ChatConnection::kMaxQueuedEvents + take)
+            std::abort();
     }
     connection->Pump(0);
     ChatConnection::Close(connection);

@@ -315,8 +315,12 @@ int32_t NetBrowser::ChooseAddress(std::string* out, const Player* player) const
     uint32_t theirs = 0;
     const bool same = HandshakeParseAddress(localPublic.c_str(), &ours) &&
                       HandshakeParseAddress(player->m_PublicIp.GetText(), &theirs) && ours == theirs;
-    // Behind the same router the private address reaches the player.
-    *out = same ? player->m_PrivateIp.GetText() : player->m_PublicIp.GetText();
+    // Behind the same router the private address reaches the player, when it is one: a machine
+    // whose own address is no private one publishes 0.0.0.0, and a connection there reaches
+    // nobody else's machine.
+    uint32_t privateAddress = 0;
+    const bool reachable = HandshakeParseAddress(player->m_PrivateIp.GetText(), &privateAddress) && privateAddress != 0;
+    *out = same && reachable ? player->m_PrivateIp.GetText() : player->m_PublicIp.GetText();
     return 0;
 }
 

@@ -50,7 +50,8 @@ void ChatConnection::QueueTied(int kind, const std::string& channel, std::functi
     event.HasChannel = true;
     event.Channel = channel;
     event.Call = std::move(call);
-    QueueEvent(std::move(event));
+    if (m_Events.size() < kMaxQueuedEvents)
+        QueueEvent(std::move(event));
 }
 
 bool ChatConnection::IsOwnNick(const std::string& nick) const
@@ -211,8 +212,8 @@ void ChatConnection::OnJoin(const ChatLine& line)
         user.Address = line.PrefixHost.substr(0, 63);
         user.HasAddress = line.HasPrefixHost;
         user.ModeBits = bits;
-        channel->Users.Add(std::move(user));
-        if (!channel->Entered)
+        // A full channel takes no one new: nobody hears of a user it does not hold.
+        if (!channel->Users.Add(std::move(user)) || !channel->Entered)
             return;
         const std::string key = channel->Name;
         const std::u16string name = ChatTextToUtf16(key);
@@ -451,13 +452,15 @@ void ChatConnection::OnNames(const ChatLine& line)
                 ChatUser user;
                 user.Nick = ChatRowStripModes(entry, &user.ModeBits).substr(0, 127);
                 if (!user.Nick.empty())
-                    channel->Users.Add(std::move(user));
+                    (void)channel->Users.Add(std::move(user));
             }
         }
     }
     const ChatRequestKey listKey{kChatRequestListUsers, channelName.c_str(), nullptr};
     if (ChatPendingRequest* request = FindRequest(&listKey, 1)) {
         for (const std::string& entry : names) {
+            if (request->Data.Nicks.size() >= ChatUserTable::kMaxUsers)
+                break; // a list as long as a full channel is all that is collected
             int bits = 0;
             request->Data.Nicks.push_back(ChatRowStripModes(entry, &bits));
             request->Data.ModeBits.push_back(bits);
@@ -628,6 +631,9 @@ void ChatConnection::AppendBroadcastPairs(std::string_view values, ChatRequestDa
     while (ChatReadValue(&values, &key)) {
         value.clear();
         (void)ChatReadValue(&values, &value);
+        // The names join the request's list, which answers after answers could grow without end.
+        if (data->Keys.size() >= kMaxRequestKeys)
+            return;
         keys->push_back(key);
         out->push_back(value);
         data->Keys.push_back(key);

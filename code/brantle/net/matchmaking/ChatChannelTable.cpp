@@ -35,16 +35,21 @@ bool ChatNameEqual(std::string_view a, std::string_view b)
     return ChatNameCompare(a, b) == 0;
 }
 
-void ChatUserTable::Add(ChatUser user)
+bool ChatUserTable::Add(ChatUser user)
 {
     std::vector<ChatUser>& bucket = m_Buckets[size_t(ChatNameHash(user.Nick, kBuckets))];
     auto it = std::lower_bound(bucket.begin(), bucket.end(), user.Nick, [](const ChatUser& u, const std::string& nick) {
         return ChatNameCompare(u.Nick, nick) < 0;
     });
-    if (it != bucket.end() && ChatNameEqual(it->Nick, user.Nick))
+    if (it != bucket.end() && ChatNameEqual(it->Nick, user.Nick)) {
         *it = std::move(user);
-    else
-        bucket.insert(it, std::move(user));
+        return true;
+    }
+    if (m_Count >= kMaxUsers)
+        return false;
+    bucket.insert(it, std::move(user));
+    ++m_Count;
+    return true;
 }
 
 bool ChatUserTable::Remove(std::string_view nick)
@@ -53,6 +58,7 @@ bool ChatUserTable::Remove(std::string_view nick)
     for (auto it = bucket.begin(); it != bucket.end(); ++it) {
         if (ChatNameEqual(it->Nick, nick)) {
             bucket.erase(it);
+            --m_Count;
             return true;
         }
     }

@@ -73,9 +73,14 @@ class ChatUserTable
 {
 public:
     static constexpr int kBuckets = 61;
+    // Users a channel holds at most: a server that sends joins or names without end is not
+    // followed past it.
+    static constexpr size_t kMaxUsers = 2048;
     ChatUserTable() : m_Buckets(kBuckets) {}
-    // Replaces an entry of the same nick.
-    void Add(ChatUser user);
+    // Replaces an entry of the same nick; false (nothing added) for a new nick when the table is
+    // full.
+    bool Add(ChatUser user);
+    size_t Count() const { return m_Count; }
     bool Remove(std::string_view nick);
     ChatUser* Find(std::string_view nick);
     // Every user in table order.
@@ -83,6 +88,7 @@ public:
 
 private:
     std::vector<std::vector<ChatUser>> m_Buckets;
+    size_t m_Count = 0;
 };
 
 struct ChatChannel

@@ -498,8 +498,15 @@ void ChatConnection::Pump(int32_t requestId)
 
 void ChatConnection::OnCryptChallenge(const ChatLine& line)
 {
-    if (line.Params.size() != 3)
+    // One key exchange, before the welcome: another would have the login sent again on a live link.
+    if (line.Params.size() != 3 || m_CipherOn != 0 || m_Connecting == 0)
         return;
+    if (line.Params[1].empty() || line.Params[2].empty()) {
+        // An empty challenge keys nothing: the stream would be hidden by the start order alone.
+        ReportDisconnect("Empty cipher challenge");
+        m_Receive.clear();
+        return;
+    }
     for (int k = 1; k <= 2; ++k) {
         std::string challenge = line.Params[size_t(k)];
         MixWithSecretKey(reinterpret_cast<uint8_t*>(challenge.data()), challenge.size(), m_SecretKey.c_str());
@@ -517,7 +524,8 @@ void ChatConnection::OnCryptChallenge(const ChatLine& line)
 
 void ChatConnection::OnLoginAccepted(const ChatLine& line)
 {
-    if (line.Params.size() < 3)
+    // Only the answer to our login: later, it would send the registration again on a live link.
+    if (line.Params.size() < 3 || m_Connecting == 0)
         return;
     m_UserId = int32_t(std::strtol(line.Params[1].c_str(), nullptr, 10));
     m_ProfileId = int32_t(std::strtol(line.Params[2].c_str(), nullptr, 10));
@@ -708,7 +716,7 @@ bool ChatConnection::IsRequestPending(int32_t id) const
         if (request.Id == id)
             return true;
     for (const ChatEvent& event : m_Events)
-        if (event.RequestId == id)
+        if (event.Call && event.RequestId == id)
             return true;
     return false;
 }
@@ -740,27 +748,34 @@ void ChatConnection::WaitForRequest(int32_t id)
 
 void ChatConnection::DeliverEvents(int32_t requestId)
 {
-    for (size_t k = 0; k < m_Events.size();) {
+    // A delivered or dropped event leaves an empty call behind, and the list is compacted once the
+    // outermost delivery ends (a handler may pump again), so a long queue is walked once, not
+    // shifted once per event.
+    ++m_DeliveryDepth;
+    for (size_t k = 0; k < m_Events.size(); ++k) {
         ChatEvent& event = m_Events[k];
+        if (!event.Call)
+            continue;
         if (event.HasChannel) {
             const ChatChannel* channel = m_ChannelTable.Find(event.Channel);
             if (channel == nullptr) {
-                m_Events.erase(m_Events.begin() + ptrdiff_t(k));
+                event.Call = nullptr;
+                event.RequestId = 0;
                 continue;
             }
-            if (!channel->Entered) {
-                ++k;
+            if (!channel->Entered)
                 continue;
-            }
         }
-        if (requestId != 0 && event.RequestId != requestId) {
-            ++k;
+        if (requestId != 0 && event.RequestId != requestId)
             continue;
-        }
-        ChatEvent taken = std::move(event);
-        m_Events.erase(m_Events.begin() + ptrdiff_t(k));
-        taken.Call(this);
+        std::function<void(ChatConnection*)> call = std::move(event.Call);
+        event.Call = nullptr;
+        event.RequestId = 0;
+        call(this);
         if (requestId != 0)
-            return;
+            break;
     }
+    if (--m_DeliveryDepth == 0)
+        m_Events.erase(std::remove_if(m_Events.begin(), m_Events.end(), [](const ChatEvent& e) { return !e.Call; }),
+                       m_Events.end());
 }

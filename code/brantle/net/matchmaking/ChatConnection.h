@@ -18,6 +18,7 @@
 #include "engine/runtime/base/ZefTypes.h"
 #include "engine/runtime/object/ZefPtr.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -245,6 +246,12 @@ public:
     static constexpr size_t kSendChunk = 1024;
     static constexpr size_t kReceiveChunk = 4096;
     static constexpr int64_t kRequestLifeMs = 60000;
+    // Key names one key request collects at most (answers can add the names they carry).
+    static constexpr size_t kMaxRequestKeys = 256;
+    // Events of a channel wait while it is not entered yet; past this many waiting events a
+    // channel's new ones are dropped, so a server that never completes a join cannot grow them
+    // without end. One pump's own events are far fewer.
+    static constexpr size_t kMaxQueuedEvents = 4096;
 
     // Plain connection with a nick; null on invalid parameters or when the connection cannot be
     // made (nothing is left allocated).
@@ -311,7 +318,10 @@ public:
 
     // For tests: the next id the request counter hands out.
     void SetNextRequestId(int32_t id) { m_NextRequestId = id; }
-    size_t QueuedEventCount() const { return m_Events.size(); }
+    size_t QueuedEventCount() const
+    {
+        return size_t(std::count_if(m_Events.begin(), m_Events.end(), [](const ChatEvent& e) { return bool(e.Call); }));
+    }
 
     ~ChatConnection();
 
@@ -438,4 +448,5 @@ private:
     std::vector<ChatPendingRequest> m_Requests;
     int32_t m_NextRequestId = 1;
     std::vector<ChatEvent> m_Events;
+    int m_DeliveryDepth = 0;
 };

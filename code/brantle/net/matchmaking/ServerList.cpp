@@ -560,6 +560,10 @@ ServerList::ParseResult ServerList::ParseServer(size_t* at, size_t end, bool inl
         state |= ServerRecord::kFullKeys;
     }
     const int found = Find(address, port);
+    if (found < 0 && m_Servers.size() >= kMaxServers) {
+        *at = cursor;
+        return kParsed;
+    }
     ServerRecord* target = found >= 0 ? m_Servers[size_t(found)] : NewRecord(address, port);
     if (target == nullptr)
         return kMalformed;
@@ -607,6 +611,8 @@ ServerList::ParseResult ServerList::ParsePushed(size_t* at)
         if (ParseServer(&body, end, true, &record, &endOfList) != kParsed || endOfList)
             return kMalformed;
         *at = end;
+        if (record == nullptr)
+            return kParsed; // the list is full
         if (std::find(m_Servers.begin(), m_Servers.end(), record) == m_Servers.end()) {
             m_Servers.push_back(record);
             Report(kServerAdded, record);
@@ -679,6 +685,8 @@ void ServerList::Parse()
                     m_State = kListReceived;
                     m_Step = 5;
                     Report(kServerListComplete, nullptr);
+                } else if (record == nullptr) {
+                    break; // a new server while the list is full
                 } else if (std::find(m_Servers.begin(), m_Servers.end(), record) == m_Servers.end()) {
                     m_Servers.push_back(record);
                     Report(kServerAdded, record);

@@ -65,6 +65,9 @@ public:
     static constexpr size_t kBufferSize = 4096;
     static constexpr size_t kMaxRequestText = 256;
     static constexpr int kMaxPopularValues = 255;
+    // Games the list holds at most: further new servers from the master server are read past and
+    // not kept, so a flood of additions costs neither memory nor time without bound.
+    static constexpr size_t kMaxServers = 1024;
     enum State : int
     {
         kIdle = 1,
@@ -126,7 +129,8 @@ private:
     ParseResult ParseAddressBlock(size_t* at);
     ParseResult ParseKeyList(size_t* at, size_t end, std::vector<KeyEntry>* keys);
     ParseResult ParsePopularValues(size_t* at);
-    // One server entry; a null record at the list's end marker.
+    // One server entry; a null record at the list's end marker, or for a new server when the list
+    // is full (the entry is read past).
     ParseResult ParseServer(size_t* at, size_t end, bool inlineTexts, ServerRecord** record, bool* endOfList);
     ParseResult ParsePushed(size_t* at);
     void ReleaseKeys();

@@ -77,11 +77,12 @@ bool ServerQueryEngine::Send(ServerRecord* server)
         return false;
     const bool full = (server->GetStateFlags() & ServerRecord::kInQuery) != 0;
     const int64_t now = sClock();
+    const uint32_t requestId = uint32_t(uint64_t(now));
     std::vector<uint8_t> datagram;
     if (m_Protocol == kBinaryQueries) {
         datagram = {0xFE, 0xFD, 0x00};
         for (int shift = 24; shift >= 0; shift -= 8)
-            datagram.push_back(uint8_t(uint64_t(now) >> shift));
+            datagram.push_back(uint8_t(requestId >> shift));
         if (full) {
             datagram.insert(datagram.end(), {0xFF, 0xFF, 0xFF});
         } else {
@@ -101,7 +102,7 @@ bool ServerQueryEngine::Send(ServerRecord* server)
         return false;
     to->Set(address, port);
     (void)m_Socket->Send(datagram.data(), uint32_t(datagram.size()), to.Get());
-    m_InFlight.push_back(InFlight{server, now});
+    m_InFlight.push_back(InFlight{server, now, requestId});
     return true;
 }
 
@@ -113,11 +114,17 @@ void ServerQueryEngine::Remove(ServerRecord* server)
     m_Waiting.erase(std::remove(m_Waiting.begin(), m_Waiting.end(), server), m_Waiting.end());
 }
 
-bool ServerQueryEngine::ReadAnswer(ServerRecord* server, const uint8_t* data, size_t length)
+bool ServerQueryEngine::ReadAnswer(ServerRecord* server, int protocol, const std::vector<uint8_t>& keys,
+                                   uint32_t requestId, const uint8_t* data, size_t length)
 {
+    if (server == nullptr || (data == nullptr && length != 0))
+        return false;
     const bool full = (server->GetStateFlags() & ServerRecord::kInQuery) != 0;
-    if (m_Protocol == kBinaryQueries) {
+    if (protocol == kBinaryQueries) {
         if (length < 5 || data[0] != 0)
+            return false;
+        const uint32_t echoed = uint32_t(data[1]) << 24 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 8 | data[4];
+        if (echoed != requestId)
             return false;
         data += 5;
         length -= 5;
@@ -128,7 +135,7 @@ bool ServerQueryEngine::ReadAnswer(ServerRecord* server, const uint8_t* data, si
             return true;
         }
         size_t at = 0;
-        for (uint8_t id : m_Keys) {
+        for (uint8_t id : keys) {
             const void* zero = at < length ? std::memchr(data + at, 0, length - at) : nullptr;
             if (zero == nullptr)
                 break;
@@ -175,7 +182,7 @@ void ServerQueryEngine::Think()
             continue;
         ServerRecord* server = it->Server;
         const int64_t sentAt = it->SentAt;
-        if (!ReadAnswer(server, datagram, read))
+        if (!ReadAnswer(server, m_Protocol, m_Keys, it->RequestId, datagram, std::min<size_t>(read, sizeof(datagram))))
             continue;
         server->SetStateFlags(
             uint8_t(server->GetStateFlags() & ~(ServerRecord::kAwaitingQuery | ServerRecord::kInQuery)));

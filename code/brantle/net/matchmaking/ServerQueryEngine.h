@@ -2,7 +2,8 @@
 // ServerQueryEngine: asks single hosts over UDP for their keys (a basic query for the listed key
 // ids, or a full query for every key) and measures their ping. Polled; a limited number of queries
 // is in flight at a time, the rest wait. Answers are matched to a query by their source address
-// and port and parsed only within the datagram received.
+// and port, a binary answer also by the request id the query carried (anyone can send from a
+// host's address and port), and parsed only within the datagram received.
 #include "code/brantle/net/matchmaking/ServerRecord.h"
 #include "engine/kernel/net/XUdpPacketPort.h"
 #include "engine/runtime/object/ZefPtr.h"
@@ -58,16 +59,21 @@ public:
     size_t WaitingCount() const { return m_Waiting.size(); }
     // The clock (system tick count in milliseconds); tests put their own here.
     static int64_t (*sClock)();
+    // Reads one datagram as the answer to a query of the record (basic or full as its state flags
+    // say) that carried the request id; false, with the record's keys untouched for a binary
+    // answer, when it is no such answer or not complete yet.
+    static bool ReadAnswer(ServerRecord* server, int protocol, const std::vector<uint8_t>& keys, uint32_t requestId,
+                           const uint8_t* data, size_t length);
 
 private:
     struct InFlight
     {
         ServerRecord* Server = nullptr;
         int64_t SentAt = 0;
+        uint32_t RequestId = 0;
     };
     bool Send(ServerRecord* server);
     void Destination(const ServerRecord* server, uint32_t* address, uint16_t* port) const;
-    bool ReadAnswer(ServerRecord* server, const uint8_t* data, size_t length);
     void Report(int kind, ServerRecord* server);
 
     int m_Protocol = kBinaryQueries;

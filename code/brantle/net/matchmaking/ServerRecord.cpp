@@ -127,7 +127,13 @@ void ServerRecord::AddShared(const MatchSharedString* key, const MatchSharedStri
             return;
         }
     }
+    if (m_KeyCount >= kMaxKeys) {
+        MatchStringRelease(key);
+        MatchStringRelease(value);
+        return;
+    }
     bucket.push_back(KeyPair{key, value});
+    ++m_KeyCount;
 }
 
 void ServerRecord::AddKeyValue(const char* key, const char* value)

@@ -27,6 +27,9 @@ public:
     };
     static constexpr size_t kKeyBuckets = 8;
     static constexpr size_t kMaxSectionName = 99;
+    // Keys a record holds at most: a host or master server that sends more new names is not
+    // followed further (a value of a key already held still changes).
+    static constexpr size_t kMaxKeys = 512;
 
     // Addresses and ports in network byte order.
     static ServerRecord* Create(uint32_t publicAddress, uint16_t publicPortRaw);
@@ -95,6 +98,7 @@ private:
     uint8_t m_StateFlags = 0;
     uint8_t m_ConnectionFlags = 0;
     std::vector<std::vector<KeyPair>> m_Keys;
+    size_t m_KeyCount = 0;
     int32_t m_Ping = 0;
     ServerRecord* m_Next = nullptr;
     char m_PublicText[16] = {};

@@ -821,6 +821,9 @@ TEST_F(NetBrowserStagingTest, ChooseAddressNeedsBothAddressesOfBothPlayers)
         {"5.6.7.8", "", 1, "kept"},
         {"1.2.3.04x", "10.0.0.7", 0, "1.2.3.04x"},
         {"1.2.3.4.5", "10.0.0.7", 0, "1.2.3.4.5"},
+        // Behind the same router, but without a private address to reach it by.
+        {"1.2.3.4", "0.0.0.0", 0, "1.2.3.4"},
+        {"1.2.3.4", "10.0.0", 0, "1.2.3.4"},
     };
     for (const Case& c : cases) {
         ZefPtr<GSPlayer> player(static_cast<GSPlayer*>(GSPlayer::sClass.CreateInstance()));

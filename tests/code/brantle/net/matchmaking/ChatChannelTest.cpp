@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -224,4 +225,71 @@ TEST(ChatModes, ModeStringsTakeArgumentsInOrder)
     EXPECT_EQ(modes.Limit, 12);
     EXPECT_EQ(modes.InviteOnly, 0);
     EXPECT_TRUE(ChatReadModes("il", {}).empty());
+}
+
+TEST_F(ChatChannelTest, AServerFloodingChannelsIsHeldToTheirCaps)
+{
+    Enter("a @b");
+    gChatSeen.clear();
+    // Joins without end: the channel holds its cap of users and tells of no one past it.
+    std::string joins;
+    for (size_t n = 0; n < ChatUserTable::kMaxUsers + 100; ++n)
+        joins += ":u" + std::to_string(n) + "!x@h JOIN #room\r\n";
+    Server->Feed(joins);
+    for (int k = 0; k < 8; ++k)
+        Connection->Pump(0);
+    size_t joined = 0;
+    for (const std::string& seen : gChatSeen)
+        joined += seen.rfind("joined #room u", 0) == 0 ? 1 : 0;
+    EXPECT_EQ(joined, ChatUserTable::kMaxUsers - 2); // a and b were there
+    gChatSeen.clear();
+    Connection->ListUsers("#room", &SeenUsers, nullptr, false);
+    ASSERT_EQ(gChatSeen.size(), 1u);
+    EXPECT_EQ(std::count(gChatSeen[0].begin(), gChatSeen[0].end(), ':'), std::ptrdiff_t(ChatUserTable::kMaxUsers));
+    // One who leaves makes room for one more.
+    gChatSeen.clear();
+    (void)Exchange(":u5!x@h PART #room\r\n:late!x@h JOIN #room\r\n:later!x@h JOIN #room\r\n");
+    EXPECT_EQ(gChatSeen, (std::vector<std::string>{"parted u5 0  ", "joined #room late 0"}));
+
+    // A join the server never completes: its channel's lines wait, but only up to the cap.
+    gChatSeen.clear();
+    Connection->Join("#slow", nullptr, Handlers, &SeenEnter, nullptr, false);
+    std::string lines = ":me!u@h JOIN #slow\r\n";
+    for (size_t n = 0; n < ChatConnection::kMaxQueuedEvents + 500; ++n)
+        lines += ":b!x@h PRIVMSG #slow :" + std::to_string(n) + "\r\n";
+    Server->Feed(lines);
+    for (int k = 0; k < 8; ++k)
+        Connection->Pump(0);
+    EXPECT_TRUE(gChatSeen.empty());
+    (void)Exchange(":s 366 me #slow :End\r\n");
+    Connection->Pump(0);
+    ASSERT_FALSE(gChatSeen.empty());
+    EXPECT_EQ(gChatSeen.front(), "enter 1 0 #slow");
+    EXPECT_EQ(gChatSeen.size(), 1 + ChatConnection::kMaxQueuedEvents);
+    EXPECT_EQ(gChatSeen.back(), "say #slow b " + std::to_string(ChatConnection::kMaxQueuedEvents - 1) + " 0");
+
+    // Answers to an all-users key request that each bring new broadcast keys: the request's key
+    // list stops growing at its cap.
+    gChatSeen.clear();
+    (void)Server->TakeOut();
+    const char* keys[] = {"b_*"};
+    Connection->QueryChannelKeys("#room", "*", 1, keys, &SeenKeys, nullptr, false);
+    Connection->Pump(0);
+    const std::string sent = Server->TakeOut();
+    const size_t at = sent.find("GETCKEY #room * ");
+    ASSERT_NE(at, std::string::npos) << sent;
+    const std::string id = sent.substr(at + 16, 3);
+    std::string answers;
+    for (int n = 0; n < 5; ++n) {
+        answers += ":s 702 me #room u" + std::to_string(n) + " " + id + " :";
+        for (int k = 0; k < 200; ++k)
+            answers += "\\b_k" + std::to_string(n * 200 + k) + "\\v";
+        answers += "\r\n";
+    }
+    (void)Exchange(answers);
+    ASSERT_EQ(gChatSeen.size(), 5u);
+    for (const std::string& seen : gChatSeen)
+        EXPECT_LE(size_t(std::count(seen.begin(), seen.end(), '=')), ChatConnection::kMaxRequestKeys);
+    EXPECT_EQ(size_t(std::count(gChatSeen.back().begin(), gChatSeen.back().end(), '=')),
+              ChatConnection::kMaxRequestKeys);
 }

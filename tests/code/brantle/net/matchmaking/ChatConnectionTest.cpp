@@ -144,6 +144,54 @@ TEST_F(ChatConnectionTest, CryptExchangeEnciphersFromTheNextLine)
     Server->Feed(welcome);
     Connection->Pump(0);
     EXPECT_EQ(Record.Results, std::vector<std::string>{"1/0"});
+    // A second exchange on the live link keys nothing anew and sends no second login.
+    std::string again = ":s 705 1 other1 other2\r\n:s 707 x 12 999\r\n";
+    toClient.Apply(reinterpret_cast<uint8_t*>(again.data()), again.size());
+    Server->Feed(again);
+    Connection->Pump(0);
+    Connection->Pump(0);
+    EXPECT_EQ(Server->TakeOut(), "");
+    EXPECT_TRUE(Connection->IsConnected());
+    EXPECT_EQ(Connection->LoginProfileId(), 345);
+}
+
+TEST_F(ChatConnectionTest, AnEmptyCipherChallengeEndsTheConnection)
+{
+    // Only the last challenge can be empty on a line: a middle parameter always holds something.
+    for (const char* challenges : {"one :", "one two"}) {
+        ChatOpenRequest request;
+        request.ServerHost = "127.0.0.1";
+        request.NamespaceId = 1;
+        request.UniqueNick = "uniq";
+        request.Password = "abc";
+        request.GameName = "brantle";
+        request.SecretKey = "Qm71Zt";
+        ChatGlobalHandlers global;
+        global.Disconnected = &RecordDisconnect;
+        global.Context = &Record;
+        ChatConnectHandlers handlers;
+        handlers.ConnectResult = &RecordResult;
+        handlers.Context = &Record;
+        Record = ChatRecord{};
+        Connection = ChatConnection::OpenWithLogin(request, global, handlers, false);
+        ASSERT_NE(Connection, nullptr);
+        Server = MatchTestConnection::sLast;
+        Connection->Pump(0);
+        (void)Server->TakeOut();
+        Server->Feed(std::string(":s 705 1 ") + challenges + "\r\n:s 001 bob :hi\r\n");
+        Connection->Pump(0);
+        Connection->Pump(0);
+        const bool empty = std::string(challenges).back() == ':';
+        if (empty) {
+            EXPECT_EQ(Record.Disconnects, std::vector<std::u16string>{u"Empty cipher challenge"}) << challenges;
+            EXPECT_FALSE(Connection->IsConnected()) << challenges;
+            EXPECT_EQ(Server->TakeOut(), "") << challenges;
+        } else {
+            EXPECT_TRUE(Record.Disconnects.empty()) << challenges;
+        }
+        ChatConnection::Close(Connection);
+        Connection = nullptr;
+    }
 }
 
 TEST_F(ChatConnectionTest, NickErrorsWaitForTheHandlerOrFailTheConnect)

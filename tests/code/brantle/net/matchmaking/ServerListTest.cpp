@@ -175,3 +175,33 @@ TEST_F(ServerListTest, ErrorsAndHostileRepliesEndTheList)
     List.Think();
     EXPECT_EQ(gListSeen, (std::vector<std::string>{"5 bad game", "4"}));
 }
+
+TEST_F(ServerListTest, AMasterServerPushingEndlessGamesFillsTheListOnlyToItsCap)
+{
+    // No keys, no popular values, no servers: then the pushes.
+    Server->Feed(Reply(ServerListBytes({1, 2, 3, 4, 0x19, 0x64, 0, 0, 0, 255, 255, 255, 255})));
+    List.Think();
+    ASSERT_EQ(gListSeen, (std::vector<std::string>{"6", "3"}));
+    gListSeen.clear();
+    const auto pushed = [](size_t n) {
+        return ServerListBytes({0, 8, 2, 0, 10, int(n >> 16 & 0xFF), int(n >> 8 & 0xFF), int(n & 0xFF)});
+    };
+    const size_t flood = ServerList::kMaxServers + 300;
+    std::string all;
+    for (size_t n = 0; n < flood; ++n)
+        all += pushed(n);
+    Server->Feed(Encipher(all));
+    for (int k = 0; k < 10; ++k)
+        List.Think();
+    EXPECT_EQ(List.Count(), ServerList::kMaxServers);
+    EXPECT_EQ(gListSeen.size(), 2 * ServerList::kMaxServers); // a pushed game is added, then updated
+    EXPECT_EQ(List.GetState(), ServerList::kListReceived);
+    // A change of a listed game still counts, and a removal makes room for one more.
+    gListSeen.clear();
+    const std::string removed = ServerListBytes({0, 9, 4, 10, 0, 0, 0, 0x19, 0x64});
+    Server->Feed(Encipher(pushed(5) + removed + pushed(flood + 1) + pushed(flood + 2)));
+    List.Think();
+    EXPECT_EQ(gListSeen, (std::vector<std::string>{"1 10.0.0.5:6500 - -", "2 10.0.0.0:6500 - -", "0 10.0.5.45:6500 - -",
+                                                   "1 10.0.5.45:6500 - -"}));
+    EXPECT_EQ(List.Count(), ServerList::kMaxServers);
+}

@@ -40,8 +40,9 @@ struct QueryTestHost
         any->Set(0, 0);
         EXPECT_EQ(Port->Listen(any.Get()), S_OK);
     }
-    // The query it received (empty when none) and the answer it sent back.
-    std::string Answer(const std::string& answer)
+    // The query it received (empty when none) and the answer it sent back; a binary answer's bytes
+    // 1 to 4 become the query's request id unless the test forges them.
+    std::string Answer(std::string answer, bool echoRequestId = true)
     {
         ZefSleepMilliseconds(20);
         XIp4Address* sender = nullptr;
@@ -53,6 +54,8 @@ struct QueryTestHost
         char bytes[2048];
         uint32_t read = 0;
         (void)Port->ReadPacket(bytes, sizeof(bytes), &read);
+        if (echoRequestId && read >= 7 && uint8_t(bytes[0]) == 0xFE && answer.size() >= 5)
+            answer.replace(1, 4, bytes + 3, 4);
         if (!answer.empty())
             (void)Port->Send(answer.data(), uint32_t(answer.size()), back.Get());
         ZefSleepMilliseconds(20);
@@ -153,5 +156,54 @@ TEST_F(ServerQueryEngineTest, AServerBehindTheOwnAddressIsAskedPrivately)
     RegisterReportKey(60, u"landscape");
     EXPECT_STREQ(QRKeyName(60), "landscape");
     ClearReportKeys();
+    ServerRecord::Destroy(server);
+}
+
+TEST_F(ServerQueryEngineTest, BinaryAnswersCountOnlyWithTheQuerysRequestId)
+{
+    QueryTestHost host;
+    ServerQueryEngine engine;
+    ASSERT_TRUE(engine.Init(1, ServerQueryEngine::kBinaryQueries, &QueryTestHandler, nullptr));
+    engine.AddKey(1);
+    ServerRecord* server = ServerRecord::Create(127u | 1u << 24, QueryTestRaw(host.Port->GetLocalPort()));
+    engine.Query(server, false, ServerQueryEngine::kBasic);
+    // Anyone who can send from the host's address and port, but does not know the id the query
+    // carried, is not heard: the record keeps no key and the query waits for its real answer.
+    const std::string query = host.Answer(std::string("\0abcdForged\0", 12), false);
+    ASSERT_EQ(query.size(), 11u);
+    engine.Think();
+    EXPECT_TRUE(gQuerySeen.empty());
+    EXPECT_EQ(server->GetKeyCount(), 0u);
+    EXPECT_EQ(engine.InFlightCount(), 1u);
+
+    // The same reading, datagram by datagram: the echoed id decides.
+    std::vector<uint8_t> keys{1};
+    const uint32_t id = uint32_t(uint8_t(query[3])) << 24 | uint32_t(uint8_t(query[4])) << 16 |
+                        uint32_t(uint8_t(query[5])) << 8 | uint8_t(query[6]);
+    struct Case
+    {
+        const char* Name;
+        std::string Datagram;
+        bool Read;
+    } cases[] = {
+        {"echoed id", std::string("\0", 1) + query.substr(3, 4) + std::string("Real\0", 5), true},
+        {"id off by one in its last byte",
+         std::string("\0", 1) + query.substr(3, 3) + char(query[6] ^ 1) + std::string("Real\0", 5), false},
+        {"too short for an id", std::string("\0\1\2", 3), false},
+        {"not an answer", std::string("\1", 1) + query.substr(3, 4) + std::string("Real\0", 5), false},
+    };
+    for (const Case& c : cases) {
+        ServerRecord* record = ServerRecord::Create(1, 1);
+        record->SetStateFlags(ServerRecord::kAwaitingQuery);
+        EXPECT_EQ(ServerQueryEngine::ReadAnswer(record, ServerQueryEngine::kBinaryQueries, keys, id,
+                                                reinterpret_cast<const uint8_t*>(c.Datagram.data()), c.Datagram.size()),
+                  c.Read)
+            << c.Name;
+        EXPECT_EQ(record->GetKeyCount(), c.Read ? 1u : 0u) << c.Name;
+        ServerRecord::Destroy(record);
+    }
+    gQueryNow += 2501;
+    engine.Think();
+    EXPECT_EQ(gQuerySeen, (std::vector<std::string>{"1 -", "2"}));
     ServerRecord::Destroy(server);
 }

@@ -96,3 +96,24 @@ TEST(ServerRecord, FullKeysReplyNumbersPlayersAndStopsAtTheFirstFault)
         ServerRecord::Destroy(cut);
     }
 }
+
+TEST(ServerRecord, AHostSendingEndlessNewKeysIsNotFollowed)
+{
+    const size_t before = MatchStringCount();
+    ServerRecord* record = ServerRecord::Create(1, 1);
+    std::string text;
+    for (size_t k = 0; k < ServerRecord::kMaxKeys + 50; ++k)
+        text += "\\key" + std::to_string(k) + "\\" + std::to_string(k);
+    record->ParseKeyValueText(text.c_str());
+    EXPECT_EQ(record->GetKeyCount(), ServerRecord::kMaxKeys);
+    EXPECT_STREQ(record->GetStringValue("key0", "-"), "0");
+    EXPECT_STREQ(record->GetStringValue("key600", "-"), "-");
+    // A key already held still takes its new value.
+    record->AddKeyValue("KEY0", "changed");
+    EXPECT_STREQ(record->GetStringValue("key0", "-"), "changed");
+    ServerRecord* copy = record->Clone();
+    EXPECT_EQ(copy->GetKeyCount(), ServerRecord::kMaxKeys);
+    ServerRecord::Destroy(copy);
+    ServerRecord::Destroy(record);
+    EXPECT_EQ(MatchStringCount(), before);
+}
