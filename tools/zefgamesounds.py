@@ -3,9 +3,10 @@
 
     zefgamesounds.py <Sounds.txt> <project.cpd> [<Speech.txt>]
 
-Each line of the list, "<bank> <sound name> tone|noise|sweep <seconds> [loop]", becomes a sound
-object of that name in that bank, playing one synthesised sample: a sine tone (its pitch picked
-from the name, so each sound is told apart by ear), fading noise, or a falling glide. Sounds of a
+Each line of the list, "<bank> <sound name> <kind> <seconds> [loop]", becomes a sound object of
+that name in that bank, playing one synthesised sample: a sine tone (its pitch picked from the
+name, so each sound is told apart by ear), fading noise, a falling glide, or one of the designed
+effects of tools/zefsounddesign.py (blast, shot, splash, thud, click, whoosh; seeded by the name). Sounds of a
 speech bank ("vo<voice>") are named "<voice>.<phrase>", as the game asks for them. Weapon and
 world sounds are 3-D, played where they happen; music, ambience, front-end and speech sounds are
 2-D. The project's name is the output's file name; the banks are written beside it.
@@ -24,8 +25,9 @@ import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import zefsound  # noqa: E402
+import zefsounddesign  # noqa: E402
 
-KINDS = ("tone", "noise", "sweep")
+KINDS = ("tone", "noise", "sweep") + zefsounddesign.DESIGNS
 GROUPS = ["sfx", "music", "speech"]
 WORLD_BANKS = ("weapons", "streamfx")
 
@@ -43,7 +45,7 @@ def read_list(path):
             if not words:
                 continue
             if len(words) not in (4, 5) or words[2] not in KINDS or (len(words) == 5 and words[4] != "loop"):
-                raise ListError(f"{path}:{number}: expected <bank> <name> tone|noise|sweep <seconds> [loop]")
+                raise ListError(f"{path}:{number}: expected <bank> <name> {'|'.join(KINDS)} <seconds> [loop]")
             try:
                 seconds = float(words[3])
             except ValueError:
@@ -142,6 +144,9 @@ def description(project, sounds):
             sample["tone"] = pitch
         elif kind == "noise":
             sample["noise"] = True
+        elif kind in zefsounddesign.DESIGNS:
+            sample["design"] = kind
+            sample["seed"] = zlib.crc32(name.encode())
         else:
             sample["sweep"] = [pitch * 2, pitch / 2]
             sample["fade"] = True

@@ -17,6 +17,8 @@ data) and "<bank>.sob" (its sound objects), in the sound runtime's little-endian
           {"name": "beep", "tone": 440, "ms": 200, "rate": 22050}     or a sine tone made here,
           {"name": "boom", "noise": true, "ms": 600}                  fading noise,
           {"name": "zip", "sweep": [800, 200], "ms": 300, "fade": true}  a glide (fading)
+          {"name": "bang", "design": "blast", "ms": 600, "seed": 7}     or a designed effect
+                                                                        (tools/zefsounddesign.py)
         ],
         "objects": [                           sound objects that play one of their samples
           {"name": "shot", "samples": ["shot"], "volume": -300, "group": "sfx",
@@ -54,6 +56,14 @@ def read_sample(entry, base):
             if width not in (1, 2) or w.getnchannels() > 6:
                 raise DescriptionError(f"{path}: only 8- or 16-bit PCM of up to 6 channels")
             return (2 if width == 1 else 1), w.getnchannels(), w.getframerate(), w.readframes(w.getnframes())
+    if "design" in entry:
+        import zefsounddesign
+        rate = int(entry.get("rate", 22050))
+        ms = int(entry.get("ms", 200))
+        if rate <= 0 or ms <= 0 or entry["design"] not in zefsounddesign.DESIGNS:
+            raise DescriptionError(f"sample {entry.get('name')}: needs a length, a rate and one of the designs")
+        values = zefsounddesign.render(entry["design"], ms / 1000.0, rate, int(entry.get("seed", 1)))
+        return 1, 1, rate, b"".join(struct.pack("<h", int(v * 32767)) for v in values)
     if "tone" in entry or "noise" in entry or "sweep" in entry:
         rate = int(entry.get("rate", 22050))
         bits = int(entry.get("bits", 16))
@@ -84,7 +94,7 @@ def read_sample(entry, base):
                 else:
                     data += struct.pack("<h", int(value * 32767))
         return (2 if bits == 8 else 1), channels, rate, bytes(data)
-    raise DescriptionError(f"sample {entry.get('name')}: needs \"wav\", \"tone\", \"noise\" or \"sweep\"")
+    raise DescriptionError(f"sample {entry.get('name')}: needs \"wav\", \"tone\", \"noise\", \"sweep\" or \"design\"")
 
 
 def sample_bank(bank, base):

@@ -2554,6 +2554,38 @@ TEST_F(BankContents, EveryParticleEffectAWeaponNamesExists)
     EXPECT_GE(checked, 20u);
 }
 
+// The effects a match shows most are shaped of their own parts: a blast is a fireball, sparks and
+// dirt that fall back, and smoke; a splash throws drops that fall back, with its sound; a landing
+// kicks up dust with a thud. Every part is an emitter of the bank.
+TEST_F(BankContents, TheBlastsSplashesAndLandingsAreShapedOfTheirParts)
+{
+    struct Shape
+    {
+        const char* Effect;
+        size_t Parts;
+        const char* Sound; // of one of its parts; empty: none
+    };
+    for (const Shape& shape : {Shape{"ZNP_Explosion_Small", 4, ""}, Shape{"ZNP_ExplosionX_Med", 4, ""},
+                               Shape{"ZNP_ExplosionX_Large", 4, ""}, Shape{"ZNP_Explosion_Mine", 4, ""},
+                               Shape{"ZNP_WaterSplash", 2, "Splash"}, Shape{"ZNP_WaterSmallSplash", 2, "Splash"},
+                               Shape{"ZNP_Smoke_ThinBase_Light", 1, ""}, Shape{"ZNP_Grib_Land_Poof", 1, "GribLand"}}) {
+        const auto* effect = dynamic_cast<EffectDetailsContainer*>(Record(shape.Effect));
+        ASSERT_NE(effect, nullptr) << shape.Effect;
+        ASSERT_EQ(effect->m_EffectNames.GetCount(), shape.Parts) << shape.Effect;
+        bool falls = false, sounds = false;
+        for (uint32_t i = 0; i < effect->m_EffectNames.GetCount(); ++i) {
+            const auto* part = dynamic_cast<ParticleEmitterContainer*>(Record(effect->m_EffectNames[i].c_str()));
+            ASSERT_NE(part, nullptr) << shape.Effect << " part " << effect->m_EffectNames[i].c_str();
+            EXPECT_GT(part->m_EmitterNumSpawn, 0) << effect->m_EffectNames[i].c_str();
+            falls = falls || (part->m_ParticleAcceleration.y < 0.0f && part->m_ParticleMass > 0.0f);
+            sounds = sounds || std::strcmp(part->m_EmitterSoundFX.c_str(), shape.Sound) == 0;
+        }
+        if (shape.Parts > 1)
+            EXPECT_TRUE(falls) << shape.Effect << ": nothing thrown falls back";
+        EXPECT_TRUE(sounds) << shape.Effect << " should sound '" << shape.Sound << "'";
+    }
+}
+
 // Effects the code starts by name: the trails behind rockets and the parachute are trail
 // emitters that run until their owner ends them (the parachute's is an emitter record, whose
 // colour it sets to its team's), and the weapon factory's steam and plasma bolt exist.
@@ -2681,6 +2713,25 @@ TEST_F(BankContents, EverySoundAWeaponNamesIsListed)
             }
     }
     EXPECT_GE(checked, 10u);
+}
+
+// Every sound a particle effect plays is a sound of the list.
+TEST_F(BankContents, EveryParticleEffectsSoundIsListed)
+{
+    const std::set<std::string> sounds = PlaceholderSounds();
+    size_t checked = 0;
+    uint32_t cursor = 0;
+    ZefPtr<XDataResource> resource;
+    while (m_Manager->GetNextResource(&cursor, &resource)) {
+        XContainer* record = resource->GetKind() == kDRK_Container ? resource->GetContainer() : nullptr;
+        const auto* emitter = record != nullptr ? dynamic_cast<ParticleEmitterContainer*>(record) : nullptr;
+        if (emitter == nullptr || emitter->m_EmitterSoundFX.IsEmpty())
+            continue;
+        ++checked;
+        EXPECT_EQ(sounds.count(emitter->m_EmitterSoundFX.c_str()), 1u)
+            << resource->GetName() << " plays " << emitter->m_EmitterSoundFX.c_str();
+    }
+    EXPECT_GE(checked, 3u);
 }
 
 // ---------------------------------------------------------------------------------------------

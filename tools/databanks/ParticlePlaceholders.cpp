@@ -1,13 +1,16 @@
-// Placeholders of the named particle effects ("PartTwk"): every effect name the game and its
-// weapons start is a small, short puff, so that every effect exists until the effects get their
-// own look. The puff's colour hints at the kind of effect: explosions orange, smoke grey, water
-// blue, magic violet, the rest white.
+// The named particle effects ("PartTwk"). The ones a match shows most are shaped for what they are
+// (ShapedEffects): blasts of three sizes (a fireball, sparks, thrown dirt and a rising smoke), the
+// water's splashes (thrown drops and spray, with their sound), the smoke and the Gribs' landing
+// dust. Every other effect name the game and its weapons start is a small, short puff, so that
+// every effect exists until it gets its own look; the puff's colour hints at the kind of effect:
+// explosions orange, smoke grey, water blue, magic violet, the rest white.
 // The effects that act on Gribs (poison gas, burning fire) are real: a puff and a logic emitter.
 #include "code/brantle/data/world/EffectDetailsContainer.h"
 #include "code/brantle/data/world/ParticleEmitterContainer.h"
 #include "tools/databanks/DataBank.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 namespace {
@@ -305,6 +308,220 @@ void AddFire(Bank& bank, const char* name, uint16_t life, uint8_t damage)
     e->m_ParticleCollisionGribDamageMagnitude = damage;
 }
 
+// One part of a shaped effect: particles thrown from the emitter's place in one burst (or, with a
+// spawn frequency, for its life), falling by gravity when it is non-zero, fading and swelling.
+struct Burst
+{
+    const char* Name;
+    uint8_t Count;         // particles in the burst
+    uint16_t Life;         // each particle's, ms
+    float Up, Spread;      // the start speed up and the random speed every way (units per 100 ms)
+    float Gravity;         // pulls down (units per 100 ms each 100 ms)
+    float Size, Swell;     // the start size and its growth per 100 ms
+    float Alpha;           // at the start; it fades to nothing over the life
+    ZnColor3f First, Last; // the colour at the start and at the end of the life
+    const char* Sound;     // the effect's sound, or ""
+};
+
+void AddBurst(Bank& bank, const Burst& b)
+{
+    ParticleEmitterContainer* e = bank.AddNew<ParticleEmitterContainer>(b.Name);
+    e->m_Comment = "a part of a shaped effect";
+    e->m_SpriteSet = "Particle.Puff";
+    e->m_EmitterSoundFX = b.Sound;
+    e->m_EmitterLifeTime = 200;
+    e->m_EmitterMaxParticles = b.Count;
+    e->m_EmitterNumSpawn = b.Count;
+    e->m_EmitterOriginRandomise = {b.Size * 0.2f, b.Size * 0.1f, b.Size * 0.2f};
+    e->m_ParticleVelocity = {0.0f, b.Up, 0.0f};
+    e->m_ParticleVelocityRandomise = {b.Spread, b.Spread * 0.6f, b.Spread};
+    if (b.Gravity != 0.0f) {
+        e->m_ParticleAcceleration = {0.0f, -b.Gravity, 0.0f};
+        e->m_ParticleMass = 1.0f; // the acceleration acts through the mass
+    }
+    e->m_ParticleLife = b.Life;
+    e->m_ParticleLifeRandomise = uint16_t(b.Life / 4);
+    e->m_ParticleAlpha = b.Alpha;
+    e->m_ParticleAlphaVelocity = -b.Alpha / float(b.Life);
+    e->m_ParticleSize = {b.Size, b.Size};
+    e->m_ParticleSizeRandomise = b.Size * 0.3f;
+    e->m_ParticleSizeVelocity = {b.Swell, b.Swell};
+    e->m_ParticleSizeOriginIsCenterPoint = true;
+    e->m_ParticleNumColors = 2;
+    ZnColor3f* colours = e->m_ParticleColor.Edit(2);
+    colours[0] = b.First;
+    colours[1] = b.Last;
+    float* bands = e->m_ParticleColorBand.Edit(2);
+    bands[0] = 0.4f;
+    bands[1] = 1.0f;
+}
+
+// An effect made of the named parts, started together.
+void AddParts(Bank& bank, const char* name, std::initializer_list<const char*> parts)
+{
+    EffectDetailsContainer* effect = bank.AddNew<EffectDetailsContainer>(name);
+    XString* names = effect->m_EffectNames.Edit(uint32_t(parts.size()));
+    for (const char* part : parts)
+        *names++ = part;
+}
+
+// A blast of a scale (1: a middle one): an orange fireball that swells and is gone at once, yellow
+// sparks flung out and falling, brown dirt thrown up and back, and grey smoke that rises and
+// spreads after the fire.
+void AddBlast(Bank& bank, const char* name, const char* tag, float scale)
+{
+    const std::string fire = std::string("ZNP_Blast_Fire") + tag, sparks = std::string("ZNP_Blast_Sparks") + tag,
+                      dirt = std::string("ZNP_Blast_Dirt") + tag, smoke = std::string("ZNP_Blast_Smoke") + tag;
+    AddBurst(bank, {fire.c_str(),
+                    uint8_t(10 + 6 * scale),
+                    uint16_t(450 + 150 * scale),
+                    1.0f,
+                    3.5f * scale,
+                    0.0f,
+                    9.0f * scale,
+                    2.6f * scale,
+                    1.0f,
+                    {1.0f, 0.78f, 0.3f},
+                    {1.0f, 0.5f, 0.12f},
+                    ""});
+    AddBurst(bank, {sparks.c_str(),
+                    uint8_t(14 + 6 * scale),
+                    700,
+                    4.0f * scale,
+                    7.0f * scale,
+                    1.2f,
+                    1.2f,
+                    0.0f,
+                    1.0f,
+                    {1.0f, 0.95f, 0.6f},
+                    {1.0f, 0.6f, 0.15f},
+                    ""});
+    AddBurst(bank, {dirt.c_str(),
+                    uint8_t(8 + 4 * scale),
+                    1100,
+                    5.0f * scale,
+                    4.0f * scale,
+                    1.4f,
+                    2.2f * scale,
+                    0.0f,
+                    1.0f,
+                    {0.45f, 0.32f, 0.18f},
+                    {0.3f, 0.22f, 0.14f},
+                    ""});
+    AddBurst(bank, {smoke.c_str(),
+                    uint8_t(8 + 4 * scale),
+                    uint16_t(1400 + 500 * scale),
+                    1.6f,
+                    1.6f * scale,
+                    0.0f,
+                    7.0f * scale,
+                    1.6f * scale,
+                    0.7f,
+                    {0.45f, 0.42f, 0.4f},
+                    {0.7f, 0.7f, 0.7f},
+                    ""});
+    AddParts(bank, name, {fire.c_str(), sparks.c_str(), dirt.c_str(), smoke.c_str()});
+}
+
+// A splash of a scale: drops thrown up that fall back, a white spray that hangs a moment, and
+// the splash's sound.
+void AddSplash(Bank& bank, const char* name, const char* tag, float scale)
+{
+    const std::string drops = std::string("ZNP_Splash_Drops") + tag, spray = std::string("ZNP_Splash_Spray") + tag;
+    AddBurst(bank, {drops.c_str(),
+                    uint8_t(12 + 8 * scale),
+                    900,
+                    7.0f * scale,
+                    2.5f * scale,
+                    1.6f,
+                    1.6f * scale,
+                    0.0f,
+                    1.0f,
+                    {0.75f, 0.88f, 1.0f},
+                    {0.45f, 0.65f, 0.95f},
+                    "Splash"});
+    AddBurst(bank, {spray.c_str(),
+                    uint8_t(6 + 4 * scale),
+                    700,
+                    2.5f * scale,
+                    2.0f * scale,
+                    0.3f,
+                    4.0f * scale,
+                    1.5f * scale,
+                    0.8f,
+                    {0.95f, 0.97f, 1.0f},
+                    {0.7f, 0.82f, 0.95f},
+                    ""});
+    AddParts(bank, name, {drops.c_str(), spray.c_str()});
+}
+
+// The shaped effects: the blasts, the splashes, the smoke and the landing dust.
+void AddShapedEffects(Bank& bank)
+{
+    AddBlast(bank, "ZNP_Explosion_Small", "S", 0.6f);
+    AddBlast(bank, "ZNP_ExplosionX_Med", "M", 1.0f);
+    AddBlast(bank, "ZNP_ExplosionX_Large", "L", 1.6f);
+    AddBlast(bank, "ZNP_Explosion_Mine", "Mine", 1.0f);
+    AddBlast(bank, "ZNP_Explosion_OilDrum", "Drum", 1.3f);
+    AddSplash(bank, "ZNP_WaterSplash", "L", 1.0f);
+    AddSplash(bank, "ZNP_WaterSmallSplash", "S", 0.5f);
+    AddSplash(bank, "ZNP_GribDrownPopSplash", "G", 0.7f);
+    // Smoke: a thin grey column that rises, swells and thins for a while.
+    ParticleEmitterContainer* smoke = bank.AddNew<ParticleEmitterContainer>("ZNP_Smoke_Column");
+    smoke->m_Comment = "smoke rising in a column";
+    smoke->m_SpriteSet = "Particle.Puff";
+    smoke->m_EmitterLifeTime = 1500;
+    smoke->m_EmitterMaxParticles = 30;
+    smoke->m_EmitterNumSpawn = 2;
+    smoke->m_EmitterSpawnFreq = 100;
+    smoke->m_ParticleVelocity = {0.0f, 2.5f, 0.0f};
+    smoke->m_ParticleVelocityRandomise = {0.6f, 0.5f, 0.6f};
+    smoke->m_ParticleLife = 1800;
+    smoke->m_ParticleLifeRandomise = 300;
+    smoke->m_ParticleAlpha = 0.6f;
+    smoke->m_ParticleAlphaFadeIn = 150;
+    smoke->m_ParticleAlphaVelocity = -0.0003f;
+    smoke->m_ParticleSize = {3.0f, 3.0f};
+    smoke->m_ParticleSizeRandomise = 1.0f;
+    smoke->m_ParticleSizeVelocity = {0.9f, 0.9f};
+    smoke->m_ParticleSizeOriginIsCenterPoint = true;
+    smoke->m_ParticleNumColors = 2;
+    ZnColor3f* colours = smoke->m_ParticleColor.Edit(2);
+    colours[0] = {0.35f, 0.35f, 0.35f};
+    colours[1] = {0.75f, 0.75f, 0.75f};
+    float* bands = smoke->m_ParticleColorBand.Edit(2);
+    bands[0] = 0.3f;
+    bands[1] = 1.0f;
+    AddParts(bank, "ZNP_Smoke_ThinBase_Light", {"ZNP_Smoke_Column"});
+    // A Grib's landing: a low ring of dust kicked out sideways, with a soft thud.
+    AddBurst(bank, {"ZNP_Land_Dust",
+                    10,
+                    500,
+                    0.4f,
+                    2.5f,
+                    0.2f,
+                    2.0f,
+                    1.0f,
+                    0.7f,
+                    {0.6f, 0.52f, 0.4f},
+                    {0.7f, 0.66f, 0.6f},
+                    "GribLand"});
+    AddParts(bank, "ZNP_Grib_Land_Poof", {"ZNP_Land_Dust"});
+    AddParts(bank, "ZNP_Player_Land_Poof", {"ZNP_Land_Dust"});
+}
+
+bool Shaped(const char* name)
+{
+    static const char* const kShaped[] = {"ZNP_Explosion_Small",  "ZNP_ExplosionX_Med",     "ZNP_ExplosionX_Large",
+                                          "ZNP_Explosion_Mine",   "ZNP_Explosion_OilDrum",  "ZNP_WaterSplash",
+                                          "ZNP_WaterSmallSplash", "ZNP_GribDrownPopSplash", "ZNP_Smoke_ThinBase_Light",
+                                          "ZNP_Grib_Land_Poof",   "ZNP_Player_Land_Poof"};
+    for (const char* shaped : kShaped)
+        if (std::strcmp(shaped, name) == 0)
+            return true;
+    return false;
+}
+
 // An effect made of a puff and one of the emitters above.
 void AddEffect(Bank& bank, const char* name, const char* puff, const char* emitter)
 {
@@ -341,7 +558,10 @@ void FillParticles(Bank& bank)
     AddEffect(bank, "ZNP_Explosion_Gas", kSmoke.Name, "ZNP_PoisonGasCloud");
     AddEffect(bank, "ZNP_Napalm", kFire.Name, "ZNP_NapalmFlames");
     AddEffect(bank, "ZNP_OildrumFireExp", kFire.Name, "ZNP_OildrumFlames");
+    AddShapedEffects(bank);
     for (const char* name : kEffects) {
+        if (Shaped(name))
+            continue;
         EffectDetailsContainer* effect = bank.AddNew<EffectDetailsContainer>(name);
         effect->m_EffectNames.Edit(1)[0] = PuffOf(name).Name;
     }

@@ -3,8 +3,12 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/flow/FlowControlService.h"
+#include "code/brantle/flow/LoadingScreen.h"
 #include "code/brantle/graphics/DistributedRaycastGraphicService.h"
+#include "code/brantle/graphics/GribLineOfSightSweep.h"
 #include "code/brantle/graphics/LandSceneMeshBuilder.h"
+#include "code/brantle/grib/graphics/ZNGribGraphicEntity.h"
 #include "code/brantle/land/LandFramePseudoEntity.h"
 #include "code/brantle/land/LandscapeLogicEntity.h"
 #include "code/brantle/land/LandscapeState.h"
@@ -83,6 +87,29 @@ const XImage* LandGradientImage(const std::string& name, ZefPtr<XGraphicalInstan
     return static_cast<XTextureMap*>(stage)->m_Texture;
 }
 
+// Whether the screen is other than the match's own phase with nothing drawn over it: a loading
+// screen, a fade, a movie or a phase to come. (A change of phase shows as a next state of its own;
+// its pending flag outlives it.)
+bool LandPlayScreenCovered()
+{
+    const FlowControlService* flow = FlowControlService::GetInstance();
+    constexpr uint8_t kBusy =
+        FlowControlService::kMoviePlaying | FlowControlService::kWaitFadeDown | FlowControlService::kWaitFadeUp;
+    return flow == nullptr || flow->GetState() != kFlowInGame || flow->GetNextState() != kFlowInGame ||
+           (flow->GetTransitionFlags() & kBusy) != 0 || ZNIsLoadingScreenShown();
+}
+
+uint32_t LandGribsShown()
+{
+    uint32_t shown = 0;
+    for (int32_t slot = 0; slot < GribLineOfSightSweep::kSlots; ++slot) {
+        const ZNGribGraphicEntity* grib = ZNGribGraphicEntity::ForSlot(slot);
+        if (grib != nullptr && grib->GetModel() != nullptr && grib->IsModelShown())
+            ++shown;
+    }
+    return shown;
+}
+
 } // namespace
 
 ZEF_IMPLEMENT_CLASS(LandscapeGraphicEntity, Entity)
@@ -104,8 +131,20 @@ LandscapeGraphicEntity::~LandscapeGraphicEntity()
 
 int32_t LandscapeGraphicEntity::Update(uint32_t)
 {
-    if (m_Builder)
-        (void)m_Builder->FlushRebuilds(true, kLandFlushBudget);
+    if (!m_Builder)
+        return kTaskEveryFrame;
+    (void)m_Builder->FlushRebuilds(true, kLandFlushBudget);
+    if (!m_PlayInView.HasTold()) {
+        PlayInViewFacts facts;
+        facts.LandChunksBuilt = m_Builder->GetChunksBuilt();
+        facts.LandQueued = !m_Builder->GetRebuildQueue().empty();
+        facts.GribsShown = LandGribsShown();
+        facts.ScreenCovered = LandPlayScreenCovered();
+        if (m_PlayInView.Step(facts))
+            *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+                << "LandscapeGraphicEntity: play is in view, the land (" << facts.LandChunksBuilt << " chunks) and "
+                << facts.GribsShown << " Gribs drawn\n";
+    }
     return kTaskEveryFrame;
 }
 

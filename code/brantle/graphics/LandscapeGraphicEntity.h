@@ -6,7 +6,8 @@
 // and hands the builder one material per row, and keeps the 30 landscape point lights with the
 // chunks each lights. It is the land's presentation (LandPresentation) for what it draws.
 // Created by class id beside the landscape by the world's initialisation, which then sends it
-// "Land.LoadMaterials". One exists at a time.
+// "Land.LoadMaterials". One exists at a time. The log says when play is first in view (PlayInViewWatch).
+#include "code/brantle/graphics/PlayInViewWatch.h"
 #include "code/brantle/graphics/PointLightHandle.h"
 #include "code/brantle/land/LandMaterialFile.h"
 #include "code/brantle/land/LandPresentation.h"
@@ -124,4 +125,6 @@ private:
     uint16_t m_ClearMaterialsId = 0;
     ZefPtr<XGroup> m_SceneGroup;
     ZefPtr<XTransform> m_SceneTransform;
+    // Logs the first frame of the match drawn with the land and the Gribs.
+    PlayInViewWatch m_PlayInView;
 };

@@ -39,7 +39,9 @@ CASES = [
     ("unknown sample", broken(object={"samples": ["t"]}), "unknown sample t"),
     ("unknown group", broken(object={"group": "music"}), "unknown volume group music"),
     ("unknown mode", broken(object={"mode": "loud"}), "unknown mode loud"),
-    ("no sample source", broken(sample={"name": "s"}), "needs \"wav\", \"tone\", \"noise\" or \"sweep\""),
+    ("no sample source", broken(sample={"name": "s"}), "needs \"wav\", \"tone\", \"noise\", \"sweep\" or \"design\""),
+    ("unknown design", broken(sample={"name": "s", "design": "bell", "ms": 10}), "one of the designs"),
+    ("design without length", broken(sample={"name": "s", "design": "blast", "ms": 0}), "needs a length"),
     ("no length", broken(sample={"name": "s", "noise": True, "ms": 0}), "needs a length"),
     ("bad bits", broken(sample={"name": "s", "sweep": [100, 50], "bits": 12}), "8 or 16 bits"),
     ("missing WAV", broken(sample={"name": "s", "wav": "none.wav"}), "none.wav"),
@@ -51,7 +53,7 @@ CASES = [
 GAME_TOOL = os.path.join(ROOT, "tools", "zefgamesounds.py")
 # The game's list: a good line makes its bank beside the project; broken lines are refused.
 GAME_LISTS = [
-    ("good list", "weapons Gong tone 0.1\nvoclassi Jump sweep 0.1 loop\n", 0, ""),
+    ("good list", "weapons Gong tone 0.1\nvoclassi Jump sweep 0.1 loop\nweapons Boom blast 0.2\n", 0, ""),
     ("unknown kind", "weapons Gong bell 0.1\n", 1, "expected <bank> <name>"),
     ("bad length", "weapons Gong tone long\n", 1, "not a length"),
     ("too long", "weapons Gong tone 31\n", 1, "at most 30 seconds"),
@@ -118,6 +120,39 @@ def speech_list_cases():
     return failures
 
 
+def zero_crossings(samples):
+    """Sign changes a second's worth of samples: high for a bright sound, low for a deep one."""
+    return sum(1 for a, b in zip(samples, samples[1:]) if (a < 0) != (b < 0)) / (len(samples) / 22050.0)
+
+
+def design_cases():
+    """Each design gives the same samples for the same seed and others for another, peaks at 0.9 and
+    ends quiet; a blast is deep and a click bright, and a longer blast is deeper."""
+    sys.path.insert(0, os.path.join(ROOT, "tools"))
+    import zefsounddesign
+    failures = 0
+    for design in zefsounddesign.DESIGNS:
+        first = zefsounddesign.render(design, 0.3, 22050, 5)
+        again = zefsounddesign.render(design, 0.3, 22050, 5)
+        other = zefsounddesign.render(design, 0.3, 22050, 6)
+        peak = max(abs(v) for v in first)
+        if first != again or first == other or abs(peak - 0.9) > 1e-6 or abs(first[-1]) > 0.01:
+            print(f"design {design}: same {first == again}, seeded {first != other}, peak {peak}, end {first[-1]}")
+            failures += 1
+    small, large = (zefsounddesign.render("blast", s, 22050, 1) for s in (0.5, 1.5))
+    click = zefsounddesign.render("click", 0.05, 22050, 1)
+    if not zero_crossings(large) < zero_crossings(small) < zero_crossings(click) / 4:
+        print(f"blast and click: {zero_crossings(large)}, {zero_crossings(small)}, {zero_crossings(click)}")
+        failures += 1
+    try:
+        zefsounddesign.render("bell", 0.1, 22050, 1)
+        print("an unknown design was rendered")
+        failures += 1
+    except ValueError:
+        pass
+    return failures
+
+
 def main():
     failures = 0
     with tempfile.TemporaryDirectory() as folder:
@@ -136,7 +171,8 @@ def main():
                 failures += 1
     failures += game_list_cases()
     failures += speech_list_cases()
-    print(f"{len(CASES) + 1 + len(GAME_LISTS) + len(SPEECH_LISTS) - failures} passed, {failures} failed")
+    failures += design_cases()
+    print(f"{len(CASES) + 3 + len(GAME_LISTS) + len(SPEECH_LISTS) - failures} passed, {failures} failed")
     return 1 if failures else 0
 
 

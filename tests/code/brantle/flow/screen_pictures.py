@@ -38,3 +38,23 @@ def settled(game, folder, name, box, unlike=None, ready=None, tries=60):
                 return shot
         last = shot
     return None
+
+
+def kept_picture(game, name):
+    """The game's window as a PNG kept for a look after the run (in BRANTLE_PICTURES, or
+    Testing/Pictures of the build folder): its path."""
+    folder = os.environ.get("BRANTLE_PICTURES", os.path.join(os.getcwd(), "Testing", "Pictures"))
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, name + ".png")
+    subprocess.run(["import", "-window", game.window(), path], check=True, timeout=60)
+    return path
+
+
+def picture_content(path):
+    """(colours, share of the commonest colour) of a picture: a blank or single-colour frame has one
+    colour that covers it all; a drawn scene has hundreds, none covering most of it."""
+    from PIL import Image
+    with Image.open(path) as image:
+        rgb = image.convert("RGB")
+        counts = rgb.getcolors(rgb.width * rgb.height)
+    return len(counts), max(count for count, _ in counts) / float(rgb.width * rgb.height)

@@ -3,7 +3,8 @@
 a team that has won the story's first mission (played to its win without a display by
 brantle_match, whose save game the game then starts on) picks "Story", is chosen on the team
 picker, and the story page shows the chapter's second mission, its briefing and its time bonus;
-Play starts that mission. The story page is photographed and kept (in BRANTLE_PICTURES, or
+Play starts that mission. The story page, and the mission in play once the game logs that play is
+in view and the turn's panels have come in, are photographed and kept (in BRANTLE_PICTURES, or
 Testing/Pictures of the build folder).
 
 Usage: story_from_menu_test.py PROGRAM   (run in the build folder that holds the built Data;
@@ -17,6 +18,7 @@ import sys
 import tempfile
 
 from game_under_x import DriveTest, Game, focus, run_under_x, takes_input
+from screen_pictures import kept_picture, picture_content
 
 MARKER = "BRANTLE_STORY_FROM_MENU_UNDER_X"
 ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT"]
@@ -27,6 +29,8 @@ PAGE_OPEN = "Create NEW Menu ZNFE.Story (was ZNFE.MainMenu)"
 SECOND_MISSION = "Level = 'StorySupplies.xan', Script = 'st1supp'"
 SCRIPT_STARTED = "FlowControlService::StartLevelScript: 'st1supp'"
 FIRST_TURN = "ZNGribManagerService: Grib 0 of team 0 takes its turn"
+PLAY_IN_VIEW = "LandscapeGraphicEntity: play is in view"
+PANELS_IN = "HUD panel Commentary is in"
 
 
 def photograph(game, path):
@@ -77,6 +81,12 @@ class StoryFromMenuTest(DriveTest):
                 self.assertTrue(game.wait_for(SCRIPT_STARTED, 240), game.text()[-4000:])
                 self.assertTrue(game.wait_for(FIRST_TURN, 240), game.text()[-4000:])
                 self.assertNotIn("Could not read level", game.text())
+                self.assertTrue(game.wait_for(PLAY_IN_VIEW, 240), game.text()[-4000:])
+                # The hot seat's count gives way to the turn and its panels come in.
+                self.assertTrue(game.wait_for(PANELS_IN, 240, game.text().find(PLAY_IN_VIEW)), game.text()[-4000:])
+                colours, commonest = picture_content(kept_picture(game, "mission_briefing_in_play"))
+                self.assertGreater(colours, 256)
+                self.assertLess(commonest, 0.5)
             finally:
                 status, text = game.stop()
             self.assertEqual(status, 0, text[-4000:])
