@@ -6,7 +6,7 @@
 Each line of the list, "<bank> <sound name> <kind> <seconds> [loop]", becomes a sound object of
 that name in that bank, playing one synthesised sample: a sine tone (its pitch picked from the
 name, so each sound is told apart by ear), fading noise, a falling glide, or one of the designed
-effects of tools/zefsounddesign.py (blast, shot, splash, thud, click, whoosh; seeded by the name). Sounds of a
+effects of tools/zefsounddesign.py (blast, shot, splash, thud, click, whoosh, jet, hiss, crowd; seeded by the name). Sounds of a
 speech bank ("vo<voice>") are named "<voice>.<phrase>", as the game asks for them. Weapon and
 world sounds are 3-D, played where they happen; music, ambience, front-end and speech sounds are
 2-D. The project's name is the output's file name; the banks are written beside it.

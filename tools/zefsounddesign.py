@@ -12,10 +12,19 @@ Designs:
   thud    a soft blow on earth (a Grib landing, a crate): dark noise over a low knock
   click   a menu click: a short bright tick
   whoosh  a swish through the air (a rope thrown, a swing): noise whose brightness rises and falls
+  jet     a jetpack's burner, looped: a dark roar over a low fluttering hum
+  hiss    gas escaping, looped: bright hiss that swells and ebbs a little
+  crowd   a cheering crowd: many voices, each a breath of noise through its own vowel, swelling
+          in at different moments and dying away together
+
+A looped design ends where it began: its last moments are blended into its first, and its tones
+turn a whole number of times over the loop, so it repeats without a click.
 """
 import math
 
-DESIGNS = ("blast", "shot", "splash", "thud", "click", "whoosh")
+DESIGNS = ("blast", "shot", "splash", "thud", "click", "whoosh", "jet", "hiss", "crowd")
+# Designs that are played looped (see the module text).
+LOOPED = ("jet", "hiss")
 
 
 class Noise:
@@ -144,6 +153,76 @@ def whoosh(frames, rate, noise, seconds):
     return out
 
 
+def whole_turns(frequency, seconds):
+    """The frequency nearest the given one that turns a whole number of times in the length."""
+    return max(1, round(frequency * seconds)) / seconds
+
+
+def seamless(design, frames, rate, noise, seconds):
+    """The looped design's samples with the sound after its end blended into its start."""
+    blend = min(frames // 4, int(rate * 0.03))
+    samples = design(frames + blend, rate, noise, seconds)
+    for i in range(blend):
+        weight = i / blend
+        samples[i] = samples[i] * weight + samples[frames + i] * (1.0 - weight)
+    return samples[:frames]
+
+
+def jet(frames, rate, noise, seconds):
+    out = []
+    roar = roar2 = 0.0
+    roar_k = lowpass_coefficient(900.0, rate)
+    hum = whole_turns(55.0, seconds)
+    flutter = whole_turns(7.0, seconds)
+    for i in range(frames):
+        t = i / rate
+        n = noise.next()
+        roar += roar_k * (n - roar)
+        roar2 += roar_k * (roar - roar2)
+        wobble = 1.0 + 0.25 * math.sin(2.0 * math.pi * flutter * t)
+        value = roar2 * 5.0 * wobble + math.sin(2.0 * math.pi * hum * t) * 0.35 * wobble + n * 0.04
+        out.append(value)
+    return out
+
+
+def hiss(frames, rate, noise, seconds):
+    out = []
+    previous = bright = 0.0
+    swell = whole_turns(0.7, seconds)
+    for i in range(frames):
+        t = i / rate
+        n = noise.next()
+        bright = 0.7 * (bright + n - previous)  # a high-pass: the hiss without its rumble
+        previous = n
+        out.append(bright * (0.8 + 0.2 * math.sin(2.0 * math.pi * swell * t)))
+    return out
+
+
+def crowd(frames, rate, noise, seconds):
+    voices = []
+    for _ in range(14):
+        # A vowel's resonance somewhere between an "o" and an "e", a start within the first
+        # quarter, and a voice of its own loudness.
+        centre = 450.0 + 900.0 * (noise.next() + 1.0) / 2.0
+        start = seconds * 0.25 * (noise.next() + 1.0) / 2.0
+        loudness = 0.6 + 0.4 * (noise.next() + 1.0) / 2.0
+        radius = math.exp(-math.pi * 180.0 / rate)
+        angle = 2.0 * math.pi * centre / rate
+        voices.append([2.0 * radius * math.cos(angle), -radius * radius, start, loudness, 0.0, 0.0])
+    out = []
+    for i in range(frames):
+        t = i / rate
+        value = 0.0
+        for voice in voices:
+            a1, a2, start, loudness, y1, y2 = voice
+            y = noise.next() * 0.05 + a1 * y1 + a2 * y2
+            voice[4], voice[5] = y, y1
+            if t >= start:
+                value += y * loudness * envelope(t - start, 0.12, seconds * 0.45)
+        out.append(value * fade_out(i, frames))
+    return out
+
+
 def fade_out(i, frames):
     """A short fade over the last 5 ms' worth of frames, so no sound ends in a click."""
     tail = min(frames, 110)
@@ -155,6 +234,10 @@ def render(design, seconds, rate, seed):
     if design not in DESIGNS:
         raise ValueError(f"no design {design!r}")
     frames = max(1, int(rate * seconds))
-    samples = globals()[design](frames, rate, Noise(seed), seconds)
+    maker = globals()[design]
+    if design in LOOPED:
+        samples = seamless(maker, frames, rate, Noise(seed), seconds)
+    else:
+        samples = maker(frames, rate, Noise(seed), seconds)
     peak = max(abs(s) for s in samples) or 1.0
     return [s * 0.9 / peak for s in samples]

@@ -126,8 +126,9 @@ def zero_crossings(samples):
 
 
 def design_cases():
-    """Each design gives the same samples for the same seed and others for another, peaks at 0.9 and
-    ends quiet; a blast is deep and a click bright, and a longer blast is deeper."""
+    """Each design gives the same samples for the same seed and others for another and peaks at 0.9;
+    a design played once ends quiet, a looped one runs on into its own start with no step larger
+    than one within it; a blast is deep and a click bright, and a longer blast is deeper."""
     sys.path.insert(0, os.path.join(ROOT, "tools"))
     import zefsounddesign
     failures = 0
@@ -136,8 +137,14 @@ def design_cases():
         again = zefsounddesign.render(design, 0.3, 22050, 5)
         other = zefsounddesign.render(design, 0.3, 22050, 6)
         peak = max(abs(v) for v in first)
-        if first != again or first == other or abs(peak - 0.9) > 1e-6 or abs(first[-1]) > 0.01:
-            print(f"design {design}: same {first == again}, seeded {first != other}, peak {peak}, end {first[-1]}")
+        if design in zefsounddesign.LOOPED:
+            largest_step = max(abs(b - a) for a, b in zip(first, first[1:]))
+            ends_well = abs(first[0] - first[-1]) <= largest_step
+        else:
+            ends_well = abs(first[-1]) <= 0.01
+        if first != again or first == other or abs(peak - 0.9) > 1e-6 or not ends_well:
+            print(f"design {design}: same {first == again}, seeded {first != other}, peak {peak}, "
+                  f"start {first[0]}, end {first[-1]}")
             failures += 1
     small, large = (zefsounddesign.render("blast", s, 22050, 1) for s in (0.5, 1.5))
     click = zefsounddesign.render("click", 0.05, 22050, 1)
