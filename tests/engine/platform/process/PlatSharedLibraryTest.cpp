@@ -3,15 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <dlfcn.h>
+#include <gnu/libc-version.h>
 #include <string>
 
 namespace {
 
-// The file C's own functions come from, as the loader named it when it loaded it.
+// The file C's own functions come from, as the loader named it when it loaded it (asked of a
+// function no sanitizer stands in for).
 std::string LoadedFileOfC()
 {
     Dl_info info{};
-    if (dladdr(reinterpret_cast<void*>(&dladdr), &info) == 0 || info.dli_fname == nullptr)
+    if (dladdr(reinterpret_cast<void*>(&gnu_get_libc_version), &info) == 0 || info.dli_fname == nullptr)
         return {};
     return info.dli_fname;
 }
@@ -29,10 +31,10 @@ TEST(PlatSharedLibrary, IsLoadedAnswersFromWhatIsInTheProcess)
         const char* name;
         bool loaded;
     } cases[] = {
-        {bare.c_str(), true},                      // a bare file name, as a program asks
-        {path.c_str(), true},                      // the whole path
-        {"libzef-never-built.so.0", false},        // nothing of that name anywhere
-        {elsewhere.c_str(), false},                // the right name in another folder
+        {bare.c_str(), true},               // a bare file name, as a program asks
+        {path.c_str(), true},               // the whole path
+        {"libzef-never-built.so.0", false}, // nothing of that name anywhere
+        {elsewhere.c_str(), false},         // the right name in another folder
         {"", false},
         {nullptr, false},
     };
@@ -53,4 +55,3 @@ TEST(PlatSharedLibrary, AskingNeverOpens)
     EXPECT_TRUE(PlatLibraryIsLoaded(kZlib));
     PlatLibraryClose(library);
 }
-
