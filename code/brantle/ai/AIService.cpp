@@ -10,6 +10,7 @@
 #include "code/brantle/ai/AIThinkingGrib.h"
 #include "code/brantle/ai/AITurnEntity.h"
 #include "code/brantle/data/access/AppData.h"
+#include "code/brantle/data/access/ZNDataHandle.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/AIParametersContainer.h"
@@ -167,7 +168,8 @@ int32_t AIService::Update(uint32_t)
     if (active == -1 || !AIIsActiveGribAIControlled() || !m_GameLoaded || m_TurnEnded)
         return kAIServiceUpdateMs;
     const int32_t locked = AIGetThinkState().lockWeapon != 66 ? 1 : 0;
-    const bool moving = ZNDataIntOr("ObjectCount.Active", 0) > 1 + locked;
+    static ZNDataHandle sMovingObjects("ObjectCount.Active"); // every step of a computer turn: found once
+    const bool moving = sMovingObjects.IntOr(0) > 1 + locked;
     const GribDataContainer* grib = ZNGetGribData(active);
     const bool standing = grib != nullptr && grib->m_PhysicsState == kGPS_Ambulatory;
     const bool graphReady = AIGetPathGraph()->IsReady();

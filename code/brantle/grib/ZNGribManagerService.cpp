@@ -1,5 +1,6 @@
 #include "code/brantle/grib/ZNGribManagerService.h"
 
+#include "code/brantle/data/access/ZNDataHandle.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
@@ -968,7 +969,8 @@ int32_t ZNGribManagerService::Update(uint32_t)
         return -1;
     // Line of sight between Gribs is measured by the drawing (it serves only the acting scenes).
     GribManagerDrawingUpdate();
-    if (ZNDataIntOr("EFMV.Active", 0) != 0)
+    static ZNDataHandle sCutScene("EFMV.Active"); // every step: found by name once
+    if (sCutScene.IntOr(0) != 0)
         return 100;
     if (m_IdleCountdown > 100) {
         m_IdleCountdown -= 100;

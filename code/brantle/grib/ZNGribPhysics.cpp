@@ -2,6 +2,7 @@
 // spawning, walking over land and collision objects, vaults, the jump window, the passive Grib
 // with its burning hops, and the physics override of the utilities that carry a Grib.
 #include "code/brantle/data/access/AppData.h"
+#include "code/brantle/data/access/ZNDataHandle.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/grib/GribLogicHelpers.h"
@@ -285,8 +286,12 @@ void ZNGribLogicEntity::UpdateWalking(GribDataContainer* d)
     }
     ZNCameraDirector* director = ZNGetCameraDirector();
     const int32_t cameraKind = director != nullptr ? director->GetCurrentCameraKind() : 2;
-    if (ZNDataIntOr("Grib.WeaponDisableMovement", 0) != 0 || d->GetArtilleryMode() ||
-        (d->GetFlags() & kGribNailed) != 0 || cameraKind == kCameraKindPath) {
+    // Read every step of the active Grib: found by name once.
+    static ZNDataHandle sMovementOff("Grib.WeaponDisableMovement");
+    static ZNDataHandle sVelocityScale("Grib.VelocityScale");
+    static ZNDataHandle sWalkSpeed("Grib.Walk.Speed");
+    if (sMovementOff.IntOr(0) != 0 || d->GetArtilleryMode() || (d->GetFlags() & kGribNailed) != 0 ||
+        cameraKind == kCameraKindPath) {
         UpdateImmobile(d);
         return;
     }
@@ -305,8 +310,7 @@ void ZNGribLogicEntity::UpdateWalking(GribDataContainer* d)
     m_TurnRate = 0.0f;
     PostAnimEvent(1, 0);
     const XVector3 impulse = d->GetInputImpulse();
-    const float speed =
-        ZNDataFiniteFloatOr("Grib.VelocityScale", 1.0f) * (ZNDataFiniteFloatOr("Grib.Walk.Speed", 0.004f) / 0.004f);
+    const float speed = sVelocityScale.FiniteFloatOr(1.0f) * (sWalkSpeed.FiniteFloatOr(0.004f) / 0.004f);
     const XVector3 position = d->GetPosition();
     XVector3 target = position + impulse * (20.0f * speed);
     if (impulse.x != 0.0f || impulse.y != 0.0f || impulse.z != 0.0f)

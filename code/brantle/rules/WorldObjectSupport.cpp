@@ -1,5 +1,6 @@
 #include "code/brantle/rules/WorldObjectSupport.h"
 
+#include "code/brantle/data/access/ZNDataHandle.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
@@ -49,7 +50,8 @@ uint32_t WorldNowMs()
 bool IsWorldGameOver()
 {
     int32_t over = 0;
-    return ZefSucceeded(ZNGetDataInt("FCS.GameOver", &over)) && over == 1;
+    static ZNDataHandle sGameOver("FCS.GameOver"); // every object, every step: found by name once
+    return ZefSucceeded(sGameOver.GetInt(&over)) && over == 1;
 }
 
 void ReportWorldError(const std::string& text)

@@ -1,5 +1,6 @@
 #include "code/brantle/weapons/MineFactoryLogicEntity.h"
 
+#include "code/brantle/data/access/ZNDataHandle.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/shared/DamageImpulseMessage.h"
@@ -65,7 +66,8 @@ const MineFactoryContainer* MineFactoryLogicEntity::Tuning()
 float MineFactoryLogicEntity::Water() const
 {
     float level = -1.0e30f;
-    (void)ZNGetDataFloat("Water.Level", &level); // no water: nothing floods
+    static ZNDataHandle sWaterLevel("Water.Level"); // every step: found by name once
+    (void)sWaterLevel.GetFloat(&level);             // no water: nothing floods
     return level;
 }
 

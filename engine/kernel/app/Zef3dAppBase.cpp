@@ -27,6 +27,11 @@ Zef3dAppBase* Zef3dAppBase::GetRunning()
     return s_pRunningApp;
 }
 
+bool Zef3dAppBase::ShowsFrames()
+{
+    return s_pRunningApp == nullptr || s_pRunningApp->m_DisplayKind == kDisplayKindOpenGL;
+}
+
 void ZefRequestQuit()
 {
     s_QuitRequested.store(true);

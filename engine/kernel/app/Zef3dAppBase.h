@@ -114,6 +114,9 @@ public:
 
     // The running application (the latest constructed that still exists).
     static Zef3dAppBase* GetRunning();
+    // Whether frames reach a display: false in a program run without one (a headless match), whose
+    // pictures nobody sees; true when no application runs (a test poses its pictures itself).
+    static bool ShowsFrames();
 
 protected:
     // Whether what is on screen may be drawn at the rest pace while nobody plays (an idle menu

@@ -1,6 +1,8 @@
 #include "engine/platform/process/PlatSharedLibrary.h"
 
+#include <cstring>
 #include <dlfcn.h>
+#include <link.h>
 
 void* PlatLibraryOpen(const char* fileName, std::string* error)
 {
@@ -18,15 +20,37 @@ void* PlatLibraryOpen(const char* fileName, std::string* error)
     return library;
 }
 
+namespace {
+
+struct LoadedLibrarySearch
+{
+    const char* FileName;
+    bool ByPath; // a name with a folder is matched whole, a bare one by the loaded file's own name
+    bool Found;
+};
+
+int MatchLoadedLibrary(dl_phdr_info* info, size_t, void* data)
+{
+    auto* search = static_cast<LoadedLibrarySearch*>(data);
+    const char* name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+    if (!search->ByPath)
+        if (const char* slash = std::strrchr(name, '/'))
+            name = slash + 1;
+    search->Found = std::strcmp(name, search->FileName) == 0;
+    return search->Found ? 1 : 0;
+}
+
+} // namespace
+
 bool PlatLibraryIsLoaded(const char* fileName)
 {
     if (!fileName || !*fileName)
         return false;
-    void* library = dlopen(fileName, RTLD_LAZY | RTLD_NOLOAD);
-    if (!library)
-        return false;
-    dlclose(library); // drops the reference the question took
-    return true;
+    // The loader's own list of what is in the process: asking dlopen instead maps and unmaps the
+    // system's library cache on every question, and some are asked every frame.
+    LoadedLibrarySearch search{fileName, std::strchr(fileName, '/') != nullptr, false};
+    (void)dl_iterate_phdr(MatchLoadedLibrary, &search);
+    return search.Found;
 }
 
 void* PlatLibrarySymbol(void* library, const char* name)

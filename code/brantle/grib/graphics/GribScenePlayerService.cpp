@@ -1,5 +1,6 @@
 #include "code/brantle/grib/graphics/GribScenePlayerService.h"
 
+#include "code/brantle/data/access/ZNDataHandle.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/world/EFMV_GribEventContainers.h"
 #include "code/brantle/grib/graphics/ZNSceneManagerService.h"
@@ -229,7 +230,8 @@ void GribScenePlayerService::Apply(int32_t s, const EFMV_BaseEventContainer* e, 
 
 int32_t GribScenePlayerService::Update(uint32_t)
 {
-    const bool cutScene = ZNDataIntOr("EFMV.Active", 0) == 1;
+    static ZNDataHandle sCutScene("EFMV.Active"); // every frame: found by name once
+    const bool cutScene = sCutScene.IntOr(0) == 1;
     for (int32_t s = 1; s < kSlotCount; ++s)
         if (m_Slots[s].Scene && (cutScene || Advance(s)))
             StopScene(s);

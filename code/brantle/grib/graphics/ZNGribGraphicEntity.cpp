@@ -17,6 +17,7 @@
 #include "code/brantle/grib/graphics/GribLabel.h"
 #include "code/brantle/grib/graphics/ZNSceneManagerService.h"
 #include "code/brantle/land/LandCollisionQuery.h"
+#include "engine/kernel/app/Zef3dAppBase.h"
 #include "engine/kernel/tasks/LogicEntity.h"
 #include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
@@ -1299,7 +1300,8 @@ void ZNGribGraphicEntity::UpdateIdle()
 
 void ZNGribGraphicEntity::UpdateRig(const GribDataContainer* d, uint8_t mode, uint8_t weaponPose)
 {
-    if (m_Rig != nullptr)
+    // The face and limbs only pose the model: nothing to pose for where no frame is shown.
+    if (m_Rig != nullptr && Zef3dAppBase::ShowsFrames())
         m_Rig->Update(d, mode, weaponPose, m_FrameSteps);
 }
 
@@ -1368,6 +1370,8 @@ void ZNGribGraphicEntity::PoseTailOnGround(bool forced, bool atOnce)
 {
     if (!forced && sTailTurn != m_GribSlot)
         return;
+    if (!Zef3dAppBase::ShowsFrames())
+        return; // the tail's two ground probes only pose it
     const GribDataContainer* d = ZNGetGribData(m_GribSlot);
     if (d == nullptr)
         return;

@@ -1,6 +1,7 @@
 #include "code/brantle/rules/graphics/CrateGraphicEntity.h"
 
 #include "code/brantle/data/access/AppData.h"
+#include "code/brantle/data/access/ZNDataHandle.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
@@ -42,7 +43,8 @@ ZefPtr<XGraphicalInstanceCore> CreateMesh(const std::string& name)
 int32_t CrateGraphicActiveGrib()
 {
     int32_t active = -1;
-    (void)ZNGetDataInt("ActiveGribIndex", &active); // no value: no Grib is active
+    static ZNDataHandle sActiveGrib("ActiveGribIndex"); // every frame: found by name once
+    (void)sActiveGrib.GetInt(&active);                  // no value: no Grib is active
     return active;
 }
 
