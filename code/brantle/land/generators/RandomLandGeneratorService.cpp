@@ -4,10 +4,10 @@
 #include "code/brantle/land/HeightmapLogicEntity.h"
 #include "code/brantle/land/LandGeometry.h"
 #include "code/brantle/land/LandscapeState.h"
+#include "code/brantle/land/generators/LandPreviewModels.h"
 #include "code/brantle/land/generators/PieceSetFile.h"
-#include "code/brantle/land/generators/RandomLandPreviewGraphicEntity.h"
 #include "engine/kernel/tasks/TaskMessage.h"
-#include "engine/resources/manager/XGraphicalResourceManager.h"
+#include "engine/resources/instances/XGraphicalInstanceCore.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/XMatrix3.h"
@@ -491,23 +491,13 @@ void RandomLandGeneratorService::FinaliseFromFullSets(std::initializer_list<cons
 
 void RandomLandGeneratorService::CreatePreviewInstances(PlacementList* placements)
 {
-    const auto* preview = dynamic_cast<const RandomLandPreviewGraphicEntity*>(m_Preview.Get());
-    XGraphicalInstanceCore* root = preview != nullptr ? preview->GetRoot() : nullptr;
-    XGraphicalResourceManager* grm = ZefGetExistingGraphicalResourceManager();
-    if (root == nullptr || grm == nullptr)
+    auto* models = dynamic_cast<LandPreviewModels*>(m_Preview.Get());
+    if (models == nullptr || !models->HasModelRoot())
         return;
     for (const std::unique_ptr<TemplatePlacement>& placement : *placements) {
         ZNTemplate* tmpl = placement->GetTemplate();
         if (tmpl == nullptr || tmpl->m_PreviewName.GetText()[0] == '\0')
             continue;
-        XGraphicalInstanceCore* made = nullptr;
-        if (ZefFailed(grm->CreateInstance(tmpl->m_PreviewName.GetText(), &made, root->GetBin(), false)) ||
-            made == nullptr) {
-            placement->SetPreviewInstance(nullptr); // the creation says why
-            continue;
-        }
-        ZefPtr<XGraphicalInstanceCore> instance;
-        instance.Attach(made);
         // The model stands where the piece's land will: the preview's root holds the land in world
         // units, the landscape scale times the layout's.
         const XMatrix3 r = placement->GetRotation();
@@ -521,12 +511,15 @@ void RandomLandGeneratorService::CreatePreviewInstances(PlacementList* placement
         const XVector3 angles = OrientationFromAxes(turn);
         const XVector3 size = tmpl->m_PreviewScale * m_Scale;
         if (!GeneratorFinite(at) || !GeneratorFinite(angles) || !GeneratorFinite(size))
-            continue;                                                     // a piece of broken data shows nothing
-        (void)instance->SetPosition(at.x, at.y, at.z, false);             // looks only
-        (void)instance->SetRotation(angles.x, angles.y, angles.z, false); // as above
-        (void)instance->SetScale(size.x, size.y, size.z, false);          // as above
-        if (ZefFailed(root->AttachChild(instance.Get(), "")))
+            continue; // a piece of broken data shows nothing
+        XGraphicalInstanceCore* made = nullptr;
+        if (ZefFailed(models->MakePieceModel(tmpl->m_PreviewName.GetText(), at, angles, size, &made)) ||
+            made == nullptr) {
+            placement->SetPreviewInstance(nullptr); // the creation says why
             continue;
+        }
+        ZefPtr<XGraphicalInstanceCore> instance;
+        instance.Attach(made);
         placement->SetPreviewInstance(instance.Get());
     }
 }

@@ -195,3 +195,27 @@ void RandomLandPreviewGraphicEntity::Turn()
     if (m_Light)
         m_Light->m_Direction = LightDirection(m_Turn);
 }
+
+ZefResult RandomLandPreviewGraphicEntity::MakePieceModel(const char* resource, const XVector3& at,
+                                                         const XVector3& angles, const XVector3& size,
+                                                         XGraphicalInstanceCore** made)
+{
+    if (made == nullptr)
+        return E_POINTER;
+    *made = nullptr;
+    XGraphicalResourceManager* grm = ZefGetExistingGraphicalResourceManager();
+    if (!m_Root || grm == nullptr)
+        return E_FAIL;
+    XGraphicalInstanceCore* created = nullptr;
+    if (ZefFailed(grm->CreateInstance(resource, &created, m_Root->GetBin(), false)) || created == nullptr)
+        return E_FAIL;
+    ZefPtr<XGraphicalInstanceCore> instance;
+    instance.Attach(created);
+    (void)instance->SetPosition(at.x, at.y, at.z, false);             // looks only
+    (void)instance->SetRotation(angles.x, angles.y, angles.z, false); // as above
+    (void)instance->SetScale(size.x, size.y, size.z, false);          // as above
+    if (ZefFailed(m_Root->AttachChild(instance.Get(), "")))
+        return E_FAIL;
+    *made = instance.Detach();
+    return S_OK;
+}

@@ -10,6 +10,7 @@
 // without this class (a headless match) has no preview. Presentation only: it reads the heightmap
 // and changes nothing of the landscape; the turning is timed by the task's frame time. Main
 // thread only.
+#include "code/brantle/land/generators/LandPreviewModels.h"
 #include "engine/kernel/tasks/Entity.h"
 #include "engine/resources/descriptors/XCustomDescriptor.h"
 #include "engine/runtime/math/XVector3.h"
@@ -23,7 +24,7 @@ class XGraphicalInstanceCore;
 // permanent section.
 ZefCustomResourceRow RandomLandPreviewRootRow(SectionId section);
 
-class RandomLandPreviewGraphicEntity : public Entity
+class RandomLandPreviewGraphicEntity : public Entity, public LandPreviewModels
 {
     ZEF_DECLARE_CLASS(RandomLandPreviewGraphicEntity, Entity, "{6F2B8C1E-4A7D-4E59-9B3C-D81E0A5F7C24}")
 public:
@@ -48,6 +49,10 @@ public:
     // colours, red first).
     static XVector3 AmbientColour();
     static XVector3 DiffuseColour();
+
+    bool HasModelRoot() const override { return bool(m_Root); }
+    ZefResult MakePieceModel(const char* resource, const XVector3& at, const XVector3& angles, const XVector3& size,
+                             XGraphicalInstanceCore** made) override;
 
     XGraphicalInstanceCore* GetRoot() const { return m_Root.Get(); }
     XGraphicalInstanceCore* GetWater() const { return m_Water.Get(); }

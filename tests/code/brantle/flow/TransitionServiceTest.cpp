@@ -56,6 +56,11 @@ protected:
         WriteTga("Land_Changing.tga", 128, 32);
         WriteTga("FE_TempMission.tga", 128, 64);
         WriteTga("HUD_Bar.tga", 16, 16);
+        // And the landscape picker's preview models, one for each kind of piece.
+        for (const char* kind : {"stone", "sand", "wood", "rock", "green", "steel"}) {
+            const std::string name = std::string("preview_") + kind + ".zef";
+            ASSERT_EQ(ZefSaveObject(Path(name.c_str()).c_str(), MeshGraphSet(New<XGroup>().Get()).Get()), S_OK);
+        }
         ASSERT_EQ(ZNRegisterGameResourceTables(Resources()), S_OK);
         ASSERT_EQ(Resources()->LoadSection(46), S_OK);
     }
