@@ -1,12 +1,12 @@
 #include "code/brantle/graphics/LandscapeGraphicEntity.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/FlowControlService.h"
 #include "code/brantle/flow/LoadingScreen.h"
 #include "code/brantle/graphics/DistributedRaycastGraphicService.h"
-#include "code/brantle/graphics/GribLineOfSightSweep.h"
 #include "code/brantle/graphics/LandSceneMeshBuilder.h"
 #include "code/brantle/grib/graphics/ZNGribGraphicEntity.h"
 #include "code/brantle/land/LandFramePseudoEntity.h"
@@ -102,7 +102,7 @@ bool LandPlayScreenCovered()
 uint32_t LandGribsShown()
 {
     uint32_t shown = 0;
-    for (int32_t slot = 0; slot < GribLineOfSightSweep::kSlots; ++slot) {
+    for (int32_t slot = 0; slot < kGribSlotCount; ++slot) {
         const ZNGribGraphicEntity* grib = ZNGribGraphicEntity::ForSlot(slot);
         if (grib != nullptr && grib->GetModel() != nullptr && grib->IsModelShown())
             ++shown;
