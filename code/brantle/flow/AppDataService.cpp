@@ -460,10 +460,13 @@ void AppDataService::UpdateScene(uint32_t)
     static const char kEvent[] = "UpdateScene";
     (void)ZefEventLogSend(kZefEventTagText, kEvent, uint32_t(sizeof kEvent - 1)); // for tools; a closed log loses it
 
-    // One frame per 16 ms at most: an idle game rests for the rest of the frame here (the shell
-    // then skips its own rest at the frame's end).
-    if (Zef3dAppBase* app = Zef3dAppBase::GetRunning())
-        app->RestFrame(kFrameMs);
+    // One frame per 16 ms at most (or as "/MAXFPS" says): an idle game rests for the rest of the
+    // frame here (the shell then skips its own rest at the frame's end, and rests as long when
+    // this update does not run).
+    if (Zef3dAppBase* app = Zef3dAppBase::GetRunning()) {
+        app->SetFrameCap(data->FrameMs);
+        app->RestFrame(data->FrameMs);
+    }
 
     ZNFlowHooks& hooks = ZNGetFlowHooks();
     if (hooks.IsStateChangeReady != nullptr && hooks.IsStateChangeReady()) {

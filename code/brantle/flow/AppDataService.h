@@ -5,7 +5,7 @@
 // render layers, loads the permanent data banks and graphical section behind the loading
 // screen, and creates the main-service start-up entity that starts the rest of the game. Every
 // frame it keeps the sky camera over the world camera, caps the frame rate at one frame per
-// 16 ms and lets the flow control change phase. On clean-up it gives back what it changed.
+// 16 ms (or as "/MAXFPS" says) and lets the flow control change phase. On clean-up it gives back what it changed.
 //
 // Around the application data record (AppData) it offers the switch reader, the language, the
 // save game, pausing and screenshots.
@@ -22,8 +22,8 @@ class AppDataService : public Service
 {
     ZEF_DECLARE_CLASS(AppDataService, Service, "{7d3ccead-9c32-44ca-b086-6441be95484c}")
 public:
-    // The frame cap.
-    static constexpr uint32_t kFrameMs = 16;
+    // The frame cap unless "/MAXFPS" sets another (AppData::FrameMs).
+    static constexpr uint32_t kFrameMs = AppData::kDefaultFrameMs;
     // How often the network's presence is asked (the answer changes rarely).
     static constexpr uint32_t kNetworkCheckMs = 1000;
     // Graphical sections.

@@ -170,6 +170,9 @@ const char* const kIgnoredSwitches[] = {"/GAMESEED", "/AUTORUN", "/SHOWMENU", "/
 // The engine's own switches: not reported when no game switch has the name.
 const char* const kEngineSwitches[] = {"/RUN", "/WIN", "/FS", "/W", "/H", "/LOG", "/REFRESH", "/CONFIG"};
 
+// "/MAXFPS" takes at most this many frames a second (4 ms a frame, the shell's own cap).
+constexpr uint32_t kMaxFramesPerSecond = 250;
+
 // The echo of outside text in a log line is bounded.
 std::string Echo(const char* text)
 {
@@ -201,6 +204,13 @@ bool HandleValueSwitch(AppData* data, const char* name, const char* value, const
             ZefReportError("Switch /TIMESCALE needs a number of 0 or more\n");
         else if (ZefAppBase* app = ZefAppBase::Get())
             app->SetTimeScale(decoded.Real);
+    } else if (Is(name, "/MAXFPS")) {
+        // Fewer frames for a slow or shared machine; the match's own clock is not frame-bound.
+        // (The real number, not the integer's low 32 bits, so that a huge number is refused.)
+        if (!decoded.HasReal || !(decoded.Real >= 1.0f && decoded.Real <= float(kMaxFramesPerSecond)))
+            ZefReportErrorF("Switch /MAXFPS needs a number of frames a second from 1 to %u\n", kMaxFramesPerSecond);
+        else
+            data->FrameMs = 1000u / uint32_t(decoded.Real);
     } else if (Is(name, "/ALLAIPLAYERS")) {
         ZNGetComputerPlayerOptions().AllComputerPlayers = true;
     } else if (Is(name, "/AITEST")) {

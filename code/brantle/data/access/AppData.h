@@ -85,6 +85,9 @@ struct AppData
     uint32_t Language = kLanguageNone;
     uint32_t AutoScreenshotInterval = 0; // milliseconds
     float ShrinkHud = 0.0f;              // 0 to 1
+    // Frames are at least this far apart: the game's own pace, or as "/MAXFPS:n" says.
+    static constexpr uint32_t kDefaultFrameMs = 16;
+    uint32_t FrameMs = kDefaultFrameMs;
 
     // Options, in their order (defaults as set here).
     bool Telnet = false;

@@ -588,6 +588,17 @@ TEST_F(AppDataServiceTest, EachFrameTheSkyFollowsTheWorldCameraAndThePhaseMayCha
     EXPECT_EQ(app.RestFrame(AppDataService::kFrameMs), 0u) << "one rest a frame";
     EXPECT_EQ(s_Entered, 1);
     EXPECT_FALSE(data->NetRestart);
+    EXPECT_EQ(app.GetFrameCap(), AppDataService::kFrameMs);
+    // "/MAXFPS:25": the frames are 40 ms apart, in the shell's own rest too.
+    data->FrameMs = 40;
+    app.NextFrame();
+    const uint64_t slower = PlatMonotonicMicroseconds();
+    service->UpdateScene(0);
+    app.NextFrame();
+    service->UpdateScene(0);
+    EXPECT_GE(PlatMonotonicMicroseconds() - slower, 39u * 1000u);
+    EXPECT_EQ(app.GetFrameCap(), 40u);
+    data->FrameMs = AppDataService::kFrameMs;
     service->Shutdown();
 }
 

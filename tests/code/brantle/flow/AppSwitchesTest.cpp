@@ -226,6 +226,30 @@ TEST_F(AppSwitchesTest, TheTimeScaleTakesANumberOfZeroOrMore)
     EXPECT_EQ(app.GetTimeScale(), 0.0f);
 }
 
+TEST_F(AppSwitchesTest, MaxFpsSetsTheFramePeriodFromOneToTwoHundredAndFiftyFramesASecond)
+{
+    AppData* data = GetAppData();
+    EXPECT_EQ(data->FrameMs, AppData::kDefaultFrameMs);
+    const struct
+    {
+        const char* Value;
+        uint32_t FrameMs; // 0: refused, the period unchanged
+    } cases[] = {{"30", 33}, {"1", 1000}, {"250", 4},   {"60", 16},        {"0", 0},   {"251", 0},
+                 {"-5", 0},  {"abc", 0},  {nullptr, 0}, {"4294967326", 0}, {"nan", 0}, {"25.9", 40}};
+    for (const auto& c : cases) {
+        const uint32_t before = data->FrameMs;
+        ErrorReportCapture errors;
+        EXPECT_TRUE(Take("/MAXFPS", c.Value)) << (c.Value ? c.Value : "(none)");
+        if (c.FrameMs != 0) {
+            EXPECT_EQ(data->FrameMs, c.FrameMs) << c.Value;
+            EXPECT_EQ(errors.Text(), "") << c.Value;
+        } else {
+            EXPECT_EQ(data->FrameMs, before) << (c.Value ? c.Value : "(none)");
+            EXPECT_EQ(errors.Text(), "Switch /MAXFPS needs a number of frames a second from 1 to 250\n");
+        }
+    }
+}
+
 TEST_F(AppSwitchesTest, NamesAreStoredOrRefusedWithTheirMessage)
 {
     struct Case

@@ -65,12 +65,20 @@ def until(condition, seconds, every=0.05):
         time.sleep(every)  # how often the state is asked again, not a wait for the game
 
 
+# A drive test needs the game's states, not smooth pictures: at most 30 frames a second leave the
+# other game of a two-core run the rest (the match's clock does not depend on the frame rate).
+DRIVE_FRAME_RATE = "/MAXFPS:30"
+
+
 class Game:
     """The game with its own user folders; its log in a file. It runs in the folder cwd (the
     test's own when None), where it finds its Data. The environment's names are set for the game
-    (a None value takes the name away)."""
+    (a None value takes the name away). The game draws at most DRIVE_FRAME_RATE frames unless the
+    arguments set their own."""
 
     def __init__(self, program, arguments, user, cwd=None, display=None, environment=None):
+        if not any(argument.startswith("/MAXFPS") for argument in arguments):
+            arguments = list(arguments) + [DRIVE_FRAME_RATE]
         env = dict(os.environ, ZEF_USER_DIR=user, XDG_RUNTIME_DIR=user, ASAN_OPTIONS="detect_leaks=0")
         env.pop("SDL_VIDEODRIVER", None)
         for name, value in (environment or {}).items():
