@@ -129,6 +129,9 @@ run_matches release-scripts || exit 1
 [ -z "$test_matches" ] || wait "$test_matches" || exit 1
 python3 tools/match_compare.py build/test/match-run.txt build/release-scripts/match-run.txt
 python3 tools/match_compare.py build/test/match-random.txt build/release-scripts/match-random.txt
+# A whole run starts each test program once for a batch of its suites; a run narrowed by arguments
+# keeps a test a suite, so that -R finds a suite by its name (see cmake/ZefTestSuites.cmake).
+[ $# -gt 0 ] || export ZEF_TEST_BY_PROGRAM=1
 # Tests that drive input through X run on a virtual display; the rest do not mind it.
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --preset test -j "$jobs" "$@"

@@ -131,8 +131,10 @@ endfunction()
 # they run on SDL's off-screen driver and without leak detection (Mesa leaks at exit).
 # X11 marks programs that put windows on the shared X display: they never run at the same
 # time as each other, since one's window would take the keyboard focus from another's.
+# SUITES_APART marks programs whose suites leave state behind for each other: a whole run still
+# gives each suite a process of its own (see ZefTestSuites.cmake).
 function(zef_test target)
-  cmake_parse_arguments(ZT "GL;X11" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(ZT "GL;X11;SUITES_APART" "" "SOURCES;DEPS" ${ARGN})
   set(sources ${ZT_SOURCES} ${PROJECT_SOURCE_DIR}/tests/support/SdlLeakSuppressions.cpp)
   if(ZT_GL)
     list(APPEND sources ${PROJECT_SOURCE_DIR}/tests/support/GlTestEnvironment.cpp)
@@ -158,6 +160,7 @@ function(zef_test target)
   file(GENERATE OUTPUT "${suites_file}" CONTENT
 "set(ZEF_TEST_PROGRAM [==[$<TARGET_FILE:${target}>]==])
 set(ZEF_TEST_NAME [==[${target}]==])
+set(ZEF_TEST_SUITES_APART ${ZT_SUITES_APART})
 set(ZEF_TEST_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.txt]==])
 set(ZEF_TEST_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(ZEF_TEST_PROPERTIES ${properties})

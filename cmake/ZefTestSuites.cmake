@@ -3,7 +3,8 @@
 # the start-up of a sanitized program (loading, relocation, the leak scan at exit) from costing more
 # than the tests themselves; a failure still names its suite, and the output names the case.
 #
-# Inputs: ZEF_TEST_PROGRAM, ZEF_TEST_NAME (the target), ZEF_TEST_LIST (cached list of suites),
+# Inputs: ZEF_TEST_PROGRAM, ZEF_TEST_NAME (the target), ZEF_TEST_SUITES_APART (true: always a process
+# a suite), ZEF_TEST_LIST (cached list of suites),
 # ZEF_TEST_WORKDIR, ZEF_TEST_PROPERTIES (a list of property/value pairs), ZEF_CMAKE_COMMAND and
 # ZEF_TEST_LIST_SCRIPT (cmake and ZefTestList.cmake, which makes the list), ZEF_TEST_LAUNCHER (empty, or
 # a command the program runs under, such as the one that gives it an X display).
@@ -28,6 +29,27 @@ if(NOT EXISTS "${ZEF_TEST_LIST}" OR "${ZEF_TEST_PROGRAM}" IS_NEWER_THAN "${ZEF_T
 endif()
 
 file(READ "${ZEF_TEST_LIST}" suites)
+
+# A whole run (./test.sh without arguments sets ZEF_TEST_BY_PROGRAM) starts a program once for up to
+# eight of its suites, in their own order: the start-up and the leak scan are then paid once a batch
+# instead of once a suite (a fifth of the tests' time on two cores), and a long program still runs
+# on both cores. The batches are named <program>/<n>. A program whose suites must not share a
+# process says so (SUITES_APART).
+if(DEFINED ENV{ZEF_TEST_BY_PROGRAM} AND NOT ZEF_TEST_SUITES_APART)
+  list(LENGTH suites count)
+  math(EXPR batches "(${count} + 7) / 8")
+  foreach(batch RANGE 1 ${batches})
+    math(EXPR first "(${batch} - 1) * ${count} / ${batches}")
+    math(EXPR length "${batch} * ${count} / ${batches} - ${first}")
+    list(SUBLIST suites ${first} ${length} members)
+    list(JOIN members ".*:" filter)
+    add_test("${ZEF_TEST_NAME}/${batch}" ${ZEF_TEST_LAUNCHER} "${ZEF_TEST_PROGRAM}" "--gtest_filter=${filter}.*")
+    set_tests_properties("${ZEF_TEST_NAME}/${batch}" PROPERTIES WORKING_DIRECTORY "${ZEF_TEST_WORKDIR}"
+      ${ZEF_TEST_PROPERTIES})
+  endforeach()
+  return()
+endif()
+
 foreach(suite IN LISTS suites)
   add_test("${suite}" ${ZEF_TEST_LAUNCHER} "${ZEF_TEST_PROGRAM}" "--gtest_filter=${suite}.*")
   set_tests_properties("${suite}" PROPERTIES WORKING_DIRECTORY "${ZEF_TEST_WORKDIR}" ${ZEF_TEST_PROPERTIES})
