@@ -56,7 +56,7 @@ configure_others() {
   # Line tables only: the code is the release build's, the debug information what a report needs.
   cmake -S . -B build/release-scripts -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
-    -DZEF_BUILD_TESTS=ON -DZEF_DATA_MOVIES=OFF >/dev/null
+    -DZEF_BUILD_TESTS=ON -DZEF_DATA_MOVIES=OFF -DZEF_MATCH_BUILDS_DATA=OFF >/dev/null
 }
 configure_others 2>build/configure-others.log &
 configured=$!
@@ -67,12 +67,13 @@ cat build/configure-others.log >&2
 # A whole match without a display writes the same turn-end lines optimised as in the test build;
 # the same input on a random castle landscape shows the generators build the same land optimised
 # too. A match is one process: the test build's matches run beside the other builds' compiling.
+# Both builds play on the test build's data, so that only the match logic differs between them.
 run_matches() {
   local dir="$root/build/$1" level extra
   for level in run random; do
     extra=()
     [ "$level" = random ] && extra=(--level RANDOMCAMELOT)
-    ZEF_USER_DIR="$dir/user_files" "$dir/tools/brantlematch/brantle_match" --root "$dir" \
+    ZEF_USER_DIR="$dir/user_files" "$dir/tools/brantlematch/brantle_match" --root "$root/build/test" \
       --input "$root/tools/brantlematch/match_input.txt" "${extra[@]}" --out "$dir/match-$level.txt" \
       >/dev/null 2>"$dir/match-$level.log" || { cat "$dir/match-$level.log"; return 1; }
   done
