@@ -56,8 +56,8 @@ ZefPreparedIndices ZefPrepareIndices(ZefPrimitiveShape shape, ZefVertexNumbers s
                                             : LargestOf<uint16_t>(source.Indices, out.Used);
     }
     if (shape == ZefPrimitiveShape::TriangleFans)
-        ZefAppendFanTriangles(indexed ? source : ZefVertexNumbers{}, lengths, primitives, &out.Triangles);
+        ZefAppendFanTriangles(source, lengths, primitives, &out.Triangles);
     else if (shape == ZefPrimitiveShape::TriangleStrips)
-        ZefAppendStripTriangles(indexed ? source : ZefVertexNumbers{}, lengths, primitives, &out.Triangles);
+        ZefAppendStripTriangles(source, lengths, primitives, &out.Triangles);
     return out;
 }
