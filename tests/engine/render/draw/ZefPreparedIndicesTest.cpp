@@ -6,8 +6,9 @@
 
 namespace {
 
-const uint8_t kByteIndices[] = {9, 8, 7, 6, 5, 4, 3, 2, 1};
-const uint16_t kShortIndices[] = {1000, 2000, 3000, 4000, 5000, 6000, 60000};
+const uint8_t kNarrow[] = {9, 8, 7, 6, 5, 4, 3, 2, 1};
+const uint16_t kWide[] = {1000, 2000, 3000, 4000, 5000, 6000, 60000};
+const std::vector<uint32_t> k16BitFans = {1000, 2000, 3000, 4000, 5000, 6000, 4000, 6000, 60000};
 
 struct PreparedCase
 {
@@ -29,20 +30,19 @@ TEST(PreparedIndices, TellWhatThePrimitivesTakeAndWhetherTheArraysHoldIt)
     using S = ZefPrimitiveShape;
     const PreparedCase cases[] = {
         {"consecutive triangles", S::Triangles, {}, 0, {}, 4, true, true, 12, 0, {}},
-        {"indexed lines", S::Lines, {kByteIndices, 1}, 9, {}, 2, true, true, 4, 9, {}},
-        {"indexed points take only what they use", S::Points, {kShortIndices, 2}, 7, {}, 3, true, true, 3, 3000, {}},
-        {"the last index used counts", S::Points, {kShortIndices, 2}, 7, {}, 7, true, true, 7, 60000, {}},
-        {"more triangles than indices", S::Triangles, {kByteIndices, 1}, 9, {}, 4, true, false, 12, 0, {}},
+        {"indexed lines", S::Lines, {kNarrow, 1}, 9, {}, 2, true, true, 4, 9, {}},
+        {"indexed points take only what they use", S::Points, {kWide, 2}, 7, {}, 3, true, true, 3, 3000, {}},
+        {"the last index used counts", S::Points, {kWide, 2}, 7, {}, 7, true, true, 7, 60000, {}},
+        {"more triangles than indices", S::Triangles, {kNarrow, 1}, 9, {}, 4, true, false, 12, 0, {}},
         {"an indexed set without indices", S::Points, {nullptr, 2}, 0, {}, 0, true, false, 0, 0, {}},
         {"fewer lengths than strips", S::LineStrips, {}, 0, {3}, 2, false, true, 0, 0, {}},
-        {"fewer lengths than fans", S::TriangleFans, {kByteIndices, 1}, 9, {3, 3}, 3, false, true, 0, 0, {}},
-        {"lengths beyond the indices", S::TriangleStrips, {kByteIndices, 1}, 9, {5, 5}, 2, true, false, 10, 0, {}},
-        {"line strips sum their lengths", S::LineStrips, {kByteIndices, 1}, 9, {2, 4, 9}, 2, true, true, 6, 9, {}},
+        {"fewer lengths than fans", S::TriangleFans, {kNarrow, 1}, 9, {3, 3}, 3, false, true, 0, 0, {}},
+        {"lengths beyond the indices", S::TriangleStrips, {kNarrow, 1}, 9, {5, 5}, 2, true, false, 10, 0, {}},
+        {"line strips sum their lengths", S::LineStrips, {kNarrow, 1}, 9, {2, 4, 9}, 2, true, true, 6, 9, {}},
         {"consecutive fans", S::TriangleFans, {}, 0, {3, 4}, 2, true, true, 7, 0, {0, 1, 2, 3, 4, 5, 3, 5, 6}},
-        {"indexed strips", S::TriangleStrips, {kByteIndices, 1}, 9, {5}, 1, true, true, 5, 9, {9, 8, 7, 7, 8, 6, 7, 6, 5}},
-        {"16-bit fans", S::TriangleFans, {kShortIndices, 2}, 7, {3, 4}, 2, true, true, 7, 60000,
-         {1000, 2000, 3000, 4000, 5000, 6000, 4000, 6000, 60000}},
-        {"nothing to draw", S::TriangleFans, {kByteIndices, 1}, 9, {}, 0, true, true, 0, 0, {}},
+        {"indexed strips", S::TriangleStrips, {kNarrow, 1}, 9, {5}, 1, true, true, 5, 9, {9, 8, 7, 7, 8, 6, 7, 6, 5}},
+        {"16-bit fans", S::TriangleFans, {kWide, 2}, 7, {3, 4}, 2, true, true, 7, 60000, k16BitFans},
+        {"nothing to draw", S::TriangleFans, {kNarrow, 1}, 9, {}, 0, true, true, 0, 0, {}},
     };
     for (const PreparedCase& c : cases) {
         const ZefPreparedIndices p = ZefPrepareIndices(c.Shape, c.Source, c.IndexCount, c.Lengths.data(),
