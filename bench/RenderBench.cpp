@@ -1,10 +1,12 @@
 // The renderer: the cull-sort of 10,000 shapes per frame against a plain loop that tests the same
-// spheres against the same planes and sorts the survivors; and frames of a 2,000-shape scene drawn
+// spheres against the same planes and sorts the survivors; frames of a 2,000-shape scene drawn
 // by the render manager on llvmpipe against a plain OpenGL loop that culls the same spheres
-// against the same planes and draws the same shapes.
+// against the same planes and draws the same shapes; and frames of a land of indexed strip sets
+// against a plain loop drawing the same triangles from buffer objects made once.
 #include "engine/render/device/XOglContext.h"
 #include "engine/render/device/XOglWindow.h"
 #include "engine/render/draw/XOglDrawAction.h"
+#include "engine/render/draw/ZefFanStripTriangles.h"
 #include "engine/render/manager/XOpenGLRenderManager.h"
 #include "engine/render/manager/XSceneBinSource.h"
 #include "engine/runtime/object/ZefClass.h"
@@ -13,9 +15,11 @@
 #include "engine/scene/actions/XActionClass.h"
 #include "engine/scene/actions/XBoundAction.h"
 #include "engine/scene/actions/XCullSortAction.h"
+#include "engine/scene/data/geometry/XIndexedTriangleStripSet.h"
 #include "engine/scene/data/geometry/XTriangleSet.h"
 #include "engine/scene/data/vertex/XConstColorSet.h"
 #include "engine/scene/data/vertex/XCoord3fSet.h"
+#include "engine/scene/data/vertex/XIndexSet.h"
 #include "engine/scene/display/XCamera.h"
 #include "engine/scene/display/XDisplayList.h"
 #include "engine/scene/graph/XBinSelector.h"
@@ -25,7 +29,9 @@
 
 #include <benchmark/benchmark.h>
 
+#define GL_GLEXT_PROTOTYPES 1
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <algorithm>
 #include <cmath>
@@ -291,5 +297,134 @@ void BM_PlainGlFrame2000Shapes(benchmark::State& state)
     state.SetItemsProcessed(int64_t(state.iterations()));
 }
 BENCHMARK(BM_PlainGlFrame2000Shapes)->Unit(benchmark::kMillisecond);
+
+// A land as the game draws one: 8 x 8 chunks side by side in front of the camera, each a grid of
+// 33 x 33 vertices drawn as 32 indexed triangle strips (2,048 triangles a chunk).
+constexpr uint32_t kChunkGrid = 32;
+constexpr uint32_t kChunkSide = kChunkGrid + 1;
+
+struct Land
+{
+    ZefPtr<XBinSelector> Root;
+    std::vector<ZefPtr<XIndexedTriangleStripSet>> Chunks;
+};
+
+Land MakeLand()
+{
+    Land land;
+    land.Root = Make<XBinSelector>();
+    land.Root->m_OpaqueBin = 0;
+    land.Root->m_TransparentBin = 1;
+    ZefPtr<XConstColorSet> colour = Make<XConstColorSet>();
+    colour->m_Color = {0.3f, 0.6f, 0.2f, 1.0f};
+    for (uint32_t chunk = 0; chunk < 64; ++chunk) {
+        const float x0 = float(int(chunk % 8) - 4) * 10.0f;
+        const float y0 = float(int(chunk / 8) - 4) * 10.0f;
+        ZefPtr<XCoord3fSet> coords = Make<XCoord3fSet>();
+        XVector3* p = coords->m_Coord.Edit(kChunkSide * kChunkSide);
+        for (uint32_t v = 0; v < kChunkSide * kChunkSide; ++v)
+            p[v] = {x0 + float(v % kChunkSide) * 10.0f / kChunkGrid, y0 + float(v / kChunkSide) * 10.0f / kChunkGrid,
+                    -100.0f - float((v * 7) % 5)};
+        ZefPtr<XIndexSet> indices = Make<XIndexSet>();
+        uint16_t* index = indices->m_Index.Edit(kChunkGrid * 2 * kChunkSide);
+        for (uint32_t row = 0; row < kChunkGrid; ++row)
+            for (uint32_t column = 0; column < kChunkSide; ++column) {
+                *index++ = uint16_t((row + 1) * kChunkSide + column);
+                *index++ = uint16_t(row * kChunkSide + column);
+            }
+        ZefPtr<XIndexedTriangleStripSet> set = Make<XIndexedTriangleStripSet>();
+        set->SetCoordSet(coords.Get());
+        set->SetIndexSet(indices.Get());
+        set->SetColorSet(colour.Get());
+        uint16_t* lengths = set->m_StripLength.Edit(kChunkGrid);
+        for (uint32_t row = 0; row < kChunkGrid; ++row)
+            lengths[row] = uint16_t(2 * kChunkSide);
+        set->m_PrimitiveCount = kChunkGrid;
+        ZefPtr<XShape> shape = Make<XShape>();
+        shape->SetGeometry(set.Get());
+        shape->m_Bounds = {{x0 + 5.0f, y0 + 5.0f, -102.0f}, 8.0f};
+        shape->m_BoundMode = kUpdateModeStatic;
+        (void)land.Root->AddChild(shape.Get());
+        land.Chunks.push_back(set);
+    }
+    ZefPtr<XBoundAction> bound = Make<XBoundAction>();
+    (void)bound->Apply(land.Root.Get());
+    return land;
+}
+
+void BM_EngineFrameLand64StripSets(benchmark::State& state)
+{
+    Display& d = TheDisplay();
+    Land land = MakeLand();
+    d.Bins.Root = land.Root.Get();
+    for (auto _ : state) {
+        (void)d.Render->DrawFrame(16);
+        Finish();
+    }
+    state.counters["triangles"] = d.Render->GetLastTriangleCount();
+    state.SetItemsProcessed(int64_t(state.iterations()));
+    d.Bins.Root = d.Shapes.Root.Get();
+}
+BENCHMARK(BM_EngineFrameLand64StripSets)->Unit(benchmark::kMillisecond);
+
+// Baseline: the same triangles drawn by a plain OpenGL loop from buffer objects filled once, the
+// strips turned into triangle lists beforehand: what a frame costs when only the driver works.
+void BM_PlainGlFrameLand64StripSets(benchmark::State& state)
+{
+    Display& d = TheDisplay();
+    Land land = MakeLand();
+    struct Chunk
+    {
+        GLuint Vertices = 0;
+        GLuint Triangles = 0;
+        GLsizei Count = 0;
+    };
+    std::vector<Chunk> chunks;
+    for (const ZefPtr<XIndexedTriangleStripSet>& set : land.Chunks) {
+        Chunk chunk;
+        const auto* coords = static_cast<XCoord3fSet*>(set->m_CoordSet);
+        const auto* indices = static_cast<XIndexSet*>(set->m_IndexSet);
+        std::vector<uint32_t> triangles;
+        ZefAppendStripTriangles({indices->m_Index.GetData(), 2}, set->m_StripLength.GetData(), set->m_PrimitiveCount,
+                                &triangles);
+        glGenBuffers(1, &chunk.Vertices);
+        glBindBuffer(GL_ARRAY_BUFFER, chunk.Vertices);
+        glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(coords->m_Coord.GetCount() * sizeof(XVector3)),
+                     coords->m_Coord.GetData(), GL_STATIC_DRAW);
+        glGenBuffers(1, &chunk.Triangles);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, chunk.Triangles);
+        glBufferData(GL_ELEMENT_ARRAY_BUFFER, GLsizeiptr(triangles.size() * sizeof(uint32_t)), triangles.data(),
+                     GL_STATIC_DRAW);
+        chunk.Count = GLsizei(triangles.size());
+        chunks.push_back(chunk);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(d.View->GetProjectionMatrix().m);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadMatrixf(d.View->GetViewMatrix().m);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glColor4f(0.3f, 0.6f, 0.2f, 1.0f);
+        for (const Chunk& chunk : chunks) {
+            glBindBuffer(GL_ARRAY_BUFFER, chunk.Vertices);
+            glVertexPointer(3, GL_FLOAT, 0, nullptr);
+            glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, chunk.Triangles);
+            glDrawElements(GL_TRIANGLES, chunk.Count, GL_UNSIGNED_INT, nullptr);
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        Finish();
+    }
+    for (Chunk& chunk : chunks) {
+        glDeleteBuffers(1, &chunk.Vertices);
+        glDeleteBuffers(1, &chunk.Triangles);
+    }
+    state.counters["triangles"] = double(chunks.size()) * double(kChunkGrid * kChunkGrid * 2);
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+BENCHMARK(BM_PlainGlFrameLand64StripSets)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -1,6 +1,5 @@
 #include "engine/render/draw/XOglDrawAction.h"
 
-#include "engine/render/draw/ZefFanStripTriangles.h"
 #include "engine/render/gl/XOglApiResourceManager.h"
 #include "engine/render/gl/ZefOglExtensions.h"
 #include "engine/runtime/base/ZefReportError.h"
@@ -275,6 +274,11 @@ ZefResult XOglDrawAction::PreApply(XContainer*)
     m_stateManager->SetTextureUnitCount(cache->UnitCount);
     if (m_apiResources == nullptr)
         m_apiResources = XOglApiResourceManager::Get();
+    const XOglApi& gl = ZefOgl();
+    m_drawCache.SetBuffersAllowed(ZefOglCaps().VertexBufferObject && gl.GenBuffersARB != nullptr &&
+                                  gl.DeleteBuffersARB != nullptr && gl.BindBufferARB != nullptr &&
+                                  gl.BufferDataARB != nullptr);
+    m_drawCache.BeginApply();
     m_drawFlags = uint8_t((m_drawFlags | kDrawing) & ~(0x02 | kSettingUpLights));
     m_triangleCount = 0;
     m_currentPage = 0;
@@ -512,18 +516,49 @@ ZefResult XOglDrawAction::SetUp(XGeoSet* geometry)
         for (uint32_t unit = 0; unit < c.UnitCount; ++unit)
             c.WantedTargets[unit] &= uint8_t(~XOglStateCache::kTexCoordArray);
     }
+    // Pointers set from here on (sprites, text, debug views) mean client memory.
+    m_drawCache.UnbindArrays();
     if (ZefOglCaps().CompiledVertexArray && gl.LockArraysEXT != nullptr && m_vertexCount > 0)
         gl.LockArraysEXT(0, GLsizei(m_vertexCount));
     return S_OK;
 }
 
-// The fans or strips gathered in m_triangleIndices, in one call.
-void XOglDrawAction::DrawTriangleList()
+const void* XOglDrawAction::ArrayData(XContainer* set, MFieldBlock* block, size_t bytes)
 {
-    if (m_triangleIndices.empty())
+    // A bound buffer turns the pointer into an offset into it.
+    return m_drawCache.ArrayBuffer(set, block, bytes) != 0 ? nullptr : block->Elements();
+}
+
+const void* XOglDrawAction::ClientData(const void* data)
+{
+    m_drawCache.UnbindArrays();
+    return data;
+}
+
+const uint8_t* XOglDrawAction::BeginElements(XContainer* geometry)
+{
+    m_elementsBound = m_drawCache.ElementBuffer(geometry) != 0;
+    return m_elementsBound ? nullptr : static_cast<const uint8_t*>(m_indexPointer);
+}
+
+void XOglDrawAction::EndElements()
+{
+    // Client index arrays drawn later must not be taken for offsets into the buffer.
+    if (m_elementsBound)
+        ZefOgl().BindBufferARB(GL_ELEMENT_ARRAY_BUFFER_ARB, 0);
+    m_elementsBound = false;
+}
+
+// A set's fans or strips as one list of triangles, in one call.
+void XOglDrawAction::DrawTriangleList(XContainer* geometry, const ZefPreparedIndices& prepared)
+{
+    if (prepared.Triangles.empty())
         return;
-    ZefOgl().DrawElements(GL_TRIANGLES, GLsizei(m_triangleIndices.size()), GL_UNSIGNED_INT, m_triangleIndices.data());
-    m_triangleCount += uint32_t(m_triangleIndices.size() / 3);
+    m_elementsBound = m_drawCache.ElementBuffer(geometry) != 0;
+    ZefOgl().DrawElements(GL_TRIANGLES, GLsizei(prepared.Triangles.size()), GL_UNSIGNED_INT,
+                          m_elementsBound ? nullptr : prepared.Triangles.data());
+    EndElements();
+    m_triangleCount += uint32_t(prepared.Triangles.size() / 3);
 }
 
 void XOglDrawAction::AfterDraw()
@@ -546,6 +581,7 @@ ZefResult XOglDrawAction::SetupIndexedGeoSet(XAction* action, XContainer* contai
         return result;
     self->m_indexPointer = nullptr;
     self->m_indexCount = 0;
+    self->m_indexBlock = nullptr;
     // A part's status does not end the walk here.
     if (geometry->m_IndexSet != nullptr)
         (void)self->Dispatch(geometry->m_IndexSet);
@@ -560,27 +596,43 @@ bool XOglDrawAction::CheckVertices(XContainer* geometry, uint64_t needed)
     return false;
 }
 
-bool XOglDrawAction::CheckIndices(XContainer* geometry, uint64_t needed)
+namespace {
+uint32_t IndexSize(GLenum type)
 {
-    if (m_indexPointer == nullptr || needed > m_indexCount) {
+    return type == GL_UNSIGNED_BYTE ? 1u : 2u;
+}
+} // namespace
+
+const ZefPreparedIndices* XOglDrawAction::PrepareIndexed(XContainer* geometry, ZefPrimitiveShape shape,
+                                                         MFieldBlock* lengths, uint32_t n, const char* fewLengths)
+{
+    const ZefPreparedIndices& prepared = m_drawCache.Prepare(
+        geometry, shape, m_indexPointer != nullptr ? m_indexBlock : nullptr, IndexSize(m_indexType), lengths, n);
+    if (!prepared.LengthsCover) {
+        RefuseOnce(geometry, fewLengths);
+        return nullptr;
+    }
+    if (!prepared.IndicesCover) {
         RefuseOnce(geometry, "primitives reach beyond the index set");
-        return false;
+        return nullptr;
     }
-    uint32_t largest = 0;
-    if (m_indexType == GL_UNSIGNED_BYTE) {
-        const auto* p = static_cast<const uint8_t*>(m_indexPointer);
-        for (uint64_t i = 0; i < needed; ++i)
-            largest = std::max<uint32_t>(largest, p[i]);
-    } else {
-        const auto* p = static_cast<const uint16_t*>(m_indexPointer);
-        for (uint64_t i = 0; i < needed; ++i)
-            largest = std::max<uint32_t>(largest, p[i]);
-    }
-    if (needed > 0 && largest >= m_vertexCount) {
+    // The coordinates may have changed since the indices were prepared: checked at every draw.
+    if (prepared.Used > 0 && prepared.Largest >= m_vertexCount) {
         RefuseOnce(geometry, "an index lies beyond the coordinates");
-        return false;
+        return nullptr;
     }
-    return true;
+    return &prepared;
+}
+
+const ZefPreparedIndices* XOglDrawAction::PrepareConsecutive(XContainer* geometry, ZefPrimitiveShape shape,
+                                                             MFieldBlock* lengths, uint32_t n, const char* fewLengths)
+{
+    const ZefPreparedIndices& prepared = m_drawCache.Prepare(geometry, shape, nullptr, 0, lengths, n);
+    if (!prepared.LengthsCover) {
+        RefuseOnce(geometry, fewLengths);
+        return nullptr;
+    }
+    return CheckVertices(geometry, prepared.Used) ? &prepared : nullptr;
 }
 
 ZefResult XOglDrawAction::UseIndexSet(XAction* action, XContainer* container)
@@ -590,6 +642,7 @@ ZefResult XOglDrawAction::UseIndexSet(XAction* action, XContainer* container)
     self->m_indexType = GL_UNSIGNED_SHORT;
     self->m_indexCount = set->m_Index.GetCount();
     self->m_indexPointer = self->m_indexCount > 0 ? set->m_Index.GetData() : nullptr;
+    self->m_indexBlock = set->m_Index.GetBlock();
     return S_OK;
 }
 
@@ -600,6 +653,7 @@ ZefResult XOglDrawAction::UseIndexSet8(XAction* action, XContainer* container)
     self->m_indexType = GL_UNSIGNED_BYTE;
     self->m_indexCount = set->m_Index.GetCount();
     self->m_indexPointer = self->m_indexCount > 0 ? set->m_Index.GetData() : nullptr;
+    self->m_indexBlock = set->m_Index.GetBlock();
     return S_OK;
 }
 
@@ -644,7 +698,8 @@ ZefResult XOglDrawAction::UseCoord3f(XAction* action, XContainer* container)
         return S_OK;
     auto* weights = static_cast<XWeightSet*>(self->m_weightSet);
     if (weights == nullptr || self->m_bones.empty()) {
-        ZefOgl().VertexPointer(3, GL_FLOAT, 0, set->m_Coord.GetData());
+        ZefOgl().VertexPointer(3, GL_FLOAT, 0,
+                               self->ArrayData(container, set->m_Coord.GetBlock(), count * sizeof(XVector3)));
         return S_OK;
     }
     // Skinned vertices are in the bones' space: they are drawn under the identity.
@@ -670,7 +725,7 @@ ZefResult XOglDrawAction::UseCoord3f(XAction* action, XContainer* container)
     }
     ZefOgl().LoadIdentity();
     self->MarkMatrixChanged();
-    ZefOgl().VertexPointer(3, GL_FLOAT, 0, self->m_skinnedPositions.data());
+    ZefOgl().VertexPointer(3, GL_FLOAT, 0, self->ClientData(self->m_skinnedPositions.data()));
     return S_OK;
 }
 
@@ -681,7 +736,9 @@ ZefResult XOglDrawAction::UseCoord4f(XAction* action, XContainer* container)
     const uint32_t count = set->m_Coord.GetCount();
     self->m_cache->WantedArrays[XOglStateCache::kVertexArray] = count > 0;
     if (count > 0)
-        ZefOgl().VertexPointer(3, GL_FLOAT, 16, set->m_Coord.GetData());
+        ZefOgl().VertexPointer(
+            3, GL_FLOAT, 16,
+            self->ArrayData(container, set->m_Coord.GetBlock(), count * sizeof(*set->m_Coord.GetData())));
     self->m_vertexCount = count;
     return S_OK;
 }
@@ -705,7 +762,9 @@ ZefResult XOglDrawAction::UseColor4f(XAction* action, XContainer* container)
     const uint32_t count = set->m_Color.GetCount();
     self->m_cache->WantedArrays[XOglStateCache::kColorArray] = count > 0;
     if (count > 0)
-        ZefOgl().ColorPointer(4, GL_FLOAT, 0, set->m_Color.GetData());
+        ZefOgl().ColorPointer(
+            4, GL_FLOAT, 0,
+            self->ArrayData(container, set->m_Color.GetBlock(), count * sizeof(*set->m_Color.GetData())));
     self->m_arrayCounts[0] = count;
     return S_OK;
 }
@@ -717,7 +776,9 @@ ZefResult XOglDrawAction::UseColor4ub(XAction* action, XContainer* container)
     const uint32_t count = set->m_Color.GetCount();
     self->m_cache->WantedArrays[XOglStateCache::kColorArray] = count > 0;
     if (count > 0)
-        ZefOgl().ColorPointer(4, GL_UNSIGNED_BYTE, 0, set->m_Color.GetData());
+        ZefOgl().ColorPointer(
+            4, GL_UNSIGNED_BYTE, 0,
+            self->ArrayData(container, set->m_Color.GetBlock(), count * sizeof(*set->m_Color.GetData())));
     self->m_arrayCounts[0] = count;
     return S_OK;
 }
@@ -730,8 +791,10 @@ ZefResult XOglDrawAction::UseNormal3f(XAction* action, XContainer* container)
     self->m_arrayCounts[1] = count;
     auto* weights = static_cast<XWeightSet*>(self->m_weightSet);
     bool wanted = count > 0;
-    const void* normals = set->m_Normal.GetData();
+    const void* normals = nullptr;
+    bool skinned = false;
     if (wanted && weights != nullptr && !self->m_bones.empty()) {
+        skinned = true;
         // Only palette weights skin normals; other skinned geometry goes without them.
         wanted = false;
         if (weights->GetClass()->IsDerivedFrom(&XPaletteWeightSet::sClass) &&
@@ -746,7 +809,10 @@ ZefResult XOglDrawAction::UseNormal3f(XAction* action, XContainer* container)
     }
     self->m_cache->WantedArrays[XOglStateCache::kNormalArray] = wanted;
     if (wanted)
-        ZefOgl().NormalPointer(GL_FLOAT, 0, normals);
+        ZefOgl().NormalPointer(
+            GL_FLOAT, 0,
+            skinned ? self->ClientData(normals)
+                    : self->ArrayData(container, set->m_Normal.GetBlock(), count * sizeof(*set->m_Normal.GetData())));
     return S_OK;
 }
 
@@ -763,7 +829,9 @@ ZefResult XOglDrawAction::UseTexCoord2f(XAction* action, XContainer* container)
             c.WantedTargets[unit] &= uint8_t(~XOglStateCache::kTexCoordArray);
             return S_OK;
         }
-        ZefOgl().TexCoordPointer(2, GL_FLOAT, 0, set->m_TexCoord.GetData());
+        ZefOgl().TexCoordPointer(
+            2, GL_FLOAT, 0,
+            self->ArrayData(container, set->m_TexCoord.GetBlock(), count * sizeof(*set->m_TexCoord.GetData())));
         c.WantedTargets[unit] |= XOglStateCache::kTexCoordArray;
         return S_OK;
     }
@@ -774,7 +842,9 @@ ZefResult XOglDrawAction::UseTexCoord2f(XAction* action, XContainer* container)
             continue;
         }
         self->SelectClientUnit(unit);
-        ZefOgl().TexCoordPointer(2, GL_FLOAT, 0, set->m_TexCoord.GetData());
+        ZefOgl().TexCoordPointer(
+            2, GL_FLOAT, 0,
+            self->ArrayData(container, set->m_TexCoord.GetBlock(), count * sizeof(*set->m_TexCoord.GetData())));
         c.WantedTargets[unit] |= XOglStateCache::kTexCoordArray;
     }
     self->SelectClientUnit(0);
@@ -793,7 +863,9 @@ ZefResult XOglDrawAction::UseTexCoord3f(XAction* action, XContainer* container)
         c.WantedTargets[unit] &= uint8_t(~XOglStateCache::kTexCoordArray);
         return S_OK;
     }
-    ZefOgl().TexCoordPointer(3, GL_FLOAT, 0, set->m_TexCoord.GetData());
+    ZefOgl().TexCoordPointer(
+        3, GL_FLOAT, 0,
+        self->ArrayData(container, set->m_TexCoord.GetBlock(), count * sizeof(*set->m_TexCoord.GetData())));
     c.WantedTargets[unit] |= XOglStateCache::kTexCoordArray;
     return S_OK;
 }
@@ -821,23 +893,14 @@ ZefResult XOglDrawAction::UseMultiTexCoords(XAction* action, XContainer* contain
 
 namespace {
 
-// Sum of the first n strip lengths; false when the array holds fewer than n.
-bool SumLengths(const MFieldArray<uint16_t>& lengths, uint32_t n, uint64_t* total)
-{
-    if (lengths.GetCount() < n)
-        return false;
-    uint64_t sum = 0;
-    for (uint32_t i = 0; i < n; ++i)
-        sum += lengths[i];
-    *total = sum;
-    return true;
-}
-
 // Lines drawn by a line strip of n vertices.
 uint32_t LinesOfStrip(uint32_t n)
 {
     return n >= 2 ? n - 1 : 0;
 }
+
+constexpr const char* kFewStripLengths = "fewer strip lengths than primitives";
+constexpr const char* kFewFanLengths = "fewer fan lengths than primitives";
 
 } // namespace
 
@@ -900,14 +963,10 @@ ZefResult XOglDrawAction::DrawTriangles(XAction* action, XContainer* container)
 ZefResult XOglDrawAction::DrawTriangleStrips(XAction* action, XContainer* container)
 {
     ZEF_OGL_SETUP(action, container, XTriangleStripSet)
-    uint64_t total = 0;
-    if (!SumLengths(set->m_StripLength, n, &total))
-        self->RefuseOnce(set, "fewer strip lengths than primitives");
-    else if (self->CheckVertices(set, total)) {
+    if (const ZefPreparedIndices* prepared = self->PrepareConsecutive(
+            set, ZefPrimitiveShape::TriangleStrips, set->m_StripLength.GetBlock(), n, kFewStripLengths)) {
         self->Flush();
-        self->m_triangleIndices.clear();
-        ZefAppendStripTriangles({}, set->m_StripLength.GetData(), n, &self->m_triangleIndices);
-        self->DrawTriangleList();
+        self->DrawTriangleList(set, *prepared);
     }
     self->AfterDraw();
     return S_OK;
@@ -916,10 +975,8 @@ ZefResult XOglDrawAction::DrawTriangleStrips(XAction* action, XContainer* contai
 ZefResult XOglDrawAction::DrawLineStrips(XAction* action, XContainer* container)
 {
     ZEF_OGL_SETUP(action, container, XLineStripSet)
-    uint64_t total = 0;
-    if (!SumLengths(set->m_StripLength, n, &total))
-        self->RefuseOnce(set, "fewer strip lengths than primitives");
-    else if (self->CheckVertices(set, total)) {
+    if (self->PrepareConsecutive(set, ZefPrimitiveShape::LineStrips, set->m_StripLength.GetBlock(), n,
+                                 kFewStripLengths) != nullptr) {
         self->Flush();
         GLint first = 0;
         for (uint32_t i = 0; i < n; ++i) {
@@ -935,14 +992,10 @@ ZefResult XOglDrawAction::DrawLineStrips(XAction* action, XContainer* container)
 ZefResult XOglDrawAction::DrawTriangleFans(XAction* action, XContainer* container)
 {
     ZEF_OGL_SETUP(action, container, XTriangleFanSet)
-    uint64_t total = 0;
-    if (!SumLengths(set->m_FanLength, n, &total))
-        self->RefuseOnce(set, "fewer fan lengths than primitives");
-    else if (self->CheckVertices(set, total)) {
+    if (const ZefPreparedIndices* prepared = self->PrepareConsecutive(set, ZefPrimitiveShape::TriangleFans,
+                                                                      set->m_FanLength.GetBlock(), n, kFewFanLengths)) {
         self->Flush();
-        self->m_triangleIndices.clear();
-        ZefAppendFanTriangles({}, set->m_FanLength.GetData(), n, &self->m_triangleIndices);
-        self->DrawTriangleList();
+        self->DrawTriangleList(set, *prepared);
     }
     self->AfterDraw();
     return S_OK;
@@ -951,9 +1004,10 @@ ZefResult XOglDrawAction::DrawTriangleFans(XAction* action, XContainer* containe
 ZefResult XOglDrawAction::DrawIndexedPoints(XAction* action, XContainer* container)
 {
     ZEF_OGL_SETUP_INDEXED(action, container, XIndexedPointSet)
-    if (self->CheckIndices(set, n)) {
+    if (self->PrepareIndexed(set, ZefPrimitiveShape::Points, nullptr, n) != nullptr) {
         self->Flush();
-        ZefOgl().DrawElements(GL_POINTS, GLsizei(n), self->m_indexType, self->m_indexPointer);
+        ZefOgl().DrawElements(GL_POINTS, GLsizei(n), self->m_indexType, self->BeginElements(set));
+        self->EndElements();
         self->m_triangleCount += n;
     }
     self->AfterDraw();
@@ -963,36 +1017,32 @@ ZefResult XOglDrawAction::DrawIndexedPoints(XAction* action, XContainer* contain
 ZefResult XOglDrawAction::DrawIndexedLines(XAction* action, XContainer* container)
 {
     ZEF_OGL_SETUP_INDEXED(action, container, XIndexedLineSet)
-    if (self->CheckIndices(set, 2ull * n)) {
+    if (self->PrepareIndexed(set, ZefPrimitiveShape::Lines, nullptr, n) != nullptr) {
         self->Flush();
-        ZefOgl().DrawElements(GL_LINES, GLsizei(2 * n), self->m_indexType, self->m_indexPointer);
+        ZefOgl().DrawElements(GL_LINES, GLsizei(2 * n), self->m_indexType, self->BeginElements(set));
+        self->EndElements();
         self->m_triangleCount += n;
     }
     self->AfterDraw();
     return S_OK;
 }
 
-namespace {
-size_t IndexSize(GLenum type)
-{
-    return type == GL_UNSIGNED_BYTE ? 1u : 2u;
-}
-} // namespace
-
 ZefResult XOglDrawAction::DrawIndexedLineStrips(XAction* action, XContainer* container)
 {
     ZEF_OGL_SETUP_INDEXED(action, container, XIndexedLineStripSet)
-    uint64_t total = 0;
-    if (!SumLengths(set->m_StripLength, n, &total))
-        self->RefuseOnce(set, "fewer strip lengths than primitives");
-    else if (self->CheckIndices(set, total)) {
+    if (self->PrepareIndexed(set, ZefPrimitiveShape::LineStrips, set->m_StripLength.GetBlock(), n, kFewStripLengths) !=
+        nullptr) {
         self->Flush();
-        const auto* at = static_cast<const uint8_t*>(self->m_indexPointer);
+        // From a buffer the pointer is an offset into it.
+        const uintptr_t base = reinterpret_cast<uintptr_t>(self->BeginElements(set));
+        size_t offset = 0;
         for (uint32_t i = 0; i < n; ++i) {
-            ZefOgl().DrawElements(GL_LINE_STRIP, set->m_StripLength[i], self->m_indexType, at);
-            at += set->m_StripLength[i] * IndexSize(self->m_indexType);
+            ZefOgl().DrawElements(GL_LINE_STRIP, set->m_StripLength[i], self->m_indexType,
+                                  reinterpret_cast<const void*>(base + offset));
+            offset += set->m_StripLength[i] * IndexSize(self->m_indexType);
             self->m_triangleCount += LinesOfStrip(set->m_StripLength[i]);
         }
+        self->EndElements();
     }
     self->AfterDraw();
     return S_OK;
@@ -1002,9 +1052,10 @@ ZefResult XOglDrawAction::DrawIndexedTriangles(XAction* action, XContainer* cont
 {
     OglDrawActionSelf(action)->m_indexedSetCount += 1;
     ZEF_OGL_SETUP_INDEXED(action, container, XIndexedTriangleSet)
-    if (self->CheckIndices(set, 3ull * n)) {
+    if (self->PrepareIndexed(set, ZefPrimitiveShape::Triangles, nullptr, n) != nullptr) {
         self->Flush();
-        ZefOgl().DrawElements(GL_TRIANGLES, GLsizei(3 * n), self->m_indexType, self->m_indexPointer);
+        ZefOgl().DrawElements(GL_TRIANGLES, GLsizei(3 * n), self->m_indexType, self->BeginElements(set));
+        self->EndElements();
         self->m_triangleCount += n;
     }
     self->AfterDraw();
@@ -1021,15 +1072,10 @@ ZefResult XOglDrawAction::DrawIndexedTriangleStrips(XAction* action, XContainer*
         if (XGroup* group = self->GetCurrentGroup())
             ZefReportErrorF("\tCurrent Group = %s\r\n", group->m_Name.c_str());
     }
-    uint64_t total = 0;
-    if (!SumLengths(set->m_StripLength, n, &total))
-        self->RefuseOnce(set, "fewer strip lengths than primitives");
-    else if (self->CheckIndices(set, total)) {
+    if (const ZefPreparedIndices* prepared = self->PrepareIndexed(set, ZefPrimitiveShape::TriangleStrips,
+                                                                  set->m_StripLength.GetBlock(), n, kFewStripLengths)) {
         self->Flush();
-        self->m_triangleIndices.clear();
-        ZefAppendStripTriangles({self->m_indexPointer, uint32_t(IndexSize(self->m_indexType))},
-                                set->m_StripLength.GetData(), n, &self->m_triangleIndices);
-        self->DrawTriangleList();
+        self->DrawTriangleList(set, *prepared);
     }
     self->AfterDraw();
     return S_OK;
@@ -1038,15 +1084,10 @@ ZefResult XOglDrawAction::DrawIndexedTriangleStrips(XAction* action, XContainer*
 ZefResult XOglDrawAction::DrawIndexedTriangleFans(XAction* action, XContainer* container)
 {
     ZEF_OGL_SETUP_INDEXED(action, container, XIndexedTriangleFanSet)
-    uint64_t total = 0;
-    if (!SumLengths(set->m_FanLength, n, &total))
-        self->RefuseOnce(set, "fewer fan lengths than primitives");
-    else if (self->CheckIndices(set, total)) {
+    if (const ZefPreparedIndices* prepared = self->PrepareIndexed(set, ZefPrimitiveShape::TriangleFans,
+                                                                  set->m_FanLength.GetBlock(), n, kFewFanLengths)) {
         self->Flush();
-        self->m_triangleIndices.clear();
-        ZefAppendFanTriangles({self->m_indexPointer, uint32_t(IndexSize(self->m_indexType))},
-                              set->m_FanLength.GetData(), n, &self->m_triangleIndices);
-        self->DrawTriangleList();
+        self->DrawTriangleList(set, *prepared);
     }
     self->AfterDraw();
     return S_OK;

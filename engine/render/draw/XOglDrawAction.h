@@ -7,8 +7,11 @@
 //
 // Data from files is checked before it is drawn: indexes beyond the vertex arrays, primitive
 // counts beyond the arrays and image levels beyond the pixel bytes are refused with one log line
-// per object, and nothing is drawn from outside an array.
+// per object, and nothing is drawn from outside an array. What the checks of a set's indices
+// find is kept with the set's fans and strips as triangle lists, and unchanged vertex and index
+// data goes into buffer objects where the context offers them (XOglDrawCache.h).
 #include "engine/render/draw/XOglDebugViews.h"
+#include "engine/render/draw/XOglDrawCache.h"
 #include "engine/render/gl/XOglApi.h"
 #include "engine/render/gl/XOglStateCache.h"
 #include "engine/runtime/object/ZefPtr.h"
@@ -19,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+class MFieldBlock;
 class XGeoSet;
 class XImage;
 class XOglApiResourceManager;
@@ -89,6 +93,8 @@ public:
     uint32_t& CurrentPage() { return m_currentPage; }
     // The multi-page font the last font shader made current (not held).
     XMultiTexFont* GetCurrentMultiFont() const { return m_currentMultiFont; }
+    // What is kept of the sets drawn (prepared indices, buffer objects).
+    XOglDrawCache& DrawCache() { return m_drawCache; }
 
     // Handlers.
     static ZefResult DrawShape(XAction* action, XContainer* shape);
@@ -178,9 +184,23 @@ private:
     ZefResult SetUp(XGeoSet* geometry);
     // The vertex count the next draw may address; false (and a log line) when n is beyond it.
     bool CheckVertices(XContainer* geometry, uint64_t needed);
-    bool CheckIndices(XContainer* geometry, uint64_t needed);
+    // The prepared indices of an indexed set's n primitives, or null (and one log line) when its
+    // lengths or indices do not cover them or an index lies beyond the coordinates.
+    const ZefPreparedIndices* PrepareIndexed(XContainer* geometry, ZefPrimitiveShape shape, MFieldBlock* lengths,
+                                             uint32_t n, const char* fewLengths = nullptr);
+    // The same for a set drawn without indices: its lengths must cover n, its coordinates them.
+    const ZefPreparedIndices* PrepareConsecutive(XContainer* geometry, ZefPrimitiveShape shape, MFieldBlock* lengths,
+                                                 uint32_t n, const char* fewLengths);
+    // Where a vertex array is read from: a buffer object (bound) once the array proved
+    // unchanged, else its client memory (no buffer bound).
+    const void* ArrayData(XContainer* set, MFieldBlock* block, size_t bytes);
+    // Client memory computed here (skinned vertices): no buffer bound.
+    const void* ClientData(const void* data);
+    // Where an indexed draw reads the set's index array from; EndElements after the draw.
+    const uint8_t* BeginElements(XContainer* geometry);
+    void EndElements();
     void AfterDraw();
-    void DrawTriangleList();
+    void DrawTriangleList(XContainer* geometry, const ZefPreparedIndices& prepared);
     void TakeLightNumber(GLenum* light);
     void CleanUpLights();
     void SetLightColours(GLenum light, XContainer* node);
@@ -195,6 +215,8 @@ private:
     XContainer* m_weightSet = nullptr;
     GLenum m_indexType = GL_UNSIGNED_SHORT;
     const void* m_indexPointer = nullptr;
+    MFieldBlock* m_indexBlock = nullptr;
+    bool m_elementsBound = false;
     uint32_t m_indexCount = 0;
     uint32_t m_maxIndex = 0;
     uint32_t m_vertexCount = 0;
@@ -205,7 +227,7 @@ private:
     uint32_t m_arrayCounts[3] = {}; // colour, normal, texture coordinates
     AfterShapeCallback m_afterShape = nullptr;
     std::vector<uint8_t> m_scratch;
-    std::vector<uint32_t> m_triangleIndices; // fans and strips as triangles, kept for the next set
+    XOglDrawCache m_drawCache;
     std::vector<std::vector<uint8_t>> m_scratchOverflow;
     size_t m_scratchSize = 0x20000;
     size_t m_scratchUsed = 0;

@@ -119,7 +119,12 @@
     X(void, BindRenderbuffer, (GLenum target, GLuint r), (target, r))                                                  \
     X(void, RenderbufferStorage, (GLenum target, GLenum format, GLsizei w, GLsizei h), (target, format, w, h))         \
     X(void, FramebufferRenderbuffer, (GLenum target, GLenum attachment, GLenum rbTarget, GLuint r),                    \
-      (target, attachment, rbTarget, r))
+      (target, attachment, rbTarget, r))                                                                               \
+    X(void, GenBuffersARB, (GLsizei n, GLuint * b), (n, b))                                                            \
+    X(void, DeleteBuffersARB, (GLsizei n, const GLuint* b), (n, b))                                                    \
+    X(void, BindBufferARB, (GLenum target, GLuint b), (target, b))                                                     \
+    X(void, BufferDataARB, (GLenum target, GLsizeiptrARB size, const void* data, GLenum usage),                        \
+      (target, size, data, usage))
 
 struct XOglApi
 {

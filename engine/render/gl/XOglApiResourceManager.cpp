@@ -163,8 +163,23 @@ ZefResult XOglApiResourceManager::ForgetDisplayList(ZefObjectBase* container, ui
     return ForgetTexture(container, name);
 }
 
+void XOglApiResourceManager::AddBufferOwner(XOglBufferOwner* owner)
+{
+    if (owner != nullptr && std::find(m_bufferOwners.begin(), m_bufferOwners.end(), owner) == m_bufferOwners.end())
+        m_bufferOwners.push_back(owner);
+}
+
+void XOglApiResourceManager::RemoveBufferOwner(XOglBufferOwner* owner)
+{
+    m_bufferOwners.erase(std::remove(m_bufferOwners.begin(), m_bufferOwners.end(), owner), m_bufferOwners.end());
+}
+
 ZefResult XOglApiResourceManager::ReleaseAll()
 {
+    // The owners stay known: they make buffers again in the next context.
+    const std::vector<XOglBufferOwner*> owners = m_bufferOwners;
+    for (XOglBufferOwner* owner : owners)
+        owner->ReleaseBuffers();
     while (!m_handles.empty()) {
         XOglHandle* first = m_handles.front();
         const size_t before = m_handles.size();

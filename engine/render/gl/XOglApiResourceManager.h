@@ -1,8 +1,8 @@
 #pragma once
 // XOglApiResourceManager: ties OpenGL objects (texture names, display lists) to the containers
-// they were made from. A small handle object rides on the container in the dynamic field
-// "OpenGLHandle", so the container's own destruction deletes its OpenGL object; the manager also
-// lists every handle, so all of them can be deleted while the context is still current.
+// they were made from, and knows who keeps buffer objects. A small handle object rides on the container in the dynamic
+// field "OpenGLHandle", so the container's own destruction deletes its OpenGL object; the manager also lists every
+// handle, so all of them can be deleted while the context is still current.
 //
 //   manager->AddTextureHandle(textureMap, name);   // the map's texture dies with the map
 //   manager->ReleaseAll();                         // before the context goes
@@ -14,6 +14,15 @@
 
 class XDxField;
 class XOglHandle;
+
+// Keeps OpenGL buffer objects of its own (a draw action's cache); the manager's ReleaseAll has
+// it delete them while the context is still current.
+class XOglBufferOwner
+{
+public:
+    virtual ~XOglBufferOwner() = default;
+    virtual void ReleaseBuffers() = 0;
+};
 
 class XOglApiResourceManager : public ZefObjectBase
 {
@@ -34,8 +43,11 @@ public:
     virtual ZefResult ForgetTexture(ZefObjectBase* container, uint32_t name);
     virtual ZefResult AddDisplayListHandle(ZefObjectBase* container, uint32_t name);
     virtual ZefResult ForgetDisplayList(ZefObjectBase* container, uint32_t name);
-    // Deletes every texture and display list.
+    // Deletes every texture and display list, and has every buffer owner delete its buffers.
     virtual ZefResult ReleaseAll();
+    // Buffer owners are not held; an owner removes itself before it goes.
+    void AddBufferOwner(XOglBufferOwner* owner);
+    void RemoveBufferOwner(XOglBufferOwner* owner);
     // The name of the container's handle, 0 for none.
     virtual uint32_t GetHandleName(ZefObjectBase* container);
 
@@ -50,5 +62,6 @@ private:
     ZefResult AddHandle(ZefObjectBase* container, uint32_t name, int32_t kind);
 
     std::vector<XOglHandle*> m_handles; // not held: each container's field holds its handle
+    std::vector<XOglBufferOwner*> m_bufferOwners;
     XDxField* m_handleField = nullptr;
 };

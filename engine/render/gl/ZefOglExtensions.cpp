@@ -47,6 +47,8 @@ const std::vector<LoaderRow>& LoaderTable()
                          "glCompressedTexSubImage3DARB", "glCompressedTexSubImage2DARB", "glCompressedTexSubImage1DARB",
                          "glGetCompressedTexImageARB"}});
         rows.push_back({"GL_ARB_texture_cube_map", {}});
+        rows.push_back({"GL_ARB_vertex_buffer_object",
+                        {"glGenBuffersARB", "glDeleteBuffersARB", "glBindBufferARB", "glBufferDataARB"}});
         rows.push_back({"GL_ARB_transpose_matrix",
                         {"glLoadTransposeMatrixfARB", "glLoadTransposeMatrixdARB", "glMultTransposeMatrixfARB",
                          "glMultTransposeMatrixdARB"}});
@@ -267,6 +269,7 @@ void ZefLoadOglExtensions()
     caps.OcclusionQuery = ZefHasOglExtension("GL_NV_occlusion_query");
     caps.TextureBorderClamp = ZefHasOglExtension("GL_ARB_texture_border_clamp");
     caps.VertexProgram = ZefHasOglExtension("GL_NV_vertex_program");
+    caps.VertexBufferObject = ZefHasOglExtension("GL_ARB_vertex_buffer_object");
     caps.Multitexture = ZefHasOglExtension("GL_ARB_multitexture");
     // 3D images need glTexImage3D, which only the 1.2 row names, and that row also asks for the
     // imaging subset that core contexts need not offer: the one entry point is loaded alone.

@@ -34,6 +34,8 @@ struct XOglCaps
     bool Multitexture;
     // Off-screen targets: framebuffer objects (in place of pbuffers).
     bool FramebufferObject;
+    // Vertex and index data kept by the driver in buffer objects.
+    bool VertexBufferObject;
 };
 
 // The flags of the last set-up (all false before the first).

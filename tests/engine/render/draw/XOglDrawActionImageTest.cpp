@@ -10,6 +10,7 @@
 #include "engine/scene/data/attributes/XLightingEnable.h"
 #include "engine/scene/data/attributes/XMaterial.h"
 #include "engine/scene/data/attributes/XZBufferWriteEnable.h"
+#include "engine/scene/data/geometry/XIndexedTriangleFanSet.h"
 #include "engine/scene/data/geometry/XScreenText.h"
 #include "engine/scene/data/geometry/XTriangleFanSet.h"
 #include "engine/scene/data/geometry/XTriangleStripSet.h"
@@ -22,6 +23,8 @@
 #include "engine/scene/data/textures/XCubeTextureMap.h"
 #include "engine/scene/data/textures/XOglTextureMap.h"
 #include "engine/scene/data/textures/XPalette.h"
+#include "engine/scene/data/vertex/XColor4ubSet.h"
+#include "engine/scene/data/vertex/XIndexSet.h"
 #include "engine/scene/data/vertex/XNormal3fSet.h"
 #include "engine/scene/data/vertex/XPaletteWeightSet.h"
 #include "engine/scene/data/vertex/XTexCoord3fSet.h"
@@ -77,6 +80,47 @@ TEST_F(RenderImageTest, StripsAndFansKeepTheirWindingWithBackFacesCulled)
     EXPECT_EQ(bin->AddChild(ShapeOf(strip.Get(), shader.Get()).Get()), S_OK);
     EXPECT_EQ(bin->AddChild(ShapeOf(fan.Get(), shader.Get()).Get()), S_OK);
     ExpectFrame("strip_and_fan", {"background 0 0 0", "rect 255 0 0 255 4 8 28 40", "rect 0 255 0 255 36 8 60 40"});
+}
+
+// A set drawn for a few frames (from buffers after the first) and then edited in every array it
+// has is drawn from its new data: its indices, its colours, its coordinates edited in place.
+TEST_F(RenderImageTest, ASetEditedAfterItsFirstFramesIsDrawnAsItIsNow)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    ZefPtr<XIndexedTriangleFanSet> fan = Make<XIndexedTriangleFanSet>();
+    ZefPtr<XCoord3fSet> coords = Make<XCoord3fSet>();
+    const XVector3 corners[8] = {{4, 8, -5},  {28, 8, -5}, {28, 40, -5}, {4, 40, -5},
+                                 {36, 8, -5}, {60, 8, -5}, {60, 40, -5}, {36, 40, -5}};
+    std::copy(corners, corners + 8, coords->m_Coord.Edit(8));
+    fan->SetCoordSet(coords.Get());
+    ZefPtr<XColor4ubSet> colours = Make<XColor4ubSet>();
+    std::fill_n(colours->m_Color.Edit(8), 8, ZefColor4ub{255, 0, 0, 255});
+    fan->SetColorSet(colours.Get());
+    ZefPtr<XIndexSet> indices = Make<XIndexSet>();
+    const uint16_t left[4] = {0, 1, 2, 3};
+    std::copy(left, left + 4, indices->m_Index.Edit(4));
+    fan->SetIndexSet(indices.Get());
+    *fan->m_FanLength.Edit(1) = 4;
+    fan->m_PrimitiveCount = 1;
+    EXPECT_EQ(m_Bins.AddBin()->AddChild(ShapeOf(fan.Get()).Get()), S_OK);
+    const std::vector<std::string> red = {"background 0 0 0", "rect 255 0 0 255 4 8 28 40"};
+    ExpectFrame("edited_first", red);
+    ExpectFrame("edited_first_again", red);
+
+    const uint16_t right[4] = {4, 5, 6, 7};
+    std::copy(right, right + 4, indices->m_Index.Edit(4));
+    std::fill_n(colours->m_Color.Edit(8), 8, ZefColor4ub{0, 255, 0, 255});
+    const std::vector<std::string> green = {"background 0 0 0", "rect 0 255 0 255 36 8 60 40"};
+    ExpectFrame("edited_indices_and_colours", green);
+    ExpectFrame("edited_indices_and_colours_again", green);
+
+    XVector3* moved = coords->m_Coord.Edit(8);
+    for (int i = 4; i < 8; ++i)
+        moved[i].x -= 16;
+    const std::vector<std::string> middle = {"background 0 0 0", "rect 0 255 0 255 20 8 44 40"};
+    ExpectFrame("edited_coordinates", middle);
+    ExpectFrame("edited_coordinates_again", middle);
 }
 
 TEST_F(RenderImageTest, ATexturedQuad)

@@ -32,6 +32,7 @@
 #include "engine/scene/graph/XLightScope.h"
 #include "tests/support/ErrorReportCapture.h"
 
+#include <functional>
 #include <sstream>
 
 namespace {
@@ -599,3 +600,192 @@ TEST_F(DrawStateTest, ABlendTextureSendsItsColourBeforeTheMode)
 }
 
 } // namespace
+
+namespace {
+
+// An indexed triangle set of two triangles over four coordinates, its indices given.
+ZefPtr<XIndexedTriangleSet> IndexedQuad(std::initializer_list<uint16_t> indices)
+{
+    ZefPtr<XIndexedTriangleSet> set = Make<XIndexedTriangleSet>();
+    set->SetCoordSet(ThreeVertices().Get());
+    ZefPtr<XIndexSet> indexes = Make<XIndexSet>();
+    std::copy(indices.begin(), indices.end(), indexes->m_Index.Edit(uint32_t(indices.size())));
+    set->SetIndexSet(indexes.Get());
+    set->m_PrimitiveCount = uint32_t(indices.size() / 3);
+    return set;
+}
+
+const std::initializer_list<const char*> kBufferCalls = {"GenBuffersARB(", "BindBufferARB(", "BufferDataARB(",
+                                                         "DeleteBuffersARB("};
+
+} // namespace
+
+TEST_F(DrawStateTest, ASetIsPreparedAtItsFirstDrawAndAgainOnlyAfterAChange)
+{
+    ZefPtr<XShape> shape = Strips<XIndexedTriangleFanSet>({4, 5}, true);
+    auto* fans = static_cast<XIndexedTriangleFanSet*>(shape->m_Geometry);
+    const auto prepared = [&] { return Draw()->DrawCache().GetPrepareCount(); };
+    const uint32_t before = prepared();
+    for (int frame = 0; frame < 4; ++frame)
+        ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK);
+    EXPECT_EQ(prepared(), before + 1);
+    EXPECT_EQ(Draw()->GetTriangleCount(), 2u + 3u);
+
+    struct Change
+    {
+        const char* Name;
+        std::function<void()> Make;
+        uint32_t Triangles;
+    };
+    const Change changes[] = {
+        {"a length edited", [&] { fans->m_FanLength.Edit(2)[1] = 3; }, 2 + 1},
+        {"fewer primitives", [&] { fans->m_PrimitiveCount = 1; }, 2},
+        {"an index edited", [&] { static_cast<XIndexSet*>(fans->m_IndexSet)->m_Index.Edit(9)[0] = 3; }, 2},
+        {"another index set", [&] { fans->SetIndexSet(IndexesUpTo(9).Get()); }, 2},
+    };
+    for (const Change& c : changes) {
+        c.Make();
+        const uint32_t count = prepared();
+        ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK) << c.Name;
+        ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK) << c.Name;
+        EXPECT_EQ(prepared(), count + 1) << c.Name;
+        EXPECT_EQ(Draw()->GetTriangleCount(), c.Triangles) << c.Name;
+    }
+}
+
+TEST_F(DrawStateTest, AnUnchangedSetGoesIntoBuffersAtItsSecondDrawAndAnEditedOneBackToClientMemory)
+{
+    ASSERT_TRUE(ZefOglCaps().VertexBufferObject) << "llvmpipe offers GL_ARB_vertex_buffer_object";
+    ZefPtr<XIndexedTriangleSet> set = IndexedQuad({0, 1, 2, 0, 2, 3});
+    ZefPtr<XShape> shape = ShapeOf(set.Get());
+    ZefOgl().GetError();
+    RecordingOgl gl;
+    ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK);
+    EXPECT_TRUE(gl.Only(kBufferCalls).empty()) << "new data is drawn from client memory";
+
+    // The coordinates and the indices, each into a buffer of its own.
+    gl.Clear();
+    ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK);
+    EXPECT_EQ(gl.Only({"BufferDataARB("}).size(), 2u);
+    EXPECT_EQ(Draw()->DrawCache().GetBufferCount(), 2u);
+    for (int frame = 0; frame < 2; ++frame) {
+        gl.Clear();
+        ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK);
+        EXPECT_TRUE(gl.Only({"BufferDataARB(", "GenBuffersARB("}).empty()) << frame;
+        EXPECT_EQ(gl.Only({"DrawElements("}).size(), 1u) << frame;
+        // Every buffer bound for the draw is let go again, so client arrays drawn later are
+        // not taken for offsets into it.
+        const std::vector<std::string> binds = gl.Only({"BindBufferARB("});
+        ASSERT_FALSE(binds.empty());
+        EXPECT_EQ(binds.back().substr(binds.back().size() - 5), ",0x0)") << binds.back();
+        EXPECT_EQ(std::count(binds.begin(), binds.end(), "BindBufferARB(" + Hex(GL_ARRAY_BUFFER_ARB) + ",0x0)"), 1)
+            << frame;
+        EXPECT_EQ(std::count(binds.begin(), binds.end(), "BindBufferARB(" + Hex(GL_ELEMENT_ARRAY_BUFFER_ARB) + ",0x0)"),
+                  1)
+            << frame;
+    }
+
+    // Coordinates edited: drawn from client memory once, then from their buffer filled again.
+    static_cast<XCoord3fSet*>(set->m_CoordSet)->m_Coord.Edit(4)[3] = {0, 20, -5};
+    const std::string arrayData = "BufferDataARB(" + Hex(GL_ARRAY_BUFFER_ARB);
+    gl.Clear();
+    ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK);
+    EXPECT_TRUE(gl.Only({arrayData.c_str()}).empty());
+    gl.Clear();
+    ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK);
+    EXPECT_EQ(gl.Only({arrayData.c_str()}).size(), 1u);
+    EXPECT_TRUE(gl.Only({"GenBuffersARB("}).empty()) << "the buffer's name is kept";
+    EXPECT_EQ(ZefOgl().GetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(DrawStateTest, CoordinatesCutShortAfterTheIndicesWerePreparedAreRefused)
+{
+    ZefPtr<XIndexedTriangleSet> set = IndexedQuad({0, 1, 2, 0, 2, 3});
+    ZefPtr<XShape> shape = ShapeOf(set.Get());
+    auto* coords = static_cast<XCoord3fSet*>(set->m_CoordSet);
+    struct Frame
+    {
+        const char* Name;
+        uint32_t Coordinates;
+        bool Drawn;
+    };
+    const Frame frames[] = {{"whole", 4, true},       {"whole, from buffers", 4, true},
+                            {"cut short", 3, false},  {"still cut short", 3, false},
+                            {"whole again", 4, true}, {"from buffers again", 4, true}};
+    ErrorReportCapture errors;
+    for (const Frame& f : frames) {
+        if (coords->m_Coord.GetCount() != f.Coordinates)
+            coords->m_Coord.Edit(f.Coordinates);
+        RecordingOgl gl;
+        ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK) << f.Name;
+        EXPECT_EQ(gl.Only({"DrawElements("}).size(), f.Drawn ? 1u : 0u) << f.Name;
+    }
+    EXPECT_EQ(errors.Occurrences("an index lies beyond the coordinates"), 1);
+}
+
+TEST_F(DrawStateTest, WithoutBufferObjectsEverySetDrawsFromClientMemory)
+{
+    const XOglCaps caps = ZefOglCaps();
+    XOglCaps without = caps;
+    without.VertexBufferObject = false;
+    ZefSetOglCaps(without);
+    ZefPtr<XShape> shapes[] = {ShapeOf(IndexedQuad({0, 1, 2, 0, 2, 3}).Get()), Strips<XTriangleStripSet>({4, 5}, false),
+                               Strips<XIndexedTriangleFanSet>({3, 5}, true)};
+    RecordingOgl gl;
+    for (int frame = 0; frame < 3; ++frame)
+        for (const ZefPtr<XShape>& shape : shapes)
+            ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK);
+    EXPECT_EQ(gl.Only(kBufferCalls), std::vector<std::string>{});
+    EXPECT_EQ(gl.Only({"DrawElements("}).size(), 9u);
+    ZefSetOglCaps(caps);
+}
+
+TEST_F(DrawStateTest, ReleaseAllDeletesEveryBufferAndLaterDrawsMakeThemAgain)
+{
+    ZefPtr<XShape> shape = Strips<XIndexedTriangleStripSet>({4, 5}, true);
+    ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK);
+    ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK);
+    ASSERT_EQ(Draw()->DrawCache().GetBufferCount(), 2u);
+    RecordingOgl gl;
+    EXPECT_EQ(XOglApiResourceManager::Get()->ReleaseAll(), S_OK);
+    EXPECT_EQ(gl.Only({"DeleteBuffersARB("}).size(), 2u);
+    EXPECT_EQ(Draw()->DrawCache().GetBufferCount(), 0u);
+    gl.Clear();
+    ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK);
+    ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK);
+    EXPECT_EQ(gl.Only({"GenBuffersARB("}).size(), 2u);
+    EXPECT_EQ(Draw()->DrawCache().GetBufferCount(), 2u);
+}
+
+// A display change makes a new context: the old one's buffers go with it, and the same sets
+// look the same in the new one, from client memory first and from new buffers after.
+TEST_F(DrawStateTest, ADisplayChangeDeletesTheBuffersAndTheNewContextDrawsTheSamePicture)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    ZefPtr<XTriangleFanSet> fan = Make<XTriangleFanSet>();
+    ZefPtr<XCoord3fSet> coords = Make<XCoord3fSet>();
+    XVector3* c = coords->m_Coord.Edit(4);
+    c[0] = {36, 8, -5};
+    c[1] = {60, 8, -5};
+    c[2] = {60, 40, -5};
+    c[3] = {36, 40, -5};
+    fan->SetCoordSet(coords.Get());
+    *fan->m_FanLength.Edit(1) = 4;
+    fan->m_PrimitiveCount = 1;
+    Colour(fan.Get(), 0, 1, 0);
+    EXPECT_EQ(m_Bins.AddBin()->AddChild(ShapeOf(fan.Get()).Get()), S_OK);
+    const std::vector<std::string> reference = {"background 0 0 0", "rect 0 255 0 255 36 8 60 40"};
+    ExpectFrame("before_change", reference);
+    ExpectFrame("before_change_from_buffers", reference);
+    const uint32_t buffers = Draw()->DrawCache().GetBufferCount();
+    EXPECT_EQ(buffers, 2u);
+    {
+        RecordingOgl gl;
+        EXPECT_EQ(m_Manager->ChangeDisplay(false, true), S_OK);
+        EXPECT_EQ(gl.Only({"DeleteBuffersARB("}).size(), buffers);
+    }
+    ExpectFrame("after_change", reference);
+    ExpectFrame("after_change_from_buffers", reference);
+    EXPECT_EQ(Draw()->DrawCache().GetBufferCount(), 2u);
+}

@@ -67,6 +67,7 @@ TEST_F(ExtensionSetUpTest, FlagsFollowTheDriversListAndWithoutMultitexturingOneU
     EXPECT_FALSE(caps.BlendSubtract);
     EXPECT_FALSE(caps.TextureCubeMap);
     EXPECT_FALSE(caps.Multitexture);
+    EXPECT_FALSE(caps.VertexBufferObject);
     // Offered, but the loader knows no such extension.
     EXPECT_FALSE(caps.Multisample);
     EXPECT_TRUE(ZefIsOglExtensionSupported("GL_EXT_texture3D"));
@@ -85,6 +86,8 @@ TEST_F(ExtensionSetUpTest, FlagsFollowTheDriversListAndWithoutMultitexturingOneU
     ZefSetOglApi(nullptr);
     ZefLoadOglExtensions();
     EXPECT_TRUE(ZefOglCaps().Multitexture);
+    EXPECT_TRUE(ZefOglCaps().VertexBufferObject);
+    EXPECT_NE(ZefOgl().BufferDataARB, nullptr);
     EXPECT_EQ(m_Render->GetContext()->MakeCurrent(), S_OK);
 }
 
