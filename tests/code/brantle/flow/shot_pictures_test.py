@@ -7,7 +7,10 @@ window with xdotool, its window is photographed with ImageMagick's import and th
 are read with Pillow. The game's log says when the shell is in the air ("flies with its trail")
 and when and where it went off; the pictures are taken between those lines and after the last.
 The first turn fires the bazooka the Grib holds without a choice from the weapon panel; the
-second throws a grenade chosen from the panel.
+second throws a grenade chosen from the panel. Each shot is aimed and charged to a state the game
+reports, where a late key release changes nothing: the aim held to its limit, the fire key held
+until the charge is full and the game fires by itself. So where the shell goes never depends on
+the machine's pace.
 
 What the pictures must show (the window is 800 x 600, the HUD's corners and the weapon's name left out):
 - on the way: the trail, a thin strand of near-white pixels (the sun and the clouds are wide blots,
@@ -15,8 +18,8 @@ What the pictures must show (the window is 800 x 600, the HUD's corners and the 
   before the shot has next to none;
 - at the end: the blast's orange puffs in a picture taken as it goes off; and, from the log of the
   shot camera, that the view rests on the place the shell went off, from near enough to see it.
-  The seeded match's second Grib stands above the sea, and its grenade, however gently thrown,
-  bounces down into it and sinks: its blast is looked for only when it goes off on the land (the
+  The seeded match's second Grib stands above the sea, and its grenade, thrown at full power,
+  flies out over it and sinks: its blast is looked for only when it goes off on the land (the
   headless game test sees a thrown grenade go off and carve the land).
 
 Usage: shot_pictures_test.py PROGRAM   (run in the build folder that holds the built Data)
@@ -40,7 +43,7 @@ VIEW_RESTS = "is gone; the view rests on ("
 PANEL_OPEN = "ZNWeaponPanelLogicEntity: the weapon panel opens"
 HIGHLIGHT = "ZNWeaponPanelLogicEntity: the highlight moves to "
 HOT_SEAT_GONE = "GribHealthNameEntity: the labels show again after the hot seat's screen"
-CHARGES = "PoweredWeaponLogicEntity: the shot charges"
+AIM_AT_TOP = "AimedWeaponLogicEntity: the aim reaches its upper limit"
 
 
 def flying(weapon):
@@ -129,8 +132,8 @@ def hold(game, key, until, since):
 
 
 class ShotPicturesTest(DriveTest):
-    def shoot(self, game, folder, weapon, charge, ended=None):
-        """Charges until the log shows the charge line and fires; the pictures of the flight until
+    def shoot(self, game, folder, weapon, ended=None):
+        """Holds the fire key until the shot goes at full power; the pictures of the flight until
         the shell goes off and a few after.
         With ended (a log line and its count), a shot may also end without going off (a grenade
         that rolls into the sea sinks): then only its trail is looked for."""
@@ -139,8 +142,11 @@ class ShotPicturesTest(DriveTest):
             before = picture(game, folder, "%s-before-%d" % (weapon, attempt))
             if strand_pixels(before) < 80:
                 break
-        self.assertTrue(hold(game, "space", charge, game.mark()), game.text()[-4000:])
-        self.assertTrue(game.wait_for(flying(weapon), 60), game.text()[-4000:])
+        # The game fires by itself as the charge is full: the shot's power never depends on how
+        # soon a release would reach it.
+        since = game.mark()
+        self.assertTrue(hold(game, "space", flying(weapon), since), game.text()[-4000:])
+        self.assertIn(power(100), game.text()[since:])
         paths = []
         after = 0
         while after < 4:
@@ -172,11 +178,15 @@ class ShotPicturesTest(DriveTest):
             try:
                 self.assertTrue(game.wait_for(TURN_STARTED, 240), game.text()[-4000:])
                 self.assertIsNotNone(game.window())
-                # The Grib holds the bazooka from the start: a touch of the aim key takes the
-                # controls (the hot seat's banner goes), a short charge sends the shell down the hill.
+                # The Grib holds the bazooka from the start: the camera's centring key takes the
+                # controls (the hot seat's banner goes, unless it went by itself) and leaves the aim
+                # as it was. Aimed up to the limit at full power, the shell climbs high over the
+                # Grib and comes down on the hill beside it.
                 self.assertTrue(game.wait_for(BAZOOKA_HELD, 30), game.text()[-4000:])
-                self.assertTrue(hold(game, "Up", HOT_SEAT_GONE, 0), game.text()[-4000:])
-                self.assertTrue(self.shoot(game, pictures, "kWeaponBazooka", power(10)), "the shell went nowhere")
+                game.keys("c")
+                self.assertTrue(game.wait_for(HOT_SEAT_GONE, 60), game.text()[-4000:])
+                self.assertTrue(hold(game, "Up", AIM_AT_TOP, game.mark()), game.text()[-4000:])
+                self.assertTrue(self.shoot(game, pictures, "kWeaponBazooka"), "the shell went nowhere")
                 # The shot camera followed the shell down and rests on where it went off.
                 self.assertTrue(game.wait_for(VIEW_RESTS, 60), game.text()[-4000:])
                 text = game.text()
@@ -193,9 +203,9 @@ class ShotPicturesTest(DriveTest):
                 subprocess.run(["xdotool", "click", "3"], check=True, timeout=30)
                 self.assertTrue(game.wait_for(PANEL_OPEN, 30), game.text()[-4000:])
                 self.walk(game, ("Down", HIGHLIGHT + "kWeaponGrenade\n"), ("Return", GRENADE_CHOSEN))
-                # Barely charged it still bounces down the hill: it goes off where it stops, or, in
-                # the sea below this Grib, sinks and the next turn comes.
-                self.shoot(game, pictures, "kWeaponGrenade", CHARGES, (TURN_STARTED, 3))
+                # From the aim the Grib starts its turn with, at full power: it goes off where it
+                # stops, or, in the sea below this Grib, sinks and the next turn comes.
+                self.shoot(game, pictures, "kWeaponGrenade", (TURN_STARTED, 3))
             finally:
                 status, text = game.stop()
             self.assertEqual(status, 0, text[-4000:])
