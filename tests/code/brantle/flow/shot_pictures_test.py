@@ -16,8 +16,9 @@ What the pictures must show (the window is 800 x 600, the HUD's corners and the 
 - on the way: the trail, a thin strand of near-white pixels (the sun and the clouds are wide blots,
   which the strand test leaves out), in a picture taken while the shell flies, where the view
   before the shot has next to none;
-- at the end: the blast's orange puffs in a picture taken as it goes off; and, from the log of the
-  shot camera, that the view rests on the place the shell went off, from near enough to see it.
+- at the end: the blast's orange puffs in a picture taken once it went off (before the next turn);
+  and, from the log of the shot camera, that the view rests on the place the shell went off, from
+  near enough to see it.
   The seeded match's second Grib stands above the sea, and its grenade, thrown at full power,
   flies out over it and sinks: its blast is looked for only when it goes off on the land (the
   headless game test sees a thrown grenade go off and carve the land).
@@ -134,7 +135,7 @@ def hold(game, key, until, since):
 class ShotPicturesTest(DriveTest):
     def shoot(self, game, folder, weapon, ended=None):
         """Holds the fire key until the shot goes at full power; the pictures of the flight until
-        the shell goes off and a few after.
+        the shell goes off and after it, until one shows the blast.
         With ended (a log line and its count), a shot may also end without going off (a grenade
         that rolls into the sea sinks): then only its trail is looked for."""
         # The view before the shot, once the turn's banner has gone (it goes at the first key).
@@ -149,15 +150,25 @@ class ShotPicturesTest(DriveTest):
         self.assertIn(power(100), game.text()[since:])
         paths = []
         after = 0
-        while after < 4:
+        blast_seen = False
+        turns = game.text().count(TURN_STARTED)
+        # Once the shell went off the pictures go on until one shows the blast (a busy machine
+        # may draw no new frame for several of them), or until the next turn comes.
+        while after < 4 or not blast_seen:
             self.assertIsNone(game.process.poll(), game.text()[-4000:])
-            paths.append(photograph(game, folder, "%s-%d" % (weapon, len(paths))))
-            self.assertLess(len(paths), 80, "%s never went off" % weapon)
+            path = photograph(game, folder, "%s-%d" % (weapon, len(paths)))
             text = game.text()
+            if text.count(TURN_STARTED) > turns:
+                break  # the picture may show the next turn's banner: left out
+            paths.append(path)
             if went_off(weapon) in text:
                 after += 1
+                blast_seen = blast_seen or blast_pixels(load(path)) > 1000
+                self.assertLess(after, 80, "%s: no blast in view before the next turn" % weapon)
             elif ended is not None and text.count(ended[0]) >= ended[1]:
                 break
+            else:
+                self.assertLess(len(paths), 80, "%s never went off" % weapon)
         pictures = [load(path) for path in paths]
         strands = [strand_pixels(image) for image in pictures]
         self.assertLess(strand_pixels(before), 80, "%s: the view is that streaked before the shot" % weapon)
