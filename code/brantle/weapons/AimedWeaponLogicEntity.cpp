@@ -10,7 +10,6 @@
 #include "code/brantle/weapons/WeaponWorld.h"
 #include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskMessage.h"
-#include "engine/runtime/log/ZefLog.h"
 
 #include <iterator>
 
@@ -114,17 +113,8 @@ int32_t AimedWeaponLogicEntity::OnActiveGribChanged(XDataResource*, uintptr_t co
 
 int32_t AimedWeaponLogicEntity::Update(uint32_t timeMs)
 {
-    if (IsWeaponGameOver() || !(m_bAimingUp || m_bAimingDown))
-        return 20;
-    Publish(timeMs);
-    // The drive tests let the aim key go once the aim is logged at its limit, where a late
-    // release changes nothing.
-    const float angle = AngleAt(timeMs);
-    const bool atLimit = (m_bAimingUp && angle >= m_UpperLimit) || (m_bAimingDown && angle <= m_LowerLimit);
-    if (atLimit && !m_bLoggedLimit)
-        *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
-            << "AimedWeaponLogicEntity: the aim reaches its " << (m_bAimingUp ? "upper" : "lower") << " limit\n";
-    m_bLoggedLimit = atLimit;
+    if (!IsWeaponGameOver() && (m_bAimingUp || m_bAimingDown))
+        Publish(timeMs);
     return 20;
 }
 
@@ -164,7 +154,6 @@ void AimedWeaponLogicEntity::KeyChange(bool up, bool down)
     m_BaseTime = t;
     m_bAimingUp = up;
     m_bAimingDown = down;
-    m_bLoggedLimit = false; // a new hold says so again
 }
 
 void AimedWeaponLogicEntity::MouseAim(int32_t counts)

@@ -43,7 +43,6 @@ private:
     ZefPtr<DataUpdateHook> m_ActiveGribHook;
     bool m_bAimingUp = false;
     bool m_bAimingDown = false;
-    bool m_bLoggedLimit = false;
     float m_BaseAngle = 0.0f;
     float m_UpperLimit = 1.5707964f;
     float m_LowerLimit = -1.5707964f;

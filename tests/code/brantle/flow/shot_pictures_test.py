@@ -7,10 +7,9 @@ window with xdotool, its window is photographed with ImageMagick's import and th
 are read with Pillow. The game's log says when the shell is in the air ("flies with its trail")
 and when and where it went off; the pictures are taken between those lines and after the last.
 The first turn fires the bazooka the Grib holds without a choice from the weapon panel; the
-second throws a grenade chosen from the panel. Each shot is aimed and charged to a state the game
-reports, where a late key release changes nothing: the aim held to its limit, the fire key held
-until the charge is full and the game fires by itself. So where the shell goes never depends on
-the machine's pace.
+second throws a grenade chosen from the panel. The grenade's fire key is held until the charge is
+full and the game throws by itself, so where it goes never depends on how soon a key's release
+reaches the game.
 
 What the pictures must show (the window is 800 x 600, the HUD's corners and the weapon's name left out):
 - on the way: the trail, a thin strand of near-white pixels (the sun and the clouds are wide blots,
@@ -44,7 +43,6 @@ VIEW_RESTS = "is gone; the view rests on ("
 PANEL_OPEN = "ZNWeaponPanelLogicEntity: the weapon panel opens"
 HIGHLIGHT = "ZNWeaponPanelLogicEntity: the highlight moves to "
 HOT_SEAT_GONE = "GribHealthNameEntity: the labels show again after the hot seat's screen"
-AIM_AT_TOP = "AimedWeaponLogicEntity: the aim reaches its upper limit"
 
 
 def flying(weapon):
@@ -133,9 +131,10 @@ def hold(game, key, until, since):
 
 
 class ShotPicturesTest(DriveTest):
-    def shoot(self, game, folder, weapon, ended=None):
-        """Holds the fire key until the shot goes at full power; the pictures of the flight until
-        the shell goes off and after it, until the next turn.
+    def shoot(self, game, folder, weapon, charge=None, ended=None):
+        """Charges until the log shows the charge line and fires, or without one holds the fire key
+        until the game fires at full power by itself; the pictures of the flight until the shell
+        goes off and after it, until the next turn.
         With ended (a log line and its count), a shot may also end without going off (a grenade
         that rolls into the sea sinks): then only its trail is looked for."""
         # The view before the shot, once the turn's banner has gone (it goes at the first key).
@@ -143,11 +142,15 @@ class ShotPicturesTest(DriveTest):
             before = picture(game, folder, "%s-before-%d" % (weapon, attempt))
             if strand_pixels(before) < 80:
                 break
-        # The game fires by itself as the charge is full: the shot's power never depends on how
-        # soon a release would reach it.
         since = game.mark()
-        self.assertTrue(hold(game, "space", flying(weapon), since), game.text()[-4000:])
-        self.assertIn(power(100), game.text()[since:])
+        if charge is not None:
+            self.assertTrue(hold(game, "space", charge, since), game.text()[-4000:])
+            self.assertTrue(game.wait_for(flying(weapon), 60), game.text()[-4000:])
+        else:
+            # The game fires by itself as the charge is full: the shot's power never depends on
+            # how soon a release would reach it.
+            self.assertTrue(hold(game, "space", flying(weapon), since), game.text()[-4000:])
+            self.assertIn(power(100), game.text()[since:])
         paths = []
         after = 0
         turns = game.text().count(TURN_STARTED)
@@ -186,15 +189,11 @@ class ShotPicturesTest(DriveTest):
             try:
                 self.assertTrue(game.wait_for(TURN_STARTED, 240), game.text()[-4000:])
                 self.assertIsNotNone(game.window())
-                # The Grib holds the bazooka from the start: the camera's centring key takes the
-                # controls (the hot seat's banner goes, unless it went by itself) and leaves the aim
-                # as it was. Aimed up to the limit at full power, the shell climbs high over the
-                # Grib and comes down on the hill beside it.
+                # The Grib holds the bazooka from the start: a touch of the aim key takes the
+                # controls (the hot seat's banner goes), a short charge sends the shell down the hill.
                 self.assertTrue(game.wait_for(BAZOOKA_HELD, 30), game.text()[-4000:])
-                game.keys("c")
-                self.assertTrue(game.wait_for(HOT_SEAT_GONE, 60), game.text()[-4000:])
-                self.assertTrue(hold(game, "Up", AIM_AT_TOP, game.mark()), game.text()[-4000:])
-                self.assertTrue(self.shoot(game, pictures, "kWeaponBazooka"), "the shell went nowhere")
+                self.assertTrue(hold(game, "Up", HOT_SEAT_GONE, 0), game.text()[-4000:])
+                self.assertTrue(self.shoot(game, pictures, "kWeaponBazooka", power(10)), "the shell went nowhere")
                 # The shot camera followed the shell down and rests on where it went off.
                 self.assertTrue(game.wait_for(VIEW_RESTS, 60), game.text()[-4000:])
                 text = game.text()
@@ -213,7 +212,7 @@ class ShotPicturesTest(DriveTest):
                 self.walk(game, ("Down", HIGHLIGHT + "kWeaponGrenade\n"), ("Return", GRENADE_CHOSEN))
                 # From the aim the Grib starts its turn with, at full power: it goes off where it
                 # stops, or, in the sea below this Grib, sinks and the next turn comes.
-                self.shoot(game, pictures, "kWeaponGrenade", (TURN_STARTED, 3))
+                self.shoot(game, pictures, "kWeaponGrenade", ended=(TURN_STARTED, 3))
             finally:
                 status, text = game.stop()
             self.assertEqual(status, 0, text[-4000:])

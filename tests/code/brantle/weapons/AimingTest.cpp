@@ -9,7 +9,6 @@
 #include "code/brantle/data/weapons/WeaponInventory.h"
 #include "code/brantle/weapons/AdjustableWeaponSettings.h"
 #include "code/brantle/weapons/AimedWeaponLogicEntity.h"
-#include "tests/support/InfoLogCapture.h"
 
 #include <limits>
 #include <string>
@@ -85,38 +84,6 @@ TEST_F(AimingTest, HoldingStopsAtTheLimit)
     Send("Input.AimUpPressed");
     RunUntil(1100);
     EXPECT_FLOAT_EQ(Angle(), 1.5707964f);
-}
-
-TEST_F(AimingTest, ReachingALimitIsLoggedOnceAndNotBefore)
-{
-    // A drive test lets the key go on this line: a release after it changes nothing.
-    const auto count = [](const std::string& text, const std::string& line) {
-        size_t found = 0;
-        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
-            ++found;
-        return found;
-    };
-    const std::string upper = "AimedWeaponLogicEntity: the aim reaches its upper limit\n";
-    const std::string lower = "AimedWeaponLogicEntity: the aim reaches its lower limit\n";
-    InfoLogCapture log;
-    Send("Input.AimUpPressed");
-    RunUntil(1300); // 300 ms held: 0.9 of the 1.57 up
-    EXPECT_EQ(count(log.Text(), upper), 0u) << log.Text();
-    RunUntil(1700);
-    EXPECT_FLOAT_EQ(Angle(), 1.5707964f);
-    EXPECT_EQ(count(log.Text(), upper), 1u) << log.Text();
-    Send("Input.AimUpReleased");
-    Send("Input.AimDownPressed");
-    RunUntil(2200); // 500 ms held: 2.5 down, short of the lower limit
-    EXPECT_EQ(count(log.Text(), lower), 0u) << log.Text();
-    RunUntil(2400);
-    EXPECT_FLOAT_EQ(Angle(), -1.5707964f);
-    Send("Input.AimDownReleased");
-    // Held again at the limit it reaches it again at once.
-    Send("Input.AimDownPressed");
-    RunUntil(2500);
-    EXPECT_EQ(count(log.Text(), lower), 2u) << log.Text();
-    EXPECT_EQ(count(log.Text(), upper), 1u) << log.Text();
 }
 
 TEST_F(AimingTest, ALimitChangeClampsAtOnceAndTheValuesReset)
