@@ -134,7 +134,7 @@ class ShotPicturesTest(DriveTest):
     def shoot(self, game, folder, weapon, charge=None, ended=None):
         """Charges until the log shows the charge line and fires, or without one holds the fire key
         until the game fires at full power by itself; the pictures of the flight until the shell
-        goes off and after it, until the next turn.
+        goes off and a dozen after it.
         With ended (a log line and its count), a shot may also end without going off (a grenade
         that rolls into the sea sinks): then only its trail is looked for."""
         # The view before the shot, once the turn's banner has gone (it goes at the first key).
@@ -154,9 +154,10 @@ class ShotPicturesTest(DriveTest):
         paths = []
         after = 0
         turns = game.text().count(TURN_STARTED)
-        # Once the shell went off the pictures go on, as fast as they can be taken, until the next
-        # turn comes: a busy machine draws the short blast in few frames, far apart.
-        while after < 40:
+        # Once the shell went off a dozen pictures follow, as fast as they can be taken (none is
+        # weighed meanwhile), unless the next turn comes first: a busy machine draws the short
+        # blast in few frames, far apart. No more: the next turn's clock runs meanwhile.
+        while after < 12:
             self.assertIsNone(game.process.poll(), game.text()[-4000:])
             path = photograph(game, folder, "%s-%d" % (weapon, len(paths)))
             text = game.text()
