@@ -134,7 +134,7 @@ class ShotPicturesTest(DriveTest):
     def shoot(self, game, folder, weapon, charge=None, ended=None):
         """Charges until the log shows the charge line and fires, or without one holds the fire key
         until the game fires at full power by itself; the pictures of the flight until the shell
-        goes off and a dozen after it.
+        goes off and a dozen after it: whether it went off, and the check of its pictures.
         With ended (a log line and its count), a shot may also end without going off (a grenade
         that rolls into the sea sinks): then only its trail is looked for."""
         # The view before the shot, once the turn's banner has gone (it goes at the first key).
@@ -170,16 +170,20 @@ class ShotPicturesTest(DriveTest):
                 break
             else:
                 self.assertLess(len(paths), 80, "%s never went off" % weapon)
-        pictures = [load(path) for path in paths]
-        strands = [strand_pixels(image) for image in pictures]
-        self.assertLess(strand_pixels(before), 80, "%s: the view is that streaked before the shot" % weapon)
-        self.assertGreater(max(strands), 120, "%s: no trail on the way %s" % (weapon, strands))
-        if went_off(weapon) not in game.text():
-            return False
-        blasts = [blast_pixels(image) for image in pictures]
-        self.assertLess(blast_pixels(before), 200, weapon)
-        self.assertGreater(max(blasts), 1000, "%s: no blast in view %s" % (weapon, blasts))
-        return True
+        went = went_off(weapon) in game.text()
+
+        def check():
+            """The pictures weighed once the match needs no more keys: meanwhile a turn's clock runs."""
+            pictures = [load(path) for path in paths]
+            strands = [strand_pixels(image) for image in pictures]
+            self.assertLess(strand_pixels(before), 80, "%s: the view is that streaked before the shot" % weapon)
+            self.assertGreater(max(strands), 120, "%s: no trail on the way %s" % (weapon, strands))
+            if went:
+                blasts = [blast_pixels(image) for image in pictures]
+                self.assertLess(blast_pixels(before), 200, weapon)
+                self.assertGreater(max(blasts), 1000, "%s: no blast in view %s" % (weapon, blasts))
+
+        return went, check
 
     def test_the_camera_follows_a_bazooka_and_a_grenade_to_where_they_go_off(self):
         self.assertIsNotNone(shutil.which("import"), "ImageMagick is needed")
@@ -194,7 +198,8 @@ class ShotPicturesTest(DriveTest):
                 # controls (the hot seat's banner goes), a short charge sends the shell down the hill.
                 self.assertTrue(game.wait_for(BAZOOKA_HELD, 30), game.text()[-4000:])
                 self.assertTrue(hold(game, "Up", HOT_SEAT_GONE, 0), game.text()[-4000:])
-                self.assertTrue(self.shoot(game, pictures, "kWeaponBazooka", power(10)), "the shell went nowhere")
+                went, check_bazooka = self.shoot(game, pictures, "kWeaponBazooka", power(10))
+                self.assertTrue(went, "the shell went nowhere")
                 # The shot camera followed the shell down and rests on where it went off.
                 self.assertTrue(game.wait_for(VIEW_RESTS, 60), game.text()[-4000:])
                 text = game.text()
@@ -213,7 +218,9 @@ class ShotPicturesTest(DriveTest):
                 self.walk(game, ("Down", HIGHLIGHT + "kWeaponGrenade\n"), ("Return", GRENADE_CHOSEN))
                 # From the aim the Grib starts its turn with, at full power: it goes off where it
                 # stops, or, in the sea below this Grib, sinks and the next turn comes.
-                self.shoot(game, pictures, "kWeaponGrenade", ended=(TURN_STARTED, 3))
+                check_grenade = self.shoot(game, pictures, "kWeaponGrenade", ended=(TURN_STARTED, 3))[1]
+                check_bazooka()
+                check_grenade()
             finally:
                 status, text = game.stop()
             self.assertEqual(status, 0, text[-4000:])
