@@ -7,16 +7,19 @@ window with xdotool, its window is photographed with ImageMagick's import and th
 are read with Pillow. The game's log says when the shell is in the air ("flies with its trail")
 and when and where it went off; the pictures are taken between those lines and after the last.
 The first turn fires the bazooka the Grib holds without a choice from the weapon panel; the
-second throws a grenade chosen from the panel.
+second throws a grenade chosen from the panel. The grenade's fire key is held until the charge is
+full and the game throws by itself, so where it goes never depends on how soon a key's release
+reaches the game.
 
 What the pictures must show (the window is 800 x 600, the HUD's corners and the weapon's name left out):
 - on the way: the trail, a thin strand of near-white pixels (the sun and the clouds are wide blots,
   which the strand test leaves out), in a picture taken while the shell flies, where the view
   before the shot has next to none;
-- at the end: the blast's orange puffs in a picture taken as it goes off; and, from the log of the
-  shot camera, that the view rests on the place the shell went off, from near enough to see it.
-  The seeded match's second Grib stands above the sea, and its grenade, however gently thrown,
-  bounces down into it and sinks: its blast is looked for only when it goes off on the land (the
+- at the end: the blast's orange puffs in a picture taken once it went off (before the next turn);
+  and, from the log of the shot camera, that the view rests on the place the shell went off, from
+  near enough to see it.
+  The seeded match's second Grib stands above the sea, and its grenade, thrown at full power,
+  flies out over it and sinks: its blast is looked for only when it goes off on the land (the
   headless game test sees a thrown grenade go off and carve the land).
 
 Usage: shot_pictures_test.py PROGRAM   (run in the build folder that holds the built Data)
@@ -40,7 +43,6 @@ VIEW_RESTS = "is gone; the view rests on ("
 PANEL_OPEN = "ZNWeaponPanelLogicEntity: the weapon panel opens"
 HIGHLIGHT = "ZNWeaponPanelLogicEntity: the highlight moves to "
 HOT_SEAT_GONE = "GribHealthNameEntity: the labels show again after the hot seat's screen"
-CHARGES = "PoweredWeaponLogicEntity: the shot charges"
 
 
 def flying(weapon):
@@ -129,9 +131,10 @@ def hold(game, key, until, since):
 
 
 class ShotPicturesTest(DriveTest):
-    def shoot(self, game, folder, weapon, charge, ended=None):
-        """Charges until the log shows the charge line and fires; the pictures of the flight until
-        the shell goes off and a few after.
+    def shoot(self, game, folder, weapon, charge=None, ended=None):
+        """Charges until the log shows the charge line and fires, or without one holds the fire key
+        until the game fires at full power by itself; the pictures of the flight until the shell
+        goes off and a dozen after it: whether it went off, and the check of its pictures.
         With ended (a log line and its count), a shot may also end without going off (a grenade
         that rolls into the sea sinks): then only its trail is looked for."""
         # The view before the shot, once the turn's banner has gone (it goes at the first key).
@@ -139,29 +142,48 @@ class ShotPicturesTest(DriveTest):
             before = picture(game, folder, "%s-before-%d" % (weapon, attempt))
             if strand_pixels(before) < 80:
                 break
-        self.assertTrue(hold(game, "space", charge, game.mark()), game.text()[-4000:])
-        self.assertTrue(game.wait_for(flying(weapon), 60), game.text()[-4000:])
+        since = game.mark()
+        if charge is not None:
+            self.assertTrue(hold(game, "space", charge, since), game.text()[-4000:])
+            self.assertTrue(game.wait_for(flying(weapon), 60), game.text()[-4000:])
+        else:
+            # The game fires by itself as the charge is full: the shot's power never depends on
+            # how soon a release would reach it.
+            self.assertTrue(hold(game, "space", flying(weapon), since), game.text()[-4000:])
+            self.assertIn(power(100), game.text()[since:])
         paths = []
         after = 0
-        while after < 4:
+        turns = game.text().count(TURN_STARTED)
+        # Once the shell went off a dozen pictures follow, as fast as they can be taken (none is
+        # weighed meanwhile), unless the next turn comes first: a busy machine draws the short
+        # blast in few frames, far apart. No more: the next turn's clock runs meanwhile.
+        while after < 12:
             self.assertIsNone(game.process.poll(), game.text()[-4000:])
-            paths.append(photograph(game, folder, "%s-%d" % (weapon, len(paths))))
-            self.assertLess(len(paths), 80, "%s never went off" % weapon)
+            path = photograph(game, folder, "%s-%d" % (weapon, len(paths)))
             text = game.text()
+            if text.count(TURN_STARTED) > turns:
+                break  # the picture may show the next turn's banner: left out
+            paths.append(path)
             if went_off(weapon) in text:
                 after += 1
             elif ended is not None and text.count(ended[0]) >= ended[1]:
                 break
-        pictures = [load(path) for path in paths]
-        strands = [strand_pixels(image) for image in pictures]
-        self.assertLess(strand_pixels(before), 80, "%s: the view is that streaked before the shot" % weapon)
-        self.assertGreater(max(strands), 120, "%s: no trail on the way %s" % (weapon, strands))
-        if went_off(weapon) not in game.text():
-            return False
-        blasts = [blast_pixels(image) for image in pictures]
-        self.assertLess(blast_pixels(before), 200, weapon)
-        self.assertGreater(max(blasts), 1000, "%s: no blast in view %s" % (weapon, blasts))
-        return True
+            else:
+                self.assertLess(len(paths), 80, "%s never went off" % weapon)
+        went = went_off(weapon) in game.text()
+
+        def check():
+            """The pictures weighed once the match needs no more keys: meanwhile a turn's clock runs."""
+            pictures = [load(path) for path in paths]
+            strands = [strand_pixels(image) for image in pictures]
+            self.assertLess(strand_pixels(before), 80, "%s: the view is that streaked before the shot" % weapon)
+            self.assertGreater(max(strands), 120, "%s: no trail on the way %s" % (weapon, strands))
+            if went:
+                blasts = [blast_pixels(image) for image in pictures]
+                self.assertLess(blast_pixels(before), 200, weapon)
+                self.assertGreater(max(blasts), 1000, "%s: no blast in view %s" % (weapon, blasts))
+
+        return went, check
 
     def test_the_camera_follows_a_bazooka_and_a_grenade_to_where_they_go_off(self):
         self.assertIsNotNone(shutil.which("import"), "ImageMagick is needed")
@@ -176,7 +198,8 @@ class ShotPicturesTest(DriveTest):
                 # controls (the hot seat's banner goes), a short charge sends the shell down the hill.
                 self.assertTrue(game.wait_for(BAZOOKA_HELD, 30), game.text()[-4000:])
                 self.assertTrue(hold(game, "Up", HOT_SEAT_GONE, 0), game.text()[-4000:])
-                self.assertTrue(self.shoot(game, pictures, "kWeaponBazooka", power(10)), "the shell went nowhere")
+                went, check_bazooka = self.shoot(game, pictures, "kWeaponBazooka", power(10))
+                self.assertTrue(went, "the shell went nowhere")
                 # The shot camera followed the shell down and rests on where it went off.
                 self.assertTrue(game.wait_for(VIEW_RESTS, 60), game.text()[-4000:])
                 text = game.text()
@@ -193,9 +216,11 @@ class ShotPicturesTest(DriveTest):
                 subprocess.run(["xdotool", "click", "3"], check=True, timeout=30)
                 self.assertTrue(game.wait_for(PANEL_OPEN, 30), game.text()[-4000:])
                 self.walk(game, ("Down", HIGHLIGHT + "kWeaponGrenade\n"), ("Return", GRENADE_CHOSEN))
-                # Barely charged it still bounces down the hill: it goes off where it stops, or, in
-                # the sea below this Grib, sinks and the next turn comes.
-                self.shoot(game, pictures, "kWeaponGrenade", CHARGES, (TURN_STARTED, 3))
+                # From the aim the Grib starts its turn with, at full power: it goes off where it
+                # stops, or, in the sea below this Grib, sinks and the next turn comes.
+                check_grenade = self.shoot(game, pictures, "kWeaponGrenade", ended=(TURN_STARTED, 3))[1]
+                check_bazooka()
+                check_grenade()
             finally:
                 status, text = game.stop()
             self.assertEqual(status, 0, text[-4000:])
