@@ -1,11 +1,11 @@
 #include "engine/platform/fs/PlatPaths.h"
 
+#include "engine/platform/fs/PlatFolderListing.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -47,19 +47,7 @@ bool PlatMakeFolders(const char* path)
 
 bool PlatFindEntryIgnoringCase(const char* folder, const char* name, std::string& entry)
 {
-    DIR* dir = opendir(folder);
-    if (!dir)
-        return false;
-    bool found = false;
-    while (dirent* e = readdir(dir)) {
-        if (strcasecmp(e->d_name, name) == 0) {
-            entry = e->d_name;
-            found = true;
-            break;
-        }
-    }
-    closedir(dir);
-    return found;
+    return PlatFindInFolderListing(folder, name, entry);
 }
 
 namespace {

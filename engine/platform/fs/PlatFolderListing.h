@@ -1,0 +1,18 @@
+#pragma once
+#include <string>
+
+// The names in a folder, read once and kept while the folder stays as it was: a program that asks
+// many folders for names they do not hold (data searched along a list of folders) reads each
+// folder once instead of at every question.
+//
+// A folder's change times move whenever an entry is made, removed or renamed in it. A listing is
+// kept only when its folder had not changed for a while before it was read, so a change made in
+// the same tick of the file system's clock as the read cannot go unseen; a folder changed since is
+// read again. Safe from any thread.
+
+// The entry of folder whose name equals name when case is ignored (ASCII letters only), the first
+// in the folder's own order; false when the folder has none or cannot be read.
+bool PlatFindInFolderListing(const char* folder, const char* name, std::string& entry);
+
+// Listings kept now (tests).
+size_t PlatFolderListingsKept();

@@ -1,0 +1,71 @@
+#include "engine/platform/fs/PlatFolderListing.h"
+
+#include "tests/engine/platform/fs/TempFolder.h"
+
+#include <chrono>
+
+namespace {
+
+class PlatFolderListingTest : public TempFolderTest
+{
+protected:
+    // Makes the folder look untouched for an hour, as a data folder is while a program runs.
+    void Settle(const std::string& folder) const
+    {
+        std::filesystem::last_write_time(folder, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    }
+    // The answer for name: the entry found, or "" for none.
+    std::string Find(const std::string& folder, const char* name) const
+    {
+        std::string entry;
+        return PlatFindInFolderListing(folder.c_str(), name, entry) ? entry : "";
+    }
+};
+
+TEST_F(PlatFolderListingTest, AKeptListingSeesEveryLaterChangeOfItsFolder)
+{
+    WriteText("Level01.XML", "x");
+    WriteText("Theme.txt", "x");
+    Settle(m_dir);
+    const size_t keptBefore = PlatFolderListingsKept();
+    EXPECT_EQ(Find(m_dir, "level01.xml"), "Level01.XML");
+    EXPECT_EQ(PlatFolderListingsKept(), keptBefore + 1);
+    EXPECT_EQ(Find(m_dir, "THEME.TXT"), "Theme.txt");
+    EXPECT_EQ(Find(m_dir, "missing.txt"), "");
+    EXPECT_EQ(Find(m_dir, "level01.xm"), "");
+
+    // Made, renamed and removed after the listing was kept: each answer follows the folder.
+    WriteText("New.Bank", "x");
+    EXPECT_EQ(Find(m_dir, "new.bank"), "New.Bank");
+    Settle(m_dir);
+    EXPECT_EQ(Find(m_dir, "NEW.BANK"), "New.Bank");
+    std::filesystem::rename(PathOf("Theme.txt"), PathOf("THEME.old"));
+    EXPECT_EQ(Find(m_dir, "theme.txt"), "");
+    EXPECT_EQ(Find(m_dir, "theme.old"), "THEME.old");
+    Settle(m_dir);
+    std::filesystem::remove(PathOf("Level01.XML"));
+    EXPECT_EQ(Find(m_dir, "level01.xml"), "");
+
+    // The folder gone, and another made in its place.
+    Settle(m_dir);
+    EXPECT_EQ(Find(m_dir, "theme.old"), "THEME.old");
+    std::filesystem::remove_all(m_dir);
+    EXPECT_EQ(Find(m_dir, "theme.old"), "");
+    std::filesystem::create_directory(m_dir);
+    WriteText("Other.txt", "x");
+    Settle(m_dir);
+    EXPECT_EQ(Find(m_dir, "theme.old"), "");
+    EXPECT_EQ(Find(m_dir, "other.TXT"), "Other.txt");
+}
+
+TEST_F(PlatFolderListingTest, AFolderChangedJustNowIsReadAgainAtEveryQuestion)
+{
+    WriteText("Fresh.txt", "x");
+    const size_t keptBefore = PlatFolderListingsKept();
+    EXPECT_EQ(Find(m_dir, "fresh.TXT"), "Fresh.txt");
+    EXPECT_EQ(PlatFolderListingsKept(), keptBefore);
+    EXPECT_EQ(Find(PathOf("Fresh.txt"), "x"), ""); // a file is no folder
+    EXPECT_EQ(Find(PathOf("none"), "x"), "");
+}
+
+} // namespace
