@@ -206,9 +206,8 @@ protected:
     void StartMatch()
     {
         ASSERT_TRUE(PumpUntil([&] {
-            return std::string(m_Service->GetStateName()) == "WaitForBegin" &&
-                   m_Service->IsPlayerConnected("alice") && m_AliceOwn->IsState(XOnlineObject::kStateOpen) &&
-                   m_AliceSim->IsState(XOnlineObject::kStateOpen);
+            return std::string(m_Service->GetStateName()) == "WaitForBegin" && m_Service->IsPlayerConnected("alice") &&
+                   m_AliceOwn->IsState(XOnlineObject::kStateOpen) && m_AliceSim->IsState(XOnlineObject::kStateOpen);
         })) << m_Service->GetStateName();
         ASSERT_TRUE(Broadcast("Net.BeginGame"));
         ASSERT_TRUE(PumpUntil([&] { return std::string(m_Service->GetStateName()) == "WaitForLoads"; }))
