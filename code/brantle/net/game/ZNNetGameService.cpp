@@ -992,7 +992,7 @@ void ZNNetGameService::InGameTimeSyncs()
 {
     // After its turn end the leader's last word was "nobody leads" (its Grib stays active while a
     // crate falls): it says nothing more until the next turn starts.
-    if (m_BetweenTurns || !m_AwaitedReplay.empty())
+    if (m_BetweenTurns)
         return;
     int32_t active = -1;
     if (ZefFailed(ZNGetDataInt("ActiveGribIndex", &active)) || active == -1)
@@ -1313,7 +1313,8 @@ void ZNNetGameService::AwaitReplayOrder(const char* reason)
         return;
     m_AwaitedReplay = reason;
     m_AwaitedSince = m_TurnEnds;
-    // Nothing this machine does in the round is sent any more: the round is played again.
+    // Nothing this machine does in the round is sent any more: the round is played again. Its
+    // lead times still go, so a host that has not yet come to this turn end is not held.
     SetRecording(false);
     NetGameInfo(std::string("NetService : waiting for the host to replay the round: ") + reason + "\n");
     ZN_NET_LOG_STRING("Waiting for the host to replay the round because ", reason, true);
