@@ -287,6 +287,27 @@ TEST_F(NetGuestReplayTest, AGuestTakesTheHostsReplayOrderWhicheverComesFirst)
     EXPECT_EQ(m_Noter->Count("FE.QueueError"), 2u);
 }
 
+// Even the host's order is refused outside a game: before the game begins, and once the round
+// it replays has left it (a second order replays nothing more).
+TEST_F(NetGuestReplayTest, TheHostsReplayOrderOutsideAGameIsRefused)
+{
+    ASSERT_TRUE(PumpUntil([&] {
+        return std::string(m_Service->GetStateName()) == "WaitForBegin" && m_Service->IsPlayerConnected("alice") &&
+               m_AliceOwn->IsState(XOnlineObject::kStateOpen) && m_AliceSim->IsState(XOnlineObject::kStateOpen);
+    }));
+    AliceOrdersTheReplay();
+    ASSERT_TRUE(PumpUntil([&] { return m_Service->GetRefusedCount() == 1; }));
+    EXPECT_EQ(m_Noter->Count("GameLogic.ReplayRound"), 0u);
+    StartMatch();
+    AliceOrdersTheReplay();
+    ASSERT_TRUE(PumpUntil([&] { return m_Noter->Count("GameLogic.ReplayRound") == 1; }));
+    AliceOrdersTheReplay();
+    ASSERT_TRUE(PumpUntil([&] { return m_Service->GetRefusedCount() == 2; }));
+    PumpRounds(10);
+    EXPECT_EQ(m_Noter->Count("GameLogic.ReplayRound"), 1u);
+    EXPECT_FALSE(m_Service->IsAborted());
+}
+
 // A host that never orders the replay leaves bob's machine playing apart: a few turn ends later
 // it leaves the game with the reason instead.
 TEST_F(NetGuestReplayTest, AGuestWhoseHostNeverOrdersTheReplayLeavesTheGame)
