@@ -378,7 +378,7 @@ void ZNNetGameService::CountRefusal(Player* peer, const char* why)
         *ZefGetLog() << "NetService: dropped " << why << " from '" << (peer ? peer->m_Nick.GetText() : "(unknown)")
                      << "'\n";
     // The host is never cut off: without it there is no game (a message of its that came at the
-    // wrong moment, a replay crossing this machine's own, is only dropped).
+    // wrong moment is only dropped).
     if (peer == nullptr || peer->m_Local || IsHostPlayer(peer))
         return;
     PeerStanding* standing = nullptr;
@@ -741,7 +741,9 @@ void ZNNetGameService::QueueValidation(GameStateValidationMsg* message, Player* 
 {
     // Between games, and from no known machine, a record belongs to no turn end of ours. A peer
     // that loaded sooner may send its first record while this machine still loads: it is kept.
-    if (message == nullptr || sender == nullptr || sender->m_Local || !m_TakingTurnEnds || m_Ending)
+    // A guest waiting for the host to replay the round compares nothing more of it.
+    if (message == nullptr || sender == nullptr || sender->m_Local || !m_TakingTurnEnds || m_Ending ||
+        !m_AwaitedReplay.empty())
         return;
     PeerTurnEnds* peer = FindPeerTurnEnds(sender, true);
     if (peer == nullptr || peer->Lost)
@@ -773,6 +775,8 @@ void ZNNetGameService::DropValidations()
     m_FirstOwnTurnEnd = 0;
     m_OwnTurnEnds.clear();
     m_PeerTurnEnds.clear();
+    m_AwaitedReplay.clear();
+    m_AwaitedSince = 0;
 }
 
 ZNNetGameService::PeerTurnEnds* ZNNetGameService::FindPeerTurnEnds(Player* peer, bool make)
@@ -1114,7 +1118,7 @@ void ZNNetGameService::ProcessTurnStarted()
                 (void)relay->RelayMessage(record, kSurrenderEndTurnMs); // a full relay is logged
         }
         SetThrottleLead(NetThrottle::kNoLead);
-    } else if (player->m_Local) {
+    } else if (player->m_Local && m_AwaitedReplay.empty()) {
         SetRecording(true);
         SendTimeSync(NetGameCurrentTime());
         SetThrottleLead(0);
@@ -1173,6 +1177,17 @@ void ZNNetGameService::ProcessDisableNetInputMessage()
     const Player* player = GetCurrentTeamPlayer();
     if (!m_GameRunning || m_Ending || player == nullptr)
         return;
+    if (!m_AwaitedReplay.empty()) {
+        // This round is replayed by the host's order: nothing of it is compared any more. An
+        // order that does not come (a host that never found the difference) would leave this
+        // machine playing on apart, so it leaves the game.
+        if (++m_TurnEnds - m_AwaitedSince >= kTurnEndsBeforeMissing) {
+            const std::string reason = m_AwaitedReplay;
+            NetGameInfo("NetService : the host did not replay the round (" + reason + "): leaving the game\n");
+            AbortGame(reason.c_str());
+        }
+        return;
+    }
     ZN_NET_LOG_INT("NetService : doing end of turn validation message at time ", NetGameCurrentTime(), true);
     // Every machine makes its record, the one whose team played and the ones that watched, so a
     // difference is found on both sides and a watcher that drifted is caught as well.
@@ -1200,6 +1215,8 @@ void ZNNetGameService::ProcessDisableNetInputMessage()
 
 void ZNNetGameService::CompareTurnEnds()
 {
+    if (!m_AwaitedReplay.empty())
+        return;
     ZefPtr<ZNNetGameService> keep(this); // a replay posts messages
     char text[160];
     for (size_t i = 0; i < m_PeerTurnEnds.size(); ++i) {
@@ -1275,12 +1292,32 @@ bool ZNNetGameService::ComparePeerRecord(uint32_t turn, const GameStateValidatio
 void ZNNetGameService::ReplayRoundBecause(const char* reason, const char* logText)
 {
     ZN_NET_LOG(logText);
+    // Only the host orders a replay (every machine refuses a guest's): a guest that orders one
+    // and replays alone leaves a game the host plays on, or refuses the host's order that
+    // crosses its own.
+    if (!m_HostPlayer || !m_HostPlayer->m_Local) {
+        AwaitReplayOrder(reason);
+        return;
+    }
     ZefPtr<ClientReplayRoundMsg> replay(
         static_cast<ClientReplayRoundMsg*>(ClientReplayRoundMsg::sClass.CreateInstance()));
     replay->m_Reason = XString(reason);
     (void)SendToAllPlayers(replay.Get());
     ZN_NET_LOG(logText);
     ReplayRound(reason);
+}
+
+void ZNNetGameService::AwaitReplayOrder(const char* reason)
+{
+    if (!m_AwaitedReplay.empty())
+        return;
+    m_AwaitedReplay = reason;
+    m_AwaitedSince = m_TurnEnds;
+    // Nothing this machine does in the round is sent any more: the round is played again. Its
+    // lead times still go, so a host that has not yet come to this turn end is not held.
+    SetRecording(false);
+    NetGameInfo(std::string("NetService : waiting for the host to replay the round: ") + reason + "\n");
+    ZN_NET_LOG_STRING("Waiting for the host to replay the round because ", reason, true);
 }
 
 void ZNNetGameService::ReplayRound(const char* reason)

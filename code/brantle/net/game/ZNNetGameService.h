@@ -22,7 +22,11 @@
 // whichever comes first: the link keeps each peer's records in order, so a peer's k-th record
 // belongs to the k-th turn end since the game was loaded. A difference, or a peer whose record is
 // missing kTurnEndsBeforeMissing turn ends later, replays the round with the reason on every
-// machine. A peer's records waiting for this machine's turn ends are bounded.
+// machine, by the host's order only: a guest that finds it waits for that order (the host compares
+// the same records and finds the same difference), so both machines finding it at once still make
+// one replay that every machine takes the same way. A guest whose order has not come
+// kTurnEndsBeforeMissing turn ends later leaves the game with the reason. A peer's records waiting
+// for this machine's turn ends are bounded.
 #include "code/brantle/net/NetService.h"
 #include "code/brantle/net/messages/GameStateValidationMsg.h"
 #include "code/brantle/net/records/Player.h"
@@ -103,7 +107,11 @@ public:
     bool IsPeerCutOff(const Player* player) const;
     // Packets refused since the service started, for tests and the debug pages.
     uint32_t GetRefusedCount() const { return m_Refused; }
+    // The host orders the replay on every machine; a guest waits for the host's order.
     void ReplayRoundBecause(const char* reason, const char* logText);
+    // A guest that found a turn end failing, until the host's order comes (for tests and the debug
+    // pages).
+    bool IsAwaitingReplayOrder() const { return !m_AwaitedReplay.empty(); }
     void ProcessDisableNetInputMessage() override;
     void AbortGame(const char* reason);
     void AddPlayer(Player* player);
@@ -157,6 +165,7 @@ private:
     struct PeerTurnEnds;
     PeerTurnEnds* FindPeerTurnEnds(Player* peer, bool make);
     void CompareTurnEnds();
+    void AwaitReplayOrder(const char* reason);
     bool ComparePeerRecord(uint32_t turn, const GameStateValidationMsg& ours, const GameStateValidationMsg& theirs,
                            const Player& peer);
     void SendTimeSync(int32_t dispatchTime);
@@ -213,5 +222,9 @@ private:
     uint32_t m_FirstOwnTurnEnd = 0;
     std::deque<ZefPtr<GameStateValidationMsg>> m_OwnTurnEnds;
     std::vector<PeerTurnEnds> m_PeerTurnEnds;
+    // A guest's reason for the replay it waits for the host to order (empty: none), and the turn
+    // ends it had passed when it found it.
+    std::string m_AwaitedReplay;
+    uint32_t m_AwaitedSince = 0;
     MessageInterestHolder m_Interests[11];
 };

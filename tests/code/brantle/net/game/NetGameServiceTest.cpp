@@ -984,6 +984,55 @@ TEST_F(NetTurnEndTest, APeersRecordsWaitingForThisMachineAreBounded)
     EXPECT_EQ(m_Service->GetValidationCount(), 0u);
 }
 
+// Both machines find the same difference at once: bob's machine, a guest, may not order the
+// replay, in whichever order its word and its record cross the host's turn end. The host orders
+// the one replay, and bob's word changes nothing.
+TEST_F(NetTurnEndTest, AGuestsReplayWordCrossingTheHostsTurnEndLeavesOneReplayTheHostOrders)
+{
+    for (const bool guestFirst : {false, true}) {
+        SCOPED_TRACE(guestFirst ? "bob's word before the host's turn end" : "the host's turn end first");
+        InfoLogCapture log;
+        if (guestFirst) {
+            // A second match on the same service and link: the first one's round was replayed.
+            ASSERT_TRUE(Broadcast("GameLogic.GameLoadComplete"));
+            ASSERT_TRUE(m_Service->IsGameRunning());
+            m_BobHeard.clear();
+        } else {
+            StartMatch();
+        }
+        const size_t replaysBefore = m_Replays->Count("GameLogic.ReplayRound");
+        const uint32_t refusedBefore = m_Service->GetRefusedCount();
+        StartTurn(0);
+        ZefPtr<GameStateValidationMsg> bobs = BobsRecord();
+        SetNetMatchGribEnergy(1, guestFirst ? 102 : 101);
+        auto word = ZefPtr<ClientReplayRoundMsg>(
+            static_cast<ClientReplayRoundMsg*>(ClientReplayRoundMsg::sClass.CreateInstance()));
+        word->m_Reason = XString("Net.Error.TurnEndValFailed");
+        if (guestFirst) {
+            BobSends(bobs.Get());
+            BobSends(word.Get());
+            ASSERT_TRUE(PumpUntil([&] { return m_Service->GetRefusedCount() == refusedBefore + 1; }));
+            EXPECT_TRUE(m_Service->IsGameRunning());
+            EXPECT_EQ(m_Replays->Count("GameLogic.ReplayRound"), replaysBefore);
+            ASSERT_TRUE(Broadcast("Net.DisableAllInput"));
+        } else {
+            ASSERT_TRUE(Broadcast("Net.DisableAllInput"));
+            BobSends(bobs.Get());
+            BobSends(word.Get());
+            ASSERT_TRUE(PumpUntil([&] { return m_Service->GetRefusedCount() == refusedBefore + 1; }));
+        }
+        ASSERT_TRUE(PumpUntil([&] {
+            return std::count(m_BobHeard.begin(), m_BobHeard.end(), std::string("ClientReplayRoundMsg")) == 1;
+        })) << log.Text();
+        PumpRounds(20);
+        EXPECT_EQ(m_Replays->Count("GameLogic.ReplayRound"), replaysBefore + 1);
+        EXPECT_EQ(std::count(m_BobHeard.begin(), m_BobHeard.end(), std::string("ClientReplayRoundMsg")), 1);
+        EXPECT_FALSE(m_Service->IsGameRunning());
+        EXPECT_FALSE(m_Service->IsPeerCutOff(m_Service->GetPlayers()->FindByNick("bob")));
+        SetNetMatchGribEnergy(1, 100);
+    }
+}
+
 TEST_F(NetTurnEndTest, APeerWhoseRecordNeverComesReplaysTheRound)
 {
     InfoLogCapture log;
