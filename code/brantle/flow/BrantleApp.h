@@ -4,6 +4,7 @@
 // service, from which every other game task is made), the mouse pointer (hidden and captured
 // while the game has the focus), focus changes, and the network link kept serviced while the
 // game is paused. Built on the stack of ZefRunApp for the whole run.
+#include "code/brantle/data/access/AppData.h"
 #include "engine/kernel/app/ZefTaskAppBase.h"
 
 #include <string>
@@ -45,8 +46,9 @@ public:
 
     // The font the on-screen text is drawn with, from the data folder.
     static constexpr const char* kOverlayFont = "font.tga";
-    // The game draws at most one frame per this many milliseconds and rests in between.
-    static constexpr uint32_t kFrameCapMs = 16;
+    // The game draws at most one frame per this many milliseconds and rests in between (the
+    // application data service then keeps the cap "/MAXFPS" asks for).
+    static constexpr uint32_t kFrameCapMs = AppData::kDefaultFrameMs;
     // A menu nobody has touched for kRestAfterMs runs a pass every kRestFrameMs and draws every
     // kRestDrawEvery-th of them (the slow background changes little between frames); a key, the
     // mouse or a joystick brings the full pace back at once. The pass stays under the longest
