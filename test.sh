@@ -133,8 +133,19 @@ python3 tools/match_compare.py build/test/match-random.txt build/release-scripts
 # A whole run starts each test program once for a batch of its suites; a run narrowed by arguments
 # keeps a test a suite, so that -R finds a suite by its name (see cmake/ZefTestSuites.cmake).
 [ $# -gt 0 ] || export ZEF_TEST_BY_PROGRAM=1
+# CTest starts the tests it knows to be long first, from its record of earlier runs. A fresh build
+# has none: it gets the times of tests/test_costs.txt, so that no long test starts last and runs
+# alone at the end. CTest keeps its own record from then on.
+costs=build/test/Testing/Temporary/CTestCostData.txt
+if [ ! -s "$costs" ]; then
+  mkdir -p "$(dirname "$costs")"
+  { awk '!/^#/ && NF == 2 { print $1, 1, $2 }' tests/test_costs.txt; echo ---; } >"$costs"
+fi
+# Two tests a core: a drive test spends most of its time waiting for the game's clock and takes
+# under half a core (see DRIVE_FRAME_RATE in game_under_x.py).
+tests_at_once=$((jobs * 2))
 # Tests that drive input through X run on a virtual display; the rest do not mind it.
 if [ -z "${DISPLAY:-}" ]; then
-  exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --preset test -j "$jobs" "$@"
+  exec xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" ctest --preset test -j "$tests_at_once" "$@"
 fi
-exec ctest --preset test -j "$jobs" "$@"
+exec ctest --preset test -j "$tests_at_once" "$@"

@@ -8,6 +8,7 @@ Every key is pressed once the game has logged the state the key needs (the menu 
 the item in focus, the pop-up that closed), never after a fixed wait: a busy machine may take
 seconds for a frame.
 """
+import codecs
 import os
 import shutil
 import signal
@@ -65,9 +66,10 @@ def until(condition, seconds, every=0.05):
         time.sleep(every)  # how often the state is asked again, not a wait for the game
 
 
-# A drive test needs the game's states, not smooth pictures: at most 30 frames a second leave the
-# other game of a two-core run the rest (the match's clock does not depend on the frame rate).
-DRIVE_FRAME_RATE = "/MAXFPS:30"
+# A drive test needs the game's states, not smooth pictures: at most 12 frames a second take under
+# half a core, so that four drive tests share two cores (the match's clock does not depend on the
+# frame rate). It stays above the rate of a menu at rest, which the rest tests wait for.
+DRIVE_FRAME_RATE = "/MAXFPS:12"
 
 
 class Game:
@@ -88,17 +90,21 @@ class Game:
                 env[name] = value
         if display is not None:
             env["DISPLAY"] = display
-        self.log = tempfile.TemporaryFile(mode="w+")
+        self.log = tempfile.TemporaryFile(mode="w+b")
         # The game writes through an open file of its own, in append mode: sharing the reader's
         # offset, a line written while the log is read again lands where the reader's seek left it.
         with open(os.open("/proc/self/fd/%d" % self.log.fileno(), os.O_WRONLY | os.O_APPEND), "w") as writer:
             self.process = subprocess.Popen([program] + arguments, stdout=writer, stderr=subprocess.STDOUT,
                                             env=env, cwd=cwd)
         self.window_id = None
+        self._text = ""
+        self._decoder = codecs.getincrementaldecoder("utf-8")(errors="replace")
 
     def text(self):
-        self.log.seek(0)
-        return self.log.read()
+        """The log so far. Only what the game appended since the last call is read: the tests ask
+        many times a second, and the whole log read each time grew to a tenth of a run's time."""
+        self._text += self._decoder.decode(self.log.read())
+        return self._text
 
     def mark(self):
         """Where the log stands now, for wait_for's since: what comes later."""

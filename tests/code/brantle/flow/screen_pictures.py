@@ -1,7 +1,7 @@
 """Pictures of the game's window for the drive tests that look at what it draws: a part of the window
 as a Pillow image, taken again until it stops changing (the game has drawn what it settled on).
 
-Needs ImageMagick's import and Pillow (see game_under_x.py).
+Needs ImageMagick's import, Pillow and numpy (see game_under_x.py).
 """
 import os
 import subprocess
@@ -18,10 +18,10 @@ def photograph(game, folder, name, box):
 
 def changed_share(first, second, most=40):
     """The share of pixels of two pictures of one size whose channels differ by more than most."""
-    a = first.getdata()
-    b = second.getdata()
-    changed = sum(1 for p, q in zip(a, b) if max(abs(x - y) for x, y in zip(p, q)) > most)
-    return changed / float(len(a))
+    import numpy
+    a = numpy.asarray(first.convert("RGB"), dtype=numpy.int16)
+    b = numpy.asarray(second.convert("RGB"), dtype=numpy.int16)
+    return float((numpy.abs(a - b).max(axis=2) > most).mean())
 
 
 def settled(game, folder, name, box, unlike=None, ready=None, tries=60):

@@ -23,13 +23,15 @@ What the pictures must show (the window is 800 x 600, the HUD's corners and the 
   headless game test sees a thrown grenade go off and carve the land).
 
 Usage: shot_pictures_test.py PROGRAM   (run in the build folder that holds the built Data)
-Needs xvfb-run, xdotool, ImageMagick and Pillow (see game_under_x.py).
+Needs xvfb-run, xdotool, ImageMagick, Pillow and numpy (see game_under_x.py).
 """
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+
+import numpy
 
 from game_under_x import DriveTest, Game, run_under_x
 
@@ -77,31 +79,42 @@ def load(path):
 
 
 def in_hud(x, y):
-    """The map, the clocks and health bars, the angle meter, the weapon's name."""
-    return (x >= 630 and y <= 180) or y >= 500 or (x >= 660 and 380 <= y <= 500) or (300 <= x <= 500 and 15 <= y <= 90)
+    """The map, the clocks and health bars, the angle meter, the weapon's name (x and y may be
+    numpy arrays)."""
+    return (x >= 630) & (y <= 180) | (y >= 500) | (x >= 660) & (380 <= y) & (y <= 500) | \
+        (300 <= x) & (x <= 500) & (15 <= y) & (y <= 90)
+
+
+def every_second_within_five(at, size):
+    """The places every second one within 5 of at (counted from the first one in the picture)."""
+    return range(max(0, at - 5), min(size, at + 6), 2)
+
+
+def near_sums(white, axis):
+    """For each place along the axis, the count of white places every second one within 5 of it."""
+    size = white.shape[axis]
+    return numpy.stack([white.take(list(every_second_within_five(at, size)), axis=axis).sum(axis=axis)
+                        for at in range(size)], axis=axis)
 
 
 def strand_pixels(image):
     """Near-white pixels outside the HUD that lie on a thin strand: at most 40 % of the pixels
     around each (every second one within 5) are near-white too, where inside a blot all are."""
-    width, height = image.size
-    pixels = image.load()
-    white = [[min(pixels[x, y]) >= 200 for x in range(width)] for y in range(height)]
-    found = 0
-    for y in range(height):
-        for x in range(width):
-            if not white[y][x] or in_hud(x, y):
-                continue
-            near = [white[v][u] for v in range(max(0, y - 5), min(height, y + 6), 2)
-                    for u in range(max(0, x - 5), min(width, x + 6), 2)]
-            if sum(near) * 10 <= len(near) * 4:
-                found += 1
-    return found
+    pixels = numpy.asarray(image.convert("RGB"))
+    height, width = pixels.shape[:2]
+    white = pixels.min(axis=2) >= 200
+    near = near_sums(near_sums(white.astype(numpy.int32), 1), 0)
+    rows = numpy.array([len(every_second_within_five(y, height)) for y in range(height)])
+    columns = numpy.array([len(every_second_within_five(x, width)) for x in range(width)])
+    y, x = numpy.mgrid[0:height, 0:width]
+    thin = near * 10 <= numpy.outer(rows, columns) * 4
+    return int((white & ~in_hud(x, y) & thin).sum())
 
 
 def blast_pixels(image):
     """The orange of the blast's puffs."""
-    return sum(1 for (r, g, b) in image.getdata() if r >= 200 and 110 <= g <= 215 and b <= 150 and r - b >= 90)
+    r, g, b = numpy.asarray(image.convert("RGB"), dtype=numpy.int16).transpose(2, 0, 1)
+    return int(((r >= 200) & (110 <= g) & (g <= 215) & (b <= 150) & (r - b >= 90)).sum())
 
 
 def logged_point(text, prefix, which=0):
