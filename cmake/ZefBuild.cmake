@@ -111,6 +111,23 @@ function(zef_test_compile_settings target)
   target_compile_options(${target} PRIVATE -Winvalid-pch)
 endfunction()
 
+# zef_test_optimised_sources(<target> <source>...): test sources that compute long reference results
+# of their own (dense walks, brute-force searches) keep the build's optimisation in the checked
+# build; unoptimised they took most of the tests' time. They are compiled apart, without the
+# framework's precompiled header, which is made unoptimised.
+function(zef_test_optimised_sources target)
+  if(NOT ZEF_SANITIZE)
+    return()
+  endif()
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type)
+  string(REGEX MATCH "-O[0-3sz]" level "${CMAKE_CXX_FLAGS_${build_type}}")
+  if(NOT level)
+    set(level -O1)
+  endif()
+  set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS ${level}
+    SKIP_PRECOMPILE_HEADERS ON SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 # Reading the test framework's header costs more than most test files themselves (about 3 s of
 # the 4 s a small test file takes): it is read once, into one header precompiled for every test
 # program.
