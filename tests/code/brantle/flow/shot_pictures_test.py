@@ -36,8 +36,10 @@ import numpy
 from game_under_x import DriveTest, Game, run_under_x
 
 MARKER = "BRANTLE_SHOT_PICTURES_UNDER_X"
+# At the drive tests' 12 frames a second a busy two-core run did not see the shot camera come to
+# rest on the blast within the test's minute (at 30 it does), so this test draws at 30.
 ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT", "/NOFRONTEND", "/LEVEL:Greenhill", "/SCRIPT:stdvs",
-             "/LOGICSEED:4242"]
+             "/LOGICSEED:4242", "/MAXFPS:30"]
 TURN_STARTED = "takes its turn"
 BAZOOKA_HELD = "LogicalWeaponManagerService::WeaponSelected 'kWeaponBazooka'"
 GRENADE_CHOSEN = "LogicalWeaponManagerService::WeaponSelected 'kWeaponGrenade'"
