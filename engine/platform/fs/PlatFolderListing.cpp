@@ -75,8 +75,6 @@ bool ReadNames(const char* folder, const char* name, std::string& entry, bool* f
         names->emplace_back(e->d_name);
     }
     closedir(dir);
-    if (tooMany)
-        names->clear();
     return true;
 }
 
