@@ -118,7 +118,10 @@ SelfTestService::SelfTestService()
 {
     gSelfTestSetUps = 0;
     gSelfTestLastStopCheck = 0;
-    gSelfTestNextLevel = gSelfTestLevelCount > 0 ? uint32_t(uint64_t(ZefGetTimeMs()) % gSelfTestLevelCount) : 0;
+    // A given seed repeats the whole run, its first level included; the clock picks one otherwise.
+    const uint32_t given = GetAppData()->LogicSeed;
+    const uint64_t start = given != 0 ? uint64_t(given) : uint64_t(ZefGetTimeMs());
+    gSelfTestNextLevel = gSelfTestLevelCount > 0 ? uint32_t(start % gSelfTestLevelCount) : 0;
     // Long loads keep the heartbeat going through the loading screen's pump.
     ZNSetSelfTestPump([](uint32_t nowMs) {
         if (SelfTestService* selfTest = SelfTestService::GetInstance())
@@ -267,6 +270,7 @@ void SelfTestService::SetUpLevelData()
     AppData* data = GetAppData();
     if (!m_Seeded) {
         ZefLogicRandomSeed(data->LogicSeed);
+        m_GivenSeed = data->LogicSeed;
         m_Seeded = true;
     }
     if (gSelfTestLevelCount == 0)
@@ -299,18 +303,44 @@ void SelfTestService::SetUpLevelData()
     m_LevelSetUpTime = tasks != nullptr ? tasks->GetCurrentTime() : 0;
 
     uint32_t seed = data->LogicSeed;
-    if (seed == 0) {
+    if (seed == 0 && m_GivenSeed != 0) {
+        seed = FollowingSeed(m_GivenSeed, n); // a given seed's run is the same on any machine
+    } else if (seed == 0) {
         PlatCalendarTime now{};
         if (PlatLocalCalendarTime(&now))
             seed = uint32_t(now.Hour * 3600 + now.Minute * 60 + now.Second);
     } else if (n >= 3) {
-        data->LogicSeed = 0; // used this once more, then the clock's
+        data->LogicSeed = 0; // used this once more, then the ones that follow from it
     }
     seed %= 100000;
+    // The match is played with this seed (the flow takes it when the game starts), so that the
+    // logged seed replays the level.
+    m_LevelSeed = seed;
+    m_HasLevelSeed = true;
     ZefLogicRandomSeed(seed);
     ZefGraphicsRandomSeed(seed);
     std::snprintf(line, sizeof(line), "LOGICSEED = %u", unsigned(seed));
     AppendLog(line, true);
+}
+
+bool SelfTestService::GetLevelSeed(uint32_t* seed) const
+{
+    if (!m_HasLevelSeed || seed == nullptr)
+        return false;
+    *seed = m_LevelSeed;
+    return true;
+}
+
+uint32_t SelfTestService::FollowingSeed(uint32_t given, uint32_t setUp)
+{
+    // A mix of both, so that neighbouring set-ups get unrelated seeds.
+    uint32_t x = given ^ (setUp * 0x9E3779B9u);
+    x ^= x >> 16;
+    x *= 0x7FEB352Du;
+    x ^= x >> 15;
+    x *= 0x846CA68Bu;
+    x ^= x >> 16;
+    return x;
 }
 
 float SelfTestService::GetWeaponWeight(uint32_t inventoryId)

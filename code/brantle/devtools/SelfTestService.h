@@ -60,6 +60,12 @@ public:
 
     // Chooses and publishes the next level of the test (the flow calls it when it sets up a level).
     void SetUpLevelData();
+    // The seed of the level set up last, which its log line names and its match is played with
+    // (false before the first set-up).
+    bool GetLevelSeed(uint32_t* seed) const;
+    // The seed of a later set-up (from the fourth on) of a run given a seed: the same on every
+    // run, whatever the clock or the machine's speed.
+    static uint32_t FollowingSeed(uint32_t given, uint32_t setUp);
     // The factor by which the computer players multiply the score of a plan that uses the
     // inventory id: 1 for the most used weapons, 10000 per use behind the most used otherwise.
     float GetWeaponWeight(uint32_t inventoryId);
@@ -104,6 +110,9 @@ private:
     int32_t m_MaxWeaponUseCount = 0;
     bool m_SelfTestMode = true;
     bool m_Seeded = false;
+    uint32_t m_GivenSeed = 0; // the command line's seed, 0 for none
+    uint32_t m_LevelSeed = 0;
+    bool m_HasLevelSeed = false;
     int32_t m_TimeOfDayIndex = 0;
     uint32_t m_NextHeartbeatTime = 0;
     bool m_Progressed = false;

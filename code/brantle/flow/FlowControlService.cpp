@@ -8,6 +8,7 @@
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/devtools/SelfTestService.h"
 #include "code/brantle/flow/AppDataService.h"
 #include "code/brantle/flow/FlowHelpers.h"
 #include "code/brantle/flow/FrontEndGraphic.h"
@@ -489,8 +490,12 @@ void FlowControlService::EnterState()
     if ((next == kFlowMainMenu || next == kFlowInGame) && !ZNIsNetworkGame()) {
         AppData* data = GetAppData();
         uint32_t seed = data->LogicSeed;
+        const SelfTestService* selfTest = next == kFlowInGame ? SelfTestService::GetInstance() : nullptr;
+        uint32_t levelSeed = 0;
         if (IsAttractGameRunning())
             seed = 0;
+        else if (selfTest != nullptr && selfTest->GetLevelSeed(&levelSeed))
+            seed = levelSeed; // the one the self-test logged for the level, not the clock's (load moves it)
         else if (seed == 0)
             seed = uint32_t(ZefGetTimeMs());
         ZefLogicRandomSeed(seed);

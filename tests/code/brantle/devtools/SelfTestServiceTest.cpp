@@ -91,6 +91,43 @@ TEST_F(SelfTestServiceTest, LevelsComeInTurnWithTheTimesOfDayAndAreLogged)
     EXPECT_NE(log.find("SetUpLevelData(3): LEVEL = CarpetCapers"), std::string::npos) << log;
 }
 
+// A run given a seed is the same run on every machine and at every hour: its first level follows
+// from the seed, and every level's seed (the one logged, which its match is played with) as well.
+TEST_F(SelfTestServiceTest, AGivenSeedRepeatsTheRunWhateverTheClock)
+{
+    const uint32_t givens[] = {4242, 1, 99999, 1234567};
+    for (const uint32_t given : givens) {
+        SCOPED_TRACE(given);
+        std::filesystem::remove(SelfTestService::kLogFile);
+        GetAppData()->LogicSeed = given;
+        Start();
+        EXPECT_EQ(SelfTestService::GetNextLevelIndex(), given % 69u) << "the first level is the seed's";
+        uint32_t seed = 0;
+        EXPECT_FALSE(m_Service->GetLevelSeed(&seed)) << "no level set up yet";
+        std::string expected;
+        uint32_t previous = 0;
+        for (uint32_t n = 1; n <= 6; ++n) {
+            m_Service->SetUpLevelData();
+            ASSERT_TRUE(m_Service->GetLevelSeed(&seed));
+            const uint32_t want = n <= 3 ? given % 100000 : SelfTestService::FollowingSeed(given, n) % 100000;
+            EXPECT_EQ(seed, want) << "set-up " << n;
+            if (n > 3)
+                EXPECT_NE(seed, previous) << "set-up " << n << " plays another match than the one before";
+            previous = seed;
+            expected += "LOGICSEED = " + std::to_string(want) + "\r\n";
+        }
+        std::string logged;
+        std::istringstream lines(ReadLog());
+        for (std::string line; std::getline(lines, line);)
+            if (line.rfind("LOGICSEED = ", 0) == 0)
+                logged += line + "\n";
+        EXPECT_EQ(logged, expected);
+        EXPECT_EQ(GetAppData()->LogicSeed, 0u) << "the given seed is still cleared after the third set-up";
+        m_Kernel.m_Manager->RemoveAllTasks();
+        m_Service.Reset();
+    }
+}
+
 // A level whose match never ended gets its fail line when the next one is set up; the last one
 // stays open until its match ends.
 TEST_F(SelfTestServiceTest, ALevelLeftWithoutAnEndFailsWhenTheNextIsSetUp)

@@ -110,6 +110,23 @@ TEST_F(SelfTestRun, EveryLevelOfTheListIsPlayedAndEndsWithItsPassOrFailLine)
         ASSERT_NE(found, byLevel.end()) << SelfTestService::GetLevel(i);
         EXPECT_TRUE(StartsWith(found->second, "SELFTEST PASS: ")) << found->second;
     }
+    // The given seed makes the run the same on any machine under any load: it names the first
+    // level and every level's seed (the clock, which load moves, names none).
+    uint32_t setUps = 0;
+    for (const std::string& line : ReadLog(log)) {
+        if (setUps == 0 && StartsWith(line, "SetUpLevelData(")) {
+            EXPECT_NE(line.find(std::string("LEVEL = ") + SelfTestService::GetLevel(4242 % levels) + ","),
+                      std::string::npos)
+                << line;
+        }
+        if (StartsWith(line, "SetUpLevelData("))
+            ++setUps;
+        if (StartsWith(line, "LOGICSEED = ")) {
+            const uint32_t want = setUps <= 3 ? 4242 : SelfTestService::FollowingSeed(4242, setUps) % 100000;
+            EXPECT_EQ(line, "LOGICSEED = " + std::to_string(want)) << "set-up " << setUps;
+        }
+    }
+    EXPECT_GE(setUps, levels);
     std::string openLevel;
     for (const std::string& line : ReadLog(log)) {
         if (StartsWith(line, "SetUpLevelData(")) {
