@@ -5,8 +5,11 @@
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
+#include "code/brantle/flow/FlowControlService.h"
+#include "code/brantle/flow/LoadingScreen.h"
 #include "code/brantle/hud/HudTweakValues.h"
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/runtime/log/ZefLog.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,6 +23,16 @@ float HotSeatFit(const std::string& text, float width, float most)
 {
     const float measured = HudTextLine::MeasureText(text.c_str());
     return measured > 0.0f ? std::min(width / measured, most) : most;
+}
+
+// Whether a loading screen, a fade or a change of phase hides the match's screen (or there is no match).
+bool HotSeatScreenCovered()
+{
+    const FlowControlService* flow = FlowControlService::GetInstance();
+    constexpr uint8_t kBusy =
+        FlowControlService::kMoviePlaying | FlowControlService::kWaitFadeDown | FlowControlService::kWaitFadeUp;
+    return flow == nullptr || flow->GetState() != kFlowInGame || flow->GetNextState() != kFlowInGame ||
+           (flow->GetTransitionFlags() & kBusy) != 0 || ZNIsLoadingScreenShown();
 }
 
 } // namespace
@@ -79,6 +92,25 @@ void HotSeatTimeGraphicEntity::Build()
         line->SetVisible(true);
     m_Built = true;
     m_State = kCounting;
+    TellDrawn();
+}
+
+void HotSeatTimeGraphicEntity::TellDrawn()
+{
+    if (m_ToldDrawn)
+        return;
+    // What an update shows is drawn by the next frame: the screen has been on a frame nothing
+    // covered by the second update in a row that finds it uncovered. A test waits for the line to
+    // look at the screen instead of racing its countdown.
+    if (HotSeatScreenCovered()) {
+        m_UncoveredUpdates = 0;
+        return;
+    }
+    if (++m_UncoveredUpdates < 2)
+        return;
+    m_ToldDrawn = true;
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+        << "HotSeatTimeGraphicEntity: the hot seat's screen is drawn, " << m_Ready.GetText().c_str() << "\n";
 }
 
 int32_t HotSeatTimeGraphicEntity::Update(uint32_t timeMs)
@@ -101,6 +133,8 @@ int32_t HotSeatTimeGraphicEntity::Update(uint32_t timeMs)
             m_OutroStart = timeMs;
             for (HudTextLine* line : {&m_Grib, &m_Team, &m_Ready, &m_Time})
                 line->SetVisible(false);
+        } else {
+            TellDrawn();
         }
         break;
     default:

@@ -31,10 +31,14 @@ public:
 
 private:
     void Build();
+    // Says in the log, once, when the screen has been drawn with nothing over it.
+    void TellDrawn();
 
     HudTextLine m_Grib, m_Team, m_Ready, m_Time;
     float m_TimeScale = 60.0f;
     int32_t m_State = kNotBuilt;
     uint32_t m_OutroStart = 0;
     bool m_Built = false;
+    int32_t m_UncoveredUpdates = 0;
+    bool m_ToldDrawn = false;
 };

@@ -4,8 +4,9 @@ covers another, and none is drawn while the hot seat's screen says "Get ready!".
 
 The built game runs matches under an X server; keys are pressed in its window with xdotool and
 the game's log says when a label leaves its place to clear the labels below it and when the labels
-give way to the hot seat's screen. The hot seat's screen is photographed with ImageMagick's import
-and read with Pillow: its "Get ready!" is on the screen while the labels are away.
+give way to the hot seat's screen and when that screen is first drawn. The hot seat's screen is then
+photographed with ImageMagick's import and read with Pillow: its "Get ready!" is on the screen while
+the labels are away.
 
 Usage: grib_labels_test.py PROGRAM   (run in the build folder that holds the built Data)
 Needs xvfb-run, xdotool, ImageMagick and Pillow (see game_under_x.py).
@@ -21,6 +22,7 @@ TURN_STARTED = "takes its turn"
 STACKED = "stands higher, clear of the labels below it"
 GIVEN_WAY = "GribHealthNameEntity: the labels give way to the hot seat's screen"
 SHOWN_AGAIN = "GribHealthNameEntity: the labels show again after the hot seat's screen"
+READY_DRAWN = "HotSeatTimeGraphicEntity: the hot seat's screen is drawn, Get ready!"
 LANGUAGE_TAKES_INPUT = "Menu SelectLanguage takes input"
 MAIN_TAKES_INPUT = "Menu MainMenu takes input"
 PAGE_TAKES_INPUT = "Menu CreateAGame takes input"
@@ -64,14 +66,15 @@ class GribLabelsTest(DriveTest):
                           ("Down", focus("CreateAGame", "Start")), ("Return", STARTING))
                 self.assertTrue(game.wait_for(TURN_STARTED, 240), game.text()[-4000:])
                 self.assertTrue(game.wait_for(GIVEN_WAY, 60), game.text()[-4000:])
-                # The screen says "Get ready!" while the labels are away.
-                for attempt in range(60):
-                    self.assertNotIn(SHOWN_AGAIN, game.text())
-                    row = photograph(game, user, "ready-%d" % attempt, READY_ROW)
-                    if ready_pixels(row) > 100:
-                        break
-                self.assertGreater(ready_pixels(row), 100, "no Get ready! on the hot seat's screen")
+                # The screen says "Get ready!" while the labels are away: one picture once the game
+                # says the screen is on a frame, taken while the countdown still runs (the labels are
+                # not back after it). The countdown's 10 s pass at most 100 ms a frame, so a busy
+                # machine draws slower but the screen stays up for a hundred frames or more.
+                self.assertTrue(game.wait_for(READY_DRAWN, 60), game.text()[-4000:])
                 self.assertNotIn(SHOWN_AGAIN, game.text())
+                row = photograph(game, user, "ready", READY_ROW)
+                self.assertNotIn(SHOWN_AGAIN, game.text())
+                self.assertGreater(ready_pixels(row), 100, "no Get ready! on the hot seat's screen")
                 # A key takes the controls: the screen goes and the labels come back.
                 game.keys("Up")
                 self.assertTrue(game.wait_for(SHOWN_AGAIN, 60), game.text()[-4000:])

@@ -11,7 +11,9 @@ def photograph(game, folder, name, box):
     """The box (left, top, right, bottom) of the game's window as a Pillow image."""
     from PIL import Image
     path = os.path.join(folder, name + ".ppm")
-    subprocess.run(["import", "-window", game.window(), path], check=True, timeout=60)
+    # Eight bits a channel, as the window holds them: ImageMagick's default of sixteen makes Pillow
+    # take seconds (on a busy core) to read each picture, where eight take milliseconds.
+    subprocess.run(["import", "-window", game.window(), "-depth", "8", path], check=True, timeout=60)
     with Image.open(path) as image:
         return image.convert("RGB").crop(box)
 
