@@ -89,6 +89,8 @@ if [ "$fuzz" = yes ]; then
   wait "$test_matches" || exit 1
   test_matches=
   # One smoke run per core at a time; a failing run prints its log and fails the whole test run.
+  # A smoke run is short (five seconds at most): it shows a reader that fails on the first inputs
+  # it is given; searching deep is the work of long fuzzing runs, not of every test run.
   # Undefined behaviour stops a run, as a fuzzing service would have it.
   export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
   # The leak checker cannot see pointers kept inside the engine heap's region, so it is off for
@@ -99,11 +101,11 @@ if [ "$fuzz" = yes ]; then
       build/fuzz-engineheap/*)
         echo "Fuzz smoke run: $(basename "$1") on the engine heap"
         log=build/fuzz-engineheap/fuzz_databank.log
-        ASAN_OPTIONS=detect_leaks=0 "$1" -runs=5000 -max_total_time=10 -seed=2 >"$log" 2>&1 ;;
+        ASAN_OPTIONS=detect_leaks=0 "$1" -runs=5000 -max_total_time=5 -seed=2 >"$log" 2>&1 ;;
       *)
         echo "Fuzz smoke run: $(basename "$1")"
         log="$1.log"
-        "$1" -runs=20000 -max_total_time=10 -seed=1 >"$log" 2>&1 ;;
+        "$1" -runs=20000 -max_total_time=5 -seed=1 >"$log" 2>&1 ;;
     esac || { cat "$log"; echo "Fuzz smoke run failed: $1"; exit 1; }' sh {} \
     || { echo "Fuzz smoke runs failed"; exit 1; }
 fi

@@ -103,9 +103,12 @@ function(zef_test_compile_settings target)
   # serves only programs whose definitions match its own.
   target_compile_definitions(${target} PRIVATE ZEF_SOURCE_DIR="${PROJECT_SOURCE_DIR}" _REENTRANT)
   # The tests' own code is built without optimisation in the checked build: its assertion macros
-  # cost the optimiser a third of the build, and the code under test keeps the build's level.
+  # cost the optimiser a third of the build, and the code under test keeps the build's level. It
+  # keeps the address checks but not the undefined-behaviour checks, which are for the code under
+  # test: unoptimised, they put a check on every sum and call of the tests' own code, a third of
+  # the time the tests take to compile.
   if(ZEF_SANITIZE)
-    target_compile_options(${target} PRIVATE -O0)
+    target_compile_options(${target} PRIVATE -O0 -fno-sanitize=undefined)
   endif()
   # A header that cannot be used is said, not silently parsed again.
   target_compile_options(${target} PRIVATE -Winvalid-pch)
