@@ -38,7 +38,7 @@ STEADY = 8
 def mean_colour(game, folder, name, area):
     """The mean colour of the area of the game's window, as bytes."""
     path = os.path.join(folder, name + ".png")
-    subprocess.run(["import", "-window", game.window(), path], check=True, timeout=60)
+    subprocess.run(["import", "-window", game.window(), "-depth", "8", path], check=True, timeout=60)
     found = subprocess.run(["convert", path, "-crop", area, "+repage", "-resize", "1x1!", "-format",
                             "%[fx:int(255*r+0.5)] %[fx:int(255*g+0.5)] %[fx:int(255*b+0.5)]", "info:"],
                            capture_output=True, text=True, check=True, timeout=60)

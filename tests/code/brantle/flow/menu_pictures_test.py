@@ -35,7 +35,7 @@ STILL = 0.005
 def photograph(game, path):
     """The lower 45 % of the game's window, where the terrain lay, as a picture file."""
     whole = path + ".whole.png"
-    subprocess.run(["import", "-window", game.window(), whole], check=True, timeout=60)
+    subprocess.run(["import", "-window", game.window(), "-depth", "8", whole], check=True, timeout=60)
     subprocess.run(["convert", whole, "-gravity", "south", "-crop", "100%x45%+0+0", "+repage", path], check=True,
                    timeout=60)
 

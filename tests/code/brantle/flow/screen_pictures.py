@@ -48,7 +48,7 @@ def kept_picture(game, name):
     folder = os.environ.get("BRANTLE_PICTURES", os.path.join(os.getcwd(), "Testing", "Pictures"))
     os.makedirs(folder, exist_ok=True)
     path = os.path.join(folder, name + ".png")
-    subprocess.run(["import", "-window", game.window(), path], check=True, timeout=60)
+    subprocess.run(["import", "-window", game.window(), "-depth", "8", path], check=True, timeout=60)
     return path
 
 

@@ -65,7 +65,7 @@ def went_off(weapon):
 def photograph(game, folder, name):
     """The game's window as a picture file, taken as fast as import can (no compression)."""
     path = os.path.join(folder, name + ".ppm")
-    subprocess.run(["import", "-window", game.window(), path], check=True, timeout=60)
+    subprocess.run(["import", "-window", game.window(), "-depth", "8", path], check=True, timeout=60)
     return path
 
 

@@ -35,7 +35,7 @@ PANELS_IN = "HUD panel Commentary is in"
 
 def photograph(game, path):
     """The game's window as a picture file; the number of its colours (a blank window has one)."""
-    subprocess.run(["import", "-window", game.window(), path], check=True, timeout=60)
+    subprocess.run(["import", "-window", game.window(), "-depth", "8", path], check=True, timeout=60)
     colours = subprocess.run(["identify", "-format", "%k", path], capture_output=True, text=True, check=True,
                              timeout=60).stdout
     return int(colours.strip() or "0")
