@@ -1154,3 +1154,11 @@ void FlowControlService::RemoveWaitingText()
 }
 
 ZEF_IMPLEMENT_CLASS(FlowControlService, Service)
+
+bool FlowControlService::IsMatchScreenCovered()
+{
+    const FlowControlService* flow = GetInstance();
+    constexpr uint8_t kBusy = kMoviePlaying | kWaitFadeDown | kWaitFadeUp;
+    return flow == nullptr || flow->GetState() != kFlowInGame || flow->GetNextState() != kFlowInGame ||
+           (flow->GetTransitionFlags() & kBusy) != 0 || ZNIsLoadingScreenShown();
+}

@@ -146,6 +146,10 @@ public:
     // Prepares the data values of a game type before a game ("Multiplayer", "Fort", "Tutorial",
     // ...); the clear flag empties the sub-type first. An unknown name changes nothing.
     static void SetUpGame(const char* setUpName, bool clearSubType);
+    // Whether the screen is other than the match's own phase with nothing drawn over it: no match,
+    // a loading screen, a fade, a movie or a phase to come. (A change of phase shows as a next state
+    // of its own; its pending flag outlives it.)
+    static bool IsMatchScreenCovered();
 
 private:
     struct Interest

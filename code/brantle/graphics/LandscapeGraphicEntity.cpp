@@ -5,7 +5,6 @@
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/FlowControlService.h"
-#include "code/brantle/flow/LoadingScreen.h"
 #include "code/brantle/graphics/DistributedRaycastGraphicService.h"
 #include "code/brantle/graphics/LandSceneMeshBuilder.h"
 #include "code/brantle/grib/graphics/ZNGribGraphicEntity.h"
@@ -87,18 +86,6 @@ const XImage* LandGradientImage(const std::string& name, ZefPtr<XGraphicalInstan
     return static_cast<XTextureMap*>(stage)->m_Texture;
 }
 
-// Whether the screen is other than the match's own phase with nothing drawn over it: a loading
-// screen, a fade, a movie or a phase to come. (A change of phase shows as a next state of its own;
-// its pending flag outlives it.)
-bool LandPlayScreenCovered()
-{
-    const FlowControlService* flow = FlowControlService::GetInstance();
-    constexpr uint8_t kBusy =
-        FlowControlService::kMoviePlaying | FlowControlService::kWaitFadeDown | FlowControlService::kWaitFadeUp;
-    return flow == nullptr || flow->GetState() != kFlowInGame || flow->GetNextState() != kFlowInGame ||
-           (flow->GetTransitionFlags() & kBusy) != 0 || ZNIsLoadingScreenShown();
-}
-
 uint32_t LandGribsShown()
 {
     uint32_t shown = 0;
@@ -139,7 +126,7 @@ int32_t LandscapeGraphicEntity::Update(uint32_t)
         facts.LandChunksBuilt = m_Builder->GetChunksBuilt();
         facts.LandQueued = !m_Builder->GetRebuildQueue().empty();
         facts.GribsShown = LandGribsShown();
-        facts.ScreenCovered = LandPlayScreenCovered();
+        facts.ScreenCovered = FlowControlService::IsMatchScreenCovered();
         if (m_PlayInView.Step(facts))
             *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
                 << "LandscapeGraphicEntity: play is in view, the land (" << facts.LandChunksBuilt << " chunks) and "

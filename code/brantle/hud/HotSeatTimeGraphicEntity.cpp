@@ -6,7 +6,6 @@
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/flow/FlowControlService.h"
-#include "code/brantle/flow/LoadingScreen.h"
 #include "code/brantle/hud/HudTweakValues.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/log/ZefLog.h"
@@ -23,16 +22,6 @@ float HotSeatFit(const std::string& text, float width, float most)
 {
     const float measured = HudTextLine::MeasureText(text.c_str());
     return measured > 0.0f ? std::min(width / measured, most) : most;
-}
-
-// Whether a loading screen, a fade or a change of phase hides the match's screen (or there is no match).
-bool HotSeatScreenCovered()
-{
-    const FlowControlService* flow = FlowControlService::GetInstance();
-    constexpr uint8_t kBusy =
-        FlowControlService::kMoviePlaying | FlowControlService::kWaitFadeDown | FlowControlService::kWaitFadeUp;
-    return flow == nullptr || flow->GetState() != kFlowInGame || flow->GetNextState() != kFlowInGame ||
-           (flow->GetTransitionFlags() & kBusy) != 0 || ZNIsLoadingScreenShown();
 }
 
 } // namespace
@@ -102,7 +91,7 @@ void HotSeatTimeGraphicEntity::TellDrawn()
     // What an update shows is drawn by the next frame: the screen has been on a frame nothing
     // covered by the second update in a row that finds it uncovered. A test waits for the line to
     // look at the screen instead of racing its countdown.
-    if (HotSeatScreenCovered()) {
+    if (FlowControlService::IsMatchScreenCovered()) {
         m_UncoveredUpdates = 0;
         return;
     }
