@@ -18,6 +18,7 @@ import sys
 import tempfile
 
 from game_under_x import DriveTest, Game, focus, run_under_x, takes_input
+from screen_pictures import save_window
 
 MARKER = "BRANTLE_FLAG_CHOICE_UNDER_X"
 EDITOR = "Team Options Menu"
@@ -38,7 +39,7 @@ STEADY = 8
 def mean_colour(game, folder, name, area):
     """The mean colour of the area of the game's window, as bytes."""
     path = os.path.join(folder, name + ".png")
-    subprocess.run(["import", "-window", game.window(), "-depth", "8", path], check=True, timeout=60)
+    save_window(game, path)
     found = subprocess.run(["convert", path, "-crop", area, "+repage", "-resize", "1x1!", "-format",
                             "%[fx:int(255*r+0.5)] %[fx:int(255*g+0.5)] %[fx:int(255*b+0.5)]", "info:"],
                            capture_output=True, text=True, check=True, timeout=60)

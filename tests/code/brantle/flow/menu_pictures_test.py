@@ -18,6 +18,7 @@ import sys
 import tempfile
 
 from game_under_x import DriveTest, Game, focus, run_under_x, takes_input
+from screen_pictures import save_window
 
 MARKER = "BRANTLE_MENU_PICTURES_UNDER_X"
 # A menu left alone for a few seconds rests: its pictures have come in.
@@ -35,7 +36,7 @@ STILL = 0.005
 def photograph(game, path):
     """The lower 45 % of the game's window, where the terrain lay, as a picture file."""
     whole = path + ".whole.png"
-    subprocess.run(["import", "-window", game.window(), "-depth", "8", whole], check=True, timeout=60)
+    save_window(game, whole)
     subprocess.run(["convert", whole, "-gravity", "south", "-crop", "100%x45%+0+0", "+repage", path], check=True,
                    timeout=60)
 

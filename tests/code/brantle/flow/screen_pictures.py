@@ -7,13 +7,18 @@ import os
 import subprocess
 
 
+def save_window(game, path):
+    """Writes the game's window to the picture file (its kind from the path's ending)."""
+    # Eight bits a channel, as the window holds them: ImageMagick's default of sixteen makes Pillow
+    # take seconds (on a busy core) to read each picture, where eight take milliseconds.
+    subprocess.run(["import", "-window", game.window(), "-depth", "8", path], check=True, timeout=60)
+
+
 def photograph(game, folder, name, box):
     """The box (left, top, right, bottom) of the game's window as a Pillow image."""
     from PIL import Image
     path = os.path.join(folder, name + ".ppm")
-    # Eight bits a channel, as the window holds them: ImageMagick's default of sixteen makes Pillow
-    # take seconds (on a busy core) to read each picture, where eight take milliseconds.
-    subprocess.run(["import", "-window", game.window(), "-depth", "8", path], check=True, timeout=60)
+    save_window(game, path)
     with Image.open(path) as image:
         return image.convert("RGB").crop(box)
 
@@ -48,7 +53,7 @@ def kept_picture(game, name):
     folder = os.environ.get("BRANTLE_PICTURES", os.path.join(os.getcwd(), "Testing", "Pictures"))
     os.makedirs(folder, exist_ok=True)
     path = os.path.join(folder, name + ".png")
-    subprocess.run(["import", "-window", game.window(), "-depth", "8", path], check=True, timeout=60)
+    save_window(game, path)
     return path
 
 

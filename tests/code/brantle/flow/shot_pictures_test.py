@@ -34,6 +34,7 @@ import tempfile
 import numpy
 
 from game_under_x import DriveTest, Game, run_under_x
+from screen_pictures import save_window
 
 MARKER = "BRANTLE_SHOT_PICTURES_UNDER_X"
 # At the drive tests' 12 frames a second a busy two-core run did not see the shot camera come to
@@ -65,7 +66,7 @@ def went_off(weapon):
 def photograph(game, folder, name):
     """The game's window as a picture file, taken as fast as import can (no compression)."""
     path = os.path.join(folder, name + ".ppm")
-    subprocess.run(["import", "-window", game.window(), "-depth", "8", path], check=True, timeout=60)
+    save_window(game, path)
     return path
 
 

@@ -18,7 +18,7 @@ import sys
 import tempfile
 
 from game_under_x import DriveTest, Game, focus, run_under_x, takes_input
-from screen_pictures import kept_picture, picture_content
+from screen_pictures import kept_picture, picture_content, save_window
 
 MARKER = "BRANTLE_STORY_FROM_MENU_UNDER_X"
 ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT"]
@@ -35,7 +35,7 @@ PANELS_IN = "HUD panel Commentary is in"
 
 def photograph(game, path):
     """The game's window as a picture file; the number of its colours (a blank window has one)."""
-    subprocess.run(["import", "-window", game.window(), "-depth", "8", path], check=True, timeout=60)
+    save_window(game, path)
     colours = subprocess.run(["identify", "-format", "%k", path], capture_output=True, text=True, check=True,
                              timeout=60).stdout
     return int(colours.strip() or "0")
