@@ -19,6 +19,12 @@ import time
 import unittest
 
 
+# The match's first frame of play. The first turn is chosen while the match still loads, and the
+# game drops every key it gets before play (as it drops a key pressed on the loading screen): a
+# key for the match waits for this line, not for the first "takes its turn".
+PLAY_IN_VIEW = "LandscapeGraphicEntity: play is in view"
+
+
 def takes_input(menu):
     """The line the game logs once the menu (its item name) takes the player's keys."""
     return "Menu %s takes input\n" % menu

@@ -12,7 +12,7 @@ Needs xvfb-run and xdotool (see game_under_x.py).
 import sys
 import tempfile
 
-from game_under_x import DriveTest, Game, closes, row, run_under_x, takes_input
+from game_under_x import PLAY_IN_VIEW, DriveTest, Game, closes, row, run_under_x, takes_input
 
 MARKER = "BRANTLE_PAUSE_MENU_UNDER_X"
 TURN_STARTED = "takes its turn"
@@ -29,6 +29,7 @@ class PauseMenuTest(DriveTest):
             status = None
             try:
                 self.assertTrue(game.wait_for(TURN_STARTED), game.text()[-4000:])
+                self.assertTrue(game.wait_for(PLAY_IN_VIEW), game.text()[-4000:])
                 self.assertIsNotNone(game.window())
                 # Continue, quit: down to quit and in; the question starts on no, down to yes.
                 self.walk(game, ("Escape", takes_input("Pause")), ("Down", row("PauseList", 1)),
@@ -45,6 +46,7 @@ class PauseMenuTest(DriveTest):
             game = Game(self.program, ARGUMENTS, user)
             try:
                 self.assertTrue(game.wait_for(TURN_STARTED), game.text()[-3000:])
+                self.assertTrue(game.wait_for(PLAY_IN_VIEW), game.text()[-3000:])
                 self.assertIsNotNone(game.window())
                 self.press(game, "Escape", takes_input("Pause"))
                 # The menu's cancel closes it; the same press must not pause the match again: the

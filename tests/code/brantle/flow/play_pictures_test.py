@@ -11,14 +11,13 @@ import shutil
 import sys
 import tempfile
 
-from game_under_x import DriveTest, Game, focus, run_under_x, takes_input
+from game_under_x import PLAY_IN_VIEW, DriveTest, Game, focus, run_under_x, takes_input
 from screen_pictures import kept_picture, picture_content
 
 MARKER = "BRANTLE_PLAY_PICTURES_UNDER_X"
 ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT"]
 CAN_START = "The set-up's game can start\n"
 TURN_STARTED = "takes its turn"
-PLAY_IN_VIEW = "LandscapeGraphicEntity: play is in view"
 
 
 class PlayPicturesTest(DriveTest):

@@ -33,7 +33,7 @@ import tempfile
 
 import numpy
 
-from game_under_x import DriveTest, Game, run_under_x
+from game_under_x import PLAY_IN_VIEW, DriveTest, Game, run_under_x
 from screen_pictures import save_window
 
 MARKER = "BRANTLE_SHOT_PICTURES_UNDER_X"
@@ -213,6 +213,7 @@ class ShotPicturesTest(DriveTest):
                 # The Grib holds the bazooka from the start: a touch of the aim key takes the
                 # controls (the hot seat's banner goes), a short charge sends the shell down the hill.
                 self.assertTrue(game.wait_for(BAZOOKA_HELD, 30), game.text()[-4000:])
+                self.assertTrue(game.wait_for(PLAY_IN_VIEW, 60), game.text()[-4000:])
                 self.assertTrue(hold(game, "Up", HOT_SEAT_GONE, 0), game.text()[-4000:])
                 went, check_bazooka = self.shoot(game, pictures, "kWeaponBazooka", power(10))
                 self.assertTrue(went, "the shell went nowhere")

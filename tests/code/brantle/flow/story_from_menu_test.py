@@ -17,7 +17,7 @@ import subprocess
 import sys
 import tempfile
 
-from game_under_x import DriveTest, Game, focus, run_under_x, takes_input
+from game_under_x import PLAY_IN_VIEW, DriveTest, Game, focus, run_under_x, takes_input
 from screen_pictures import kept_picture, picture_content, save_window
 
 MARKER = "BRANTLE_STORY_FROM_MENU_UNDER_X"
@@ -29,7 +29,6 @@ PAGE_OPEN = "Create NEW Menu ZNFE.Story (was ZNFE.MainMenu)"
 SECOND_MISSION = "Level = 'StorySupplies.xan', Script = 'st1supp'"
 SCRIPT_STARTED = "FlowControlService::StartLevelScript: 'st1supp'"
 FIRST_TURN = "ZNGribManagerService: Grib 0 of team 0 takes its turn"
-PLAY_IN_VIEW = "LandscapeGraphicEntity: play is in view"
 PANELS_IN = "HUD panel Commentary is in"
 
 

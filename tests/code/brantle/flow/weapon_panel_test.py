@@ -12,7 +12,7 @@ import sys
 import tempfile
 import unittest
 
-from game_under_x import Game, run_under_x
+from game_under_x import PLAY_IN_VIEW, Game, run_under_x
 
 MARKER = "BRANTLE_WEAPON_PANEL_UNDER_X"
 TURN_STARTED = "takes its turn"
@@ -29,6 +29,7 @@ class WeaponPanelTest(unittest.TestCase):
             game = Game(self.program, ARGUMENTS, user)
             try:
                 self.assertTrue(game.wait_for(TURN_STARTED), game.text()[-3000:])
+                self.assertTrue(game.wait_for(PLAY_IN_VIEW), game.text()[-3000:])
                 self.assertIsNotNone(game.window())
                 game.keys("i")
                 self.assertTrue(game.wait_for(PANEL_OPENS, 60), game.text()[-3000:])
