@@ -164,10 +164,10 @@ function(zef_test target)
   target_link_libraries(${target} PRIVATE ${deps} GTest::gtest GTest::gmock GTest::gtest_main)
   zef_test_compile_settings(${target})
   target_precompile_headers(${target} REUSE_FROM zef_test_framework_header)
-  # Whatever a test program writes for the user (the log, saves) goes to a folder of the build;
-  # sound goes to SDL's dummy driver and OpenAL's null output, never to the machine's sound card.
-  set(properties "ENVIRONMENT [==[ZEF_USER_DIR=${CMAKE_BINARY_DIR}/user_files]==]")
-  string(APPEND properties " ENVIRONMENT_MODIFICATION [==[SDL_AUDIODRIVER=set:dummy\\;ALSOFT_DRIVERS=set:null]==]")
+  # Sound goes to SDL's dummy driver and OpenAL's null output, never to the machine's sound card.
+  # Whatever a test writes for the user (the log, saves, caches) goes to a folder of the build, one
+  # for each test (see ZefTestSuites.cmake).
+  set(properties "ENVIRONMENT_MODIFICATION [==[SDL_AUDIODRIVER=set:dummy\\;ALSOFT_DRIVERS=set:null]==]")
   set(launcher "")
   if(ZT_X11)
     string(APPEND properties " RESOURCE_LOCK x11_display")
@@ -184,6 +184,7 @@ set(ZEF_TEST_SUITES_APART ${ZT_SUITES_APART})
 set(ZEF_TEST_LIST [==[${CMAKE_CURRENT_BINARY_DIR}/${target}_suites.txt]==])
 set(ZEF_TEST_WORKDIR [==[${CMAKE_CURRENT_BINARY_DIR}]==])
 set(ZEF_TEST_PROPERTIES ${properties})
+set(ZEF_TEST_USER_ROOT [==[${CMAKE_BINARY_DIR}/user_files]==])
 set(ZEF_TEST_LAUNCHER [==[${launcher}]==])
 set(ZEF_CMAKE_COMMAND [==[${CMAKE_COMMAND}]==])
 set(ZEF_TEST_LIST_SCRIPT [==[${PROJECT_SOURCE_DIR}/cmake/ZefTestList.cmake]==])

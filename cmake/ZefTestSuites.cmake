@@ -5,9 +5,17 @@
 #
 # Inputs: ZEF_TEST_PROGRAM, ZEF_TEST_NAME (the target), ZEF_TEST_SUITES_APART (true: always a process
 # a suite), ZEF_TEST_LIST (cached list of suites),
-# ZEF_TEST_WORKDIR, ZEF_TEST_PROPERTIES (a list of property/value pairs), ZEF_CMAKE_COMMAND and
+# ZEF_TEST_WORKDIR, ZEF_TEST_PROPERTIES (a list of property/value pairs), ZEF_TEST_USER_ROOT (the
+# folder that holds each test's user folder), ZEF_CMAKE_COMMAND and
 # ZEF_TEST_LIST_SCRIPT (cmake and ZefTestList.cmake, which makes the list), ZEF_TEST_LAUNCHER (empty, or
 # a command the program runs under, such as the one that gives it an X display).
+
+# Each test gets a user folder of its own (ZEF_USER_DIR): tests run side by side, and one test's
+# saves, settings or shading caches must not appear or vanish under another's feet.
+function(zef_test_user_folder test)
+  string(REGEX REPLACE "[^A-Za-z0-9_.-]" "_" folder "${test}")
+  set_tests_properties("${test}" PROPERTIES ENVIRONMENT "ZEF_USER_DIR=${ZEF_TEST_USER_ROOT}/${folder}")
+endfunction()
 
 if(NOT EXISTS "${ZEF_TEST_PROGRAM}")
   add_test("${ZEF_TEST_NAME}_NOT_BUILT" "${ZEF_TEST_NAME}_NOT_BUILT")
@@ -24,6 +32,7 @@ if(NOT EXISTS "${ZEF_TEST_LIST}" OR "${ZEF_TEST_PROGRAM}" IS_NEWER_THAN "${ZEF_T
     # The program cannot even list its tests: one test that runs it whole shows why.
     add_test("${ZEF_TEST_NAME}" ${ZEF_TEST_LAUNCHER} "${ZEF_TEST_PROGRAM}")
     set_tests_properties("${ZEF_TEST_NAME}" PROPERTIES WORKING_DIRECTORY "${ZEF_TEST_WORKDIR}" ${ZEF_TEST_PROPERTIES})
+    zef_test_user_folder("${ZEF_TEST_NAME}")
     return()
   endif()
 endif()
@@ -46,6 +55,7 @@ if(DEFINED ENV{ZEF_TEST_BY_PROGRAM} AND NOT ZEF_TEST_SUITES_APART)
     add_test("${ZEF_TEST_NAME}/${batch}" ${ZEF_TEST_LAUNCHER} "${ZEF_TEST_PROGRAM}" "--gtest_filter=${filter}.*")
     set_tests_properties("${ZEF_TEST_NAME}/${batch}" PROPERTIES WORKING_DIRECTORY "${ZEF_TEST_WORKDIR}"
       ${ZEF_TEST_PROPERTIES})
+    zef_test_user_folder("${ZEF_TEST_NAME}/${batch}")
   endforeach()
   return()
 endif()
@@ -53,4 +63,5 @@ endif()
 foreach(suite IN LISTS suites)
   add_test("${suite}" ${ZEF_TEST_LAUNCHER} "${ZEF_TEST_PROGRAM}" "--gtest_filter=${suite}.*")
   set_tests_properties("${suite}" PROPERTIES WORKING_DIRECTORY "${ZEF_TEST_WORKDIR}" ${ZEF_TEST_PROPERTIES})
+  zef_test_user_folder("${suite}")
 endforeach()

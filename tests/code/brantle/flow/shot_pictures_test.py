@@ -50,6 +50,10 @@ HIGHLIGHT = "ZNWeaponPanelLogicEntity: the highlight moves to "
 HOT_SEAT_GONE = "GribHealthNameEntity: the labels show again after the hot seat's screen"
 
 
+# The pictures of a shot's flight at most: its end may come much later on a busy machine.
+FLIGHT_PICTURES = 80
+
+
 def flying(weapon):
     return "PayloadGraphicEntity: %s flies with its trail" % weapon
 
@@ -170,11 +174,19 @@ class ShotPicturesTest(DriveTest):
         paths = []
         after = 0
         turns = game.text().count(TURN_STARTED)
+
+        def shot_ended():
+            return went_off(weapon) in game.text() or game.text().count(TURN_STARTED) > turns
+
         # Once the shell went off a dozen pictures follow, as fast as they can be taken (none is
         # weighed meanwhile), unless the next turn comes first: a busy machine draws the short
         # blast in few frames, far apart. No more: the next turn's clock runs meanwhile.
         while after < 12:
             self.assertIsNone(game.process.poll(), game.text()[-4000:])
+            if len(paths) >= FLIGHT_PICTURES and went_off(weapon) not in game.text():
+                # Enough of the flight is on record. A busy machine's game may take much longer
+                # than the pictures to end the shot: its end is waited for, not counted in pictures.
+                self.assertTrue(game.until(shot_ended, 120), "%s never went off:\n%s" % (weapon, game.text()[-4000:]))
             path = photograph(game, folder, "%s-%d" % (weapon, len(paths)))
             text = game.text()
             if text.count(TURN_STARTED) > turns:
@@ -184,8 +196,6 @@ class ShotPicturesTest(DriveTest):
                 after += 1
             elif ended is not None and text.count(ended[0]) >= ended[1]:
                 break
-            else:
-                self.assertLess(len(paths), 80, "%s never went off" % weapon)
         went = went_off(weapon) in game.text()
 
         def check():
