@@ -25,6 +25,7 @@ What the pictures must show (the window is 800 x 600, the HUD's corners and the 
 Usage: shot_pictures_test.py PROGRAM   (run in the build folder that holds the built Data)
 Needs xvfb-run, xdotool, ImageMagick, Pillow and numpy (see game_under_x.py).
 """
+import hashlib
 import os
 import shutil
 import subprocess
@@ -157,11 +158,16 @@ class ShotPicturesTest(DriveTest):
         goes off and a dozen after it: whether it went off, and the check of its pictures.
         With ended (a log line and its count), a shot may also end without going off (a grenade
         that rolls into the sea sinks): then only its trail is looked for."""
-        # The view before the shot, once the turn's banner has gone (it goes at the first key).
-        for attempt in range(20):
-            before = picture(game, folder, "%s-before-%d" % (weapon, attempt))
-            if strand_pixels(before) < 80:
-                break
+        # The view before the shot, once the turn's banner has gone (it goes at the first key):
+        # pictures until one is clear, within a time (stretched on a busy machine), not a count.
+        view = [None]
+
+        def view_clear():
+            view[0] = picture(game, folder, "%s-before" % weapon)
+            return strand_pixels(view[0]) < 80
+
+        game.until(view_clear, 10)
+        before = view[0]
         since = game.mark()
         if charge is not None:
             self.assertTrue(hold(game, "space", charge, since), game.text()[-4000:])
@@ -172,15 +178,17 @@ class ShotPicturesTest(DriveTest):
             self.assertTrue(hold(game, "space", flying(weapon), since), game.text()[-4000:])
             self.assertIn(power(100), game.text()[since:])
         paths = []
+        last_digest = None
         after = 0
         turns = game.text().count(TURN_STARTED)
 
         def shot_ended():
             return went_off(weapon) in game.text() or game.text().count(TURN_STARTED) > turns
 
-        # Once the shell went off a dozen pictures follow, as fast as they can be taken (none is
-        # weighed meanwhile), unless the next turn comes first: a busy machine draws the short
-        # blast in few frames, far apart. No more: the next turn's clock runs meanwhile.
+        # Once the shell went off a dozen pictures of new frames follow, as fast as they can be
+        # taken (none is weighed meanwhile), unless the next turn comes first: a busy machine draws
+        # the short blast in few frames, far apart, and a picture of a frame already taken counts
+        # for nothing. No more: the next turn's clock runs meanwhile.
         while after < 12:
             self.assertIsNone(game.process.poll(), game.text()[-4000:])
             if len(paths) >= FLIGHT_PICTURES and went_off(weapon) not in game.text():
@@ -191,6 +199,11 @@ class ShotPicturesTest(DriveTest):
             text = game.text()
             if text.count(TURN_STARTED) > turns:
                 break  # the picture may show the next turn's banner: left out
+            with open(path, "rb") as taken:
+                digest = hashlib.sha1(taken.read()).digest()
+            if digest == last_digest:
+                continue  # the game has drawn no frame since: pictures count the game's frames
+            last_digest = digest
             paths.append(path)
             if went_off(weapon) in text:
                 after += 1
