@@ -1,15 +1,23 @@
 // Data resource lookups and updates by name, the hot paths of the game's shared values, against
 // a standard hash map keyed by text in the same run. The manager's cache is keyed by the address
 // of the name's text and has 256 entries: a few names used over and over hit it, a round over
-// thousands of names does not.
+// thousands of names does not. Loading an XML bank is measured as the XML read itself against
+// the same bank read from its stamped object file.
 #include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/kernel/dataresources/XDataResourceManager.h"
+#include "engine/runtime/io/ZefChecksumTrailer.h"
+#include "engine/runtime/io/ZefSourceStamp.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefPtr.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <unistd.h>
 #include <unordered_map>
 #include <vector>
 
@@ -168,5 +176,71 @@ void BM_BaselineUnorderedMapFewNames(benchmark::State& state)
     BaselineGets(state, 4);
 }
 BENCHMARK(BM_BaselineUnorderedMapFewNames);
+
+// A folder under the working folder holding one bank of every name as XML ("Bank.xml"), and,
+// when stamped, its object file made from that XML ("Bank.zef").
+class BankFiles
+{
+public:
+    explicit BankFiles(bool stamped)
+    {
+        char name[] = "bench_banks_XXXXXX";
+        m_Folder = mkdtemp(name) != nullptr ? name : ".";
+        ZefPtr<XDataResourceManager> m = FilledManager(MakeNames());
+        // The bench times loads; a bank that could not be written shows as a failed load.
+        (void)m->SaveBank(Path("Bank.xml").c_str(), 6, kADR_XmlFormat);
+        if (!stamped)
+            return;
+        (void)m->SaveBank(Path("Bank.zef").c_str(), 6, kADR_BinaryFormat);
+        const std::string xml = Read(Path("Bank.xml"));
+        std::string zef = Read(Path("Bank.zef"));
+        std::vector<uint8_t> bytes(zef.begin(), zef.end());
+        size_t body = 0;
+        (void)ZefCheckChecksumTrailer(bytes.data(), bytes.size(), &body);
+        bytes.resize(body);
+        ZefAppendSourceStamp(&bytes, ZefMakeSourceStamp(reinterpret_cast<const uint8_t*>(xml.data()), xml.size()));
+        ZefAppendChecksumTrailer(&bytes);
+        std::ofstream(Path("Bank.zef"), std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    }
+    ~BankFiles() { (void)std::system(("rm -rf '" + m_Folder + "'").c_str()); }
+    std::string Path(const char* file) const { return m_Folder + "/" + file; }
+
+private:
+    static std::string Read(const std::string& path)
+    {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    std::string m_Folder;
+};
+
+void LoadXmlBank(benchmark::State& state, bool stamped)
+{
+    BankFiles files(stamped);
+    const std::string path = files.Path("Bank.xml");
+    for (auto _ : state) {
+        ZefPtr<XDataResourceManager> m(
+            static_cast<XDataResourceManager*>(ZefCreateObject<XDataResourceManager>(XDataResourceManager::sClass)));
+        if (ZefFailed(m->LoadBank(path.c_str(), 6, kADR_XmlFormat | kADR_Overwrite))) {
+            state.SkipWithError("the bank did not load");
+            break;
+        }
+        benchmark::DoNotOptimize(m->GetResourceCount());
+    }
+}
+
+// Baseline: the XML read itself (no object file beside it).
+void BM_LoadXmlBankFromXml(benchmark::State& state)
+{
+    LoadXmlBank(state, false);
+}
+BENCHMARK(BM_LoadXmlBankFromXml)->Unit(benchmark::kMillisecond);
+
+void BM_LoadXmlBankFromStampedObjectFile(benchmark::State& state)
+{
+    LoadXmlBank(state, true);
+}
+BENCHMARK(BM_LoadXmlBankFromStampedObjectFile)->Unit(benchmark::kMillisecond);
 
 } // namespace

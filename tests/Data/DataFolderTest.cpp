@@ -65,6 +65,8 @@
 #include "engine/runtime/io/XFileStorage.h"
 #include "engine/runtime/io/XMemoryStream.h"
 #include "engine/runtime/io/XMultiStorage.h"
+#include "engine/runtime/io/ZefChecksumTrailer.h"
+#include "engine/runtime/io/ZefSourceStamp.h"
 #include "engine/runtime/io/ZefStorage.h"
 
 #include <gtest/gtest.h>
@@ -297,6 +299,21 @@ TEST_P(BankFile, LoadsInBothEncodingsWithoutAReport)
     ZefPtr<XDataResourceManager> again = NewManager();
     Load(again.Get(), scratch.File("from_zef.xml"), kADR_XmlFormat);
     EXPECT_EQ(SaveXml(again.Get(), scratch.File("again.xml")), fromZefText) << "a load changed what is saved";
+}
+
+// The game reads a bank's object file in place of its XML when the object file is stamped with
+// the XML's bytes: the build stamps every one, so no bank of the data folder is read as XML.
+TEST_P(BankFile, TheObjectFileIsStampedWithTheXml)
+{
+    const std::string xml = ReadFile(kBuilt / GetParam());
+    const std::string zef = ReadFile(kBuilt / ZefFormOf(GetParam()));
+    const auto* bytes = reinterpret_cast<const uint8_t*>(zef.data());
+    size_t body = 0;
+    ASSERT_EQ(ZefCheckChecksumTrailer(bytes, zef.size(), &body), ZefChecksumCheck::Intact);
+    ZefSourceStamp stamp;
+    size_t rest = 0;
+    ASSERT_TRUE(ZefFindSourceStamp(bytes, body, &stamp, &rest)) << "the XML's values are listed otherwise";
+    EXPECT_TRUE(stamp == ZefMakeSourceStamp(reinterpret_cast<const uint8_t*>(xml.data()), xml.size()));
 }
 
 std::string BankTestName(const ::testing::TestParamInfo<std::string>& info)

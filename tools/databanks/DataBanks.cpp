@@ -12,9 +12,11 @@
 // sources kept in Data/: run it again after a record class gains or loses a field, or after a
 // value below changes, and review the change. The second form is a step of the build: it reads
 // the XML bank through the engine, refuses it when reading reports anything (an unknown class or
-// field, a missing field), and writes the same values as an object file. The third is a step of
-// the build too: it writes the level bank of a level described by one line (the self-test's
-// levels) straight as an object file.
+// field, a missing field), and writes the same values as an object file, stamped with the XML it
+// was made from when it lists them as the XML does (the game then reads it in place of that XML,
+// which is far slower to read; an XML that differs from the stamp is read itself). The third is
+// a step of the build too: it writes the level bank of a level described by one line (the
+// self-test's levels) straight as an object file.
 // Exit status 0 on success, 1 on a bad command line, 2 when a bank cannot be made, read or written.
 #include "code/brantle/data/access/ZNDataBanks.h"
 #include "code/brantle/data/frontend/ZNFE_GribDescs.h"
@@ -53,11 +55,19 @@
 #include "code/brantle/net/records/GSRoom.h"
 #include "code/brantle/net/records/NetworkGame.h"
 #include "code/brantle/net/records/Player.h"
+#include "engine/kernel/dataresources/XDataBank.h"
 #include "engine/kernel/dataresources/XDataResourceManager.h"
 #include "engine/platform/fs/PlatPaths.h"
 #include "engine/runtime/ZefStartup.h"
 #include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/files/XXmlObjectIn.h"
+#include "engine/runtime/files/ZefObjectFile.h"
 #include "engine/runtime/io/XFileStorage.h"
+#include "engine/runtime/io/XStorage.h"
+#include "engine/runtime/io/XStream.h"
+#include "engine/runtime/io/ZefAtomicSave.h"
+#include "engine/runtime/io/ZefChecksumTrailer.h"
+#include "engine/runtime/io/ZefSourceStamp.h"
 #include "engine/runtime/io/ZefStorage.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefCore.h"
@@ -66,7 +76,9 @@
 #include "tools/databanks/InputMappingValues.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <utility>
@@ -1996,6 +2008,112 @@ int WriteDefaultBanks(const std::string& folder)
     return status;
 }
 
+// The whole of a file; false when it cannot be read.
+bool ReadBytes(const std::string& path, std::vector<uint8_t>* bytes)
+{
+    XStream* opened = nullptr;
+    if (ZefFailed(ZefGetDefaultStorage()->OpenStream(path.c_str(), kZefOpenRead, &opened)) || opened == nullptr)
+        return false;
+    ZefPtr<XStream> file;
+    file.Attach(opened);
+    bytes->clear();
+    for (;;) {
+        uint8_t chunk[64 * 1024];
+        uint32_t got = 0;
+        const ZefResult r = file->Read(chunk, sizeof chunk, &got);
+        bytes->insert(bytes->end(), chunk, chunk + got);
+        if (r == ZEF_E_ENDOFDATA || (ZefSucceeded(r) && got == 0))
+            return true;
+        if (ZefFailed(r))
+            return false;
+    }
+}
+
+// The bank records of an XML bank, as its objects stand in the file; null when it does not read.
+ZefPtr<XDataBank> ReadXmlBankRecords(const std::string& path)
+{
+    XStream* opened = nullptr;
+    if (ZefFailed(ZefGetDefaultStorage()->OpenStream(path.c_str(), kZefOpenRead, &opened)) || opened == nullptr)
+        return nullptr;
+    ZefPtr<XStream> file;
+    file.Attach(opened);
+    ZefPtr<XXmlObjectIn> reader(static_cast<XXmlObjectIn*>(XXmlObjectIn::sClass.CreateInstance()));
+    ZefObjectBase* read = nullptr;
+    if (!reader || ZefFailed(reader->SetStream(file.Get())) ||
+        ZefFailed(reader->ReadReference(&read, "DataResourceManagerBank")))
+        return nullptr;
+    ZefPtr<ZefObjectBase> root;
+    root.Attach(read);
+    if (!root || root->GetClass() == nullptr || !root->GetClass()->IsDerivedFrom(&XDataBank::sClass))
+        return nullptr;
+    return ZefPtr<XDataBank>(static_cast<XDataBank*>(root.Get()));
+}
+
+// True when two banks list the same records (class, name and flags) in the same order: a load
+// adds the values of either in the same order, so they land in the same places.
+bool SameRecordOrder(XDataBank* a, XDataBank* b)
+{
+    const MFieldSlot* const listsA[] = {&a->m_ContainerResources, &a->m_FloatResources,       &a->m_IntResources,
+                                        &a->m_StringResources,    &a->m_StringTableResources, &a->m_UintResources,
+                                        &a->m_VectorResources,    &a->m_ColorResources};
+    const MFieldSlot* const listsB[] = {&b->m_ContainerResources, &b->m_FloatResources,       &b->m_IntResources,
+                                        &b->m_StringResources,    &b->m_StringTableResources, &b->m_UintResources,
+                                        &b->m_VectorResources,    &b->m_ColorResources};
+    for (size_t list = 0; list < std::size(listsA); ++list) {
+        const MFieldBlock* blockA = listsA[list]->GetBlock();
+        const MFieldBlock* blockB = listsB[list]->GetBlock();
+        if (blockA->GetCount() != blockB->GetCount())
+            return false;
+        auto* itemsA = reinterpret_cast<ZefObjectBase* const*>(blockA->Elements());
+        auto* itemsB = reinterpret_cast<ZefObjectBase* const*>(blockB->Elements());
+        for (uint32_t i = 0; i < blockA->GetCount(); ++i) {
+            ZefObjectBase* x = itemsA[i];
+            ZefObjectBase* y = itemsB[i];
+            if (x == nullptr || y == nullptr || x->GetClass() != y->GetClass() || x->GetClass() == nullptr ||
+                !x->GetClass()->IsDerivedFrom(&XResourceDetails::sClass))
+                return false;
+            auto* rx = static_cast<XResourceDetails*>(x);
+            auto* ry = static_cast<XResourceDetails*>(y);
+            if (std::strcmp(rx->m_Name.GetText(), ry->m_Name.GetText()) != 0 || rx->m_Flags != ry->m_Flags)
+                return false;
+        }
+    }
+    return true;
+}
+
+// Stamps the object file made from an XML bank with the XML's bytes, so the game reads the object
+// file in its place: only when the object file lists its records as the XML does, for then both
+// add the same values in the same order. An XML that lists them otherwise keeps its object file
+// unstamped (the game then reads that XML itself), and says so.
+bool StampObjectFile(const std::string& input, const std::string& output)
+{
+    ZefPtr<XDataBank> fromXml = ReadXmlBankRecords(input);
+    ZefObjectBase* read = nullptr;
+    if (ZefFailed(ZefLoadObject(output.c_str(), &read)))
+        return false;
+    ZefPtr<ZefObjectBase> fromObjectFile;
+    fromObjectFile.Attach(read);
+    if (!fromXml || !fromObjectFile || fromObjectFile->GetClass() == nullptr ||
+        !fromObjectFile->GetClass()->IsDerivedFrom(&XDataBank::sClass) ||
+        !SameRecordOrder(fromXml.Get(), static_cast<XDataBank*>(fromObjectFile.Get()))) {
+        std::fprintf(stderr,
+                     "databanks: %s lists its values otherwise than the object file does; the game will read "
+                     "the XML itself\n",
+                     input.c_str());
+        return true;
+    }
+    std::vector<uint8_t> xml;
+    std::vector<uint8_t> bytes;
+    size_t body = 0;
+    if (!ReadBytes(input, &xml) || !ReadBytes(output, &bytes) ||
+        ZefCheckChecksumTrailer(bytes.data(), bytes.size(), &body) != ZefChecksumCheck::Intact)
+        return false;
+    bytes.resize(body);
+    ZefAppendSourceStamp(&bytes, ZefMakeSourceStamp(xml.data(), xml.size()));
+    ZefAppendChecksumTrailer(&bytes);
+    return ZefSucceeded(ZefSaveFileAtomically(output.c_str(), bytes.data(), bytes.size(), "databanks"));
+}
+
 int ConvertBank(const std::string& input, const std::string& output)
 {
     ZefPtr<XFileStorage> files(XFileStorage::CreateForGivenPaths());
@@ -2009,7 +2127,8 @@ int ConvertBank(const std::string& input, const std::string& output)
         std::fprintf(stderr, "databanks: %s is not a bank the game reads cleanly:\n%s\n", input.c_str(),
                      manager->GetLoadReport());
         status = 2;
-    } else if (ZefFailed(manager->SaveBank(output.c_str(), section, kADR_BinaryFormat))) {
+    } else if (ZefFailed(manager->SaveBank(output.c_str(), section, kADR_BinaryFormat)) ||
+               !StampObjectFile(input, output)) {
         std::fprintf(stderr, "databanks: cannot write %s\n", output.c_str());
         status = 2;
     }

@@ -23,10 +23,12 @@
 #include "engine/runtime/io/XStream.h"
 #include "engine/runtime/io/ZefAtomicSave.h"
 #include "engine/runtime/io/ZefChecksumTrailer.h"
+#include "engine/runtime/io/ZefSourceStamp.h"
 #include "engine/runtime/io/ZefStorage.h"
 #include "engine/runtime/object/ZefCore.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -124,6 +126,74 @@ std::string WriteTargetOf(XStorage* storage, const char* path)
             first = name;
     }
     return first;
+}
+
+// Reads the rest of a stream; false when reading fails or it holds more than limit bytes.
+bool ReadAll(XStream* stream, uint64_t limit, std::vector<uint8_t>* bytes)
+{
+    bytes->clear();
+    XStreamStat stat = {};
+    if (ZefSucceeded(stream->Stat(&stat)) && stat.Size <= limit)
+        bytes->reserve(size_t(stat.Size) + 1);
+    for (;;) {
+        constexpr uint32_t kChunk = 64 * 1024;
+        const size_t at = bytes->size();
+        if (at > limit)
+            return false;
+        bytes->resize(at + kChunk);
+        uint32_t got = 0;
+        const ZefResult r = stream->Read(bytes->data() + at, kChunk, &got);
+        bytes->resize(at + got);
+        if (r == ZEF_E_ENDOFDATA || (ZefSucceeded(r) && got == 0))
+            return bytes->size() <= limit;
+        if (ZefFailed(r))
+            return false;
+    }
+}
+
+// An XML bank's object-file form is read instead of the XML only when it was made from exactly
+// the XML's bytes (its source stamp says so): then both give the same values, and the object file
+// is far cheaper to read. An XML that differs from the one the object file was made from (a
+// modder's edit, or one placed in a folder searched first) is read itself, as always. *twin gets
+// the object file's bytes when it stands for the XML; *xml the XML's bytes when they were read.
+bool ReadStampedTwin(XStorage* storage, const char* path, XStream* file, std::vector<uint8_t>* twin,
+                     std::vector<uint8_t>* xml)
+{
+    std::string name = path;
+    if (name.size() < 4)
+        return false;
+    std::string extension = name.substr(name.size() - 4);
+    for (char& c : extension)
+        c = char(std::tolower(uint8_t(c)));
+    if (extension != ".xml")
+        return false;
+    name.replace(name.size() - 4, 4, ".zef");
+    XStream* opened = nullptr;
+    ZefSuppressOpenFailureReports(1);
+    const ZefResult r = storage->OpenStream(name.c_str(), kZefOpenRead, &opened);
+    ZefSuppressOpenFailureReports(-1);
+    if (ZefFailed(r) || opened == nullptr)
+        return false;
+    ZefPtr<XStream> object;
+    object.Attach(opened);
+    size_t body = 0;
+    ZefSourceStamp stamp;
+    size_t rest = 0;
+    if (!ReadAll(object.Get(), kMaxBinaryBankBytes, twin) ||
+        ZefCheckChecksumTrailer(twin->data(), twin->size(), &body) != ZefChecksumCheck::Intact ||
+        !ZefFindSourceStamp(twin->data(), body, &stamp, &rest))
+        return false;
+    // An XML larger than any bank the tool stamps is parsed as it streams in, never held whole.
+    XStreamStat stat = {};
+    if (stamp.Length > kMaxBinaryBankBytes || (ZefSucceeded(file->Stat(&stat)) && stat.Size != stamp.Length))
+        return false;
+    if (!ReadAll(file, stamp.Length, xml)) {
+        // The XML is then parsed from its stream, from its start.
+        xml->clear();
+        (void)file->Seek(0, kZefSeekSet, nullptr);
+        return false;
+    }
+    return ZefMakeSourceStamp(xml->data(), xml->size()) == stamp;
 }
 
 template <class Record> bool IsRecordOf(ZefObjectBase* object)
@@ -509,6 +579,28 @@ ZefResult XDataResourceManager::LoadBank(const char* path, uint32_t section, uin
         return LoadBinaryBank(bytes.data(), bytes.size(), section, flags);
     }
 
+    // The XML was read whole while checking the object file: it is parsed from those bytes.
+    ZefPtr<XMemoryStream> xmlBytes;
+    if (flags & kADR_XmlFormat) {
+        std::vector<uint8_t> twin;
+        std::vector<uint8_t> xml;
+        const bool stampedTwin = ReadStampedTwin(storage, path, file.Get(), &twin, &xml);
+        if (stampedTwin) {
+            file.Reset();
+            return LoadBinaryBank(twin.data(), twin.size(), section, flags);
+        }
+        if (!xml.empty()) {
+            xmlBytes = XMemoryStream::Create();
+            uint32_t written = 0;
+            if (!xmlBytes || ZefFailed(xmlBytes->Write(xml.data(), uint32_t(xml.size()), &written)) ||
+                ZefFailed(xmlBytes->Seek(0, kZefSeekSet, nullptr))) {
+                ReportLoadEntry(kDBL_Failed, "ERROR: Failed to create streaming object.");
+                return E_OUTOFMEMORY;
+            }
+            file = xmlBytes.Get();
+        }
+    }
+
     const ZefGuid* readerGuid = (flags & kADR_BinaryFormat) ? &kBinaryInGuid
                                 : (flags & kADR_XmlFormat)  ? &kXmlInGuid
                                                             : nullptr;
@@ -559,6 +651,10 @@ ZefResult XDataResourceManager::LoadBinaryBank(const uint8_t* bytes, size_t size
     size_t body = size;
     const ZefChecksumCheck check = ZefCheckChecksumTrailer(bytes, size, &body);
     bool damaged = check == ZefChecksumCheck::Damaged;
+    // The stamp of the XML an object file was made from is no part of its bank.
+    ZefSourceStamp stamp;
+    if (check == ZefChecksumCheck::Intact)
+        (void)ZefFindSourceStamp(bytes, body, &stamp, &body);
     ZefPtr<XMemoryStream> memory(XMemoryStream::Create());
     uint32_t written = 0;
     if (!memory || (body != 0 && ZefFailed(memory->Write(bytes, uint32_t(body), &written))) ||

@@ -29,6 +29,8 @@ ZEF_END_INTERFACE_MAP()
 
 namespace {
 constexpr uint32_t kReadSize = 16384;
+// The most the record reserves ahead of a document's events.
+constexpr uint64_t kMaxRecordReserve = 64ull * 1024 * 1024;
 
 XML_Parser ParserOf(void* parser)
 {
@@ -279,6 +281,13 @@ ZefResult XXmlObjectIn::ParseDocument()
     XML_SetElementHandler(parser, &StartElementHandler, &EndElementHandler);
     XML_SetCharacterDataHandler(parser, &CharacterDataHandler);
     XML_SetStartDoctypeDeclHandler(parser, &DoctypeHandler);
+
+    // The record of a document takes about as many bytes as its text (markup and indentation
+    // drop out, lengths come in): room for that is made once, rather than by growing through
+    // every size up to it.
+    XStreamStat stat = {};
+    if (ZefSucceeded(m_stream->Stat(&stat)))
+        m_record.Reserve(size_t(std::min<uint64_t>(stat.Size, kMaxRecordReserve)));
 
     ZefResult result = S_OK;
     for (;;) {

@@ -1,5 +1,6 @@
 #include "engine/runtime/files/ZefXmlObjectRecord.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
@@ -46,13 +47,16 @@ size_t ZefXmlObjectRecord::PutString(char* out, size_t at, const char* text, siz
 void ZefXmlObjectRecord::AddStart(Kind kind, const char* name, const char* const* attributes, bool withLine,
                                   uint64_t line)
 {
-    // The event's size first, so that it is written in place with one growth of the buffer.
+    // The event's size first, so that it is written in place with one growth of the buffer at
+    // most; a growth at least doubles it, so each byte is copied a bounded number of times.
     const size_t nameLength = std::strlen(name);
     size_t size = 1 + 4 + nameLength + 1 + 4 + (withLine ? 8 : 0);
     uint32_t count = 0;
     for (const char* const* a = attributes; a != nullptr && a[0] != nullptr; a += 2, ++count)
         size += 2 * (4 + 1) + std::strlen(a[0]) + std::strlen(a[1]);
     size_t at = m_bytes.size();
+    if (at + size > m_bytes.capacity())
+        m_bytes.reserve(std::max(at + size, 2 * m_bytes.capacity()));
     m_bytes.resize(at + size);
     m_openText = 0;
     char* out = m_bytes.data();
@@ -106,6 +110,12 @@ void ZefXmlObjectRecord::AddObjectEnd(uint64_t line)
 {
     AddKind(Kind::ObjectEnd);
     AddCount(line, 8);
+}
+
+void ZefXmlObjectRecord::Reserve(size_t bytes)
+{
+    if (bytes > m_bytes.capacity())
+        m_bytes.reserve(bytes);
 }
 
 void ZefXmlObjectRecord::Clear()

@@ -30,6 +30,8 @@ public:
     void AddText(const char* text, size_t length);
     void AddFieldEnd();
     void AddObjectEnd(uint64_t line);
+    // Makes room for about bytes of events at once (a hint: the record grows past it as needed).
+    void Reserve(size_t bytes);
     // Empties the record and gives its memory back.
     void Clear();
 

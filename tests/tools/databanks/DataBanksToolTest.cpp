@@ -5,6 +5,8 @@
 
 #include "engine/kernel/dataresources/XDataResourceManager.h"
 #include "engine/runtime/io/XFileStorage.h"
+#include "engine/runtime/io/ZefChecksumTrailer.h"
+#include "engine/runtime/io/ZefSourceStamp.h"
 #include "engine/runtime/io/ZefStorage.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +82,76 @@ TEST_F(DataBanksTool, WritesTheDefaultBanksAndTheirObjectFileForms)
     int32_t active = -1;
     EXPECT_EQ(Load("out/Tweak/Local.zef", kADR_BinaryFormat)->GetInt(XString("ActiveGribIndex"), &active), S_OK);
     EXPECT_EQ(active, 0);
+}
+
+// The source stamp an object file carries (none: a zero length and hash).
+ZefSourceStamp StampOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    size_t body = 0;
+    size_t rest = 0;
+    ZefSourceStamp stamp;
+    if (ZefCheckChecksumTrailer(bytes, text.size(), &body) != ZefChecksumCheck::Intact ||
+        !ZefFindSourceStamp(bytes, body, &stamp, &rest))
+        return ZefSourceStamp();
+    return stamp;
+}
+
+ZefSourceStamp StampOfText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return ZefMakeSourceStamp(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+}
+
+// The object file of each default bank is stamped with the XML it was made from, which the game
+// then reads in the XML's place.
+TEST_F(DataBanksTool, StampsEachObjectFileWithItsXml)
+{
+    ASSERT_EQ(RunTool(At("out")), 0);
+    for (const char* bank : {"Tweak/Local", "Tweak/MenuTwk", "Language/English", "databanks/Greenhill"}) {
+        const std::string xml = std::string("out/") + bank + ".xml";
+        const std::string zef = std::string("out/") + bank + ".zef";
+        ASSERT_EQ(RunTool("--zef " + At(xml) + " " + At(zef)), 0) << bank;
+        EXPECT_EQ(StampOf(At(zef)), StampOfText(At(xml))) << bank;
+        EXPECT_NE(StampOf(At(zef)).Length, 0u) << bank;
+    }
+}
+
+// An XML whose records stand in another order than the object file writes them would add its
+// values in another order: its object file is written, but unstamped, and the XML is read itself.
+TEST_F(DataBanksTool, LeavesUnstampedTheObjectFileOfAnXmlListedOtherwise)
+{
+    auto record = [](const char* name, int value) {
+        return std::string("    <XIntResourceDetails id='") + name + "'>\n      <Value>" + std::to_string(value) +
+               "</Value>\n      <Name>" + name + "</Name>\n      <Flags>0</Flags>\n    </XIntResourceDetails>\n";
+    };
+    auto bank = [&](const char* first, const char* second) {
+        return std::string("<?xml version='1.0' ?>\n<zefArchive>\n  <zefObjects>\n    <XDataBank id='-0'>\n"
+                           "      <Section>0</Section>\n      <IntResources href='") +
+               first + "'/>\n      <IntResources href='" + second + "'/>\n    </XDataBank>\n" + record(first, 1) +
+               record(second, 2) + "  </zefObjects>\n</zefArchive>\n";
+    };
+    const struct
+    {
+        const char* Name;
+        std::string Text;
+        bool Stamped;
+    } cases[] = {
+        {"in order", bank("Bombs", "Lives"), true},
+        {"out of order", bank("Lives", "Bombs"), false},
+    };
+    for (const auto& c : cases) {
+        Write("Order.xml", c.Text);
+        ASSERT_EQ(RunTool("--zef " + At("Order.xml") + " " + At("Order.zef")), 0) << c.Name;
+        EXPECT_EQ(StampOf(At("Order.zef")) == StampOfText(At("Order.xml")), c.Stamped) << c.Name;
+        ZefPtr<XDataResourceManager> fromZef = Load("Order.zef", kADR_BinaryFormat);
+        int32_t lives = 0;
+        EXPECT_EQ(fromZef->GetInt(XString("Lives"), &lives), S_OK) << c.Name;
+        EXPECT_EQ(lives, c.Name == std::string("in order") ? 2 : 1) << c.Name;
+    }
 }
 
 // A network game's end names its own results screens; without them both machines are left on an

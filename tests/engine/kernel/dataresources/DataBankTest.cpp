@@ -13,6 +13,7 @@
 #include "engine/runtime/io/XStorage.h"
 #include "engine/runtime/io/XStream.h"
 #include "engine/runtime/io/ZefChecksumTrailer.h"
+#include "engine/runtime/io/ZefSourceStamp.h"
 #include "engine/runtime/io/ZefStorage.h"
 
 #include <gtest/gtest.h>
@@ -306,6 +307,82 @@ TEST(DataBankFileTest, ABankSavedAfterAnXmlLoadEqualsOneSavedAfterABinaryLoad)
     }
     // Loading changes no value's flags: the file written at first comes back byte for byte.
     EXPECT_EQ(saved[0], written);
+}
+
+// An object file made from an XML bank, stamped with the XML's bytes: its own bytes, the stamp
+// of stamped, then the checksum tail.
+std::string StampedObjectFile(const std::string& objectFile, const std::string& stamped)
+{
+    std::vector<uint8_t> bytes(objectFile.begin(), objectFile.end());
+    size_t body = 0;
+    EXPECT_EQ(ZefCheckChecksumTrailer(bytes.data(), bytes.size(), &body), ZefChecksumCheck::Intact);
+    bytes.resize(body);
+    ZefAppendSourceStamp(&bytes, ZefMakeSourceStamp(reinterpret_cast<const uint8_t*>(stamped.data()), stamped.size()));
+    ZefAppendChecksumTrailer(&bytes);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// An XML bank is read from the object file beside it when that file is stamped with exactly the
+// XML's bytes, and from the XML itself otherwise. The object file here holds other values than
+// the XML, so the value read tells which file was read.
+TEST(DataBankFileTest, AnXmlBankIsReadFromTheObjectFileStampedWithItsBytes)
+{
+    BankFolder folder;
+    auto bank = [&](int32_t lives, const char* file, uint32_t format) {
+        ZefPtr<XDataResourceManager> m = MakeManager();
+        ASSERT_EQ(m->AddResource(XString("Lives"), lives, 5, 0), S_OK);
+        ASSERT_EQ(m->AddResource(XString("Title"), "Brantle", 5, 0), S_OK);
+        ASSERT_EQ(m->SaveBank(folder.Path(file).c_str(), 5, format), S_OK);
+    };
+    bank(1, "Xml.xml", kADR_XmlFormat);
+    bank(2, "Other.zef", kADR_BinaryFormat);
+    const std::string xml = ReadFile(folder.Path("Xml.xml"));
+    const std::string other = ReadFile(folder.Path("Other.zef"));
+    std::string sameLength = xml;
+    sameLength[sameLength.find("<Value>1<") + 7] = '7';
+    std::string damaged = StampedObjectFile(other, xml);
+    damaged[4] = char(damaged[4] ^ 0x20);
+
+    const struct
+    {
+        const char* Name;
+        std::string Xml;
+        std::string ObjectFile; // none when empty
+        int32_t Lives;          // 2: the object file was read
+    } cases[] = {
+        {"stamped with the XML", xml, StampedObjectFile(other, xml), 2},
+        {"the XML edited to the same length", sameLength, StampedObjectFile(other, xml), 7},
+        {"the XML edited longer", xml + "\n", StampedObjectFile(other, xml), 1},
+        {"stamped with another XML", xml, StampedObjectFile(other, sameLength), 1},
+        {"not stamped", xml, other, 1},
+        {"damaged", xml, damaged, 1},
+        {"no object file", xml, "", 1},
+    };
+    for (const auto& c : cases) {
+        WriteFile(folder.Path("Bank.xml"), c.Xml);
+        (void)std::remove(folder.Path("Bank.zef").c_str());
+        if (!c.ObjectFile.empty())
+            WriteFile(folder.Path("Bank.zef"), c.ObjectFile);
+        ZefPtr<XDataResourceManager> m = MakeManager();
+        ASSERT_EQ(m->LoadBank(folder.Path("Bank.xml").c_str(), 3, kADR_XmlFormat | kADR_Overwrite), S_OK) << c.Name;
+        EXPECT_EQ(m->GetLoadStatus(), uint32_t(kDBL_Ok)) << c.Name << "\n" << m->GetLoadReport();
+        int32_t lives = 0;
+        EXPECT_EQ(m->GetInt(XString("Lives"), &lives), S_OK) << c.Name;
+        EXPECT_EQ(lives, c.Lives) << c.Name;
+        const char* title = nullptr;
+        EXPECT_EQ(m->GetString(XString("Title"), &title), S_OK) << c.Name;
+        EXPECT_STREQ(title, "Brantle") << c.Name;
+        EXPECT_EQ(m->GetResourceCount(), 2u) << c.Name;
+    }
+
+    // The stamp is no part of the object file's bank: read as one, it gives its own values whole.
+    WriteFile(folder.Path("Bank.zef"), StampedObjectFile(other, xml));
+    ZefPtr<XDataResourceManager> m = MakeManager();
+    ASSERT_EQ(m->LoadBank(folder.Path("Bank.zef").c_str(), 3, kADR_BinaryFormat | kADR_Overwrite), S_OK);
+    EXPECT_EQ(m->GetLoadStatus(), uint32_t(kDBL_Ok)) << m->GetLoadReport();
+    int32_t lives = 0;
+    EXPECT_EQ(m->GetInt(XString("Lives"), &lives), S_OK);
+    EXPECT_EQ(lives, 2);
 }
 
 TEST_P(DataBankTest, MissingFilesAndMissingFormatFlagsAreReported)
