@@ -288,8 +288,10 @@ protected:
 TEST_P(BankFile, LoadsInBothEncodingsWithoutAReport)
 {
     Scratch scratch;
+    // A copy without the object file beside it, so that the XML itself is read.
+    fs::copy_file(kBuilt / GetParam(), scratch.File("bank.xml"), fs::copy_options::overwrite_existing);
     ZefPtr<XDataResourceManager> fromXml = NewManager();
-    Load(fromXml.Get(), (kBuilt / GetParam()).string(), kADR_XmlFormat);
+    Load(fromXml.Get(), scratch.File("bank.xml"), kADR_XmlFormat);
     ZefPtr<XDataResourceManager> fromZef = NewManager();
     Load(fromZef.Get(), (kBuilt / ZefFormOf(GetParam())).string(), kADR_BinaryFormat);
     EXPECT_EQ(fromZef->GetResourceCount(), fromXml->GetResourceCount());

@@ -74,8 +74,9 @@ TEST_F(DataBanksTool, WritesTheDefaultBanksAndTheirObjectFileForms)
         const std::string xml = std::string("out/") + bank + ".xml";
         const std::string zef = std::string("out/") + bank + ".zef";
         ASSERT_TRUE(fs::is_regular_file(At(xml))) << xml;
-        ASSERT_EQ(RunTool("--zef " + At(xml) + " " + At(zef)), 0) << bank;
+        // Read before the object file stands beside it, which a load of the XML would read instead.
         ZefPtr<XDataResourceManager> fromXml = Load(xml, kADR_XmlFormat);
+        ASSERT_EQ(RunTool("--zef " + At(xml) + " " + At(zef)), 0) << bank;
         ZefPtr<XDataResourceManager> fromZef = Load(zef, kADR_BinaryFormat);
         EXPECT_EQ(fromZef->GetResourceCount(), fromXml->GetResourceCount()) << bank;
     }
