@@ -152,9 +152,16 @@ class Game:
         return self.window_id
 
     def keys(self, *keys, delay_ms=300):
-        """Presses the keys in the game's window, one after another."""
+        """Presses the keys in the game's window, one after another, delay_ms apart. Each is let go
+        as soon as it is pressed: the game's menus repeat a held key, and on a busy machine a key
+        held for a moment could be seen held over a slow frame (one Down moved the focus two rows)."""
         subprocess.run(["xdotool", "windowfocus", "--sync", self.window()], check=True, timeout=30)
-        subprocess.run(["xdotool", "key", "--delay", str(delay_ms)] + list(keys), check=True, timeout=60)
+        command = ["xdotool"]
+        for number, key in enumerate(keys):
+            if number > 0:
+                command += ["sleep", "%.3f" % (delay_ms / 1000.0)]
+            command += ["keydown", key, "keyup", key]
+        subprocess.run(command, check=True, timeout=60)
 
     def press(self, key, then, seconds=60):
         """Presses one key and waits for the line the game logs in answer to it."""
