@@ -125,6 +125,26 @@ bool PlatFindInFolderListing(const char* folder, const char* name, std::string& 
     return found;
 }
 
+bool PlatFolderListingLacks(const char* folder, const char* name)
+{
+    {
+        // Nothing kept for the folder: no question for the file system at all.
+        std::lock_guard<std::mutex> lock(g_mutex);
+        if (Listings().find(folder) == Listings().end())
+            return false;
+    }
+    struct stat st = {};
+    if (stat(folder, &st) != 0 || !S_ISDIR(st.st_mode))
+        return false;
+    std::lock_guard<std::mutex> lock(g_mutex);
+    auto it = Listings().find(folder);
+    // A folder changed since its listing was read: the next full question reads it again.
+    if (it == Listings().end() || !SameFolder(it->second, st))
+        return false;
+    std::string entry;
+    return !FindIn(it->second.Names, name, entry);
+}
+
 size_t PlatFolderListingsKept()
 {
     std::lock_guard<std::mutex> lock(g_mutex);

@@ -14,5 +14,10 @@
 // in the folder's own order; false when the folder has none or cannot be read.
 bool PlatFindInFolderListing(const char* folder, const char* name, std::string& entry);
 
+// True when folder's kept listing is still current and holds no entry whose name equals name
+// when case is ignored: the name is not there in any spelling. False when it may be, and when no
+// current listing is kept (the folder is not read here); the caller then asks the folder itself.
+bool PlatFolderListingLacks(const char* folder, const char* name);
+
 // Listings kept now (tests).
 size_t PlatFolderListingsKept();

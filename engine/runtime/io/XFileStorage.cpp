@@ -1,5 +1,6 @@
 #include "engine/runtime/io/XFileStorage.h"
 
+#include "engine/platform/fs/PlatFolderListing.h"
 #include "engine/platform/fs/PlatPaths.h"
 #include "engine/platform/fs/PlatStdioFile.h"
 #include "engine/runtime/base/ZefReportError.h"
@@ -99,6 +100,24 @@ void ResolveCase(char* name, size_t fixed)
     }
 }
 
+// True when name, a file right inside the folder root names (root is "" or ends in '/'), is
+// surely not there in any spelling, from the folder's kept listing. Data is searched along many
+// folders, and most of them do not hold the name asked for: the answer saves the questions about
+// the name itself. Nothing that exists is missed: a name made since changes the folder, and a
+// changed folder's listing is not trusted.
+bool KnownMissingInRoot(const char* name, size_t rootLength)
+{
+    if (rootLength > 0 && name[rootLength - 1] != '/')
+        return false;
+    const char* file = name + rootLength;
+    if (file[0] == 0 || strchr(file, '/') != nullptr)
+        return false;
+    if (rootLength == 0)
+        return PlatFolderListingLacks(".", file);
+    std::string folder(name, rootLength - 1);
+    return PlatFolderListingLacks(folder.empty() ? "/" : folder.c_str(), file);
+}
+
 void ReportOpenFailure(const char* name, uint32_t mode)
 {
     if (ZefOpenFailureReportsSuppressed())
@@ -167,6 +186,12 @@ ZefResult XFileStorage::CreateStream(const char* path, uint32_t mode, XStream** 
     bool append = mode & kZefOpenAppend;
     bool write = mode & kZefOpenWrite;
     if (!read && !append && !write) {
+        ReportOpenFailure(name, mode);
+        return ZEF_E_OPENFAILED;
+    }
+    // A file only read and not there would fail to open below: the same failure, without asking
+    // the file system about the name. (Right inside the root no link can lead out on the way.)
+    if (read && !append && !write && KnownMissingInRoot(name, size_t(m_Root.GetLength()))) {
         ReportOpenFailure(name, mode);
         return ZEF_E_OPENFAILED;
     }

@@ -58,6 +58,57 @@ TEST_F(PlatFolderListingTest, AKeptListingSeesEveryLaterChangeOfItsFolder)
     EXPECT_EQ(Find(m_dir, "other.TXT"), "Other.txt");
 }
 
+// "Not there" is answered only from a kept listing of a folder unchanged since: a name made,
+// renamed or removed after the listing was kept is never hidden.
+TEST_F(PlatFolderListingTest, NotThereIsAnsweredOnlyFromACurrentListing)
+{
+    WriteText("Level01.XML", "x");
+    Settle(m_dir);
+    const char* dir = m_dir.c_str();
+    EXPECT_FALSE(PlatFolderListingLacks(dir, "missing.txt")) << "no listing kept yet: the folder is not read";
+    EXPECT_EQ(Find(m_dir, "level01.xml"), "Level01.XML");
+    struct Case
+    {
+        const char* Name;
+        bool Lacks;
+    };
+    for (const Case& c : {Case{"missing.txt", true}, Case{"Level01.XML", false}, Case{"LEVEL01.xml", false},
+                          Case{"Level01.XM", true}, Case{"Level01.XMLs", true}, Case{".", false}})
+        EXPECT_EQ(PlatFolderListingLacks(dir, c.Name), c.Lacks) << c.Name;
+
+    // Made after the listing was kept: found at once, even before the folder settles again.
+    WriteText("Made.txt", "x");
+    EXPECT_FALSE(PlatFolderListingLacks(dir, "made.txt"));
+    EXPECT_FALSE(PlatFolderListingLacks(dir, "missing.txt")) << "a changed folder's listing is not trusted";
+    EXPECT_EQ(Find(m_dir, "MADE.TXT"), "Made.txt");
+    Settle(m_dir);
+    EXPECT_EQ(Find(m_dir, "made.txt"), "Made.txt");
+    EXPECT_FALSE(PlatFolderListingLacks(dir, "Made.txt"));
+    EXPECT_TRUE(PlatFolderListingLacks(dir, "Renamed.txt"));
+
+    // Renamed and removed after the listing was kept.
+    std::filesystem::rename(PathOf("Made.txt"), PathOf("Renamed.txt"));
+    EXPECT_FALSE(PlatFolderListingLacks(dir, "renamed.txt"));
+    EXPECT_EQ(Find(m_dir, "renamed.TXT"), "Renamed.txt");
+    Settle(m_dir);
+    EXPECT_EQ(Find(m_dir, "level01.xml"), "Level01.XML");
+    EXPECT_TRUE(PlatFolderListingLacks(dir, "made.txt"));
+    std::filesystem::remove(PathOf("Level01.XML"));
+    Settle(m_dir); // even a change dated back is a change: the times differ from the kept ones
+    EXPECT_FALSE(PlatFolderListingLacks(dir, "missing.txt"));
+    EXPECT_EQ(Find(m_dir, "level01.xml"), "");
+    EXPECT_TRUE(PlatFolderListingLacks(dir, "level01.xml"));
+
+    // The folder gone, and another made in its place.
+    std::filesystem::remove_all(m_dir);
+    EXPECT_FALSE(PlatFolderListingLacks(dir, "missing.txt"));
+    std::filesystem::create_directory(m_dir);
+    WriteText("Other.txt", "x");
+    Settle(m_dir);
+    EXPECT_FALSE(PlatFolderListingLacks(dir, "missing.txt"));
+    EXPECT_FALSE(PlatFolderListingLacks(PathOf("Other.txt").c_str(), "x")) << "a file is no folder";
+}
+
 TEST_F(PlatFolderListingTest, AFolderChangedJustNowIsReadAgainAtEveryQuestion)
 {
     WriteText("Fresh.txt", "x");

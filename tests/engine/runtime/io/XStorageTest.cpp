@@ -10,6 +10,7 @@
 #include "engine/runtime/object/ZefPtr.h"
 #include "tests/support/ChildProcess.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <sys/stat.h>
 
@@ -166,6 +167,49 @@ TEST_F(XFileStorageTest, OpenFailureIsReportedOnceWithTheNameAndMode)
     fs::create_directory("folder");
     EXPECT_EQ(m_Storage->OpenStream("folder", kZefOpenRead, s.Put()), ZEF_E_OPENFAILED) << "a folder is no file";
     EXPECT_EQ(CountLinesWith("Unable to open file!"), 4);
+}
+
+// A data folder that has not changed for a while answers a missing name from its kept listing;
+// a file made, renamed or removed since is seen at the next opening all the same.
+TEST_F(XFileStorageTest, AFileMadeAfterItsFolderWasListedIsFound)
+{
+    WriteFile("Data/Old.txt", "old");
+    const auto settle = [] { fs::last_write_time("Data", fs::file_time_type::clock::now() - std::chrono::hours(1)); };
+    settle();
+    ZefPtr<XFileStorage> data = XFileStorage::Create("Data/");
+    const auto read = [&](const char* name) {
+        ZefPtr<XStream> s;
+        return data->OpenStream(name, kZefOpenRead, s.Put()) == S_OK ? ReadStream(s.Get()) : std::string("-");
+    };
+    // The first miss lists the folder; the second is answered from the listing.
+    EXPECT_EQ(read("Fresh.txt"), "-");
+    EXPECT_EQ(read("Fresh.txt"), "-");
+    EXPECT_EQ(CountLinesWith("Unable to open file! (Data/Fresh.txt) mode = 1"), 2);
+    EXPECT_EQ(read("old.TXT"), "old");
+
+    WriteFile("Data/Fresh.txt", "fresh");
+    EXPECT_EQ(read("Fresh.txt"), "fresh");
+    settle();
+    EXPECT_EQ(read("FRESH.txt"), "fresh");
+    EXPECT_EQ(read("Gone.txt"), "-");
+    fs::rename("Data/Fresh.txt", "Data/Moved.txt");
+    EXPECT_EQ(read("Fresh.txt"), "-");
+    EXPECT_EQ(read("moved.txt"), "fresh");
+    settle();
+    EXPECT_EQ(read("Gone.txt"), "-");
+    fs::remove("Data/Old.txt");
+    settle();
+    EXPECT_EQ(read("Old.txt"), "-");
+    WriteFile("Data/Old.txt", "again");
+    settle();
+    EXPECT_EQ(read("old.txt"), "again");
+    // A write makes the file it names whatever the listing holds.
+    settle();
+    EXPECT_EQ(read("New.txt"), "-");
+    ZefPtr<XStream> w;
+    ASSERT_EQ(data->CreateStream("New.txt", kZefOpenWrite, w.Put()), S_OK);
+    w.Reset();
+    EXPECT_TRUE(fs::exists("Data/New.txt"));
 }
 
 // A named pipe or a device in the data is no file: every opening refuses it at once (with the
