@@ -103,8 +103,10 @@ ZefResult XActionClass::InitialiseAction(ZefClass* c)
             classes[slot] = cls;
         cls->m_actionIndex = uint32_t(slot & 0x3FF);
     }
-    if (g_started)
+    if (g_started) {
+        XActionRebuildPass pass;
         cls->Rebuild();
+    }
     return S_OK;
 }
 
@@ -185,8 +187,8 @@ void XActionClass::ComputeBindingView()
     ZefRegistryIterator it;
     if (ZefFailed(ZefRegistryFindFirst(*GetGuid(), kActionMethodList, &it)))
         return;
-    std::vector<std::vector<uint16_t>> subclasses;
-    ZefCollectContainerSubclasses(&subclasses);
+    const auto shared = ZefContainerSubclassesNow();
+    const std::vector<std::vector<uint16_t>>& subclasses = *shared;
     const uint32_t features = ZefActionProcessorFeatures();
     for (ZefStaticRegistration* record = it.Get(); record != nullptr; record = it.Next()) {
         const auto* table = static_cast<const XActionMethodTable*>(record->Data1);
@@ -197,13 +199,9 @@ void XActionClass::ComputeBindingView()
                 continue;
             uint32_t id = 0;
             bool found = false;
-            for (XContainerClass* c = XContainerClass::GetFirstContainerClass(); c != nullptr;
-                 c = c->GetNextContainerClass()) {
-                if (c->GetGuid() != nullptr && *c->GetGuid() == *row->ClassGuid) {
-                    found = c->IsInitialised() && XContainerClass::GetClassById(c->GetContainerId()) == c;
-                    id = c->GetContainerId();
-                    break;
-                }
+            if (XContainerClass* c = ZefFirstContainerClassWithGuid(*row->ClassGuid)) {
+                found = c->IsInitialised() && XContainerClass::GetClassById(c->GetContainerId()) == c;
+                id = c->GetContainerId();
             }
             if (!found || id >= m_bindingView.size())
                 continue;
@@ -237,6 +235,7 @@ ZefResult ZefStartActionSystem()
         (void)cls->Initialise();
     g_started = true;
     XActionDispatchTable::MarkAllNotComputed();
+    XActionRebuildPass pass;
     XAction::sClass.Rebuild();
     // Animation instances find their nodes with the search action while actions can run.
     ZefSetAnimNodeSearch(&XSearchAction::FindNode);
@@ -255,8 +254,10 @@ void ZefStopActionSystem()
 void XActionRebuildDispatchTables()
 {
     XActionDispatchTable::MarkAllNotComputed();
-    if (g_started)
+    if (g_started) {
+        XActionRebuildPass pass;
         XAction::sClass.Rebuild();
+    }
 }
 
 XActionClass* ZefGetActionClass(uint32_t index)

@@ -4,7 +4,9 @@
 #include "engine/scene/actions/XAction.h"
 #include "engine/scene/actions/XActionClass.h"
 
+#include <cstring>
 #include <mutex>
+#include <unordered_map>
 
 ZEF_IMPLEMENT_CLASS(XActionDispatchTable, ZefNoParent)
 
@@ -24,16 +26,92 @@ uint32_t MapRowMode(uint32_t mode)
 
 XContainerClass* FindInitialisedClass(const ZefGuid& guid)
 {
-    for (XContainerClass* c = XContainerClass::GetFirstContainerClass(); c != nullptr; c = c->GetNextContainerClass()) {
-        if (c->GetGuid() == nullptr || *c->GetGuid() != guid)
-            continue;
-        if (c->IsInitialised() && XContainerClass::GetClassById(c->GetContainerId()) == c)
-            return c;
-        return nullptr;
-    }
+    XContainerClass* c = ZefFirstContainerClassWithGuid(guid);
+    if (c != nullptr && c->IsInitialised() && XContainerClass::GetClassById(c->GetContainerId()) == c)
+        return c;
     return nullptr;
 }
+
+struct GuidHash
+{
+    size_t operator()(const ZefGuid& guid) const
+    {
+        uint64_t halves[2];
+        std::memcpy(halves, &guid, sizeof halves);
+        return size_t(halves[0] * 0x9E3779B97F4A7C15ull ^ halves[1]);
+    }
+};
+
+// What a rebuild pass has worked out; valid from the first question to the next pass begun.
+struct PassState
+{
+    int Depth = 0;
+    bool HaveGuids = false;
+    // Shared with the callers still using them, should a pass inside begin.
+    std::shared_ptr<const std::vector<std::vector<uint16_t>>> Subclasses;
+    std::unordered_map<ZefGuid, XContainerClass*, GuidHash> FirstByGuid;
+
+    void Forget()
+    {
+        HaveGuids = false;
+        Subclasses.reset();
+        FirstByGuid.clear();
+    }
+};
+
+PassState& Pass()
+{
+    static auto* pass = new PassState(); // outlives static destructors
+    return *pass;
+}
 } // namespace
+
+XActionRebuildPass::XActionRebuildPass()
+{
+    PassState& pass = Pass();
+    ++pass.Depth;
+    pass.Forget();
+}
+
+XActionRebuildPass::~XActionRebuildPass()
+{
+    PassState& pass = Pass();
+    if (--pass.Depth == 0)
+        pass.Forget();
+}
+
+std::shared_ptr<const std::vector<std::vector<uint16_t>>> ZefContainerSubclassesNow()
+{
+    PassState& pass = Pass();
+    if (pass.Depth > 0 && pass.Subclasses != nullptr)
+        return pass.Subclasses;
+    auto subclasses = std::make_shared<std::vector<std::vector<uint16_t>>>();
+    ZefCollectContainerSubclasses(subclasses.get());
+    if (pass.Depth > 0)
+        pass.Subclasses = subclasses;
+    return subclasses;
+}
+
+XContainerClass* ZefFirstContainerClassWithGuid(const ZefGuid& guid)
+{
+    PassState& pass = Pass();
+    if (pass.Depth == 0) {
+        for (XContainerClass* c = XContainerClass::GetFirstContainerClass(); c != nullptr;
+             c = c->GetNextContainerClass())
+            if (c->GetGuid() != nullptr && *c->GetGuid() == guid)
+                return c;
+        return nullptr;
+    }
+    if (!pass.HaveGuids) {
+        for (XContainerClass* c = XContainerClass::GetFirstContainerClass(); c != nullptr;
+             c = c->GetNextContainerClass())
+            if (c->GetGuid() != nullptr)
+                pass.FirstByGuid.emplace(*c->GetGuid(), c); // the first one stays
+        pass.HaveGuids = true;
+    }
+    auto it = pass.FirstByGuid.find(guid);
+    return it != pass.FirstByGuid.end() ? it->second : nullptr;
+}
 
 void ZefCollectContainerSubclasses(std::vector<std::vector<uint16_t>>* subclasses)
 {
@@ -191,8 +269,8 @@ void XActionDispatchTable::ApplyMethodRows()
     ZefRegistryIterator it;
     if (ZefFailed(ZefRegistryFindFirst(*m_ownerClass->GetGuid(), kActionMethodList, &it)))
         return;
-    std::vector<std::vector<uint16_t>> subclasses;
-    ZefCollectContainerSubclasses(&subclasses);
+    const auto shared = ZefContainerSubclassesNow();
+    const std::vector<std::vector<uint16_t>>& subclasses = *shared;
     const uint32_t features = ZefActionProcessorFeatures();
     for (ZefStaticRegistration* record = it.Get(); record != nullptr; record = it.Next()) {
         const auto* table = static_cast<const XActionMethodTable*>(record->Data1);

@@ -12,6 +12,7 @@
 #include "engine/scene/actions/XActionMethodTable.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class XAction;
@@ -86,3 +87,20 @@ private:
 
 // Direct initialised subclasses of every container class, by container-class id.
 void ZefCollectContainerSubclasses(std::vector<std::vector<uint16_t>>* subclasses);
+
+// While one exists, the tables of every action are being rebuilt and the container classes stay
+// as they are: what the rebuild of each action class asks of them (the subclass lists, the class
+// of a GUID) is worked out once for all of them. A rebuild started inside (a class set up on the
+// way) works it out again. Only the rebuild's own thread may use the answers.
+class XActionRebuildPass
+{
+public:
+    XActionRebuildPass();
+    ~XActionRebuildPass();
+    XActionRebuildPass(const XActionRebuildPass&) = delete;
+    XActionRebuildPass& operator=(const XActionRebuildPass&) = delete;
+};
+// The subclass lists: those of the pass running, else collected afresh.
+std::shared_ptr<const std::vector<std::vector<uint16_t>>> ZefContainerSubclassesNow();
+// The first container class of the class list with the GUID (initialised or not); null for none.
+XContainerClass* ZefFirstContainerClassWithGuid(const ZefGuid& guid);
