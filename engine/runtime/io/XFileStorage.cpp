@@ -100,22 +100,24 @@ void ResolveCase(char* name, size_t fixed)
     }
 }
 
-// True when name, a file right inside the folder root names (root is "" or ends in '/'), is
-// surely not there in any spelling, from the folder's kept listing. Data is searched along many
-// folders, and most of them do not hold the name asked for: the answer saves the questions about
-// the name itself. Nothing that exists is missed: a name made since changes the folder, and a
-// changed folder's listing is not trusted.
+// True when name, a file below the folder root names (root is "" or ends in '/'), is surely not
+// there in any spelling: the root's kept listing has no entry for its first part. Data is
+// searched along many folders, and most of them do not hold the name asked for: the answer saves
+// the questions about the name itself. Nothing that exists is missed: a name made since changes
+// the folder, and a changed folder's listing is not trusted.
 bool KnownMissingInRoot(const char* name, size_t rootLength)
 {
     if (rootLength > 0 && name[rootLength - 1] != '/')
         return false;
-    const char* file = name + rootLength;
-    if (file[0] == 0 || strchr(file, '/') != nullptr)
+    const char* first = name + rootLength;
+    const char* end = strchr(first, '/');
+    const std::string part = end != nullptr ? std::string(first, size_t(end - first)) : std::string(first);
+    if (part.empty())
         return false;
     if (rootLength == 0)
-        return PlatFolderListingLacks(".", file);
-    std::string folder(name, rootLength - 1);
-    return PlatFolderListingLacks(folder.empty() ? "/" : folder.c_str(), file);
+        return PlatFolderListingLacks(".", part.c_str());
+    const std::string folder(name, rootLength - 1);
+    return PlatFolderListingLacks(folder.empty() ? "/" : folder.c_str(), part.c_str());
 }
 
 void ReportOpenFailure(const char* name, uint32_t mode)
@@ -190,7 +192,7 @@ ZefResult XFileStorage::CreateStream(const char* path, uint32_t mode, XStream** 
         return ZEF_E_OPENFAILED;
     }
     // A file only read and not there would fail to open below: the same failure, without asking
-    // the file system about the name. (Right inside the root no link can lead out on the way.)
+    // the file system about the name. (No link can lead out when the first step is not there.)
     if (read && !append && !write && KnownMissingInRoot(name, size_t(m_Root.GetLength()))) {
         ReportOpenFailure(name, mode);
         return ZEF_E_OPENFAILED;

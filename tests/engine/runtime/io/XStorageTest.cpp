@@ -203,6 +203,12 @@ TEST_F(XFileStorageTest, AFileMadeAfterItsFolderWasListedIsFound)
     WriteFile("Data/Old.txt", "again");
     settle();
     EXPECT_EQ(read("old.txt"), "again");
+    // A folder below made after the listing was kept.
+    settle();
+    EXPECT_EQ(read("Sub/Deep.txt"), "-");
+    EXPECT_EQ(read("sub/deep.txt"), "-");
+    WriteFile("Data/Sub/Deep.txt", "deep");
+    EXPECT_EQ(read("sub/deep.txt"), "deep");
     // A write makes the file it names whatever the listing holds.
     settle();
     EXPECT_EQ(read("New.txt"), "-");
