@@ -10,11 +10,33 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <string_view>
 #include <typeinfo>
+#include <unordered_map>
 
 namespace {
 
 XContainerClass* g_firstContainerClass = nullptr;
+
+// Classes by name, for FindByName: data names a field's class at every reference it reads. Made
+// again at the first question after the class list changed.
+struct NameIndex
+{
+    std::mutex Lock;
+    bool Current = false;
+    std::unordered_map<std::string_view, XContainerClass*> ByName;
+};
+NameIndex& Names()
+{
+    static auto* names = new NameIndex(); // outlives the static classes that leave the list
+    return *names;
+}
+void ForgetNames()
+{
+    NameIndex& names = Names();
+    std::lock_guard<std::mutex> lock(names.Lock);
+    names.Current = false;
+}
 ZefActionDispatchRebuild g_dispatchRebuild = nullptr;
 
 std::vector<XContainerClass*>& Table()
@@ -160,6 +182,7 @@ XContainerClass::XContainerClass(const ZefClassInfo* info, ZefClass* parent, Zef
 {
     m_nextContainerClass = g_firstContainerClass;
     g_firstContainerClass = this;
+    ForgetNames();
 }
 
 XContainerClass::~XContainerClass()
@@ -175,6 +198,7 @@ XContainerClass::~XContainerClass()
             break;
         }
     }
+    ForgetNames();
 }
 
 ZefClass* XContainerClass::GetClass()
@@ -501,10 +525,17 @@ XContainerClass* XContainerClass::FindByName(const char* name)
 {
     if (name == nullptr)
         return nullptr;
-    for (XContainerClass* c = g_firstContainerClass; c != nullptr; c = c->m_nextContainerClass)
-        if (std::strcmp(c->GetName(), name) == 0)
-            return c;
-    return nullptr;
+    NameIndex& names = Names();
+    std::lock_guard<std::mutex> lock(names.Lock);
+    if (!names.Current) {
+        names.ByName.clear();
+        // The first of the list (the newest) answers for a name two classes share.
+        for (XContainerClass* c = g_firstContainerClass; c != nullptr; c = c->m_nextContainerClass)
+            names.ByName.emplace(c->GetName(), c);
+        names.Current = true;
+    }
+    auto it = names.ByName.find(name);
+    return it != names.ByName.end() ? it->second : nullptr;
 }
 
 XContainerClass* XContainerClass::GetClassById(uint32_t id)

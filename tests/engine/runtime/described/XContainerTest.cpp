@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -488,4 +489,30 @@ TEST(XContainer, AnswersTheContainerAndObjectInterfaces)
     void* none = &none;
     EXPECT_EQ(object->QueryInterface(XContainerClass::kMetaClassGuid, &none), E_NOINTERFACE);
     EXPECT_EQ(none, nullptr);
+}
+
+// A class made or gone while the program runs is seen by the name search at once; of two classes
+// of one name the newest answers.
+TEST(XContainerClassByName, FollowsClassesMadeAndRemoved)
+{
+    static const ZefClassInfo kInfo = {"TNamedWhileRunning", sizeof(XContainer), nullptr, nullptr, 0};
+    EXPECT_EQ(XContainerClass::FindByName("TNamedWhileRunning"), nullptr);
+    EXPECT_EQ(XContainerClass::FindByName("XContainer"), &XContainer::sClass);
+    EXPECT_EQ(XContainerClass::FindByName(nullptr), nullptr);
+    EXPECT_EQ(XContainerClass::FindByName(""), nullptr);
+    {
+        auto first =
+            std::make_unique<XContainerClass>(&kInfo, &XContainer::sClass, nullptr, kZefKindContainer, nullptr);
+        EXPECT_EQ(XContainerClass::FindByName("TNamedWhileRunning"), first.get());
+        {
+            auto second =
+                std::make_unique<XContainerClass>(&kInfo, &XContainer::sClass, nullptr, kZefKindContainer, nullptr);
+            EXPECT_EQ(XContainerClass::FindByName("TNamedWhileRunning"), second.get());
+        }
+        EXPECT_EQ(XContainerClass::FindByName("TNamedWhileRunning"), first.get());
+        EXPECT_EQ(XContainerClass::FindByName("TNamedWhileRunnin"), nullptr);
+        EXPECT_EQ(XContainerClass::FindByName("tnamedwhilerunning"), nullptr) << "names match byte for byte";
+    }
+    EXPECT_EQ(XContainerClass::FindByName("TNamedWhileRunning"), nullptr);
+    EXPECT_EQ(XContainerClass::FindByName("XContainer"), &XContainer::sClass);
 }
