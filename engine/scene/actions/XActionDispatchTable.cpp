@@ -59,10 +59,11 @@ struct PassState
     }
 };
 
+// Each thread's own: a table computed on another thread meanwhile asks the classes itself.
 PassState& Pass()
 {
-    static auto* pass = new PassState(); // outlives static destructors
-    return *pass;
+    thread_local PassState pass;
+    return pass;
 }
 } // namespace
 

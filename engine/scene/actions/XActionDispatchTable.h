@@ -91,7 +91,7 @@ void ZefCollectContainerSubclasses(std::vector<std::vector<uint16_t>>* subclasse
 // While one exists, the tables of every action are being rebuilt and the container classes stay
 // as they are: what the rebuild of each action class asks of them (the subclass lists, the class
 // of a GUID) is worked out once for all of them. A rebuild started inside (a class set up on the
-// way) works it out again. Only the rebuild's own thread may use the answers.
+// way) works it out again. Other threads ask the classes themselves meanwhile.
 class XActionRebuildPass
 {
 public:
