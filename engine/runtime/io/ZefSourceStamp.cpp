@@ -1,7 +1,8 @@
 #include "engine/runtime/io/ZefSourceStamp.h"
 
+#include "engine/runtime/base/ZefHelpCrc.h"
+
 #include <cstring>
-#include <zlib.h>
 
 namespace {
 
@@ -31,14 +32,7 @@ ZefSourceStamp ZefMakeSourceStamp(const uint8_t* source, size_t size)
     for (size_t i = 0; i < size; ++i)
         hash = (hash ^ source[i]) * 0x100000001b3ull;
     stamp.Hash = hash;
-    uLong crc = crc32(0L, Z_NULL, 0);
-    // zlib takes at most 4 GB a call.
-    for (size_t at = 0; at < size;) {
-        const uInt step = size - at > 0x40000000u ? 0x40000000u : uInt(size - at);
-        crc = crc32(crc, source + at, step);
-        at += step;
-    }
-    stamp.Crc = uint32_t(crc);
+    stamp.Crc = ZefHelp::Crc::Update(0, source, size);
     return stamp;
 }
 
