@@ -693,4 +693,9 @@ void CameraManagerService::DirectorSeam::StartSimpleCamera(const char* record, T
     m_Owner->StartSimpleCamera(record, task);
 }
 
+bool CameraManagerService::DirectorSeam::IsOnWorldScreen(const XVector3& point)
+{
+    return IsPointOnScreen(point);
+}
+
 ZEF_IMPLEMENT_CLASS(CameraManagerService, Service)

@@ -137,6 +137,7 @@ private:
         void RequestTrackCameraIfIdle(const char* record, TaskId task) override;
         void StartChaseCamera(const char* record, TaskId task) override;
         void StartSimpleCamera(const char* record, TaskId task) override;
+        bool IsOnWorldScreen(const XVector3& point) override;
 
     private:
         CameraManagerService* m_Owner;

@@ -102,9 +102,14 @@ void TrackCamera::Activate()
     m_SearchIndex = 0;
     m_Moving = false;
     m_Seen = m_Seen || m_Tuning.CutWhenStartOffScreen;
+    m_RestLogged = false;
     if (BaseTask* entity = FindEntity()) {
         XVector3 velocity{0.0f, 0.0f, 0.0f};
         GatherSubject(entity, true, &velocity);
+        // A short flight to a place in view has no camera of its own: this line tells the two apart.
+        *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+            << "TrackCamera: task " << int32_t(m_Entity) << " is followed from (" << Position.x << ", " << Position.y
+            << ", " << Position.z << ")\n";
     }
 }
 

@@ -576,7 +576,7 @@ void ParabolicPayloadLogicEntity::OnLandChanged()
 
 void ParabolicPayloadLogicEntity::StartCamera()
 {
-    if (m_sCameraName.empty() || m_bDeleted || GetTaskId() == kNoTask || m_PredictedEventTime <= 0)
+    if (m_sCameraName.empty() || m_bDeleted || GetTaskId() == kNoTask || m_PredictedEventTime == 0)
         return;
     XContainer* record = nullptr;
     if (ZefFailed(ZNGetDataContainer(m_sCameraName.c_str(), &record)) || record == nullptr)
@@ -584,10 +584,12 @@ void ParabolicPayloadLogicEntity::StartCamera()
     const ZefClass* kind = record->GetClass();
     WeaponWorld& world = GetWeaponWorld();
     if (kind->IsDerivedFrom(&TrackCameraContainer::sClass)) {
-        // A short flight to a point already in view needs no camera of its own.
+        // A short flight to a point already in view needs no camera of its own. A flight without a
+        // foreseen end (its speed stops growing first, and the rest is planned then) may be long.
         int32_t shortest = 0;
         (void)ZNGetDataInt("Camera.Track.MinEventTime", &shortest); // none: every flight is long
-        if (!world.IsOnWorldScreen(m_vEventPosition) || m_PredictedEventTime > shortest)
+        const bool foreseen = m_PredictedEventTime > 0;
+        if (!foreseen || !world.IsOnWorldScreen(m_vEventPosition) || m_PredictedEventTime > shortest)
             world.RequestTrackCamera(m_sCameraName.c_str(), GetTaskId());
     }
     if (kind->IsDerivedFrom(&OccludingCameraPropertiesContainer::sClass))

@@ -132,6 +132,11 @@ public:
         if (ZNCameraDirector* cameras = ZNGetCameraDirector())
             cameras->StartSimpleCamera(record, task);
     }
+    bool IsOnWorldScreen(const XVector3& point) override
+    {
+        ZNCameraDirector* cameras = ZNGetCameraDirector();
+        return cameras != nullptr && cameras->IsOnWorldScreen(point);
+    }
 
     // The particle effects; the effects service takes no offset, so the effect starts at the place.
     void CreateEffect(const char* name, const XVector3& place, float) override

@@ -144,6 +144,8 @@ public:
     virtual void RequestTrackCameraIfIdle(const char* /*record*/, TaskId /*task*/) {}
     virtual void StartChaseCamera(const char* /*record*/, TaskId /*task*/) {}
     virtual void StartSimpleCamera(const char* /*record*/, TaskId /*task*/) {}
+    // Whether the world point is on the world camera's screen; false without a view.
+    virtual bool IsOnWorldScreen(const XVector3& /*point*/) { return false; }
 
 protected:
     ~ZNCameraDirector() = default;

@@ -36,6 +36,15 @@ def wait_for_window(game, size, seconds=60):
     return game.until(lambda: size in window_sizes(game), seconds, every=0.2)
 
 
+def windows_seen(game):
+    """What a failed wait for a window shows: the game's windows, every visible window, whether the
+    game still runs and the end of its log."""
+    every = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", ""], capture_output=True, text=True,
+                           timeout=30).stdout.split()
+    return "the game's windows %s; all visible windows %s; exit status %s\n%s" % (
+        window_sizes(game), [(w, window_size(w)) for w in every], game.process.poll(), game.text()[-3000:])
+
+
 def save_path(folder):
     for root, _, files in os.walk(folder):
         if "SaveGame.zef" in files:
@@ -49,7 +58,7 @@ class DisplaySizeTest(DriveTest):
             game = Game(self.program, ["/W:1280", "/H:1024"] + ARGUMENTS, user)
             try:
                 self.assertTrue(game.wait_for(MENU_READY), game.text()[-3000:])
-                self.assertTrue(wait_for_window(game, (1280, 1024)), (window_sizes(game), game.text()[-3000:]))
+                self.assertTrue(wait_for_window(game, (1280, 1024)), windows_seen(game))
                 self.assertNotIn((800, 600), window_sizes(game))
             finally:
                 game.stop()
@@ -59,7 +68,7 @@ class DisplaySizeTest(DriveTest):
             game = Game(self.program, ARGUMENTS, user)
             try:
                 self.assertTrue(game.wait_for(MENU_READY), game.text()[-3000:])
-                self.assertTrue(wait_for_window(game, (800, 600)), window_sizes(game))
+                self.assertTrue(wait_for_window(game, (800, 600)), windows_seen(game))
                 # The first run asks for the language.
                 self.assertTrue(game.wait_for(takes_input("SelectLanguage")), game.text()[-3000:])
                 self.press(game, "Return", MAIN_TAKES_INPUT)
@@ -70,7 +79,7 @@ class DisplaySizeTest(DriveTest):
                 self.walk(game, *[("Down", focus("SoundAndVideo", item))
                                   for item in ("Music", "Ambient", "Output", "WindowSize")])
                 self.press(game, "Return", CHOSEN_SIZE, 120)
-                self.assertTrue(wait_for_window(game, (1024, 768)), window_sizes(game))
+                self.assertTrue(wait_for_window(game, (1024, 768)), windows_seen(game))
                 # Past full screen to accept, which writes the save game.
                 self.walk(game, ("Down", focus("SoundAndVideo", "FullScreen")),
                           ("Down", focus("SoundAndVideo", "Accept")))
@@ -86,7 +95,7 @@ class DisplaySizeTest(DriveTest):
             try:
                 self.assertTrue(again.wait_for(CHOSEN_SIZE), again.text()[-3000:])
                 self.assertTrue(again.wait_for(MENU_READY), again.text()[-3000:])
-                self.assertTrue(wait_for_window(again, (1024, 768)), (window_sizes(again), again.text()[-3000:]))
+                self.assertTrue(wait_for_window(again, (1024, 768)), windows_seen(again))
             finally:
                 again.stop()
 
@@ -94,7 +103,7 @@ class DisplaySizeTest(DriveTest):
             third = Game(self.program, ["/W:640", "/H:480"] + ARGUMENTS, user)
             try:
                 self.assertTrue(third.wait_for(MENU_READY), third.text()[-3000:])
-                self.assertTrue(wait_for_window(third, (640, 480)), (window_sizes(third), third.text()[-3000:]))
+                self.assertTrue(wait_for_window(third, (640, 480)), windows_seen(third))
                 self.assertNotIn(CHOSEN_SIZE, third.text())
             finally:
                 third.stop()

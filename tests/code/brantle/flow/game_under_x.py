@@ -117,8 +117,17 @@ class Game:
         return len(self.text())
 
     def until(self, condition, seconds, every=0.05):
-        """Whether the condition holds within the time; False as soon as the game ended without it."""
-        return until(lambda: condition() or self.process.poll() is not None, seconds, every) and condition()
+        """Whether the condition holds within the time; False as soon as the game ended without it.
+        The condition is asked once a round: a condition that looks (a picture taken) answers for
+        what it saw, not for a second look."""
+        held = [False]
+
+        def asked():
+            held[0] = bool(condition())
+            return held[0] or self.process.poll() is not None
+
+        until(asked, seconds, every)
+        return held[0]
 
     def _wait_until(self, condition, seconds):
         """Whether the condition on the log text holds within the time, the log read again as it
@@ -231,8 +240,10 @@ def run_under_x(test_case, marker, screen="800x600x24"):
             return 0
         env = dict(os.environ, **{marker: "1"})
         script = os.path.abspath(sys.modules["__main__"].__file__)
-        return subprocess.call(["xvfb-run", "-a", "-s", "-screen 0 " + screen + " -nolisten tcp", sys.executable,
-                                script, program] + sys.argv[2:], env=env)
+        # -noreset: a game that changes its display lets go of its X connection for a moment; were
+        # it the last client, the server would reset under the window it opens next.
+        return subprocess.call(["xvfb-run", "-a", "-s", "-screen 0 " + screen + " -nolisten tcp -noreset",
+                                sys.executable, script, program] + sys.argv[2:], env=env)
     test_case.program = program
     result = unittest.main(argv=sys.argv[:1] + sys.argv[2:], exit=False).result
     return 0 if result.wasSuccessful() else 1

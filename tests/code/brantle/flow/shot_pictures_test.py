@@ -16,8 +16,8 @@ What the pictures must show (the window is 800 x 600, the HUD's corners and the 
   which the strand test leaves out), in a picture taken while the shell flies, where the view
   before the shot has next to none;
 - at the end: the blast's orange puffs in a picture taken once it went off (before the next turn);
-  and, from the log of the shot camera, that the view rests on the place the shell went off, from
-  near enough to see it.
+  and, when the shot camera followed the shell (its log says so; a short flight to a place in view
+  has none), that the view rests on the place the shell went off, from near enough to see it.
   The seeded match's second Grib stands above the sea, and its grenade, thrown at full power,
   flies out over it and sinks: its blast is looked for only when it goes off on the land (the
   headless game test sees a thrown grenade go off and carve the land).
@@ -45,6 +45,7 @@ ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT", "/NOFRONTEND", "/LEVEL:G
 TURN_STARTED = "takes its turn"
 BAZOOKA_HELD = "LogicalWeaponManagerService::WeaponSelected 'kWeaponBazooka'"
 GRENADE_CHOSEN = "LogicalWeaponManagerService::WeaponSelected 'kWeaponGrenade'"
+FOLLOWED = " is followed from ("
 VIEW_RESTS = "is gone; the view rests on ("
 PANEL_OPEN = "ZNWeaponPanelLogicEntity: the weapon panel opens"
 HIGHLIGHT = "ZNWeaponPanelLogicEntity: the highlight moves to "
@@ -238,16 +239,20 @@ class ShotPicturesTest(DriveTest):
                 self.assertTrue(game.wait_for(BAZOOKA_HELD, 30), game.text()[-4000:])
                 self.assertTrue(game.wait_for(PLAY_IN_VIEW, 60), game.text()[-4000:])
                 self.assertTrue(hold(game, "Up", HOT_SEAT_GONE, 0), game.text()[-4000:])
+                shot = game.mark()
                 went, check_bazooka = self.shoot(game, pictures, "kWeaponBazooka", power(10))
                 self.assertTrue(went, "the shell went nowhere")
-                # The shot camera followed the shell down and rests on where it went off.
-                self.assertTrue(game.wait_for(VIEW_RESTS, 60), game.text()[-4000:])
-                text = game.text()
-                blast = logged_point(text, went_off("kWeaponBazooka"))
-                rest = logged_point(text, VIEW_RESTS)
-                seen_from = logged_point(text, " from (")
-                self.assertLess(distance(blast, rest), 40.0, (blast, rest))
-                self.assertLess(distance(blast, seen_from), 600.0, (blast, seen_from))
+                # A shell the shot camera followed: the view rests on where it went off. A charge
+                # let go soon after 10 % (a quick machine) sends it a short way to a place in view,
+                # which has no camera of its own; its blast is in the pictures.
+                if game.text().find(FOLLOWED, shot) >= 0:
+                    self.assertTrue(game.wait_for(VIEW_RESTS, 60, shot), game.text()[-4000:])
+                    text = game.text()[shot:]
+                    blast = logged_point(text, went_off("kWeaponBazooka"))
+                    rest = logged_point(text, VIEW_RESTS)
+                    seen_from = logged_point(text[text.find(VIEW_RESTS):], " from (")
+                    self.assertLess(distance(blast, rest), 40.0, (blast, rest))
+                    self.assertLess(distance(blast, seen_from), 600.0, (blast, seen_from))
 
                 # The next turn: the grenade from the weapon panel (its second row's first cell).
                 self.assertTrue(game.wait_for_count(TURN_STARTED, 2, 240), game.text()[-4000:])

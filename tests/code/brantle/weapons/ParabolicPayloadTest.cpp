@@ -133,13 +133,18 @@ TEST_F(ParabolicPayloadTest, TheTrackCameraFollowsOnlyAFlightWorthFollowingAndTh
     {
         const char* Camera;
         bool OnScreen;
-        float Height; // 100 is met after 633 ms, 1000 after 2000 ms
+        float Height;           // 100 is met after 633 ms, 1000 after 2000 ms
+        float TerminalVelocity; // 0.5: reached after 1000 ms, the land's meeting not yet foreseen
         const char* Expected;
     };
-    for (const Case& c : {Case{"Cam.Track", false, 100.0f, "track"}, Case{"Cam.Track", true, 100.0f, nullptr},
-                          Case{"Cam.Track", true, 1000.0f, "track"}, Case{"Cam.Chase", true, 100.0f, "chase"}}) {
+    for (const Case& c :
+         {Case{"Cam.Track", false, 100.0f, 0.0f, "track"}, Case{"Cam.Track", true, 100.0f, 0.0f, nullptr},
+          Case{"Cam.Track", true, 1000.0f, 0.0f, "track"}, Case{"Cam.Chase", true, 100.0f, 0.0f, "chase"},
+          Case{"Cam.Track", true, 1000.0f, 0.5f, "track"}}) {
         m_World.m_Cameras.clear();
         m_World.m_OnScreen = c.OnScreen;
+        m_Record->SetMinTerminalVelocity(c.TerminalVelocity);
+        m_Record->SetMaxTerminalVelocity(c.TerminalVelocity);
         m_Record->m_CameraId.Edit(1)[0] = XString(c.Camera);
         const TaskId id = Launch({0.0f, c.Height, 0.0f}, {0.0f, 0.0f, 0.0f});
         const std::vector<std::string> expected =

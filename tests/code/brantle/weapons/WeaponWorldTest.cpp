@@ -25,6 +25,7 @@ public:
     void RequestTrackCamera(const char* record, TaskId task) override { Follow("track", record, task); }
     void StartChaseCamera(const char* record, TaskId task) override { Follow("chase", record, task); }
     void StartSimpleCamera(const char* record, TaskId task) override { Follow("simple", record, task); }
+    bool IsOnWorldScreen(const XVector3& point) override { return point.x > 0.0f; }
     void Follow(const char* how, const char* record, TaskId task)
     {
         m_Requests.push_back(std::string(how) + " " + record + " " + std::to_string(task));
@@ -81,6 +82,7 @@ TEST_F(WeaponWorldTest, WithoutSeamsEveryAnswerIsTheDefault)
 {
     WeaponWorld& world = GetWeaponWorld();
     EXPECT_EQ(world.GetCurrentCameraKind(), -1);
+    EXPECT_FALSE(world.IsOnWorldScreen(XVector3{1.0f, 0.0f, 0.0f}));
     EXPECT_TRUE(world.IsControlGroupEnabled("UtilityFire"));
     world.StopEntityCamera();
     world.SetCamera("Default");
@@ -151,6 +153,8 @@ TEST_F(WeaponWorldTest, TheSeamsAnswerWhenInstalled)
     EXPECT_EQ(cameras.m_Requests,
               (std::vector<std::string>{"stop", "set GirderCam", "track GribTrackCamera 7",
                                         "chase HomingMissileChaseCamera 8", "simple FloodCamera 9"}));
+    EXPECT_TRUE(world.IsOnWorldScreen(XVector3{1.0f, 0.0f, 0.0f}));
+    EXPECT_FALSE(world.IsOnWorldScreen(XVector3{-1.0f, 0.0f, 0.0f}));
     EXPECT_TRUE(world.IsControlGroupEnabled("Fire"));
     EXPECT_FALSE(world.IsControlGroupEnabled("UtilityFire"));
     world.SetInputOverride("UtilityGirder");
