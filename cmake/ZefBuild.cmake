@@ -18,7 +18,9 @@ endif()
 option(ZEF_UNITY_BUILD "Compile each target's sources in batches" ON)
 if(ZEF_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD ON)
-  set(CMAKE_UNITY_BUILD_BATCH_SIZE 12)
+  # Large batches: the compiler's back end, not the reading of headers, takes most of the time,
+  # and each batch compiles again every inline function and template its files share.
+  set(CMAKE_UNITY_BUILD_BATCH_SIZE 32)
   # Every source is then an included file, where GCC takes a type that uses a file-local one for
   # a header's type shared with other files.
   add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)

@@ -11,7 +11,7 @@ namespace {
 static_assert(kPlatNoSocket == -1, "the header keeps handles as plain ints");
 
 constexpr uint32_t kLoopback = 0x0100007Fu; // 127.0.0.1
-constexpr size_t kReadStep = 64 * 1024;
+constexpr size_t kFrameReadStep = 64 * 1024;
 // A client that leaves this much unread is dropped rather than queued for without end.
 constexpr size_t kMaxQueued = 64u * 1024u * 1024u;
 
@@ -138,7 +138,7 @@ void LoopbackFrameServer::Flush()
 
 void LoopbackFrameServer::Receive()
 {
-    uint8_t bytes[kReadStep];
+    uint8_t bytes[kFrameReadStep];
     while (m_Client != kNoSocket && !m_Dropping) {
         // Never more than the frame being read needs, so a client cannot make it hold more.
         const long n = PlatSocketReceive(m_Client, bytes, sizeof(bytes));

@@ -13,7 +13,7 @@ struct LoadedCodecs
     std::string Error; // empty once every function was found
 };
 
-LoadedCodecs Load()
+LoadedCodecs LoadCodecs()
 {
     // The versions this program was built against: another major version lays its structures
     // out differently.
@@ -51,7 +51,7 @@ LoadedCodecs Load()
 
 const PlatMovieCodecs* PlatLoadMovieCodecs(std::string* error)
 {
-    static const LoadedCodecs loaded = Load();
+    static const LoadedCodecs loaded = LoadCodecs();
     if (!loaded.Error.empty()) {
         if (error != nullptr)
             *error = loaded.Error;

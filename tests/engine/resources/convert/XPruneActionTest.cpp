@@ -23,7 +23,7 @@ ZefPtr<XShape> Shape(bool withGeometry)
     return shape;
 }
 
-ZefPtr<XGroup> GroupOf(std::initializer_list<XNode*> children)
+ZefPtr<XGroup> PrunedGroupOf(std::initializer_list<XNode*> children)
 {
     ZefPtr<XGroup> group = MakeScene<XGroup>();
     for (XNode* child : children) {
@@ -40,7 +40,7 @@ void MarkPrecious(XContainer* object)
 TEST(Prune, RemovesTheShapeWithoutGeometryAndKeepsTheGroup)
 {
     ZefPtr<XShape> a = Shape(true), empty = Shape(false), c = Shape(true);
-    ZefPtr<XGroup> group = GroupOf({a.Get(), empty.Get(), c.Get()});
+    ZefPtr<XGroup> group = PrunedGroupOf({a.Get(), empty.Get(), c.Get()});
     ZefPtr<XPruneAction> action = MakeScene<XPruneAction>();
     EXPECT_EQ(action->Apply(group.Get()), S_OK);
     EXPECT_TRUE(action->GetKeep());
@@ -54,10 +54,10 @@ TEST(Prune, RemovesAGroupLeftEmptyUnlessItIsPrecious)
     for (bool precious : {false, true}) {
         SCOPED_TRACE(precious ? "precious" : "plain");
         ZefPtr<XShape> e1 = Shape(false), e2 = Shape(false), kept = Shape(true);
-        ZefPtr<XGroup> inner = GroupOf({e1.Get(), e2.Get()});
+        ZefPtr<XGroup> inner = PrunedGroupOf({e1.Get(), e2.Get()});
         if (precious)
             MarkPrecious(inner.Get());
-        ZefPtr<XGroup> root = GroupOf({inner.Get(), kept.Get()});
+        ZefPtr<XGroup> root = PrunedGroupOf({inner.Get(), kept.Get()});
         ZefPtr<XPruneAction> action = MakeScene<XPruneAction>();
         EXPECT_EQ(action->Apply(root.Get()), S_OK);
         EXPECT_EQ(inner->GetChildCount(), 0u);
@@ -69,7 +69,7 @@ TEST(Prune, RemovesAGroupLeftEmptyUnlessItIsPrecious)
 TEST(Prune, ARootLeftEmptyStaysButIsJudgedNotWorthKeeping)
 {
     ZefPtr<XShape> empty = Shape(false);
-    ZefPtr<XGroup> root = GroupOf({empty.Get()});
+    ZefPtr<XGroup> root = PrunedGroupOf({empty.Get()});
     ZefPtr<XPruneAction> action = MakeScene<XPruneAction>();
     EXPECT_EQ(action->Apply(root.Get()), S_OK);
     EXPECT_FALSE(action->GetKeep());
@@ -81,13 +81,13 @@ TEST(Prune, AGroupWithACoreIsJudgedThroughItsCoreAndAPreciousCoreKeepsIt)
     for (bool precious : {false, true}) {
         SCOPED_TRACE(precious ? "precious core" : "plain core");
         ZefPtr<XShape> empty = Shape(false);
-        ZefPtr<XGroup> moved = GroupOf({empty.Get()});
+        ZefPtr<XGroup> moved = PrunedGroupOf({empty.Get()});
         ZefPtr<XTransform> transform = MakeScene<XTransform>();
         if (precious)
             MarkPrecious(transform.Get());
         moved->SetCore(transform.Get());
         ZefPtr<XShape> kept = Shape(true);
-        ZefPtr<XGroup> root = GroupOf({moved.Get(), kept.Get()});
+        ZefPtr<XGroup> root = PrunedGroupOf({moved.Get(), kept.Get()});
         ZefPtr<XPruneAction> action = MakeScene<XPruneAction>();
         EXPECT_EQ(action->Apply(root.Get()), S_OK);
         EXPECT_EQ(moved->GetChildCount(), 0u);
@@ -123,7 +123,7 @@ TEST(Prune, SettingsAreKeptAndTheReservedOperationIsNotBuilt)
 TEST(ConvertSkeleton, WalksTheGraphAndChangesNothing)
 {
     ZefPtr<XShape> a = Shape(true), empty = Shape(false);
-    ZefPtr<XGroup> root = GroupOf({a.Get(), empty.Get()});
+    ZefPtr<XGroup> root = PrunedGroupOf({a.Get(), empty.Get()});
     ZefPtr<XConvertSkeletonAction> action = MakeScene<XConvertSkeletonAction>();
     EXPECT_EQ(action->GetFrameDepth(), 0u);
     EXPECT_EQ(action->Apply(root.Get()), S_OK);
