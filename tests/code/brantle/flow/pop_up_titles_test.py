@@ -61,12 +61,18 @@ class PopUpTitlesTest(DriveTest):
 
                 # A new team: who plays it is asked in a pop-up over the list.
                 self.press(game, "Return", CONTROL_TAKES_INPUT)
-                asked = settled(game, user, "asked", TITLE_BAND, unlike=teams, ready=titled)
-                self.assertIsNotNone(asked, "the question's title never settled")
-                # Where the list's title was, the question's stands alone: most of the old title's
-                # place shows the paper (with both drawn, next to none would).
-                bare = sum(1 for at in title if near(asked.getpixel(at), paper))
-                self.assertGreater(bare / len(title), 0.5, "the list's title is still drawn under the question's")
+
+                def alone(band):
+                    """Where the list's title was, the question's stands alone: most of the old
+                    title's place shows the paper (with both drawn, next to none would)."""
+                    bare = sum(1 for at in title if near(band.getpixel(at), paper))
+                    return titled(band) and bare / len(title) > 0.5
+
+                # Waited for, not judged on the first settled picture: a busy game may draw the
+                # frame that hides the list a while after the question's first, and two pictures
+                # of one slow frame look settled.
+                asked = settled(game, user, "asked", TITLE_BAND, unlike=teams, ready=alone)
+                self.assertIsNotNone(asked, "the list's title is still drawn under the question's")
 
                 # Escape closes the question: the list is drawn again as it was.
                 game.keys("Escape")
