@@ -366,7 +366,7 @@ TEST_F(MatchOnlineTest, TwoPlayersMeetTalkAndJoinAHostedGameThroughTheStandIn)
 }
 
 // A chat server that sends broken lines and then hangs up, in place of ngircd behind the stand-in.
-TEST_F(MatchOnlineTest, BrokenChatServerLinesAreSkippedAndItsHangUpIsReported)
+TEST_F(MatchOnlineTest, BrokenChatServerLinesArePassedOverAndItsHangUpIsReported)
 {
     ZEF_REQUIRE(access("/usr/bin/python3", X_OK) == 0, "python3 is not installed");
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
