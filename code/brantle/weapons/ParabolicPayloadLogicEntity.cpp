@@ -588,8 +588,9 @@ void ParabolicPayloadLogicEntity::StartCamera()
         // foreseen end (its speed stops growing first, and the rest is planned then) may be long.
         int32_t shortest = 0;
         (void)ZNGetDataInt("Camera.Track.MinEventTime", &shortest); // none: every flight is long
-        const bool foreseen = m_PredictedEventTime > 0;
-        if (!foreseen || !world.IsOnWorldScreen(m_vEventPosition) || m_PredictedEventTime > shortest)
+        const bool shortInView =
+            m_PredictedEventTime > 0 && m_PredictedEventTime <= shortest && world.IsOnWorldScreen(m_vEventPosition);
+        if (!shortInView)
             world.RequestTrackCamera(m_sCameraName.c_str(), GetTaskId());
     }
     if (kind->IsDerivedFrom(&OccludingCameraPropertiesContainer::sClass))
