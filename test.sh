@@ -56,7 +56,7 @@ configure_others() {
   # Line tables only: the code is the release build's, the debug information what a report needs.
   cmake -S . -B build/release-scripts -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
-    -DZEF_BUILD_TESTS=ON -DZEF_DATA_MOVIES=OFF -DZEF_MATCH_BUILDS_DATA=OFF >/dev/null
+    -DZEF_BUILD_TESTS=ON -DZEF_TESTS_UNOPTIMISED=ON -DZEF_DATA_MOVIES=OFF -DZEF_MATCH_BUILDS_DATA=OFF >/dev/null
 }
 configure_others 2>build/configure-others.log &
 configured=$!

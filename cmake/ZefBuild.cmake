@@ -26,7 +26,12 @@ if(ZEF_UNITY_BUILD)
   add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endif()
 if(ZEF_SANITIZE)
-  add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+  # Two checks stay out, for the build's time: the dynamic type at every member call and downcast
+  # ("vptr", a fifth of the checked build's compiling; a wrong downcast then shows only where it
+  # reads or writes outside the object), and the fake stack frames that find a local used after its
+  # function returned (a smaller share, and off at run time unless asked for).
+  set(ZEF_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize=vptr -fsanitize-address-use-after-return=never)
+  add_compile_options(${ZEF_SANITIZE_FLAGS} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
   # Programs are linked at a fixed address: a sanitized program holds a relocation for every
   # instrumented global (a million in the game's), which each start would apply and each link
@@ -109,8 +114,13 @@ function(zef_test_compile_settings target)
   # keeps the address checks but not the undefined-behaviour checks, which are for the code under
   # test: unoptimised, they put a check on every sum and call of the tests' own code, a third of
   # the time the tests take to compile.
+  # Nor does it carry debug information or the checks of its own locals' scopes: a report names
+  # the tests' functions by their symbols, the lines are those of the code under test, and the
+  # two took a fifth of the time the tests take to compile.
   if(ZEF_SANITIZE)
-    target_compile_options(${target} PRIVATE -O0 -fno-sanitize=undefined)
+    target_compile_options(${target} PRIVATE -O0 -g0 -fno-sanitize=undefined -fno-sanitize-address-use-after-scope)
+  elseif(ZEF_TESTS_UNOPTIMISED)
+    target_compile_options(${target} PRIVATE -O0 -g0)
   endif()
   # A header that cannot be used is said, not silently parsed again.
   target_compile_options(${target} PRIVATE -Winvalid-pch)
@@ -121,7 +131,7 @@ endfunction()
 # build; unoptimised they took most of the tests' time. They are compiled apart, without the
 # framework's precompiled header, which is made unoptimised.
 function(zef_test_optimised_sources target)
-  if(NOT ZEF_SANITIZE)
+  if(NOT ZEF_SANITIZE AND NOT ZEF_TESTS_UNOPTIMISED)
     return()
   endif()
   string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type)

@@ -51,7 +51,7 @@ XUpdateTransparencyAction* Update(XAction* action)
     return static_cast<XUpdateTransparencyAction*>(action);
 }
 
-bool IsKindOf(const XContainer* object, ZefClass* cls)
+bool DerivesFrom(const XContainer* object, ZefClass* cls)
 {
     return object != nullptr && const_cast<XContainer*>(object)->GetClass()->IsDerivedFrom(cls);
 }
@@ -236,14 +236,14 @@ ZefResult XUpdateTransparencyAction::UpdateShape(XAction* action, XContainer* co
     XContainer* shader = shape->m_Shader;
 
     update->m_current = kTransparencyOpaque;
-    if (shader != nullptr && !IsKindOf(shader, &XEnvironmentMapShader::sClass)) {
+    if (shader != nullptr && !DerivesFrom(shader, &XEnvironmentMapShader::sClass)) {
         ZefResult result = action->Dispatch(shader);
         if (ZefFailed(result))
             return result;
     }
     const uint32_t fromShader = update->m_current;
     update->m_current = kTransparencyOpaque;
-    if (shader != nullptr && !IsKindOf(shader, &XMultiTexShader::sClass) && shape->m_Geometry != nullptr) {
+    if (shader != nullptr && !DerivesFrom(shader, &XMultiTexShader::sClass) && shape->m_Geometry != nullptr) {
         ZefResult result = action->Dispatch(shape->m_Geometry);
         if (ZefFailed(result))
             return result;
@@ -257,7 +257,7 @@ ZefResult XUpdateTransparencyAction::UpdateShape(XAction* action, XContainer* co
         shapeClass = kTransparencyCutOut;
     shape->SetTransparencyClass(shapeClass);
 
-    if (!IsKindOf(shader, &XSimpleShader::sClass))
+    if (!DerivesFrom(shader, &XSimpleShader::sClass))
         return S_OK;
     auto* simple = static_cast<XSimpleShader*>(shader);
     const uint32_t shaderClass = ZefGetTransparencyClass(simple->m_Flags);
