@@ -103,35 +103,44 @@ function(zef_program target)
   target_link_libraries(${target} PRIVATE ${deps})
 endfunction()
 
+# The tests' own code is compiled unoptimised in the checked build, and in an optimised build that
+# asks for it (ZEF_TESTS_UNOPTIMISED).
+if(ZEF_SANITIZE OR ZEF_TESTS_UNOPTIMISED)
+  set(ZEF_TEST_CODE_UNOPTIMISED ON)
+else()
+  set(ZEF_TEST_CODE_UNOPTIMISED OFF)
+endif()
+
 # The compile settings every test source shares, the precompiled test framework header's too
 # (the compiler uses a precompiled header only where the settings match).
 function(zef_test_compile_settings target)
   # _REENTRANT too: the programs that use SDL get it from SDL's flags, and a precompiled header
   # serves only programs whose definitions match its own.
   target_compile_definitions(${target} PRIVATE ZEF_SOURCE_DIR="${PROJECT_SOURCE_DIR}" _REENTRANT)
-  # The tests' own code is built without optimisation in the checked build: its assertion macros
-  # cost the optimiser a third of the build, and the code under test keeps the build's level. It
-  # keeps the address checks but not the undefined-behaviour checks, which are for the code under
-  # test: unoptimised, they put a check on every sum and call of the tests' own code, a third of
-  # the time the tests take to compile.
-  # Nor does it carry debug information or the checks of its own locals' scopes: a report names
-  # the tests' functions by their symbols, the lines are those of the code under test, and the
-  # two took a fifth of the time the tests take to compile.
-  if(ZEF_SANITIZE)
-    target_compile_options(${target} PRIVATE -O0 -g0 -fno-sanitize=undefined -fno-sanitize-address-use-after-scope)
-  elseif(ZEF_TESTS_UNOPTIMISED)
+  # The tests' own code is built without optimisation: its assertion macros cost the optimiser a
+  # third of the build, and the code under test keeps the build's level. Nor does it carry debug
+  # information: a report names the tests' functions by their symbols, and the lines it shows are
+  # those of the code under test.
+  if(ZEF_TEST_CODE_UNOPTIMISED)
     target_compile_options(${target} PRIVATE -O0 -g0)
+  endif()
+  # In the checked build it keeps the address checks but not the undefined-behaviour checks, which
+  # are for the code under test: unoptimised, they put a check on every sum and call of the tests'
+  # own code, a third of the time the tests take to compile. The checks of its own locals' scopes
+  # are left out too; with the debug information they took a fifth of that time.
+  if(ZEF_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined -fno-sanitize-address-use-after-scope)
   endif()
   # A header that cannot be used is said, not silently parsed again.
   target_compile_options(${target} PRIVATE -Winvalid-pch)
 endfunction()
 
 # zef_test_optimised_sources(<target> <source>...): test sources that compute long reference results
-# of their own (dense walks, brute-force searches) keep the build's optimisation in the checked
-# build; unoptimised they took most of the tests' time. They are compiled apart, without the
-# framework's precompiled header, which is made unoptimised.
+# of their own (dense walks, brute-force searches) keep the build's optimisation where the tests' own
+# code is unoptimised; unoptimised they took most of the tests' time. They are compiled apart,
+# without the framework's precompiled header, which is made unoptimised.
 function(zef_test_optimised_sources target)
-  if(NOT ZEF_SANITIZE AND NOT ZEF_TESTS_UNOPTIMISED)
+  if(NOT ZEF_TEST_CODE_UNOPTIMISED)
     return()
   endif()
   string(TOUPPER "${CMAKE_BUILD_TYPE}" build_type)
