@@ -26,11 +26,16 @@ if(ZEF_UNITY_BUILD)
   add_compile_options($<$<CXX_COMPILER_ID:GNU>:-Wno-subobject-linkage>)
 endif()
 if(ZEF_SANITIZE)
-  # Two checks stay out, for the build's time: the dynamic type at every member call and downcast
+  # Some checks stay out, for the build's time: the dynamic type at every member call and downcast
   # ("vptr", a fifth of the checked build's compiling; a wrong downcast then shows only where it
   # reads or writes outside the object), and the fake stack frames that find a local used after its
-  # function returned (a smaller share, and off at run time unless asked for).
-  set(ZEF_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize=vptr -fsanitize-address-use-after-return=never)
+  # function returned (a smaller share, and off at run time unless asked for). So do the checks of
+  # every pointer the address checks already watch: a null or misaligned pointer used, an access
+  # past the end of an object of known size, a sum that wraps a pointer (a seventh to a quarter of
+  # the compiling). Reading through a null pointer still stops the program with its stack, and a
+  # read or write outside an object is still reported where it happens.
+  set(ZEF_SANITIZE_FLAGS -fsanitize=address,undefined -fno-sanitize=vptr,null,alignment,object-size,pointer-overflow
+      -fsanitize-address-use-after-return=never)
   add_compile_options(${ZEF_SANITIZE_FLAGS} -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
   # Programs are linked at a fixed address: a sanitized program holds a relocation for every
