@@ -77,6 +77,10 @@ def until(condition, seconds, every=0.05):
 # frame rate). It stays above the rate of a menu at rest, which the rest tests wait for.
 DRIVE_FRAME_RATE = "/MAXFPS:12"
 
+# A test that follows the game's log and state rather than its pictures asks for a small window:
+# software GL's time goes with the pixels drawn, and a match frame at 800x600 takes most of a core.
+SMALL_WINDOW = ["/W:400", "/H:300"]
+
 
 class Game:
     """The game with its own user folders; its log in a file. It runs in the folder cwd (the

@@ -37,10 +37,10 @@ import sys
 import tempfile
 import unittest
 
-from game_under_x import Game, run_under_x
+from game_under_x import SMALL_WINDOW, Game, run_under_x
 
 MARKER = "BRANTLE_LAN_MATCH_UNDER_X"
-QUIET = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT"]
+QUIET = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT"] + SMALL_WINDOW
 # Every copy of the game on the machine hears the LAN lobby: a run's own game title and nicks keep a
 # copy left over from another run (or another tree's tests) from taking the name first.
 RUN = "%04d" % (os.getpid() % 10000)

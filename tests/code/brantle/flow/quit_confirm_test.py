@@ -12,7 +12,7 @@ import sys
 import tempfile
 import unittest
 
-from game_under_x import Game, focus, row, run_under_x
+from game_under_x import SMALL_WINDOW, Game, focus, row, run_under_x
 
 MARKER = "BRANTLE_QUIT_CONFIRM_UNDER_X"
 MENU_READY = "FlowControlService::InitMainMenu done"
@@ -22,7 +22,7 @@ LANGUAGE_TAKEN = "Create NEW Menu ZNFE.MainMenu (was ZNFEP.SelectLanguage)"
 QUESTION_OPEN = "PopUpService::ZNCreatePopUp('ZNFEP.ConfirmQuitGame')"
 POP_UPS_CLOSED = "PopUpService::ZNKillAllPopUp()"
 MATCH_STARTING = "FlowControlService::StartLevelScript"
-ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT"]
+ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT"] + SMALL_WINDOW
 
 
 class QuitConfirmTest(unittest.TestCase):

@@ -14,7 +14,7 @@ import subprocess
 import sys
 import tempfile
 
-from game_under_x import DriveTest, Game, focus, run_under_x, takes_input
+from game_under_x import SMALL_WINDOW, DriveTest, Game, focus, run_under_x, takes_input
 
 MARKER = "BRANTLE_ROUND_RESULTS_UNDER_X"
 TURN_STARTED = "takes its turn"
@@ -26,7 +26,7 @@ PANEL_CLOSES = "ZNWeaponPanelLogicEntity: the weapon panel closes"
 HIGHLIGHT = "ZNWeaponPanelLogicEntity: the highlight moves to "
 ROUND_OVER = "Create NEW Menu ZNFE.WinRound"
 NEXT_ROUND = "Create NEW Menu ZNFE.PreStart (was ZNFE.WinRound)"
-ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT"]
+ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT"] + SMALL_WINDOW
 
 
 class RoundResultsTest(DriveTest):

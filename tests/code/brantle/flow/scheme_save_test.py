@@ -15,7 +15,7 @@ import os
 import sys
 import tempfile
 
-from game_under_x import DriveTest, Game, closes, focus, row, run_under_x, takes_input
+from game_under_x import SMALL_WINDOW, DriveTest, Game, closes, focus, row, run_under_x, takes_input
 
 MARKER = "BRANTLE_SCHEME_SAVE_UNDER_X"
 LANGUAGE_ASKED = takes_input("SelectLanguage")
@@ -29,7 +29,7 @@ NAME_TAKES_TYPING = "Text box SchemeName edits '"
 BACK_IN_SCHEME_MENU = "Create NEW Menu ZNFE.SchemeMenu (was ZNFE.SchemeBuilderBase)"
 SET_UP_PAGE = "Create NEW Menu ZNFE.CreateAGame (was ZNFE.MainMenu)"
 REMOVED = "Scheme command Remove "
-ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT"]
+ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT"] + SMALL_WINDOW
 # The notice a damaged save game brings up once.
 DAMAGE_NOTICE = "FrontEndService: ZNFEP.DisplayError FE.Error.SaveGameDamaged"
 # The name typed over the proposal ("Settings 1") of the naming pop-up.

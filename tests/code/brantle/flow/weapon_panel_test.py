@@ -12,13 +12,13 @@ import sys
 import tempfile
 import unittest
 
-from game_under_x import PLAY_IN_VIEW, Game, run_under_x
+from game_under_x import PLAY_IN_VIEW, SMALL_WINDOW, Game, run_under_x
 
 MARKER = "BRANTLE_WEAPON_PANEL_UNDER_X"
 TURN_STARTED = "takes its turn"
 PANEL_OPENS = "ZNWeaponPanelLogicEntity: the weapon panel opens"
 PANEL_CLOSES = "ZNWeaponPanelLogicEntity: the weapon panel closes"
-ARGUMENTS = ["/NOFRONTEND", "/NOLOGOMOVIE", "/NOMOVIES", "/NOSOUND", "/TIMESCALE:4"]
+ARGUMENTS = ["/NOFRONTEND", "/NOLOGOMOVIE", "/NOMOVIES", "/NOSOUND", "/TIMESCALE:4"] + SMALL_WINDOW
 
 
 class WeaponPanelTest(unittest.TestCase):
