@@ -108,6 +108,17 @@ function(zef_program target)
   target_link_libraries(${target} PRIVATE ${deps})
 endfunction()
 
+# zef_cold_code(<target>): code the tests run for moments only (the online and LAN lobbies, the
+# front end's menus, the developer services, the build's own tools) is compiled unoptimised in the
+# checked build, where the optimiser took two thirds of its compiling, and in a build made to test
+# other code (ZEF_COLD_CODE_UNOPTIMISED: the optimised build that plays the match compare). Its
+# checks stay; it runs slower, which its tests do not notice.
+function(zef_cold_code target)
+  if(ZEF_SANITIZE OR ZEF_COLD_CODE_UNOPTIMISED)
+    target_compile_options(${target} PRIVATE -O0)
+  endif()
+endfunction()
+
 # The tests' own code is compiled unoptimised in the checked build, and in an optimised build that
 # asks for it (ZEF_TESTS_UNOPTIMISED).
 if(ZEF_SANITIZE OR ZEF_TESTS_UNOPTIMISED)
