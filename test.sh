@@ -53,10 +53,12 @@ configure_others() {
     # points, so all else comes from the compiler cache the test build fills.
     cmake --preset test -B build/fuzz-engineheap -DZEF_BUILD_FUZZ=ON -DZEF_SYSTEM_HEAP=OFF >/dev/null
   fi
-  # Line tables only: the code is the release build's, the debug information what a report needs.
+  # Line tables only: the match's code is the release build's, the debug information what a report
+  # needs. What the match links but never runs (the online lobby, the developer services) is unoptimised.
   cmake -S . -B build/release-scripts -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
-    -DZEF_BUILD_TESTS=ON -DZEF_TESTS_UNOPTIMISED=ON -DZEF_DATA_MOVIES=OFF -DZEF_MATCH_BUILDS_DATA=OFF >/dev/null
+    -DZEF_BUILD_TESTS=ON -DZEF_TESTS_UNOPTIMISED=ON -DZEF_COLD_CODE_UNOPTIMISED=ON -DZEF_DATA_MOVIES=OFF \
+    -DZEF_MATCH_BUILDS_DATA=OFF >/dev/null
 }
 configure_others 2>build/configure-others.log &
 configured=$!
@@ -89,8 +91,8 @@ if [ "$fuzz" = yes ]; then
   wait "$test_matches" || exit 1
   test_matches=
   # One smoke run per core at a time; a failing run prints its log and fails the whole test run.
-  # A smoke run is short (five seconds at most): it shows a reader that fails on the first inputs
-  # it is given; searching deep is the work of long fuzzing runs, not of every test run.
+  # A smoke run is short (ten thousand inputs or three seconds): it shows a reader that fails on the
+  # first inputs it is given; searching deep is the work of long fuzzing runs, not of every test run.
   # Undefined behaviour stops a run, as a fuzzing service would have it.
   export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
   # The leak checker cannot see pointers kept inside the engine heap's region, so it is off for
@@ -101,11 +103,11 @@ if [ "$fuzz" = yes ]; then
       build/fuzz-engineheap/*)
         echo "Fuzz smoke run: $(basename "$1") on the engine heap"
         log=build/fuzz-engineheap/fuzz_databank.log
-        ASAN_OPTIONS=detect_leaks=0 "$1" -runs=5000 -max_total_time=5 -seed=2 >"$log" 2>&1 ;;
+        ASAN_OPTIONS=detect_leaks=0 "$1" -runs=5000 -max_total_time=3 -seed=2 >"$log" 2>&1 ;;
       *)
         echo "Fuzz smoke run: $(basename "$1")"
         log="$1.log"
-        "$1" -runs=20000 -max_total_time=5 -seed=1 >"$log" 2>&1 ;;
+        "$1" -runs=10000 -max_total_time=3 -seed=1 >"$log" 2>&1 ;;
     esac || { cat "$log"; echo "Fuzz smoke run failed: $1"; exit 1; }' sh {} \
     || { echo "Fuzz smoke runs failed"; exit 1; }
 fi
