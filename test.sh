@@ -54,7 +54,8 @@ configure_others() {
     cmake --preset test -B build/fuzz-engineheap -DZEF_BUILD_FUZZ=ON -DZEF_SYSTEM_HEAP=OFF >/dev/null
   fi
   # Line tables only: the match's code is the release build's, the debug information what a report
-  # needs. What the match links but never runs (the online lobby, the developer services) is unoptimised.
+  # needs. What the match links but never runs (the online lobby, the developer services) and the model
+  # tool the build runs are unoptimised (zef_cold_code).
   cmake -S . -B build/release-scripts -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG" \
     -DZEF_BUILD_TESTS=ON -DZEF_TESTS_UNOPTIMISED=ON -DZEF_COLD_CODE_UNOPTIMISED=ON -DZEF_DATA_MOVIES=OFF \
