@@ -12,6 +12,7 @@
 #include "code/brantle/land/CollisionPointSet.h"
 #include "code/brantle/land/LandCollisionQuery.h"
 #include "code/brantle/land/LandFramePseudoEntity.h"
+#include "code/brantle/land/LandPointTest.h"
 #include "code/brantle/land/LandscapeState.h"
 #include "tests/code/brantle/land/GeneratedLand.h"
 #include "tests/code/brantle/land/LandTestSupport.h"
@@ -40,6 +41,10 @@ struct ReferenceFrame
     XVector3 Centre;
     float Radius;
     float Step;
+    // The frame's own point test, read from the frame once: the land does not change while the
+    // reference walks, and reading it again at every sample took a third of the walk.
+    mutable LandPointTestFrame Test;
+    bool Loaded;
 };
 
 // A path p(t) = start + velocity t + acceleration t^2 / 2 moving at most one unit per unit of t.
@@ -62,7 +67,9 @@ public:
             XVector3 low, high;
             frame->GetWorldBounds(&low, &high);
             const float step = frame->GetFrame()->m_MinLandScale * 0.5f;
-            m_Frames.push_back({frame, (low + high) * 0.5f, (high - low).Length() * 0.5f + 0.01f, step});
+            ReferenceFrame reference{frame, (low + high) * 0.5f, (high - low).Length() * 0.5f + 0.01f, step, {}, false};
+            reference.Loaded = reference.Test.Load(*frame);
+            m_Frames.push_back(reference);
             m_Dense = std::min(m_Dense, step / 16.0f);
         }
     }
@@ -117,7 +124,7 @@ private:
         XVector3 grid;
         grid.TransformPoint(world, f.m_InvTransform);
         grid += f.m_CentreOffset;
-        return frame.Frame->PointInLand(grid);
+        return frame.Loaded && frame.Test.PointInLand(grid);
     }
 
     void ScanFrame(const ReferenceFrame& frame, const Path& path, float* solid, std::vector<Contact>* contacts) const
