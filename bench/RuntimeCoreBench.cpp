@@ -1,4 +1,5 @@
 // Runtime core costs against their standard-library baselines in the same run.
+#include "engine/runtime/base/ZefHelpCrc.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefPtr.h"
 #include "engine/runtime/object/ZefRefArray.h"
@@ -7,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -125,3 +127,42 @@ static void BM_VectorOfSharedAppend(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * 256);
 }
 BENCHMARK(BM_VectorOfSharedAppend);
+
+// The CRC the data checks use, over a megabyte (a bank's size), against the same CRC worked a
+// byte at a time through one table.
+static std::vector<uint8_t> CrcBenchBytes()
+{
+    std::vector<uint8_t> bytes(1u << 20);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 131u + (i >> 9));
+    return bytes;
+}
+
+static void BM_CrcUpdate(benchmark::State& state)
+{
+    const std::vector<uint8_t> bytes = CrcBenchBytes();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ZefHelp::Crc::Update(0, bytes.data(), bytes.size()));
+    state.SetBytesProcessed(state.iterations() * int64_t(bytes.size()));
+}
+BENCHMARK(BM_CrcUpdate);
+
+static void BM_ByteTableCrcBaseline(benchmark::State& state)
+{
+    const std::vector<uint8_t> bytes = CrcBenchBytes();
+    std::array<uint32_t, 256> table{};
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t c = i;
+        for (int k = 0; k < 8; ++k)
+            c = (c & 1u) ? (c >> 1) ^ 0xEDB88320u : (c >> 1);
+        table[i] = c;
+    }
+    for (auto _ : state) {
+        uint32_t crc = 0xFFFFFFFFu;
+        for (const uint8_t byte : bytes)
+            crc = (crc >> 8) ^ table[(crc ^ byte) & 0xFFu];
+        benchmark::DoNotOptimize(crc ^ 0xFFFFFFFFu);
+    }
+    state.SetBytesProcessed(state.iterations() * int64_t(bytes.size()));
+}
+BENCHMARK(BM_ByteTableCrcBaseline);

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include <zlib.h>
+
 namespace ZefHelp {
 
 namespace {
@@ -39,8 +41,6 @@ const CrcTable& Table()
     return sCrc;
 }
 
-constexpr size_t kPieceSize = 8192;
-
 } // namespace
 
 Crc::Crc()
@@ -64,17 +64,12 @@ ZefResult Crc::Compute(uint32_t* out) const
 
 uint32_t Crc::Update(uint32_t crc, const void* data, size_t length)
 {
-    const uint32_t* table = Table().Entries;
-    const uint8_t* p = static_cast<const uint8_t*>(data);
-    crc ^= 0xFFFFFFFFu;
-    while (length > 0) {
-        size_t piece = length < kPieceSize ? length : kPieceSize;
-        for (size_t i = 0; i < piece; ++i)
-            crc = (crc >> 8) ^ table[(crc ^ p[i]) & 0xFFu];
-        p += piece;
-        length -= piece;
-    }
-    return crc ^ 0xFFFFFFFFu;
+    // zlib's crc32 is this same CRC (the reflected 0x04C11DB7, all ones before and after, the
+    // running value passed back in), worked several bytes at a time: the same value, a few times
+    // faster than a byte at a time through the table. Nothing to add leaves the value as it is.
+    if (length == 0)
+        return crc;
+    return uint32_t(crc32_z(crc, static_cast<const Bytef*>(data), length));
 }
 
 } // namespace ZefHelp

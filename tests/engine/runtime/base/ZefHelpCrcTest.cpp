@@ -42,6 +42,8 @@ TEST(ZefHelpCrcTest, MatchesZlibAcrossPieceBoundaries)
     // Continuing a CRC over two halves gives the CRC of the whole.
     uint32_t half = ZefHelp::Crc::Update(0, data.data(), 10000);
     EXPECT_EQ(ZefHelp::Crc::Update(half, data.data() + 10000, data.size() - 10000), value);
+    // Nothing more leaves a running value as it is.
+    EXPECT_EQ(ZefHelp::Crc::Update(half, data.data(), 0), half);
 }
 
 TEST(ZefHelpCrcTest, NoDataFails)
