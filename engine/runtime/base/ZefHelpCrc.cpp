@@ -34,7 +34,8 @@ struct CrcTable
     }
 };
 
-// Built on first use; the local static makes the first construction thread-safe.
+// Built, with its line on standard output, at the first construction of a Crc in the run; the
+// local static makes that thread-safe. Update works through zlib and does not read it.
 const CrcTable& Table()
 {
     static const CrcTable sCrc;
