@@ -8,7 +8,10 @@
 void* PlatReserveMemory(size_t bytes)
 {
     void* region = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    return region == MAP_FAILED ? nullptr : region;
+    if (region == MAP_FAILED)
+        return nullptr;
+    madvise(region, bytes, MADV_HUGEPAGE);
+    return region;
 }
 
 void* PlatReserveAlignedMemory(size_t bytes, size_t alignment)

@@ -3,6 +3,31 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+// The kernel's flags of the mapping that holds address ("hg": large pages asked for), or "".
+std::string MappingFlags(const void* address)
+{
+    std::ifstream smaps("/proc/self/smaps");
+    const auto at = reinterpret_cast<uintptr_t>(address);
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        uintptr_t low = 0, high = 0;
+        char dash = 0;
+        std::istringstream range(line);
+        if (range >> std::hex >> low >> dash >> high && dash == '-' && line.find(' ') != std::string::npos)
+            inside = low <= at && at < high;
+        else if (inside && line.rfind("VmFlags:", 0) == 0)
+            return line.substr(8);
+    }
+    return "";
+}
+
+} // namespace
 
 TEST(PlatAddressSpace, AReservedRegionIsUsableFromEndToEnd)
 {
@@ -22,4 +47,17 @@ TEST(PlatAddressSpace, AnImpossibleReservationIsRefused)
 {
     EXPECT_EQ(PlatReserveMemory(~size_t(0) - 4095), nullptr);
     PlatReleaseMemory(nullptr, 4096); // releasing nothing is harmless
+}
+
+// The heap's region asks for large pages: one fault then backs two megabytes, where small pages
+// would take hundreds (the system still decides, and may give none).
+TEST(PlatAddressSpace, AReservedRegionAsksForLargePages)
+{
+    const size_t bytes = size_t(64) << 20;
+    auto* region = static_cast<uint8_t*>(PlatReserveMemory(bytes));
+    ASSERT_NE(region, nullptr);
+    const std::string flags = MappingFlags(region + bytes / 2);
+    ASSERT_FALSE(flags.empty()) << "the region is mapped";
+    EXPECT_NE(flags.find(" hg"), std::string::npos) << flags;
+    PlatReleaseMemory(region, bytes);
 }
