@@ -21,6 +21,7 @@
 //
 // Exit status: 0 when the match was played (decided or stopped at a limit), 1 when it could not
 // start, 2 for a bad command line or input file.
+#include "engine/platform/memory/PlatSystemHeap.h"
 #include "tools/brantlematch/MatchDriver.h"
 
 #include <cstdio>
@@ -64,6 +65,7 @@ int Usage(const char* why)
 
 int main(int argc, char** argv)
 {
+    PlatTuneSystemHeap();
     MatchOptions options;
     std::string root, inputPath, outPath;
     int32_t seed = int32_t(options.LogicSeed);

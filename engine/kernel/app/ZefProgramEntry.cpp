@@ -2,6 +2,7 @@
 
 #include "engine/kernel/app/Zef3dAppBase.h"
 #include "engine/kernel/app/ZefCommandLine.h"
+#include "engine/platform/memory/PlatSystemHeap.h"
 #include "engine/platform/process/PlatProcess.h"
 #include "engine/platform/thread/PlatInstanceLock.h"
 #include "engine/runtime/ZefStartup.h"
@@ -31,6 +32,7 @@ void SayWhyNotRunning(const std::string& text)
 
 void ZefProgramMain(int argc, char** argv, ZefRunAppFunc runApp)
 {
+    PlatTuneSystemHeap();
     // Interrupts and termination end the program the way closing its window does.
     PlatSetTerminateHandler(&ZefRequestQuit);
 

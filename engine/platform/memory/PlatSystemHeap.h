@@ -9,3 +9,9 @@
 void* PlatSystemAllocAligned(size_t size, size_t alignment);
 // The bytes a block from the C heap really holds (at least what was asked for).
 size_t PlatSystemBlockSize(void* block);
+
+// Tunes the C library's heap for a program that reads its data into large buffers and lets them
+// go: such blocks come from the heap proper and the memory is kept for reuse, rather than mapped
+// afresh (and touched page by page) for every buffer; the heap's first tens of megabytes are
+// backed by large pages where the system offers them. Called once, early in main.
+void PlatTuneSystemHeap();

@@ -32,3 +32,18 @@ TEST(PlatSystemHeap, NoBlockHasNoSize)
 {
     EXPECT_EQ(PlatSystemBlockSize(nullptr), 0u);
 }
+
+// Tuned, the heap still gives and takes blocks of every size, large ones included (which it then
+// takes from its own range rather than from mappings of their own).
+TEST(PlatSystemHeap, ATunedHeapGivesAndTakesBlocksOfEverySize)
+{
+    PlatTuneSystemHeap();
+    PlatTuneSystemHeap(); // a second call changes nothing
+    for (size_t size : {size_t(1), size_t(4096), size_t(1) << 20, size_t(40) << 20}) {
+        auto* block = static_cast<uint8_t*>(std::malloc(size));
+        ASSERT_NE(block, nullptr) << size;
+        std::memset(block, 0x5a, size);
+        EXPECT_EQ(block[size - 1], 0x5a) << size;
+        std::free(block);
+    }
+}
