@@ -128,26 +128,42 @@ std::string WriteTargetOf(XStorage* storage, const char* path)
     return first;
 }
 
-// Reads the rest of a stream; false when reading fails or it holds more than limit bytes.
-bool ReadAll(XStream* stream, uint64_t limit, std::vector<uint8_t>* bytes)
+// Reads the rest of a stream; false when reading fails (*failure gets the stream's error) or it
+// holds more than limit bytes (*failure S_OK).
+bool ReadAll(XStream* stream, uint64_t limit, std::vector<uint8_t>* bytes, ZefResult* failure = nullptr)
 {
+    if (failure != nullptr)
+        *failure = S_OK;
     bytes->clear();
+    // A stream that tells its length is read into a buffer of that length and one byte more (the
+    // byte finds a stream grown since): grown as it fills, the buffer would be copied at each
+    // step, touching fresh memory each time.
     XStreamStat stat = {};
-    if (ZefSucceeded(stream->Stat(&stat)) && stat.Size <= limit)
-        bytes->reserve(size_t(stat.Size) + 1);
+    size_t expected = 0;
+    bool sized = false;
+    if (ZefSucceeded(stream->Stat(&stat)) && stat.Size <= limit) {
+        expected = size_t(stat.Size);
+        sized = true;
+        bytes->reserve(expected + 1);
+    }
     for (;;) {
         constexpr uint32_t kChunk = 64 * 1024;
         const size_t at = bytes->size();
         if (at > limit)
             return false;
-        bytes->resize(at + kChunk);
+        const uint32_t ask =
+            sized && at <= expected ? uint32_t(std::min<size_t>(expected - at + 1, kChunk * 1024)) : kChunk;
+        bytes->resize(at + ask);
         uint32_t got = 0;
-        const ZefResult r = stream->Read(bytes->data() + at, kChunk, &got);
+        const ZefResult r = stream->Read(bytes->data() + at, ask, &got);
         bytes->resize(at + got);
         if (r == ZEF_E_ENDOFDATA || (ZefSucceeded(r) && got == 0))
             return bytes->size() <= limit;
-        if (ZefFailed(r))
+        if (ZefFailed(r)) {
+            if (failure != nullptr)
+                *failure = r;
             return false;
+        }
     }
 }
 
@@ -556,24 +572,15 @@ ZefResult XDataResourceManager::LoadBank(const char* path, uint32_t section, uin
             return E_FAIL;
         }
         std::vector<uint8_t> bytes;
-        for (;;) {
-            const size_t at = bytes.size();
-            constexpr uint32_t kChunk = 64 * 1024;
-            if (at + kChunk > kMaxBinaryBankBytes + kChunk) {
+        ZefResult failure = S_OK;
+        if (!ReadAll(file.Get(), kMaxBinaryBankBytes, &bytes, &failure)) {
+            if (ZefSucceeded(failure)) {
                 ReportLoadEntry(kDBL_Failed, "ERROR: The bank file is too large.");
                 return E_FAIL;
             }
-            bytes.resize(at + kChunk);
-            uint32_t got = 0;
-            r = file->Read(bytes.data() + at, kChunk, &got);
-            bytes.resize(at + got);
-            if (r == ZEF_E_ENDOFDATA || (ZefSucceeded(r) && got == 0))
-                break;
-            if (ZefFailed(r)) {
-                ZefReportErrorF("XDataResourceManager::LoadBank failed - the file could not be read : %s\r\n", path);
-                ReportLoadEntry(kDBL_Failed, "ERROR: The bank file could not be read.");
-                return r;
-            }
+            ZefReportErrorF("XDataResourceManager::LoadBank failed - the file could not be read : %s\r\n", path);
+            ReportLoadEntry(kDBL_Failed, "ERROR: The bank file could not be read.");
+            return failure;
         }
         file.Reset();
         return LoadBinaryBank(bytes.data(), bytes.size(), section, flags);
