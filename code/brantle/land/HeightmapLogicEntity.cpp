@@ -380,6 +380,25 @@ bool HeightmapLogicEntity::SweepTrajectory()
     XVector3 hitPoint = {0, 0, 0};
     bool found = false;
     uint32_t samples = 0;
+    // A path straight up or down keeps to one cell: once a sample has looked at it, a sample at
+    // or above the cell's highest corner (anywhere, off the grid) is clear without a look, and
+    // the look would leave behind what the first one did.
+    const bool upright =
+        velocity.x == 0.0f && velocity.z == 0.0f && q.Acceleration.x == 0.0f && q.Acceleration.z == 0.0f;
+    bool looked = false;
+    float clearFrom = 0.0f;
+    const auto below = [&](const XVector3& p) {
+        if (looked && p.y >= clearFrom)
+            return false;
+        const bool inside = IsPointBelowSurface(p);
+        if (upright && !looked && p.y == p.y) {
+            looked = true;
+            const bool onGrid = p.x >= 0.0f && p.x < 1.0f && p.z >= 0.0f && p.z < 1.0f;
+            const float maximum = onGrid ? m_CellMaxima[gLast.Index] : 0.0f;
+            clearFrom = !onGrid || (maximum == 0.0f && !IsEditorLand()) ? -HUGE_VALF : maximum;
+        }
+        return inside;
+    };
     while (t < endTime && !found) {
         if (mask == kBoxInside) {
             const float next = cursor < box.Count ? box.Times[cursor] : endTime;
@@ -397,7 +416,7 @@ bool HeightmapLogicEntity::SweepTrajectory()
                     break;
                 }
                 const XVector3 p = at(time);
-                if (IsPointBelowSurface(p)) {
+                if (below(p)) {
                     found = true;
                     hitTime = time;
                     hitPoint = p;

@@ -126,6 +126,65 @@ TEST_F(HeightmapLogic, SweepsHitFromInsideAndKeepABetterHit)
     EXPECT_LE(GetLandCollisionQuery().HitStep, 30u);
 }
 
+// A path straight down (or up) keeps to one cell and skips the looks above the cell's highest
+// corner. It finds exactly what a path leaning by a sideways speed too small to move it finds,
+// which looks at every sample: the same hit, contact and normal, over a rough grid, on and off it.
+TEST_F(HeightmapLogic, AnUprightSweepFindsWhatALookAtEverySampleFinds)
+{
+    std::vector<float> heights(kHeightmapSamples);
+    uint32_t seed = 12345;
+    for (float& h : heights) {
+        seed = seed * 1664525u + 1013904223u;
+        h = float(seed >> 8) / float(1u << 24) * 0.6f;
+    }
+    heights[5] = 0.0f; // a cell with corners at the floor
+    heights[6] = 0.0f;
+    heights[5 + HeightmapLogicW] = 0.0f;
+    heights[6 + HeightmapLogicW] = 0.0f;
+    const std::vector<uint8_t> blend(kHeightmapSamples, 0);
+    m_Map->ImportHeights(heights.data(), blend.data());
+    struct Case
+    {
+        XVector3 Start;
+        float Speed; // down when negative
+        uint32_t Steps;
+        bool Refine;
+    };
+    std::vector<Case> cases = {{{-1500.0f + 5.5f * 30.0f, 60.0f, -1500.0f + 0.5f * 30.0f}, -1.0f, 200, true},
+                               {{2000.0f, 60.0f, 10.0f}, -1.0f, 200, true},  // off the grid
+                               {{10.0f, -5.0f, 10.0f}, 0.5f, 100, true},     // up from below the land
+                               {{10.0f, 300.0f, 10.0f}, -0.01f, 100, true}}; // ends above the land
+    for (int i = 0; i < 40; ++i)
+        cases.push_back({{-1400.0f + float(i) * 71.3f, 40.0f + float(i % 7) * 9.0f, 1300.0f - float(i) * 63.1f},
+                         -0.05f - float(i % 5) * 0.6f,
+                         400u + uint32_t(i) * 25u,
+                         i % 3 != 0});
+    int hits = 0;
+    for (const Case& c : cases) {
+        LandCollisionQuery& q = GetLandCollisionQuery();
+        TrajectorySweep(c.Start, {1e-30f, c.Speed, 0.0f}, {0, 0, 0}, c.Steps, c.Refine, 0, 0);
+        const LandCollisionQuery leaning = q;
+        m_Map->ComputeNormal();
+        const XVector3 leaningNormal = q.ContactNormal;
+        TrajectorySweep(c.Start, {0.0f, c.Speed, 0.0f}, {0, 0, 0}, c.Steps, c.Refine, 0, 0);
+        const std::string where = "from " + std::to_string(c.Start.x) + ", " + std::to_string(c.Start.y) + ", " +
+                                  std::to_string(c.Start.z) + " at " + std::to_string(c.Speed);
+        EXPECT_EQ(q.HitStep, leaning.HitStep) << where;
+        EXPECT_EQ(q.HitTime, leaning.HitTime) << where;
+        if (q.HitStep > c.Steps)
+            continue;
+        ++hits;
+        EXPECT_EQ(q.HitPoint, leaning.HitPoint) << where;
+        EXPECT_EQ(q.FreeGridPosition, leaning.FreeGridPosition) << where;
+        EXPECT_EQ(q.SolidGridPosition, leaning.SolidGridPosition) << where;
+        EXPECT_EQ(q.HitVoxelX, leaning.HitVoxelX) << where;
+        EXPECT_EQ(q.HitVoxelZ, leaning.HitVoxelZ) << where;
+        m_Map->ComputeNormal();
+        EXPECT_EQ(q.ContactNormal, leaningNormal) << where;
+    }
+    EXPECT_GE(hits, 30) << "most paths meet the land";
+}
+
 TEST_F(HeightmapLogic, TwoCratersHalveTheWayDownTwiceAndAnnounceTheNewShape)
 {
     Plateau(0.5f);
