@@ -13,9 +13,12 @@
 namespace {
 
 // A folder whose entries changed less than this long before it is read is read again at the next
-// question: its last change may share a clock tick with the read (some file systems keep whole
-// seconds).
-constexpr int64_t kSettledNanoseconds = int64_t(3) * 1000000000;
+// question: its last change may share a clock tick with the read. A stamp with no fraction of a
+// second may come from a file system that keeps whole seconds (or two); a finer stamp comes from
+// a clock that ticks at least every few milliseconds, and settles far sooner - a folder a program
+// wrote a moment ago (a save at the end of the last run) is kept again within the next one's start.
+constexpr int64_t kSettledWholeSecondsNanoseconds = int64_t(3) * 1000000000;
+constexpr int64_t kSettledFineNanoseconds = int64_t(100) * 1000000;
 // Folders of more names are read at every question, as are folders beyond the count kept.
 constexpr size_t kMaxNames = 8192;
 constexpr size_t kMaxFolders = 128;
@@ -112,7 +115,8 @@ bool PlatFindInFolderListing(const char* folder, const char* name, std::string& 
         return false;
     // Kept only when the folder's entries had settled before it was stat'ed: a later change moves
     // its modification time past the one kept.
-    if (listing.Names.empty() || Nanoseconds(st.st_mtim) >= Nanoseconds(now) - kSettledNanoseconds)
+    const int64_t settled = st.st_mtim.tv_nsec == 0 ? kSettledWholeSecondsNanoseconds : kSettledFineNanoseconds;
+    if (listing.Names.empty() || Nanoseconds(st.st_mtim) >= Nanoseconds(now) - settled)
         return found;
     listing.Device = st.st_dev;
     listing.Inode = st.st_ino;

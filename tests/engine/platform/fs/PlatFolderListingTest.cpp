@@ -3,6 +3,11 @@
 #include "tests/engine/platform/fs/TempFolder.h"
 
 #include <chrono>
+#include <ctime>
+#include <fcntl.h>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
 
 namespace {
 
@@ -112,11 +117,41 @@ TEST_F(PlatFolderListingTest, NotThereIsAnsweredOnlyFromACurrentListing)
 TEST_F(PlatFolderListingTest, AFolderChangedJustNowIsReadAgainAtEveryQuestion)
 {
     WriteText("Fresh.txt", "x");
+    // Dated a little ahead, so that no pause of a busy machine lets it settle before the question.
+    std::filesystem::last_write_time(m_dir, std::filesystem::file_time_type::clock::now() + std::chrono::minutes(1));
     const size_t keptBefore = PlatFolderListingsKept();
     EXPECT_EQ(Find(m_dir, "fresh.TXT"), "Fresh.txt");
     EXPECT_EQ(PlatFolderListingsKept(), keptBefore);
     EXPECT_EQ(Find(PathOf("Fresh.txt"), "x"), ""); // a file is no folder
     EXPECT_EQ(Find(PathOf("none"), "x"), "");
+}
+
+// A stamp in whole seconds may come from a file system that keeps no finer time, and settles
+// for seconds; a finer stamp settles within a fraction of a second.
+TEST_F(PlatFolderListingTest, AWholeSecondStampSettlesLaterThanAFinerOne)
+{
+    struct Case
+    {
+        int64_t AgoMilliseconds;
+        long Nanoseconds; // of the stamp's second
+        bool Kept;
+    };
+    int made = 0;
+    for (const Case& c :
+         {Case{1500, 0, false}, Case{5000, 0, true}, Case{1500, 250000000, true}, Case{60000, 1, true}}) {
+        const std::string folder = PathOf("folder" + std::to_string(made++));
+        std::filesystem::create_directory(folder);
+        std::ofstream(folder + "/Kept.txt") << "x";
+        timespec now = {};
+        clock_gettime(CLOCK_REALTIME, &now);
+        const auto second = time_t((int64_t(now.tv_sec) * 1000 - c.AgoMilliseconds) / 1000);
+        const timespec times[2] = {{second, c.Nanoseconds}, {second, c.Nanoseconds}};
+        ASSERT_EQ(utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
+        const size_t keptBefore = PlatFolderListingsKept();
+        EXPECT_EQ(Find(folder, "kept.TXT"), "Kept.txt");
+        EXPECT_EQ(PlatFolderListingsKept(), keptBefore + (c.Kept ? 1 : 0))
+            << c.AgoMilliseconds << " ms ago, " << c.Nanoseconds << " ns";
+    }
 }
 
 } // namespace
