@@ -58,10 +58,9 @@ int PlatOpenRegularFile(const char* path, unsigned flags)
         errno = refusal;
         return -1;
     }
-    // A regular file never blocks; the flag goes so the descriptor behaves as any other.
-    const int status = fcntl(fd, F_GETFL);
-    if (status == -1 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1 ||
-        ((flags & kPlatOpenTruncate) && ftruncate(fd, 0) != 0)) {
+    // A regular file never blocks; the flag goes so the descriptor behaves as any other. The
+    // flags the open took are the descriptor's: setting them back changes only the flag.
+    if (fcntl(fd, F_SETFL, how & ~O_NONBLOCK) == -1 || ((flags & kPlatOpenTruncate) && ftruncate(fd, 0) != 0)) {
         const int saved = errno;
         close(fd);
         errno = saved;

@@ -212,7 +212,9 @@ ZefResult XFileStorage::CreateStream(const char* path, uint32_t mode, XStream** 
         ReportOpenFailure(name, mode);
         return ZEF_E_OPENFAILED;
     }
-    XFileStream* result = XFileStream::Create(file, true, write || append);
+    // Opened without appending, the file stands at its start.
+    XFileStream* result =
+        append ? XFileStream::Create(file, true, true) : XFileStream::CreateAtStart(file, true, write);
     result->AddRef();
     *stream = result;
     return S_OK;

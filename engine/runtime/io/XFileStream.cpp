@@ -32,6 +32,16 @@ XFileStream* XFileStream::Create(FILE* file, bool owns, bool writable)
     return stream;
 }
 
+XFileStream* XFileStream::CreateAtStart(FILE* file, bool owns, bool writable)
+{
+    auto* stream = static_cast<XFileStream*>(ZefCreateObject<XFileStream>(sClass));
+    stream->m_pFile = file;
+    stream->m_Owns = owns;
+    stream->m_Writable = writable;
+    stream->m_Position = 0;
+    return stream;
+}
+
 XFileStream::~XFileStream()
 {
     if (m_pFile && m_Owns)

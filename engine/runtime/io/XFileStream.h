@@ -16,6 +16,8 @@ public:
     // A new stream (count 0) over file; owns decides whether Release closes it. A stream over a
     // file opened for reading only does not answer the output interface.
     static XFileStream* Create(FILE* file, bool owns, bool writable = true);
+    // The same for a file just opened at its start, whose position need not be asked.
+    static XFileStream* CreateAtStart(FILE* file, bool owns, bool writable);
     bool IsWritable() const { return m_Writable; }
 
     ZefResult Read(void* buffer, uint32_t length, uint32_t* read) override;

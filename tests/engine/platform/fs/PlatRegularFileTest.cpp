@@ -77,6 +77,16 @@ TEST_F(PlatRegularFileTest, OpensRegularFilesAsAsked)
     close(fd);
     EXPECT_EQ(ReadText("old.txt"), "");
 
+    // Appending stays on once the descriptor is an ordinary one: writes land at the end.
+    WriteText("old.txt", "ab");
+    fd = PlatOpenRegularFile(PathOf("old.txt").c_str(), kPlatOpenWrite | kPlatOpenAppend);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ((fcntl(fd, F_GETFL) & (O_APPEND | O_NONBLOCK)), O_APPEND);
+    ASSERT_EQ(lseek(fd, 0, SEEK_SET), 0);
+    EXPECT_EQ(write(fd, "xy", 2), 2);
+    close(fd);
+    EXPECT_EQ(ReadText("old.txt"), "abxy");
+
     fd = PlatOpenRegularFile(PathOf("new.txt").c_str(), kPlatOpenWrite | kPlatOpenCreate | kPlatOpenPrivate);
     ASSERT_GE(fd, 0);
     close(fd);
