@@ -3,10 +3,28 @@
 #include "engine/runtime/object/ZefPtr.h"
 #include "engine/scene/actions/XCustomizeTexturesAction.h"
 
+#include <atomic>
+
+namespace {
+std::atomic<bool> g_texturesDrawn{true};
+} // namespace
+
+void ZefSetResourceTexturesDrawn(bool drawn)
+{
+    g_texturesDrawn.store(drawn, std::memory_order_relaxed);
+}
+
+bool ZefResourceTexturesDrawn()
+{
+    return g_texturesDrawn.load(std::memory_order_relaxed);
+}
+
 ZefResult ZefCustomizeResourceTextures(XContainer* root)
 {
     if (root == nullptr)
         return E_POINTER;
+    if (!ZefResourceTexturesDrawn())
+        return S_OK;
     ZefPtr<XCustomizeTexturesAction> action(
         static_cast<XCustomizeTexturesAction*>(XCustomizeTexturesAction::sClass.CreateInstance()));
     if (!action)

@@ -16,5 +16,12 @@ class XContainer;
 // Larger sides are scaled down to this; every GL 4 card takes it.
 constexpr uint32_t kResourceTextureMaxSide = 2048;
 
-// Runs the texture customisation over root (a texture font, a shape or a graph).
+// Runs the texture customisation over root (a texture font, a shape or a graph). It only readies
+// textures to be drawn: in a program that draws none it does nothing (S_OK).
 ZefResult ZefCustomizeResourceTextures(XContainer* root);
+
+// Whether this program draws the resources' textures (true unless said otherwise). A program
+// without a display - a match played headless - says false before it loads any, and spares the
+// resizing and the mip levels.
+void ZefSetResourceTexturesDrawn(bool drawn);
+bool ZefResourceTexturesDrawn();

@@ -27,6 +27,7 @@
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/render/manager/XRenderManager.h"
+#include "engine/resources/ZefResourceTextures.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/io/ZefStorage.h"
 #include "engine/runtime/log/ZefLog.h"
@@ -56,11 +57,13 @@ public:
     {
         if (ZefGetInputSource() == &m_QuietDevices)
             ZefSetInputSource(nullptr);
+        ZefSetResourceTexturesDrawn(true);
     }
     ZefResult LoadConfig() override
     {
         const ZefResult r = BrantleApp::LoadConfig();
         SetNoSound(true);
+        ZefSetResourceTexturesDrawn(false); // nothing is drawn: textures need no readying
         m_DisplayKind = 0;
         m_pRenderManager = static_cast<XRenderManager*>(XRenderManager::sClass.CreateInstance());
         return m_pRenderManager ? r : E_OUTOFMEMORY;

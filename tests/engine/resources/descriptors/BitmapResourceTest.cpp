@@ -6,6 +6,7 @@
 #include "tests/engine/resources/image/TgaTestSupport.h"
 
 #include "engine/render/resources/XResourceManager.h"
+#include "engine/resources/ZefResourceTextures.h"
 #include "engine/resources/descriptors/XBitmapDescriptor.h"
 #include "engine/resources/descriptors/XSpriteSetDescriptor.h"
 #include "engine/resources/instances/SlotBitmap.h"
@@ -23,6 +24,7 @@
 #include "engine/scene/data/shaders/XTexFont.h"
 #include "engine/scene/data/sprites/XBillboardSpriteSet.h"
 #include "engine/scene/data/sprites/XPlaneAlignedSpriteSet.h"
+#include "engine/scene/data/textures/XTextureMap.h"
 #include "engine/scene/data/textures/XTextureStage.h"
 #include "engine/scene/graph/XShape.h"
 
@@ -197,6 +199,27 @@ TEST_F(BitmapResourceTest, MissingImageIsReportedAndPostLoadSaysSo)
     EXPECT_NE(errors.Text().find("Failed to load image : missing.tga(RES=Icons\n"), std::string::npos);
     EXPECT_EQ(d->PostLoad(), E_FAIL);
     EXPECT_NE(errors.Text().find("Failed to load image 'missing.tga'\n"), std::string::npos);
+}
+
+// Textures are readied for drawing (mip levels computed) unless the program says it draws none:
+// then the picture stays as loaded, and its frames are the same.
+TEST_F(BitmapResourceTest, AProgramThatDrawsNoTexturesLeavesThemAsLoaded)
+{
+    auto* icons = static_cast<XBitmapDescriptor*>(RegisterRow("Icons", "icons.tga", 4, 2, kBitmapFrameCounts));
+    ASSERT_NE(icons, nullptr);
+    for (const bool drawn : {false, true}) {
+        ZefSetResourceTexturesDrawn(drawn);
+        EXPECT_EQ(Grm->LoadSection(kSection), S_OK);
+        ZefSetResourceTexturesDrawn(true);
+        ASSERT_TRUE(icons->IsLoaded());
+        auto* map = static_cast<XTextureMap*>(icons->GetFont()->m_TextureStages[0]);
+        ASSERT_NE(map->m_Texture, nullptr);
+        EXPECT_EQ(map->m_Texture->m_MipLevels > 1, drawn) << map->m_Texture->m_MipLevels;
+        EXPECT_EQ(icons->GetFrameCount(), 8u);
+        EXPECT_FLOAT_EQ(icons->GetFrameSizes()[0].x, 0.25f);
+        EXPECT_EQ(Grm->UnloadSection(kSection), S_OK);
+        EXPECT_EQ(ZefGetResourceManager()->Purge(true), S_OK);
+    }
 }
 
 TEST_F(BitmapResourceTest, ReplaceImageBeforeLoadingChangesNothing)
