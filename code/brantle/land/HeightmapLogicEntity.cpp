@@ -340,12 +340,15 @@ bool HeightmapLogicEntity::IsPointBelowSurface(const XVector3& p)
         return false;
     if (p.y < m_CellMinima[gLast.Index])
         return true;
-    const float fx = gLast.Fx, fz = gLast.Fz;
-    const int32_t k = gLast.Index;
-    const float surface = ((1.0f - fx) * m_Heights[k] + fx * m_Heights[k + 1]) * (1.0f - fz) +
-                          ((1.0f - fx) * m_Heights[k + W] + fx * m_Heights[k + W + 1]) * fz;
+    const float surface = SurfaceAt(gLast.Index, gLast.Fx, gLast.Fz);
     gLast.Surface = surface;
     return surface > p.y;
+}
+
+float HeightmapLogicEntity::SurfaceAt(int32_t k, float fx, float fz) const
+{
+    return ((1.0f - fx) * m_Heights[k] + fx * m_Heights[k + 1]) * (1.0f - fz) +
+           ((1.0f - fx) * m_Heights[k + W] + fx * m_Heights[k + W + 1]) * fz;
 }
 
 bool HeightmapLogicEntity::SweepTrajectory()
@@ -380,22 +383,35 @@ bool HeightmapLogicEntity::SweepTrajectory()
     XVector3 hitPoint = {0, 0, 0};
     bool found = false;
     uint32_t samples = 0;
-    // A path straight up or down keeps to one cell: once a sample has looked at it, a sample at
-    // or above the cell's highest corner (anywhere, off the grid) is clear without a look, and
-    // the look would leave behind what the first one did.
-    const bool upright =
-        velocity.x == 0.0f && velocity.z == 0.0f && q.Acceleration.x == 0.0f && q.Acceleration.z == 0.0f;
-    bool looked = false;
-    float clearFrom = 0.0f;
+    // A path straight up or down keeps to one cell: once a sample has looked at it, the cell's
+    // corners and the surface above the path are known, and every later look would find the same
+    // (and leave behind the same): a sample at or above the highest corner is clear, one below the
+    // lowest is inside, one between is compared with the surface. Anywhere off the grid, nothing.
+    // (A time whose square is out of range would move the path off its column.)
+    const bool upright = velocity.x == 0.0f && velocity.z == 0.0f && q.Acceleration.x == 0.0f &&
+                         q.Acceleration.z == 0.0f && std::isfinite(endTime * endTime);
+    bool looked = false, onGrid = false;
+    float clearFrom = 0.0f, insideBelow = 0.0f, surface = 0.0f;
     const auto below = [&](const XVector3& p) {
         if (looked && p.y >= clearFrom)
             return false;
+        if (looked && onGrid && p.y == p.y) {
+            if (p.y < insideBelow)
+                return true;
+            gLast.Surface = surface;
+            return surface > p.y;
+        }
         const bool inside = IsPointBelowSurface(p);
         if (upright && !looked && p.y == p.y) {
             looked = true;
-            const bool onGrid = p.x >= 0.0f && p.x < 1.0f && p.z >= 0.0f && p.z < 1.0f;
-            const float maximum = onGrid ? m_CellMaxima[gLast.Index] : 0.0f;
-            clearFrom = !onGrid || (maximum == 0.0f && !IsEditorLand()) ? -HUGE_VALF : maximum;
+            const bool inCell = p.x >= 0.0f && p.x < 1.0f && p.z >= 0.0f && p.z < 1.0f;
+            const float maximum = inCell ? m_CellMaxima[gLast.Index] : 0.0f;
+            onGrid = inCell && !(maximum == 0.0f && !IsEditorLand());
+            clearFrom = onGrid ? maximum : -HUGE_VALF;
+            if (onGrid) {
+                insideBelow = m_CellMinima[gLast.Index];
+                surface = SurfaceAt(gLast.Index, gLast.Fx, gLast.Fz);
+            }
         }
         return inside;
     };

@@ -102,6 +102,8 @@ public:
     static XVector3 ToNormalised(const XVector3& world);
 
 private:
+    // The surface's height over cell k at the fractions fx, fz across it (bilinear in the corners).
+    float SurfaceAt(int32_t k, float fx, float fz) const;
     static constexpr uint8_t kBusy = 0x01;
 
     ZefResult Initialize();

@@ -162,11 +162,13 @@ TEST_F(HeightmapLogic, AnUprightSweepFindsWhatALookAtEverySampleFinds)
     int hits = 0;
     for (const Case& c : cases) {
         LandCollisionQuery& q = GetLandCollisionQuery();
-        TrajectorySweep(c.Start, {1e-30f, c.Speed, 0.0f}, {0, 0, 0}, c.Steps, c.Refine, 0, 0);
+        // Every other path falls as a shell does, under a downward pull.
+        const XVector3 pull = {0.0f, (&c - cases.data()) % 2 == 0 ? 0.0f : -0.0005f, 0.0f};
+        TrajectorySweep(c.Start, {1e-30f, c.Speed, 0.0f}, pull, c.Steps, c.Refine, 0, 0);
         const LandCollisionQuery leaning = q;
         m_Map->ComputeNormal();
         const XVector3 leaningNormal = q.ContactNormal;
-        TrajectorySweep(c.Start, {0.0f, c.Speed, 0.0f}, {0, 0, 0}, c.Steps, c.Refine, 0, 0);
+        TrajectorySweep(c.Start, {0.0f, c.Speed, 0.0f}, pull, c.Steps, c.Refine, 0, 0);
         const std::string where = "from " + std::to_string(c.Start.x) + ", " + std::to_string(c.Start.y) + ", " +
                                   std::to_string(c.Start.z) + " at " + std::to_string(c.Speed);
         EXPECT_EQ(q.HitStep, leaning.HitStep) << where;
