@@ -4,7 +4,8 @@
 // Address space taken from the system in one piece, for a heap that lays out its own blocks.
 
 // Reserves bytes of readable, writable memory private to this process. Nothing is committed:
-// the system backs each page when it is first touched. nullptr when the system refuses.
+// the system backs each page when it is first touched, with large (2 MB) pages where it offers
+// them. nullptr when the system refuses.
 void* PlatReserveMemory(size_t bytes);
 // The same, starting at a multiple of alignment (a power of two). nullptr when the system refuses.
 void* PlatReserveAlignedMemory(size_t bytes, size_t alignment);

@@ -23,10 +23,7 @@ ZEF_END_INTERFACE_MAP()
 
 XFileStream* XFileStream::Create(FILE* file, bool owns, bool writable)
 {
-    auto* stream = static_cast<XFileStream*>(ZefCreateObject<XFileStream>(sClass));
-    stream->m_pFile = file;
-    stream->m_Owns = owns;
-    stream->m_Writable = writable;
+    XFileStream* stream = CreateAtStart(file, owns, writable);
     int64_t at = file ? PlatTellStdioFile(file) : -1;
     stream->m_Position = at > 0 ? uint64_t(at) : 0;
     return stream;
