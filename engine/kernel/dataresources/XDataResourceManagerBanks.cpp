@@ -6,6 +6,7 @@
 #include "engine/kernel/dataresources/XDataResourceManager.h"
 #include "engine/kernel/dataresources/XResourceDetails.h"
 #include "engine/kernel/dataresources/XStringTable.h"
+#include "engine/platform/fs/PlatFileIdentity.h"
 #include "engine/platform/fs/PlatPaths.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/described/XContainerLinks.h"
@@ -17,12 +18,14 @@
 #include "engine/runtime/files/XXmlObjectOut.h"
 #include "engine/runtime/io/XBufferedStream.h"
 #include "engine/runtime/io/XFileStorage.h"
+#include "engine/runtime/io/XFileStream.h"
 #include "engine/runtime/io/XMemoryStream.h"
 #include "engine/runtime/io/XMultiStorage.h"
 #include "engine/runtime/io/XStorage.h"
 #include "engine/runtime/io/XStream.h"
 #include "engine/runtime/io/ZefAtomicSave.h"
 #include "engine/runtime/io/ZefChecksumTrailer.h"
+#include "engine/runtime/io/ZefKnownSourceStamps.h"
 #include "engine/runtime/io/ZefSourceStamp.h"
 #include "engine/runtime/io/ZefStorage.h"
 #include "engine/runtime/object/ZefCore.h"
@@ -203,13 +206,24 @@ bool ReadStampedTwin(XStorage* storage, const char* path, XStream* file, std::ve
     XStreamStat stat = {};
     if (stamp.Length > kMaxBinaryBankBytes || (ZefSucceeded(file->Stat(&stat)) && stat.Size != stamp.Length))
         return false;
+    // A pair checked at an earlier start whose files have not changed since needs no new check.
+    PlatFileIdentity xmlIdentity;
+    PlatFileIdentity twinIdentity;
+    const bool identified =
+        ZefGetStreamFileIdentity(file, &xmlIdentity) && ZefGetStreamFileIdentity(object.Get(), &twinIdentity);
+    if (identified && xmlIdentity.Size == stamp.Length && ZefSourceStampKnown(xmlIdentity, twinIdentity))
+        return true;
     if (!ReadAll(file, stamp.Length, xml)) {
         // The XML is then parsed from its stream, from its start.
         xml->clear();
         (void)file->Seek(0, kZefSeekSet, nullptr);
         return false;
     }
-    return ZefMakeSourceStamp(xml->data(), xml->size()) == stamp;
+    if (ZefMakeSourceStamp(xml->data(), xml->size()) != stamp)
+        return false;
+    if (identified)
+        ZefRememberSourceStamp(xmlIdentity, twinIdentity);
+    return true;
 }
 
 template <class Record> bool IsRecordOf(ZefObjectBase* object)

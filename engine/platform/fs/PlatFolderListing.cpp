@@ -1,5 +1,7 @@
 #include "engine/platform/fs/PlatFolderListing.h"
 
+#include "engine/platform/fs/PlatFileIdentity.h"
+
 #include <cstdint>
 #include <cstring>
 #include <ctime>
@@ -12,21 +14,9 @@
 
 namespace {
 
-// A folder whose entries changed less than this long before it is read is read again at the next
-// question: its last change may share a clock tick with the read. A stamp with no fraction of a
-// second may come from a file system that keeps whole seconds (or two); a finer stamp comes from
-// a clock that ticks at least every few milliseconds, and settles far sooner - a folder a program
-// wrote a moment ago (a save at the end of the last run) is kept again within the next one's start.
-constexpr int64_t kSettledWholeSecondsNanoseconds = int64_t(3) * 1000000000;
-constexpr int64_t kSettledFineNanoseconds = int64_t(100) * 1000000;
 // Folders of more names are read at every question, as are folders beyond the count kept.
 constexpr size_t kMaxNames = 8192;
 constexpr size_t kMaxFolders = 128;
-
-int64_t Nanoseconds(const timespec& t)
-{
-    return int64_t(t.tv_sec) * 1000000000 + int64_t(t.tv_nsec);
-}
 
 struct Listing
 {
@@ -39,8 +29,8 @@ struct Listing
 
 bool SameFolder(const Listing& listing, const struct stat& st)
 {
-    return listing.Device == st.st_dev && listing.Inode == st.st_ino && listing.Modified == Nanoseconds(st.st_mtim) &&
-           listing.Changed == Nanoseconds(st.st_ctim);
+    return listing.Device == st.st_dev && listing.Inode == st.st_ino &&
+           listing.Modified == PlatNanoseconds(st.st_mtim) && listing.Changed == PlatNanoseconds(st.st_ctim);
 }
 
 bool FindIn(const std::vector<std::string>& names, const char* name, std::string& entry)
@@ -114,14 +104,14 @@ bool PlatFindInFolderListing(const char* folder, const char* name, std::string& 
     if (!ReadNames(folder, name, entry, &found, &listing.Names))
         return false;
     // Kept only when the folder's entries had settled before it was stat'ed: a later change moves
-    // its modification time past the one kept.
-    const int64_t settled = st.st_mtim.tv_nsec == 0 ? kSettledWholeSecondsNanoseconds : kSettledFineNanoseconds;
-    if (listing.Names.empty() || Nanoseconds(st.st_mtim) >= Nanoseconds(now) - settled)
+    // its modification time past the one kept. A folder changed in the same tick of the file
+    // system's clock as the read is read again at the next question.
+    if (listing.Names.empty() || !PlatStampSettled(PlatNanoseconds(st.st_mtim), PlatNanoseconds(now)))
         return found;
     listing.Device = st.st_dev;
     listing.Inode = st.st_ino;
-    listing.Modified = Nanoseconds(st.st_mtim);
-    listing.Changed = Nanoseconds(st.st_ctim);
+    listing.Modified = PlatNanoseconds(st.st_mtim);
+    listing.Changed = PlatNanoseconds(st.st_ctim);
     std::lock_guard<std::mutex> lock(g_mutex);
     if (Listings().size() >= kMaxFolders)
         Listings().clear();

@@ -1,5 +1,6 @@
 #include "engine/runtime/io/XFileStream.h"
 
+#include "engine/platform/fs/PlatFileIdentity.h"
 #include "engine/platform/fs/PlatStdioFile.h"
 
 ZEF_IMPLEMENT_CLASS(XFileStream, ZefNoParent)
@@ -152,4 +153,17 @@ ZefResult XFileStream::Flush()
     if (!m_pFile)
         return E_FAIL;
     return fflush(m_pFile) == 0 ? S_OK : E_FAIL;
+}
+
+bool XFileStream::GetIdentity(PlatFileIdentity* identity)
+{
+    if (!m_pFile || (m_Writable && fflush(m_pFile) != 0))
+        return false;
+    return PlatGetFileIdentity(m_pFile, identity);
+}
+
+bool ZefGetStreamFileIdentity(XStream* stream, PlatFileIdentity* identity)
+{
+    auto* file = dynamic_cast<XFileStream*>(stream);
+    return file != nullptr && file->GetIdentity(identity);
 }

@@ -7,6 +7,8 @@
 
 #include <cstdio>
 
+struct PlatFileIdentity;
+
 class XFileStream : public ZefObjectBase, public XStream
 {
     ZEF_DECLARE_CLASS(XFileStream, ZefNoParent, ZEF_NO_GUID)
@@ -27,6 +29,9 @@ public:
     ZefResult SetSize(uint64_t length) override;
     ZefResult Stat(XStreamStat* stat) override;
     ZefResult Flush() override;
+    // The identity of the file under the stream (device, inode, length and times, what was
+    // written through it included); false without a file or for one that is no regular file.
+    bool GetIdentity(PlatFileIdentity* identity);
 
     XFileStream() = default;
     ~XFileStream() override;
@@ -47,3 +52,6 @@ private:
     LastOp m_LastOp = LastOp::None;
     uint64_t m_Position = 0;
 };
+
+// The identity of the file under stream when it is a file stream; false for any other stream.
+bool ZefGetStreamFileIdentity(XStream* stream, PlatFileIdentity* identity);

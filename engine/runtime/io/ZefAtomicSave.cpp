@@ -10,7 +10,9 @@
 #include <cstring>
 #include <string>
 
-ZefResult ZefSaveFileAtomically(const char* path, const void* bytes, size_t size, const char* who)
+namespace {
+
+ZefResult SaveAtomically(const char* path, const void* bytes, size_t size, const char* who, bool flush)
 {
     if (path == nullptr || *path == 0 || (bytes == nullptr && size != 0))
         return E_INVALIDARG;
@@ -25,7 +27,7 @@ ZefResult ZefSaveFileAtomically(const char* path, const void* bytes, size_t size
         ZefReportErrorF("%s: cannot create '%s': %s\n", who, temporary.c_str(), std::strerror(errno));
         return ZEF_E_OPENFAILED;
     }
-    bool ok = file.WriteAll(bytes, size) && file.Sync();
+    bool ok = file.WriteAll(bytes, size) && (!flush || file.Sync());
     int error = errno;
     if (!file.Close() && ok) {
         ok = false;
@@ -41,4 +43,16 @@ ZefResult ZefSaveFileAtomically(const char* path, const void* bytes, size_t size
         return E_FAIL;
     }
     return S_OK;
+}
+
+} // namespace
+
+ZefResult ZefSaveFileAtomically(const char* path, const void* bytes, size_t size, const char* who)
+{
+    return SaveAtomically(path, bytes, size, who, true);
+}
+
+ZefResult ZefSaveCacheFileAtomically(const char* path, const void* bytes, size_t size, const char* who)
+{
+    return SaveAtomically(path, bytes, size, who, false);
 }

@@ -3,6 +3,7 @@
 #include "tests/engine/kernel/dataresources/DataResourceTestSupport.h"
 #include "tests/support/FailingStream.h"
 #include "tests/support/RequireTool.h"
+#include "tests/support/SettledFiles.h"
 
 #include "engine/kernel/dataresources/XDataBank.h"
 #include "engine/kernel/dataresources/XResourceDetails.h"
@@ -13,6 +14,7 @@
 #include "engine/runtime/io/XStorage.h"
 #include "engine/runtime/io/XStream.h"
 #include "engine/runtime/io/ZefChecksumTrailer.h"
+#include "engine/runtime/io/ZefKnownSourceStamps.h"
 #include "engine/runtime/io/ZefSourceStamp.h"
 #include "engine/runtime/io/ZefStorage.h"
 
@@ -383,6 +385,65 @@ TEST(DataBankFileTest, AnXmlBankIsReadFromTheObjectFileStampedWithItsBytes)
     int32_t lives = 0;
     EXPECT_EQ(m->GetInt(XString("Lives"), &lives), S_OK);
     EXPECT_EQ(lives, 2);
+}
+
+// A pair checked once is trusted while neither file changes, at later starts too. Here the cache
+// vouches for a pair whose XML differs from the object file's stamp (no check would pass it): the
+// object file is read without a look at the XML's bytes. The XML written again, even with the same
+// bytes, is another file to the cache, and is read itself.
+TEST(DataBankFileTest, AnXmlBankCheckedBeforeIsNotCheckedAgainUntilAFileIsWritten)
+{
+    BankFolder folder;
+    char* absolute = realpath(folder.Path("").c_str(), nullptr);
+    ASSERT_NE(absolute, nullptr);
+    const std::string user = absolute;
+    std::free(absolute);
+    const char* oldUser = std::getenv("ZEF_USER_DIR");
+    const std::string savedUser = oldUser != nullptr ? oldUser : "";
+    setenv("ZEF_USER_DIR", user.c_str(), 1);
+    ZefForgetKnownSourceStamps();
+
+    auto bank = [&](int32_t lives, const char* file, uint32_t format) {
+        ZefPtr<XDataResourceManager> m = MakeManager();
+        ASSERT_EQ(m->AddResource(XString("Lives"), lives, 5, 0), S_OK);
+        ASSERT_EQ(m->SaveBank(folder.Path(file).c_str(), 5, format), S_OK);
+    };
+    bank(1, "Xml.xml", kADR_XmlFormat);
+    bank(2, "Other.zef", kADR_BinaryFormat);
+    const std::string xml = ReadFile(folder.Path("Xml.xml"));
+    std::string sameLength = xml;
+    sameLength[sameLength.find("<Value>1<") + 7] = '7';
+    const std::string xmlPath = folder.Path("Bank.xml");
+    const std::string objectPath = folder.Path("Bank.zef");
+    auto lives = [&] {
+        ZefPtr<XDataResourceManager> m = MakeManager();
+        EXPECT_EQ(m->LoadBank(xmlPath.c_str(), 3, kADR_XmlFormat | kADR_Overwrite), S_OK);
+        int32_t value = 0;
+        EXPECT_EQ(m->GetInt(XString("Lives"), &value), S_OK);
+        return value;
+    };
+
+    WriteFile(xmlPath, xml);
+    WriteFile(objectPath, StampedObjectFile(ReadFile(folder.Path("Other.zef")), xml));
+    WaitUntilFilesSettled({xmlPath, objectPath});
+    EXPECT_EQ(lives(), 2);
+    EXPECT_TRUE(ZefSourceStampKnown(FileIdentityAt(xmlPath), FileIdentityAt(objectPath)));
+
+    WriteFile(xmlPath, sameLength);
+    WaitUntilFilesSettled({xmlPath});
+    EXPECT_EQ(lives(), 7);
+    ZefRememberSourceStamp(FileIdentityAt(xmlPath), FileIdentityAt(objectPath));
+    ZefForgetKnownSourceStamps(); // a new start reads the cache file
+    EXPECT_EQ(lives(), 2);
+
+    WriteFile(xmlPath, sameLength);
+    EXPECT_EQ(lives(), 7);
+
+    ZefForgetKnownSourceStamps();
+    if (oldUser != nullptr)
+        setenv("ZEF_USER_DIR", savedUser.c_str(), 1);
+    else
+        unsetenv("ZEF_USER_DIR");
 }
 
 TEST_P(DataBankTest, MissingFilesAndMissingFormatFlagsAreReported)

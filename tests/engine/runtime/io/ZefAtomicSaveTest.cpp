@@ -26,15 +26,21 @@ protected:
     }
 };
 
+// A save and a cache file (not flushed to the device first) are replaced alike.
+using Saver = ZefResult (*)(const char*, const void*, size_t, const char*);
+constexpr Saver kSavers[] = {&ZefSaveFileAtomically, &ZefSaveCacheFileAtomically};
+
 TEST_F(AtomicSave, ReplacesTheFileAndLeavesNothingElse)
 {
-    WriteFile("save.bin", "old contents");
-    const std::string bytes = "new";
-    ErrorReportCapture capture;
-    EXPECT_EQ(ZefSaveFileAtomically("save.bin", bytes.data(), bytes.size(), "Test"), S_OK);
-    EXPECT_EQ(ReadFile("save.bin"), "new");
-    EXPECT_EQ(Entries(), std::vector<std::string>{"save.bin"});
-    EXPECT_EQ(capture.Count(), 0);
+    for (Saver save : kSavers) {
+        WriteFile("save.bin", "old contents");
+        const std::string bytes = "new";
+        ErrorReportCapture capture;
+        EXPECT_EQ(save("save.bin", bytes.data(), bytes.size(), "Test"), S_OK);
+        EXPECT_EQ(ReadFile("save.bin"), "new");
+        EXPECT_EQ(Entries(), std::vector<std::string>{"save.bin"});
+        EXPECT_EQ(capture.Count(), 0);
+    }
 }
 
 TEST_F(AtomicSave, MakesAFileThatDidNotExistAndTakesNoBytes)
@@ -57,11 +63,13 @@ TEST_F(AtomicSave, AFailedRenameKeepsWhatWasThereAndRemovesTheTemporaryFile)
     // A folder of the target's name cannot be replaced by a file.
     fs::create_directory("target");
     WriteFile("target/inside.txt", "kept");
-    ErrorReportCapture capture;
-    EXPECT_EQ(ZefSaveFileAtomically("target", "x", 1, "Test"), E_FAIL);
-    EXPECT_EQ(capture.Occurrences("Test: writing 'target' failed"), 1);
-    EXPECT_EQ(ReadFile("target/inside.txt"), "kept");
-    EXPECT_EQ(Entries(), std::vector<std::string>{"target"});
+    for (Saver save : kSavers) {
+        ErrorReportCapture capture;
+        EXPECT_EQ(save("target", "x", 1, "Test"), E_FAIL);
+        EXPECT_EQ(capture.Occurrences("Test: writing 'target' failed"), 1);
+        EXPECT_EQ(ReadFile("target/inside.txt"), "kept");
+        EXPECT_EQ(Entries(), std::vector<std::string>{"target"});
+    }
 }
 
 TEST_F(AtomicSave, RefusesMissingArguments)
