@@ -466,13 +466,14 @@ bool HeightmapLogicEntity::SweepTrajectory()
     if (hitTime <= 0.0f || q.Refine == 0) {
         gSaved = gLast;
     } else {
-        // Five halvings between the sample step before the hit and the hit.
+        // Five halvings between the sample step before the hit and the hit (an upright path's
+        // still answered from the cell it looked at).
         float low = std::max(hitTime - step, 0.0f), high = hitTime;
         free = at(low);
         for (int i = 0; i < 5; ++i) {
             const float middle = (low + high) * 0.5f;
             const XVector3 p = at(middle);
-            if (IsPointBelowSurface(p)) {
+            if (below(p)) {
                 high = middle;
                 inside = p;
             } else {
