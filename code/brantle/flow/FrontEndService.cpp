@@ -2,6 +2,7 @@
 
 #include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNAudioBanks.h"
+#include "code/brantle/data/access/ZNDataHandle.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameSounds.h"
 #include "code/brantle/data/access/ZNShortSounds.h"
@@ -33,6 +34,7 @@
 
 #include <cstring>
 #include <set>
+#include <vector>
 
 ZEF_IMPLEMENT_CLASS(FrontEndService, Service)
 
@@ -338,15 +340,23 @@ void FrontEndService::PlaySample(const char* name)
 void FrontEndService::UpdatePresentation()
 {
     m_HighlightColour = m_Highlight.Step();
+    // Asked every frame: the settings are found by name once.
+    static std::vector<ZNDataHandle> sChannelVolumes = [] {
+        std::vector<ZNDataHandle> handles;
+        for (const FrontEndVolumeChannel& channel : kFrontEndVolumeChannels)
+            handles.emplace_back(channel.Setting);
+        return handles;
+    }();
+    static ZNDataHandle sMusicVolume("Audio.Vol.Music");
     if (ZNGameSounds* sounds = ZNGetGameSounds()) {
-        for (const FrontEndVolumeChannel& channel : kFrontEndVolumeChannels) {
+        for (size_t i = 0; i < sChannelVolumes.size(); ++i) {
             float volume = 1.0f;
-            if (ZefSucceeded(ZNGetDataFloat(channel.Setting, &volume)))
-                sounds->SetChannelVolume(channel.Channel, volume);
+            if (ZefSucceeded(sChannelVolumes[i].GetFloat(&volume)))
+                sounds->SetChannelVolume(kFrontEndVolumeChannels[i].Channel, volume);
         }
     }
     float musicVolume = 1.0f;
-    if (ZefFailed(ZNGetDataFloat("Audio.Vol.Music", &musicVolume)))
+    if (ZefFailed(sMusicVolume.GetFloat(&musicVolume)))
         musicVolume = 1.0f;
     float volume = 0.0f;
     if (m_MusicFade.Step(musicVolume, m_Music != 0, &volume) && m_Music != 0)

@@ -1,5 +1,6 @@
 #include "code/brantle/weapons/AimedWeaponLogicEntity.h"
 
+#include "code/brantle/data/access/ZNDataHandle.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
@@ -120,8 +121,9 @@ int32_t AimedWeaponLogicEntity::Update(uint32_t timeMs)
 
 float AimedWeaponLogicEntity::AngleAt(uint32_t t) const
 {
+    static ZNDataHandle sAimAngleDelta("Tweaks.AimAngleDelta"); // asked every step of aiming: found once
     const uint32_t held = t - m_BaseTime;
-    const float s = float(uint64_t(held) * uint64_t(held)) * WeaponDataFloat("Tweaks.AimAngleDelta", 0.0f);
+    const float s = float(uint64_t(held) * uint64_t(held)) * sAimAngleDelta.FloatOr(0.0f);
     const float c = GetWeaponWorld().GetActiveCameraScale();
     float a = m_BaseAngle;
     if (m_bAimingUp)
@@ -166,7 +168,8 @@ void AimedWeaponLogicEntity::MouseAim(int32_t counts)
     m_BaseAngle = AngleAt(t);
     m_BaseTime = t;
     m_bAimingUp = m_bAimingDown = false;
-    const float sensitivity = ZNDataFiniteFloatOr("Grib.AimMouseUD.Sensitivity", 0.0f);
+    static ZNDataHandle sSensitivity("Grib.AimMouseUD.Sensitivity");
+    const float sensitivity = sSensitivity.FiniteFloatOr(0.0f);
     const float moved = m_BaseAngle - sensitivity * float(counts) * GetWeaponWorld().GetActiveCameraScale();
     if (moved == moved)
         m_BaseAngle = moved;

@@ -1,5 +1,6 @@
 #include "code/brantle/weapons/PayloadLogicEntity.h"
 
+#include "code/brantle/data/access/ZNDataHandle.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
@@ -304,17 +305,20 @@ void PayloadLogicEntity::ComputeAcceleration()
     m_vAcceleration = kZeroVector;
     if (properties == nullptr)
         return;
+    // Asked at every step of a flight: the values are found by name once.
+    static ZNDataHandle sGravity("Gravity"), sSlowGravity("Gravity.Slow"), sGravityMultiplier("Low.Gravity.Multiplier");
+    static ZNDataHandle sWindDirection("Wind.Direction"), sWindSpeed("Wind.Speed"), sWindMode("Wind.Mode");
     if (properties->GetIsAffectedByGravity()) {
-        const float gravity = WeaponDataFloat(properties->GetIsLowGravity() ? "Gravity.Slow" : "Gravity", 0.0f);
-        m_vAcceleration.y += gravity * WeaponDataFloat("Low.Gravity.Multiplier", 1.0f);
+        const float gravity = (properties->GetIsLowGravity() ? sSlowGravity : sGravity).FloatOr(0.0f);
+        m_vAcceleration.y += gravity * sGravityMultiplier.FloatOr(1.0f);
         if (m_fTerminalVelocity > 0.0f && m_vInitialVelocity.y < -m_fTerminalVelocity)
             m_vAcceleration.y = 0.0f;
     }
     if (properties->GetIsAffectedByWind()) {
-        const float angle = WeaponDataFloat("Wind.Direction", 0.0f);
-        const float speed = WeaponDataFloat("Wind.Speed", 0.0f);
+        const float angle = sWindDirection.FloatOr(0.0f);
+        const float speed = sWindSpeed.FloatOr(0.0f);
         int32_t mode = 0;
-        (void)ZNGetDataInt("Wind.Mode", &mode); // no value: mode 0
+        (void)sWindMode.GetInt(&mode); // no value: mode 0
         float sine = 0.0f, cosine = 0.0f;
         ZefDetSinCos(angle, sine, cosine);
         if (mode == 0)

@@ -1,5 +1,6 @@
 #include "code/brantle/weapons/TelepadLogicEntity.h"
 
+#include "code/brantle/data/access/ZNDataHandle.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/shared/DamageImpulseMessage.h"
@@ -91,8 +92,9 @@ void TelepadLogicEntity::Setup(const XVector3& position, int32_t groupKey, bool 
 
 float TelepadLogicEntity::Water() const
 {
+    static ZNDataHandle sWaterLevel("Water.Level"); // asked every step: found by name once
     float level = -1.0e30f;
-    (void)ZNGetDataFloat("Water.Level", &level); // no water: nothing sinks
+    (void)sWaterLevel.GetFloat(&level); // no water: nothing sinks
     return level;
 }
 

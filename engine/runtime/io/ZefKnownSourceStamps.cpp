@@ -124,8 +124,8 @@ void ZefRememberSourceStamp(const PlatFileIdentity& source, const PlatFileIdenti
     EnsureRead(known);
     std::erase_if(known.Pairs, [&](const ZefKnownSourceStamp& pair) { return SameFile(pair.Source, source); });
     if (known.Pairs.size() >= kMaxKnownSourceStamps)
-        known.Pairs.erase(known.Pairs.begin(), known.Pairs.begin() + ptrdiff_t(known.Pairs.size() + 1 -
-                                                                                kMaxKnownSourceStamps));
+        known.Pairs.erase(known.Pairs.begin(),
+                          known.Pairs.begin() + ptrdiff_t(known.Pairs.size() + 1 - kMaxKnownSourceStamps));
     known.Pairs.push_back({source, made});
     const std::string path = ZefKnownSourceStampsPath();
     if (path.empty() || ZefFailed(ZefMakeUserFolder(ZefUserFolderKind::Cache, nullptr)))

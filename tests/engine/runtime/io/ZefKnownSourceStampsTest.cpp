@@ -7,7 +7,6 @@
 
 #include <gtest/gtest.h>
 
-
 using namespace streamtest;
 
 namespace {
@@ -76,8 +75,7 @@ TEST(KnownSourceStampsFile, BrokenFilesGiveNoPairs)
         {"a count above the pairs", retailed([](std::vector<uint8_t>& b) { b[8] = 3; })},
         {"a count below the pairs", retailed([](std::vector<uint8_t>& b) { b[8] = 1; })},
         {"a count of four billion", retailed([](std::vector<uint8_t>& b) { b[8] = b[9] = b[10] = b[11] = 0xFF; })},
-        {"a count above the most kept",
-         retailed([](std::vector<uint8_t>& b) {
+        {"a count above the most kept", retailed([](std::vector<uint8_t>& b) {
              b[8] = uint8_t((kMaxKnownSourceStamps + 1) & 0xFF);
              b[9] = uint8_t((kMaxKnownSourceStamps + 1) >> 8);
          })},
