@@ -3,7 +3,6 @@
 #include "engine/platform/fs/PlatFileIdentity.h"
 
 #include <cstdint>
-#include <cstring>
 #include <ctime>
 #include <dirent.h>
 #include <mutex>
@@ -18,14 +17,32 @@ namespace {
 constexpr size_t kMaxNames = 8192;
 constexpr size_t kMaxFolders = 128;
 
+struct Entry
+{
+    std::string Name;
+    unsigned char Type = DT_UNKNOWN; // as the folder's read told it; some file systems do not
+};
+
 struct Listing
 {
     dev_t Device = 0;
     ino_t Inode = 0;
     int64_t Modified = 0;
     int64_t Changed = 0;
-    std::vector<std::string> Names; // in the folder's own order
+    std::vector<Entry> Entries; // in the folder's own order
+    // Each folded name's first entry: a data folder is asked for its names many times over.
+    std::unordered_map<std::string, size_t> FirstOfFolded;
 };
+
+// The name with its ASCII letters in lower case: names equal when case is ignored fold alike.
+std::string Folded(const char* name)
+{
+    std::string folded = name;
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
+    return folded;
+}
 
 bool SameFolder(const Listing& listing, const struct stat& st)
 {
@@ -33,20 +50,44 @@ bool SameFolder(const Listing& listing, const struct stat& st)
            listing.Modified == PlatNanoseconds(st.st_mtim) && listing.Changed == PlatNanoseconds(st.st_ctim);
 }
 
-bool FindIn(const std::vector<std::string>& names, const char* name, std::string& entry)
+// The first entry whose name equals name when case is ignored, in the folder's own order.
+const Entry* FindIn(const Listing& listing, const char* name)
 {
-    const size_t length = std::strlen(name);
-    for (const std::string& n : names)
-        if (n.size() == length && strcasecmp(n.c_str(), name) == 0) {
-            entry = n;
-            return true;
-        }
-    return false;
+    auto it = listing.FirstOfFolded.find(Folded(name));
+    return it != listing.FirstOfFolded.end() ? &listing.Entries[it->second] : nullptr;
 }
 
-// Reads the folder, answering the question as it goes, and its names into *names (left empty
-// when there are too many to keep); false when the folder cannot be read.
-bool ReadNames(const char* folder, const char* name, std::string& entry, bool* found, std::vector<std::string>* names)
+PlatListedEntry KindOf(unsigned char type)
+{
+    switch (type) {
+    case DT_REG:
+        return PlatListedEntry::RegularFile;
+    case DT_DIR:
+        return PlatListedEntry::Folder;
+    case DT_LNK:
+        return PlatListedEntry::Link;
+    case DT_UNKNOWN:
+        return PlatListedEntry::Unknown;
+    default:
+        return PlatListedEntry::Other;
+    }
+}
+
+PlatListedEntry ListedKind(const Listing& listing, const char* name)
+{
+    const Entry* first = FindIn(listing, name);
+    if (first == nullptr)
+        return PlatListedEntry::Missing;
+    // The exact spelling may follow other spellings of the name in the folder's order.
+    for (const Entry* e = first; e != listing.Entries.data() + listing.Entries.size(); ++e)
+        if (e->Name == name)
+            return KindOf(e->Type);
+    return PlatListedEntry::Unknown;
+}
+
+// Reads the folder, answering the question as it goes, and its entries into *entries (left
+// empty when there are too many to keep); false when the folder cannot be read.
+bool ReadNames(const char* folder, const char* name, std::string& entry, bool* found, std::vector<Entry>* entries)
 {
     DIR* dir = opendir(folder);
     if (dir == nullptr)
@@ -60,12 +101,12 @@ bool ReadNames(const char* folder, const char* name, std::string& entry, bool* f
         }
         if (tooMany)
             continue;
-        if (names->size() == kMaxNames) {
+        if (entries->size() == kMaxNames) {
             tooMany = true;
-            names->clear();
+            entries->clear();
             continue;
         }
-        names->emplace_back(e->d_name);
+        entries->push_back(Entry{e->d_name, e->d_type});
     }
     closedir(dir);
     return true;
@@ -94,24 +135,30 @@ bool PlatFindInFolderListing(const char* folder, const char* name, std::string& 
         std::lock_guard<std::mutex> lock(g_mutex);
         auto it = Listings().find(folder);
         if (it != Listings().end()) {
-            if (SameFolder(it->second, st))
-                return FindIn(it->second.Names, name, entry);
+            if (SameFolder(it->second, st)) {
+                const Entry* found = FindIn(it->second, name);
+                if (found != nullptr)
+                    entry = found->Name;
+                return found != nullptr;
+            }
             Listings().erase(it);
         }
     }
     Listing listing;
     bool found = false;
-    if (!ReadNames(folder, name, entry, &found, &listing.Names))
+    if (!ReadNames(folder, name, entry, &found, &listing.Entries))
         return false;
     // Kept only when the folder's entries had settled before it was stat'ed: a later change moves
     // its modification time past the one kept. A folder changed in the same tick of the file
     // system's clock as the read is read again at the next question.
-    if (listing.Names.empty() || !PlatStampSettled(PlatNanoseconds(st.st_mtim), PlatNanoseconds(now)))
+    if (listing.Entries.empty() || !PlatStampSettled(PlatNanoseconds(st.st_mtim), PlatNanoseconds(now)))
         return found;
     listing.Device = st.st_dev;
     listing.Inode = st.st_ino;
     listing.Modified = PlatNanoseconds(st.st_mtim);
     listing.Changed = PlatNanoseconds(st.st_ctim);
+    for (size_t i = 0; i < listing.Entries.size(); ++i)
+        listing.FirstOfFolded.emplace(Folded(listing.Entries[i].Name.c_str()), i);
     std::lock_guard<std::mutex> lock(g_mutex);
     if (Listings().size() >= kMaxFolders)
         Listings().clear();
@@ -121,22 +168,26 @@ bool PlatFindInFolderListing(const char* folder, const char* name, std::string& 
 
 bool PlatFolderListingLacks(const char* folder, const char* name)
 {
+    return PlatFolderListingEntry(folder, name) == PlatListedEntry::Missing;
+}
+
+PlatListedEntry PlatFolderListingEntry(const char* folder, const char* name)
+{
     {
         // Nothing kept for the folder: no question for the file system at all.
         std::lock_guard<std::mutex> lock(g_mutex);
         if (Listings().find(folder) == Listings().end())
-            return false;
+            return PlatListedEntry::Unknown;
     }
     struct stat st = {};
     if (stat(folder, &st) != 0 || !S_ISDIR(st.st_mode))
-        return false;
+        return PlatListedEntry::Unknown;
     std::lock_guard<std::mutex> lock(g_mutex);
     auto it = Listings().find(folder);
     // A folder changed since its listing was read: the next full question reads it again.
     if (it == Listings().end() || !SameFolder(it->second, st))
-        return false;
-    std::string entry;
-    return !FindIn(it->second.Names, name, entry);
+        return PlatListedEntry::Unknown;
+    return ListedKind(it->second, name);
 }
 
 size_t PlatFolderListingsKept()

@@ -19,5 +19,21 @@ bool PlatFindInFolderListing(const char* folder, const char* name, std::string& 
 // current listing is kept (the folder is not read here); the caller then asks the folder itself.
 bool PlatFolderListingLacks(const char* folder, const char* name);
 
+// What a kept listing says of the entry spelled exactly as asked.
+enum class PlatListedEntry
+{
+    Unknown, // no current listing kept, the name listed only in another spelling, or no kind listed
+    Missing, // not there in any spelling
+    RegularFile,
+    Folder,
+    Link,
+    Other, // a pipe, device or socket
+};
+
+// What folder's kept listing, while still current, says of the entry spelled exactly name; the
+// folder is looked at once and never read here. A name cannot be given to another file without
+// changing its folder's stamps, so the answer is as fresh as a look at the entry itself.
+PlatListedEntry PlatFolderListingEntry(const char* folder, const char* name);
+
 // Listings kept now (tests).
 size_t PlatFolderListingsKept();

@@ -28,7 +28,8 @@ int PlatOpenRegularFile(const char* path, unsigned flags)
     // What is there already is looked at first, so a device is never opened at all (opening
     // some has effects of its own); the check after the open covers a swap in between.
     struct stat before = {};
-    if ((noLink ? lstat(path, &before) : stat(path, &before)) == 0 && !S_ISREG(before.st_mode)) {
+    if ((flags & kPlatOpenListedRegular) == 0 && (noLink ? lstat(path, &before) : stat(path, &before)) == 0 &&
+        !S_ISREG(before.st_mode)) {
         errno = RefusalOf(before.st_mode);
         return -1;
     }

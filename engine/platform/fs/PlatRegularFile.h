@@ -16,6 +16,9 @@ enum PlatRegularOpenFlags : unsigned
     kPlatOpenAppend = 1u << 5,    // every write goes to the end
     kPlatOpenNoLink = 1u << 6,    // a symbolic link at the name is refused, not followed
     kPlatOpenPrivate = 1u << 7,   // a made file is readable and writable by the user only
+    // The caller has just seen a regular file at the name, as freshly as a look would (a kept
+    // listing of a folder unchanged since, PlatFolderListing.h): no look before the open.
+    kPlatOpenListedRegular = 1u << 8,
 };
 
 // Opens path and answers a file descriptor (closed on exec, blocking reads and writes), or -1

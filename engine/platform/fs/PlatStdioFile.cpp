@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-FILE* PlatOpenStdioFile(const char* path, PlatStdioMode mode)
+FILE* PlatOpenStdioFile(const char* path, PlatStdioMode mode, bool listedRegular)
 {
     unsigned flags = 0;
     const char* how = "rb";
@@ -32,6 +32,8 @@ FILE* PlatOpenStdioFile(const char* path, PlatStdioMode mode)
         how = "a+b";
         break;
     }
+    if (listedRegular)
+        flags |= kPlatOpenListedRegular;
     const int fd = PlatOpenRegularFile(path, flags);
     if (fd < 0)
         return nullptr;

@@ -1,6 +1,6 @@
 #include "engine/runtime/io/XFileStorage.h"
 
-#include "engine/platform/fs/PlatFolderListing.h"
+#include "engine/platform/fs/PlatListedPath.h"
 #include "engine/platform/fs/PlatPaths.h"
 #include "engine/platform/fs/PlatStdioFile.h"
 #include "engine/runtime/base/ZefReportError.h"
@@ -100,26 +100,6 @@ void ResolveCase(char* name, size_t fixed)
     }
 }
 
-// True when name, a file below the folder root names (root is "" or ends in '/'), is surely not
-// there in any spelling: the root's kept listing has no entry for its first part. Data is
-// searched along many folders, and most of them do not hold the name asked for: the answer saves
-// the questions about the name itself. Nothing that exists is missed: a name made since changes
-// the folder, and a changed folder's listing is not trusted.
-bool KnownMissingInRoot(const char* name, size_t rootLength)
-{
-    if (rootLength > 0 && name[rootLength - 1] != '/')
-        return false;
-    const char* first = name + rootLength;
-    const char* end = strchr(first, '/');
-    const std::string part = end != nullptr ? std::string(first, size_t(end - first)) : std::string(first);
-    if (part.empty())
-        return false;
-    if (rootLength == 0)
-        return PlatFolderListingLacks(".", part.c_str());
-    const std::string folder(name, rootLength - 1);
-    return PlatFolderListingLacks(folder.empty() ? "/" : folder.c_str(), part.c_str());
-}
-
 void ReportOpenFailure(const char* name, uint32_t mode)
 {
     if (ZefOpenFailureReportsSuppressed())
@@ -191,23 +171,31 @@ ZefResult XFileStorage::CreateStream(const char* path, uint32_t mode, XStream** 
         ReportOpenFailure(name, mode);
         return ZEF_E_OPENFAILED;
     }
-    // A file only read and not there would fail to open below: the same failure, without asking
-    // the file system about the name. (No link can lead out when the first step is not there.)
-    if (read && !append && !write && KnownMissingInRoot(name, size_t(m_Root.GetLength()))) {
+    // Data is searched along many folders, and most of them do not hold the name asked for: a
+    // file only read is first looked up in the kept folder listings. One not there would fail to
+    // open below: the same failure, without asking the file system about the name. A regular
+    // file spelled as listed, reached through plain folders, needs no case lookup, no check for
+    // links leading out and no look before the open. (Nothing is missed: a name made or replaced
+    // since changes its folder, and a changed folder's listing is not trusted.)
+    const PlatListedPath listed =
+        read && !append && !write ? PlatLookUpListedPath(name, size_t(m_Root.GetLength())) : PlatListedPath::Unknown;
+    if (listed == PlatListedPath::Missing) {
         ReportOpenFailure(name, mode);
         return ZEF_E_OPENFAILED;
     }
-    ResolveCase(name, size_t(m_Root.GetLength()));
-    if (m_Confined && !PlatPathStaysInside(m_Root.GetText(), name)) {
-        ReportLinkOutside(path);
-        return ZEF_E_OPENFAILED;
+    if (listed != PlatListedPath::RegularFile) {
+        ResolveCase(name, size_t(m_Root.GetLength()));
+        if (m_Confined && !PlatPathStaysInside(m_Root.GetText(), name)) {
+            ReportLinkOutside(path);
+            return ZEF_E_OPENFAILED;
+        }
     }
     PlatStdioMode how = PlatStdioMode::Read;
     if (append)
         how = read ? PlatStdioMode::ReadAppend : PlatStdioMode::Append;
     else if (write)
         how = read ? PlatStdioMode::ReadWrite : PlatStdioMode::Write;
-    FILE* file = PlatOpenStdioFile(name, how);
+    FILE* file = PlatOpenStdioFile(name, how, listed == PlatListedPath::RegularFile);
     if (!file) {
         ReportOpenFailure(name, mode);
         return ZEF_E_OPENFAILED;

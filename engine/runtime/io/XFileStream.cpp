@@ -6,6 +6,9 @@
 ZEF_IMPLEMENT_CLASS(XFileStream, ZefNoParent)
 
 namespace {
+// The size the C library picks for files on common file systems (their block size).
+constexpr size_t kBufferBytes = 4096;
+
 // The output interface only for files that can be written.
 ZefResult AnswerOutput(ZefObjectBase* object, const ZefGuid& iid, void** out, uintptr_t data)
 {
@@ -24,13 +27,24 @@ ZEF_END_INTERFACE_MAP()
 
 XFileStream* XFileStream::Create(FILE* file, bool owns, bool writable)
 {
-    XFileStream* stream = CreateAtStart(file, owns, writable);
+    XFileStream* stream = Make(file, owns, writable);
     int64_t at = file ? PlatTellStdioFile(file) : -1;
     stream->m_Position = at > 0 ? uint64_t(at) : 0;
     return stream;
 }
 
 XFileStream* XFileStream::CreateAtStart(FILE* file, bool owns, bool writable)
+{
+    XFileStream* stream = Make(file, owns, writable);
+    // Nothing was done with the file yet, so it may still be given its buffer.
+    if (file && owns) {
+        stream->m_Buffer.reset(new char[kBufferBytes]);
+        setvbuf(file, stream->m_Buffer.get(), _IOFBF, kBufferBytes);
+    }
+    return stream;
+}
+
+XFileStream* XFileStream::Make(FILE* file, bool owns, bool writable)
 {
     auto* stream = static_cast<XFileStream*>(ZefCreateObject<XFileStream>(sClass));
     stream->m_pFile = file;
@@ -65,13 +79,16 @@ ZefResult XFileStream::Read(void* buffer, uint32_t length, uint32_t* read)
     if (!SwitchTo(LastOp::Read))
         return E_FAIL;
     size_t n = length ? fread(buffer, 1, length, m_pFile) : 0;
-    if (n < length) {
+    // A stream only read moves by what it reads, up to the end. One that also writes may stand
+    // elsewhere (appending writes at the end), as may one whose read failed: the file is asked.
+    if (n < length && (m_Writable || ferror(m_pFile))) {
         int64_t at = PlatTellStdioFile(m_pFile);
         m_Position = at >= 0 ? uint64_t(at) : m_Position + n;
-        clearerr(m_pFile);
     } else {
         m_Position += n;
     }
+    if (n < length)
+        clearerr(m_pFile);
     if (read)
         *read = uint32_t(n);
     return (n == 0 && length > 0) ? ZEF_E_ENDOFDATA : S_OK;

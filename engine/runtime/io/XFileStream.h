@@ -6,6 +6,7 @@
 #include "engine/runtime/object/ZefClass.h"
 
 #include <cstdio>
+#include <memory>
 
 struct PlatFileIdentity;
 
@@ -18,7 +19,9 @@ public:
     // A new stream (count 0) over file; owns decides whether Release closes it. A stream over a
     // file opened for reading only does not answer the output interface.
     static XFileStream* Create(FILE* file, bool owns, bool writable = true);
-    // The same for a file just opened at its start, whose position need not be asked.
+    // The same for a file just opened at its start, whose position need not be asked. An owned
+    // file gets its buffer from the stream, so the C library does not ask the system how large
+    // to make one.
     static XFileStream* CreateAtStart(FILE* file, bool owns, bool writable);
     bool IsWritable() const { return m_Writable; }
 
@@ -43,6 +46,7 @@ private:
         Read,
         Write
     };
+    static XFileStream* Make(FILE* file, bool owns, bool writable);
     // The C library needs a seek between reading and writing.
     bool SwitchTo(LastOp op);
 
@@ -51,6 +55,7 @@ private:
     bool m_Writable = true;
     LastOp m_LastOp = LastOp::None;
     uint64_t m_Position = 0;
+    std::unique_ptr<char[]> m_Buffer; // outlives the file's close
 };
 
 // The identity of the file under stream when it is a file stream; false for any other stream.

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -112,6 +113,50 @@ TEST_F(PlatFolderListingTest, NotThereIsAnsweredOnlyFromACurrentListing)
     Settle(m_dir);
     EXPECT_FALSE(PlatFolderListingLacks(dir, "missing.txt"));
     EXPECT_FALSE(PlatFolderListingLacks(PathOf("Other.txt").c_str(), "x")) << "a file is no folder";
+}
+
+// A kept listing tells the kind of an entry spelled exactly as asked, as long as its folder is
+// unchanged; an entry replaced since (by a pipe, here) is never answered from the old listing.
+TEST_F(PlatFolderListingTest, AKeptListingTellsWhatIsAtAnExactSpelling)
+{
+    WriteText("Level01.XML", "x");
+    WriteText("Theme.txt", "x");
+    WriteText("THEME.TXT", "x");
+    std::filesystem::create_directory(PathOf("Sub"));
+    std::filesystem::create_symlink("Level01.XML", PathOf("link.xml"));
+    ASSERT_EQ(mkfifo(PathOf("pipe").c_str(), 0600), 0);
+    Settle(m_dir);
+    const char* dir = m_dir.c_str();
+    EXPECT_EQ(PlatFolderListingEntry(dir, "Level01.XML"), PlatListedEntry::Unknown) << "no listing kept yet";
+    EXPECT_EQ(Find(m_dir, "sub"), "Sub");
+    struct Case
+    {
+        const char* Name;
+        PlatListedEntry Listed;
+    };
+    for (const Case& c : {Case{"Level01.XML", PlatListedEntry::RegularFile},
+                          Case{"level01.xml", PlatListedEntry::Unknown}, // another spelling only
+                          Case{"Theme.txt", PlatListedEntry::RegularFile},
+                          Case{"THEME.TXT", PlatListedEntry::RegularFile}, // whichever of the two comes first
+                          Case{"Sub", PlatListedEntry::Folder}, Case{"link.xml", PlatListedEntry::Link},
+                          Case{"pipe", PlatListedEntry::Other}, Case{"missing.xml", PlatListedEntry::Missing},
+                          Case{"Level01.XM", PlatListedEntry::Missing}})
+        EXPECT_EQ(PlatFolderListingEntry(dir, c.Name), c.Listed) << c.Name;
+    // Another spelling finds the first of the two in the folder's own order.
+    std::string first;
+    for (const auto& e : std::filesystem::directory_iterator(m_dir))
+        if (first.empty() && (e.path().filename() == "Theme.txt" || e.path().filename() == "THEME.TXT"))
+            first = e.path().filename().string();
+    EXPECT_EQ(Find(m_dir, "theme.TXT"), first);
+
+    // Replaced by a pipe in one step: the folder changed, so the old listing is not asked.
+    ASSERT_EQ(mkfifo(PathOf("pipe.new").c_str(), 0600), 0);
+    ASSERT_EQ(rename(PathOf("pipe.new").c_str(), PathOf("Level01.XML").c_str()), 0);
+    Settle(m_dir);
+    EXPECT_EQ(PlatFolderListingEntry(dir, "Level01.XML"), PlatListedEntry::Unknown);
+    EXPECT_EQ(Find(m_dir, "level01.xml"), "Level01.XML");
+    EXPECT_EQ(PlatFolderListingEntry(dir, "Level01.XML"), PlatListedEntry::Other);
+    EXPECT_EQ(PlatFolderListingEntry(PathOf("Theme.txt").c_str(), "x"), PlatListedEntry::Unknown) << "a file";
 }
 
 TEST_F(PlatFolderListingTest, AFolderChangedJustNowIsReadAgainAtEveryQuestion)

@@ -27,6 +27,8 @@ const SpecialCase kOpenings[] = {
     {"ReadWrite", kPlatOpenRead | kPlatOpenWrite | kPlatOpenCreate},
     {"Append", kPlatOpenWrite | kPlatOpenCreate | kPlatOpenAppend},
     {"AppendNoLink", kPlatOpenWrite | kPlatOpenAppend | kPlatOpenNoLink},
+    // A listing that was wrong (the name replaced in between) is caught by the check after the open.
+    {"ReadListedAsRegular", kPlatOpenRead | kPlatOpenListedRegular},
 };
 
 class PlatRegularOpeningTest : public TempFolderTest, public ::testing::WithParamInterface<SpecialCase>
@@ -70,6 +72,10 @@ TEST_F(PlatRegularFileTest, OpensRegularFilesAsAsked)
     EXPECT_EQ(read(fd, bytes, sizeof bytes), 3);
     EXPECT_EQ((fcntl(fd, F_GETFL) & O_NONBLOCK), 0) << "an ordinary descriptor once opened";
     EXPECT_NE((fcntl(fd, F_GETFD) & FD_CLOEXEC), 0);
+    close(fd);
+    fd = PlatOpenRegularFile(PathOf("old.txt").c_str(), kPlatOpenRead | kPlatOpenListedRegular);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ((fcntl(fd, F_GETFL) & O_NONBLOCK), 0);
     close(fd);
 
     fd = PlatOpenRegularFile(PathOf("old.txt").c_str(), kPlatOpenWrite | kPlatOpenTruncate);

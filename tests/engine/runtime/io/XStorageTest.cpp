@@ -1,5 +1,7 @@
 #include "tests/engine/runtime/io/StreamTestSupport.h"
 
+#include "engine/platform/fs/PlatFolderListing.h"
+#include "engine/platform/fs/PlatListedPath.h"
 #include "engine/runtime/ZefBaseUnit.h"
 #include "engine/runtime/io/XFileStorage.h"
 #include "engine/runtime/io/XMultiStorage.h"
@@ -12,6 +14,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <initializer_list>
 #include <sys/stat.h>
 
 using namespace streamtest;
@@ -238,6 +241,105 @@ TEST_F(XFileStorageTest, PipesAndDevicesAreRefusedWithoutWaiting)
         return failures == 0 && CountLinesWith("Unable to open file!") == 16 ? 0 : 1;
     });
     EXPECT_EQ(code, 0) << (code == kChildTimedOut ? "an open waited on the pipe" : "a pipe or device was opened");
+}
+
+namespace {
+// Folders are settled (untouched for an hour, as data folders are while a program runs) so that
+// their listings are kept.
+void Settle(std::initializer_list<const char*> folders)
+{
+    for (const char* folder : folders)
+        fs::last_write_time(folder, fs::file_time_type::clock::now() - std::chrono::hours(1));
+}
+} // namespace
+
+// Once the data folders' listings are kept, names are answered from them where they can be; every
+// name resolves in the same case, and fails with the same report, as when each is asked of the
+// file system.
+TEST_F(XFileStorageTest, KeptListingsResolveCaseAndReportMissesAsTheFolderWould)
+{
+    WriteFile("Data/Tweak/DefSave.XML", "upper");
+    WriteFile("Data/Tweak/defsave.xml", "lower");
+    Settle({"Data", "Data/Tweak"});
+    // Another spelling takes the first match in the folder's own order.
+    const std::string first = fs::directory_iterator("Data/Tweak")->path().filename().string();
+    ZefPtr<XFileStorage> data = XFileStorage::Create("Data/");
+    const auto read = [&](const char* name) {
+        ZefPtr<XStream> s;
+        return data->OpenStream(name, kZefOpenRead, s.Put()) == S_OK ? ReadStream(s.Get()) : std::string("-");
+    };
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(read("Tweak/DefSave.XML"), "upper");
+        EXPECT_EQ(read("Tweak/defsave.xml"), "lower");
+        EXPECT_EQ(read("tweak/DEFSAVE.xml"), ReadFile("Data/Tweak/" + first));
+        EXPECT_EQ(read("Tweak/Missing.xml"), "-");
+        EXPECT_EQ(read("tweak/missing.xml"), "-");
+        EXPECT_EQ(read("Missing/Tweak.xml"), "-");
+    }
+    // The second pass was answered from the listings the first one kept.
+    EXPECT_EQ(PlatLookUpListedPath("Data/Tweak/DefSave.XML", 5), PlatListedPath::RegularFile);
+    EXPECT_EQ(PlatLookUpListedPath("Data/Tweak/Missing.xml", 5), PlatListedPath::Missing);
+    EXPECT_EQ(CountLinesWith("Unable to open file! (Data/Tweak/Missing.xml) mode = 1"), 2);
+    EXPECT_EQ(CountLinesWith("Unable to open file! (Data/Tweak/missing.xml) mode = 1"), 2);
+    EXPECT_EQ(CountLinesWith("Unable to open file! (Data/Missing/Tweak.xml) mode = 1"), 2);
+}
+
+// A name answered from a kept listing is still refused when it is a pipe, or when a link on the
+// way leads out of the storage; a name replaced after its folder was listed is taken for what it
+// is now.
+TEST_F(XFileStorageTest, KeptListingsStillRefusePipesAndLinksLeadingOut)
+{
+    WriteFile("outside.txt", "secret");
+    WriteFile("root/sub/real.txt", "inside");
+    WriteFile("root/swap.txt", "plain");
+    ASSERT_EQ(mkfifo("root/pipe.bank", 0600), 0);
+    fs::create_symlink("../outside.txt", "root/out.txt");
+    fs::create_directory_symlink("..", "root/up");
+    fs::create_symlink("sub/real.txt", "root/near.txt");
+    ZefPtr<XFileStorage> root = XFileStorage::Create("root/");
+    const auto read = [&](const char* name) {
+        ZefPtr<XStream> s;
+        return root->OpenStream(name, kZefOpenRead, s.Put()) == S_OK ? ReadStream(s.Get()) : std::string("-");
+    };
+    // A miss in each folder keeps its listing.
+    const auto list = [&] {
+        Settle({"root", "root/sub"});
+        EXPECT_EQ(read("missing.txt"), "-");
+        EXPECT_EQ(read("sub/missing.txt"), "-");
+    };
+    list();
+    EXPECT_EQ(PlatLookUpListedPath("root/sub/real.txt", 5), PlatListedPath::RegularFile);
+    EXPECT_EQ(read("swap.txt"), "plain");
+    const auto refusedInTime = [&](const char* name) {
+        const int code = RunInChild(20, [&] { return read(name) == "-" ? 0 : 1; });
+        EXPECT_EQ(code, 0) << name << (code == kChildTimedOut ? ": the open waited on the pipe" : ": opened");
+    };
+    refusedInTime("pipe.bank");
+    EXPECT_EQ(read("out.txt"), "-");
+    EXPECT_EQ(read("up/outside.txt"), "-");
+    EXPECT_EQ(read("near.txt"), "inside");
+    EXPECT_EQ(read("sub/real.txt"), "inside");
+    EXPECT_EQ(CountLinesWith("a link leads outside the storage"), 2);
+
+    // Replaced by a pipe: refused at once, before and after the folder is listed again.
+    ASSERT_EQ(mkfifo("root/swap.new", 0600), 0);
+    fs::rename("root/swap.new", "root/swap.txt");
+    refusedInTime("swap.txt");
+    list();
+    EXPECT_EQ(PlatFolderListingEntry("root", "swap.txt"), PlatListedEntry::Other);
+    refusedInTime("swap.txt");
+    // Replaced by a link leading out.
+    fs::create_symlink("../outside.txt", "root/swap.new");
+    fs::rename("root/swap.new", "root/swap.txt");
+    EXPECT_EQ(read("swap.txt"), "-");
+    list();
+    EXPECT_EQ(read("swap.txt"), "-");
+    EXPECT_EQ(CountLinesWith("a link leads outside the storage"), 4);
+    // And by a plain file again.
+    WriteFile("root/swap.new", "again");
+    fs::rename("root/swap.new", "root/swap.txt");
+    list();
+    EXPECT_EQ(read("swap.txt"), "again");
 }
 
 namespace {

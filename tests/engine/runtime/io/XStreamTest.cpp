@@ -79,6 +79,47 @@ TEST_F(XFileStreamTest, ReadsReportTheEndOnlyWhenNothingCameBack)
     EXPECT_EQ(s->Read(buffer, 0, &got), S_OK);
 }
 
+// The position after reading to the end: where the bytes read took a stream only read, at the
+// end for one whose write went to the end of the file.
+TEST_F(XFileStreamTest, AShortReadLeavesThePositionWhereTheFileStands)
+{
+    WriteFile("five.bin", "12345");
+    ZefPtr<XStream> s = Open("five.bin", kZefOpenRead);
+    EXPECT_EQ(s->Seek(3, kZefSeekSet, nullptr), S_OK);
+    EXPECT_EQ(ReadAll(s.Get(), 16), "45");
+    EXPECT_EQ(Position(s.Get()), 5u);
+    EXPECT_EQ(s->Seek(-1, kZefSeekCurrent, nullptr), S_OK);
+    EXPECT_EQ(ReadAll(s.Get(), 16), "5");
+
+    WriteFile("log.txt", "abc");
+    s = Open("log.txt", kZefOpenRead | kZefOpenAppend);
+    EXPECT_EQ(s->Seek(0, kZefSeekSet, nullptr), S_OK);
+    EXPECT_EQ(ReadAll(s.Get(), 1), "a");
+    EXPECT_EQ(s->Write("XY", 2, nullptr), S_OK);
+    char buffer[16];
+    EXPECT_EQ(s->Read(buffer, sizeof buffer, nullptr), ZEF_E_ENDOFDATA);
+    EXPECT_EQ(Position(s.Get()), 5u) << "the write went to the end";
+}
+
+// Files larger than the stream's buffer read the same in small pieces and in large ones.
+TEST_F(XFileStreamTest, ReadsAcrossTheBufferInPiecesOfAnySize)
+{
+    std::string bytes(10000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = char('a' + i * 7 % 26);
+    WriteFile("big.bin", bytes);
+    for (uint32_t piece : {1u, 7u, 4096u, 9000u, 20000u}) {
+        ZefPtr<XStream> s = Open("big.bin", kZefOpenRead);
+        std::string read;
+        std::string part(piece, '\0');
+        uint32_t got = 0;
+        while (s->Read(part.data(), piece, &got) == S_OK)
+            read.append(part, 0, got);
+        EXPECT_EQ(read, bytes) << piece;
+        EXPECT_EQ(Position(s.Get()), bytes.size()) << piece;
+    }
+}
+
 TEST_F(XFileStreamTest, SeekReportsTheOldPositionAndItsErrors)
 {
     WriteFile("ten.bin", "0123456789");
