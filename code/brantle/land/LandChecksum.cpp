@@ -11,14 +11,23 @@
 
 namespace {
 
+// The words go to the checksum in batches: a call per word costs more than its four bytes. The
+// checksum of the bytes in turn is the same however they are split.
 struct Crc
 {
     uint32_t Value = 0;
+    uint8_t Pending[4096];
+    size_t Count = 0;
 
     void Word(uint32_t word)
     {
-        const uint8_t bytes[4] = {uint8_t(word), uint8_t(word >> 8), uint8_t(word >> 16), uint8_t(word >> 24)};
-        Value = ZefHelp::Crc::Update(Value, bytes, sizeof bytes);
+        if (Count + 4 > sizeof Pending)
+            Flush();
+        Pending[Count] = uint8_t(word);
+        Pending[Count + 1] = uint8_t(word >> 8);
+        Pending[Count + 2] = uint8_t(word >> 16);
+        Pending[Count + 3] = uint8_t(word >> 24);
+        Count += 4;
     }
     void Float(float value)
     {
@@ -31,6 +40,12 @@ struct Crc
         Word(words.GetCount());
         for (uint32_t i = 0; i < words.GetCount(); ++i)
             Word(words[i]);
+    }
+    uint32_t Flush()
+    {
+        Value = ZefHelp::Crc::Update(Value, Pending, Count);
+        Count = 0;
+        return Value;
     }
 };
 
@@ -67,5 +82,5 @@ uint32_t ComputeLandChecksum()
             for (uint32_t column = 0; column < uint32_t(kHeightmapColumns); ++column)
                 crc.Float(heightmap->GetHeight(column, row));
     }
-    return crc.Value;
+    return crc.Flush();
 }
