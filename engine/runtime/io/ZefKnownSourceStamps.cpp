@@ -65,6 +65,7 @@ struct Known
 {
     std::mutex Mutex;
     bool Read = false;
+    bool WriteFailed = false;               // reported once; the pairs are then kept for this process only
     std::vector<ZefKnownSourceStamp> Pairs; // oldest first
 };
 
@@ -128,10 +129,11 @@ void ZefRememberSourceStamp(const PlatFileIdentity& source, const PlatFileIdenti
                           known.Pairs.begin() + ptrdiff_t(known.Pairs.size() + 1 - kMaxKnownSourceStamps));
     known.Pairs.push_back({source, made});
     const std::string path = ZefKnownSourceStampsPath();
-    if (path.empty() || ZefFailed(ZefMakeUserFolder(ZefUserFolderKind::Cache, nullptr)))
+    if (known.WriteFailed || path.empty() || ZefFailed(ZefMakeUserFolder(ZefUserFolderKind::Cache, nullptr)))
         return;
     const std::vector<uint8_t> bytes = ZefEncodeKnownSourceStamps(known.Pairs);
-    (void)ZefSaveCacheFileAtomically(path.c_str(), bytes.data(), bytes.size(), "Source stamps");
+    known.WriteFailed =
+        ZefFailed(ZefSaveCacheFileAtomically(path.c_str(), bytes.data(), bytes.size(), "Source stamps"));
 }
 
 void ZefForgetKnownSourceStamps()
@@ -140,6 +142,7 @@ void ZefForgetKnownSourceStamps()
     std::lock_guard<std::mutex> lock(known.Mutex);
     known.Pairs.clear();
     known.Read = false;
+    known.WriteFailed = false;
 }
 
 std::vector<uint8_t> ZefEncodeKnownSourceStamps(const std::vector<ZefKnownSourceStamp>& pairs)

@@ -3,6 +3,7 @@
 #include "engine/platform/fs/PlatFileIdentity.h"
 #include "engine/runtime/io/ZefChecksumTrailer.h"
 #include "tests/engine/runtime/io/StreamTestSupport.h"
+#include "tests/support/ErrorReportCapture.h"
 #include "tests/support/SettledFiles.h"
 
 #include <gtest/gtest.h>
@@ -184,9 +185,15 @@ TEST_F(KnownSourceStamps, ABrokenFileIsPassedOverAndWrittenAnew)
     ZefForgetKnownSourceStamps();
     EXPECT_TRUE(ZefSourceStampKnown(source, made));
 
-    // A folder where the file should be: nothing is known, nothing fails.
+    // A folder where the file should be: nothing is known, and the first pair that cannot be
+    // written says so once; later pairs are known to this process only.
     fs::remove(ZefKnownSourceStampsPath());
     fs::create_directories(ZefKnownSourceStampsPath());
     ZefForgetKnownSourceStamps();
     EXPECT_FALSE(ZefSourceStampKnown(source, made));
+    ErrorReportCapture capture;
+    ZefRememberSourceStamp(source, made);
+    ZefRememberSourceStamp(Identity(3), Identity(4));
+    EXPECT_EQ(capture.Occurrences("Source stamps: writing"), 1);
+    EXPECT_TRUE(ZefSourceStampKnown(Identity(3), Identity(4)));
 }
