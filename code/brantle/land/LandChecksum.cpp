@@ -6,6 +6,7 @@
 #include "code/brantle/land/LandscapeState.h"
 #include "code/brantle/land/PC_LandFrame.h"
 #include "engine/runtime/base/ZefHelpCrc.h"
+#include "engine/runtime/base/ZefLittleEndian.h"
 
 #include <cstring>
 
@@ -23,10 +24,7 @@ struct Crc
     {
         if (Count + 4 > sizeof Pending)
             Flush();
-        Pending[Count] = uint8_t(word);
-        Pending[Count + 1] = uint8_t(word >> 8);
-        Pending[Count + 2] = uint8_t(word >> 16);
-        Pending[Count + 3] = uint8_t(word >> 24);
+        ZefStoreLe32(Pending + Count, word);
         Count += 4;
     }
     void Float(float value)

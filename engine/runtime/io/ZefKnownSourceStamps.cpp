@@ -1,5 +1,6 @@
 #include "engine/runtime/io/ZefKnownSourceStamps.h"
 
+#include "engine/runtime/base/ZefLittleEndian.h"
 #include "engine/runtime/base/ZefUserFolders.h"
 #include "engine/runtime/io/XFileStorage.h"
 #include "engine/runtime/io/XStorage.h"
@@ -22,37 +23,23 @@ constexpr size_t kIdentityBytes = 5 * 8;
 constexpr size_t kPairBytes = 2 * kIdentityBytes;
 constexpr size_t kMaxFileBytes = kHeaderBytes + kMaxKnownSourceStamps * kPairBytes + kZefChecksumTrailerSize;
 
-void Put(std::vector<uint8_t>* bytes, uint64_t value, int count)
+void StoreIdentity(uint8_t* at, const PlatFileIdentity& identity)
 {
-    for (int i = 0; i < count; ++i)
-        bytes->push_back(uint8_t(value >> (8 * i)));
+    ZefStoreLe64(at, identity.Device);
+    ZefStoreLe64(at + 8, identity.Inode);
+    ZefStoreLe64(at + 16, identity.Size);
+    ZefStoreLe64(at + 24, uint64_t(identity.Modified));
+    ZefStoreLe64(at + 32, uint64_t(identity.Changed));
 }
 
-uint64_t Get(const uint8_t* at, int count)
-{
-    uint64_t value = 0;
-    for (int i = count - 1; i >= 0; --i)
-        value = value << 8 | at[i];
-    return value;
-}
-
-void PutIdentity(std::vector<uint8_t>* bytes, const PlatFileIdentity& identity)
-{
-    Put(bytes, identity.Device, 8);
-    Put(bytes, identity.Inode, 8);
-    Put(bytes, identity.Size, 8);
-    Put(bytes, uint64_t(identity.Modified), 8);
-    Put(bytes, uint64_t(identity.Changed), 8);
-}
-
-PlatFileIdentity GetIdentity(const uint8_t* at)
+PlatFileIdentity LoadIdentity(const uint8_t* at)
 {
     PlatFileIdentity identity;
-    identity.Device = Get(at, 8);
-    identity.Inode = Get(at + 8, 8);
-    identity.Size = Get(at + 16, 8);
-    identity.Modified = int64_t(Get(at + 24, 8));
-    identity.Changed = int64_t(Get(at + 32, 8));
+    identity.Device = ZefLoadLe64(at);
+    identity.Inode = ZefLoadLe64(at + 8);
+    identity.Size = ZefLoadLe64(at + 16);
+    identity.Modified = int64_t(ZefLoadLe64(at + 24));
+    identity.Changed = int64_t(ZefLoadLe64(at + 32));
     return identity;
 }
 
@@ -147,14 +134,16 @@ void ZefForgetKnownSourceStamps()
 
 std::vector<uint8_t> ZefEncodeKnownSourceStamps(const std::vector<ZefKnownSourceStamp>& pairs)
 {
-    std::vector<uint8_t> bytes(kMagic, kMagic + 4);
     const size_t count = std::min(pairs.size(), kMaxKnownSourceStamps);
-    Put(&bytes, kVersion, 4);
-    Put(&bytes, count, 4);
+    std::vector<uint8_t> bytes(kHeaderBytes + count * kPairBytes);
+    std::memcpy(bytes.data(), kMagic, 4);
+    ZefStoreLe32(bytes.data() + 4, kVersion);
+    ZefStoreLe32(bytes.data() + 8, uint32_t(count));
     // The newest pairs are the ones kept when there are too many.
-    for (size_t i = pairs.size() - count; i < pairs.size(); ++i) {
-        PutIdentity(&bytes, pairs[i].Source);
-        PutIdentity(&bytes, pairs[i].Made);
+    uint8_t* at = bytes.data() + kHeaderBytes;
+    for (size_t i = pairs.size() - count; i < pairs.size(); ++i, at += kPairBytes) {
+        StoreIdentity(at, pairs[i].Source);
+        StoreIdentity(at + kIdentityBytes, pairs[i].Made);
     }
     ZefAppendChecksumTrailer(&bytes);
     return bytes;
@@ -166,14 +155,14 @@ bool ZefDecodeKnownSourceStamps(const uint8_t* bytes, size_t size, std::vector<Z
     size_t body = 0;
     if (bytes == nullptr || size > kMaxFileBytes ||
         ZefCheckChecksumTrailer(bytes, size, &body) != ZefChecksumCheck::Intact || body < kHeaderBytes ||
-        std::memcmp(bytes, kMagic, 4) != 0 || Get(bytes + 4, 4) != kVersion)
+        std::memcmp(bytes, kMagic, 4) != 0 || ZefLoadLe32(bytes + 4) != kVersion)
         return false;
-    const uint64_t count = Get(bytes + 8, 4);
+    const uint64_t count = ZefLoadLe32(bytes + 8);
     if (count > kMaxKnownSourceStamps || body != kHeaderBytes + count * kPairBytes)
         return false;
     pairs->reserve(size_t(count));
     for (const uint8_t* at = bytes + kHeaderBytes; at < bytes + body; at += kPairBytes)
-        pairs->push_back({GetIdentity(at), GetIdentity(at + kIdentityBytes)});
+        pairs->push_back({LoadIdentity(at), LoadIdentity(at + kIdentityBytes)});
     return true;
 }
 
