@@ -15,8 +15,9 @@ What the pictures must show (the window is 800 x 600, the HUD's corners and the 
 - on the way: the trail, a thin strand of near-white pixels (the sun and the clouds are wide blots,
   which the strand test leaves out), in a picture taken while the shell flies, where the view
   before the shot has next to none;
-- at the end: the blast's orange puffs in a picture taken once it went off (before the next turn);
-  and, when the shot camera followed the shell (its log says so; a short flight to a place in view
+- at the end: the blast's orange puffs, outside the HUD, in a picture taken once it went off (before
+  the next turn): at least 300 pixels and three times as many as any picture before it showed (the
+  bazooka's flame on the way); a blast far from the camera is small, so no more is asked. And, when the shot camera followed the shell (its log says so; a short flight to a place in view
   has none), that the view rests on the place the shell went off, from near enough to see it.
   The seeded match's second Grib stands above the sea, and its grenade, thrown at full power,
   flies out over it and sinks: its blast is looked for only when it goes off on the land (the
@@ -121,9 +122,15 @@ def strand_pixels(image):
 
 
 def blast_pixels(image):
-    """The orange of the blast's puffs."""
+    """The orange of the blast's puffs outside the HUD (whose power meter has orange of its own)."""
     r, g, b = numpy.asarray(image.convert("RGB"), dtype=numpy.int16).transpose(2, 0, 1)
-    return int(((r >= 200) & (110 <= g) & (g <= 215) & (b <= 150) & (r - b >= 90)).sum())
+    y, x = numpy.mgrid[0:r.shape[0], 0:r.shape[1]]
+    return int(((r >= 200) & (110 <= g) & (g <= 190) & (b <= 150) & (r - b >= 90) & ~in_hud(x, y)).sum())
+
+
+# The orange a blast shows at least, and how many times more than any picture before it went off.
+BLAST_PIXELS = 300
+BLAST_OVER_BEFORE = 3
 
 
 def logged_point(text, prefix, which=0):
@@ -179,6 +186,7 @@ class ShotPicturesTest(DriveTest):
             self.assertTrue(hold(game, "space", flying(weapon), since), game.text()[-4000:])
             self.assertIn(power(100), game.text()[since:])
         paths = []
+        first_after = None  # the first picture taken once the log said the shell went off
         last_digest = None
         after = 0
         turns = game.text().count(TURN_STARTED)
@@ -207,6 +215,7 @@ class ShotPicturesTest(DriveTest):
             last_digest = digest
             paths.append(path)
             if went_off(weapon) in text:
+                first_after = len(paths) - 1 if first_after is None else first_after
                 after += 1
             elif ended is not None and text.count(ended[0]) >= ended[1]:
                 break
@@ -218,10 +227,14 @@ class ShotPicturesTest(DriveTest):
             strands = [strand_pixels(image) for image in pictures]
             self.assertLess(strand_pixels(before), 80, "%s: the view is that streaked before the shot" % weapon)
             self.assertGreater(max(strands), 120, "%s: no trail on the way %s" % (weapon, strands))
-            if went:
+            if went and first_after is not None:
                 blasts = [blast_pixels(image) for image in pictures]
-                self.assertLess(blast_pixels(before), 200, weapon)
-                self.assertGreater(max(blasts), 1000, "%s: no blast in view %s" % (weapon, blasts))
+                earlier = max([blast_pixels(before)] + blasts[:first_after])
+                text = game.text()
+                where = text[text.find(went_off(weapon)):].split("\n", 1)[0]
+                self.assertGreater(max(blasts[first_after:]), max(BLAST_PIXELS, BLAST_OVER_BEFORE * earlier),
+                                   "%s: no blast in view %s (from picture %d on; %s)" % (weapon, blasts, first_after,
+                                                                                       where))
 
         return went, check
 
