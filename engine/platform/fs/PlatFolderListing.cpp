@@ -1,6 +1,7 @@
 #include "engine/platform/fs/PlatFolderListing.h"
 
 #include "engine/platform/fs/PlatFileIdentity.h"
+#include "engine/platform/fs/PlatFolderWatch.h"
 
 #include <cstdint>
 #include <ctime>
@@ -29,6 +30,10 @@ struct Listing
     ino_t Inode = 0;
     int64_t Modified = 0;
     int64_t Changed = 0;
+    // Watched folders are trusted while the watch saw no change since WatchStamp; the others are
+    // looked at (their device, inode and times) at every question.
+    bool Watched = false;
+    uint64_t WatchStamp = 0;
     std::vector<Entry> Entries; // in the folder's own order
     // Each folded name's first entry: a data folder is asked for its names many times over.
     std::unordered_map<std::string, size_t> FirstOfFolded;
@@ -119,10 +124,56 @@ std::unordered_map<std::string, Listing>& Listings()
     return *listings;
 }
 
+PlatFolderWatch& Watch()
+{
+    static auto* watch = new PlatFolderWatch(); // outlives static destructors
+    return *watch;
+}
+
+thread_local int t_lookups = 0;        // PlatFolderListingLookup scopes open on this thread
+thread_local bool t_refreshed = false; // the watch was asked within them
+
+// Takes what the watch saw, once within a lookup. Called with g_mutex held.
+void RefreshWatch()
+{
+    if (t_lookups > 0 && t_refreshed)
+        return;
+    Watch().Refresh();
+    if (t_lookups > 0)
+        t_refreshed = true;
+}
+
+bool WatchedAndCurrent(const std::string& folder, const Listing& listing)
+{
+    return listing.Watched && Watch().Unchanged(folder, listing.WatchStamp);
+}
+
 } // namespace
+
+PlatFolderListingLookup::PlatFolderListingLookup()
+{
+    if (t_lookups++ == 0)
+        t_refreshed = false;
+}
+
+PlatFolderListingLookup::~PlatFolderListingLookup()
+{
+    --t_lookups;
+}
 
 bool PlatFindInFolderListing(const char* folder, const char* name, std::string& entry)
 {
+    {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        RefreshWatch();
+        auto it = Listings().find(folder);
+        if (it != Listings().end() && WatchedAndCurrent(it->first, it->second)) {
+            const Entry* found = FindIn(it->second, name);
+            if (found != nullptr)
+                entry = found->Name;
+            return found != nullptr;
+        }
+    }
     timespec now = {};
     clock_gettime(CLOCK_REALTIME, &now);
     struct stat st = {};
@@ -131,11 +182,12 @@ bool PlatFindInFolderListing(const char* folder, const char* name, std::string& 
         Listings().erase(folder);
         return false;
     }
+    Listing listing;
     {
         std::lock_guard<std::mutex> lock(g_mutex);
         auto it = Listings().find(folder);
         if (it != Listings().end()) {
-            if (SameFolder(it->second, st)) {
+            if (!it->second.Watched && SameFolder(it->second, st)) {
                 const Entry* found = FindIn(it->second, name);
                 if (found != nullptr)
                     entry = found->Name;
@@ -143,14 +195,16 @@ bool PlatFindInFolderListing(const char* folder, const char* name, std::string& 
             }
             Listings().erase(it);
         }
+        // Watched from before the folder is read: no change after the read can go unseen.
+        listing.Watched = Watch().Watch(folder, &listing.WatchStamp);
     }
-    Listing listing;
     bool found = false;
     if (!ReadNames(folder, name, entry, &found, &listing.Entries))
         return false;
     // Kept only when the folder's entries had settled before it was stat'ed: a later change moves
     // its modification time past the one kept. A folder changed in the same tick of the file
-    // system's clock as the read is read again at the next question.
+    // system's clock as the read is read again at the next question. (A watched folder would not
+    // need it; it is kept by the same rule, so that whether a system can watch changes nothing.)
     if (listing.Entries.empty() || !PlatStampSettled(PlatNanoseconds(st.st_mtim), PlatNanoseconds(now)))
         return found;
     listing.Device = st.st_dev;
@@ -174,10 +228,14 @@ bool PlatFolderListingLacks(const char* folder, const char* name)
 PlatListedEntry PlatFolderListingEntry(const char* folder, const char* name)
 {
     {
-        // Nothing kept for the folder: no question for the file system at all.
+        // Nothing kept for the folder: no look at the folder at all.
         std::lock_guard<std::mutex> lock(g_mutex);
-        if (Listings().find(folder) == Listings().end())
+        RefreshWatch();
+        auto it = Listings().find(folder);
+        if (it == Listings().end())
             return PlatListedEntry::Unknown;
+        if (it->second.Watched)
+            return WatchedAndCurrent(it->first, it->second) ? ListedKind(it->second, name) : PlatListedEntry::Unknown;
     }
     struct stat st = {};
     if (stat(folder, &st) != 0 || !S_ISDIR(st.st_mode))
@@ -185,7 +243,7 @@ PlatListedEntry PlatFolderListingEntry(const char* folder, const char* name)
     std::lock_guard<std::mutex> lock(g_mutex);
     auto it = Listings().find(folder);
     // A folder changed since its listing was read: the next full question reads it again.
-    if (it == Listings().end() || !SameFolder(it->second, st))
+    if (it == Listings().end() || it->second.Watched || !SameFolder(it->second, st))
         return PlatListedEntry::Unknown;
     return ListedKind(it->second, name);
 }
@@ -194,4 +252,13 @@ size_t PlatFolderListingsKept()
 {
     std::lock_guard<std::mutex> lock(g_mutex);
     return Listings().size();
+}
+
+size_t PlatFolderListingsWatched()
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    size_t watched = 0;
+    for (const auto& kept : Listings())
+        watched += kept.second.Watched ? 1 : 0;
+    return watched;
 }

@@ -8,7 +8,9 @@
 // A folder's change times move whenever an entry is made, removed or renamed in it. A listing is
 // kept only when its folder had not changed for a while before it was read, so a change made in
 // the same tick of the file system's clock as the read cannot go unseen; a folder changed since is
-// read again. Safe from any thread.
+// read again. Where the system reports changes (PlatFolderWatch.h), a kept listing is trusted
+// while no change of its folder, or of a name on the way to it, was reported; otherwise the
+// folder is looked at before each answer. Safe from any thread.
 
 // The entry of folder whose name equals name when case is ignored (ASCII letters only), the first
 // in the folder's own order; false when the folder has none or cannot be read.
@@ -35,5 +37,18 @@ enum class PlatListedEntry
 // changing its folder's stamps, so the answer is as fresh as a look at the entry itself.
 PlatListedEntry PlatFolderListingEntry(const char* folder, const char* name);
 
-// Listings kept now (tests).
+// Within one lookup of a name along many folders, the system is asked once for the changes it
+// saw, not once at each folder: a change made while the lookup runs may be seen only by the next
+// lookup, as if it were made just after. Scopes nest; each thread has its own.
+class PlatFolderListingLookup
+{
+public:
+    PlatFolderListingLookup();
+    ~PlatFolderListingLookup();
+    PlatFolderListingLookup(const PlatFolderListingLookup&) = delete;
+    PlatFolderListingLookup& operator=(const PlatFolderListingLookup&) = delete;
+};
+
+// Listings kept now, and those of them trusted by watching (tests).
 size_t PlatFolderListingsKept();
+size_t PlatFolderListingsWatched();

@@ -9,6 +9,7 @@ PlatListedPath PlatLookUpListedPath(const char* path, size_t rootLength)
 {
     if (path == nullptr || (rootLength > 0 && path[rootLength - 1] != '/'))
         return PlatListedPath::Unknown;
+    const PlatFolderListingLookup lookup; // one question for changes, whatever the parts
     // Folders are named as the case lookup names them, so both find the same kept listings.
     std::string folder = rootLength == 0 ? "." : rootLength == 1 ? "/" : std::string(path, rootLength - 1);
     for (const char* part = path + rootLength;;) {

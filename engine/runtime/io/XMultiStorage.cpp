@@ -2,7 +2,10 @@
 
 #include "engine/runtime/io/ZefStorage.h"
 
+#include "engine/platform/fs/PlatFolderListing.h"
+
 #include <algorithm>
+#include <optional>
 
 ZEF_IMPLEMENT_CLASS(XMultiStorageImpl, ZefNoParent, .Name = "XMultiStorage")
 
@@ -42,6 +45,11 @@ template <class Attempt> ZefResult XMultiStorageImpl::TryEach(bool writing, bool
     // Hold the storages: an attempt may run code that changes the list.
     for (XStorage* s : order)
         s->AddRef();
+    // A name only read is looked up along the list as one lookup: the system is asked once
+    // whether a kept folder listing changed, not at every folder.
+    std::optional<PlatFolderListingLookup> lookup;
+    if (!writing)
+        lookup.emplace();
     ZefResult result = E_FAIL;
     for (size_t i = 0; i < order.size(); ++i) {
         bool quiet = suppressReports && i + 1 < order.size();

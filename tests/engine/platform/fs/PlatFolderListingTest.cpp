@@ -159,6 +159,59 @@ TEST_F(PlatFolderListingTest, AKeptListingTellsWhatIsAtAnExactSpelling)
     EXPECT_EQ(PlatFolderListingEntry(PathOf("Theme.txt").c_str(), "x"), PlatListedEntry::Unknown) << "a file";
 }
 
+// A kept listing is trusted by watching where the system can watch its folder; one reached
+// through a link is not watched and is looked at before each answer. Either way no change made
+// after the listing was kept is missed, nor one above the folder.
+TEST_F(PlatFolderListingTest, WatchedOrLookedAtAListingMissesNoChange)
+{
+    std::filesystem::create_directories(PathOf("Data/Objects"));
+    WriteText("Data/Objects/Gloves.zef", "x");
+    std::filesystem::create_directory_symlink(PathOf("Data"), PathOf("Link"));
+    for (const std::string& folder : {PathOf("Data/Objects"), PathOf("Data"), m_dir})
+        Settle(folder);
+    const size_t watchedBefore = PlatFolderListingsWatched();
+    EXPECT_EQ(Find(PathOf("Data/Objects"), "GLOVES.zef"), "Gloves.zef");
+    EXPECT_EQ(PlatFolderListingsWatched(), watchedBefore + 1);
+    EXPECT_EQ(Find(PathOf("Link/Objects"), "GLOVES.zef"), "Gloves.zef");
+    EXPECT_EQ(PlatFolderListingsWatched(), watchedBefore + 1) << "a folder reached through a link";
+
+    for (const std::string& folder : {PathOf("Data/Objects"), PathOf("Link/Objects")}) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(PlatFolderListingEntry(folder.c_str(), "Gloves.zef"), PlatListedEntry::RegularFile);
+        EXPECT_EQ(PlatFolderListingEntry(folder.c_str(), "Hat.zef"), PlatListedEntry::Missing);
+    }
+    // Made since, then the folder above swapped for another holding other names.
+    WriteText("Data/Objects/Hat.zef", "x");
+    for (const std::string& folder : {PathOf("Data/Objects"), PathOf("Link/Objects")}) {
+        SCOPED_TRACE(folder);
+        EXPECT_EQ(PlatFolderListingEntry(folder.c_str(), "Hat.zef"), PlatListedEntry::Unknown);
+        EXPECT_EQ(Find(folder, "hat.ZEF"), "Hat.zef");
+    }
+    for (const std::string& folder : {PathOf("Data/Objects"), PathOf("Data"), m_dir})
+        Settle(folder);
+    EXPECT_EQ(Find(PathOf("Data/Objects"), "hat.ZEF"), "Hat.zef");
+    EXPECT_EQ(PlatFolderListingEntry(PathOf("Data/Objects").c_str(), "Hat.zef"), PlatListedEntry::RegularFile);
+    std::filesystem::rename(PathOf("Data"), PathOf("Old"));
+    std::filesystem::create_directories(PathOf("Data/Objects"));
+    WriteText("Data/Objects/Boots.zef", "x");
+    for (const std::string& folder : {PathOf("Data/Objects"), PathOf("Data"), m_dir})
+        Settle(folder);
+    EXPECT_EQ(PlatFolderListingEntry(PathOf("Data/Objects").c_str(), "Hat.zef"), PlatListedEntry::Unknown);
+    EXPECT_EQ(Find(PathOf("Data/Objects"), "hat.zef"), "");
+    EXPECT_EQ(Find(PathOf("Data/Objects"), "boots.zef"), "Boots.zef");
+
+    // Within one lookup the system is asked once; the change made meanwhile is seen by the next.
+    {
+        const PlatFolderListingLookup lookup;
+        EXPECT_EQ(PlatFolderListingEntry(PathOf("Data/Objects").c_str(), "Boots.zef"), PlatListedEntry::RegularFile);
+    }
+    std::filesystem::remove(PathOf("Data/Objects/Boots.zef"));
+    {
+        const PlatFolderListingLookup lookup;
+        EXPECT_EQ(PlatFolderListingEntry(PathOf("Data/Objects").c_str(), "Boots.zef"), PlatListedEntry::Unknown);
+    }
+}
+
 TEST_F(PlatFolderListingTest, AFolderChangedJustNowIsReadAgainAtEveryQuestion)
 {
     WriteText("Fresh.txt", "x");
