@@ -5,9 +5,11 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <linux/magic.h>
 #include <pthread.h>
 #include <string_view>
 #include <sys/inotify.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
@@ -64,6 +66,31 @@ bool FoldersOnTheWay(const std::string& folder, std::vector<std::pair<std::strin
 
 } // namespace
 
+bool PlatFileSystemReportsAllChanges(int64_t type)
+{
+    switch (uint32_t(type)) {
+    case EXT4_SUPER_MAGIC: // also ext2 and ext3
+    case XFS_SUPER_MAGIC:
+    case BTRFS_SUPER_MAGIC:
+    case F2FS_SUPER_MAGIC:
+    case TMPFS_MAGIC:
+    case RAMFS_MAGIC:
+    case OVERLAYFS_SUPER_MAGIC:
+    case SQUASHFS_MAGIC:
+    case ISOFS_SUPER_MAGIC:
+    case MSDOS_SUPER_MAGIC:
+    case EXFAT_SUPER_MAGIC:
+    case NILFS_SUPER_MAGIC:
+    case REISERFS_SUPER_MAGIC:
+    case 0x2FC12FC1u: // ZFS
+    case 0xCA451A4Eu: // bcachefs
+    case 0x3153464Au: // JFS
+        return true;
+    default:
+        return false;
+    }
+}
+
 PlatFolderWatch::~PlatFolderWatch()
 {
     if (m_fd >= 0)
@@ -98,6 +125,9 @@ bool PlatFolderWatch::Watch(const std::string& folder, uint64_t* stamp)
         return false;
     std::vector<int> watches;
     for (const auto& step : way) {
+        struct statfs system = {};
+        if (statfs(step.first.c_str(), &system) != 0 || !PlatFileSystemReportsAllChanges(int64_t(system.f_type)))
+            return false;
         const int watch = inotify_add_watch(m_fd, step.first.c_str(), kMask);
         if (watch < 0)
             return false; // a link, no folder, or no more watches: the caller looks itself

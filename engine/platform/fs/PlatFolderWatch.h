@@ -12,8 +12,14 @@
 // each folder on the way.
 //
 // A folder reached through a link, or named with "." or ".." parts, is not watched (a rename
-// far from the name could move what it leads to), nor are folders beyond the count watched; the
-// caller looks at those itself. Not safe from several threads: the caller holds its own lock.
+// far from the name could move what it leads to), nor one on a file system whose changes made
+// elsewhere no watch hears (network and user-space file systems), nor folders beyond the count
+// watched; the caller looks at those itself. Not safe from several threads: the caller holds its
+// own lock.
+// Whether every change on a file system of this kind (statfs's f_type) reaches a watch: local
+// disks and memory do; network and user-space file systems are changed from elsewhere unheard.
+bool PlatFileSystemReportsAllChanges(int64_t type);
+
 class PlatFolderWatch
 {
 public:

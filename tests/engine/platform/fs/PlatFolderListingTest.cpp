@@ -1,5 +1,6 @@
 #include "engine/platform/fs/PlatFolderListing.h"
 
+#include "engine/platform/fs/PlatFolderWatch.h"
 #include "tests/engine/platform/fs/TempFolder.h"
 
 #include <chrono>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
@@ -171,9 +173,12 @@ TEST_F(PlatFolderListingTest, WatchedOrLookedAtAListingMissesNoChange)
         Settle(folder);
     const size_t watchedBefore = PlatFolderListingsWatched();
     EXPECT_EQ(Find(PathOf("Data/Objects"), "GLOVES.zef"), "Gloves.zef");
-    EXPECT_EQ(PlatFolderListingsWatched(), watchedBefore + 1);
+    struct statfs system = {};
+    ASSERT_EQ(statfs(m_dir.c_str(), &system), 0);
+    const size_t watchable = PlatFileSystemReportsAllChanges(int64_t(system.f_type)) ? 1 : 0;
+    EXPECT_EQ(PlatFolderListingsWatched(), watchedBefore + watchable);
     EXPECT_EQ(Find(PathOf("Link/Objects"), "GLOVES.zef"), "Gloves.zef");
-    EXPECT_EQ(PlatFolderListingsWatched(), watchedBefore + 1) << "a folder reached through a link";
+    EXPECT_EQ(PlatFolderListingsWatched(), watchedBefore + watchable) << "a folder reached through a link";
 
     for (const std::string& folder : {PathOf("Data/Objects"), PathOf("Link/Objects")}) {
         SCOPED_TRACE(folder);

@@ -4,9 +4,17 @@
 
 #include <functional>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
+
+// Whether the temporary folders lie on a file system a watch hears every change of.
+bool TempFolderWatchable(const std::string& folder)
+{
+    struct statfs system = {};
+    return statfs(folder.c_str(), &system) == 0 && PlatFileSystemReportsAllChanges(int64_t(system.f_type));
+}
 
 class PlatFolderWatchTest : public TempFolderTest
 {
@@ -64,7 +72,9 @@ TEST_F(PlatFolderWatchTest, SeesChangesOfTheFolderAndOfTheNamesLeadingToIt)
         PlatFolderWatch watch;
         const std::string folder = PathOf("Data/Objects");
         uint64_t stamp = 0;
-        ASSERT_TRUE(watch.Watch(folder, &stamp));
+        ASSERT_EQ(watch.Watch(folder, &stamp), TempFolderWatchable(m_dir));
+        if (!TempFolderWatchable(m_dir))
+            continue; // changes made elsewhere would go unheard: the listings look at such folders
         watch.Refresh();
         EXPECT_TRUE(watch.Unchanged(folder, stamp));
         c.Change();
@@ -97,8 +107,28 @@ TEST_F(PlatFolderWatchTest, NamesThatAWatchCannotFollowAreNotWatched)
     }
     EXPECT_EQ(watch.Watched(), 0u);
     // A trailing slash names the same folder.
-    EXPECT_TRUE(watch.Watch(PathOf("Data/Objects/"), &stamp));
-    EXPECT_TRUE(watch.Unchanged(PathOf("Data/Objects/"), stamp));
+    EXPECT_EQ(watch.Watch(PathOf("Data/Objects/"), &stamp), TempFolderWatchable(m_dir));
+    EXPECT_EQ(watch.Unchanged(PathOf("Data/Objects/"), stamp), TempFolderWatchable(m_dir));
+}
+
+TEST(PlatFileSystemKinds, OnlyFileSystemsChangedNowhereElseAreWatched)
+{
+    struct Case
+    {
+        int64_t Type;
+        bool Watched;
+    };
+    for (const Case& c : {Case{0xEF53, true},      // ext4
+                          Case{0x01021994, true},  // tmpfs
+                          Case{0x794C7630, true},  // overlay
+                          Case{0x6969, false},     // NFS
+                          Case{0xFF534D42, false}, // CIFS
+                          Case{0xFE534D42, false}, // SMB2
+                          Case{0x65735546, false}, // FUSE
+                          Case{0x01021997, false}, // 9p
+                          Case{0x00C36400, false}, // Ceph
+                          Case{0x1234, false}})    // unknown
+        EXPECT_EQ(PlatFileSystemReportsAllChanges(c.Type), c.Watched) << std::hex << c.Type;
 }
 
 // Many changes between two questions: the queue may overflow, and then every folder counts as changed.
@@ -107,7 +137,10 @@ TEST_F(PlatFolderWatchTest, AFloodOfChangesElsewhereLeavesNoChangeUnseen)
     PlatFolderWatch watch;
     const std::string folder = PathOf("Data/Objects");
     uint64_t stamp = 0;
-    ASSERT_TRUE(watch.Watch(folder, &stamp));
+    if (!watch.Watch(folder, &stamp)) {
+        EXPECT_FALSE(TempFolderWatchable(m_dir));
+        return;
+    }
     for (int i = 0; i < 3000; ++i)
         WriteText("Data/Flood" + std::to_string(i % 50) + ".txt", "x"); // above the folder: other names
     watch.Refresh();
