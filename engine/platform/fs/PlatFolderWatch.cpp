@@ -9,6 +9,7 @@
 #include <pthread.h>
 #include <string_view>
 #include <sys/inotify.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -123,6 +124,20 @@ bool PlatFolderWatch::Watch(const std::string& folder, uint64_t* stamp)
     std::vector<std::pair<std::string, std::string>> way;
     if (m_changes.size() >= kMaxWatchedFolders || !FoldersOnTheWay(folder, way) || !Open())
         return false;
+    const bool relative = folder.empty() || folder[0] != '/';
+    if (relative) {
+        // Relative names resolve from the working folder as it is now.
+        CheckWorkingFolder();
+        struct stat working = {};
+        if (stat(".", &working) != 0)
+            return false;
+        if (m_relativeWatched == 0) {
+            m_workingDevice = uint64_t(working.st_dev);
+            m_workingInode = uint64_t(working.st_ino);
+        } else if (m_workingDevice != uint64_t(working.st_dev) || m_workingInode != uint64_t(working.st_ino)) {
+            return false; // moved since the last look: the next Refresh tells the others
+        }
+    }
     std::vector<int> watches;
     for (const auto& step : way) {
         struct statfs system = {};
@@ -138,6 +153,8 @@ bool PlatFolderWatch::Watch(const std::string& folder, uint64_t* stamp)
     const size_t index = m_changes.size();
     m_changes.push_back(++m_sequence);
     m_names.push_back(folder);
+    m_relative.push_back(relative);
+    m_relativeWatched += relative ? 1 : 0;
     m_folders[folder] = index;
     for (size_t i = 0; i < way.size(); ++i)
         m_byWatch[watches[i]].push_back(Dependent{way[i].second, index});
@@ -162,8 +179,10 @@ void PlatFolderWatch::ChangedAll()
 void PlatFolderWatch::Unwatch(size_t folder)
 {
     auto it = m_folders.find(m_names[folder]);
-    if (it != m_folders.end() && it->second == folder)
+    if (it != m_folders.end() && it->second == folder) {
         m_folders.erase(it);
+        m_relativeWatched -= m_relative[folder] ? 1 : 0;
+    }
 }
 
 void PlatFolderWatch::Take(const char* events, size_t length)
@@ -198,10 +217,27 @@ void PlatFolderWatch::Take(const char* events, size_t length)
     }
 }
 
+void PlatFolderWatch::CheckWorkingFolder()
+{
+    if (m_relativeWatched == 0)
+        return;
+    struct stat working = {};
+    if (stat(".", &working) == 0 && m_workingDevice == uint64_t(working.st_dev) &&
+        m_workingInode == uint64_t(working.st_ino))
+        return;
+    // Another working folder: every relative name may lead elsewhere now.
+    for (size_t i = 0; i < m_changes.size(); ++i)
+        if (m_relative[i]) {
+            m_changes[i] = ++m_sequence;
+            Unwatch(i);
+        }
+}
+
 void PlatFolderWatch::Refresh()
 {
     if (m_fd < 0 || m_broken || g_forkedChild.load(std::memory_order_relaxed))
         return;
+    CheckWorkingFolder();
     alignas(inotify_event) char events[16 * 1024];
     for (;;) {
         const ssize_t got = read(m_fd, events, sizeof events);

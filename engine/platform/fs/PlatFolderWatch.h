@@ -11,7 +11,9 @@
 // folder is then trusted after one question to the system for the whole lookup, not one look at
 // each folder on the way.
 //
-// A folder reached through a link, or named with "." or ".." parts, is not watched (a rename
+// A relative name is taken against the working folder: when that changes (chdir), every
+// relative folder counts as changed. A folder reached through a link, or named with "." or ".."
+// parts, is not watched (a rename
 // far from the name could move what it leads to), nor one on a file system whose changes made
 // elsewhere no watch hears (network and user-space file systems), nor folders beyond the count
 // watched; the caller looks at those itself. Not safe from several threads: the caller holds its
@@ -36,7 +38,8 @@ public:
     // seen by Refresh only.
     bool Unchanged(const std::string& folder, uint64_t stamp) const;
 
-    // Takes the changes the system reported since the last call. Each call asks the system once.
+    // Takes the changes the system reported since the last call. Each call asks the system once,
+    // and looks at the working folder once while relative folders are watched.
     void Refresh();
 
     // Folders watched now (tests).
@@ -53,6 +56,7 @@ private:
 
     bool Open();
     void ChangedAll();
+    void CheckWorkingFolder();
     void Unwatch(size_t folder);
     void Take(const char* events, size_t length);
 
@@ -63,5 +67,9 @@ private:
     std::unordered_map<std::string, size_t> m_folders; // folder -> its index into m_changes
     std::vector<uint64_t> m_changes;                   // each watched folder's stamp, moved at each change
     std::vector<std::string> m_names;                  // each watched folder's name
+    std::vector<bool> m_relative;                      // each watched folder's name is relative
+    size_t m_relativeWatched = 0;                      // relative folders in m_folders
+    uint64_t m_workingDevice = 0;                      // the working folder they were watched from
+    uint64_t m_workingInode = 0;
     std::unordered_map<int, std::vector<Dependent>> m_byWatch;
 };

@@ -18,7 +18,7 @@ int RefusalOf(mode_t mode)
 
 } // namespace
 
-int PlatOpenRegularFile(const char* path, unsigned flags)
+int PlatOpenRegularFile(const char* path, unsigned flags, uint64_t* size)
 {
     if (path == nullptr || path[0] == '\0') {
         errno = ENOENT;
@@ -67,5 +67,7 @@ int PlatOpenRegularFile(const char* path, unsigned flags)
         errno = saved;
         return -1;
     }
+    if (size != nullptr)
+        *size = (flags & kPlatOpenTruncate) ? 0 : uint64_t(st.st_size);
     return fd;
 }

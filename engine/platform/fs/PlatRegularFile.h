@@ -24,5 +24,6 @@ enum PlatRegularOpenFlags : unsigned
 // Opens path and answers a file descriptor (closed on exec, blocking reads and writes), or -1
 // with errno set: EISDIR for a folder, ELOOP for a link refused by kPlatOpenNoLink, EINVAL for
 // any other file that is not a regular file, else what the system said. Made files get 0644
-// (0600 with kPlatOpenPrivate). Safe in a signal handler: it allocates nothing.
-int PlatOpenRegularFile(const char* path, unsigned flags);
+// (0600 with kPlatOpenPrivate). Safe in a signal handler: it allocates nothing. With size, the
+// file's length as the check after the open found it (before any truncation).
+int PlatOpenRegularFile(const char* path, unsigned flags, uint64_t* size = nullptr);

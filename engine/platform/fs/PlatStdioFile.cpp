@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-FILE* PlatOpenStdioFile(const char* path, PlatStdioMode mode, bool listedRegular)
+FILE* PlatOpenStdioFile(const char* path, PlatStdioMode mode, bool listedRegular, uint64_t* size)
 {
     unsigned flags = 0;
     const char* how = "rb";
@@ -34,7 +34,7 @@ FILE* PlatOpenStdioFile(const char* path, PlatStdioMode mode, bool listedRegular
     }
     if (listedRegular)
         flags |= kPlatOpenListedRegular;
-    const int fd = PlatOpenRegularFile(path, flags);
+    const int fd = PlatOpenRegularFile(path, flags, size);
     if (fd < 0)
         return nullptr;
     FILE* file = fdopen(fd, how);

@@ -18,8 +18,8 @@ enum class PlatStdioMode
 // Opens path in binary mode, positioned at the end for the append modes. nullptr (errno says
 // why) when the file cannot be opened or is no regular file (a folder, pipe or device); the
 // open never waits on what is at the name. listedRegular: the caller has just seen a regular
-// file there (kPlatOpenListedRegular).
-FILE* PlatOpenStdioFile(const char* path, PlatStdioMode mode, bool listedRegular = false);
+// file there (kPlatOpenListedRegular). With size, the file's length when it was opened.
+FILE* PlatOpenStdioFile(const char* path, PlatStdioMode mode, bool listedRegular = false, uint64_t* size = nullptr);
 
 // fseek and ftell with 64-bit positions; whence is SEEK_SET, SEEK_CUR or SEEK_END. The tell
 // is -1 on failure.

@@ -195,14 +195,15 @@ ZefResult XFileStorage::CreateStream(const char* path, uint32_t mode, XStream** 
         how = read ? PlatStdioMode::ReadAppend : PlatStdioMode::Append;
     else if (write)
         how = read ? PlatStdioMode::ReadWrite : PlatStdioMode::Write;
-    FILE* file = PlatOpenStdioFile(name, how, listed == PlatListedPath::RegularFile);
+    uint64_t size = 0;
+    FILE* file = PlatOpenStdioFile(name, how, listed == PlatListedPath::RegularFile, &size);
     if (!file) {
         ReportOpenFailure(name, mode);
         return ZEF_E_OPENFAILED;
     }
     // Opened without appending, the file stands at its start.
-    XFileStream* result =
-        append ? XFileStream::Create(file, true, true) : XFileStream::CreateAtStart(file, true, write);
+    XFileStream* result = append ? XFileStream::Create(file, true, true)
+                                 : XFileStream::CreateAtStart(file, true, write, write ? -1 : int64_t(size));
     result->AddRef();
     *stream = result;
     return S_OK;

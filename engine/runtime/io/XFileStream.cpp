@@ -33,9 +33,10 @@ XFileStream* XFileStream::Create(FILE* file, bool owns, bool writable)
     return stream;
 }
 
-XFileStream* XFileStream::CreateAtStart(FILE* file, bool owns, bool writable)
+XFileStream* XFileStream::CreateAtStart(FILE* file, bool owns, bool writable, int64_t sizeAtOpen)
 {
     XFileStream* stream = Make(file, owns, writable);
+    stream->m_SizeAtOpen = writable ? -1 : sizeAtOpen;
     // Nothing was done with the file yet, so it may still be given its buffer.
     if (file && owns) {
         stream->m_Buffer.reset(new char[kBufferBytes]);
@@ -151,6 +152,12 @@ ZefResult XFileStream::Stat(XStreamStat* stat)
         return E_POINTER;
     if (!m_pFile)
         return E_FAIL;
+    stat->Name = nullptr;
+    stat->Kind = kZefStreamKindFile;
+    if (m_SizeAtOpen >= 0) {
+        stat->Size = uint64_t(m_SizeAtOpen);
+        return S_OK;
+    }
     fflush(m_pFile);
     uint64_t size = 0;
     if (!PlatGetStdioFileRegularSize(m_pFile, size) && PlatSeekStdioFile(m_pFile, 0, SEEK_END)) {
@@ -160,8 +167,6 @@ ZefResult XFileStream::Stat(XStreamStat* stat)
     }
     m_LastOp = LastOp::None;
     stat->Size = size;
-    stat->Name = nullptr;
-    stat->Kind = kZefStreamKindFile;
     return S_OK;
 }
 

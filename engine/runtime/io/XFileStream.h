@@ -21,8 +21,9 @@ public:
     static XFileStream* Create(FILE* file, bool owns, bool writable = true);
     // The same for a file just opened at its start, whose position need not be asked. An owned
     // file gets its buffer from the stream, so the C library does not ask the system how large
-    // to make one.
-    static XFileStream* CreateAtStart(FILE* file, bool owns, bool writable);
+    // to make one. A file only read may come with its length when opened (sizeAtOpen, else -1):
+    // Stat then answers it without asking the system, as the file stood when its reader began.
+    static XFileStream* CreateAtStart(FILE* file, bool owns, bool writable, int64_t sizeAtOpen = -1);
     bool IsWritable() const { return m_Writable; }
 
     ZefResult Read(void* buffer, uint32_t length, uint32_t* read) override;
@@ -55,6 +56,7 @@ private:
     bool m_Writable = true;
     LastOp m_LastOp = LastOp::None;
     uint64_t m_Position = 0;
+    int64_t m_SizeAtOpen = -1;        // of a file only read, when known
     std::unique_ptr<char[]> m_Buffer; // outlives the file's close
 };
 

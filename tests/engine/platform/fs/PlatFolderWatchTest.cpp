@@ -111,6 +111,38 @@ TEST_F(PlatFolderWatchTest, NamesThatAWatchCannotFollowAreNotWatched)
     EXPECT_EQ(watch.Unchanged(PathOf("Data/Objects/"), stamp), TempFolderWatchable(m_dir));
 }
 
+// A relative name leads elsewhere once the working folder changes, though nothing was touched.
+TEST_F(PlatFolderWatchTest, ARelativeFolderChangesWithTheWorkingFolder)
+{
+    if (!TempFolderWatchable(m_dir)) {
+        PlatFolderWatch watch;
+        uint64_t stamp = 0;
+        EXPECT_FALSE(watch.Watch(PathOf("Data/Objects"), &stamp)); // looked at by the listings instead
+        return;
+    }
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::create_directories(PathOf("Other/Data/Objects"));
+    std::filesystem::current_path(m_dir);
+    PlatFolderWatch watch;
+    uint64_t stamp = 0, other = 0;
+    EXPECT_TRUE(watch.Watch("Data/Objects", &stamp));
+    EXPECT_TRUE(watch.Watch("Data", &other));
+    watch.Refresh();
+    EXPECT_TRUE(watch.Unchanged("Data/Objects", stamp));
+    std::filesystem::current_path(PathOf("Other"));
+    watch.Refresh();
+    EXPECT_FALSE(watch.Unchanged("Data/Objects", stamp));
+    EXPECT_FALSE(watch.Unchanged("Data", other));
+    // Watched anew from here, and the absolute names were never in question.
+    EXPECT_TRUE(watch.Watch("Data/Objects", &stamp));
+    watch.Refresh();
+    EXPECT_TRUE(watch.Unchanged("Data/Objects", stamp));
+    WriteText("Other/Data/Objects/Here.zef", "x");
+    watch.Refresh();
+    EXPECT_FALSE(watch.Unchanged("Data/Objects", stamp));
+    std::filesystem::current_path(previous);
+}
+
 TEST(PlatFileSystemKinds, OnlyFileSystemsChangedNowhereElseAreWatched)
 {
     struct Case

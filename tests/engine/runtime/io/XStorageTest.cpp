@@ -221,6 +221,24 @@ TEST_F(XFileStorageTest, AFileMadeAfterItsFolderWasListedIsFound)
     EXPECT_TRUE(fs::exists("Data/New.txt"));
 }
 
+// A file only read is sized as it was when opened, without asking again; a stream that writes
+// asks the file each time.
+TEST_F(XFileStorageTest, AFileOnlyReadIsSizedAsItWasWhenOpened)
+{
+    WriteFile("Sized.txt", "12345");
+    ZefPtr<XStream> read, written;
+    ASSERT_EQ(m_Storage->OpenStream("Sized.txt", kZefOpenRead, read.Put()), S_OK);
+    ASSERT_EQ(m_Storage->OpenStream("Sized.txt", kZefOpenRead | kZefOpenWrite, written.Put()), S_OK);
+    WriteFile("Sized.txt", "123456789");
+    XStreamStat stat = {};
+    ASSERT_EQ(read->Stat(&stat), S_OK);
+    EXPECT_EQ(stat.Size, 5u);
+    EXPECT_EQ(stat.Kind, kZefStreamKindFile);
+    ASSERT_EQ(written->Stat(&stat), S_OK);
+    EXPECT_EQ(stat.Size, 9u);
+    EXPECT_EQ(ReadStream(read.Get()), "123456789") << "what the reader reads is the file as it is";
+}
+
 // A named pipe or a device in the data is no file: every opening refuses it at once (with the
 // usual report) instead of waiting on it for good, for the storage of a data folder and for
 // the paths a user names alike.
