@@ -4,7 +4,6 @@
 #include "engine/platform/fs/PlatFolderWatch.h"
 
 #include <cstdint>
-#include <ctime>
 #include <dirent.h>
 #include <mutex>
 #include <strings.h>
@@ -174,8 +173,7 @@ bool PlatFindInFolderListing(const char* folder, const char* name, std::string& 
             return found != nullptr;
         }
     }
-    timespec now = {};
-    clock_gettime(CLOCK_REALTIME, &now);
+    const int64_t now = PlatFileClockNow();
     struct stat st = {};
     if (stat(folder, &st) != 0 || !S_ISDIR(st.st_mode)) {
         std::lock_guard<std::mutex> lock(g_mutex);
@@ -205,7 +203,7 @@ bool PlatFindInFolderListing(const char* folder, const char* name, std::string& 
     // its modification time past the one kept. A folder changed in the same tick of the file
     // system's clock as the read is read again at the next question. (A watched folder would not
     // need it; it is kept by the same rule, so that whether a system can watch changes nothing.)
-    if (listing.Entries.empty() || !PlatStampSettled(PlatNanoseconds(st.st_mtim), PlatNanoseconds(now)))
+    if (listing.Entries.empty() || !PlatStampSettled(PlatNanoseconds(st.st_mtim), now))
         return found;
     listing.Device = st.st_dev;
     listing.Inode = st.st_ino;

@@ -118,25 +118,22 @@ bool PlatFolderWatch::Watch(const std::string& folder, uint64_t* stamp)
         return false;
     auto known = m_folders.find(folder);
     if (known != m_folders.end()) {
-        *stamp = m_changes[known->second];
+        *stamp = m_watched[known->second].Stamp;
         return true;
     }
     std::vector<std::pair<std::string, std::string>> way;
-    if (m_changes.size() >= kMaxWatchedFolders || !FoldersOnTheWay(folder, way) || !Open())
+    if (m_watched.size() >= kMaxWatchedFolders || !FoldersOnTheWay(folder, way) || !Open())
         return false;
     const bool relative = folder.empty() || folder[0] != '/';
     if (relative) {
         // Relative names resolve from the working folder as it is now.
-        CheckWorkingFolder();
         struct stat working = {};
         if (stat(".", &working) != 0)
             return false;
-        if (m_relativeWatched == 0) {
-            m_workingDevice = uint64_t(working.st_dev);
-            m_workingInode = uint64_t(working.st_ino);
-        } else if (m_workingDevice != uint64_t(working.st_dev) || m_workingInode != uint64_t(working.st_ino)) {
-            return false; // moved since the last look: the next Refresh tells the others
-        }
+        if (m_relativeWatched > 0 && !SameWorkingFolder(working))
+            WorkingFolderChanged();
+        m_workingDevice = uint64_t(working.st_dev);
+        m_workingInode = uint64_t(working.st_ino);
     }
     std::vector<int> watches;
     for (const auto& step : way) {
@@ -150,15 +147,13 @@ bool PlatFolderWatch::Watch(const std::string& folder, uint64_t* stamp)
     }
     // Every folder gets a stamp never handed out before, so a listing of a folder watched anew
     // (after its watch went) is never taken for current.
-    const size_t index = m_changes.size();
-    m_changes.push_back(++m_sequence);
-    m_names.push_back(folder);
-    m_relative.push_back(relative);
+    const size_t index = m_watched.size();
+    m_watched.push_back(Folder{folder, ++m_sequence, relative});
     m_relativeWatched += relative ? 1 : 0;
     m_folders[folder] = index;
     for (size_t i = 0; i < way.size(); ++i)
         m_byWatch[watches[i]].push_back(Dependent{way[i].second, index});
-    *stamp = m_changes[index];
+    *stamp = m_watched[index].Stamp;
     return true;
 }
 
@@ -167,21 +162,21 @@ bool PlatFolderWatch::Unchanged(const std::string& folder, uint64_t stamp) const
     if (m_broken || g_forkedChild.load(std::memory_order_relaxed))
         return false;
     auto known = m_folders.find(folder);
-    return known != m_folders.end() && m_changes[known->second] == stamp;
+    return known != m_folders.end() && m_watched[known->second].Stamp == stamp;
 }
 
 void PlatFolderWatch::ChangedAll()
 {
-    for (uint64_t& change : m_changes)
-        change = ++m_sequence;
+    for (Folder& folder : m_watched)
+        folder.Stamp = ++m_sequence;
 }
 
 void PlatFolderWatch::Unwatch(size_t folder)
 {
-    auto it = m_folders.find(m_names[folder]);
+    auto it = m_folders.find(m_watched[folder].Name);
     if (it != m_folders.end() && it->second == folder) {
         m_folders.erase(it);
-        m_relativeWatched -= m_relative[folder] ? 1 : 0;
+        m_relativeWatched -= m_watched[folder].Relative ? 1 : 0;
     }
 }
 
@@ -206,7 +201,7 @@ void PlatFolderWatch::Take(const char* events, size_t length)
         for (const Dependent& d : watched->second) {
             if (!d.Child.empty() && !itself && d.Child != entry)
                 continue;
-            m_changes[d.Folder] = ++m_sequence;
+            m_watched[d.Folder].Stamp = ++m_sequence;
             // A folder moved, or a name on the way to it: the watches may no longer be on what
             // the name leads to. It is watched anew when next asked.
             if (itself || !d.Child.empty())
@@ -217,20 +212,28 @@ void PlatFolderWatch::Take(const char* events, size_t length)
     }
 }
 
+bool PlatFolderWatch::SameWorkingFolder(const struct stat& working) const
+{
+    return m_workingDevice == uint64_t(working.st_dev) && m_workingInode == uint64_t(working.st_ino);
+}
+
+void PlatFolderWatch::WorkingFolderChanged()
+{
+    // Every relative name may lead elsewhere now.
+    for (size_t i = 0; i < m_watched.size(); ++i)
+        if (m_watched[i].Relative) {
+            m_watched[i].Stamp = ++m_sequence;
+            Unwatch(i);
+        }
+}
+
 void PlatFolderWatch::CheckWorkingFolder()
 {
     if (m_relativeWatched == 0)
         return;
     struct stat working = {};
-    if (stat(".", &working) == 0 && m_workingDevice == uint64_t(working.st_dev) &&
-        m_workingInode == uint64_t(working.st_ino))
-        return;
-    // Another working folder: every relative name may lead elsewhere now.
-    for (size_t i = 0; i < m_changes.size(); ++i)
-        if (m_relative[i]) {
-            m_changes[i] = ++m_sequence;
-            Unwatch(i);
-        }
+    if (stat(".", &working) != 0 || !SameWorkingFolder(working))
+        WorkingFolderChanged();
 }
 
 void PlatFolderWatch::Refresh()

@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <sys/stat.h>
 #include <unordered_map>
 #include <vector>
 
@@ -13,11 +14,11 @@
 //
 // A relative name is taken against the working folder: when that changes (chdir), every
 // relative folder counts as changed. A folder reached through a link, or named with "." or ".."
-// parts, is not watched (a rename
-// far from the name could move what it leads to), nor one on a file system whose changes made
-// elsewhere no watch hears (network and user-space file systems), nor folders beyond the count
-// watched; the caller looks at those itself. Not safe from several threads: the caller holds its
-// own lock.
+// parts, is not watched (a rename far from the name could move what it leads to), nor one on a
+// file system whose changes made elsewhere no watch hears (network and user-space file systems),
+// nor folders beyond the count watched; the caller looks at those itself. Not safe from several
+// threads: the caller holds its own lock.
+
 // Whether every change on a file system of this kind (statfs's f_type) reaches a watch: local
 // disks and memory do; network and user-space file systems are changed from elsewhere unheard.
 bool PlatFileSystemReportsAllChanges(int64_t type);
@@ -46,16 +47,26 @@ public:
     size_t Watched() const { return m_folders.size(); }
 
 private:
+    // A folder watched once: its name, its stamp (moved at each change) and whether the name is
+    // relative. It stays here after its watch ends, so its stamps are never handed out again.
+    struct Folder
+    {
+        std::string Name;
+        uint64_t Stamp = 0;
+        bool Relative = false;
+    };
     // A folder whose listing depends on a watched one: on its entries (Child empty) or on the
     // entry Child of a folder above it.
     struct Dependent
     {
         std::string Child;
-        size_t Folder; // into m_changes
+        size_t Folder; // into m_watched
     };
 
     bool Open();
     void ChangedAll();
+    bool SameWorkingFolder(const struct stat& working) const;
+    void WorkingFolderChanged();
     void CheckWorkingFolder();
     void Unwatch(size_t folder);
     void Take(const char* events, size_t length);
@@ -64,12 +75,10 @@ private:
     bool m_tried = false;
     bool m_broken = false;
     uint64_t m_sequence = 0;                           // the last stamp handed out
-    std::unordered_map<std::string, size_t> m_folders; // folder -> its index into m_changes
-    std::vector<uint64_t> m_changes;                   // each watched folder's stamp, moved at each change
-    std::vector<std::string> m_names;                  // each watched folder's name
-    std::vector<bool> m_relative;                      // each watched folder's name is relative
-    size_t m_relativeWatched = 0;                      // relative folders in m_folders
-    uint64_t m_workingDevice = 0;                      // the working folder they were watched from
+    std::unordered_map<std::string, size_t> m_folders; // folder watched now -> its index into m_watched
+    std::vector<Folder> m_watched;
+    size_t m_relativeWatched = 0; // relative folders in m_folders
+    uint64_t m_workingDevice = 0; // the working folder they were watched from
     uint64_t m_workingInode = 0;
     std::unordered_map<int, std::vector<Dependent>> m_byWatch;
 };

@@ -202,8 +202,8 @@ ZefResult XFileStorage::CreateStream(const char* path, uint32_t mode, XStream** 
         return ZEF_E_OPENFAILED;
     }
     // Opened without appending, the file stands at its start.
-    XFileStream* result = append ? XFileStream::Create(file, true, true)
-                                 : XFileStream::CreateAtStart(file, true, write, write ? -1 : int64_t(size));
+    XFileStream* result =
+        append ? XFileStream::Create(file, true, true) : XFileStream::CreateAtStart(file, true, write, int64_t(size));
     result->AddRef();
     *stream = result;
     return S_OK;

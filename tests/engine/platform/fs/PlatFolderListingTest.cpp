@@ -1,6 +1,5 @@
 #include "engine/platform/fs/PlatFolderListing.h"
 
-#include "engine/platform/fs/PlatFolderWatch.h"
 #include "tests/engine/platform/fs/TempFolder.h"
 
 #include <chrono>
@@ -9,7 +8,6 @@
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
@@ -173,9 +171,7 @@ TEST_F(PlatFolderListingTest, WatchedOrLookedAtAListingMissesNoChange)
         Settle(folder);
     const size_t watchedBefore = PlatFolderListingsWatched();
     EXPECT_EQ(Find(PathOf("Data/Objects"), "GLOVES.zef"), "Gloves.zef");
-    struct statfs system = {};
-    ASSERT_EQ(statfs(m_dir.c_str(), &system), 0);
-    const size_t watchable = PlatFileSystemReportsAllChanges(int64_t(system.f_type)) ? 1 : 0;
+    const size_t watchable = Watchable() ? 1 : 0;
     EXPECT_EQ(PlatFolderListingsWatched(), watchedBefore + watchable);
     EXPECT_EQ(Find(PathOf("Link/Objects"), "GLOVES.zef"), "Gloves.zef");
     EXPECT_EQ(PlatFolderListingsWatched(), watchedBefore + watchable) << "a folder reached through a link";

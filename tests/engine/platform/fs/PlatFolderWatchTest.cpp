@@ -4,17 +4,9 @@
 
 #include <functional>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
-
-// Whether the temporary folders lie on a file system a watch hears every change of.
-bool TempFolderWatchable(const std::string& folder)
-{
-    struct statfs system = {};
-    return statfs(folder.c_str(), &system) == 0 && PlatFileSystemReportsAllChanges(int64_t(system.f_type));
-}
 
 class PlatFolderWatchTest : public TempFolderTest
 {
@@ -72,8 +64,8 @@ TEST_F(PlatFolderWatchTest, SeesChangesOfTheFolderAndOfTheNamesLeadingToIt)
         PlatFolderWatch watch;
         const std::string folder = PathOf("Data/Objects");
         uint64_t stamp = 0;
-        ASSERT_EQ(watch.Watch(folder, &stamp), TempFolderWatchable(m_dir));
-        if (!TempFolderWatchable(m_dir))
+        ASSERT_EQ(watch.Watch(folder, &stamp), Watchable());
+        if (!Watchable())
             continue; // changes made elsewhere would go unheard: the listings look at such folders
         watch.Refresh();
         EXPECT_TRUE(watch.Unchanged(folder, stamp));
@@ -107,14 +99,14 @@ TEST_F(PlatFolderWatchTest, NamesThatAWatchCannotFollowAreNotWatched)
     }
     EXPECT_EQ(watch.Watched(), 0u);
     // A trailing slash names the same folder.
-    EXPECT_EQ(watch.Watch(PathOf("Data/Objects/"), &stamp), TempFolderWatchable(m_dir));
-    EXPECT_EQ(watch.Unchanged(PathOf("Data/Objects/"), stamp), TempFolderWatchable(m_dir));
+    EXPECT_EQ(watch.Watch(PathOf("Data/Objects/"), &stamp), Watchable());
+    EXPECT_EQ(watch.Unchanged(PathOf("Data/Objects/"), stamp), Watchable());
 }
 
 // A relative name leads elsewhere once the working folder changes, though nothing was touched.
 TEST_F(PlatFolderWatchTest, ARelativeFolderChangesWithTheWorkingFolder)
 {
-    if (!TempFolderWatchable(m_dir)) {
+    if (!Watchable()) {
         PlatFolderWatch watch;
         uint64_t stamp = 0;
         EXPECT_FALSE(watch.Watch(PathOf("Data/Objects"), &stamp)); // looked at by the listings instead
@@ -170,7 +162,7 @@ TEST_F(PlatFolderWatchTest, AFloodOfChangesElsewhereLeavesNoChangeUnseen)
     const std::string folder = PathOf("Data/Objects");
     uint64_t stamp = 0;
     if (!watch.Watch(folder, &stamp)) {
-        EXPECT_FALSE(TempFolderWatchable(m_dir));
+        EXPECT_FALSE(Watchable());
         return;
     }
     for (int i = 0; i < 3000; ++i)

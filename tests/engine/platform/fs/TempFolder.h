@@ -1,10 +1,13 @@
 #pragma once
+#include "engine/platform/fs/PlatFolderWatch.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/vfs.h>
 
 // A fresh folder under /tmp for each test, removed afterwards.
 class TempFolderTest : public ::testing::Test
@@ -19,6 +22,12 @@ protected:
     void TearDown() override { std::filesystem::remove_all(m_dir); }
 
     std::string PathOf(const std::string& name) const { return m_dir + "/" + name; }
+    // Whether the folder lies on a file system a watch hears every change of (PlatFolderWatch.h).
+    bool Watchable() const
+    {
+        struct statfs system = {};
+        return statfs(m_dir.c_str(), &system) == 0 && PlatFileSystemReportsAllChanges(int64_t(system.f_type));
+    }
     void WriteText(const std::string& name, const std::string& text) const
     {
         std::ofstream(PathOf(name), std::ios::binary) << text;
