@@ -12,6 +12,7 @@
 #include "code/brantle/land/LandWorld.h"
 #include "code/brantle/land/LandscapeState.h"
 #include "code/brantle/land/TrajectoryHelpers.h"
+#include "engine/kernel/app/Zef3dAppBase.h"
 #include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/runtime/base/ZefReportError.h"
@@ -810,6 +811,10 @@ void HeightmapLogicEntity::Relight()
 
 void HeightmapLogicEntity::RelightSample(int32_t i, int32_t j)
 {
+    // The shade only colours the drawn terrain: where no frame is shown there is nothing to colour,
+    // and the sun's sweep would be the dearest part of a tick.
+    if (!Zef3dAppBase::ShowsFrames())
+        return;
     const int32_t k = i + j * W;
     const float h0 = m_Heights[k];
     const float t = 1.0f / m_Extent.y;

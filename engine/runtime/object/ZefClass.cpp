@@ -11,11 +11,20 @@
 #include <cstring>
 #include <vector>
 
-// The three class lists, singly linked through ZefClass::m_next. Their heads are constant
-// initialised, so class objects of any translation unit may chain themselves during static
-// initialisation.
+// The three class lists, doubly linked through ZefClass::m_next and m_prev; a class names the list
+// it is in, so leaving one is a constant step (the program's end unlinks thousands of classes).
+// Their heads are constant initialised, so class objects of any translation unit may chain
+// themselves during static initialisation.
 struct ZefClassLists
 {
+    enum : uint8_t
+    {
+        kInNone = 0,
+        kInPending,
+        kInRegistered,
+        kInInitialised
+    };
+
     static std::recursive_mutex& Lock()
     {
         static std::recursive_mutex lock;
@@ -24,37 +33,81 @@ struct ZefClassLists
     static inline ZefClass* sPendingHead = nullptr;
     static inline ZefClass* sPendingTail = nullptr;
     static inline ZefClass* sRegistered = nullptr;
+    static inline ZefClass* sRegisteredTail = nullptr;
     static inline ZefClass* sInitialised = nullptr;
+    static inline ZefClass* sInitialisedTail = nullptr;
 
-    static bool RemoveFrom(ZefClass*& head, ZefClass* cls, ZefClass** tail = nullptr)
+    static ZefClass*& Head(uint8_t list)
     {
-        ZefClass* previous = nullptr;
-        for (ZefClass** link = &head; *link; link = &(*link)->m_next) {
-            if (*link == cls) {
-                *link = cls->m_next;
-                if (tail && *tail == cls)
-                    *tail = previous;
-                cls->m_next = nullptr;
-                return true;
-            }
-            previous = *link;
-        }
-        return false;
+        return list == kInPending ? sPendingHead : list == kInRegistered ? sRegistered : sInitialised;
     }
-    // At the end of the pending list; the caller holds the lock.
-    static void AppendPending(ZefClass* cls)
+    static ZefClass*& Tail(uint8_t list)
     {
+        return list == kInPending ? sPendingTail : list == kInRegistered ? sRegisteredTail : sInitialisedTail;
+    }
+    // The caller holds the lock; the class is in no list.
+    static void PushBack(uint8_t list, ZefClass* cls)
+    {
+        cls->m_list = list;
         cls->m_next = nullptr;
-        if (sPendingTail)
-            sPendingTail->m_next = cls;
+        cls->m_prev = Tail(list);
+        if (cls->m_prev)
+            cls->m_prev->m_next = cls;
         else
-            sPendingHead = cls;
-        sPendingTail = cls;
+            Head(list) = cls;
+        Tail(list) = cls;
     }
-    static bool Remove(ZefClass* cls)
+    static void PushFront(uint8_t list, ZefClass* cls)
     {
-        return RemoveFrom(sInitialised, cls) || RemoveFrom(sRegistered, cls) ||
-               RemoveFrom(sPendingHead, cls, &sPendingTail);
+        cls->m_list = list;
+        cls->m_prev = nullptr;
+        cls->m_next = Head(list);
+        if (cls->m_next)
+            cls->m_next->m_prev = cls;
+        else
+            Tail(list) = cls;
+        Head(list) = cls;
+    }
+    // Puts the chain first..last (linked through m_next) in front of the list, in its order.
+    static void SpliceFront(uint8_t list, ZefClass* first, ZefClass* last)
+    {
+        if (!first)
+            return;
+        ZefClass* previous = nullptr;
+        for (ZefClass* c = first;; c = c->m_next) {
+            c->m_list = list;
+            c->m_prev = previous;
+            previous = c;
+            if (c == last)
+                break;
+        }
+        last->m_next = Head(list);
+        if (last->m_next)
+            last->m_next->m_prev = last;
+        else
+            Tail(list) = last;
+        Head(list) = first;
+    }
+    // Takes the class out of the given list; false when it is not in that one.
+    static bool RemoveFrom(uint8_t list, ZefClass* cls)
+    {
+        if (list == kInNone || cls->m_list != list)
+            return false;
+        (cls->m_prev ? cls->m_prev->m_next : Head(list)) = cls->m_next;
+        (cls->m_next ? cls->m_next->m_prev : Tail(list)) = cls->m_prev;
+        cls->m_next = cls->m_prev = nullptr;
+        cls->m_list = kInNone;
+        return true;
+    }
+    static bool Remove(ZefClass* cls) { return RemoveFrom(cls->m_list, cls); }
+    // Empties the pending list; the chain it held stays linked through m_next, its classes in no list.
+    static ZefClass* TakePending()
+    {
+        ZefClass* chain = sPendingHead;
+        sPendingHead = sPendingTail = nullptr;
+        for (ZefClass* c = chain; c; c = c->m_next)
+            c->m_list = kInNone;
+        return chain;
     }
 };
 
@@ -86,11 +139,7 @@ ZefClass::ZefClass(const ZefClassInfo* info, ZefClass* parent, ZefCreateFunc cre
       m_initialise(initialise), m_kind(uint8_t(kind & 0x0F))
 {
     std::lock_guard<std::recursive_mutex> lock(ZefClassLists::Lock());
-    if (ZefClassLists::sPendingTail)
-        ZefClassLists::sPendingTail->m_next = this;
-    else
-        ZefClassLists::sPendingHead = this;
-    ZefClassLists::sPendingTail = this;
+    ZefClassLists::PushBack(ZefClassLists::kInPending, this);
 }
 
 ZefClass::~ZefClass()
@@ -152,18 +201,12 @@ ZefResult ZefClass::Initialise()
         if (ZefFailed(r))
             return r;
     }
-    bool wasRegistered;
     {
         std::lock_guard<std::recursive_mutex> lock(ZefClassLists::Lock());
         if (IsInitialised())
             return S_OK;
-        wasRegistered = ZefClassLists::RemoveFrom(ZefClassLists::sRegistered, this);
-        if (!wasRegistered)
-            ZefClassLists::RemoveFrom(ZefClassLists::sInitialised, this);
-        if (!wasRegistered)
-            ZefClassLists::RemoveFrom(ZefClassLists::sPendingHead, this, &ZefClassLists::sPendingTail);
-        m_next = ZefClassLists::sInitialised;
-        ZefClassLists::sInitialised = this;
+        ZefClassLists::Remove(this);
+        ZefClassLists::PushFront(ZefClassLists::kInInitialised, this);
     }
     if (m_initialise) {
         m_state |= kInitialising;
@@ -172,9 +215,8 @@ ZefResult ZefClass::Initialise()
         if (ZefFailed(r)) {
             // Back to the registered list, so a later attempt starts from a consistent state.
             std::lock_guard<std::recursive_mutex> lock(ZefClassLists::Lock());
-            ZefClassLists::RemoveFrom(ZefClassLists::sInitialised, this);
-            m_next = ZefClassLists::sRegistered;
-            ZefClassLists::sRegistered = this;
+            ZefClassLists::RemoveFrom(ZefClassLists::kInInitialised, this);
+            ZefClassLists::PushFront(ZefClassLists::kInRegistered, this);
             return r;
         }
     }
@@ -281,18 +323,16 @@ ZefResult ZefRegisterPendingClasses()
     ZefClass* chain;
     {
         std::lock_guard<std::recursive_mutex> lock(ZefClassLists::Lock());
-        chain = ZefClassLists::sPendingHead;
-        ZefClassLists::sPendingHead = nullptr;
-        ZefClassLists::sPendingTail = nullptr;
+        chain = ZefClassLists::TakePending();
     }
     if (!chain)
         return S_OK;
     // A class initialised before an earlier shut-down stays initialised: it goes back to the
     // initialised list, the others to the registered one, each in the pending order.
     ZefClass* registered = nullptr;
-    ZefClass** registeredEnd = &registered;
+    ZefClass* registeredLast = nullptr;
     ZefClass* initialised = nullptr;
-    ZefClass** initialisedEnd = &initialised;
+    ZefClass* initialisedLast = nullptr;
     for (ZefClass* c = chain; c;) {
         ZefClass* next = c->m_next;
         // Cannot fail for a class with a GUID.
@@ -300,16 +340,15 @@ ZefResult ZefRegisterPendingClasses()
             (void)core->AddClass(c);
         c->m_state |= ZefClass::kRegistered;
         c->m_next = nullptr;
-        ZefClass**& end = c->IsInitialised() ? initialisedEnd : registeredEnd;
-        *end = c;
-        end = &c->m_next;
+        ZefClass*& first = c->IsInitialised() ? initialised : registered;
+        ZefClass*& last = c->IsInitialised() ? initialisedLast : registeredLast;
+        (last ? last->m_next : first) = c;
+        last = c;
         c = next;
     }
     std::lock_guard<std::recursive_mutex> lock(ZefClassLists::Lock());
-    *registeredEnd = ZefClassLists::sRegistered;
-    ZefClassLists::sRegistered = registered;
-    *initialisedEnd = ZefClassLists::sInitialised;
-    ZefClassLists::sInitialised = initialised;
+    ZefClassLists::SpliceFront(ZefClassLists::kInRegistered, registered, registeredLast);
+    ZefClassLists::SpliceFront(ZefClassLists::kInInitialised, initialised, initialisedLast);
     return S_OK;
 }
 
@@ -355,14 +394,13 @@ void ZefUnlinkAllClasses()
               [](const ZefClass* a, const ZefClass* b) { return a->GetSerial() < b->GetSerial(); });
     {
         std::lock_guard<std::recursive_mutex> lock(ZefClassLists::Lock());
-        ZefClass* waiting = ZefClassLists::sPendingHead;
-        ZefClassLists::sPendingHead = ZefClassLists::sPendingTail = nullptr;
+        ZefClass* waiting = ZefClassLists::TakePending();
         for (ZefClass* c : unlinked)
-            ZefClassLists::AppendPending(c);
+            ZefClassLists::PushBack(ZefClassLists::kInPending, c);
         // Classes made since the first start-up and never registered come after them.
         for (ZefClass* c = waiting; c != nullptr;) {
             ZefClass* next = c->GetNext();
-            ZefClassLists::AppendPending(c);
+            ZefClassLists::PushBack(ZefClassLists::kInPending, c);
             c = next;
         }
     }

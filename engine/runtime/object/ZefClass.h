@@ -139,6 +139,7 @@ private:
     static constexpr uint8_t kInitialising = 0x04;
 
     ZefClass* m_next = nullptr;
+    ZefClass* m_prev = nullptr;
     uint16_t m_serial;
     uint16_t m_containerId = 0;
     const ZefClassInfo* m_info;
@@ -147,6 +148,7 @@ private:
     ZefClassInitFunc m_initialise;
     uint8_t m_state = 0;
     uint8_t m_kind;
+    uint8_t m_list = 0;  // which of the class lists holds it
     int m_liveCount = 0; // changed atomically (the object model's headers stay free of <atomic>)
     ZefObjectBase* m_instances = nullptr;
     mutable ZefLock m_instanceLock;

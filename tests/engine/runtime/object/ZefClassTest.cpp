@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -391,6 +393,64 @@ TEST_F(ZefClassTest, ClassListenersHearOfInitialisation)
     EXPECT_EQ(ZefRemoveClassListener(&listener), E_FAIL);
     EXPECT_EQ(listener.refs, 0);
     ZefGetClassListenerList().Remove(&plain);
+}
+
+TEST_F(ZefClassTest, ClassesLeaveTheirListsInAnyOrderAndTheListsStayWhole)
+{
+    // Pending, registered and initialised classes, dropped from the front, the back and the middle
+    // of their lists: the walks see exactly the classes still alive, each once.
+    auto names = [] {
+        std::vector<std::string> seen;
+        ZefForEachClass(
+            [](ZefClass* cls, void* user) {
+                const std::string name = cls->GetName();
+                if (name.rfind("TestListed", 0) == 0)
+                    static_cast<std::vector<std::string>*>(user)->push_back(name);
+            },
+            &seen);
+        std::sort(seen.begin(), seen.end());
+        return seen;
+    };
+    std::vector<ZefClassInfo> infos;
+    const char* const kNames[] = {"TestListed0", "TestListed1", "TestListed2", "TestListed3", "TestListed4",
+                                  "TestListed5", "TestListed6", "TestListed7", "TestListed8"};
+    for (const char* name : kNames)
+        infos.push_back({name, 0, nullptr, nullptr, 0});
+    std::vector<std::unique_ptr<ZefClass>> classes(infos.size());
+    auto make = [&](int i) {
+        classes[size_t(i)] = std::make_unique<ZefClass>(&infos[size_t(i)], nullptr, nullptr, kZefKindGeneric, nullptr);
+    };
+    // 3-5 registered, 6-8 initialised, 0-2 pending.
+    for (int i = 3; i < 9; ++i)
+        make(i);
+    ASSERT_EQ(ZefRegisterPendingClasses(), S_OK);
+    for (int i = 6; i < 9; ++i)
+        EXPECT_EQ(classes[size_t(i)]->Initialise(), S_OK);
+    for (int i = 0; i < 3; ++i)
+        make(i);
+    EXPECT_FALSE(classes[0]->IsRegistered());
+    EXPECT_TRUE(classes[3]->IsRegistered());
+    EXPECT_EQ(names().size(), 9u);
+    for (int i : {8, 6, 0, 4}) // an initialised class first, a pending one, a registered one
+        classes[size_t(i)].reset();
+    EXPECT_EQ(names(),
+              (std::vector<std::string>{"TestListed1", "TestListed2", "TestListed3", "TestListed5", "TestListed7"}));
+    const ZefClassInfo lateInfo = {"TestListed9", 0, nullptr, nullptr, 0};
+    auto late = std::make_unique<ZefClass>(&lateInfo, nullptr, nullptr, kZefKindGeneric, nullptr);
+    ASSERT_EQ(ZefRegisterPendingClasses(), S_OK);
+    EXPECT_TRUE(late->IsRegistered());
+    EXPECT_EQ(late->Initialise(), S_OK);
+    for (int i : {2, 7, 1})
+        classes[size_t(i)].reset();
+    late.reset();
+    EXPECT_EQ(names(), (std::vector<std::string>{"TestListed3", "TestListed5"}));
+    classes.clear();
+    EXPECT_TRUE(names().empty());
+    // The engine's own classes are all still there.
+    int engineClasses = 0;
+    ZefForEachClass([](ZefClass*, void* user) { ++*static_cast<int*>(user); }, &engineClasses);
+    EXPECT_GT(engineClasses, 3);
+    EXPECT_NE(ZefFindClassByName("TestPuppy"), nullptr);
 }
 
 namespace {
