@@ -22,9 +22,11 @@
 // Exit status: 0 when the match was played (decided or stopped at a limit), 1 when it could not
 // start, 2 for a bad command line or input file.
 #include "engine/platform/memory/PlatSystemHeap.h"
+#include "engine/runtime/memory/ZefAddressSanitizer.h"
 #include "tools/brantlematch/MatchDriver.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -61,11 +63,38 @@ int Usage(const char* why)
     return 2;
 }
 
+// The turn-end lines and the last line, to the file or the standard output; 0, or 2 when they
+// cannot be written.
+int WriteResult(const MatchResult& result, const std::string& outPath)
+{
+    FILE* out = stdout;
+    if (!outPath.empty() && (out = std::fopen(outPath.c_str(), "wb")) == nullptr)
+        return Usage(("cannot write " + outPath).c_str());
+    for (const std::string& line : result.Lines)
+        std::fprintf(out, "%s\n", line.c_str());
+    // The winner's name is the game's own text: quotes and line breaks in it would break the line.
+    std::string winner = result.Winner;
+    for (char& c : winner)
+        if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20)
+            c = '?';
+    std::fprintf(out, "end turns=%d outcome=%s winner=\"%s\" ended=%s t=%u\n", result.Turns,
+                 result.Outcome.empty() ? "none" : result.Outcome.c_str(), winner.c_str(),
+                 result.GameEnded ? "frontend" : "driver", result.MatchMs);
+    if (out != stdout && std::fclose(out) != 0)
+        return Usage(("cannot write " + outPath).c_str());
+    // What the process's end would flush: it ends without flushing.
+    if (std::fflush(nullptr) != 0)
+        return Usage("cannot write the standard output");
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     PlatTuneSystemHeap();
+    // The log comes in pieces of a line: one write a line, not one a piece.
+    std::setvbuf(stderr, nullptr, _IOLBF, BUFSIZ);
     MatchOptions options;
     std::string root, inputPath, outPath;
     int32_t seed = int32_t(options.LogicSeed);
@@ -142,23 +171,23 @@ int main(int argc, char** argv)
             return Usage(("cannot enter " + root).c_str());
     }
 
-    MatchDriver driver;
-    const bool started = ZefSucceeded(driver.Run(std::move(options)));
-    const MatchResult& result = driver.GetResult();
-    FILE* out = stdout;
-    if (!outPath.empty() && (out = std::fopen(outPath.c_str(), "wb")) == nullptr)
-        return Usage(("cannot write " + outPath).c_str());
-    for (const std::string& line : result.Lines)
-        std::fprintf(out, "%s\n", line.c_str());
-    // The winner's name is the game's own text: quotes and line breaks in it would break the line.
-    std::string winner = result.Winner;
-    for (char& c : winner)
-        if (c == '"' || c == '\\' || static_cast<unsigned char>(c) < 0x20)
-            c = '?';
-    std::fprintf(out, "end turns=%d outcome=%s winner=\"%s\" ended=%s t=%u\n", result.Turns,
-                 result.Outcome.empty() ? "none" : result.Outcome.c_str(), winner.c_str(),
-                 result.GameEnded ? "frontend" : "driver", result.MatchMs);
-    if (out != stdout && std::fclose(out) != 0)
-        return Usage(("cannot write " + outPath).c_str());
-    return started ? 0 : 1;
+    // Once the match is over the program ends: the world is left to the process's end, except in a
+    // build that checks for leaks, which takes everything down as a longer-lived user would.
+    constexpr bool kTakeDownTheWorld = ZEF_ADDRESS_SANITIZER != 0;
+    MatchDriver& driver = *new MatchDriver;
+    const bool started = ZefSucceeded(driver.Start(std::move(options)));
+    if (started)
+        while (driver.Step()) {
+        }
+    if (kTakeDownTheWorld)
+        driver.Finish();
+    else
+        driver.FinishBeforeExit();
+    int status = WriteResult(driver.GetResult(), outPath);
+    if (status == 0 && !started)
+        status = 1;
+    if (!kTakeDownTheWorld)
+        std::_Exit(status);
+    delete &driver;
+    return status;
 }

@@ -556,6 +556,20 @@ void MatchDriver::Finish()
     ZNSetAppQuitting(false);
 }
 
+void MatchDriver::FinishBeforeExit()
+{
+    if (!m_Started)
+        return;
+    m_Started = false;
+    if (m_Observer != nullptr) {
+        m_Observer->Forget();
+        m_Observer = nullptr;
+    }
+    if (m_App)
+        (void)m_App->Shutdown(); // reports its own failures
+    (void)m_App.release();       // left for the process's end, with everything it made
+}
+
 ZefResult MatchDriver::Run(MatchOptions options)
 {
     ZefResult r = Start(std::move(options));

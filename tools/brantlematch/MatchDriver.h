@@ -103,6 +103,10 @@ public:
     bool Step();
     // Shuts the game down; the result stays.
     void Finish();
+    // Ends the match of a program that exits right after: the app shuts down (what it saves is
+    // saved), and the world, its services and the storages are left for the process's end to take
+    // back whole, which is quicker than undoing them one by one. Nothing may use the engine after.
+    void FinishBeforeExit();
     // Start, Step until over, Finish.
     ZefResult Run(MatchOptions options);
 
