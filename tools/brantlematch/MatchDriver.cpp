@@ -537,10 +537,10 @@ void MatchDriver::OnWeaponPanelChoice(int32_t weapon)
     ZNBroadcastMessage<TaskMessage>(sPreSelected);
 }
 
-void MatchDriver::Finish()
+bool MatchDriver::ShutDownApp()
 {
     if (!m_Started)
-        return;
+        return false;
     m_Started = false;
     if (m_Observer != nullptr) {
         m_Observer->Forget();
@@ -548,6 +548,13 @@ void MatchDriver::Finish()
     }
     if (m_App)
         (void)m_App->Shutdown(); // the shut-down reports its own failures; the run is over either way
+    return true;
+}
+
+void MatchDriver::Finish()
+{
+    if (!ShutDownApp())
+        return;
     m_App.reset();
     ZefClearArguments();
     (void)ZefStorageCleanup(); // the storages of this run go; one that will not close has nothing left to lose
@@ -558,16 +565,8 @@ void MatchDriver::Finish()
 
 void MatchDriver::FinishBeforeExit()
 {
-    if (!m_Started)
-        return;
-    m_Started = false;
-    if (m_Observer != nullptr) {
-        m_Observer->Forget();
-        m_Observer = nullptr;
-    }
-    if (m_App)
-        (void)m_App->Shutdown(); // reports its own failures
-    (void)m_App.release();       // left for the process's end, with everything it made
+    if (ShutDownApp())
+        (void)m_App.release(); // left for the process's end, with everything it made
 }
 
 ZefResult MatchDriver::Run(MatchOptions options)

@@ -128,6 +128,8 @@ public:
     void OnWeaponPanelChoice(int32_t weapon);
 
 private:
+    // Stops the observer and shuts the app down; false when no match was started.
+    bool ShutDownApp();
     // The level record's land and script become the game's; false (one error line) without one.
     bool PlayLevelRecord();
     // The single-player game's type, level and team, as its menus set them up.
