@@ -174,11 +174,8 @@ int main(int argc, char** argv)
     // Once the match is over the program ends: the world is left to the process's end, except in a
     // build that checks for leaks, which takes everything down as a longer-lived user would.
     constexpr bool kTakeDownTheWorld = ZEF_ADDRESS_SANITIZER != 0;
-    MatchDriver& driver = *new MatchDriver;
-    const bool started = ZefSucceeded(driver.Start(std::move(options)));
-    if (started)
-        while (driver.Step()) {
-        }
+    MatchDriver driver;
+    const bool started = ZefSucceeded(driver.Play(std::move(options)));
     if (kTakeDownTheWorld)
         driver.Finish();
     else
@@ -187,7 +184,6 @@ int main(int argc, char** argv)
     if (status == 0 && !started)
         status = 1;
     if (!kTakeDownTheWorld)
-        std::_Exit(status);
-    delete &driver;
+        std::_Exit(status); // the driver's destructor does not run either
     return status;
 }

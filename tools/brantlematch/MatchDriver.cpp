@@ -569,12 +569,18 @@ void MatchDriver::FinishBeforeExit()
         (void)m_App.release(); // left for the process's end, with everything it made
 }
 
-ZefResult MatchDriver::Run(MatchOptions options)
+ZefResult MatchDriver::Play(MatchOptions options)
 {
     ZefResult r = Start(std::move(options));
     if (ZefSucceeded(r))
         while (Step()) {
         }
+    return r;
+}
+
+ZefResult MatchDriver::Run(MatchOptions options)
+{
+    const ZefResult r = Play(std::move(options));
     Finish();
     return r;
 }

@@ -107,7 +107,9 @@ public:
     // saved), and the world, its services and the storages are left for the process's end to take
     // back whole, which is quicker than undoing them one by one. Nothing may use the engine after.
     void FinishBeforeExit();
-    // Start, Step until over, Finish.
+    // Start, then Step until over; the game stays up for Finish or FinishBeforeExit.
+    ZefResult Play(MatchOptions options);
+    // Play, then Finish.
     ZefResult Run(MatchOptions options);
 
     const MatchResult& GetResult() const { return m_Result; }

@@ -57,18 +57,8 @@ struct ZefClassLists
             Head(list) = cls;
         Tail(list) = cls;
     }
-    static void PushFront(uint8_t list, ZefClass* cls)
-    {
-        cls->m_list = list;
-        cls->m_prev = nullptr;
-        cls->m_next = Head(list);
-        if (cls->m_next)
-            cls->m_next->m_prev = cls;
-        else
-            Tail(list) = cls;
-        Head(list) = cls;
-    }
-    // Puts the chain first..last (linked through m_next) in front of the list, in its order.
+    // Puts the chain first..last (linked through m_next; one class: first == last) in front of the
+    // list, in its order.
     static void SpliceFront(uint8_t list, ZefClass* first, ZefClass* last)
     {
         if (!first)
@@ -206,7 +196,7 @@ ZefResult ZefClass::Initialise()
         if (IsInitialised())
             return S_OK;
         ZefClassLists::Remove(this);
-        ZefClassLists::PushFront(ZefClassLists::kInInitialised, this);
+        ZefClassLists::SpliceFront(ZefClassLists::kInInitialised, this, this);
     }
     if (m_initialise) {
         m_state |= kInitialising;
@@ -216,7 +206,7 @@ ZefResult ZefClass::Initialise()
             // Back to the registered list, so a later attempt starts from a consistent state.
             std::lock_guard<std::recursive_mutex> lock(ZefClassLists::Lock());
             ZefClassLists::RemoveFrom(ZefClassLists::kInInitialised, this);
-            ZefClassLists::PushFront(ZefClassLists::kInRegistered, this);
+            ZefClassLists::SpliceFront(ZefClassLists::kInRegistered, this, this);
             return r;
         }
     }
