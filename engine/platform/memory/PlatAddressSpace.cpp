@@ -39,6 +39,20 @@ void* PlatReserveAlignedMemory(size_t bytes, size_t alignment)
     return region;
 }
 
+void PlatUseSmallPagesAtEnd(void* region, size_t bytes)
+{
+    constexpr uintptr_t kLargePage = uintptr_t(2) << 20;
+    const auto start = reinterpret_cast<uintptr_t>(region);
+    if (region == nullptr || bytes == 0 || bytes > UINTPTR_MAX - start)
+        return;
+    const uintptr_t end = start + bytes;
+    const uintptr_t from = (end - 1) & ~(kLargePage - 1);
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = from > start ? from : (start + page - 1) & ~(page - 1);
+    if (first < end)
+        (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_NOHUGEPAGE); // only advice
+}
+
 void PlatDiscardMemory(void* start, size_t bytes)
 {
     if (start)

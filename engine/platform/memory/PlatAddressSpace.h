@@ -9,6 +9,10 @@
 void* PlatReserveMemory(size_t bytes);
 // The same, starting at a multiple of alignment (a power of two). nullptr when the system refuses.
 void* PlatReserveAlignedMemory(size_t bytes, size_t alignment);
+// Backs the last large page's worth of a region from PlatReserveMemory with small pages: for a
+// region whose far end holds a few bytes for long (a heap's end fence), so that touching them
+// does not take, and clear, a whole large page.
+void PlatUseSmallPagesAtEnd(void* region, size_t bytes);
 // Gives a region from PlatReserveMemory or PlatReserveAlignedMemory back; bytes is the size it
 // was reserved with.
 void PlatReleaseMemory(void* region, size_t bytes);

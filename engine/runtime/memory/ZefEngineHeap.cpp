@@ -132,6 +132,9 @@ ZefEngineHeap::ZefEngineHeap(const ZefHeapConfig& config, std::atomic<uint8_t>* 
     if (!region)
         ZefOutOfMemory(kZefHeapOutOfMemory);
     m_region = static_cast<uint8_t*>(region);
+    // Only the high fence lives at the region's far end until the pool pages reach it (before it
+    // is written, or its large page would be taken already).
+    PlatUseSmallPagesAtEnd(m_region, m_config.regionBytes);
     m_stats.reservedBytes = int64_t(m_config.regionBytes);
 
     m_first = m_region + kRegionHeaderBytes;
@@ -144,8 +147,7 @@ ZefEngineHeap::ZefEngineHeap(const ZefHeapConfig& config, std::atomic<uint8_t>* 
     WriteTags(m_endFence, kFenceBytes, kKindUsed, kOrdinaryAlignLog2);
     SetTop(m_first + kFenceBytes, size_t(m_endFence - (m_first + kFenceBytes)));
 
-    for (int i = 0; i < m_config.sparePages; ++i)
-        CarvePage();
+    ReserveSparePages(m_config.sparePages);
 
     if (m_config.secondHeapBytes) {
         uint8_t* block = LargeAlloc(m_config.secondHeapBytes, kOrdinaryAlignLog2);
@@ -423,8 +425,12 @@ ZEF_HEAP_HOT void ZefEngineHeap::RetirePage(PoolPage* page)
 
 ZEF_HEAP_HOT ZefEngineHeap::PoolPage* ZefEngineHeap::TakeSparePage()
 {
-    if (!m_spare)
-        CarvePage();
+    if (!m_spare) {
+        if (m_reservedCount > 0)
+            LayOutReservedPage();
+        else
+            CarvePage();
+    }
     PoolPage* page = m_spare;
     m_spare = page->next;
     --m_spareCount;
@@ -449,6 +455,37 @@ void ZefEngineHeap::CarvePage()
     m_spare = page;
     ++m_spareCount;
     m_stats.freeBytes += kSparePageCredit;
+}
+
+// Carves count pages from the top block as count calls of CarvePage would, failing the same
+// way, but writes none of them yet.
+void ZefEngineHeap::ReserveSparePages(int count)
+{
+    size_t topSize = BlockSize(m_top);
+    for (int i = 0; i < count; ++i) {
+        if (topSize < kPageBlockBytes)
+            ZefOutOfMemory(kZefHeapMemoryCollision);
+        topSize -= kPageBlockBytes;
+        if (topSize < kMinLargeBlock)
+            ZefOutOfMemory(kZefHeapTopUsedUp);
+    }
+    if (count <= 0)
+        return;
+    SetTop(m_top, topSize);
+    m_reserved = m_top + topSize;
+    m_reservedCount = size_t(count);
+    m_spareCount += size_t(count);
+    m_stats.freeBytes += int64_t(count) * kSparePageCredit;
+}
+
+// Writes the lowest reserved page and makes it the spare list; it is counted as spare already.
+void ZefEngineHeap::LayOutReservedPage()
+{
+    uint8_t* block = m_reserved;
+    WriteTags(block, kPageBlockBytes, kKindUsed, kOrdinaryAlignLog2);
+    m_spare = new (block + kTagBytes) PoolPage{nullptr, 0, 0, 0, nullptr, m_spare, nullptr};
+    m_reserved += kPageBlockBytes;
+    --m_reservedCount;
 }
 
 // ---- large blocks ------------------------------------------------------------------------
@@ -837,6 +874,14 @@ ZefResult ZefEngineHeap::Verify() const
     bool sawTop = false;
     const uint8_t* b = m_first;
     while (b < m_endFence) {
+        if (b == m_reserved && m_reservedCount > 0) {
+            // Reserved spare pages carry no tags until they are laid out.
+            if (m_reservedCount > size_t(m_endFence - b) / kPageBlockBytes)
+                return E_FAIL;
+            b += m_reservedCount * kPageBlockBytes;
+            prevFree = false;
+            continue;
+        }
         // A block a thread keeps in its cache carries the cache mark on its first tag only.
         uint64_t tag = Load(b);
         if (KindOf(tag) == kKindUsed)
@@ -892,9 +937,9 @@ ZefResult ZefEngineHeap::Verify() const
         if (++spare > m_spareCount || p->owner)
             return E_FAIL;
     }
-    if (spare != m_spareCount)
+    if (spare + m_reservedCount != m_spareCount)
         return E_FAIL;
-    freeBytes += int64_t(spare) * kSparePageCredit;
+    freeBytes += int64_t(m_spareCount) * kSparePageCredit;
     const size_t pageLimit = m_config.regionBytes / kPageBlockBytes;
     for (const PoolClass& cls : m_classes) {
         size_t pages = 0;

@@ -61,3 +61,30 @@ TEST(PlatAddressSpace, AReservedRegionAsksForLargePages)
     EXPECT_NE(flags.find(" hg"), std::string::npos) << flags;
     PlatReleaseMemory(region, bytes);
 }
+
+// A heap's far end holds its fence only: the last large page's worth is left to small pages, the
+// rest still asks for large ones, and every byte stays usable.
+TEST(PlatAddressSpace, TheFarEndOfARegionCanKeepSmallPages)
+{
+    const size_t bytes = size_t(64) << 20;
+    auto* region = static_cast<uint8_t*>(PlatReserveMemory(bytes));
+    ASSERT_NE(region, nullptr);
+    PlatUseSmallPagesAtEnd(region, bytes);
+    region[bytes - 1] = 7;
+    region[0] = 1;
+    EXPECT_NE(MappingFlags(region + bytes - 1).find(" nh"), std::string::npos) << MappingFlags(region + bytes - 1);
+    EXPECT_NE(MappingFlags(region + bytes - (size_t(2) << 20) - 1).find(" hg"), std::string::npos)
+        << "the rest, below the last two megabytes";
+    EXPECT_EQ(region[0] + region[bytes - 1], 8);
+    PlatReleaseMemory(region, bytes);
+
+    // A region smaller than a large page keeps small pages throughout; nothing at all is harmless.
+    auto* small = static_cast<uint8_t*>(PlatReserveMemory(64 << 10));
+    ASSERT_NE(small, nullptr);
+    PlatUseSmallPagesAtEnd(small, 64 << 10);
+    EXPECT_NE(MappingFlags(small).find(" nh"), std::string::npos) << MappingFlags(small);
+    small[(64 << 10) - 1] = 1;
+    PlatUseSmallPagesAtEnd(small, 0);
+    PlatUseSmallPagesAtEnd(nullptr, 4096);
+    PlatReleaseMemory(small, 64 << 10);
+}

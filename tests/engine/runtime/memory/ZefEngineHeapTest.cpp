@@ -275,6 +275,49 @@ TEST_F(ZefEngineHeapTest, EmptiedPageGoesToTheSpareListAndServesTheNextClass)
     EXPECT_EQ(m_heap.Verify(), S_OK);
 }
 
+// The pages carved at start are handed out from the lowest up, each written only when taken;
+// once they are used up, new pages are carved from the top below them.
+TEST(ZefEngineHeapSparePages, ComeInAddressOrderAndAreWrittenOnlyWhenTaken)
+{
+    ZefHeapConfig config;
+    config.regionBytes = size_t(8) << 20;
+    config.secondHeapBytes = 0;
+    config.sparePages = 3;
+    Heap heap(config);
+    const size_t top = heap.TopSize();
+    const size_t sizes[] = {8, 40, 72, 104, 136};
+    std::vector<const uint8_t*> pages;
+    std::vector<void*> blocks;
+    for (size_t size : sizes) {
+        blocks.push_back(heap.Alloc(size));
+        pages.push_back(PageOfFirstSlot(blocks.back(), size));
+        EXPECT_EQ(heap.Verify(), S_OK) << size;
+        if (pages.size() == 1) {
+            // The next page, still reserved, holds nothing yet.
+            const uint8_t* next = pages[0] + Heap::kPageBlockBytes - Heap::kTagBytes;
+            EXPECT_TRUE(std::all_of(next, next + Heap::kPageBlockBytes, [](uint8_t b) { return b == 0; }));
+        }
+    }
+    EXPECT_EQ(pages[1], pages[0] + Heap::kPageBlockBytes);
+    EXPECT_EQ(pages[2], pages[1] + Heap::kPageBlockBytes);
+    EXPECT_EQ(pages[3], pages[0] - Heap::kPageBlockBytes) << "carved below the reserved pages";
+    EXPECT_EQ(pages[4], pages[3] - Heap::kPageBlockBytes);
+    EXPECT_EQ(heap.SparePageCount(), 0u);
+    EXPECT_EQ(heap.TopSize(), top - 2 * Heap::kPageBlockBytes);
+
+    // An emptied page comes back first, before anything is carved.
+    heap.Free(blocks[1]);
+    EXPECT_EQ(heap.SparePageCount(), 1u);
+    void* again = heap.Alloc(168);
+    EXPECT_EQ(PageOfFirstSlot(again, 168), pages[1]);
+    heap.Free(again);
+    for (size_t i = 0; i < blocks.size(); ++i)
+        if (i != 1)
+            heap.Free(blocks[i]);
+    EXPECT_EQ(heap.SparePageCount(), 5u);
+    EXPECT_EQ(heap.Verify(), S_OK);
+}
+
 TEST_F(ZefEngineHeapTest, FullPagesLeaveRoomForANewPageAndComeBackWhenASlotFrees)
 {
     const size_t slots = Heap::PoolSlotsPerPage(64);
