@@ -158,6 +158,21 @@ ZefResult XGraphicalInstance::FullUpdate(Placement)
     return result;
 }
 
+ZefResult XGraphicalInstance::SetPositionAndRotation(const XVector3& position, const XVector3& rotation)
+{
+    const auto same = [](const XVector3& a, const XVector3& b) { return a.x == b.x && a.y == b.y && a.z == b.z; };
+    if (!IsPlacementValid() || IsSimple() || same(m_Position, position) || same(m_Rotation, rotation)) {
+        const ZefResult moved = SetPosition(position.x, position.y, position.z, false);
+        const ZefResult turned = SetRotation(rotation.x, rotation.y, rotation.z, false);
+        return ZefFailed(moved) ? moved : turned;
+    }
+    // A linked instance builds its whole matrix from both whichever of them changed, so one
+    // update leaves it and its children as two would.
+    m_Position = position;
+    m_Rotation = rotation;
+    return FullUpdate(Placement::Rotation);
+}
+
 ZefResult XGraphicalInstance::UpdateChild(size_t index)
 {
     XMatrix43 world;

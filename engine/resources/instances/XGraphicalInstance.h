@@ -35,6 +35,9 @@ public:
     virtual ZefResult GetWorldMatrix(XMatrix43* out);
     // Places the instance by a whole matrix (placement no longer valid) and refreshes children.
     virtual ZefResult SetMatrix(const XMatrix43& matrix);
+    // As SetPosition then SetRotation (neither forced) would place it, with the children refreshed
+    // once where both change.
+    ZefResult SetPositionAndRotation(const XVector3& position, const XVector3& rotation);
 
     XGroup* GetRoot() const { return m_Root.Get(); }
     XTransform* GetTransform() const;

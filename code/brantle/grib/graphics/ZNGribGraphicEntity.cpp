@@ -37,6 +37,7 @@
 #include "engine/scene/graph/XShape.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -111,8 +112,9 @@ MessageNameHandle sActingTrigger("Acting.Trigger", MessageNameHandle::kStatic);
 
 float WrapAngle(float a)
 {
-    // (-pi, pi]
-    a = std::fmod(a, kTwoPi);
+    // (-pi, pi]; fmod returns a within a turn unchanged, so it is only needed beyond one.
+    if (!(std::fabs(a) < kTwoPi))
+        a = std::fmod(a, kTwoPi);
     if (a > kGribGraphicEntityPi)
         a -= kTwoPi;
     else if (a <= -kGribGraphicEntityPi)
@@ -1312,7 +1314,14 @@ void ZNGribGraphicEntity::UpdateHeading(const GribDataContainer* d)
         m_TargetHeading = d->GetOrientation().y;
     } else if (m_Rig != nullptr) {
         const XVector3& look = m_Rig->GetLookDirection();
-        const XVector3 heading = GroundDirection(m_TargetHeading);
+        // Twice a frame for every standing Grib, and the target heading seldom changes.
+        if (!m_TargetDirectionKnown ||
+            std::bit_cast<uint32_t>(m_TargetDirectionHeading) != std::bit_cast<uint32_t>(m_TargetHeading)) {
+            m_TargetDirection = GroundDirection(m_TargetHeading);
+            m_TargetDirectionHeading = m_TargetHeading;
+            m_TargetDirectionKnown = true;
+        }
+        const XVector3 heading = m_TargetDirection;
         if (heading.x * look.x + heading.z * look.z < 0.0f) {
             // Looking behind: hop a quarter turn towards the look.
             if (heading.z * look.x - look.z * heading.x < 0.0f) {
@@ -1326,6 +1335,9 @@ void ZNGribGraphicEntity::UpdateHeading(const GribDataContainer* d)
     }
     const float steps = m_FrameSteps;
     auto follow = [steps](float value, float target, float clampTo, float maxStep) {
+        // Caught up (as a standing Grib mostly is): the blend below moves a zero difference nowhere.
+        if (value == target && std::isfinite(target) && steps >= 0.0f && std::isfinite(steps))
+            return target + 0.0f;
         const float difference = std::clamp(WrapAngle(value - target), -clampTo, clampTo);
         return target + BlendTowardsWeighted(difference, 0.0f, 1.0f, maxStep, steps);
     };
@@ -1574,8 +1586,8 @@ void ZNGribGraphicEntity::UpdateScreenPresence(const GribDataContainer* d)
 {
     const XVector3 p = d->GetPosition();
     if (m_Model) {
-        (void)m_Model->SetPosition(p.x, p.y + 3.0f, p.z, false);                      // a live instance takes it
-        (void)m_Model->SetRotation(m_OrientationX, m_Heading, m_OrientationZ, false); // likewise
+        // A live instance takes it.
+        (void)m_Model->SetPositionAndRotation({p.x, p.y + 3.0f, p.z}, {m_OrientationX, m_Heading, m_OrientationZ});
     }
     if (m_Light)
         m_Light->m_Position = p + XVector3{0.0f, 10.0f, 0.0f};
@@ -1594,11 +1606,14 @@ void ZNGribGraphicEntity::UpdateScreenPresence(const GribDataContainer* d)
         const float reach = f.Orthographic ? 1.0f : (f.Near > 0.0f ? depth / f.Near : 0.0f);
         onScreen = depth > 0.0f && v.x >= f.Left * reach && v.x <= f.Right * reach && v.y >= f.Bottom * reach &&
                    v.y <= f.Top * reach;
-        const GribDataContainer* active = sActive != nullptr ? ZNGetGribData(sActive->m_GribSlot) : nullptr;
-        const int32_t weapon = active != nullptr ? int32_t(active->GetWeaponIndex()) : 0;
-        ZNCameraDirector* director = ZNGetCameraDirector();
-        aimedAt = onScreen && std::fabs(v.x) < 30.0f && std::fabs(v.y) < 30.0f && director != nullptr &&
-                  director->GetCurrentCameraKind() == kHeadCameraKind && weapon >= 1 && weapon <= 31;
+        // The active Grib's weapon is looked up only for a Grib near the middle of the view.
+        if (onScreen && std::fabs(v.x) < 30.0f && std::fabs(v.y) < 30.0f) {
+            const GribDataContainer* active = sActive != nullptr ? ZNGetGribData(sActive->m_GribSlot) : nullptr;
+            const int32_t weapon = active != nullptr ? int32_t(active->GetWeaponIndex()) : 0;
+            ZNCameraDirector* director = ZNGetCameraDirector();
+            aimedAt = director != nullptr && director->GetCurrentCameraKind() == kHeadCameraKind && weapon >= 1 &&
+                      weapon <= 31;
+        }
     }
     actor->Set(kActorOnScreen, onScreen);
     const int32_t step = int32_t(m_FrameSteps * 20.0f);

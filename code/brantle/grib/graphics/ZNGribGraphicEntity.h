@@ -274,6 +274,10 @@ private:
     int32_t m_Anims[kAnimCount] = {};
     OneShot m_OneShots[5];
     float m_TargetHeading = 0, m_Heading = 0, m_TailHeading = 0, m_OrientationX = 0, m_OrientationZ = 0;
+    // The ground direction of the target heading, kept while that heading stays the same.
+    XVector3 m_TargetDirection{0.0f, 0.0f, 0.0f};
+    float m_TargetDirectionHeading = 0;
+    bool m_TargetDirectionKnown = false;
     int8_t m_TurnInput = 0;
     int32_t m_HopAnim = -1;
     float m_HopLength = 0, m_HopTime = 0, m_HopWeight = 0;

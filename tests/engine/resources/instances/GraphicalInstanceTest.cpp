@@ -4,6 +4,8 @@
 
 #include "engine/scene/graph/XBinSelector.h"
 
+#include <cstring>
+
 namespace {
 
 using grmtest::GrmTest;
@@ -156,6 +158,68 @@ TEST_F(InstanceTest, ChildFollowsItsParentAndDetachingReturnsToSimpleMode)
     EXPECT_FLOAT_EQ(transform->GetTranslate().z, 6.0f);
     ExpectTranslation(WorldOf(parent), 0.0f, 0.0f, 6.0f);
 }
+
+struct PlaceBothCase
+{
+    const char* Name;
+    bool Linked;       // a child hangs from the "Arm" node
+    bool WholeMatrix;  // a whole matrix placed it last
+    XVector3 Position; // from (10, 0, 0)
+    XVector3 Rotation; // from (0, 0, a quarter)
+};
+
+class PlaceBoth : public InstanceTest, public ::testing::WithParamInterface<PlaceBothCase>
+{
+protected:
+    // A robot (with a child when linked) in its starting place.
+    void Build(InstancePtr* robot, InstancePtr* child)
+    {
+        const PlaceBothCase& c = GetParam();
+        *robot = Create("Robot");
+        *child = Create("NULL");
+        ASSERT_EQ((*robot)->SetPosition(10.0f, 0.0f, 0.0f, false), S_OK);
+        ASSERT_EQ((*robot)->SetRotation(0.0f, 0.0f, 1.5707964f, false), S_OK);
+        if (c.Linked) {
+            ASSERT_EQ((*robot)->AttachChild(child->Get(), "Arm"), S_OK);
+            ASSERT_EQ((*child)->SetPosition(1.0f, 2.0f, 0.5f, false), S_OK);
+        }
+        if (c.WholeMatrix)
+            ASSERT_EQ(Graphical(*robot)->SetMatrix(XMatrix43::Identity), S_OK);
+    }
+    static void ExpectSameBits(const XMatrix43& a, const XMatrix43& b)
+    {
+        EXPECT_EQ(std::memcmp(&a, &b, sizeof(XMatrix43)), 0);
+    }
+};
+
+TEST_P(PlaceBoth, PlacesAsPositionThenRotation)
+{
+    const PlaceBothCase& c = GetParam();
+    InstancePtr once, onceChild, twice, twiceChild;
+    Build(&once, &onceChild);
+    Build(&twice, &twiceChild);
+    EXPECT_EQ(Graphical(once)->SetPositionAndRotation(c.Position, c.Rotation), S_OK);
+    EXPECT_EQ(twice->SetPosition(c.Position.x, c.Position.y, c.Position.z, false), S_OK);
+    EXPECT_EQ(twice->SetRotation(c.Rotation.x, c.Rotation.y, c.Rotation.z, false), S_OK);
+    EXPECT_EQ(std::memcmp(once->GetPosition(), twice->GetPosition(), 3 * sizeof(float)), 0);
+    EXPECT_EQ(std::memcmp(once->GetRotation(), twice->GetRotation(), 3 * sizeof(float)), 0);
+    ExpectSameBits(WorldOf(once), WorldOf(twice));
+    EXPECT_EQ(ZefIsModified(Graphical(once)->GetTransform()), ZefIsModified(Graphical(twice)->GetTransform()));
+    ExpectSameBits(onceChild->GetParentMatrix(), twiceChild->GetParentMatrix());
+    ExpectSameBits(WorldOf(onceChild), WorldOf(twiceChild));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlaceBoth,
+    ::testing::Values(PlaceBothCase{"SimpleBoth", false, false, {1.0f, 2.0f, 3.0f}, {0.1f, 0.2f, 0.3f}},
+                      PlaceBothCase{"SimpleNeither", false, false, {10.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.5707964f}},
+                      PlaceBothCase{"LinkedBoth", true, false, {1.0f, 2.0f, 3.0f}, {0.1f, 0.2f, 0.3f}},
+                      PlaceBothCase{"LinkedPositionOnly", true, false, {1.0f, 2.0f, 3.0f}, {0.0f, 0.0f, 1.5707964f}},
+                      PlaceBothCase{"LinkedRotationOnly", true, false, {10.0f, 0.0f, 0.0f}, {0.1f, 0.2f, 0.3f}},
+                      PlaceBothCase{"LinkedNeither", true, false, {10.0f, 0.0f, 0.0f}, {0.0f, 0.0f, 1.5707964f}},
+                      PlaceBothCase{"LinkedAfterMatrix", true, true, {10.0f, 0.0f, 0.0f}, {0.1f, 0.2f, 0.3f}},
+                      PlaceBothCase{"SimpleAfterMatrix", false, true, {1.0f, 2.0f, 3.0f}, {0.1f, 0.2f, 0.3f}}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST_F(InstanceTest, AttachAndDetachRefuseWhatTheyCannotFind)
 {
