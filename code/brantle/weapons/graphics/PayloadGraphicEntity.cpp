@@ -210,7 +210,12 @@ void PayloadGraphicEntity::DirectionAngles(const XVector3& direction, float prev
 {
     const float y = direction.y < -1.0f ? -1.0f : (direction.y > 1.0f ? 1.0f : direction.y);
     *pitch = -ZefDetAsin(y);
-    *heading = direction.x != 0.0f || direction.z != 0.0f ? ZefDetAtan2(direction.x, direction.z) : previousHeading;
+    *heading = DirectionHeading(direction, previousHeading);
+}
+
+float PayloadGraphicEntity::DirectionHeading(const XVector3& direction, float previousHeading)
+{
+    return direction.x != 0.0f || direction.z != 0.0f ? ZefDetAtan2(direction.x, direction.z) : previousHeading;
 }
 
 ZefResult PayloadGraphicEntity::HandleMessage(TaskMessage* message)
@@ -549,10 +554,17 @@ void PayloadGraphicEntity::Orient(float seconds)
 {
     const PayloadWeaponPropertiesContainer* properties = Properties();
     const PayloadLogicEntity* logic = Logic();
+    // Only a payload that points along its path shows the pitch (a rolling one does once it
+    // sinks); for the others its arcsine is not worked out.
+    const bool pitched = m_OrientationOption == 1 || m_OrientationOption == 2;
     float pitch = 0.0f, heading = 0.0f;
-    DirectionAngles(m_Direction, m_SmoothedHeading, &pitch, &heading);
+    if (pitched)
+        DirectionAngles(m_Direction, m_SmoothedHeading, &pitch, &heading);
+    else
+        heading = DirectionHeading(m_Direction, m_SmoothedHeading);
     const float blend = properties != nullptr ? properties->GetDirectionBlend() : 1.0f;
-    m_SmoothedPitch = blend * pitch + (1.0f - blend) * m_SmoothedPitch;
+    if (pitched)
+        m_SmoothedPitch = blend * pitch + (1.0f - blend) * m_SmoothedPitch;
     m_SmoothedHeading = WrapAngle(m_SmoothedHeading + blend * WrapAngle(heading - m_SmoothedHeading));
     const float spin = logic != nullptr ? logic->GetSpinSpeed() * seconds : 0.0f;
     switch (m_OrientationOption) {

@@ -73,6 +73,8 @@ public:
     // The pitch and heading of a direction: pitch = -ZefDetAsin(d.y), heading = ZefDetAtan2(d.x, d.z) of the
     // horizontal part (the given one when there is none).
     static void DirectionAngles(const XVector3& direction, float previousHeading, float* pitch, float* heading);
+    // The heading part alone.
+    static float DirectionHeading(const XVector3& direction, float previousHeading);
 
 protected:
     // For the kinds whose pictures change model and pose it themselves (the flying payload).

@@ -109,6 +109,46 @@ TEST_F(PayloadGraphicTest, ARollingPayloadStopsRollingWhenItSinks)
     EXPECT_EQ(m_Graphic->GetOrientationOption(), 2);
 }
 
+// The pitch is kept while a payload may come to point along its path: a rolling one that sinks
+// then shows the same smoothed pitch as one that pointed along its path from the start; one that
+// never points along it stays level.
+TEST_F(PayloadGraphicTest, APayloadThatMayPointAlongItsPathKeepsItsPitchSmoothed)
+{
+    m_Record->SetDirectionBlend(0.5f);
+    const auto picture = [&](int32_t option) {
+        m_Record->SetOrientationOption(uint32_t(option));
+        ZefPtr<PayloadGraphicEntity> graphic(
+            static_cast<PayloadGraphicEntity*>(PayloadGraphicEntity::sClass.CreateInstance()));
+        EXPECT_TRUE(graphic->SetWeaponProperties("kWeaponGrenade"));
+        graphic->SetLogicTask(m_Logic->GetTaskId());
+        EXPECT_NE(ZefGetTaskManager()->AddTask(graphic.Get(), m_Logic->GetTaskId()), kNoTask);
+        return graphic;
+    };
+    ZefPtr<PayloadGraphicEntity> level = picture(0), rolling = picture(1), along = picture(2);
+    const XVector3 velocities[] = {{1.0f, 0.5f, 0.0f}, {1.0f, -0.2f, 0.3f}, {0.6f, -0.9f, 0.1f}};
+    uint32_t now = m_Time;
+    for (const XVector3& v : velocities) {
+        m_Logic->SetVelocity(v);
+        now += 20;
+        for (PayloadGraphicEntity* g : {level.Get(), rolling.Get(), along.Get()})
+            (void)g->Update(now);
+    }
+    EXPECT_EQ(level->GetRotation().x, 0.0f);
+    EXPECT_NE(along->GetRotation().x, 0.0f);
+    int16_t id = -1;
+    ASSERT_EQ(MessageRegistrationService::Get()->FindMessage("Payload.Sink", &id), S_OK);
+    IntMessage sink(uint16_t(id), 0);
+    ASSERT_EQ(ZefSendTaskMessage(&sink, rolling->GetTaskId(), false), S_OK);
+    ASSERT_EQ(rolling->GetOrientationOption(), 2);
+    now += 20;
+    for (PayloadGraphicEntity* g : {rolling.Get(), along.Get()})
+        (void)g->Update(now);
+    EXPECT_EQ(rolling->GetRotation().x, along->GetRotation().x);
+    EXPECT_EQ(rolling->GetRotation().y, along->GetRotation().y);
+    for (PayloadGraphicEntity* g : {level.Get(), rolling.Get(), along.Get()})
+        EXPECT_EQ(g->RemoveTask(), S_OK);
+}
+
 } // namespace
 
 namespace {
