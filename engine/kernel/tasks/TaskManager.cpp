@@ -412,10 +412,20 @@ uint16_t TaskManager::RankClassName(const BaseTask* task)
         InsertTimedAmong(band, fresh, stale);
 }
 
+// Sought from the back while the queue is in order and holds no pair of a removed task (where
+// a search from either end finds the same place), else by bisection.
 void TaskManager::InsertTimedAmong(int band, TimedPair fresh, bool stale)
 {
     TimedQueue& queue = m_Timed[band];
     size_t lo = 0, hi = queue.size();
+    if (!stale && m_TimedInOrder[band]) {
+        // Every pair resolves and they are in order, so the pairs the new one goes before are the
+        // ones after a single place, the one the bisection finds. A tick lands a few pairs from the
+        // back (before the services that tick more slowly), so that place is sought from there.
+        while (hi > 0 && PairBefore(fresh, queue[hi - 1], false))
+            --hi;
+        lo = hi;
+    }
     while (lo < hi) {
         size_t mid = lo + (hi - lo) / 2;
         if (PairBefore(fresh, queue[mid], stale))

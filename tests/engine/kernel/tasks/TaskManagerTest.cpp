@@ -5,7 +5,9 @@
 
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <random>
+#include <tuple>
 
 namespace {
 
@@ -89,6 +91,118 @@ TEST_F(TaskManagerTest, EqualDueTimesRunByBandThenClassNameThenCreation)
         KernelTrace().clear();
         fresh.Pass(20);
         EXPECT_EQ(KernelTrace(), c.Expected);
+    }
+}
+
+struct RateCase
+{
+    const char* Name;
+    // In creation order: the kind and the delays each update returns in turn, round and round.
+    std::vector<std::pair<Kind, std::vector<int32_t>>> Tasks;
+    uint32_t Step; // between passes
+};
+
+// Tasks that come back after different delays keep joining the queue among those already there,
+// often just before the slower ones at its back; whatever the delays, each pass runs what is due
+// by due time, then band, class name and creation.
+TEST_F(TaskManagerTest, TasksTickingAtDifferentRatesRunInDueThenBandThenNameThenCreationOrder)
+{
+    const RateCase cases[] = {
+        {"services every 10 and 20 ms before a slow one",
+         {{Kind::SvcA, {20}}, {Kind::SvcB, {10}}, {Kind::SvcA, {20}}, {Kind::SvcB, {40}}, {Kind::SvcA, {10}}},
+         20},
+        {"logic every 20 ms with one every 10",
+         {{Kind::LogicB, {20}},
+          {Kind::LogicA, {20}},
+          {Kind::LogicA2, {10}},
+          {Kind::LogicA, {30}},
+          {Kind::LogicB, {20}}},
+         10},
+        {"delays that change from one update to the next",
+         {{Kind::SvcB, {10, 30}},
+          {Kind::LogicA, {20}},
+          {Kind::SvcA, {50, 10, 10}},
+          {Kind::LogicB, {10, 20, 40}},
+          {Kind::LogicA2, {60}},
+          {Kind::SvcA, {20}}},
+         20},
+        {"passes that each take several ticks",
+         {{Kind::LogicA, {20}}, {Kind::LogicB, {10}}, {Kind::SvcB, {20, 10}}, {Kind::SvcA, {70}}, {Kind::LogicA, {40}}},
+         50},
+    };
+    auto bandOf = [](Kind kind) { return kind == Kind::SvcA || kind == Kind::SvcB ? 1 : 2; };
+    auto nameOf = [](Kind kind) {
+        switch (kind) {
+        case Kind::SvcA:
+            return "SvcAlpha";
+        case Kind::SvcB:
+            return "SvcBeta";
+        case Kind::LogicA:
+            return "LogicAlpha";
+        case Kind::LogicB:
+            return "LogicBeta";
+        default:
+            return "LogicAlphaTwo";
+        }
+    };
+    for (const RateCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        KernelFixtureBase fresh;
+        struct Model
+        {
+            uint32_t Due;
+            int Band;
+            std::string Name;
+            size_t Created;
+            std::vector<int32_t> Delays;
+            size_t Next;
+        };
+        std::vector<Model> model;
+        std::vector<ZefPtr<BaseTask>> tasks;
+        for (size_t i = 0; i < c.Tasks.size(); ++i) {
+            const auto& [kind, delays] = c.Tasks[i];
+            tasks.push_back(MakeKind(kind, "t" + std::to_string(i), 0));
+            model.push_back({0, bandOf(kind), nameOf(kind), i, delays, 0});
+        }
+        for (size_t i = 0; i < tasks.size(); ++i) {
+            const std::vector<int32_t> delays = c.Tasks[i].second;
+            auto next = std::make_shared<size_t>(0);
+            auto onUpdate = [delays, next](uint32_t) { return delays[(*next)++ % delays.size()]; };
+            BaseTask* raw = tasks[i].Get();
+            if (auto* svcA = dynamic_cast<SvcAlpha*>(raw))
+                svcA->m_OnUpdate = onUpdate;
+            else if (auto* svcB = dynamic_cast<SvcBeta*>(raw))
+                svcB->m_OnUpdate = onUpdate;
+            else if (auto* logicA = dynamic_cast<LogicAlpha*>(raw))
+                logicA->m_OnUpdate = onUpdate;
+            else if (auto* logicA2 = dynamic_cast<LogicAlphaTwo*>(raw))
+                logicA2->m_OnUpdate = onUpdate;
+            else
+                static_cast<LogicBeta*>(raw)->m_OnUpdate = onUpdate;
+        }
+        // Added in reverse creation order: the adding order must not matter.
+        for (size_t i = tasks.size(); i-- > 0;) {
+            ASSERT_NE(fresh.m_Manager->AddTask(tasks[i].Get()), kNoTask);
+        }
+        std::string expected;
+        for (uint32_t now = 0; now <= 1000; now += c.Step) {
+            for (;;) {
+                Model* first = nullptr;
+                for (Model& m : model) {
+                    if (m.Due > now)
+                        continue;
+                    if (!first || std::tie(m.Due, m.Band, m.Name, m.Created) <
+                                      std::tie(first->Due, first->Band, first->Name, first->Created))
+                        first = &m;
+                }
+                if (!first)
+                    break;
+                expected += "t" + std::to_string(first->Created) + "@" + std::to_string(first->Due) + " ";
+                first->Due += uint32_t(first->Delays[first->Next++ % first->Delays.size()]);
+            }
+            fresh.Pass(now);
+        }
+        EXPECT_EQ(KernelTrace(), expected);
     }
 }
 
