@@ -390,10 +390,10 @@ void SendBatches(NetService* net, ReplayMessageStoreService::Kind kind,
 
 void ReplayMessageStoreService::SendQueue(Kind kind)
 {
+    if (m_Send[kind].empty())
+        return;
     std::vector<StoredMessage> queue;
     queue.swap(m_Send[kind]);
-    if (queue.empty())
-        return;
     ++m_Batches;
     NetService* net = NetService::GetInstance();
     if (net == nullptr)
@@ -572,6 +572,12 @@ int32_t ReplayMessageStoreService::Update(uint32_t now)
     m_Dispatching = true;
     const uint32_t clears = m_ClearCount;
     for (int kind = 0; kind < kKindCount; ++kind) {
+        // Most updates find nothing due: such a queue is left as it is (unless a handler cleared
+        // the store in this pass, which throws away what the later kinds hold, as below).
+        const std::vector<StoredMessage>& waiting = m_Dispatch[kind];
+        if (m_ClearCount == clears &&
+            std::none_of(waiting.begin(), waiting.end(), [now](const StoredMessage& m) { return m.Time <= now; }))
+            continue;
         // The queue is walked from a copy of our own: a handler may accept or clear meanwhile.
         std::vector<StoredMessage> walking;
         walking.swap(m_Dispatch[kind]);

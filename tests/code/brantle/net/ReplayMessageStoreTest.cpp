@@ -152,6 +152,30 @@ TEST_F(ReplayMessageStoreTest, DueMessagesGoOutKindByKindInRecordingOrder)
                                                              "Test.Text:fire@20", "Test.Float:0.500000@20"}));
 }
 
+// Passes that find nothing of a kind due leave its waiting messages as they are: each still goes
+// out at its own time, in recording order among those due with it, after others went before it.
+TEST_F(ReplayMessageStoreTest, WaitingMessagesKeepTheirOrderThroughPassesWithNothingDue)
+{
+    const uint16_t intId = Id("Test.Int");
+    ReplayMessageStoreService::RecordIntMessage(intId, 1, 50);
+    ReplayMessageStoreService::RecordIntMessage(intId, 2, 20);
+    ReplayMessageStoreService::RecordMessage(Id("Test.Plain"), 40);
+    ReplayMessageStoreService::RecordIntMessage(intId, 3, 50);
+    ReplayMessageStoreService::RecordIntMessage(intId, 4, 90);
+    for (uint32_t t = 0; t <= 60; t += 10) {
+        m_Kernel.Pass(t);
+        if (t == 30)
+            ReplayMessageStoreService::RecordIntMessage(intId, 5, 50);
+    }
+    EXPECT_EQ(m_Listener->m_Heard, (std::vector<std::string>{"Test.Int:2@20", "Test.Plain@40", "Test.Int:1@50",
+                                                             "Test.Int:3@50", "Test.Int:5@50"}));
+    EXPECT_EQ(m_Store->GetPendingCount(ReplayMessageStoreService::kInt), 1u);
+    EXPECT_EQ(m_Store->GetPendingCount(ReplayMessageStoreService::kPlain), 0u);
+    m_Kernel.Pass(90);
+    EXPECT_EQ(m_Listener->m_Heard.back(), "Test.Int:4@90");
+    EXPECT_EQ(m_Store->GetPendingCount(ReplayMessageStoreService::kInt), 0u);
+}
+
 TEST_F(ReplayMessageStoreTest, ALateMessageIsSentOnceAfterAFourLineReport)
 {
     m_Kernel.Pass(10);
