@@ -66,14 +66,17 @@ InputService* InputService::Get()
 
 int32_t InputService::Update(uint32_t)
 {
-    // Poll on the first update, rest while the devices settle, then poll every update.
-    const int64_t now = ZefGetTimeMs();
-    if (m_FirstPollMs < 0) {
-        m_FirstPollMs = now;
-    } else if (!m_Settled) {
-        if (now - m_FirstPollMs < kSettleMs)
-            return kTaskEveryFrame;
-        m_Settled = true;
+    // Poll on the first update, rest while the devices settle, then poll every update. Once
+    // settled the clock has nothing more to say, so it is read only until then.
+    if (!m_Settled) {
+        const int64_t now = ZefGetTimeMs();
+        if (m_FirstPollMs < 0) {
+            m_FirstPollMs = now;
+        } else {
+            if (now - m_FirstPollMs < kSettleMs)
+                return kTaskEveryFrame;
+            m_Settled = true;
+        }
     }
     if (m_pDeviceManager && ZefFailed(m_pDeviceManager->Update())) {
         ReleaseDeviceManager();

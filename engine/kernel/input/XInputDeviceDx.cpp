@@ -60,7 +60,13 @@ ZefResult XInputDeviceDx::Poll()
 {
     if (!m_pSource)
         return E_FAIL;
-    PlatInputEvent events[kInputEventBufferSize];
+    // Room for one read, left unset: the source fills what it reports and only that is read, and
+    // most polls find nothing at all.
+    union ReadRoom {
+        ReadRoom() {}
+        PlatInputEvent Events[kInputEventBufferSize];
+    } room;
+    PlatInputEvent* const events = room.Events;
     for (int round = 0; round < kMaxReadRounds; ++round) {
         size_t count = 0;
         const PlatReadStatus status = m_pSource->ReadEvents(m_DeviceNumber, events, kInputEventBufferSize, count);

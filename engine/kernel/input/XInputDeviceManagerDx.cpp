@@ -7,6 +7,9 @@
 #include "engine/platform/input/PlatInputSource.h"
 #include "engine/runtime/base/ZefReportError.h"
 
+#include <algorithm>
+#include <array>
+
 namespace {
 // More device numbers than any real machine has; a source that claims more is not believed.
 constexpr uint32_t kMaxDevices = 2 + 64;
@@ -99,9 +102,15 @@ ZefResult XInputDeviceManagerDx::Update()
 {
     (void)Initialise(1); // picks up devices plugged in since; the attached ones are polled anyway
     ZefResult last = S_OK;
-    // A callback may not change the lists, but copy the pointers all the same.
-    const std::vector<XInputDevice*> attached = m_Attached;
-    for (XInputDevice* device : attached) {
+    // A callback may not change the lists, but copy the pointers all the same. The lists never
+    // hold more than kMaxDevices slots, so the copy stays on the stack.
+    std::array<XInputDevice*, kMaxDevices> held;
+    const size_t count = m_Attached.size();
+    if (count > held.size())
+        return E_FAIL; // cannot happen: CreateMissingDevices keeps to kMaxDevices
+    std::copy(m_Attached.begin(), m_Attached.end(), held.begin());
+    for (size_t i = 0; i < count; ++i) {
+        XInputDevice* device = held[i];
         if (!device)
             continue;
         const ZefResult r = device->Poll();
