@@ -144,13 +144,17 @@ bool XBinaryObjectIn::FillBuffer()
     uint64_t wanted = std::min<uint64_t>(kReadAheadBytes, Remaining());
     if (wanted == 0)
         return false;
-    if (m_buffer.size() < kReadAheadBytes)
-        m_buffer.resize(kReadAheadBytes);
+    // The first refill wants the most (what is left only shrinks): a small file gets a small
+    // buffer, and it is read over at once, so it is not cleared first.
+    if (m_bufferSize < wanted) {
+        m_buffer = std::make_unique_for_overwrite<uint8_t[]>(size_t(wanted));
+        m_bufferSize = size_t(wanted);
+    }
     uint32_t got = 0;
-    ZefResult r = m_pStream->Read(m_buffer.data(), uint32_t(wanted), &got);
+    ZefResult r = m_pStream->Read(m_buffer.get(), uint32_t(wanted), &got);
     if (ZefFailed(r) || got == 0 || got > wanted)
         return false;
-    m_window = m_buffer.data();
+    m_window = m_buffer.get();
     m_ahead = 0;
     m_aheadEnd = got;
     return true;

@@ -206,7 +206,8 @@ private:
     // Bytes read ahead from the stream (only when its size is known); [m_ahead, m_aheadEnd)
     // of the window is not used yet. The window is the buffer, or the bytes of a memory stream
     // (held by m_pStream) where they lie.
-    std::vector<uint8_t> m_buffer;
+    std::unique_ptr<uint8_t[]> m_buffer;
+    size_t m_bufferSize = 0;
     const uint8_t* m_window = nullptr;
     XMemoryStream* m_memory = nullptr;
     size_t m_ahead = 0;
