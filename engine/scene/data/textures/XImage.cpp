@@ -288,14 +288,19 @@ ZefResult XImage::ClassifyAlpha()
                     survey.Add(alpha);
                 }
             }
+        } else if (format == kImageFormat_A8R8G8B8) {
+            // No texel can fail here, and once one is graded the answer is settled.
+            for (uint32_t y = 0; y < layout.Height && !survey.Graded; ++y) {
+                const uint8_t* row = level + uint64_t(y) * stride;
+                for (uint32_t x = 0; x < layout.Width; ++x)
+                    survey.Add(row[x * 4 + 3]);
+            }
         } else {
             for (uint32_t y = 0; y < layout.Height; ++y) {
                 const uint8_t* row = level + uint64_t(y) * stride;
                 for (uint32_t x = 0; x < layout.Width; ++x) {
                     uint32_t alpha = 255;
-                    if (format == kImageFormat_A8R8G8B8) {
-                        alpha = row[x * 4 + 3];
-                    } else if (format == kImageFormat_A1R5G5B5) {
+                    if (format == kImageFormat_A1R5G5B5) {
                         alpha = (Le16(row + x * 2) & 0x8000) ? 255 : 0;
                     } else if (!PaletteAlpha(m_Palette, PaletteIndex(format, row, x), &alpha)) {
                         return E_FAIL;

@@ -478,6 +478,43 @@ INSTANTIATE_TEST_SUITE_P(
                       AlphaCase{"Dxt1PunchThrough", kImageFormat_DXT1, {1, 0, 2, 0, 0x03, 0, 0, 0}, 2}),
     [](const auto& info) { return std::string(info.param.Name); });
 
+// The answer does not depend on the row that settles it: a graded texel wins over a clear one
+// before or after it, in the same row or another.
+TEST(Image, ArgbAlphaClassDoesNotDependOnWhereTheTexelsLie)
+{
+    struct Case
+    {
+        const char* Name;
+        std::vector<uint8_t> Alphas; // 2x3, row by row
+        uint32_t Class;
+    };
+    const Case cases[] = {
+        {"AllOpaque", {255, 255, 255, 255, 255, 255}, 0},
+        {"ClearInTheLastRow", {255, 255, 255, 255, 255, 0}, 2},
+        {"AllClear", {0, 0, 0, 0, 0, 0}, 2},
+        {"GradedInTheFirstRowThenClear", {128, 255, 0, 0, 255, 255}, 1},
+        {"ClearThenGradedInTheLastRow", {0, 255, 255, 255, 255, 1}, 1},
+        {"GradedInTheMiddleRowOnly", {255, 255, 255, 254, 255, 255}, 1},
+    };
+    for (const Case& c : cases) {
+        ZefPtr<XImage> image = MakeScene<XImage>();
+        image->m_Format = kImageFormat_A8R8G8B8;
+        image->m_Width = 2;
+        image->m_Height = 3;
+        ASSERT_EQ(image->AllocateMipLevels(), S_OK) << c.Name;
+        ASSERT_EQ(image->m_Data.GetCount(), 24u) << c.Name;
+        uint8_t* texels = image->m_Data.Edit(24);
+        for (size_t i = 0; i < c.Alphas.size(); ++i) {
+            texels[i * 4] = uint8_t(i);
+            texels[i * 4 + 1] = 7;
+            texels[i * 4 + 2] = 9;
+            texels[i * 4 + 3] = c.Alphas[i];
+        }
+        ASSERT_EQ(image->ClassifyAlpha(), S_OK) << c.Name;
+        EXPECT_EQ(image->GetAlphaClass(), c.Class) << c.Name;
+    }
+}
+
 TEST(Image, PalettedImagesTakeTheAlphaOfTheEntriesTheyUse)
 {
     ZefPtr<XPalette> palette = MakeScene<XPalette>();
