@@ -361,6 +361,13 @@ void ZefForEachClass(void (*visit)(ZefClass* cls, void* user), void* user)
             visit(c, user);
 }
 
+void ZefForEachInitialisedClass(void (*visit)(ZefClass* cls, void* user), void* user)
+{
+    std::lock_guard<std::recursive_mutex> lock(ZefClassLists::Lock());
+    for (ZefClass* c = ZefClassLists::sInitialised; c; c = c->GetNext())
+        visit(c, user);
+}
+
 void ZefUnlinkAllClasses()
 {
     std::vector<ZefClass*> unlinked;

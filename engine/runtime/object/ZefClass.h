@@ -184,6 +184,9 @@ private:
 ZefClass* ZefFindClassByName(const char* name);
 // Visits every class object of the initialised, registered and pending lists.
 void ZefForEachClass(void (*visit)(ZefClass* cls, void* user), void* user);
+// Visits the class objects of the initialised list only, in its order (the order
+// ZefSubclassIterator walks it in).
+void ZefForEachInitialisedClass(void (*visit)(ZefClass* cls, void* user), void* user);
 
 // The task manager's schedule band of a task, from its class's kind. The numbers are the bands'
 // places in the task table and in the schedule listing the network game compares.

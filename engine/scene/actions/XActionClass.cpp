@@ -48,6 +48,11 @@ void CollectWaiting(ZefClass* cls, void* user)
         (cls->GetKind() == kZefKindContainer && cls->IsDerivedFrom(&XContainer::sClass)))
         waiting->push_back(cls);
 }
+void CollectInitialisedAction(ZefClass* cls, void* user)
+{
+    if (cls->GetKind() == kZefKindAction && cls->IsInitialised())
+        static_cast<std::vector<XActionClass*>*>(user)->push_back(static_cast<XActionClass*>(cls));
+}
 } // namespace
 
 const char* ZefActionBindingName(uint8_t kind)
@@ -137,6 +142,15 @@ XActionDispatchTable* XActionClass::EnsureDispatchTable()
 
 void XActionClass::Rebuild()
 {
+    // The class list is walked once for the whole subtree: the action classes are few beside
+    // all the classes, so each level picks its subclasses out of them.
+    std::vector<XActionClass*> actions;
+    ZefForEachInitialisedClass(&CollectInitialisedAction, &actions);
+    RebuildAmong(actions);
+}
+
+void XActionClass::RebuildAmong(const std::vector<XActionClass*>& actions)
+{
     if (EnsureDispatchTable() == nullptr)
         return;
     ComputeBindingView();
@@ -145,13 +159,13 @@ void XActionClass::Rebuild()
         for (ZefObjectBase* o = FirstInstance(); o != nullptr; o = o->NextInstance())
             static_cast<XAction*>(o)->RefreshHandlers();
     }
+    // In the class list's order, as the subclass walk gives them.
     std::vector<XActionClass*> subclasses;
-    ZefSubclassIterator it;
-    for (ZefClass* sub = it.First(this, false); sub != nullptr; sub = it.Next())
-        if (sub->GetKind() == kZefKindAction && sub->IsInitialised())
-            subclasses.push_back(static_cast<XActionClass*>(sub));
+    for (XActionClass* sub : actions)
+        if (sub->GetParent() == this && sub != this)
+            subclasses.push_back(sub);
     for (XActionClass* sub : subclasses)
-        sub->Rebuild();
+        sub->RebuildAmong(actions);
     m_dispatchTable->GetHandlers(nullptr);
 }
 

@@ -60,6 +60,8 @@ public:
     void DropDispatchState();
 
 private:
+    // Rebuild with the initialised action classes already collected, in the class list's order.
+    void RebuildAmong(const std::vector<XActionClass*>& actions);
     void ComputeBindingView();
     void PassBindingDown(uint32_t index, XActionHandler handler, const std::vector<std::vector<uint16_t>>& subclasses);
 
