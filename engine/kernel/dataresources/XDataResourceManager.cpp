@@ -674,10 +674,15 @@ ZefResult XDataResourceManager::DeleteResource(const XString& name)
         ZefReportErrorF("Error deleting resource - resource not found : %s\n", name.GetText());
         return r;
     }
+    return DeleteAt(slot, name.GetText());
+}
+
+ZefResult XDataResourceManager::DeleteAt(uint16_t slot, const char* name)
+{
     XDataResource* resource = m_Slots[slot];
     if (resource->GetRefCount() > 1) {
         ZefReportErrorF("Error deleting resource - resource still referenced (%dobjects) : %s\n",
-                        resource->GetRefCount() - 1, name.GetText());
+                        resource->GetRefCount() - 1, name);
         return E_FAIL;
     }
     m_Slots[slot] = nullptr;
@@ -727,10 +732,9 @@ ZefResult XDataResourceManager::ClearBank(uint32_t section)
     uint8_t wanted = uint8_t(section);
     for (uint32_t i = 0; i < m_Slots.size(); ++i) {
         XDataResource* resource = m_Slots[i];
-        if (resource != nullptr && resource->GetSection() == wanted) {
-            XString name(resource->GetName());
-            (void)DeleteResource(name); // found in the table: it can go
-        }
+        // Its slot is known: no copy of the name and no lookup by it.
+        if (resource != nullptr && resource->GetSection() == wanted)
+            (void)DeleteAt(uint16_t(i), resource->GetName()); // one still held stays, and says so
     }
     ResetCache();
     return S_OK;

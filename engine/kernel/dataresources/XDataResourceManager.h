@@ -224,6 +224,9 @@ private:
     void MakeTables(uint32_t maxInstances, uint32_t maxHooks);
     void FreeTables();
     void ResetCache();
+    // Deletes the resource in a slot that holds one, unless something else still holds it (the
+    // name is the one the error names).
+    ZefResult DeleteAt(uint16_t slot, const char* name);
     // The slot an add of a name missing from the table would use (see FindResource).
     ZefResult FreeSlotFor(const char* text, uint16_t* slot, bool adding);
     void PlaceName(uint16_t slot, const char* text);
