@@ -426,10 +426,9 @@ ZEF_HEAP_HOT void ZefEngineHeap::RetirePage(PoolPage* page)
 ZEF_HEAP_HOT ZefEngineHeap::PoolPage* ZefEngineHeap::TakeSparePage()
 {
     if (!m_spare) {
-        if (m_reservedCount > 0)
-            LayOutReservedPage();
-        else
-            CarvePage();
+        if (m_reservedCount == 0)
+            ReserveSparePages(1);
+        LayOutReservedPage();
     }
     PoolPage* page = m_spare;
     m_spare = page->next;
@@ -439,26 +438,8 @@ ZEF_HEAP_HOT ZefEngineHeap::PoolPage* ZefEngineHeap::TakeSparePage()
 }
 
 // Pages come from the high end of the top block, large blocks from its low end, so the
-// two grow towards each other.
-void ZefEngineHeap::CarvePage()
-{
-    size_t topSize = BlockSize(m_top);
-    if (topSize < kPageBlockBytes)
-        ZefOutOfMemory(kZefHeapMemoryCollision);
-    size_t rest = topSize - kPageBlockBytes;
-    if (rest < kMinLargeBlock)
-        ZefOutOfMemory(kZefHeapTopUsedUp);
-    uint8_t* block = m_top + rest;
-    SetTop(m_top, rest);
-    WriteTags(block, kPageBlockBytes, kKindUsed, kOrdinaryAlignLog2);
-    PoolPage* page = new (block + kTagBytes) PoolPage{nullptr, 0, 0, 0, nullptr, m_spare, nullptr};
-    m_spare = page;
-    ++m_spareCount;
-    m_stats.freeBytes += kSparePageCredit;
-}
-
-// Carves count pages from the top block as count calls of CarvePage would, failing the same
-// way, but writes none of them yet.
+// two grow towards each other. Carves count pages there, one after another (the reserved ones
+// are all taken by now), but writes none of them yet: each is laid out when first taken.
 void ZefEngineHeap::ReserveSparePages(int count)
 {
     size_t topSize = BlockSize(m_top);

@@ -169,7 +169,6 @@ private:
     PoolPage* StartPage(PoolClass& cls);
     void RetirePage(PoolPage* page);
     PoolPage* TakeSparePage();
-    void CarvePage();
     void ReserveSparePages(int count);
     void LayOutReservedPage();
 
@@ -194,9 +193,9 @@ private:
     uint8_t* m_top = nullptr;
     PoolPage* m_spare = nullptr;
     size_t m_spareCount = 0; // the spare list and the reserved pages
-    // Spare pages carved at start but not written yet, in address order from m_reserved up. Each
-    // is laid out when it is first taken, in the order the spare list would have handed them
-    // out, so memory the program never uses is never touched.
+    // Spare pages carved (at start, or one when none is left) but not written yet, in address
+    // order from m_reserved up. Each is laid out when it is first taken, in the order the spare
+    // list would have handed them out, so memory the program never uses is never touched.
     uint8_t* m_reserved = nullptr;
     size_t m_reservedCount = 0;
     uint32_t m_binMask = 0; // bit b set while bin b holds a block
