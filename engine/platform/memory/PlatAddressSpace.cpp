@@ -53,6 +53,17 @@ void PlatUseSmallPagesAtEnd(void* region, size_t bytes)
         (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_NOHUGEPAGE); // only advice
 }
 
+void PlatPrefaultMemory(void* start, size_t bytes)
+{
+    const auto from = reinterpret_cast<uintptr_t>(start);
+    if (start == nullptr || bytes == 0 || bytes > UINTPTR_MAX - from)
+        return;
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = from & ~(page - 1);
+    const uintptr_t end = from + bytes;
+    (void)madvise(reinterpret_cast<void*>(first), end - first, MADV_POPULATE_WRITE); // only advice
+}
+
 void PlatDiscardMemory(void* start, size_t bytes)
 {
     if (start)

@@ -13,6 +13,10 @@ void* PlatReserveAlignedMemory(size_t bytes, size_t alignment);
 // region whose far end holds a few bytes for long (a heap's end fence), so that touching them
 // does not take, and clear, a whole large page.
 void PlatUseSmallPagesAtEnd(void* region, size_t bytes);
+// Backs the pages a range lies on (rounded out to whole pages) now, in one call, where touching
+// them one by one would take a fault each: for memory about to be written densely. Only advice;
+// the range must be writable memory of this process.
+void PlatPrefaultMemory(void* start, size_t bytes);
 // Gives a region from PlatReserveMemory or PlatReserveAlignedMemory back; bytes is the size it
 // was reserved with.
 void PlatReleaseMemory(void* region, size_t bytes);

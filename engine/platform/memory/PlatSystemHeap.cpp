@@ -1,5 +1,7 @@
 #include "engine/platform/memory/PlatSystemHeap.h"
 
+#include "engine/platform/memory/PlatAddressSpace.h"
+
 #include <cstdint>
 #include <cstdlib>
 #include <malloc.h>
@@ -39,4 +41,10 @@ void PlatTuneSystemHeap()
     const uintptr_t start = (end - info.arena + kLargePage - 1) & ~(kLargePage - 1);
     if (end > start)
         (void)madvise(reinterpret_cast<void*>(start), end - start, MADV_HUGEPAGE); // only advice
+    // The heap's start, below its first large page, is backed by small pages; a program's start-up
+    // fills it (about a megabyte of small blocks), which would take a fault for every page.
+    const uintptr_t head = end - info.arena;
+    const uintptr_t headEnd = start < end ? start : end;
+    if (headEnd > head)
+        PlatPrefaultMemory(reinterpret_cast<void*>(head), headEnd - head);
 }

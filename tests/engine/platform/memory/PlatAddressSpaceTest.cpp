@@ -6,6 +6,9 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -87,4 +90,29 @@ TEST(PlatAddressSpace, TheFarEndOfARegionCanKeepSmallPages)
     PlatUseSmallPagesAtEnd(small, 0);
     PlatUseSmallPagesAtEnd(nullptr, 4096);
     PlatReleaseMemory(small, 64 << 10);
+}
+
+// Prefaulting backs exactly the pages the range lies on, rounded out to whole pages, and leaves
+// them reading as zero; the pages around it stay unbacked.
+TEST(PlatAddressSpace, PrefaultingBacksThePagesOfARangeAndNoOthers)
+{
+    const size_t page = size_t(sysconf(_SC_PAGESIZE));
+    const size_t bytes = 64 * page;
+    auto* region = static_cast<uint8_t*>(PlatReserveMemory(bytes));
+    ASSERT_NE(region, nullptr);
+    PlatUseSmallPagesAtEnd(region, bytes); // under a large page: small pages throughout
+    PlatPrefaultMemory(region + 8 * page + 100, 16 * page - 200);
+    std::vector<unsigned char> resident(64);
+    ASSERT_EQ(mincore(region, bytes, resident.data()), 0);
+    for (size_t i = 0; i < 64; ++i)
+        EXPECT_EQ(resident[i] & 1, i >= 8 && i < 24 ? 1 : 0) << "page " << i;
+    EXPECT_EQ(region[8 * page], 0);
+    EXPECT_EQ(region[24 * page - 1], 0);
+
+    // Nothing, or an empty range, is harmless.
+    PlatPrefaultMemory(nullptr, page);
+    PlatPrefaultMemory(region + 40 * page, 0);
+    ASSERT_EQ(mincore(region, bytes, resident.data()), 0);
+    EXPECT_EQ(resident[40] & 1, 0);
+    PlatReleaseMemory(region, bytes);
 }
