@@ -148,12 +148,8 @@ ZefEngineHeap::ZefEngineHeap(const ZefHeapConfig& config, std::atomic<uint8_t>* 
     SetTop(m_first + kFenceBytes, size_t(m_endFence - (m_first + kFenceBytes)));
 
     ReserveSparePages(m_config.sparePages);
-
-    if (m_config.secondHeapBytes) {
-        uint8_t* block = LargeAlloc(m_config.secondHeapBytes, kOrdinaryAlignLog2);
-        if (ZefFailed(m_second.Init(block + kTagBytes, m_config.secondHeapBytes)))
-            ZefOutOfMemory(kZefHeapOutOfMemory);
-    }
+    if (m_config.secondHeapBytes)
+        ReserveSecondHeap();
     m_useSecondHeap->store(0, std::memory_order_relaxed);
 }
 
@@ -469,6 +465,43 @@ void ZefEngineHeap::LayOutReservedPage()
     --m_reservedCount;
 }
 
+// Carves the second heap's block from the high end of the top block, below the spare pages,
+// and leaves it unwritten. A size the second heap cannot take is refused here, at start, as when
+// it was laid out at once.
+void ZefEngineHeap::ReserveSecondHeap()
+{
+    const size_t bytes = m_config.secondHeapBytes;
+    if (bytes < ZefSecondHeap::kMinHeapBytes || bytes > ZefSecondHeap::kMaxHeapBytes)
+        ZefOutOfMemory(kZefHeapOutOfMemory);
+    const size_t need = ZefRoundUp16(bytes) + 2 * kTagBytes;
+    const size_t topSize = BlockSize(m_top);
+    if (topSize < need)
+        ZefOutOfMemory(kZefHeapOutOfMemory);
+    if (topSize - need < kMinLargeBlock)
+        ZefOutOfMemory(kZefHeapTopUsedUp);
+    SetTop(m_top, topSize - need);
+    m_secondReserved = m_top + (topSize - need);
+    m_secondBlockBytes = need;
+}
+
+void ZefEngineHeap::LayOutSecondHeap()
+{
+    if (!m_secondReserved)
+        return;
+    uint8_t* block = m_secondReserved;
+    m_secondReserved = nullptr;
+    WriteTags(block, m_secondBlockBytes, kKindUsed, kOrdinaryAlignLog2);
+    if (ZefFailed(m_second.Init(block + kTagBytes, m_config.secondHeapBytes)))
+        ZefOutOfMemory(kZefHeapOutOfMemory);
+}
+
+ZefSecondHeap& ZefEngineHeap::SecondHeap()
+{
+    std::lock_guard<ZefHeapLock> guard(m_lock);
+    LayOutSecondHeap();
+    return m_second;
+}
+
 // ---- large blocks ------------------------------------------------------------------------
 
 uint8_t* ZefEngineHeap::BinHeadBlock(int bin)
@@ -503,13 +536,16 @@ void ZefEngineHeap::Unbin(uint8_t* block)
     m_stats.freeBytes -= int64_t(size - 2 * kTagBytes);
 }
 
-// Moves or resizes the top block; what it held before is no longer counted as free.
+// Moves or resizes the top block; what it held before is no longer counted as free. The top
+// carries its first tag only: no block above it is ever freed into it, so nothing reads a last
+// one, and writing it would touch the top's far end, under the spare pages or the second heap,
+// memory the program may never use.
 void ZefEngineHeap::SetTop(uint8_t* block, size_t size)
 {
     if (m_top)
         m_stats.freeBytes -= int64_t(BlockSize(m_top) - 2 * kTagBytes);
     m_top = block;
-    WriteTags(block, size, kKindFree, 0);
+    Store(block, uint64_t(size) | kKindFree);
     m_stats.freeBytes += int64_t(size - 2 * kTagBytes);
 }
 
@@ -522,6 +558,7 @@ uint8_t* ZefEngineHeap::LargeAlloc(size_t size, unsigned alignLog2)
     size_t need = payload + 2 * kTagBytes;
 
     if (m_useSecondHeap->load(std::memory_order_relaxed)) {
+        LayOutSecondHeap();
         uint8_t* block = static_cast<uint8_t*>(m_second.Alloc(need));
         if (block) {
             WriteTags(block, need, kKindUsed, alignLog2);
@@ -863,12 +900,21 @@ ZefResult ZefEngineHeap::Verify() const
             prevFree = false;
             continue;
         }
+        if (b == m_secondReserved) {
+            // The second heap's block, not written yet.
+            if (m_secondBlockBytes > size_t(m_endFence - b))
+                return E_FAIL;
+            b += m_secondBlockBytes;
+            prevFree = false;
+            continue;
+        }
         // A block a thread keeps in its cache carries the cache mark on its first tag only.
         uint64_t tag = Load(b);
         if (KindOf(tag) == kKindUsed)
             tag &= ~kCachedMark;
         size_t size = SizeOf(tag);
-        if (size < kFenceBytes || size % 16 != 0 || size > size_t(m_endFence - b) || Load(b + size - kTagBytes) != tag)
+        if (size < kFenceBytes || size % 16 != 0 || size > size_t(m_endFence - b) ||
+            (b != m_top && Load(b + size - kTagBytes) != tag))
             return E_FAIL;
         bool isFree = KindOf(tag) == kKindFree;
         if (!isFree && KindOf(tag) != kKindUsed)

@@ -1,8 +1,8 @@
 #pragma once
 // The engine heap proper. Small blocks (up to 256 bytes) live in per-size pools of fixed
 // slots inside 10,240-byte pages; larger blocks come from a boundary-tag heap over one
-// region reserved at start, with 32 size bins and a top block at the high end. A second
-// heap inside it serves large requests while its switch is on. One lock guards the heap.
+// region reserved at start, with 32 size bins and a top block. A second heap inside it serves
+// large requests while its switch is on. One lock guards the heap.
 //
 // Threads may keep a few blocks of their own in front of the lock (ZefHeapThreadCache): the
 // heap hands out slots and takes blocks back in batches, and counts what the caches hand out in
@@ -63,7 +63,8 @@ public:
     size_t FreePoolBytes() const;
 
     std::atomic<uint8_t>& UseSecondHeapSwitch() { return *m_useSecondHeap; }
-    ZefSecondHeap& SecondHeap() { return m_second; }
+    // Lays the second heap out first if nothing has used it yet, so it reports as it always has.
+    ZefSecondHeap& SecondHeap();
 
     // Introspection for tests and debug pages; the pointer must be a live block.
     size_t UsableSize(const void* block) const;
@@ -171,6 +172,8 @@ private:
     PoolPage* TakeSparePage();
     void ReserveSparePages(int count);
     void LayOutReservedPage();
+    void ReserveSecondHeap();
+    void LayOutSecondHeap();
 
     uint8_t* LargeAlloc(size_t size, unsigned alignLog2);
     void LargeFree(uint8_t* block);
@@ -198,6 +201,11 @@ private:
     // list would have handed them out, so memory the program never uses is never touched.
     uint8_t* m_reserved = nullptr;
     size_t m_reservedCount = 0;
+    // The second heap's block, carved at start above the top block but not written until the
+    // heap is first used (while its switch is on): a program that never switches it on never
+    // touches its memory, and large blocks start at the region's low end.
+    uint8_t* m_secondReserved = nullptr;
+    size_t m_secondBlockBytes = 0;
     uint32_t m_binMask = 0; // bit b set while bin b holds a block
     BinHead m_bins[kBinCount];
     PoolClass m_classes[kPoolClassCount];

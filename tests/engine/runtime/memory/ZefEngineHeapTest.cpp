@@ -318,6 +318,76 @@ TEST(ZefEngineHeapSparePages, ComeInAddressOrderAndAreWrittenOnlyWhenTaken)
     EXPECT_EQ(heap.Verify(), S_OK);
 }
 
+// The second heap's block lies above the top block, below the spare pages, so large blocks start
+// at the region's low end; it is written only when the heap is first used with its switch on.
+TEST(ZefEngineHeapSecondHeap, LiesAboveTheTopAndIsWrittenOnlyWhenFirstUsed)
+{
+    ZefHeapConfig config;
+    config.regionBytes = size_t(8) << 20;
+    config.secondHeapBytes = size_t(1) << 20;
+    config.sparePages = 1;
+    Heap heap(config);
+    const int64_t free0 = heap.Stats().freeBytes;
+    const size_t top0 = heap.TopSize();
+    EXPECT_EQ(top0, config.regionBytes - 80 - Heap::kPageBlockBytes - (config.secondHeapBytes + 16));
+
+    // A fresh heap's first large block starts just above the low fence; the top follows it.
+    uint8_t* large = static_cast<uint8_t*>(heap.Alloc(1000));
+    const uint8_t* topStart = large - Heap::kTagBytes + 1008 + 2 * Heap::kTagBytes;
+    const uint8_t* secondBlock = topStart + heap.TopSize();
+    const uint8_t* secondMemory = secondBlock + Heap::kTagBytes;
+    // Nothing is written there, nor at the top's far end just below it.
+    const auto untouched = [&](const uint8_t* from) {
+        return std::all_of(from, secondBlock + config.secondHeapBytes + 2 * Heap::kTagBytes,
+                           [](uint8_t b) { return b == 0; });
+    };
+    EXPECT_TRUE(untouched(secondBlock - Heap::kTagBytes));
+    EXPECT_EQ(heap.Verify(), S_OK);
+    EXPECT_FALSE(heap.IsInSecondHeap(large));
+
+    // Two pool pages: the reserved one above the second heap, then one carved below it.
+    void* slot1 = heap.Alloc(8);
+    void* slot2 = heap.Alloc(40);
+    const uint8_t* page1 = PageOfFirstSlot(slot1, 8);
+    const uint8_t* page2 = PageOfFirstSlot(slot2, 40);
+    EXPECT_EQ(page1, secondBlock + config.secondHeapBytes + 16 + Heap::kTagBytes);
+    EXPECT_EQ(page2, secondBlock - Heap::kPageBlockBytes + Heap::kTagBytes);
+    EXPECT_EQ(heap.Verify(), S_OK);
+    EXPECT_TRUE(untouched(secondBlock));
+
+    // Switched on, it is laid out where it was carved, and counted as it always was: one used block.
+    const int64_t free1 = heap.Stats().freeBytes;
+    heap.UseSecondHeapSwitch() = 1;
+    void* inSecond = heap.Alloc(5000);
+    heap.UseSecondHeapSwitch() = 0;
+    EXPECT_TRUE(heap.IsInSecondHeap(inSecond));
+    EXPECT_EQ(heap.SecondHeap().Base(), secondMemory);
+    EXPECT_EQ(heap.SecondHeap().Size(), config.secondHeapBytes);
+    EXPECT_EQ(heap.Stats().freeBytes, free1);
+    EXPECT_EQ(heap.Verify(), S_OK);
+    heap.Free(inSecond);
+    heap.Free(slot1);
+    heap.Free(slot2);
+    heap.Free(large);
+    EXPECT_EQ(heap.TopSize(), top0 - Heap::kPageBlockBytes);
+    EXPECT_EQ(heap.Stats().freeBytes,
+              free0 - int64_t(Heap::kPageBlockBytes) + int64_t(Heap::kPageBytes - Heap::kPageHeaderBytes));
+    EXPECT_EQ(heap.Verify(), S_OK);
+}
+
+// Asking for the second heap lays it out too: a display reads its free space before any use.
+TEST(ZefEngineHeapSecondHeap, ReportsItsWholeSizeFreeBeforeAnyUse)
+{
+    ZefHeapConfig config;
+    config.regionBytes = size_t(8) << 20;
+    config.secondHeapBytes = size_t(1) << 20;
+    Heap heap(config);
+    EXPECT_EQ(heap.SecondHeap().BytesInUse(), 0u);
+    EXPECT_GT(heap.SecondHeap().LargestFreeBlock(), config.secondHeapBytes - 64);
+    EXPECT_EQ(heap.SecondHeap().Verify(), S_OK);
+    EXPECT_EQ(heap.Verify(), S_OK);
+}
+
 TEST_F(ZefEngineHeapTest, FullPagesLeaveRoomForANewPageAndComeBackWhenASlotFrees)
 {
     const size_t slots = Heap::PoolSlotsPerPage(64);
@@ -611,6 +681,21 @@ TEST(ZefEngineHeapLimits, ExhaustionEndsTheProgramWithItsReason)
             Heap heap(crowded);
         },
         "Out of memory becase 'Memory collision'");
+    // A second heap that does not fit, or that is too small to hold a block, is refused at start.
+    EXPECT_DEATH(
+        {
+            ZefHeapConfig crowded = small;
+            crowded.secondHeapBytes = small.regionBytes;
+            Heap heap(crowded);
+        },
+        "Out of memory becase 'Out of memory'");
+    EXPECT_DEATH(
+        {
+            ZefHeapConfig tiny = small;
+            tiny.secondHeapBytes = ZefSecondHeap::kMinHeapBytes - 16;
+            Heap heap(tiny);
+        },
+        "Out of memory becase 'Out of memory'");
 
     // Just short of the limit still works.
     Heap heap(small);
