@@ -76,20 +76,20 @@ ZefResult ReadWhole(XStorage* storage, const char* name, XMemoryStream** out)
         return E_OUTOFMEMORY;
     }
     memory->AddRef();
-    std::string bytes(size_t(stat.Size), '\0');
+    // The file is read straight into the stream's own block, sized once.
+    void* buffer = nullptr;
+    uint32_t capacity = 0;
+    result = memory->SetSize(stat.Size);
+    if (ZefSucceeded(result))
+        result = memory->GetBuffer(&buffer, &capacity);
     uint32_t read = 0;
-    result = file->Read(bytes.data(), uint32_t(bytes.size()), &read);
+    if (ZefSucceeded(result) && stat.Size != 0)
+        result = buffer != nullptr && capacity >= stat.Size ? file->Read(buffer, uint32_t(stat.Size), &read) : E_FAIL;
     file->Release();
-    if (ZefFailed(result) || read != bytes.size()) {
+    if (ZefFailed(result) || read != stat.Size) {
         memory->Release();
         return ZefFailed(result) ? result : E_FAIL;
     }
-    result = memory->Write(bytes.data(), read, nullptr);
-    if (ZefFailed(result)) {
-        memory->Release();
-        return result;
-    }
-    (void)memory->Seek(0, kZefSeekSet, nullptr); // the start of a memory stream is always there
     *out = memory;
     return S_OK;
 }
