@@ -152,8 +152,9 @@ int32_t XBaseResourceDescriptor::NextInstanceFrom(uint32_t start)
     if (pool == nullptr)
         return -1;
     for (uint32_t i = start; i < pool->GetCapacity(); ++i) {
-        XGraphicalInstanceCore* instance = pool->At(i);
-        if (instance->GetRefCount() != 0 && instance->GetDescriptor() == static_cast<XResourceDescriptor*>(this))
+        XGraphicalInstanceCore* instance = pool->At(i); // null: never handed out
+        if (instance != nullptr && instance->GetRefCount() != 0 &&
+            instance->GetDescriptor() == static_cast<XResourceDescriptor*>(this))
             return int32_t(i);
     }
     return -1;

@@ -1,10 +1,14 @@
 #pragma once
-// The pool of one resource kind: instances built once when the pool is sized and handed out
-// and taken back by index. The free stack starts as 0, 1, ..., n-1 and is taken from the top,
-// so the highest index goes first and a released instance is the next one handed out.
+// The pool of one resource kind: instances handed out and taken back by index. The free stack
+// starts as 0, 1, ..., n-1 and is taken from the top, so the highest index goes first and a
+// released instance is the next one handed out. The pool's storage is taken when it is sized,
+// but an instance is built only when it is first handed out: the instances from the lowest one
+// handed out so far up to the capacity are built, the rest is storage never touched (a pool is
+// sized for the busiest scene; most matches use a fraction of it).
 #include "engine/resources/instances/XGraphicalInstanceCore.h"
 
 #include <memory>
+#include <new>
 #include <vector>
 
 class ZefInstancePool
@@ -20,16 +24,25 @@ public:
     XGraphicalInstanceCore* Take();
     // Back on the free stack (the instance's own pool index).
     void Return(XGraphicalInstanceCore* instance);
-    XGraphicalInstanceCore* At(uint32_t index) const { return index < m_Capacity ? Instance(index) : nullptr; }
+    // The instance at index; null past the capacity and for one never handed out (it is free).
+    XGraphicalInstanceCore* At(uint32_t index) const
+    {
+        return index < m_Capacity && index >= m_FirstBuilt ? Instance(index) : nullptr;
+    }
 
 protected:
     explicit ZefInstancePool(bool rebuildAtSameSize) : m_RebuildAtSameSize(rebuildAtSameSize) {}
+    // Storage for count instances, none built.
     virtual void Allocate(uint32_t count) = 0;
+    virtual void Build(uint32_t index) = 0;
+    // Takes down the built instances and gives the storage back.
     virtual void FreeAll() = 0;
     virtual XGraphicalInstanceCore* Instance(uint32_t index) const = 0;
+    uint32_t FirstBuilt() const { return m_FirstBuilt; }
 
 private:
     uint16_t m_Capacity = 0;
+    uint16_t m_FirstBuilt = 0; // instances from here up to the capacity are built
     std::vector<uint16_t> m_Free;
     bool m_RebuildAtSameSize;
 };
@@ -41,10 +54,26 @@ public:
     ~ZefInstancePoolOf() override { FreeAll(); }
 
 protected:
-    void Allocate(uint32_t count) override { m_Instances.reset(new T[count]); }
-    void FreeAll() override { m_Instances.reset(); }
-    XGraphicalInstanceCore* Instance(uint32_t index) const override { return &m_Instances[index]; }
+    void Allocate(uint32_t count) override
+    {
+        m_Instances = std::allocator<T>().allocate(count);
+        m_Count = count;
+    }
+    void Build(uint32_t index) override { ::new (static_cast<void*>(m_Instances + index)) T; }
+    void FreeAll() override
+    {
+        if (m_Instances == nullptr)
+            return;
+        // Last first, as an array is taken down.
+        for (uint32_t i = m_Count; i > FirstBuilt(); --i)
+            std::destroy_at(m_Instances + (i - 1));
+        std::allocator<T>().deallocate(m_Instances, m_Count);
+        m_Instances = nullptr;
+        m_Count = 0;
+    }
+    XGraphicalInstanceCore* Instance(uint32_t index) const override { return m_Instances + index; }
 
 private:
-    std::unique_ptr<T[]> m_Instances;
+    T* m_Instances = nullptr;
+    uint32_t m_Count = 0;
 };

@@ -3,6 +3,7 @@
 #include "tests/engine/resources/GraphicalResourceTestSupport.h"
 
 #include "engine/kernel/app/XAppRenderManager.h"
+#include "engine/resources/descriptors/ZefInstancePools.h"
 #include "engine/resources/instances/ZefInstancePool.h"
 #include "engine/scene/actions/XCullSortAction.h"
 #include "engine/scene/data/attributes/XFog.h"
@@ -103,6 +104,47 @@ TEST_F(GrmTest, CustomPoolOfThreeHandsOutTheHighestIndexFirst)
     EXPECT_EQ(again->GetPoolIndex(), 1);
     EXPECT_EQ(Grm->GetFreeInstances(kResourceKindCustom), 0u);
     EXPECT_EQ(Grm->SetMaxInstances(kResourceKindCustom, 3), E_FAIL); // instances handed out
+}
+
+// A pool takes its storage when sized but builds an instance only when it is first handed out;
+// built instances stay built while free, and a new size takes them down.
+TEST_F(GrmTest, APoolBuildsAnInstanceOnlyWhenItIsFirstHandedOut)
+{
+    ASSERT_EQ(Grm->SetMaxInstances(kResourceKindCustom, 5), S_OK);
+    ASSERT_EQ(Grm->RegisterCustomResources(kCustoms, 1), S_OK);
+    ZefInstancePool* pool = ZefGetInstancePool(kResourceKindCustom);
+    ASSERT_NE(pool, nullptr);
+    const uint32_t live = XGraphicalInstance::GetLiveCount();
+    for (uint32_t i = 0; i < 6; ++i)
+        EXPECT_EQ(pool->At(i), nullptr) << i;
+
+    InstancePtr a = Create("ZNFE.Border.BlueList");
+    InstancePtr b = Create("ZNFE.Border.BlueList");
+    EXPECT_EQ(XGraphicalInstance::GetLiveCount(), live + 2);
+    EXPECT_EQ(pool->At(4), a.Get());
+    EXPECT_EQ(pool->At(3), b.Get());
+    EXPECT_EQ(pool->At(2), nullptr);
+    a.Reset();
+    b.Reset();
+    EXPECT_EQ(XGraphicalInstance::GetLiveCount(), live + 2) << "free, still built";
+    ASSERT_NE(pool->At(4), nullptr);
+    EXPECT_EQ(pool->At(4)->GetRefCount(), 0u);
+    EXPECT_EQ(pool->At(4)->GetPoolIndex(), 4);
+
+    // The last released comes back first; going below the built ones builds the next one down.
+    InstancePtr c = Create("ZNFE.Border.BlueList");
+    InstancePtr d = Create("ZNFE.Border.BlueList");
+    InstancePtr e = Create("ZNFE.Border.BlueList");
+    EXPECT_EQ(c->GetPoolIndex(), 3);
+    EXPECT_EQ(d->GetPoolIndex(), 4);
+    EXPECT_EQ(e->GetPoolIndex(), 2);
+    EXPECT_EQ(XGraphicalInstance::GetLiveCount(), live + 3);
+    c.Reset();
+    d.Reset();
+    e.Reset();
+    ASSERT_EQ(Grm->SetMaxInstances(kResourceKindCustom, 2), S_OK);
+    EXPECT_EQ(XGraphicalInstance::GetLiveCount(), live);
+    EXPECT_EQ(pool->At(1), nullptr);
 }
 
 TEST_F(GrmTest, CreateInstanceLoadsTheSectionAndUsesTheDefaultBin)
