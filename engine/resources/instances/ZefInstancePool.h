@@ -35,7 +35,7 @@ protected:
     // Storage for count instances, none built.
     virtual void Allocate(uint32_t count) = 0;
     virtual void Build(uint32_t index) = 0;
-    // Takes down the built instances and gives the storage back.
+    // Takes down the built instances and gives the storage back (before the capacity changes).
     virtual void FreeAll() = 0;
     virtual XGraphicalInstanceCore* Instance(uint32_t index) const = 0;
     uint32_t FirstBuilt() const { return m_FirstBuilt; }
@@ -54,26 +54,20 @@ public:
     ~ZefInstancePoolOf() override { FreeAll(); }
 
 protected:
-    void Allocate(uint32_t count) override
-    {
-        m_Instances = std::allocator<T>().allocate(count);
-        m_Count = count;
-    }
+    void Allocate(uint32_t count) override { m_Instances = std::allocator<T>().allocate(count); }
     void Build(uint32_t index) override { ::new (static_cast<void*>(m_Instances + index)) T; }
     void FreeAll() override
     {
         if (m_Instances == nullptr)
             return;
         // Last first, as an array is taken down.
-        for (uint32_t i = m_Count; i > FirstBuilt(); --i)
+        for (uint32_t i = GetCapacity(); i > FirstBuilt(); --i)
             std::destroy_at(m_Instances + (i - 1));
-        std::allocator<T>().deallocate(m_Instances, m_Count);
+        std::allocator<T>().deallocate(m_Instances, GetCapacity());
         m_Instances = nullptr;
-        m_Count = 0;
     }
     XGraphicalInstanceCore* Instance(uint32_t index) const override { return m_Instances + index; }
 
 private:
     T* m_Instances = nullptr;
-    uint32_t m_Count = 0;
 };
