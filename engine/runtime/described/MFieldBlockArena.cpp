@@ -80,6 +80,7 @@ void MFieldBlockArena::StartChunk(size_t bytes)
     m_chunk = new (memory) MFieldBlockChunk{{kOpenBias}, size};
     m_next = static_cast<uint8_t*>(memory) + kChunkHeadBytes;
     m_left = size - kChunkHeadBytes;
+    m_warmed = 0;
     m_carved = 0;
     ++m_chunkCount;
     g_liveArenaChunks.fetch_add(1, std::memory_order_relaxed);

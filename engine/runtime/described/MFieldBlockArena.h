@@ -53,6 +53,8 @@ public:
     // caches; that is this size, or the last-level cache's where the system says it is larger.
     static constexpr uint64_t kStreamedLoadBytes = uint64_t(4) << 20;
     static constexpr size_t kMinStreamedBytes = 1024;
+    // How far past the carved blocks the chunk's lines are asked for ahead of their writes.
+    static constexpr size_t kWarmAheadBytes = 4096;
 
     // sizeHint: about how many bytes the blocks will take (the first chunk is no larger than it
     // needs to be for a small file).
@@ -79,9 +81,7 @@ public:
         ++m_carved;
         *chunk = m_chunk;
         MarkCarved(storage, bytes);
-        // The next block's header is written soon, and a large load leaves the chunk's lines
-        // out of the caches: its line is asked for now, so that write does not wait on memory.
-        __builtin_prefetch(m_next, 1);
+        WarmAhead();
         return storage;
     }
 
@@ -102,6 +102,22 @@ public:
 
 private:
     static constexpr int64_t kOpenBias = int64_t(1) << 40;
+    static constexpr uintptr_t kLineBytes = 64;
+
+    // The blocks carved next are written at once (headers, then elements copied from the file),
+    // and a load's chunks are seldom in the caches: the processor does not fetch lines ahead of
+    // writes the way it does ahead of reads, so each write would wait on its line. The lines up
+    // to kWarmAheadBytes past the last carved block are asked for, each line once.
+    void WarmAhead()
+    {
+        const uintptr_t next = reinterpret_cast<uintptr_t>(m_next);
+        const uintptr_t end = next + (m_left < kWarmAheadBytes ? m_left : kWarmAheadBytes);
+        uintptr_t line = m_warmed > next ? m_warmed : next & ~(kLineBytes - 1);
+        for (; line < end; line += kLineBytes)
+            __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
+        if (line > m_warmed)
+            m_warmed = line;
+    }
 
     void StartChunk(size_t bytes);
     // Hands the current chunk over to its blocks.
@@ -117,7 +133,8 @@ private:
     MFieldBlockChunk* m_chunk = nullptr;
     uint8_t* m_next = nullptr;
     size_t m_left = 0;
-    int64_t m_carved = 0; // blocks carved from the current chunk
+    uintptr_t m_warmed = 0; // lines below this (in the current chunk, from m_next) were asked for
+    int64_t m_carved = 0;   // blocks carved from the current chunk
     uint64_t m_sizeHint;
     uint32_t m_chunkCount = 0;
     bool m_pastCaches;
