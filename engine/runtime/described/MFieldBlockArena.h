@@ -115,8 +115,7 @@ private:
         uintptr_t line = m_warmed > next ? m_warmed : next & ~(kLineBytes - 1);
         for (; line < end; line += kLineBytes)
             __builtin_prefetch(reinterpret_cast<const void*>(line), 1);
-        if (line > m_warmed)
-            m_warmed = line;
+        m_warmed = line;
     }
 
     void StartChunk(size_t bytes);
