@@ -157,6 +157,10 @@ ZefResult XTextStream::Printf(const char* format, ...)
 {
     if (!format)
         return E_POINTER;
+    // Nothing to write to: the line is not formatted at all (a program without a display keeps
+    // writing its statistics every frame).
+    if (!m_pOutput)
+        return E_POINTER;
     char local[512];
     va_list args;
     va_start(args, format);

@@ -30,6 +30,7 @@ TEST(XTextStream, NewStreamHasTheDefaultLayout)
     EXPECT_FALSE(text.GetLinks());
     EXPECT_FALSE(text.GetHtml());
     EXPECT_EQ(text.Write("x", 1), E_POINTER) << "no output stream";
+    EXPECT_EQ(text.Printf("%s=%d", "a", 1), E_POINTER) << "no output stream";
     text << "nowhere" << 5; // harmless without an output
 }
 
