@@ -422,6 +422,25 @@ bool HeightmapLogicEntity::SweepTrajectory()
             t = std::max(t - 0.05f * step, 0.0f);
             previous = t;
             for (float sampleTime = t;;) {
+                // Once an upright path has looked at its cell, a sample at or above the cell's
+                // highest corner is clear and changes nothing but the time: those are stepped
+                // through here, computing only the height (as at() does), and the sample that may
+                // not be clear goes on below as any other.
+                if (looked) {
+                    bool skipped = false;
+                    while (sampleTime < endTime && !(sampleTime > next) && samples + 1 < kMaxSweepSamples) {
+                        const float y = s.y + v.y * sampleTime + a.y * (sampleTime * sampleTime);
+                        if (!(y >= clearFrom))
+                            break;
+                        skipped = true;
+                        previous = sampleTime;
+                        ++samples;
+                        const float after = sampleTime + step;
+                        sampleTime = after > sampleTime ? after : endTime;
+                    }
+                    if (skipped)
+                        gSaved = gLast;
+                }
                 float time = sampleTime;
                 bool last = false;
                 if (sampleTime >= endTime) {
