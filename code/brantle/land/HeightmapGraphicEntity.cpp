@@ -3,6 +3,7 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/land/LandPresentation.h"
 #include "code/brantle/land/LandscapeState.h"
+#include "engine/kernel/app/Zef3dAppBase.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/resources/instances/XBitmapInstance.h"
 #include "engine/resources/instances/XCustomInstance.h"
@@ -320,6 +321,13 @@ uint32_t HeightmapGraphicEntity::BuildMesh(float* heights, const uint8_t* blend,
     if (blend != nullptr && blend != m_Blend.GetData())
         std::memcpy(m_Blend.GetData(), blend, size_t(kHeightmapSamples));
     ApplyHeightmapSkirt(heights);
+    // Where no frame is shown the mesh is never drawn: it is not built (nor its memory taken),
+    // and the per-sample updates find no vertex to move.
+    if (!scratch && !Zef3dAppBase::ShowsFrames()) {
+        m_Occupied.Widen(heights);
+        m_VertexMap.Free();
+        return 0;
+    }
     HeightmapMeshBuild build;
     BuildHeightmapMesh(heights, m_Blend.GetData(), floorY, extent, &build);
     m_Occupied.Widen(heights);
