@@ -4,6 +4,7 @@
 #include "engine/resources/ZefResourceTextures.h"
 #include "engine/resources/ZefSpriteFrames.h"
 #include "engine/resources/descriptors/ZefSpriteAttributes.h"
+#include "engine/resources/image/ZefImageSize.h"
 #include "engine/resources/instances/XBitmapInstance.h"
 #include "engine/resources/instances/ZefGraphicalSceneBins.h"
 #include "engine/resources/instances/ZefInstancePool.h"
@@ -60,13 +61,25 @@ XSpriteSet* ZefNewSpriteGeometry(uint16_t flags)
 }
 
 ZefResult ZefMakeSpriteFont(const char* file, const char* resourceName, uint32_t filter,
-                            const ZefSpriteAttributes& shared, ZefPtr<XTexFont>* font, ZefPtr<XImage>* image)
+                            const ZefSpriteAttributes& shared, ZefPtr<XTexFont>* font, uint32_t* imageWidth,
+                            uint32_t* imageHeight)
 {
     ZefPtr<XImage> loaded;
-    // Checked below.
-    if (XResourceManager* files = ZefGetResourceManager())
-        (void)files->GetImage(file, loaded.Put());
-    if (!loaded) {
+    uint32_t width = 0, height = 0;
+    if (ZefResourceTexturesDrawn()) {
+        // Checked below.
+        if (XResourceManager* files = ZefGetResourceManager())
+            (void)files->GetImage(file, loaded.Put());
+        if (loaded) {
+            width = loaded->m_Width;
+            height = loaded->m_Height;
+        }
+    } else {
+        // A program that draws nothing needs the picture's size for the frames, not its texels:
+        // the texture map stays without a texture. A failure leaves the size 0 (checked below).
+        (void)ZefReadImageSize(file, &width, &height);
+    }
+    if (width == 0 || height == 0) {
         ZefReportErrorF("Failed to load image : %s(RES=%s\n", file, resourceName);
         return E_FAIL;
     }
@@ -75,7 +88,8 @@ ZefResult ZefMakeSpriteFont(const char* file, const char* resourceName, uint32_t
     if (!made || !map)
         return E_OUTOFMEMORY;
     made->m_Name = file;
-    map->SetTexture(loaded.Get());
+    if (loaded)
+        map->SetTexture(loaded.Get());
     map->m_Enable = true;
     map->m_Blend = 1;
     map->m_MagFilter = filter;
@@ -84,7 +98,8 @@ ZefResult ZefMakeSpriteFont(const char* file, const char* resourceName, uint32_t
     (void)made->m_TextureStages.Append(map.Get());
     shared.AddFixedAttributes(made.Get());
     *font = made;
-    *image = loaded;
+    *imageWidth = width;
+    *imageHeight = height;
     return S_OK;
 }
 
@@ -220,19 +235,19 @@ ZefResult XBitmapDescriptor::Load()
     if (m_pShared == nullptr)
         return E_OUTOFMEMORY;
     ZefPtr<XTexFont> font;
-    ZefPtr<XImage> image;
+    uint32_t width = 0, height = 0;
     const uint32_t filter = (m_Flags & kBitmapPointFilter) ? 1 : 3;
-    ZefResult r = ZefMakeSpriteFont(m_ImageFile.c_str(), m_Name.c_str(), filter, *m_pShared, &font, &image);
+    ZefResult r = ZefMakeSpriteFont(m_ImageFile.c_str(), m_Name.c_str(), filter, *m_pShared, &font, &width, &height);
     if (ZefFailed(r))
         return r;
     ZefSpriteFrames frames;
-    if (!ZefCompleteSpriteFrames(m_Name.c_str(), image->m_Width, image->m_Height, m_First, m_Second, m_Flags, &frames))
+    if (!ZefCompleteSpriteFrames(m_Name.c_str(), width, height, m_First, m_Second, m_Flags, &frames))
         return E_FAIL;
     ZefVec2f* coords = font->m_CharCoords.Edit(frames.Count);
     ZefVec2f* sizes = font->m_CharSizes.Edit(frames.Count);
     if (coords == nullptr || sizes == nullptr)
         return E_OUTOFMEMORY;
-    ZefFillSpriteFrameTable(frames, image->m_Width, image->m_Height, &coords->x, &sizes->x);
+    ZefFillSpriteFrameTable(frames, width, height, &coords->x, &sizes->x);
     m_Font = font;
     // The default bin's entry exists from the start (hidden until an instance shows it).
     m_Loaded = true;
@@ -241,7 +256,7 @@ ZefResult XBitmapDescriptor::Load()
         m_Font.Reset();
         return E_FAIL;
     }
-    KeepFrames(frames, image->m_Width, image->m_Height);
+    KeepFrames(frames, width, height);
     ApplyFlagAttributes();
     // A texture that cannot be resized or converted is drawn as it is.
     if (!(m_Flags & kBitmapNoCustomize))

@@ -40,10 +40,12 @@ struct ZefBitmapResourceRow
 // else plain; it starts empty and marked so.
 XSpriteSet* ZefNewSpriteGeometry(uint16_t flags);
 // A texture font named after the file holding the image (through the resource manager) in a
-// texture map with the given filter, and the family's fixed attributes; E_FAIL (logged with the
-// resource name) when the image cannot be loaded.
+// texture map with the given filter, and the family's fixed attributes, with the image's size;
+// E_FAIL (logged with the resource name) when the image cannot be loaded. A program that draws
+// no textures reads only the image's size, and the map has no texture.
 ZefResult ZefMakeSpriteFont(const char* file, const char* resourceName, uint32_t filter,
-                            const ZefSpriteAttributes& shared, ZefPtr<XTexFont>* font, ZefPtr<XImage>* image);
+                            const ZefSpriteAttributes& shared, ZefPtr<XTexFont>* font, uint32_t* imageWidth,
+                            uint32_t* imageHeight);
 // The frames of a picture from a row's two numbers; false (logged) when they leave no frame.
 bool ZefCompleteSpriteFrames(const char* resourceName, uint32_t imageWidth, uint32_t imageHeight, uint16_t first,
                              uint16_t second, uint16_t flags, ZefSpriteFrames* frames);

@@ -120,12 +120,12 @@ ZefResult XSpriteSetDescriptor::Load()
     if (m_pShared == nullptr)
         return E_OUTOFMEMORY;
     ZefPtr<XTexFont> font;
-    ZefPtr<XImage> image;
-    ZefResult r = ZefMakeSpriteFont(m_ImageFile.c_str(), m_Name.c_str(), 3, *m_pShared, &font, &image);
+    uint32_t width = 0, height = 0;
+    ZefResult r = ZefMakeSpriteFont(m_ImageFile.c_str(), m_Name.c_str(), 3, *m_pShared, &font, &width, &height);
     if (ZefFailed(r))
         return r;
     ZefSpriteFrames frames;
-    if (!ZefCompleteSpriteFrames(m_Name.c_str(), image->m_Width, image->m_Height, m_First, m_Second, m_Flags, &frames))
+    if (!ZefCompleteSpriteFrames(m_Name.c_str(), width, height, m_First, m_Second, m_Flags, &frames))
         return E_FAIL;
     ZefVec2f* coords = font->m_CharCoords.Edit(frames.Count);
     ZefVec2f* sizes = font->m_CharSizes.Edit(frames.Count);
@@ -134,7 +134,7 @@ ZefResult XSpriteSetDescriptor::Load()
     ZefPtr<XSpriteSet> sprites(ZefNewSpriteGeometry(m_Flags));
     if (coords == nullptr || sizes == nullptr || !shape || !root || !sprites)
         return E_OUTOFMEMORY;
-    ZefFillSpriteFrameTable(frames, image->m_Width, image->m_Height, &coords->x, &sizes->x);
+    ZefFillSpriteFrameTable(frames, width, height, &coords->x, &sizes->x);
     m_FramesAcross = frames.Across;
     m_FramesDown = frames.Down;
     m_FrameWidth = frames.Width;

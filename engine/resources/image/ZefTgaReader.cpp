@@ -246,7 +246,11 @@ uint32_t ZefTgaReadRle(ZefTgaRleState* state, uint8_t* buffer, uint32_t size, ui
     return delivered / size;
 }
 
-std::unique_ptr<ZefTgaImage> ZefReadTga(XStream* stream, const char* name, bool flip)
+namespace {
+
+// The whole read, or (withTexels false) all of it but the texels: the same checks of the header, the
+// colour map and the room the file has left for the texels.
+std::unique_ptr<ZefTgaImage> ReadTga(XStream* stream, const char* name, bool flip, bool withTexels)
 {
     gLastError[0] = '\0';
     if (stream == nullptr) {
@@ -342,6 +346,8 @@ std::unique_ptr<ZefTgaImage> ZefReadTga(XStream* stream, const char* name, bool 
 
     image->Width = header.Width;
     image->Height = header.Height;
+    if (!withTexels)
+        return image;
     image->Texels.resize(texelBytes);
     const uint32_t rowBytes = header.Width * image->BytesPerTexel;
     ZefTgaRleState state;
@@ -362,6 +368,18 @@ std::unique_ptr<ZefTgaImage> ZefReadTga(XStream* stream, const char* name, bool 
     if (ReadBytes(stream, &extra, 1) == 1)
         Print(1, "TGA: too much input data, ignoring extra...\n");
     return image;
+}
+
+} // namespace
+
+std::unique_ptr<ZefTgaImage> ZefReadTga(XStream* stream, const char* name, bool flip)
+{
+    return ReadTga(stream, name, flip, true);
+}
+
+std::unique_ptr<ZefTgaImage> ZefReadTgaShape(XStream* stream, const char* name)
+{
+    return ReadTga(stream, name, false, false);
 }
 
 const char* ZefGetTgaLastError()

@@ -47,6 +47,10 @@ struct ZefTgaImage
 // messages. flip turns the rows upside down. Null on failure, with the reason in the last-error
 // text.
 std::unique_ptr<ZefTgaImage> ZefReadTga(XStream* stream, const char* name, bool flip);
+// The same read without the texels, for a program that needs only a picture's size: the header,
+// the colour map and the room left for the texels are checked alike (run-length packets are not
+// decoded); the record has its size, kinds and palette, and no texels.
+std::unique_ptr<ZefTgaImage> ZefReadTgaShape(XStream* stream, const char* name);
 
 // Run-length decoding state of one read: a packet that runs past what a call asked for leaves
 // its remaining elements here for the next call.

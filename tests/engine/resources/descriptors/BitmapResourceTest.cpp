@@ -13,6 +13,7 @@
 #include "engine/resources/instances/XBitmapInstance.h"
 #include "engine/resources/instances/XSpriteSetInstance.h"
 #include "engine/resources/instances/ZefSpriteArrays.h"
+#include "engine/runtime/files/ZefObjectFile.h"
 #include "engine/runtime/io/XFileStorage.h"
 #include "engine/runtime/io/ZefStorage.h"
 #include "engine/scene/actions/XTransparencyActions.h"
@@ -202,8 +203,8 @@ TEST_F(BitmapResourceTest, MissingImageIsReportedAndPostLoadSaysSo)
 }
 
 // Textures are readied for drawing (mip levels computed) unless the program says it draws none:
-// then the picture stays as loaded, and its frames are the same.
-TEST_F(BitmapResourceTest, AProgramThatDrawsNoTexturesLeavesThemAsLoaded)
+// then only the picture's size is read (its frames are the same) and the font has no texture.
+TEST_F(BitmapResourceTest, AProgramThatDrawsNoTexturesReadsOnlyThePictureSize)
 {
     auto* icons = static_cast<XBitmapDescriptor*>(RegisterRow("Icons", "icons.tga", 4, 2, kBitmapFrameCounts));
     ASSERT_NE(icons, nullptr);
@@ -213,13 +214,59 @@ TEST_F(BitmapResourceTest, AProgramThatDrawsNoTexturesLeavesThemAsLoaded)
         ZefSetResourceTexturesDrawn(true);
         ASSERT_TRUE(icons->IsLoaded());
         auto* map = static_cast<XTextureMap*>(icons->GetFont()->m_TextureStages[0]);
-        ASSERT_NE(map->m_Texture, nullptr);
-        EXPECT_EQ(map->m_Texture->m_MipLevels > 1, drawn) << map->m_Texture->m_MipLevels;
+        if (drawn) {
+            ASSERT_NE(map->m_Texture, nullptr);
+            EXPECT_GT(map->m_Texture->m_MipLevels, 1) << "readied for drawing";
+        } else {
+            EXPECT_EQ(map->m_Texture, nullptr);
+        }
+        EXPECT_EQ(icons->GetImageWidth(), 256);
+        EXPECT_EQ(icons->GetImageHeight(), 128);
         EXPECT_EQ(icons->GetFrameCount(), 8u);
         EXPECT_FLOAT_EQ(icons->GetFrameSizes()[0].x, 0.25f);
         EXPECT_EQ(Grm->UnloadSection(kSection), S_OK);
         EXPECT_EQ(ZefGetResourceManager()->Purge(true), S_OK);
     }
+}
+
+// Reading the size alone refuses what a load refuses: a missing file, a file no loader reads and
+// a broken header, each logged with the resource's name. A pre-converted twin is taken first.
+TEST_F(BitmapResourceTest, AProgramThatDrawsNoTexturesRefusesWhatALoadRefuses)
+{
+    std::ofstream(Folder + "broken.tga", std::ios::binary).write("0123456789abcdef", 16);
+    std::ofstream(Folder + "picture.png", std::ios::binary).write("\x89PNG", 4);
+    struct Case
+    {
+        const char* Image;
+        const char* Message;
+    };
+    for (const Case& c : {Case{"missing.tga", nullptr}, Case{"broken.tga", "XTgaLoader: TGA: Cannot read header"},
+                          Case{"picture.png", "Unable to instantiate appropriate loader for \"picture.png\""}}) {
+        SCOPED_TRACE(c.Image);
+        auto* d = static_cast<XBitmapDescriptor*>(RegisterRow(c.Image, c.Image, 1, 1, kBitmapFrameCounts));
+        ASSERT_NE(d, nullptr);
+        ErrorReportCapture errors;
+        ZefSetResourceTexturesDrawn(false);
+        const ZefResult loaded = d->Load();
+        ZefSetResourceTexturesDrawn(true);
+        EXPECT_EQ(loaded, E_FAIL);
+        EXPECT_FALSE(d->IsLoaded());
+        EXPECT_NE(errors.Text().find(std::string("Failed to load image : ") + c.Image + "(RES=" + c.Image),
+                  std::string::npos)
+            << errors.Text();
+        if (c.Message != nullptr)
+            EXPECT_NE(errors.Text().find(c.Message), std::string::npos) << errors.Text();
+    }
+    // A twin "<name>.zef" holding an image gives its size, as it gives its texels to a load.
+    ZefPtr<XImage> twin = imagetest::MakeImage(kImageFormat_A8, 8, 4, tgatest::Bytes(32, 7));
+    ASSERT_EQ(ZefSaveObject((Folder + "twinned.tga.zef").c_str(), twin.Get()), S_OK);
+    auto* twinned = static_cast<XBitmapDescriptor*>(RegisterRow("Twinned", "twinned.tga", 2, 1, kBitmapFrameCounts));
+    ZefSetResourceTexturesDrawn(false);
+    EXPECT_EQ(twinned->Load(), S_OK);
+    ZefSetResourceTexturesDrawn(true);
+    EXPECT_EQ(twinned->GetImageWidth(), 8);
+    EXPECT_EQ(twinned->GetImageHeight(), 4);
+    EXPECT_EQ(twinned->GetFrameCount(), 2u);
 }
 
 TEST_F(BitmapResourceTest, ReplaceImageBeforeLoadingChangesNothing)

@@ -234,6 +234,22 @@ TEST_P(BrokenTgaTest, IsRefusedWithOneLogLine)
     EXPECT_EQ(ImageBytes(image.Get()), (Bytes{9, 9, 9, 9}));
 }
 
+// Reading only the size refuses each file alike, with the same reason, but for a run-length
+// packet cut short: the packets are not decoded.
+TEST_P(BrokenTgaTest, ShapeReadRefusesAllButBrokenTexels)
+{
+    const BrokenCase& c = GetParam();
+    const std::unique_ptr<ZefTgaImage> shape = ZefReadTgaShape(tgatest::StreamOf(c.File).Get(), "TGA image");
+    if (std::string(c.Name) == "RunPacketCutShort") {
+        ASSERT_NE(shape, nullptr);
+        EXPECT_EQ(shape->Width, 4u);
+        EXPECT_TRUE(shape->Texels.empty());
+        return;
+    }
+    EXPECT_EQ(shape, nullptr);
+    EXPECT_NE(std::string(ZefGetTgaLastError()).find(c.Message), std::string::npos) << ZefGetTgaLastError();
+}
+
 const char kChannels[] = "TGA: channel sizes other than 8 bits are unimplemented";
 
 INSTANTIATE_TEST_SUITE_P(
@@ -323,13 +339,22 @@ TEST(BrokenTga, EveryCutAndDamagedByteIsSafe)
     ZefPtr<XImage> image = NewImage();
     ASSERT_EQ(LoadTga(file, image.Get()), S_OK);
     for (size_t length = 0; length < file.size(); ++length) {
-        (void)LoadTga(Bytes(file.begin(), file.begin() + length), image.Get()); // refused or read: never unsafe
+        const Bytes cut(file.begin(), file.begin() + length);
+        (void)LoadTga(cut, image.Get()); // refused or read: never unsafe
+        (void)ZefReadTgaShape(tgatest::StreamOf(cut).Get(), "cut");
     }
     for (size_t at = 0; at < file.size(); ++at) {
         for (uint8_t value : {uint8_t(0), uint8_t(0xFF), uint8_t(file[at] ^ 0x80)}) {
             Bytes damaged = file;
             damaged[at] = value;
-            (void)LoadTga(damaged, image.Get()); // refused or read: never unsafe
+            // Refused or read, never unsafe; what loads has its size read alike.
+            const bool loaded = ZefSucceeded(LoadTga(damaged, image.Get()));
+            const std::unique_ptr<ZefTgaImage> shape = ZefReadTgaShape(tgatest::StreamOf(damaged).Get(), "damaged");
+            if (loaded) {
+                ASSERT_NE(shape, nullptr) << at;
+                EXPECT_EQ(shape->Width, image->m_Width);
+                EXPECT_EQ(shape->Height, image->m_Height);
+            }
         }
     }
     EXPECT_GT(errors.Count(), 0);

@@ -1,0 +1,60 @@
+#include "engine/resources/image/ZefImageSize.h"
+
+#include "engine/resources/image/ZefTgaReader.h"
+#include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/files/ZefObjectFile.h"
+#include "engine/runtime/io/XStorage.h"
+#include "engine/runtime/io/XStream.h"
+#include "engine/runtime/io/ZefStorage.h"
+#include "engine/runtime/object/ZefPtr.h"
+#include "engine/scene/data/textures/XImage.h"
+
+#include <cstring>
+#include <string>
+#include <strings.h>
+
+ZefResult ZefReadImageSize(const char* name, uint32_t* width, uint32_t* height)
+{
+    if (name == nullptr || width == nullptr || height == nullptr)
+        return E_INVALIDARG;
+    *width = *height = 0;
+    if (std::strlen(name) <= 250) {
+        // A pre-converted twin beside the picture wins; its absence is no error.
+        const std::string twin = std::string(name) + ".zef";
+        ZefObjectBase* root = nullptr;
+        ZefSuppressOpenFailureReports(1);
+        const ZefResult loaded = ZefLoadObject(twin.c_str(), &root);
+        ZefSuppressOpenFailureReports(-1);
+        if (ZefSucceeded(loaded) && root != nullptr) {
+            ZefPtr<ZefObjectBase> held;
+            held.Attach(root);
+            if (root->GetClass()->IsDerivedFrom(&XImage::sClass)) {
+                const auto* image = static_cast<const XImage*>(root);
+                *width = image->m_Width;
+                *height = image->m_Height;
+                return S_OK;
+            }
+        }
+    }
+    XStorage* storage = ZefGetDefaultStorage();
+    if (storage == nullptr)
+        return E_FAIL;
+    XStream* opened = nullptr;
+    if (const ZefResult r = storage->OpenStream(name, kZefOpenRead, &opened); ZefFailed(r))
+        return r;
+    ZefPtr<XStream> file;
+    file.Attach(opened);
+    const char* dot = std::strrchr(name, '.');
+    if (dot == nullptr || strcasecmp(dot + 1, "tga") != 0) {
+        ZefReportErrorF("Unable to instantiate appropriate loader for \"%s\"\r\n", name);
+        return E_FAIL;
+    }
+    const std::unique_ptr<ZefTgaImage> tga = ZefReadTgaShape(file.Get(), name);
+    if (tga == nullptr) {
+        ZefReportErrorF("XTgaLoader: %s\r\n", ZefGetTgaLastError());
+        return E_FAIL;
+    }
+    *width = tga->Width;
+    *height = tga->Height;
+    return S_OK;
+}
