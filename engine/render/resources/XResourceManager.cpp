@@ -5,6 +5,7 @@
 #include "engine/runtime/io/XMemoryStream.h"
 #include "engine/runtime/io/XStorage.h"
 #include "engine/runtime/io/XStream.h"
+#include "engine/runtime/io/ZefReadWhole.h"
 #include "engine/runtime/io/ZefStorage.h"
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/scene/actions/XResolveReferencesAction.h"
@@ -57,43 +58,6 @@ ZefResult LoadWithManager(const char* name, XContainer** out)
 }
 
 // Reads the whole file into a memory stream.
-ZefResult ReadWhole(XStorage* storage, const char* name, XMemoryStream** out)
-{
-    *out = nullptr;
-    XStream* file = nullptr;
-    ZefResult result = storage->OpenStream(name, kZefOpenRead, &file);
-    if (ZefFailed(result))
-        return result;
-    XStreamStat stat{};
-    result = file->Stat(&stat);
-    if (ZefFailed(result)) {
-        file->Release();
-        return result;
-    }
-    XMemoryStream* memory = XMemoryStream::Create();
-    if (memory == nullptr || stat.Size > XMemoryStream::kMaxSize) {
-        file->Release();
-        return E_OUTOFMEMORY;
-    }
-    memory->AddRef();
-    // The file is read straight into the stream's own block, sized once.
-    void* buffer = nullptr;
-    uint32_t capacity = 0;
-    result = memory->SetSize(stat.Size);
-    if (ZefSucceeded(result))
-        result = memory->GetBuffer(&buffer, &capacity);
-    uint32_t read = 0;
-    if (ZefSucceeded(result) && stat.Size != 0)
-        result = buffer != nullptr && capacity >= stat.Size ? file->Read(buffer, uint32_t(stat.Size), &read) : E_FAIL;
-    file->Release();
-    if (ZefFailed(result) || read != stat.Size) {
-        memory->Release();
-        return ZefFailed(result) ? result : E_FAIL;
-    }
-    *out = memory;
-    return S_OK;
-}
-
 } // namespace
 
 ZEF_IMPLEMENT_CLASS(XResourceRequestHandler, ZefNoParent)
@@ -125,7 +89,7 @@ ZefResult XResourceRequestHandler::RequestImage(const char* name, XImage** out)
     }
     if (!image) {
         XMemoryStream* memory = nullptr;
-        const ZefResult read = ReadWhole(storage, name, &memory);
+        const ZefResult read = ZefReadWholeFile(storage, name, &memory);
         if (ZefFailed(read))
             return read;
         const char* extension = ExtensionOf(name);

@@ -3,8 +3,8 @@
 #include "engine/resources/image/ZefTgaReader.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/files/ZefObjectFile.h"
-#include "engine/runtime/io/XStorage.h"
-#include "engine/runtime/io/XStream.h"
+#include "engine/runtime/io/XMemoryStream.h"
+#include "engine/runtime/io/ZefReadWhole.h"
 #include "engine/runtime/io/ZefStorage.h"
 #include "engine/runtime/object/ZefPtr.h"
 #include "engine/scene/data/textures/XImage.h"
@@ -39,11 +39,13 @@ ZefResult ZefReadImageSize(const char* name, uint32_t* width, uint32_t* height)
     XStorage* storage = ZefGetDefaultStorage();
     if (storage == nullptr)
         return E_FAIL;
-    XStream* opened = nullptr;
-    if (const ZefResult r = storage->OpenStream(name, kZefOpenRead, &opened); ZefFailed(r))
+    // Read whole, as a load reads it: a picture is small, and one read costs less than seeking
+    // about an open file for its header and its end.
+    XMemoryStream* read = nullptr;
+    if (const ZefResult r = ZefReadWholeFile(storage, name, &read); ZefFailed(r))
         return r;
-    ZefPtr<XStream> file;
-    file.Attach(opened);
+    ZefPtr<XMemoryStream> file;
+    file.Attach(read);
     const char* dot = std::strrchr(name, '.');
     if (dot == nullptr || strcasecmp(dot + 1, "tga") != 0) {
         ZefReportErrorF("Unable to instantiate appropriate loader for \"%s\"\r\n", name);

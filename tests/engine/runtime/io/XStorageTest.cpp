@@ -5,7 +5,9 @@
 #include "engine/runtime/ZefBaseUnit.h"
 #include "engine/runtime/io/XFileStorage.h"
 #include "engine/runtime/io/XMultiStorage.h"
+#include "engine/runtime/io/XMemoryStream.h"
 #include "engine/runtime/io/XStorageStream.h"
+#include "engine/runtime/io/ZefReadWhole.h"
 #include "engine/runtime/io/ZefStorage.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/object/ZefCore.h"
@@ -237,6 +239,41 @@ TEST_F(XFileStorageTest, AFileOnlyReadIsSizedAsItWasWhenOpened)
     ASSERT_EQ(written->Stat(&stat), S_OK);
     EXPECT_EQ(stat.Size, 9u);
     EXPECT_EQ(ReadStream(read.Get()), "123456789") << "what the reader reads is the file as it is";
+}
+
+// A file read whole lands in one memory stream of its size; an empty one gives an empty stream,
+// and a name that opens nothing gives the storage's failure and no stream.
+TEST_F(XFileStorageTest, AFileIsReadWholeIntoMemory)
+{
+    std::string content(10000, '\0');
+    for (size_t i = 0; i < content.size(); ++i)
+        content[i] = char(i * 7 + 3);
+    WriteFile("Whole.bin", content);
+    WriteFile("Empty.bin", "");
+    struct Case
+    {
+        const char* Name;
+        ZefResult Result;
+        std::string Bytes;
+    };
+    for (const Case& c : {Case{"Whole.bin", S_OK, content}, Case{"Empty.bin", S_OK, ""},
+                          Case{"Missing.bin", ZEF_E_OPENFAILED, ""}}) {
+        XMemoryStream* memory = reinterpret_cast<XMemoryStream*>(uintptr_t(1));
+        EXPECT_EQ(ZefReadWholeFile(m_Storage.Get(), c.Name, &memory), c.Result) << c.Name;
+        ZefPtr<XMemoryStream> held;
+        held.Attach(memory);
+        if (c.Result != S_OK) {
+            EXPECT_EQ(memory, nullptr) << c.Name;
+            continue;
+        }
+        ASSERT_NE(memory, nullptr) << c.Name;
+        EXPECT_EQ(memory->GetSize(), c.Bytes.size()) << c.Name;
+        EXPECT_EQ(ReadStream(memory).size(), std::min<size_t>(c.Bytes.size(), 4096)) << c.Name;
+        void* buffer = nullptr;
+        uint32_t capacity = 0;
+        ASSERT_EQ(memory->GetBuffer(&buffer, &capacity), S_OK);
+        EXPECT_EQ(std::string(static_cast<const char*>(buffer), memory->GetSize()), c.Bytes) << c.Name;
+    }
 }
 
 // A named pipe or a device in the data is no file: every opening refuses it at once (with the
