@@ -367,10 +367,15 @@ bool HeightmapLogicEntity::SweepTrajectory()
                         halfAcceleration.z / m_Extent.z};
     const auto at = [&](float t) { return s + v * t + a * (t * t); };
 
+    // A path straight up or down (one whose time squared stays in range, which would otherwise
+    // move it off its column) lists only its y planes' crossings: those it reads are the same.
+    const bool upright = velocity.x == 0.0f && velocity.z == 0.0f && q.Acceleration.x == 0.0f &&
+                         q.Acceleration.z == 0.0f && std::isfinite(endTime * endTime);
+    const XVector3 boxMin = {kHeightmapMinimum.x, kHeightmapSolidFloor, kHeightmapMinimum.z};
     LandBoxCrossings box;
-    ComputeBoxCrossingTimes(start, velocity, halfAcceleration,
-                            {kHeightmapMinimum.x, kHeightmapSolidFloor, kHeightmapMinimum.z}, kHeightmapMaximum,
-                            endTime, &box);
+    if (!upright ||
+        !ComputeUprightBoxCrossingTimes(start, velocity, halfAcceleration, boxMin, kHeightmapMaximum, endTime, &box))
+        ComputeBoxCrossingTimes(start, velocity, halfAcceleration, boxMin, kHeightmapMaximum, endTime, &box);
     uint8_t mask = box.StartMask;
     uint32_t cursor = 0;
     while (cursor < box.Count && box.Times[cursor] < 0.0f)
@@ -388,9 +393,6 @@ bool HeightmapLogicEntity::SweepTrajectory()
     // corners and the surface above the path are known, and every later look would find the same
     // (and leave behind the same): a sample at or above the highest corner is clear, one below the
     // lowest is inside, one between is compared with the surface. Anywhere off the grid, nothing.
-    // (A time whose square is out of range would move the path off its column.)
-    const bool upright = velocity.x == 0.0f && velocity.z == 0.0f && q.Acceleration.x == 0.0f &&
-                         q.Acceleration.z == 0.0f && std::isfinite(endTime * endTime);
     bool looked = false, onGrid = false;
     float clearFrom = 0.0f, insideBelow = 0.0f, surface = 0.0f;
     const auto below = [&](const XVector3& p) {

@@ -100,6 +100,27 @@ void ComputeBoxCrossingTimes(const XVector3& start, const XVector3& velocity, co
     SortStable(out);
 }
 
+bool ComputeUprightBoxCrossingTimes(const XVector3& start, const XVector3& velocity, const XVector3& halfAcceleration,
+                                    const XVector3& boxMin, const XVector3& boxMax, float endTime,
+                                    LandBoxCrossings* out)
+{
+    // Listed in the full list's order (y minimum, y maximum, the end), so that the stable sort
+    // leaves equal times as that list has them.
+    out->Times[0] = SolveQuadratic(start.y - boxMin.y, velocity.y, halfAcceleration.y, &out->Times[1]);
+    out->Bits[0] = out->Bits[1] = kPlaneBits[1];
+    out->Times[2] = SolveQuadratic(start.y - boxMax.y, velocity.y, halfAcceleration.y, &out->Times[3]);
+    out->Bits[2] = out->Bits[3] = kPlaneBits[4];
+    out->Times[4] = endTime;
+    out->Bits[4] = 0;
+    out->Count = 5;
+    for (uint32_t i = 0; i < out->Count; ++i)
+        if (out->Times[i] != out->Times[i])
+            return false;
+    out->StartMask = StartMask(start, boxMin, boxMax);
+    SortStable(out);
+    return true;
+}
+
 void ComputeLinearBoxCrossingTimes(const XVector3& start, const XVector3& velocity, const XVector3& boxMin,
                                    const XVector3& boxMax, float endTime, LandBoxCrossings* out)
 {

@@ -26,6 +26,14 @@ struct LandBoxCrossings
 void ComputeBoxCrossingTimes(const XVector3& start, const XVector3& velocity, const XVector3& halfAcceleration,
                              const XVector3& boxMin, const XVector3& boxMax, float endTime, LandBoxCrossings* out);
 
+// The same for a path without sideways speed or pull (velocity and halfAcceleration 0 in x and
+// z), whose x and z planes give no time but -1: only the y planes' times and the end time, sorted
+// alike, so that the entries at or after time 0 are those of the full list. False (the list not
+// to be used) when a time is NaN, whose place in the full list the x and z entries decide.
+bool ComputeUprightBoxCrossingTimes(const XVector3& start, const XVector3& velocity, const XVector3& halfAcceleration,
+                                    const XVector3& boxMin, const XVector3& boxMax, float endTime,
+                                    LandBoxCrossings* out);
+
 // The same for a straight path: one time per plane (-1 where the path runs parallel to it), then
 // the end time: seven entries, sorted ascending.
 void ComputeLinearBoxCrossingTimes(const XVector3& start, const XVector3& velocity, const XVector3& boxMin,
