@@ -4,8 +4,8 @@
 #include "engine/platform/fs/PlatListedPath.h"
 #include "engine/runtime/ZefBaseUnit.h"
 #include "engine/runtime/io/XFileStorage.h"
-#include "engine/runtime/io/XMultiStorage.h"
 #include "engine/runtime/io/XMemoryStream.h"
+#include "engine/runtime/io/XMultiStorage.h"
 #include "engine/runtime/io/XStorageStream.h"
 #include "engine/runtime/io/ZefReadWhole.h"
 #include "engine/runtime/io/ZefStorage.h"
@@ -256,8 +256,8 @@ TEST_F(XFileStorageTest, AFileIsReadWholeIntoMemory)
         ZefResult Result;
         std::string Bytes;
     };
-    for (const Case& c : {Case{"Whole.bin", S_OK, content}, Case{"Empty.bin", S_OK, ""},
-                          Case{"Missing.bin", ZEF_E_OPENFAILED, ""}}) {
+    for (const Case& c :
+         {Case{"Whole.bin", S_OK, content}, Case{"Empty.bin", S_OK, ""}, Case{"Missing.bin", ZEF_E_OPENFAILED, ""}}) {
         XMemoryStream* memory = reinterpret_cast<XMemoryStream*>(uintptr_t(1));
         EXPECT_EQ(ZefReadWholeFile(m_Storage.Get(), c.Name, &memory), c.Result) << c.Name;
         ZefPtr<XMemoryStream> held;
