@@ -33,8 +33,8 @@ struct UprightCase
 {
     const char* Name;
     XVector3 Start;
-    float Speed;     // y
-    float HalfPull;  // y
+    float Speed;    // y
+    float HalfPull; // y
     float EndTime;
 };
 
