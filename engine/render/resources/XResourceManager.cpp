@@ -13,6 +13,7 @@
 #include "engine/scene/data/attributes/XAttribute.h"
 #include "engine/scene/data/refs/XGraphSet.h"
 #include "engine/scene/data/textures/XImage.h"
+#include "engine/scene/data/textures/ZefPreconvertedImage.h"
 #include "engine/scene/graph/XNode.h"
 
 #include <cstring>
@@ -73,20 +74,8 @@ ZefResult XResourceRequestHandler::RequestImage(const char* name, XImage** out)
     XStorage* storage = ZefGetDefaultStorage();
     if (storage == nullptr)
         return E_FAIL;
-    ZefPtr<XImage> image;
-    if (std::strlen(name) <= 250) {
-        // A pre-converted twin beside the image wins; its absence is no error.
-        const std::string twin = std::string(name) + ".zef";
-        ZefObjectBase* root = nullptr;
-        ZefSuppressOpenFailureReports(1);
-        const ZefResult loaded = ZefLoadObject(twin.c_str(), &root);
-        ZefSuppressOpenFailureReports(-1);
-        if (ZefSucceeded(loaded) && root != nullptr) {
-            if (root->GetClass()->IsDerivedFrom(&XImage::sClass))
-                image = static_cast<XImage*>(root);
-            root->Release();
-        }
-    }
+    // A pre-converted twin beside the image wins.
+    ZefPtr<XImage> image = ZefLoadPreconvertedImage(name);
     if (!image) {
         XMemoryStream* memory = nullptr;
         const ZefResult read = ZefReadWholeFile(storage, name, &memory);

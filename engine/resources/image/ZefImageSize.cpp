@@ -2,15 +2,14 @@
 
 #include "engine/resources/image/ZefTgaReader.h"
 #include "engine/runtime/base/ZefReportError.h"
-#include "engine/runtime/files/ZefObjectFile.h"
 #include "engine/runtime/io/XMemoryStream.h"
 #include "engine/runtime/io/ZefReadWhole.h"
 #include "engine/runtime/io/ZefStorage.h"
 #include "engine/runtime/object/ZefPtr.h"
 #include "engine/scene/data/textures/XImage.h"
+#include "engine/scene/data/textures/ZefPreconvertedImage.h"
 
 #include <cstring>
-#include <string>
 #include <strings.h>
 
 ZefResult ZefReadImageSize(const char* name, uint32_t* width, uint32_t* height)
@@ -18,23 +17,11 @@ ZefResult ZefReadImageSize(const char* name, uint32_t* width, uint32_t* height)
     if (name == nullptr || width == nullptr || height == nullptr)
         return E_INVALIDARG;
     *width = *height = 0;
-    if (std::strlen(name) <= 250) {
-        // A pre-converted twin beside the picture wins; its absence is no error.
-        const std::string twin = std::string(name) + ".zef";
-        ZefObjectBase* root = nullptr;
-        ZefSuppressOpenFailureReports(1);
-        const ZefResult loaded = ZefLoadObject(twin.c_str(), &root);
-        ZefSuppressOpenFailureReports(-1);
-        if (ZefSucceeded(loaded) && root != nullptr) {
-            ZefPtr<ZefObjectBase> held;
-            held.Attach(root);
-            if (root->GetClass()->IsDerivedFrom(&XImage::sClass)) {
-                const auto* image = static_cast<const XImage*>(root);
-                *width = image->m_Width;
-                *height = image->m_Height;
-                return S_OK;
-            }
-        }
+    // A pre-converted twin beside the picture wins, as it does for a load.
+    if (const ZefPtr<XImage> twin = ZefLoadPreconvertedImage(name)) {
+        *width = twin->m_Width;
+        *height = twin->m_Height;
+        return S_OK;
     }
     XStorage* storage = ZefGetDefaultStorage();
     if (storage == nullptr)
