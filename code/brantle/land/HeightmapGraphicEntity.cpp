@@ -321,16 +321,15 @@ uint32_t HeightmapGraphicEntity::BuildMesh(float* heights, const uint8_t* blend,
     if (blend != nullptr && blend != m_Blend.GetData())
         std::memcpy(m_Blend.GetData(), blend, size_t(kHeightmapSamples));
     ApplyHeightmapSkirt(heights);
+    m_Occupied.Widen(heights);
     // Where no frame is shown the mesh is never drawn: it is not built (nor its memory taken),
     // and the per-sample updates find no vertex to move.
     if (!scratch && !Zef3dAppBase::ShowsFrames()) {
-        m_Occupied.Widen(heights);
         m_VertexMap.Free();
         return 0;
     }
     HeightmapMeshBuild build;
     BuildHeightmapMesh(heights, m_Blend.GetData(), floorY, extent, &build);
-    m_Occupied.Widen(heights);
     const uint32_t total = build.StripLength[0] + build.StripLength[1];
     if (scratch)
         return total;

@@ -17,7 +17,6 @@
 #include "engine/scene/graph/XNode.h"
 
 #include <cstring>
-#include <string>
 
 namespace {
 
@@ -58,7 +57,6 @@ ZefResult LoadWithManager(const char* name, XContainer** out)
     return manager != nullptr ? manager->Load(name, out) : E_FAIL;
 }
 
-// Reads the whole file into a memory stream.
 } // namespace
 
 ZEF_IMPLEMENT_CLASS(XResourceRequestHandler, ZefNoParent)
