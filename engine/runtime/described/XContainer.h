@@ -27,6 +27,8 @@
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefObjectBase.h"
 
+#include <type_traits>
+
 class XObjectInputStream;
 class XObjectOutputStream;
 
@@ -76,6 +78,9 @@ public:
             return nullptr;
         ZefObjectBase* object = ZefCreateObject<T>(cls);
         object->SetClassNumber(cls.GetContainerId());
+        // A reader may then count on the fields' reads being all that sets the object's links.
+        if constexpr (std::is_same_v<decltype(&T::Read), ZefResult (XContainer::*)(XObjectInputStream*)>)
+            cls.SetReadsByFieldsAlone();
         return object;
     }
 

@@ -14,6 +14,7 @@
 #include "engine/runtime/object/ZefStaticRegistration.h"
 #include "engine/runtime/text/ZefStringHashTable.h"
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -128,6 +129,16 @@ public:
     // Index of the first field this class declares.
     uint32_t GetFirstOwnIndex() const { return m_firstIndex; }
     bool IsSchemaFinished() const { return m_schemaFinished; }
+    // Whether XContainer::Read alone reads the records of this class's objects (neither the
+    // class nor a class between it and XContainer reads them with a Read of its own). Known once
+    // an object of the class has been made by its registered create function
+    // (XContainer::NewRegistered); false until then.
+    bool ReadsByFieldsAlone() const { return m_readsByFieldsAlone.load(std::memory_order_relaxed); }
+    void SetReadsByFieldsAlone()
+    {
+        if (!ReadsByFieldsAlone())
+            m_readsByFieldsAlone.store(true, std::memory_order_relaxed);
+    }
     uint8_t GetLayoutVersion() const { return GetClassInfo() ? GetClassInfo()->LayoutVersion : 0; }
 
     // The container class with this name, or null.
@@ -172,6 +183,7 @@ private:
     bool m_nameIndexBuilt = false;
     bool m_schemaFinished = false;
     bool m_inTable = false;
+    std::atomic<bool> m_readsByFieldsAlone{false};
     uint32_t m_firstIndex = 0;
     XContainerClass* m_nextContainerClass = nullptr;
 };

@@ -5,6 +5,7 @@
 #include "engine/runtime/described/MFieldBlockArena.h"
 #include "engine/runtime/described/XContainer.h"
 #include "engine/runtime/described/XField.h"
+#include "engine/runtime/described/XNotedLinks.h"
 #include "engine/runtime/described/XObjectInputStream.h"
 #include "engine/runtime/described/XValueType.h"
 #include "engine/runtime/text/XString.h"
@@ -301,6 +302,8 @@ bool XContainerReadPlan::ReadLentReference(const Step& step, const XObjectInputS
     if (target != nullptr) {
         __builtin_prefetch(target, 1);
         pending->Objects[pending->Count++] = target;
+        if (lent.Links != nullptr)
+            lent.Links->Note(index);
     }
     *at = p;
     return true;
@@ -349,8 +352,11 @@ bool XContainerReadPlan::ReadLentReferences(const Step& step, const XObjectInput
         (void)DecodeLentNumber(&p, end, &index);
         // Every object of the table is a container: the reference is its container.
         auto* target = static_cast<XContainer*>(objects[index]);
-        if (target != nullptr)
+        if (target != nullptr) {
             target->AddRef();
+            if (lent.Links != nullptr)
+                lent.Links->Note(index);
+        }
         XContainer* old = items[i];
         items[i] = target;
         if (old != nullptr)

@@ -14,6 +14,7 @@
 class MFieldBlockArena;
 class XStream;
 class XString;
+class XNotedLinks;
 class XStringShareTable;
 class ZefClass;
 class ZefClassRegistry;
@@ -130,7 +131,8 @@ public:
         return nullptr;
     }
     // Everything a stream lends, in one call for a reader that takes several fields at once:
-    // PeekBytes, GetLentStrings, GetLentObjects and GetBlockArena as they answer now.
+    // PeekBytes, GetLentStrings, GetLentObjects and GetBlockArena as they answer now, and where
+    // a reference taken from lent bytes notes its object's index (null: nobody asks).
     struct Lent
     {
         const uint8_t* Bytes = nullptr;
@@ -139,6 +141,7 @@ public:
         ZefObjectBase* const* Objects = nullptr;
         size_t ObjectCount = 0;
         MFieldBlockArena* Arena = nullptr;
+        XNotedLinks* Links = nullptr;
     };
     virtual void GetLent(Lent* out)
     {

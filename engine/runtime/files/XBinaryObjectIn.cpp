@@ -349,6 +349,7 @@ void XBinaryObjectIn::GetLent(Lent* out)
     out->Strings = XBinaryObjectIn::GetLentStrings();
     out->Objects = XBinaryObjectIn::GetLentObjects(&out->ObjectCount);
     out->Arena = m_arena.get();
+    out->Links = m_notingLinks ? &m_links : nullptr;
 }
 
 void XBinaryObjectIn::SkipPeeked(size_t n)
@@ -577,6 +578,10 @@ ZefResult XBinaryObjectIn::CreateObjects()
     if (m_objectCount >= kGiveBackCacheObjects)
         ZefHeapGiveBackCachedLarge();
     size_t next = 1;
+    // Whether XContainer::Read alone reads every object made (its class says so once it has
+    // made one); the links are noted only then.
+    m_notingLinks = m_pListener == nullptr;
+    ZefClass* checked = nullptr;
     for (size_t k = 0; k < m_types.size(); ++k) {
         const TypeRecord& t = m_types[k];
         ZefClass* cls = classes[k];
@@ -586,14 +591,21 @@ ZefResult XBinaryObjectIn::CreateObjects()
         ZefInstanceBatch batch(cls);
         for (uint32_t i = 0; i < t.Count; ++i) {
             ZefObjectBase* object = cls->CreateInstance();
-            if (object == nullptr || object->GetClass() == nullptr ||
-                !object->GetClass()->IsDerivedFrom(&XContainer::sClass)) {
-                if (object != nullptr) {
-                    object->AddRef();
-                    object->Release();
+            // A run's objects are mostly of one class: each class is looked at once.
+            ZefClass* made = object != nullptr ? object->GetClass() : nullptr;
+            if (made == nullptr || made != checked) {
+                if (made == nullptr || !made->IsDerivedFrom(&XContainer::sClass)) {
+                    if (object != nullptr) {
+                        object->AddRef();
+                        object->Release();
+                    }
+                    ZefReportErrorF("Unable to find class: %.*s\r\n", kZefReportEchoMax, t.Name);
+                    return Bad(E_FAIL, "an object of the file could not be created");
                 }
-                ZefReportErrorF("Unable to find class: %.*s\r\n", kZefReportEchoMax, t.Name);
-                return Bad(E_FAIL, "an object of the file could not be created");
+                checked = made;
+                const XContainerClass* container = XContainerClass::From(made);
+                if (container == nullptr || !container->ReadsByFieldsAlone())
+                    m_notingLinks = false;
             }
             // The table holds a reference until the read is over, so nothing dies half-read.
             object->AddRef();
@@ -610,6 +622,7 @@ void XBinaryObjectIn::RunFixups()
 
 void XBinaryObjectIn::Abandon()
 {
+    m_notingLinks = false;
     m_fixups.Clear();
     // Objects may reference each other in cycles: first make every object let go of what it
     // holds (its fields take the values of a fresh object), then drop the table's references.
@@ -699,8 +712,12 @@ ZefResult XBinaryObjectIn::ReadObject(ZefObjectBase** out)
 
     // The records' array blocks take about the bytes the records have left.
     m_arena = std::make_unique<MFieldBlockArena>(m_size == UINT64_MAX ? 0 : Remaining());
+    if (m_notingLinks)
+        m_links.Start(m_objects.size());
     for (size_t i = 1; i < m_objects.size(); ++i) {
         ZefObjectBase* object = m_objects[i];
+        if (m_notingLinks)
+            m_links.BeginRecord(uint32_t(i));
         ZefResult r = static_cast<XContainer*>(object)->Read(this);
         if (ZefFailed(r) && !IsBad())
             (void)Bad(r, "an object record could not be read");
@@ -714,7 +731,7 @@ ZefResult XBinaryObjectIn::ReadObject(ZefObjectBase** out)
             m_arena.reset();
             m_strings.Settle();
             BlankFrom(i);
-            FinishRead(out);
+            FinishRead(out, false);
             return S_FALSE;
         }
         if (IsBad())
@@ -725,7 +742,7 @@ ZefResult XBinaryObjectIn::ReadObject(ZefObjectBase** out)
     ReturnReadAhead();
     m_arena.reset();
     m_strings.Settle();
-    FinishRead(out);
+    FinishRead(out, m_notingLinks);
     return S_OK;
 }
 
@@ -743,22 +760,29 @@ void XBinaryObjectIn::BlankFrom(size_t first)
     }
 }
 
-void XBinaryObjectIn::FinishRead(ZefObjectBase** out)
+void XBinaryObjectIn::FinishRead(ZefObjectBase** out, bool linksNoted)
 {
+    m_notingLinks = false;
     if (m_rootIndex != 0) {
         *out = m_objects[m_rootIndex];
         (*out)->AddRef();
     }
+    // Where the links the records were given lead from the root to every object, and no fix-up
+    // runs to change them, every object is held through the root the caller now holds: none
+    // can be left holding only others of the file, and the walk over them all is not needed.
+    const bool rootHoldsAll = linksNoted && m_fixups.Empty() && m_links.RootReachesAll(m_rootIndex, m_objects);
     m_state = kFixups;
     RunFixups();
     m_state = kIdle;
     // The objects now belong to whoever references them; unreferenced ones go, cycles among
     // them included (their links are cut first).
-    std::vector<XContainer*> made;
-    made.reserve(m_objects.size());
-    for (ZefObjectBase* object : m_objects)
-        made.push_back(static_cast<XContainer*>(object));
-    XContainerCutUnheld(made);
+    if (!rootHoldsAll) {
+        std::vector<XContainer*> made;
+        made.reserve(m_objects.size());
+        for (ZefObjectBase* object : m_objects)
+            made.push_back(static_cast<XContainer*>(object));
+        XContainerCutUnheld(made);
+    }
     std::vector<ZefObjectBase*> objects;
     objects.swap(m_objects);
     for (ZefObjectBase* object : objects)

@@ -17,6 +17,7 @@
 // whole before the bad one (see KeepReadPart).
 // A reader reads one file; make a new one for the next.
 #include "engine/runtime/base/ZefLittleEndian.h"
+#include "engine/runtime/described/XNotedLinks.h"
 #include "engine/runtime/described/XObjectInputStream.h"
 #include "engine/runtime/files/XObjectFixupList.h"
 #include "engine/runtime/object/ZefClass.h"
@@ -193,8 +194,9 @@ private:
     ZefResult FinishBad(ZefObjectBase** out);
     // Blanks the objects from index first on (the listener heard of none of them).
     void BlankFrom(size_t first);
-    // Hands the root to the caller and lets the table go.
-    void FinishRead(ZefObjectBase** out);
+    // Hands the root to the caller and lets the table go. linksNoted: every record was read and
+    // the links its fields took from the file were noted (m_links).
+    void FinishRead(ZefObjectBase** out, bool linksNoted);
 
     ZefPtr<XStream> m_pStream;
     State m_state = kIdle;
@@ -219,6 +221,11 @@ private:
     const char* m_badReason = nullptr;
     uint64_t m_badAt = 0;
     bool m_keepReadPart = false;
+    // The links the records' fields take from lent bytes, while m_notingLinks: only for a file
+    // whose objects are all read by XContainer::Read alone and no listener hears of, so nothing
+    // but the fields' reads sets their links until the fix-ups.
+    XNotedLinks m_links;
+    bool m_notingLinks = false;
     // Stored layout versions of the classes asked for last.
     struct VersionSeen
     {

@@ -60,6 +60,25 @@ public:
 
 ZEF_IMPLEMENT_CLASS(BfPresetSlot, XContainer)
 
+// A node whose own read lets go of the object its Next field was given.
+class BfForgetfulNode : public BfNode
+{
+    ZEF_DECLARE_CLASS(BfForgetfulNode, BfNode, "{B1A7F11E-0000-4000-8000-0000000000D3}")
+public:
+    ZefResult Read(XObjectInputStream* stream) override
+    {
+        ZefResult r = BfNode::Read(stream);
+        if (m_Next != nullptr) {
+            XContainer* next = m_Next;
+            m_Next = nullptr;
+            next->Release();
+        }
+        return r;
+    }
+};
+
+ZEF_IMPLEMENT_CLASS(BfForgetfulNode, BfNode)
+
 namespace {
 
 class BinaryObjectIn : public ::testing::Test
@@ -1070,6 +1089,71 @@ TEST_F(BinaryObjectIn, RandomDamageNeverCrashes)
         }
     }
     EXPECT_GT(loadedCount, 0); // some damage (inside numbers) leaves a readable file
+}
+
+// Objects of a file that only hold each other go with the reader's table, whether the file
+// gives the root no way to them or a record's own read lets go of it; a pair the root reaches
+// is kept as written.
+TEST_F(BinaryObjectIn, ObjectsThatOnlyHoldEachOtherGoHoweverTheRootLostTheWayToThem)
+{
+    struct Case
+    {
+        const char* Name;
+        bool ForgetfulRoot;
+        bool WayTakenFromTheFile;
+        bool PairKept;
+    };
+    const Case cases[] = {
+        {"the root reaches the pair", false, false, true},
+        {"the file's root record links to nothing", false, true, false},
+        {"the root's own read lets go of its link", true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Bytes file;
+        {
+            // root -> a; a and b hold each other (a through Next, b through its children).
+            ZefPtr<BfNode> root = c.ForgetfulRoot ? BfMake<BfForgetfulNode>().Get() : BfMake<BfNode>().Get();
+            ZefPtr<BfNode> a = BfMake<BfNode>();
+            ZefPtr<BfNode> b = BfMake<BfNode>();
+            root->m_Next = a.Get();
+            a->AddRef();
+            a->m_Next = b.Get();
+            b->AddRef();
+            ASSERT_EQ(b->m_Children.Append(a.Get()), S_OK);
+            file = BfWrite(root.Get());
+            // Cut by hand before letting go.
+            (void)b->m_Children.Remove(0, 1);
+            a->m_Next = nullptr;
+            b->Release();
+        }
+        ASSERT_EQ(BfLiveCount(), m_liveBefore);
+        ASSERT_EQ(BfForgetfulNode::sClass.GetLiveCount(), 0);
+        if (c.WayTakenFromTheFile) {
+            // The root is the first record: tag, 3 bytes, name, value, then Next's index.
+            const BfLayout layout = BfParseLayout(file);
+            ASSERT_EQ(layout.RootIndex, 1u);
+            ASSERT_NE(file[layout.Objects + 12], 0);
+            file[layout.Objects + 12] = 0;
+        }
+        ZefObjectBase* loaded = nullptr;
+        ASSERT_EQ(BfLoad(file, &loaded), S_OK);
+        auto* root = static_cast<BfNode*>(loaded);
+        if (c.PairKept) {
+            auto* a = static_cast<BfNode*>(root->m_Next);
+            ASSERT_NE(a, nullptr);
+            auto* b = static_cast<BfNode*>(a->m_Next);
+            ASSERT_NE(b, nullptr);
+            ASSERT_EQ(b->m_Children.GetCount(), 1u);
+            EXPECT_EQ(b->m_Children[0], a);
+            BfReleaseAll(loaded);
+        } else {
+            EXPECT_EQ(root->m_Next, nullptr);
+            loaded->Release();
+        }
+        EXPECT_EQ(BfLiveCount(), m_liveBefore);
+        EXPECT_EQ(BfForgetfulNode::sClass.GetLiveCount(), 0);
+    }
 }
 
 TEST_F(BinaryObjectIn, AReferenceReadReleasesWhatTheSlotHeldOnce)
