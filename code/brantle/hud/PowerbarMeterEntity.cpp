@@ -107,7 +107,8 @@ void PowerbarMeterEntity::StartChargeSound()
     StopChargeSound(); // a second charge start replaces the first
     const int32_t active = ZNDataIntOr("ActiveGribIndex", -1);
     const GribDataContainer* grib = active >= 0 ? ZNGetGribData(active) : nullptr;
-    m_Sound = sounds->PlaySound(ChargeSoundFor(grib != nullptr ? int32_t(grib->GetWeaponIndex()) : int32_t(kWeaponUndefined)));
+    m_Sound = sounds->PlaySound(
+        ChargeSoundFor(grib != nullptr ? int32_t(grib->GetWeaponIndex()) : int32_t(kWeaponUndefined)));
 }
 
 void PowerbarMeterEntity::StopChargeSound()
