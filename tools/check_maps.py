@@ -20,6 +20,11 @@ under engine/ and code/ (one per library folder). Every code span (`...`) in the
 - Texts in double quotes (message, data and file names of the built data) are not code spans
   and are not checked. Words in backticks that are not code are on ALLOWED, each with why.
 
+A claim that the system does not do something holds only while something checks it: every bullet
+of a map's "What it does not do" section names, in a code span, the test or check that keeps it true
+(a GoogleTest "Suite.Case", a CTest test or a tools/check_*.py script). A bullet that names none, or
+names a test that is gone, is reported.
+
 A code span may not break across lines. Prints "map:line: `span`: why" for each name that is
 missing and exits 1 when there is any.
 
@@ -125,6 +130,10 @@ CMAKE_DEFINITIONS = [
 ]
 
 
+GTEST = re.compile(r"\bTEST(?:_F|_P)?\s*\(\s*(\w+)\s*,\s*(\w+)")
+CTEST_NAME = re.compile(r"\badd_test\s*\(\s*NAME\s+([\w-]+)", re.I)
+
+
 class Tree:
     """The files and folders of the tree and the names its sources define, read once."""
 
@@ -156,6 +165,25 @@ class Tree:
                     names.setdefault(name, []).append(path)
             self._defined = names
         return self._defined
+
+    def gtests(self):
+        """Every GoogleTest "Suite.Case" of the sources."""
+        if not hasattr(self, "_gtests"):
+            self._gtests = set()
+            for path in self.sources:
+                if path.endswith((".cpp", ".cc", ".h")) and "TEST" in self.text(path):
+                    for m in GTEST.finditer(self.text(path)):
+                        self._gtests.add(m.group(1) + "." + m.group(2))
+        return self._gtests
+
+    def ctests(self):
+        """Every CTest test a CMake file adds by name."""
+        if not hasattr(self, "_ctests"):
+            self._ctests = set()
+            for path in self.sources:
+                if path.endswith(("CMakeLists.txt", ".cmake")):
+                    self._ctests.update(CTEST_NAME.findall(self.text(path)))
+        return self._ctests
 
     def text(self, path):
         with open(os.path.join(self.root, path), encoding="utf-8", errors="replace") as f:
@@ -297,6 +325,48 @@ def map_files(root):
     return found
 
 
+CLAIM_SECTION = re.compile(r"^#+\s+What (?:it|this \w+) does not do\s*$")
+TEST_SPAN = re.compile(r"^(\w+)\.(\w+)$")
+
+
+def keeping_test(tree, span):
+    """Whether a span names a test or check of the tree: None when it names none, else whether it exists."""
+    m = TEST_SPAN.match(span)
+    if m and m.group(2) not in FILE_EXTENSIONS:
+        return m.group(0) in tree.gtests()
+    if re.match(r"^(?:tools/)?check_\w+\.py$", span):
+        return path_exists(tree, "", span)
+    if re.match(r"^[A-Z]\w*Check$", span) or span in tree.ctests():
+        return span in tree.ctests()
+    return None
+
+
+def claim_problems(tree, path, lines):
+    """The bullets of the map's "does not do" section that name no test, or a test that is gone."""
+    problems = []
+    inside = False
+    bullets = []
+    for number, line in enumerate(lines, 1):
+        if line.startswith("#"):
+            inside = bool(CLAIM_SECTION.match(line))
+            continue
+        if not inside:
+            continue
+        if line.startswith("- "):
+            bullets.append([number, line])
+        elif line.strip() and bullets:
+            bullets[-1][1] += " " + line.strip()
+    for number, text in bullets:
+        named = [(span, keeping_test(tree, span)) for span in SPAN.findall(text)]
+        named = [(span, found) for span, found in named if found is not None]
+        for span, found in named:
+            if not found:
+                problems.append(f"{path}:{number}: `{span}`: the test that keeps this claim true is gone")
+        if not named:
+            problems.append(f"{path}:{number}: a \"does not\" claim names no test or check that keeps it true")
+    return problems
+
+
 def check_map(tree, path):
     """Returns the problems of one map as "path:line: `span`: why" lines."""
     problems = []
@@ -317,6 +387,7 @@ def check_map(tree, path):
             why = check_span(tree, map_dir, m.group(1))
             if why:
                 problems.append(f"{path}:{number}: `{m.group(1)}`: {why}")
+    problems.extend(claim_problems(tree, path, lines))
     return problems
 
 

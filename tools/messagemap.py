@@ -903,6 +903,9 @@ def scan_xml(path, text, names):
 
 # ---- the map ---------------------------------------------------------------------------------------
 
+LIST_INTEREST = re.compile(r"\bZNRegisterInterest\s*\([^;]*?\b(" + "|".join(REGISTERED_LISTS) + r")\s*\[")
+
+
 class MessageMap:
     def __init__(self, root, allow_path=None):
         self.root = root
@@ -938,6 +941,13 @@ class MessageMap:
                 elif name.endswith(".xml"):
                     self.mentions.extend(scan_xml(relative, read_text(path), names))
         self.mentions.extend(script_interface(root, names))
+        # A catalogue list whose names a service hears one by one: "ZNRegisterInterest(this, list[k], ...)".
+        for source in sources:
+            for m in LIST_INTEREST.finditer(source.text):
+                line = source.text.count("\n", 0, m.start()) + 1
+                for name in lists.get(m.group(1), []):
+                    self.mentions.append(Mention(name, "handle", "%s:%d" % (source.path, line),
+                                                 "interest in each name of " + m.group(1)))
         # The script service hears every event for the level scripts and sends the timers itself.
         for event in self.events:
             self.mentions.append(Mention(event, "handle", CATALOGUE.replace(os.sep, "/"),

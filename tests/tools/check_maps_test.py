@@ -109,6 +109,28 @@ class MapsCheckTest(unittest.TestCase):
                 with self.subTest(span=span):
                     self.assertEqual(check_maps.check_span(tree, folder, span) is not None, missing)
 
+    def test_a_does_not_claim_without_its_test_is_named(self):
+        with tempfile.TemporaryDirectory() as tmp:
+            plant(tmp, PLANTED_SOURCES)
+            plant(tmp, {
+                "tests/engine/kernel/tasks/TaskManagerTest.cpp": "TEST(TaskManagerTest, KeepsTheTick)\n{\n}\n",
+                "tests/CMakeLists.txt": "add_test(NAME MapsCheck COMMAND python3 check.py)\n",
+                "tools/check_ticks.py": "def main():\n    return 0\n",
+                "README.md": "# Planted\n\n## What it does not do\n\n"
+                             "- No ticks faster than 20 ms (`TaskManagerTest.KeepsTheTick`).\n"
+                             "- No second clock; the reason runs on\n  over two lines (`MapsCheck`, `tools/check_ticks.py`).\n"
+                             "- No network: its test was removed (`TaskManagerTest.SendsNothing`).\n"
+                             "- No sound, and nothing says why.\n\n"
+                             "## Other\n\n- Not a claim (`TaskManager`).\n",
+            })
+            result = run(tmp)
+            self.assertEqual(result.returncode, 1, result.stdout)
+            lines = [line for line in result.stdout.splitlines() if line.startswith("README.md")]
+            self.assertEqual(lines, [
+                "README.md:8: `TaskManagerTest.SendsNothing`: the test that keeps this claim true is gone",
+                "README.md:9: a \"does not\" claim names no test or check that keeps it true",
+            ], result.stdout)
+
     def test_a_span_broken_across_lines_is_refused(self):
         with tempfile.TemporaryDirectory() as tmp:
             plant(tmp, PLANTED_SOURCES)

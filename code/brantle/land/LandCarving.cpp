@@ -92,11 +92,14 @@ void HandleLandscapeExplosion(LandscapeLogicEntity* landscape, TaskMessage* mess
     }
 }
 
-struct ExplosionHandler
+} // namespace
+
+void LandscapeLogicEntity::HandleExplosion(TaskMessage* message)
 {
-    ExplosionHandler() { LandscapeLogicEntity::s_ExplosionHandler = &HandleLandscapeExplosion; }
-};
-ExplosionHandler gExplosionHandler;
+    HandleLandscapeExplosion(this, message);
+}
+
+namespace {
 
 // The chunks a change at one voxel dirties: its own, and across each face, edge and corner of
 // its chunk that the voxel touches, the chunk there (5 x 5 x 5 marks, z + 5 y + 25 x).

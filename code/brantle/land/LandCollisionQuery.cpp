@@ -193,13 +193,6 @@ void SweepAfterFrames()
         SweepCollisionObjects();
 }
 
-// "Land.GetNormal" computes the contact normal of the current query.
-struct ContactNormalHandler
-{
-    ContactNormalHandler() { LandscapeLogicEntity::s_ContactNormalHandler = &ComputeLandContactNormal; }
-};
-ContactNormalHandler gContactNormalHandler;
-
 } // namespace
 
 LandHeightmapCollision* GetLandHeightmapCollision()

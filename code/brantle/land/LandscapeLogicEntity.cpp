@@ -3,6 +3,7 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/land/LandBlobBlastEntity.h"
+#include "code/brantle/land/LandCollisionQuery.h"
 #include "code/brantle/land/LandDetail.h"
 #include "code/brantle/land/LandFramePseudoEntity.h"
 #include "code/brantle/land/LandFrameStore.h"
@@ -124,9 +125,6 @@ uint32_t CountStandingVoxels(const PC_LandFrame& frame)
 
 } // namespace
 
-void (*LandscapeLogicEntity::s_ContactNormalHandler)() = nullptr;
-void (*LandscapeLogicEntity::s_ExplosionHandler)(LandscapeLogicEntity*, TaskMessage*) = nullptr;
-
 ZEF_IMPLEMENT_CLASS(LandscapeLogicEntity, LogicEntity)
 
 LandscapeLogicEntity::LandscapeLogicEntity()
@@ -199,12 +197,10 @@ ZefResult LandscapeLogicEntity::HandleMessage(TaskMessage* message)
         break;
     }
     case kGetNormal:
-        if (s_ContactNormalHandler != nullptr)
-            s_ContactNormalHandler();
+        ComputeLandContactNormal();
         break;
     case kExplosion:
-        if (s_ExplosionHandler != nullptr)
-            s_ExplosionHandler(this, message);
+        HandleExplosion(message);
         break;
     case kGetDetailInfo:
         // The game's own search record, or a script's plain text (which keeps the match count).

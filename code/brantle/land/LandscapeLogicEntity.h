@@ -109,10 +109,8 @@ public:
     static bool SphereHitsLand(const XVector3& centre, float radius);
     static bool IsCandidateFrame(uint32_t index);
 
-    // The collision queries and the carving install these when they exist: "Land.GetNormal"
-    // computes the contact normal, "Explosion" carves the land.
-    static void (*s_ContactNormalHandler)();
-    static void (*s_ExplosionHandler)(LandscapeLogicEntity* landscape, TaskMessage* message);
+    // "Explosion": what the blast does to the land (LandCarving.cpp).
+    void HandleExplosion(TaskMessage* message);
 
     // "EXPORT" frames are written only in developer builds, and only while this is on.
     static void SetFrameExportEnabled(bool enabled);

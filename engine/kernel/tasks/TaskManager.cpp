@@ -501,6 +501,8 @@ void TaskManager::TimedPass(uint32_t now)
             // Logic entities never run every frame: one that asks to is not updated again.
             if (best != kLogic)
                 m_EveryFrame[best].push_back(pair.Id);
+            else
+                NameEveryFrameLogic(e->Task);
         } else if (delay != kTaskNoMoreUpdates) {
             if (Entry* live = ResolveTask(pair.Id))
                 InsertTimed(best, *live, pair.Due + uint32_t(delay));
@@ -509,6 +511,17 @@ void TaskManager::TimedPass(uint32_t now)
             break;
     }
     m_pRunning = frame.Outer;
+}
+
+void TaskManager::NameEveryFrameLogic(const BaseTask* task)
+{
+    const char* name = task->GetTaskClassName();
+    if (std::find(m_EveryFrameLogicNamed.begin(), m_EveryFrameLogicNamed.end(), name) != m_EveryFrameLogicNamed.end())
+        return;
+    m_EveryFrameLogicNamed.emplace_back(name);
+    ZefReportErrorF("TaskManager: logic task '%s' asked to run every frame; logic runs on the 20 ms tick, so it is "
+                    "not updated again\n",
+                    name);
 }
 
 void TaskManager::EveryFrameWalk(int band)

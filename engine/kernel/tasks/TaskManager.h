@@ -202,6 +202,7 @@ private:
     // Whether the live pairs of the band's queue follow one another in queue order.
     bool TimedQueueInOrder(int band) const;
     void TimedPass(uint32_t now);
+    void NameEveryFrameLogic(const BaseTask* task);
     void EveryFrameWalk(int band);
     int32_t RunUpdate(RunFrame& frame, BaseTask* task, uint32_t time);
     ZefResult RunHandler(BaseTask* task, TaskMessage* message);
@@ -228,6 +229,8 @@ private:
     // The class names of the tasks added so far, sorted and each once: the timed queue compares
     // their places instead of the texts.
     std::vector<std::string> m_ClassNames;
+    // Logic classes already reported for asking to run every frame (each is named once).
+    std::vector<std::string> m_EveryFrameLogicNamed;
 
     TaskMessageRing m_Ring;
     uint32_t m_CurrentTime = 0;

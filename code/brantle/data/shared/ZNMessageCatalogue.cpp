@@ -1096,7 +1096,8 @@ uint32_t ZNRegisterMessageCatalogue(MessageRegistrationService* service)
     return registered;
 }
 
-const char* const kZNOnlineLinkMessageNames[] = {
+// The feedback request is spelt with a dot like its neighbours, so a menu can name it.
+const char* const kZNOnlineLinkMessageNames[kZNOnlineLinkMessageCount + 1] = {
     "xo.msgInterruptsOff",
     "xo.msgInterruptsOn",
     "xo.msgSignIn",

@@ -31,8 +31,10 @@ extern const char* const* const kZNMessageLists[kZNMessageListCount];
 
 // The online plug-in's requests, which are in none of the four lists: the first part that sends or
 // hears them registers them (ZNRegisterMessagesOnce), the plug-in bridge or a cut-scene, which
-// holds the interrupt messages while it plays.
-extern const char* const kZNOnlineLinkMessageNames[];
+// holds the interrupt messages while it plays. They stand in the order of the plug-in's request
+// table, which the online plug-in bridge forwards by index; the list ends with a null.
+constexpr size_t kZNOnlineLinkMessageCount = 45;
+extern const char* const kZNOnlineLinkMessageNames[kZNOnlineLinkMessageCount + 1];
 
 // Registers each name of a null-ended list that is not registered yet (no log for the others);
 // the number newly registered, 0 without a service.

@@ -15,55 +15,6 @@
 
 namespace {
 
-// The requests a plug-in would take, in the order of its request table. The feedback request
-// is spelt with a dot like its neighbours, so a menu can name it.
-const char* const kForwardedNames[ZNOnlinePlugInService::kForwardedCount] = {
-    "xo.msgInterruptsOff",
-    "xo.msgInterruptsOn",
-    "xo.msgSignIn",
-    "xo.msgSignOut",
-    "xo.msgOption1",
-    "xo.msgOption2",
-    "xo.msgCancel",
-    "xo.msgContinue",
-    "xo.msgReqTitleMainScreen",
-    "xo.msgReqOnlineMainScreen",
-    "xo.msgReqSignInScreen",
-    "xo.msgReqHostSetUpScreen",
-    "xo.msgReqOptimatchScreen",
-    "xo.msgReqMatch",
-    "xo.msgReqLobby",
-    "xo.msgSelectMatch",
-    "xo.msgUmKill",
-    "xo.msgUmMainPopUp",
-    "xo.msgUmPlayerList",
-    "xo.msgUmFriendList",
-    "xo.msgUmReadMessage",
-    "xo.msgUmAppearance",
-    "xo.msgUmVoiceMask",
-    "xo.msgUmVoiceMode",
-    "xo.msgPmMainPopUp",
-    "xo.msgPmFriendRequest",
-    "xo.msgPmFriendCancel",
-    "xo.msgPmVoiceMode",
-    "xo.msgFbmMainPopUp",
-    "xo.msgFbmFeedbackGood",
-    "xo.msgFbmFeedbackPoor",
-    "xo.msgFmMainPopUp",
-    "xo.msgFmRemoveFriend",
-    "xo.msgFmJoinFriend",
-    "xo.msgFmInviteFriend",
-    "xo.msgFmCancelInvite",
-    "xo.msgFmAcceptInvite",
-    "xo.msgFmRejectInvite",
-    "xo.msgFmCancelRequest",
-    "xo.msgFmAcceptRequest",
-    "xo.msgFmRejectRequest",
-    "xo.msgFmBlockRequest",
-    "xo.msgVoiceRecord",
-    "xo.msgVoicePlay",
-    "xo.msgVoiceStop",
-};
 constexpr int32_t kOption1 = 4;
 constexpr int32_t kOption2 = 5;
 constexpr int32_t kGameTypeDestruction = 5;
@@ -125,7 +76,7 @@ ZNOnlinePlugInService::~ZNOnlinePlugInService() = default;
 
 const char* ZNOnlinePlugInService::ForwardedName(int32_t index)
 {
-    return index >= 0 && index < kForwardedCount ? kForwardedNames[index] : nullptr;
+    return index >= 0 && index < kForwardedCount ? kZNOnlineLinkMessageNames[index] : nullptr;
 }
 
 int32_t ZNOnlinePlugInService::ForwardedIndex(const char* name)
@@ -133,7 +84,7 @@ int32_t ZNOnlinePlugInService::ForwardedIndex(const char* name)
     if (name == nullptr)
         return kForwardedCount;
     for (int32_t k = 0; k < kForwardedCount; ++k)
-        if (std::strcmp(kForwardedNames[k], name) == 0)
+        if (std::strcmp(kZNOnlineLinkMessageNames[k], name) == 0)
             return k;
     return kForwardedCount;
 }
@@ -157,7 +108,7 @@ void ZNOnlinePlugInService::Initialise()
     // names left out stay unheard.
     (void)ZNRegisterMessagesOnce(MessageRegistrationService::Get(), kZNOnlineLinkMessageNames);
     for (int32_t k = 0; k < kForwardedCount; ++k)
-        (void)ZNRegisterInterest(this, kForwardedNames[k], &m_ForwardInterests[size_t(k)]);
+        (void)ZNRegisterInterest(this, kZNOnlineLinkMessageNames[k], &m_ForwardInterests[size_t(k)]);
 }
 
 void ZNOnlinePlugInService::ShutDown()

@@ -12,6 +12,7 @@
 //
 // Created by the main start-up with the other main services; one instance (GetInstance). Main
 // thread only.
+#include "code/brantle/data/shared/ZNMessageCatalogue.h"
 #include "code/brantle/data/shared/ZNSingleInstance.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/Service.h"
@@ -24,7 +25,8 @@ class ZNOnlinePlugInService : public Service, public ZNSingleInstance<ZNOnlinePl
 {
     ZEF_DECLARE_CLASS(ZNOnlinePlugInService, Service, "{62c98fa7-352f-4ffc-b026-1ae756ed24c9}")
 public:
-    static constexpr int32_t kForwardedCount = 45;
+    // The requests it forwards are the message catalogue's online-link names, by index.
+    static constexpr int32_t kForwardedCount = int32_t(kZNOnlineLinkMessageCount);
     enum PopUp : int32_t
     {
         kPopUpMessageBox = 0,

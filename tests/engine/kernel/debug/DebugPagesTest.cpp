@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <strings.h>
 
 namespace {
 
@@ -162,6 +163,7 @@ TEST_F(DebugPagesTest, BrokenPathsNeverCrashTheRootPublisher)
     // Short random paths built from the characters that matter to the parsers.
     const char alphabet[] = "/0x{}.aAfF9_%?#\\\"<>htmlcsvdot";
     uint32_t state = 12345;
+    int served = 0;
     for (int i = 0; i < 3000; ++i) {
         std::string path = "/";
         const int length = int(state % 40);
@@ -170,14 +172,29 @@ TEST_F(DebugPagesTest, BrokenPathsNeverCrashTheRootPublisher)
             path += alphabet[(state >> 16) % (sizeof alphabet - 1)];
         }
         state = state * 1103515245u + 12345u;
-        if (i % 3 == 0)
+        if (i % 50 == 49)
+            path = "/XMemoryStream/index.html"; // the broken ones before it leave the pages serving
+        else if (i % 3 == 0)
             path = "/XMemoryStream" + path;
         else if (i % 3 == 1)
             path = "/ZefClass/StackTrace" + path;
         ZefResult result = S_OK;
-        Page(path.c_str(), &result);
+        const std::string page = Page(path.c_str(), &result);
+        // A path either names a page, which is then whole, or is refused as not found.
+        if (ZefFailed(result)) {
+            EXPECT_TRUE(result == E_FAIL || result == E_INVALIDARG) << path << ": " << result;
+            continue;
+        }
+        ++served;
+        const bool html = path.size() > 5 && strcasecmp(path.c_str() + path.size() - 5, ".html") == 0;
+        if (html)
+            EXPECT_NE(page.find("</HTML>"), std::string::npos) << path;
+        // What the path brings in is escaped wherever the page repeats it.
+        const size_t angle = path.find('<');
+        if (html && angle != std::string::npos && angle + 2 <= path.size())
+            EXPECT_EQ(page.find(path.substr(angle)), std::string::npos) << path;
     }
-    SUCCEED();
+    EXPECT_GE(served, 3000 / 50) << "a broken path stopped the pages serving";
 }
 
 TEST(BrowseManager, LongestWholePathWinsWhicheverWasAddedFirst)

@@ -1,4 +1,5 @@
 // The scheduler: order of a pass, ticks, pause and time reset, the task tree, ids, capacities.
+#include "tests/support/ErrorReportCapture.h"
 #include "tests/support/KernelTestTasks.h"
 
 #include <gtest/gtest.h>
@@ -206,15 +207,23 @@ TEST_F(TaskManagerTest, TasksTickingAtDifferentRatesRunInDueThenBandThenNameThen
     }
 }
 
-TEST_F(TaskManagerTest, LogicEntityAskingForEveryFrameNeverRunsAgain)
+TEST_F(TaskManagerTest, LogicEntityAskingForEveryFrameNeverRunsAgainAndIsNamedOnce)
 {
+    ErrorReportCapture errors;
     auto logic = MakeTask<LogicAlpha>("l");
+    auto twin = MakeTask<LogicAlpha>("m");
     logic->m_Delays = {kTaskEveryFrame};
+    twin->m_Delays = {kTaskEveryFrame};
     m_Manager->AddTask(logic.Get());
+    m_Manager->AddTask(twin.Get());
     for (uint32_t t = 0; t <= 200; t += 20)
         Pass(t);
     EXPECT_EQ(logic->m_Times, std::vector<uint32_t>{0});
+    EXPECT_EQ(twin->m_Times, std::vector<uint32_t>{0});
     EXPECT_NE(m_Manager->GetTask(logic->GetTaskId()), nullptr); // still a task, just never updated
+    // Two tasks of one class: the class is named once, so a level full of them does not flood the log.
+    EXPECT_EQ(errors.Occurrences("asked to run every frame"), 1) << errors.Text();
+    EXPECT_EQ(errors.Occurrences(logic->GetTaskClassName()), 1) << errors.Text();
 }
 
 TEST_F(TaskManagerTest, OneLongPassRunsSeveralTicks)

@@ -279,22 +279,26 @@ TEST(SoftwareVoiceTest, AReleasedEnvelopeFadesAndEndsTheSound)
 
 TEST(SoftwareVoiceTest, HostileBuffersPlaySilenceAndEnd)
 {
-    VoiceFixture f;
-    // A loop end past the data, a one-frame loop, a format the mixer does not know, no data at all.
+    // A loop end past the data and a one-frame loop play only what the buffer holds; a format the
+    // mixer does not know, too many channels or no data at all play silence and end.
     struct Case
     {
         const char* name;
         uint32_t format, channels, length, loopStart, loopEnd;
-        bool loop, withData;
+        bool loop, withData, plays;
     };
     const Case cases[] = {
-        {"loop end past data", 1, 1, 64, 0, 1 << 30, true, true},
-        {"one frame loop", 1, 1, 2, 0, 0, true, true},
-        {"unknown format", 7, 1, 256, 0, 0, false, true},
-        {"seven channels", 1, 7, 256, 0, 0, false, true},
-        {"no data", 1, 1, 256, 0, 0, false, false},
+        {"loop end past data", 1, 1, 64, 0, 1 << 30, true, true, true},
+        {"one frame loop", 1, 1, 2, 0, 0, true, true, true},
+        {"unknown format", 7, 1, 256, 0, 0, false, true, false},
+        {"seven channels", 1, 7, 256, 0, 0, false, true, false},
+        {"no data", 1, 1, 256, 0, 0, false, false, false},
     };
+    constexpr int16_t kLevel = 1000;
     for (const Case& c : cases) {
+        VoiceFixture f;
+        for (size_t i = 0; i < sizeof f.data / 2; ++i)
+            Samples(f)[i] = kLevel;
         f.buffer = VoiceBufferFormat{
             c.format, c.channels, 44100, c.length, c.loopStart, c.loopEnd, c.withData ? f.data : nullptr};
         f.source.Buffer = &f.buffer;
@@ -303,9 +307,21 @@ TEST(SoftwareVoiceTest, HostileBuffersPlaySilenceAndEnd)
         SoftwareVoice2D voice(&f.context);
         ASSERT_EQ(voice.Init(f.source), 0) << c.name;
         voice.Start(f.source);
-        for (int block = 0; block < 4; ++block)
-            voice.ProcessBlock(f.source, 0);
-        SUCCEED() << c.name;
+        int32_t result = DeviceVoice::kPlaying;
+        int blocks = 0;
+        for (; blocks < 8 && result != DeviceVoice::kFinished; ++blocks) {
+            std::memset(f.mixer.Block, 0x55, sizeof f.mixer.Block); // marks what the voice does not write
+            result = voice.ProcessBlock(f.source, 0);
+            for (int16_t sample : f.Block())
+                if (c.plays) // the data, or silence where a loop too short to resample is held
+                    ASSERT_TRUE(sample == kLevel || sample == 0 || sample == 0x5555) << c.name << ": " << sample;
+                else
+                    ASSERT_TRUE(sample == 0 || sample == 0x5555) << c.name << ": " << sample;
+        }
+        if (c.plays)
+            EXPECT_EQ(result, DeviceVoice::kPlaying) << c.name << " stopped looping";
+        else
+            EXPECT_EQ(result, DeviceVoice::kFinished) << c.name << " still plays after " << blocks << " blocks";
     }
 }
 
