@@ -47,7 +47,7 @@ class DetMathCheckTest(unittest.TestCase):
             result = subprocess.run([sys.executable, SCRIPT, tmp], capture_output=True, text=True)
             self.assertEqual(result.returncode, 1)
             reported = sorted(line.split(":")[0] for line in result.stdout.splitlines())
-            self.assertEqual(reported, ["code/brantle/graphics/FlyCam.h", "code/brantle/graphics/PlantedCamera.cpp",
+            self.assertEqual(reported, ["code/brantle/camera/FlyCam.h", "code/brantle/graphics/PlantedCamera.cpp",
                                         "code/brantle/land/Planted.cpp"])
 
 

@@ -18,7 +18,7 @@
 #include "code/brantle/flow/FrontEndService.h"
 #include "code/brantle/flow/InputTranslationService.h"
 #include "code/brantle/flow/ZNTaskByClassName.h"
-#include "code/brantle/graphics/CameraManagerService.h"
+#include "code/brantle/camera/CameraManagerService.h"
 #include "code/brantle/net/NetService.h"
 #include "code/brantle/net/ReplayMessageStoreService.h"
 #include "code/brantle/weapons/SentryGunLogicEntity.h"

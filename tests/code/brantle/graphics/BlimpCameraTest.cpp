@@ -8,9 +8,9 @@
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/match/GribDataContainer.h"
-#include "code/brantle/graphics/BlimpCamera.h"
-#include "code/brantle/graphics/CameraKind.h"
-#include "code/brantle/graphics/SpectatorCamera.h"
+#include "code/brantle/camera/BlimpCamera.h"
+#include "code/brantle/camera/CameraKind.h"
+#include "code/brantle/camera/SpectatorCamera.h"
 
 #include <cmath>
 #include <limits>

@@ -5,8 +5,8 @@
 #include "tests/code/brantle/graphics/CameraTestSupport.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
-#include "code/brantle/graphics/CameraShakeSet.h"
-#include "code/brantle/graphics/LogicalCamera.h"
+#include "code/brantle/camera/CameraShakeSet.h"
+#include "code/brantle/camera/LogicalCamera.h"
 #include "code/brantle/land/ExplosionMessage.h"
 #include "code/brantle/land/TrajectoryHelpers.h"
 

@@ -3,9 +3,9 @@
 #include "tests/code/brantle/graphics/CameraTestSupport.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
-#include "code/brantle/graphics/CameraControlState.h"
-#include "code/brantle/graphics/CameraGeometry.h"
-#include "code/brantle/graphics/LogicalCamera.h"
+#include "code/brantle/camera/CameraControlState.h"
+#include "code/brantle/camera/CameraGeometry.h"
+#include "code/brantle/camera/LogicalCamera.h"
 
 #include <cmath>
 #include <limits>

@@ -8,9 +8,9 @@
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/world/TrackCameraContainer.h"
-#include "code/brantle/graphics/CameraKind.h"
-#include "code/brantle/graphics/SimpleCamera.h"
-#include "code/brantle/graphics/TrackCamera.h"
+#include "code/brantle/camera/CameraKind.h"
+#include "code/brantle/camera/SimpleCamera.h"
+#include "code/brantle/camera/TrackCamera.h"
 #include "code/brantle/weapons/FloodLogicEntity.h"
 #include "code/brantle/weapons/PayloadLogicEntity.h"
 
