@@ -75,9 +75,9 @@ bool IsPointOnScreen(const XVector3& point)
     return gCameraLogicalEye != nullptr && IsPointOnCameraScreen(*gCameraLogicalEye, point);
 }
 
-bool IsPointOnCameraScreen(XCamera& eye, const XVector3& point)
+bool IsPointOnCameraScreen(XCamera& viewer, const XVector3& point)
 {
-    XCamera* camera = &eye;
+    XCamera* camera = &viewer;
     const float in[4] = {point.x, point.y, point.z, 1.0f};
     float eye[4] = {};
     float clip[4] = {};

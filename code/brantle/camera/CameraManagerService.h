@@ -14,9 +14,9 @@
 // asks when it wants to know what is in view. Local view (this machine's own, never read by the
 // match): the spectator's overview and its "SpectateCam.*" controls, the entity view held by
 // "Camera.Local*", the free camera, a weapon model's scene camera, the shake and the world camera.
-#include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/camera/CameraControlState.h"
 #include "code/brantle/camera/CameraShakeSet.h"
+#include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/land/CollisionObjectHandle.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/Service.h"

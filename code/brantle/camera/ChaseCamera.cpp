@@ -1,7 +1,7 @@
 #include "code/brantle/camera/ChaseCamera.h"
 
-#include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/camera/LogicalCameraClasses.h"
+#include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/land/TrajectoryHelpers.h"
 #include "code/brantle/weapons/PayloadLogicEntity.h"
 #include "engine/kernel/tasks/TaskManager.h"

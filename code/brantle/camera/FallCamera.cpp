@@ -1,9 +1,9 @@
 #include "code/brantle/camera/FallCamera.h"
 
-#include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/camera/CameraInputGroups.h"
 #include "code/brantle/camera/FlyCam.h"
 #include "code/brantle/camera/LogicalCameraClasses.h"
+#include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/land/TrajectoryHelpers.h"
 #include "code/brantle/weapons/PayloadLogicEntity.h"
 #include "engine/kernel/tasks/TaskManager.h"

@@ -1,8 +1,8 @@
 #include "code/brantle/camera/GirderCamera.h"
 
-#include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/camera/CameraInputGroups.h"
 #include "code/brantle/camera/LogicalCameraClasses.h"
+#include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/land/TrajectoryHelpers.h"
 
 #include <cmath>

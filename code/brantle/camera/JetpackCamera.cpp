@@ -1,10 +1,10 @@
 #include "code/brantle/camera/JetpackCamera.h"
 
+#include "code/brantle/camera/CameraInputGroups.h"
+#include "code/brantle/camera/LogicalCameraClasses.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
-#include "code/brantle/camera/CameraInputGroups.h"
-#include "code/brantle/camera/LogicalCameraClasses.h"
 #include "code/brantle/land/TrajectoryHelpers.h"
 #include "engine/scene/graph/ZefEulerToMatrix.h"
 

@@ -1,7 +1,7 @@
 #include "code/brantle/camera/LogicalCameraClasses.h"
 
-#include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/camera/LogicalCamera.h"
+#include "code/brantle/data/access/ZNDataValues.h"
 
 #include <cmath>
 #include <map>

@@ -1,11 +1,11 @@
 #include "code/brantle/camera/OccludingCamera.h"
 
+#include "code/brantle/camera/CameraGeometry.h"
+#include "code/brantle/camera/CameraManagerService.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/world/OccludingCameraPropertiesContainer.h"
-#include "code/brantle/camera/CameraGeometry.h"
-#include "code/brantle/camera/CameraManagerService.h"
 #include "code/brantle/land/LandCollisionQuery.h"
 #include "code/brantle/land/TrajectoryHelpers.h"
 #include "engine/kernel/tasks/TaskManager.h"

@@ -1,9 +1,9 @@
 #include "code/brantle/camera/OrbitCamera.h"
 
-#include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/camera/CameraInputGroups.h"
 #include "code/brantle/camera/CameraManagerService.h"
 #include "code/brantle/camera/LogicalCameraClasses.h"
+#include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/land/TrajectoryHelpers.h"
 #include "engine/runtime/math/ZefDetMath.h"
 

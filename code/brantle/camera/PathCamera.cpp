@@ -1,10 +1,10 @@
 #include "code/brantle/camera/PathCamera.h"
 
+#include "code/brantle/camera/CameraManagerService.h"
+#include "code/brantle/camera/LogicalCameraClasses.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/devtools/DebugService.h"
-#include "code/brantle/camera/CameraManagerService.h"
-#include "code/brantle/camera/LogicalCameraClasses.h"
 #include "code/brantle/land/TrajectoryHelpers.h"
 #include "engine/runtime/io/XTextStream.h"
 #include "engine/runtime/log/ZefLog.h"

@@ -1,11 +1,11 @@
 #include "code/brantle/camera/ShoulderCamera.h"
 
-#include "code/brantle/data/access/ZNDataValues.h"
-#include "code/brantle/data/access/ZNGameDataCache.h"
-#include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/camera/CameraInputGroups.h"
 #include "code/brantle/camera/CameraManagerService.h"
 #include "code/brantle/camera/LogicalCameraClasses.h"
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/match/TeamDataContainer.h"
 #include "engine/kernel/tasks/MessageNameHandle.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 

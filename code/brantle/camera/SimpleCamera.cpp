@@ -1,8 +1,9 @@
 #include "code/brantle/camera/SimpleCamera.h"
 
+#include "code/brantle/camera/CameraGeometry.h"
+#include "code/brantle/camera/LogicalCameraClasses.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/world/SimpleCameraContainer.h"
-#include "code/brantle/camera/LogicalCameraClasses.h"
 #include "code/brantle/land/TrajectoryHelpers.h"
 #include "code/brantle/weapons/AlienAbductionLogicEntity.h"
 #include "code/brantle/weapons/DonkeyLogicEntity.h"

@@ -42,9 +42,3 @@ void WorldObjectGraphics::PlayImpact(const XVector3& position, float volume)
     if (m_Previous != nullptr)
         m_Previous->PlayImpact(position, volume);
 }
-
-void WorldObjectGraphics::FollowCrate(int32_t crateTask)
-{
-    if (ZNCameraDirector* cameras = ZNGetCameraDirector())
-        cameras->RequestTrackCameraIfIdle("CrateTrackCamera", TaskId(crateTask));
-}

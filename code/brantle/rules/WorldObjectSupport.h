@@ -18,8 +18,6 @@ public:
     virtual void PlaySoundAt(const char* sound, const XVector3& position);
     // The crate's impact sound at a volume 0-1.
     virtual void PlayImpact(const XVector3& /*position*/, float /*volume*/) {}
-    // The named camera "CrateTrackCamera" follows the crate's task.
-    virtual void FollowCrate(int32_t /*crateTask*/) {}
 };
 
 void SetWorldPresentation(WorldPresentation* presentation);

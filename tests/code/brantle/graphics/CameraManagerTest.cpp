@@ -4,6 +4,10 @@
 // camera's switch, and what it does without a display.
 #include "tests/code/brantle/graphics/CameraTestSupport.h"
 
+#include "code/brantle/camera/CameraKind.h"
+#include "code/brantle/camera/LogicalCamera.h"
+#include "code/brantle/camera/LogicalCameraClasses.h"
+#include "code/brantle/camera/SceneCameraFollower.h"
 #include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameSounds.h"
@@ -11,10 +15,6 @@
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
-#include "code/brantle/camera/CameraKind.h"
-#include "code/brantle/camera/LogicalCamera.h"
-#include "code/brantle/camera/LogicalCameraClasses.h"
-#include "code/brantle/camera/SceneCameraFollower.h"
 #include "engine/kernel/debug/TelnetConsole.h"
 #include "engine/scene/graph/XGroup.h"
 #include "engine/scene/graph/XMatrix.h"

@@ -2,10 +2,10 @@
 // prediction of its targeting and the geometry helpers the cameras share.
 #include "tests/code/brantle/graphics/CameraTestSupport.h"
 
-#include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/camera/CameraControlState.h"
 #include "code/brantle/camera/CameraGeometry.h"
 #include "code/brantle/camera/LogicalCamera.h"
+#include "code/brantle/data/access/ZNDataValues.h"
 
 #include <cmath>
 #include <limits>

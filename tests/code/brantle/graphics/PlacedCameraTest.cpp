@@ -5,9 +5,6 @@
 // hostile records leave poses of numbers.
 #include "tests/code/brantle/graphics/CameraTestSupport.h"
 
-#include "code/brantle/data/access/ZNDataValues.h"
-#include "code/brantle/data/match/GribDataContainer.h"
-#include "code/brantle/data/world/FlyCameraPropertiesContainer.h"
 #include "code/brantle/camera/CameraKind.h"
 #include "code/brantle/camera/FallCamera.h"
 #include "code/brantle/camera/FlyCam.h"
@@ -15,6 +12,9 @@
 #include "code/brantle/camera/JetpackCamera.h"
 #include "code/brantle/camera/LogicalCameraClasses.h"
 #include "code/brantle/camera/OrbitCamera.h"
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/world/FlyCameraPropertiesContainer.h"
 #include "code/brantle/land/TrajectoryHelpers.h"
 #include "code/brantle/weapons/FlyingPayloadLogicEntity.h"
 #include "code/brantle/weapons/GunWeaponLogicEntity.h"

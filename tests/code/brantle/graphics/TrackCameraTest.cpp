@@ -6,11 +6,11 @@
 // and leaves the view alone for any other entity.
 #include "tests/code/brantle/graphics/CameraTestSupport.h"
 
-#include "code/brantle/data/access/ZNDataValues.h"
-#include "code/brantle/data/world/TrackCameraContainer.h"
 #include "code/brantle/camera/CameraKind.h"
 #include "code/brantle/camera/SimpleCamera.h"
 #include "code/brantle/camera/TrackCamera.h"
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/world/TrackCameraContainer.h"
 #include "code/brantle/weapons/FloodLogicEntity.h"
 #include "code/brantle/weapons/PayloadLogicEntity.h"
 
