@@ -23,14 +23,6 @@ void WorldObjectGraphics::Uninstall()
     m_Installed = false;
 }
 
-void WorldObjectGraphics::CreateEffect(const char* effect, const XVector3& position)
-{
-    if (effect == nullptr || effect[0] == '\0')
-        return;
-    if (ZNParticleEffects* effects = ZNGetParticleEffects())
-        (void)effects->CreateParticleEffect(position, effect, kNoTask); // nothing keeps a one-shot effect's id
-}
-
 void WorldObjectGraphics::PlaySoundAt(const char* sound, const XVector3& position)
 {
     if (m_Previous != nullptr)
