@@ -1,11 +1,11 @@
 #!/usr/bin/env python3
 """The headless match and the same match with the game's graphics linked in play one match: the
-stock input on the stock level and on a random landscape writes the same lines in both programs,
-every field of every turn, and the records carry the logical camera (the headless match runs the
-cameras too).
+stock input on the stock level and on a random landscape, and the computer's match, write the same
+lines in both programs, every field of every turn, and the records carry the logical camera (the
+headless match runs the cameras too).
 
     match_graphics_compare_test.py <brantle_match> <brantle_match_graphics> <build folder holding Data>
-                                   <input file> <compare tool>
+                                   <input file> <computer's input file> <compare tool>
 """
 import os
 import re
@@ -13,12 +13,14 @@ import subprocess
 import sys
 import tempfile
 
-# The levels played: the stock one, and a random landscape built from the seed.
-LEVELS = [("stock", []), ("random", ["--level", "RANDOMCAMELOT"])]
+# The matches played: the stock input on the stock level and on a random landscape built from the
+# seed, and a computer player's match (its airstrikes wait for the overview camera).
+LEVELS = [("stock", "person", []), ("random", "person", ["--level", "RANDOMCAMELOT"]), ("computer", "computer", [])]
 
 
 def main():
-    headless, graphics, root, input_path, tool = sys.argv[1:6]
+    headless, graphics, root, person_input, computer_input, tool = sys.argv[1:7]
+    inputs = {"person": person_input, "computer": computer_input}
     failures = []
 
     def check(condition, what):
@@ -27,18 +29,18 @@ def main():
 
     with tempfile.TemporaryDirectory() as folder:
         runs = []
-        for name, extra in LEVELS:
+        for name, who, extra in LEVELS:
             for side, program in (("headless", headless), ("graphics", graphics)):
                 out = os.path.join(folder, "%s-%s.txt" % (name, side))
                 log = open(os.path.join(folder, "%s-%s.log" % (name, side)), "wb")
                 runs.append((name, side, out, log, subprocess.Popen(
-                    [program, "--root", root, "--input", input_path, "--out", out, *extra],
+                    [program, "--root", root, "--input", inputs[who], "--out", out, *extra],
                     stdout=subprocess.DEVNULL, stderr=log)))
         for name, side, out, log, run in runs:
             code = run.wait(timeout=540)
             log.close()
             check(code == 0, "the %s program plays the %s match (exit status %d)" % (side, name, code))
-        for name, _ in LEVELS:
+        for name, _, _ in LEVELS:
             a, b = (os.path.join(folder, "%s-%s.txt" % (name, side)) for side in ("headless", "graphics"))
             if not (os.path.isfile(a) and os.path.isfile(b)):
                 check(False, "both programs wrote the %s match" % name)

@@ -215,17 +215,21 @@ TEST_F(LogicalCameraWater, WithoutLandTheLineOfSightIsClearAndNothingPullsTheCam
     EXPECT_FALSE(IsPointOnScreen({0, 0, 0}));
 }
 
-TEST_F(LogicalCameraWater, APointIsOnScreenWhenItProjectsInsideTheWorldCameraInFront)
+TEST_F(LogicalCameraWater, APointIsOnScreenWhenItProjectsInsideTheLogicalEyeInFront)
 {
     MakeSceneCameras();
     ASSERT_EQ(World()->SetPosition({0, 0, 100}), S_OK);
     ASSERT_EQ(World()->SetTarget({0, 0, 0}), S_OK);
     ASSERT_EQ(World()->SetUp({0, 1, 0}), S_OK);
+    // The world camera is this machine's own view: without the match's eye nothing is on screen.
+    EXPECT_FALSE(IsPointOnScreen({0, 0, 0}));
+    SetCameraLogicalEye(World());
     EXPECT_TRUE(IsPointOnScreen({0, 0, 0}));
     EXPECT_TRUE(IsPointOnScreen({60, 40, 0}));
     EXPECT_FALSE(IsPointOnScreen({70, 0, 0}));  // right of the 0.64 window at distance 100
     EXPECT_FALSE(IsPointOnScreen({0, 0, 200})); // behind
     EXPECT_FALSE(IsPointOnScreen({kNaN, 0, 0}));
+    SetCameraLogicalEye(nullptr);
 }
 
 OrientedBox Box(const XVector3& centre, float angle, float hx, float hy, float hz)
