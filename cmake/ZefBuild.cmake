@@ -62,7 +62,7 @@ endif()
 # objects that nothing names, so every program links them whole: a plain static link would
 # drop them. zef_link_items(<out-var> items...) wraps the project's libraries for that, higher
 # layers first: a library named before one it depends on would be linked (whole) twice.
-set(ZEF_LAYER_ORDER zef_test_support brantle_match_driver brantle_net_game brantle_frontend brantle_hud brantle_audio brantle_graphics brantle_ai brantle_flow brantle_rules brantle_weapons brantle_grib brantle_land brantle_net brantle_net_matchmaking brantle_devtools brantle_data zef_resources zef_render zef_sound zef_sound_dsp zef_scene zef_app zef_kernel zef_runtime
+set(ZEF_LAYER_ORDER zef_test_support brantle_match_driver brantle_net_game brantle_frontend brantle_hud brantle_audio brantle_graphics brantle_ai brantle_camera brantle_flow brantle_rules brantle_weapons brantle_grib brantle_land brantle_net brantle_net_matchmaking brantle_devtools brantle_data zef_resources zef_render zef_sound zef_sound_dsp zef_scene zef_app zef_kernel zef_runtime
     zef_platform)
 function(zef_link_items out)
   set(engine)

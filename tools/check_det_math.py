@@ -7,9 +7,9 @@ exact helpers (fabs, floor, fmod, ...) stay allowed. Comments and string literal
 
 The game code is every folder under code/brantle except the presentation folders (graphics, HUD,
 front end, audio), which may use the C library freely, less the camera files of the graphics folder
-(any file whose name holds "Cam"): a logical camera's pose is compared between the machines of a
-network game (its view matrix's checksum) and the walking input reads it, so the cameras compute
-with the deterministic set too. Prints one line per call found and exits 1 when there is any.
+(any file whose name holds "Cam", the free camera). The logical cameras (code/brantle/camera) are game
+code: a logical camera's pose is compared between the machines of a network game (its view matrix's
+checksum) and the walking input reads it. Prints one line per call found and exits 1 when there is any.
 
 Usage: check_det_math.py [ROOT]   (ROOT defaults to the source tree holding this script)
 """
@@ -19,7 +19,7 @@ import sys
 
 GAME_ROOT = "code/brantle"
 PRESENTATION = ["graphics", "hud", "frontend", "audio"]
-# The presentation files that are checked all the same: the cameras of the graphics folder.
+# The presentation files that are checked all the same: the camera files of the graphics folder.
 CAMERA_FOLDER = "graphics"
 CAMERA_FILE = re.compile(r"Cam")
 SOURCE_EXTENSIONS = (".h", ".hpp", ".cpp", ".cc", ".inl")

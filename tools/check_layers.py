@@ -8,14 +8,14 @@ here. A new library is added to LIBRARIES here and to ZEF_LAYER_ORDER in cmake/Z
 
 Engine libraries, lowest first: platform < runtime < kernel < kernel/app < scene < render < resources,
 with sound resting on kernel and kernel/app only. The game's libraries sit above them all, lowest first:
-data < devtools, net/matchmaking < net < land < grib < weapons < rules < flow < (ai, graphics, audio)
-< hud < frontend < net/game. The foundations below land rest on a few libraries only: devtools on
+data < devtools, net/matchmaking < net < land < grib < weapons < rules < flow < camera < (ai, graphics,
+audio) < hud < frontend < net/game. The foundations below land rest on a few libraries only: devtools on
 data, net/matchmaking on the engine, net on data, devtools (the network debug log) and
 net/matchmaking. Libraries in parentheses are side by side and never include each other. Inside an
 ordered library a file includes its own sub-folder and those ordered before it (SUBFOLDERS); a
 library without an entry there has no order inside.
 
-Game logic (data, land, grib, weapons, rules, ai, net, and flow apart from its application shell)
+Game logic (data, land, grib, weapons, rules, camera, ai, net, and flow apart from its application shell)
 never reaches presentation: not engine/render or engine/sound, not the game's graphics, hud, frontend
 or audio, not a graphic-side file (a name holding "Graphic", or a graphics/ sub-folder), neither
 directly nor through the headers it includes; nor does game code include engine/platform on its way.
@@ -46,7 +46,7 @@ LIBRARIES = [
     # its own above the match; the rest of net and all of devtools are foundations every subsystem
     # may call, resting on data (net also on devtools, whose network debug log it writes).
     ("code/brantle/data", 10),
-    ("code/brantle/net/game", 21),
+    ("code/brantle/net/game", 22),
     # The matchmaking client rests on the engine only; the lobby in net drives it.
     ("code/brantle/net/matchmaking", 11),
     ("code/brantle/net", 12),
@@ -56,11 +56,13 @@ LIBRARIES = [
     ("code/brantle/weapons", 15),
     ("code/brantle/rules", 16),
     ("code/brantle/flow", 17),
-    ("code/brantle/ai", 18),
-    ("code/brantle/graphics", 18),
-    ("code/brantle/audio", 18),
-    ("code/brantle/hud", 19),
-    ("code/brantle/frontend", 20),
+    # The logical cameras are match state (the turn-end record holds their pose): logic above the flow.
+    ("code/brantle/camera", 18),
+    ("code/brantle/ai", 19),
+    ("code/brantle/graphics", 19),
+    ("code/brantle/audio", 19),
+    ("code/brantle/hud", 20),
+    ("code/brantle/frontend", 21),
 ]
 # Longest folder first, so a library nested in another (kernel/app, net/game) is found before it.
 LIBRARIES.sort(key=lambda entry: -len(entry[0]))
@@ -102,7 +104,7 @@ SUBFOLDERS = {
 
 # Game logic never reaches presentation or the platform: a match must run headless.
 LOGIC_LIBRARIES = ("code/brantle/data", "code/brantle/land", "code/brantle/grib", "code/brantle/weapons",
-                   "code/brantle/rules", "code/brantle/flow", "code/brantle/ai", "code/brantle/net",
+                   "code/brantle/rules", "code/brantle/flow", "code/brantle/camera", "code/brantle/ai", "code/brantle/net",
                    "code/brantle/net/game", "code/brantle/net/matchmaking")
 PRESENTATION = ("engine/render/", "engine/sound/", "code/brantle/graphics/", "code/brantle/hud/",
                 "code/brantle/frontend/", "code/brantle/audio/")

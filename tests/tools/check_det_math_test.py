@@ -37,7 +37,8 @@ class DetMathCheckTest(unittest.TestCase):
 
     def test_planted_call_in_game_logic_and_cameras_fails_but_other_presentation_may(self):
         with tempfile.TemporaryDirectory() as tmp:
-            planted = [("code/brantle/land", "Planted.cpp"), ("code/brantle/graphics", "Planted.cpp"),
+            planted = [("code/brantle/land", "Planted.cpp"), ("code/brantle/camera", "Planted.cpp"),
+                       ("code/brantle/graphics", "Planted.cpp"),
                        ("code/brantle/graphics", "PlantedCamera.cpp"), ("code/brantle/graphics", "FlyCam.h"),
                        ("code/brantle/graphics/sub", "PlantedCamera.cpp"), ("code/brantle/hud", "HudCamera.cpp")]
             for folder, name in planted:
@@ -47,8 +48,10 @@ class DetMathCheckTest(unittest.TestCase):
             result = subprocess.run([sys.executable, SCRIPT, tmp], capture_output=True, text=True)
             self.assertEqual(result.returncode, 1)
             reported = sorted(line.split(":")[0] for line in result.stdout.splitlines())
-            self.assertEqual(reported, ["code/brantle/graphics/FlyCam.h", "code/brantle/graphics/PlantedCamera.cpp",
-                                        "code/brantle/land/Planted.cpp"])
+            # The logical cameras' library is game logic; the graphics folder's camera files are
+            # checked too.
+            self.assertEqual(reported, ["code/brantle/camera/Planted.cpp", "code/brantle/graphics/FlyCam.h",
+                                        "code/brantle/graphics/PlantedCamera.cpp", "code/brantle/land/Planted.cpp"])
 
 
 if __name__ == "__main__":

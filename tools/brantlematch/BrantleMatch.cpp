@@ -5,7 +5,10 @@
 //   brantle_match [--root <folder holding Data>] [--input <file>] [--out <file>] [--seed <n>]
 //                 [--set [<turn>:]<name>=<value>]... [--max-turns <n>] [--dump-turn <n> --dump <file>]
 //                 [--level <name>] [--script <name>] [--level-record <name>]
-//                 [--game-type Tutorial|Challenge|Story [--team <name>]]
+//                 [--game-type Tutorial|Challenge|Story [--team <name>]] [--switch /<NAME>[:<value>]]...
+//
+// --switch adds one of the game's own switches ("/NET_LOG": the network debug log, which shows
+// where two runs of a match part).
 //
 // --level-record plays a level as the menus start it, by its record (its script, its land: a
 // statue-defence level's is assembled for the match), in place of --level and --script.
@@ -123,6 +126,10 @@ int main(int argc, char** argv)
             options.LevelRecord = value;
         } else if (arg == "--team") {
             options.TeamName = value;
+        } else if (arg == "--switch") {
+            if (value[0] != '/' || value[1] == '\0')
+                return Usage("--switch takes a switch of the game, /<NAME>[:<value>]");
+            options.Switches.emplace_back(value);
         } else if (arg == "--dump") {
             options.DumpPath = value;
         } else if (arg == "--seed") {

@@ -166,6 +166,7 @@ ZefResult MatchDriver::Start(MatchOptions options)
         arguments.push_back("/LEVEL:" + m_Options.Level);
         arguments.push_back("/SCRIPT:" + m_Options.Script);
     }
+    arguments.insert(arguments.end(), m_Options.Switches.begin(), m_Options.Switches.end());
     ZefPublishArguments(arguments);
     // What the program's runtime start-up does before the application: the classes and the
     // static registrations (the actions' method tables, the container id mappings) are filed.

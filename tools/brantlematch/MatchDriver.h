@@ -67,6 +67,9 @@ struct MatchOptions
     // The whole match state is written to DumpPath at the end of this turn (0: never).
     int32_t DumpTurn = 0;
     std::string DumpPath;
+    // Program switches added to the match's own ("/NET_LOG" writes the network debug log, which
+    // shows where two runs part).
+    std::vector<std::string> Switches;
     // Called before every frame with the turn number (0 before the first) and the time into it.
     std::function<void(int32_t turn, uint32_t turnMs)> BeforeFrame;
 };

@@ -2,6 +2,7 @@
 
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/shared/ZNMatchSchedule.h"
 #include "code/brantle/data/weapons/WeaponInventory.h"
 #include "code/brantle/land/LandChecksum.h"
 #include "engine/kernel/tasks/TaskManager.h"
@@ -57,7 +58,8 @@ std::string MatchStateText()
         if (ZefFailed(manager->GetScheduleText(schedule)))
             schedule = "(no schedule text)";
     }
-    text += std::string("schedule\n") + schedule.GetText() + "\n";
+    // The match's schedule, as the turn-end record compares it.
+    text += "schedule\n" + ZNMatchScheduleText(schedule.GetText()) + "\n";
     for (int32_t slot = 0; slot < kGribSlotCount; ++slot) {
         GribDataContainer* grib = ZNGetGribData(slot);
         if (grib == nullptr || !grib->m_Active)

@@ -158,8 +158,8 @@ void AIActionStrikeOnTargetDelay::Update(uint32_t)
 {
     ZNCameraDirector* cameras = ZNGetCameraDirector();
     if (cameras == nullptr) {
-        // No blimp camera will frame the target and hand the aim over (a program without
-        // cameras, such as a match without a display): the strike is aimed here, or it would wait
+        // No blimp camera will frame the target and hand the aim over (a program without a
+        // camera manager, such as a test of the players alone): the strike is aimed here, or it would wait
         // for the end of the turn and never fly. Once: a second completion would end the next
         // action early.
         if (!m_AimHanded) {

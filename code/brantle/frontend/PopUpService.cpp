@@ -1,5 +1,6 @@
 #include "code/brantle/frontend/PopUpService.h"
 
+#include "code/brantle/data/shared/ZNMatchSchedule.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/FlowControlService.h"
 #include "code/brantle/flow/FrontEndService.h"
@@ -251,3 +252,5 @@ void PopUpService::FadeStep()
 }
 
 ZEF_IMPLEMENT_CLASS(PopUpService, Service)
+// Its timed updates are the presentation's (the lobby's), not the match's schedule.
+ZN_LEAVE_OUT_OF_MATCH_SCHEDULE(PopUpService)

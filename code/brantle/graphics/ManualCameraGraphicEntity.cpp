@@ -1,10 +1,10 @@
 #include "code/brantle/graphics/ManualCameraGraphicEntity.h"
 
+#include "code/brantle/camera/CameraManagerService.h"
 #include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/flow/InputTranslationService.h"
-#include "code/brantle/graphics/CameraManagerService.h"
 #include "engine/kernel/app/ZefAppBase.h"
 #include "engine/kernel/input/InputMessage.h"
 #include "engine/kernel/input/InputService.h"

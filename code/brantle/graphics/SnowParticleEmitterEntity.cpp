@@ -1,11 +1,11 @@
 #include "code/brantle/graphics/SnowParticleEmitterEntity.h"
 
+#include "code/brantle/camera/CameraManagerService.h"
 #include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/data/world/ParticleEmitterContainer.h"
-#include "code/brantle/graphics/CameraManagerService.h"
 #include "code/brantle/graphics/RainGraphicEntity.h"
 #include "code/brantle/land/LandCollisionQuery.h"
 #include "code/brantle/rules/particles/ParticleHandlerService.h"

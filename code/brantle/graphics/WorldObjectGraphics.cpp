@@ -23,14 +23,6 @@ void WorldObjectGraphics::Uninstall()
     m_Installed = false;
 }
 
-void WorldObjectGraphics::CreateEffect(const char* effect, const XVector3& position)
-{
-    if (effect == nullptr || effect[0] == '\0')
-        return;
-    if (ZNParticleEffects* effects = ZNGetParticleEffects())
-        (void)effects->CreateParticleEffect(position, effect, kNoTask); // nothing keeps a one-shot effect's id
-}
-
 void WorldObjectGraphics::PlaySoundAt(const char* sound, const XVector3& position)
 {
     if (m_Previous != nullptr)
@@ -41,10 +33,4 @@ void WorldObjectGraphics::PlayImpact(const XVector3& position, float volume)
 {
     if (m_Previous != nullptr)
         m_Previous->PlayImpact(position, volume);
-}
-
-void WorldObjectGraphics::FollowCrate(int32_t crateTask)
-{
-    if (ZNCameraDirector* cameras = ZNGetCameraDirector())
-        cameras->RequestTrackCameraIfIdle("CrateTrackCamera", TaskId(crateTask));
 }

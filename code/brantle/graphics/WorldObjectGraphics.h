@@ -1,10 +1,10 @@
 #pragma once
-// WorldObjectGraphics: the world graphics' answer to what crates, oil drums and triggers ask of
-// the presentation (WorldPresentation): particle effects start through the particle handler and a
-// falling crate asks the camera manager for its track camera "CrateTrackCamera" (taken only while
-// no other track request is pending). The lighting service installs it while it lives, in front
-// of the presentation installed before it, which it puts back when it goes. Sounds go to the
-// presentation behind it. Presentation only: nothing here reaches the match. Main thread only.
+// WorldObjectGraphics: the world graphics' place in what crates, oil drums and triggers ask of the
+// presentation (WorldPresentation). The particle effects and a falling crate's track camera are the
+// match's and start the same without it (the base class, the crate itself); sounds go to the
+// presentation installed before it. The lighting service installs it while it lives, in front of
+// that presentation, which it puts back when it goes. Nothing here reaches the match. Main thread
+// only.
 #include "code/brantle/rules/WorldObjectSupport.h"
 
 class WorldObjectGraphics : public WorldPresentation
@@ -14,10 +14,8 @@ public:
     void Uninstall();
     bool IsInstalled() const { return m_Installed; }
 
-    void CreateEffect(const char* effect, const XVector3& position) override;
     void PlaySoundAt(const char* sound, const XVector3& position) override;
     void PlayImpact(const XVector3& position, float volume) override;
-    void FollowCrate(int32_t crateTask) override;
 
 private:
     WorldPresentation* m_Previous = nullptr;

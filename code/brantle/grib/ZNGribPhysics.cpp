@@ -295,7 +295,7 @@ void ZNGribLogicEntity::UpdateWalking(GribDataContainer* d)
         UpdateImmobile(d);
         return;
     }
-    // Headless (no camera manager at all) the Grib's own camera is assumed.
+    // Without a camera manager (a test of the Grib alone) the Grib's own camera is assumed.
     if (cameraKind != 2 || !CalculateGlobalControlInput(d)) {
         if (StandOnMovedSupport(d))
             return;

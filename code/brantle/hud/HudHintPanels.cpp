@@ -1,8 +1,8 @@
 #include "code/brantle/hud/HudHintPanels.h"
 
+#include "code/brantle/camera/CameraManagerService.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
-#include "code/brantle/graphics/CameraManagerService.h"
 #include "code/brantle/weapons/LogicalWeaponManagerService.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/log/ZefLog.h"

@@ -1,9 +1,9 @@
 #include "code/brantle/hud/Text3DEntity.h"
 
+#include "code/brantle/camera/CameraManagerService.h"
 #include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
-#include "code/brantle/graphics/CameraManagerService.h"
 #include "code/brantle/hud/TextBacking.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"

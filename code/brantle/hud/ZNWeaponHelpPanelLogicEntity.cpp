@@ -1,6 +1,7 @@
 #include "code/brantle/hud/ZNWeaponHelpPanelLogicEntity.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/shared/ZNMatchSchedule.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "code/brantle/hud/CommentLineSplit.h"
@@ -10,6 +11,8 @@
 #include <algorithm>
 
 ZEF_IMPLEMENT_CLASS(ZNWeaponHelpPanelLogicEntity, LogicEntity)
+// Its timed updates are the presentation's (the lobby's), not the match's schedule.
+ZN_LEAVE_OUT_OF_MATCH_SCHEDULE(ZNWeaponHelpPanelLogicEntity)
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "code/brantle/hud/ZNWeaponPanelLogicEntity.h"
 
+#include "code/brantle/camera/CameraManagerService.h"
 #include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
@@ -11,6 +12,7 @@
 #include "code/brantle/data/setup/WeaponFactoryContainer.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
+#include "code/brantle/data/shared/ZNMatchSchedule.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/data/weapons/BaseWeaponContainer.h"
 #include "code/brantle/data/weapons/WeaponDelays.h"
@@ -18,7 +20,6 @@
 #include "code/brantle/flow/FrontEndService.h"
 #include "code/brantle/flow/InputTranslationService.h"
 #include "code/brantle/flow/ZNTaskByClassName.h"
-#include "code/brantle/graphics/CameraManagerService.h"
 #include "code/brantle/net/NetService.h"
 #include "code/brantle/net/ReplayMessageStoreService.h"
 #include "code/brantle/weapons/SentryGunLogicEntity.h"
@@ -31,6 +32,8 @@
 #include <cmath>
 
 ZEF_IMPLEMENT_CLASS(ZNWeaponPanelLogicEntity, LogicEntity)
+// Its timed updates are the presentation's (the lobby's), not the match's schedule.
+ZN_LEAVE_OUT_OF_MATCH_SCHEDULE(ZNWeaponPanelLogicEntity)
 
 namespace {
 

@@ -350,7 +350,10 @@ void CrateLogicEntity::StartTrackCamera()
         m_LandingPoint = XVector3{m_Position.x, contact.Point.y, m_Position.z};
     else
         m_LandingPoint = XVector3{m_Position.x, drop, m_Position.z};
-    GetWorldPresentation().FollowCrate(GetTaskId());
+    // The match's track camera follows the crate: lock-step camera state, asked of the director
+    // here in every program, never through the presentation.
+    if (ZNCameraDirector* cameras = ZNGetCameraDirector())
+        cameras->RequestTrackCameraIfIdle("CrateTrackCamera", GetTaskId());
 }
 
 float CrateLogicEntity::Gravity() const

@@ -26,6 +26,14 @@ bool ReadKind(const char* name, DataResourceKind wanted)
 
 } // namespace
 
+void WorldPresentation::CreateEffect(const char* effect, const XVector3& position)
+{
+    if (effect == nullptr || effect[0] == '\0')
+        return;
+    if (ZNParticleEffects* effects = ZNGetParticleEffects())
+        (void)effects->CreateParticleEffect(position, effect, kNoTask); // nothing keeps a one-shot effect's id
+}
+
 void WorldPresentation::PlaySoundAt(const char* sound, const XVector3& position)
 {
     GetWeaponWorld().PlaySoundAt(sound, position);

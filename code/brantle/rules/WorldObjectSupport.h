@@ -13,13 +13,13 @@ class WorldPresentation
 {
 public:
     virtual ~WorldPresentation() = default;
-    virtual void CreateEffect(const char* /*effect*/, const XVector3& /*position*/) {}
+    // By default the particle handler starts the effect (the particle core is the match's: a
+    // drum's fire burns Gribs and holds the turn while it burns), in every program alike.
+    virtual void CreateEffect(const char* effect, const XVector3& position);
     // By default the sound takes the weapons' way to the audio service (none: silence).
     virtual void PlaySoundAt(const char* sound, const XVector3& position);
     // The crate's impact sound at a volume 0-1.
     virtual void PlayImpact(const XVector3& /*position*/, float /*volume*/) {}
-    // The named camera "CrateTrackCamera" follows the crate's task.
-    virtual void FollowCrate(int32_t /*crateTask*/) {}
 };
 
 void SetWorldPresentation(WorldPresentation* presentation);

@@ -123,7 +123,8 @@ struct ZNLogicalCameraState
 class ZNCameraDirector
 {
 public:
-    // Its CameraKind, -1 when no named camera is current.
+    // The CameraKind the match reads (lock-step: the named or entity camera the match shows, never
+    // this machine's own view), -1 when no named camera is current.
     virtual int32_t GetCurrentCameraKind() = 0;
     // Writes the current camera's look-at point, position and view checksum to the network log.
     virtual void NetLogCurrentCam() = 0;
@@ -144,7 +145,8 @@ public:
     virtual void RequestTrackCameraIfIdle(const char* /*record*/, TaskId /*task*/) {}
     virtual void StartChaseCamera(const char* /*record*/, TaskId /*task*/) {}
     virtual void StartSimpleCamera(const char* /*record*/, TaskId /*task*/) {}
-    // Whether the world point is on the world camera's screen; false without a view.
+    // Whether the world point is in the match's view (the logical eye, the same on every machine,
+    // never this machine's own view); false without one.
     virtual bool IsOnWorldScreen(const XVector3& /*point*/) { return false; }
 
 protected:

@@ -4,6 +4,7 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/setup/GameInitData.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
+#include "code/brantle/data/shared/ZNMatchSchedule.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/FlowControlService.h"
 #include "code/brantle/flow/GameSetUpValues.h"
@@ -23,6 +24,8 @@
 #include <cstring>
 
 ZEF_IMPLEMENT_CLASS(GameBrowserService, Service)
+// Its timed updates are the presentation's (the lobby's), not the match's schedule.
+ZN_LEAVE_OUT_OF_MATCH_SCHEDULE(GameBrowserService)
 
 namespace {
 

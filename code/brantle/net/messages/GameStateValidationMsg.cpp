@@ -5,6 +5,7 @@
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
+#include "code/brantle/data/shared/ZNMatchSchedule.h"
 #include "code/brantle/data/weapons/WeaponInventory.h"
 #include "code/brantle/devtools/NetworkDebugLog.h"
 #include "engine/kernel/tasks/TaskManager.h"
@@ -73,13 +74,14 @@ InventoryChecksums InventoriesOf(int32_t slot)
     return sums;
 }
 
-// The schedule text of the task manager ("" without one).
+// The match's schedule: the task manager's schedule text without the presentation's timed tasks
+// ("" without a task manager).
 XString ScheduleText()
 {
     XString text;
     if (const TaskManager* manager = ZefGetTaskManager())
         (void)manager->GetScheduleText(text);
-    return text;
+    return XString(ZNMatchScheduleText(text.c_str()).c_str());
 }
 
 uint32_t CurrentTime()

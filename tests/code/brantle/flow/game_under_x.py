@@ -176,6 +176,14 @@ class Game:
             command += ["keydown", key, "keyup", key]
         subprocess.run(command, check=True, timeout=60)
 
+    def mouse_moves(self, places):
+        """Moves the pointer to each (x, y) of the game's window in turn."""
+        subprocess.run(["xdotool", "windowfocus", "--sync", self.window()], check=True, timeout=30)
+        command = ["xdotool"]
+        for x, y in places:
+            command += ["mousemove", "--window", self.window(), str(x), str(y), "sleep", "0.1"]
+        subprocess.run(command, check=True, timeout=60)
+
     def press(self, key, then, seconds=60):
         """Presses one key and waits for the line the game logs in answer to it."""
         since = self.mark()

@@ -15,9 +15,12 @@ The matches:
   at every turn's end, so each hand-over between two turns waits for a crate to land (the
   following machine runs on to the next turn's start, which it may lead): both machines end the
   same three turns with the same records, each finds the other's record the same, nothing aborts
-  or replays the round. While the host's team plays, the guest's person presses the aiming keys:
-  that machine only watches, so no Grib's aim moves on either machine (no record differs and
-  every Grib's weapon angle stays as it was).
+  or replays the round. The guest runs at ten frames a second ("/MAXFPS:10") with the free camera
+  allowed ("/MANUALCAMERA"). The player in turn walks a step and fires. While the host's team
+  plays, the guest's person presses the aiming keys and every camera and spectator key (the camera
+  keys, the spectator's moves, overview, reset and local view, the free camera's key) and moves the
+  mouse: that machine only watches and those keys are its own view, so no Grib's aim moves on
+  either machine and no record differs (every Grib's weapon angle stays as it was).
 - The guest runs from a data folder whose Local bank gives the first Grib a weapon fuse one more
   than the host's: the first turn end finds it on both machines, each names the field, and both
   replay the round (and go back to the menus) instead of playing on apart.
@@ -93,8 +96,17 @@ SCHEME_BANKS = [os.path.join("Data", "Tweak", name) for name in ("Local.xml", "D
 CRATE_CHANCE = re.compile(r"(<RandomCrateChancePerTurn>)\d+(</RandomCrateChancePerTurn>)")
 
 
-def arguments(role, nick):
-    return QUIET + ["/LAN", role, "/GAME:" + GAME_TITLE, "/NAME:" + nick, "/NET_LOG"]
+# The guest's own switches: a slow frame rate and the free camera.
+GUEST_SWITCHES = ["/MAXFPS:10", "/MANUALCAMERA"]
+# The watching player's view keys: the camera keys (the number pad), the spectator's moves (W, A, S,
+# D), overview (B), reset (C), local view (L), distance (Z), first person (F), the free camera on
+# and off (M); then the aiming keys.
+WATCHER_KEYS = ["KP_4", "KP_6", "KP_8", "KP_2", "w", "a", "s", "d", "b", "c", "l", "z", "f", "m", "KP_4", "m",
+                "Up", "Up", "Down"]
+
+
+def arguments(role, nick, extra=()):
+    return QUIET + ["/LAN", role, "/GAME:" + GAME_TITLE, "/NAME:" + nick, "/NET_LOG", *extra]
 
 
 def turn_ends(text):
@@ -220,7 +232,8 @@ class LanMatchTest(unittest.TestCase):
         self.step(host, "Menu GameLobby takes input")
         self.step(host, "XOnlineChannel<local>[game~%s]::SignalOnLine : online" % HOST_NICK)
         host_team = self.choose_team(host, HOST_NICK)
-        guest = Game(self.program, arguments("/JOIN", GUEST_NICK), self.users["guest"], cwd=guest_folder)
+        guest = Game(self.program, arguments("/JOIN", GUEST_NICK, GUEST_SWITCHES), self.users["guest"],
+                     cwd=guest_folder)
         self.games.append(guest)
         self.step(guest, "Entry to game accepted.")
         self.step(guest, "Menu GameLobby takes input")
@@ -273,11 +286,13 @@ class LanMatchTest(unittest.TestCase):
                 self.assertIn(team, machines, host.text()[-6000:])
                 playing = machines[team]
                 if playing is host:
-                    # The guest's person aims while the host's team plays: the guest only watches.
+                    # The guest's person turns their own view and aims while the host's team
+                    # plays: the guest only watches.
                     self.turn_clock_started(guest, turn)
-                    guest.keys("Up", "Up", "Up", "Down", "Down", "Up")
+                    guest.keys(*WATCHER_KEYS, delay_ms=100)
+                    guest.mouse_moves([(300, 200), (500, 420), (120, 80)])
                 self.turn_clock_started(playing, turn)
-                playing.keys("space")
+                playing.keys("w", "d", "space")
                 for game in (host, guest):
                     self.assertTrue(game.wait_for_count_matching(AGREED, turn, TURN_WAIT), game.text()[-6000:])
             # The last turn's end, after its record: the match rules end the turn.

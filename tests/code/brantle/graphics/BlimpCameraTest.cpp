@@ -6,11 +6,11 @@
 // own controls and opens no groups.
 #include "tests/code/brantle/graphics/CameraTestSupport.h"
 
+#include "code/brantle/camera/BlimpCamera.h"
+#include "code/brantle/camera/CameraKind.h"
+#include "code/brantle/camera/SpectatorCamera.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/match/GribDataContainer.h"
-#include "code/brantle/graphics/BlimpCamera.h"
-#include "code/brantle/graphics/CameraKind.h"
-#include "code/brantle/graphics/SpectatorCamera.h"
 
 #include <cmath>
 #include <limits>

@@ -1,11 +1,11 @@
 // The cameras over a real land: the view ray's target when land and water both lie ahead, the
 // line of sight and pull-in of a camera behind the land, and the fly camera's pull-back after its
 // payload exploded, which stops at the land.
+#include "code/brantle/camera/CameraGeometry.h"
+#include "code/brantle/camera/CameraManagerService.h"
+#include "code/brantle/camera/FlyCam.h"
+#include "code/brantle/camera/LogicalCamera.h"
 #include "code/brantle/data/access/ZNDataValues.h"
-#include "code/brantle/graphics/CameraGeometry.h"
-#include "code/brantle/graphics/CameraManagerService.h"
-#include "code/brantle/graphics/FlyCam.h"
-#include "code/brantle/graphics/LogicalCamera.h"
 #include "code/brantle/land/CollisionManagerService.h"
 #include "tests/code/brantle/land/LandTestSupport.h"
 

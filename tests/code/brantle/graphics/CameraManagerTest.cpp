@@ -4,6 +4,10 @@
 // camera's switch, and what it does without a display.
 #include "tests/code/brantle/graphics/CameraTestSupport.h"
 
+#include "code/brantle/camera/CameraKind.h"
+#include "code/brantle/camera/LogicalCamera.h"
+#include "code/brantle/camera/LogicalCameraClasses.h"
+#include "code/brantle/camera/SceneCameraFollower.h"
 #include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameSounds.h"
@@ -11,10 +15,6 @@
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
-#include "code/brantle/graphics/CameraKind.h"
-#include "code/brantle/graphics/LogicalCamera.h"
-#include "code/brantle/graphics/LogicalCameraClasses.h"
-#include "code/brantle/graphics/SceneCameraFollower.h"
 #include "engine/kernel/debug/TelnetConsole.h"
 #include "engine/scene/graph/XGroup.h"
 #include "engine/scene/graph/XMatrix.h"
@@ -532,12 +532,15 @@ TEST_F(CameraManagerTest, TheManualCameraNeedsItsSwitchAndReportsItsOwnKind)
     EXPECT_EQ(cameras->GetCameraKind(), kCameraKindManual);
     EXPECT_EQ(cameras->GetViewingCamera(), nullptr);
     EXPECT_FALSE(cameras->IsOverviewView());
-    // The manager leaves the world camera alone meanwhile, and keeps the mouse sums.
+    // The manager leaves the world camera alone meanwhile; the match's cameras step on from the
+    // recorded controls, and the match reads its own camera's kind.
     const XVector3 before = World()->GetPosition();
     ASSERT_TRUE(SendTwoInts("Camera.MouseMoved", 1, 1));
     (void)cameras->Step(0);
     EXPECT_EQ(World()->GetPosition(), before);
-    EXPECT_EQ(cameras->GetCameraControls().MouseX, 1);
+    EXPECT_EQ(Named("Orbit")->LastMouseX, 1);
+    EXPECT_EQ(cameras->GetCameraControls().MouseX, 0);
+    EXPECT_EQ(cameras->GetLogicalCameraKind(), kCameraKindOrbit);
     ASSERT_TRUE(Send("Input.ToggleManualCamera"));
     EXPECT_FALSE(cameras->IsManualCameraRunning());
     EXPECT_EQ(cameras->GetCameraKind(), kCameraKindOrbit);
@@ -552,7 +555,9 @@ TEST_F(CameraManagerTest, WithoutADisplayTheCamerasStepAndNothingIsPlaced)
     EXPECT_GT(Named("Orbit")->Steps, 0);
     EXPECT_EQ(noter->Count("Camera.HasUpdated"), 0u);
     EXPECT_FLOAT_EQ(cameras->GetZoomRatio(), 1.0f);
-    EXPECT_FALSE(cameras->IsVisibleFromCamera({0, 0, 0}));
+    // The logical eye is there without a display: what the match sees is the same everywhere.
+    ASSERT_NE(cameras->GetLogicalEye(), nullptr);
+    EXPECT_EQ(cameras->GetLogicalEye()->GetPosition(), cameras->GetCurrentCamera()->Position);
     cameras->TrackFlyingGrib(0);
     cameras->TrackFlyingGrib(-1);
     cameras->TrackFlyingGrib(1000);
@@ -601,10 +606,11 @@ TEST_F(CameraManagerTest, AModelsSceneCameraHoldsTheViewEachFrameUntilItIsLetGo)
     ASSERT_TRUE(model.Follow());
     ASSERT_NE(cameras->GetSceneFollower(), nullptr);
     EXPECT_EQ(cameras->GetSceneFollower()->GetCameraNode(), model.Camera.Get());
-    EXPECT_STREQ(CurrentName(), "Default");
+    // The model's camera is this machine's view only: the match's named camera stays, steps on and
+    // can be chosen, but does not place the view meanwhile.
+    EXPECT_STREQ(CurrentName(), "Orbit");
     EXPECT_EQ(noter->Count("Camera.GraphicalModeChanged"), 1u);
-    // The named cameras step on but neither place the view nor can be chosen meanwhile.
-    EXPECT_FALSE(cameras->SetCamera("Orbit"));
+    EXPECT_TRUE(cameras->SetCamera("Default"));
     EXPECT_EQ(cameras->GetViewingCamera(), nullptr);
     const XVector3 placed = World()->GetPosition();
     (void)cameras->Step(0);
@@ -665,9 +671,10 @@ TEST_F(CameraManagerTest, AFollowedSceneCameraIsReportedAsItsOwnKindAboveEveryOt
     EXPECT_EQ(director->GetCurrentCameraKind(), kCameraKindShoulder);
     SceneCameraModel model;
     ASSERT_TRUE(model.Follow());
-    // The HUD, the jetpack and the computer players ask through the director: not a turn's view.
+    // The view reports the model's camera; the match (walking, the jetpack, the computer players)
+    // asks through the director and keeps reading its own camera, the same on every machine.
     EXPECT_EQ(cameras->GetCameraKind(), kCameraKindSceneCamera);
-    EXPECT_EQ(director->GetCurrentCameraKind(), kCameraKindSceneCamera);
+    EXPECT_EQ(director->GetCurrentCameraKind(), kCameraKindShoulder);
     EXPECT_FALSE(cameras->IsBlimpView());
     EXPECT_FALSE(cameras->IsOverviewView());
     // A spectator view or an entity camera opened meanwhile does not take the report back.

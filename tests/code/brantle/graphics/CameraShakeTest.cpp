@@ -4,9 +4,9 @@
 // only, never the logical camera that the match's targeting and walking read.
 #include "tests/code/brantle/graphics/CameraTestSupport.h"
 
+#include "code/brantle/camera/CameraShakeSet.h"
+#include "code/brantle/camera/LogicalCamera.h"
 #include "code/brantle/data/access/ZNDataValues.h"
-#include "code/brantle/graphics/CameraShakeSet.h"
-#include "code/brantle/graphics/LogicalCamera.h"
 #include "code/brantle/land/ExplosionMessage.h"
 #include "code/brantle/land/TrajectoryHelpers.h"
 

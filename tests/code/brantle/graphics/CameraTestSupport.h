@@ -5,7 +5,7 @@
 #include "tests/code/brantle/data/access/GameDataFixture.h"
 #include "tests/support/KernelTestTasks.h"
 
-#include "code/brantle/graphics/CameraManagerService.h"
+#include "code/brantle/camera/CameraManagerService.h"
 #include "engine/scene/display/XCamera.h"
 
 #include <memory>

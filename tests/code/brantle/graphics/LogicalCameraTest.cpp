@@ -2,10 +2,10 @@
 // prediction of its targeting and the geometry helpers the cameras share.
 #include "tests/code/brantle/graphics/CameraTestSupport.h"
 
+#include "code/brantle/camera/CameraControlState.h"
+#include "code/brantle/camera/CameraGeometry.h"
+#include "code/brantle/camera/LogicalCamera.h"
 #include "code/brantle/data/access/ZNDataValues.h"
-#include "code/brantle/graphics/CameraControlState.h"
-#include "code/brantle/graphics/CameraGeometry.h"
-#include "code/brantle/graphics/LogicalCamera.h"
 
 #include <cmath>
 #include <limits>
@@ -215,17 +215,21 @@ TEST_F(LogicalCameraWater, WithoutLandTheLineOfSightIsClearAndNothingPullsTheCam
     EXPECT_FALSE(IsPointOnScreen({0, 0, 0}));
 }
 
-TEST_F(LogicalCameraWater, APointIsOnScreenWhenItProjectsInsideTheWorldCameraInFront)
+TEST_F(LogicalCameraWater, APointIsOnScreenWhenItProjectsInsideTheLogicalEyeInFront)
 {
     MakeSceneCameras();
     ASSERT_EQ(World()->SetPosition({0, 0, 100}), S_OK);
     ASSERT_EQ(World()->SetTarget({0, 0, 0}), S_OK);
     ASSERT_EQ(World()->SetUp({0, 1, 0}), S_OK);
+    // The world camera is this machine's own view: without the match's eye nothing is on screen.
+    EXPECT_FALSE(IsPointOnScreen({0, 0, 0}));
+    SetCameraLogicalEye(World());
     EXPECT_TRUE(IsPointOnScreen({0, 0, 0}));
     EXPECT_TRUE(IsPointOnScreen({60, 40, 0}));
     EXPECT_FALSE(IsPointOnScreen({70, 0, 0}));  // right of the 0.64 window at distance 100
     EXPECT_FALSE(IsPointOnScreen({0, 0, 200})); // behind
     EXPECT_FALSE(IsPointOnScreen({kNaN, 0, 0}));
+    SetCameraLogicalEye(nullptr);
 }
 
 OrientedBox Box(const XVector3& centre, float angle, float hx, float hy, float hz)

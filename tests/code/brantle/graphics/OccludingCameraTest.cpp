@@ -4,12 +4,12 @@
 // degenerate subjects, poses and tunings leave a pose of numbers. The rope camera looks for a
 // free spot with its own table and gives up when hemmed in; the girder camera keeps out of land
 // only when asked to.
-#include "code/brantle/graphics/OccludingCamera.h"
+#include "code/brantle/camera/OccludingCamera.h"
+#include "code/brantle/camera/CameraGeometry.h"
+#include "code/brantle/camera/GirderCamera.h"
+#include "code/brantle/camera/NinjaCamera.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/world/OccludingCameraPropertiesContainer.h"
-#include "code/brantle/graphics/CameraGeometry.h"
-#include "code/brantle/graphics/GirderCamera.h"
-#include "code/brantle/graphics/NinjaCamera.h"
 #include "code/brantle/land/CollisionManagerService.h"
 #include "tests/code/brantle/data/DataTestSupport.h"
 #include "tests/code/brantle/land/LandTestSupport.h"

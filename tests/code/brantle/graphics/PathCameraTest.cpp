@@ -5,10 +5,10 @@
 // and an endless flight hands the view back after its longest time.
 #include "tests/code/brantle/graphics/CameraTestSupport.h"
 
+#include "code/brantle/camera/CameraKind.h"
+#include "code/brantle/camera/CameraPath.h"
+#include "code/brantle/camera/PathCamera.h"
 #include "code/brantle/data/access/ZNDataValues.h"
-#include "code/brantle/graphics/CameraKind.h"
-#include "code/brantle/graphics/CameraPath.h"
-#include "code/brantle/graphics/PathCamera.h"
 #include "code/brantle/rules/WorldLand.h"
 #include "tests/support/InfoLogCapture.h"
 

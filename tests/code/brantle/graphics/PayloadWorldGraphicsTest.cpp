@@ -42,7 +42,6 @@ class EarlierPresentation : public WorldPresentation
 {
 public:
     void PlaySoundAt(const char* sound, const XVector3&) override { m_Calls.push_back(std::string("sound ") + sound); }
-    void FollowCrate(int32_t) override { m_Calls.push_back("follow"); }
     std::vector<std::string> m_Calls;
 };
 
@@ -172,11 +171,10 @@ TEST_F(PayloadWorldTest, TheWorldObjectsEffectsAndCrateCameraReachTheParticlesAn
     objects.Install();
     WorldPresentation& shown = GetWorldPresentation();
     ASSERT_EQ(&shown, &objects);
-    shown.FollowCrate(42);
     shown.CreateEffect("ZNP_PickupFX", {0.0f, 7.0f, 0.0f});
     shown.CreateEffect("", {}); // no name: nothing
     shown.PlaySoundAt("CrateSpawn", {});
-    EXPECT_EQ(cameras.m_Calls, (std::vector<std::string>{"idle track CrateTrackCamera 42"}));
+    EXPECT_TRUE(cameras.m_Calls.empty()) << "a crate's track camera is the match's, asked of the director by the crate";
     EXPECT_EQ(effects.m_Calls, (std::vector<std::string>{"ZNP_PickupFX 7"}));
     EXPECT_EQ(earlier.m_Calls, (std::vector<std::string>{"sound CrateSpawn"}));
     objects.Uninstall();
@@ -186,11 +184,10 @@ TEST_F(PayloadWorldTest, TheWorldObjectsEffectsAndCrateCameraReachTheParticlesAn
     ZNSetCameraDirector(nullptr);
     ZNSetParticleEffects(nullptr);
     objects.Install();
-    objects.FollowCrate(3);
     objects.CreateEffect("ZNP_PickupFX", {});
     objects.Uninstall();
     SetWorldPresentation(nullptr);
-    EXPECT_EQ(cameras.m_Calls.size(), 1u);
+    EXPECT_TRUE(cameras.m_Calls.empty());
     EXPECT_EQ(effects.m_Calls.size(), 1u);
 }
 

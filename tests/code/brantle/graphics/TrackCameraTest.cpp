@@ -6,11 +6,12 @@
 // and leaves the view alone for any other entity.
 #include "tests/code/brantle/graphics/CameraTestSupport.h"
 
+#include "code/brantle/camera/CameraGeometry.h"
+#include "code/brantle/camera/CameraKind.h"
+#include "code/brantle/camera/SimpleCamera.h"
+#include "code/brantle/camera/TrackCamera.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/world/TrackCameraContainer.h"
-#include "code/brantle/graphics/CameraKind.h"
-#include "code/brantle/graphics/SimpleCamera.h"
-#include "code/brantle/graphics/TrackCamera.h"
 #include "code/brantle/weapons/FloodLogicEntity.h"
 #include "code/brantle/weapons/PayloadLogicEntity.h"
 
@@ -57,6 +58,8 @@ protected:
         ASSERT_EQ(World()->SetPosition({0, 100, 600}), S_OK);
         ASSERT_EQ(World()->SetTarget({0, 0, 0}), S_OK);
         ASSERT_EQ(World()->SetUp({0, 1, 0}), S_OK);
+        // The view the track camera reads is the match's (the logical eye): here, that camera.
+        SetCameraLogicalEye(World());
         SetFloat("Water.RiseSpeed.Graphic", 0.0f);
         SetVector("Camera.Track.EventPosition", {0, 0, 0});
         SetVector("Camera.Track.EventVelocity", {0, 0, 0});
@@ -92,6 +95,7 @@ protected:
     }
     void TearDown() override
     {
+        SetCameraLogicalEye(nullptr);
         if (m_Payload)
             (void)m_Payload->RemoveTask(); // gone already: nothing to remove
         m_Payload.Reset();

@@ -5,15 +5,15 @@
 // an active Grib. The chase camera takes the record the request names.
 #include "tests/code/brantle/graphics/CameraTestSupport.h"
 
+#include "code/brantle/camera/CameraKind.h"
+#include "code/brantle/camera/ChaseCamera.h"
+#include "code/brantle/camera/DefaultCam.h"
+#include "code/brantle/camera/LogicalCameraClasses.h"
+#include "code/brantle/camera/ShoulderCamera.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/world/ChaseCameraPropertiesContainer.h"
-#include "code/brantle/graphics/CameraKind.h"
-#include "code/brantle/graphics/ChaseCamera.h"
-#include "code/brantle/graphics/DefaultCam.h"
-#include "code/brantle/graphics/LogicalCameraClasses.h"
-#include "code/brantle/graphics/ShoulderCamera.h"
 #include "code/brantle/weapons/LogicalWeaponManagerService.h"
 
 #include <cmath>

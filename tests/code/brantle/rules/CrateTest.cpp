@@ -312,6 +312,20 @@ TEST_F(CrateTest, AParachuteBrakesTowardsItsSpeedUntilItIsLoosed)
     EXPECT_LT(Crate()->GetVelocity().y, -0.1f);
 }
 
+TEST_F(CrateTest, AFallingCrateAsksTheMatchsTrackCameraItselfWithoutAnyPresentation)
+{
+    // The track camera is lock-step camera state: the crate asks the director in every program,
+    // with or without the world's graphics, once, as it starts to fall.
+    FakeCameraDirector cameras;
+    ZNSetCameraDirector(&cameras);
+    m_Land.m_Solid = false;
+    m_Land.m_Points[0].Position.y = 5000.0f;
+    ASSERT_NE(Create(), nullptr);
+    Fall(5);
+    EXPECT_EQ(cameras.m_Calls, (std::vector<std::string>{"idle track CrateTrackCamera " + std::to_string(m_Id)}));
+    ZNSetCameraDirector(nullptr);
+}
+
 TEST_F(CrateTest, ACrateThatSinksTwentyBelowTheWaterReportsSunk)
 {
     m_Land.m_Solid = false;

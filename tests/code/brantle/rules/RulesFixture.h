@@ -38,6 +38,10 @@ public:
     void StopEntityCamera() override { m_Calls.push_back("stop"); }
     void SetCamera(const char* name) override { m_Calls.push_back(std::string("set ") + name); }
     void TrackFlyingGrib(int32_t slot) override { m_Calls.push_back("track " + std::to_string(slot)); }
+    void RequestTrackCameraIfIdle(const char* record, TaskId task) override
+    {
+        m_Calls.push_back(std::string("idle track ") + record + " " + std::to_string(task));
+    }
     int32_t m_Kind = -1;
     int m_NetLogs = 0;
     // The view changes asked for, in order.
