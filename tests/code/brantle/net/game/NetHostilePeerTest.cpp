@@ -379,6 +379,43 @@ TEST_F(NetHostilePeerTest, ControlMessagesAGuestMayNotSendAreRefusedAndChangeNot
     EXPECT_EQ(m_Service->GetRefusedCount(), forged.size());
 }
 
+// Turn-end records only count from a machine that plays a team of the game, each once: dave is on
+// the link but the set-up gives his team to nobody of the lobby, and bob sends his record twice.
+// Neither the extra record nor dave's changes what the host compares, and nothing is replayed.
+TEST_F(NetHostilePeerTest, TurnEndRecordsFromNoTeamsMachineOrSentAgainChangeNothing)
+{
+    XContainer* init = nullptr; // the value keeps a copy of the record it was given
+    ASSERT_EQ(ZNGetDataContainer("GM.GameInitData", &init), S_OK);
+    static_cast<GameInitData*>(init)->m_T4_Player = XString("nobody");
+    StartGameOfFour();
+    ASSERT_FALSE(HasFailure());
+    HostileLogCapture log;
+    ZefPtr<GameStateValidationMsg> record = Make<GameStateValidationMsg>();
+    record->m_DispatchTime = 40;
+    record->m_Random = 77;
+    Send(GuestNamed("dave"), record.Get());
+    ASSERT_TRUE(PumpUntil([&] { return m_Service->GetRefusedCount() == 1; })) << log.Text();
+    EXPECT_EQ(m_Service->GetValidationCount(), 0u);
+    EXPECT_NE(log.Text().find("refused GameStateValidationMsg from 'dave'"), std::string::npos) << log.Text();
+
+    Send(GuestNamed("bob"), record.Get());
+    ASSERT_TRUE(PumpUntil([&] { return m_Service->GetValidationCount() == 1; }));
+    Send(GuestNamed("bob"), record.Get()); // the same again
+    record->m_Random = 78;
+    record->m_DispatchTime = 30; // one from before the last
+    Send(GuestNamed("bob"), record.Get());
+    ASSERT_TRUE(PumpUntil([&] { return m_Service->GetRefusedCount() == 3; })) << log.Text();
+    EXPECT_EQ(m_Service->GetValidationCount(), 1u);
+    // A later record of bob's is his next turn end's.
+    record->m_DispatchTime = 50;
+    Send(GuestNamed("bob"), record.Get());
+    ASSERT_TRUE(PumpUntil([&] { return m_Service->GetValidationCount() == 2; }));
+    EXPECT_EQ(m_Service->GetRefusedCount(), 3u);
+    EXPECT_EQ(m_Noter->Count("GameLogic.ReplayRound"), 0u);
+    EXPECT_FALSE(m_Service->IsPeerCutOff(m_Service->GetPlayers()->FindByNick("bob")));
+    EXPECT_TRUE(m_Service->IsGameRunning());
+}
+
 // Every message of the game's vocabulary in every payload kind, from a guest out of turn: none
 // reaches a handler, and the guest who keeps sending them is cut off while the game goes on.
 TEST_F(NetHostilePeerTest, EveryCatalogueMessageInEveryKindFromAGuestIsRefused)
