@@ -8,6 +8,7 @@
 #include "code/brantle/flow/FlowControlService.h"
 #include "code/brantle/flow/GameSetUpValues.h"
 #include "code/brantle/flow/teams/TeamControlService.h"
+#include "code/brantle/flow/teams/TeamValues.h"
 #include "code/brantle/net/NetVersion.h"
 #include "code/brantle/net/game/ZNNetGameService.h"
 #include "code/brantle/net/lobby/PlayerDetectionMessage.h"
@@ -646,10 +647,14 @@ ZefResult GameBrowserBase::HandleMessage(TaskMessage* message)
         m_Connected = false;
         break;
     case kBrowserClientDisconnected:
-        if (BrowserFlowInGame())
-            m_PendingRemovals.emplace_back(text());
-        else
+        if (!BrowserFlowInGame()) {
             (void)RemovePlayer(text());
+        } else if (!IsPendingRemoval(text())) {
+            // The player stays on the list until the match ends, but the others are told now.
+            m_PendingRemovals.emplace_back(text());
+            m_AnnouncedLeavers.emplace_back(text());
+            TeamValues::BroadcastTwoTexts("Chat.Action", "GS.Notice.PlayerLeftRoom", text());
+        }
         break;
     case kBrowserNetGameEnded:
         if (m_RoundEndedInError) {

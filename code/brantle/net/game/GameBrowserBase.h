@@ -250,6 +250,9 @@ protected:
     uint32_t m_AddTeamTimeout = 0;
     uint32_t m_RemoveTeamTimeout = 0;
     std::vector<std::string> m_PendingRemovals;
+    // Players whose leaving the chat told when they dropped out of a match: their removal after
+    // the match does not tell it again.
+    std::vector<std::string> m_AnnouncedLeavers;
     std::string m_CompletedMenu;
     std::string m_NextRoundMenu;
     bool m_HostGamePending = false;
