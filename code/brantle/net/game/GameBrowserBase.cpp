@@ -298,6 +298,14 @@ bool GameBrowserBase::IsNameTooShort(const char* text)
     return length < 3 || solid < 3;
 }
 
+void GameBrowserBase::QuitProgramSoon()
+{
+    if (m_QuitPending)
+        return;
+    m_QuitPending = true;
+    m_QuitDeadline = BrowserNow() + kQuitDelayMs;
+}
+
 bool GameBrowserBase::IsPendingRemoval(const char* nick) const
 {
     if (nick == nullptr)
@@ -588,6 +596,10 @@ int32_t GameBrowserBase::Update(uint32_t)
     }
     if (m_IsHost && m_NetworkLost && BrowserIsPast(now, m_NetworkLostDeadline))
         (void)LeaveGame();
+    if (m_QuitPending && BrowserIsPast(now, m_QuitDeadline)) {
+        m_QuitPending = false;
+        SetUpBroadcastPlain("FCS.QuitApp");
+    }
     if (m_JoinPreviewedRequest) {
         m_JoinPreviewedRequest = false;
         std::string name;

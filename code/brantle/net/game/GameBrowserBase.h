@@ -86,6 +86,12 @@ public:
 
     virtual void SetLocalNick(const char* nick) { m_LocalNick = nick != nullptr ? nick : ""; }
     bool IsPendingRemoval(const char* nick) const;
+    // A program started to host or join one game quits a little after it leaves that game. The
+    // delay runs on the system clock: the task manager's time restarts with every state of the
+    // flow, and leaving a match is one.
+    static constexpr uint32_t kQuitDelayMs = 2000;
+    void QuitProgramSoon();
+    bool IsQuitPending() const { return m_QuitPending; }
     virtual ZefResult JoinGame(const char* gameName);
     virtual ZefResult WaitForHost();
     virtual ZefResult LeaveGame();
@@ -263,6 +269,8 @@ protected:
     bool m_RoundEndedInError = false;
     bool m_UpgradeNoticeShown = false;
     uint32_t m_JoinDeadline = 0;
+    bool m_QuitPending = false;
+    uint32_t m_QuitDeadline = 0;
     bool m_LeaveOnAbort = true;
     uint32_t m_RefusedDatagrams = 0;
     uint32_t m_RefusedLobbyMessages = 0;

@@ -21,9 +21,11 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -185,6 +187,32 @@ TEST_F(GameBrowserBaseTest, TheCommandLinesAutomaticJoinNamesTheGameAndTheNick)
     EXPECT_TRUE(m_Browser->GetAutoStart().m_bJoin);
     EXPECT_EQ(m_Browser->GetAutoStart().m_sGameName, "Harbour");
     EXPECT_EQ(m_Browser->GetLocalNick(), "carol");
+}
+
+// A program started for one game quits a little after leaving it, on the system clock: the task
+// manager's time restarts as the flow leaves the match and stands still while the program waits
+// (a quit planned in task time came as late as the match had been long, or never).
+TEST_F(GameBrowserBaseTest, AQuitAfterLeavingTheGameComesOnTheSystemClock)
+{
+    MessageNoter* quit = Noter({"FCS.QuitApp"});
+    uint32_t taskTime = 0;
+    Pass(taskTime);
+    const auto start = std::chrono::steady_clock::now();
+    m_Browser->QuitProgramSoon();
+    m_Browser->QuitProgramSoon(); // planned once
+    Pass(++taskTime);
+    EXPECT_EQ(quit->Count("FCS.QuitApp"), 0u) << "not at once: the leave goes out first";
+    // Task time creeps (a millisecond in each pass) while the system clock runs.
+    while (quit->Count("FCS.QuitApp") == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Pass(++taskTime);
+    }
+    EXPECT_EQ(quit->Count("FCS.QuitApp"), 1u);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(GameBrowserBase::kQuitDelayMs));
+    EXPECT_LT(taskTime, GameBrowserBase::kQuitDelayMs);
+    EXPECT_FALSE(m_Browser->IsQuitPending());
+    Pass(taskTime += 3000);
+    EXPECT_EQ(quit->Count("FCS.QuitApp"), 1u);
 }
 
 TEST_F(GameBrowserBaseTest, OwnOperationsKeepTheLobbyFlags)
