@@ -412,7 +412,10 @@ TEST_F(GameBrowserInMatchTest, APlayerWhoDropsOutOfAMatchIsToldAtOnceAndRemovedA
     EXPECT_EQ(m_Chat->Count("Chat.Action"), 1u);
     EXPECT_TRUE(m_Browser->IsPendingRemoval("bob"));
     EXPECT_EQ(m_Players->GetCount(), 2u);
-    ASSERT_TRUE(Broadcast("GS.NetGameEnded"));
+    // Back at the menus the flow tells the lobby the network game has ended.
+    ASSERT_TRUE(Broadcast("GameLogic.GotoFrontEnd"));
+    Frames(30);
+    ASSERT_EQ(m_Flow->GetState(), kFlowMainMenu);
     EXPECT_EQ(m_Players->GetCount(), 1u);
     EXPECT_FALSE(m_Browser->IsPendingRemoval("bob"));
     EXPECT_EQ(m_Chat->Count("Chat.Action"), 1u);
