@@ -153,6 +153,8 @@ public:
     virtual ZefResult SendToAllPlayers(BaseNetMsg* message, bool flag);
     // The host's answer to one guest; S_FALSE without a network game or that guest's channel.
     virtual ZefResult SendToPlayerChannel(const char* nick, BaseNetMsg* message);
+    // The host tells a player over its link that it is off the game's list (a kick).
+    ZefResult SendRemovalTo(const char* nick);
     ZefResult HandlePlayerMessage(PlayerMessage* message, bool fromHost);
     ZefResult HandleTeamMessage(TeamMessage* message);
     ZefResult OnTeamAdd(bool fromHost, TeamMessage* message);
