@@ -14,18 +14,22 @@
 #include "code/brantle/net/NetThrottle.h"
 #include "code/brantle/net/NetVersion.h"
 #include "code/brantle/net/ReplayMessageStoreService.h"
+#include "code/brantle/net/game/PlayerDetectionService.h"
 #include "code/brantle/net/game/ZNNetGameService.h"
 #include "code/brantle/net/link/XOnlineChannel.h"
 #include "code/brantle/net/link/XOnlineClient.h"
 #include "code/brantle/net/link/XOnlineKey.h"
 #include "code/brantle/net/link/XOnlineServer.h"
+#include "code/brantle/net/lobby/LobbyKeyValues.h"
 #include "code/brantle/net/messages/ChatNetMessages.h"
 #include "code/brantle/net/messages/ClientMsg.h"
 #include "code/brantle/net/messages/GameStateValidationMsg.h"
 #include "code/brantle/net/messages/LobbyNetMessages.h"
 #include "code/brantle/net/messages/NetMessageCatalogue.h"
 #include "code/brantle/net/messages/NetStoredMessageArray.h"
+#include "code/brantle/net/records/NetworkGame.h"
 #include "engine/kernel/net/XIp4Address.h"
+#include "engine/kernel/net/XUdpPacketPort.h"
 #include "engine/runtime/io/XStringStream.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/ZefRandom.h"
@@ -560,3 +564,46 @@ TEST_F(NetHostilePeerTest, AJunkFloodFromOneGuestHoldsBackNoOtherGuest)
 }
 
 } // namespace
+
+// A player linked to the game leaves by its link closing: a LAN leave datagram for it, even from
+// its own address, is not taken; once its link is gone, its leave is.
+TEST_F(NetHostilePeerTest, ALeaveDatagramForALinkedPlayerIsNotTaken)
+{
+    StartGameOfFour();
+    ASSERT_FALSE(HasFailure());
+    AddValue("GS.Login.Nick", "alice");
+    AddValue("GS.CurrentRoomName", "alice");
+    AddValue("Game.HostIsLocal", int32_t(1));
+    AddValue("Game.Scope", int32_t(1));
+    AddValue("Game.NumPlayers", uint32_t(4));
+    AddValue("GameOver.RoundNumber", uint32_t(0));
+    AddValue("Game.hostname", "alice");
+    ZefPtr<GSNetworkGameList> games = Make<GSNetworkGameList>();
+    AddValue("GS.GameList", static_cast<XContainer*>(games.Get()));
+    MessageNoter* left = Noter({"GS.ExistingPlayerLeft"});
+    ZefPtr<PlayerDetectionService> detection = Make<PlayerDetectionService>();
+    ASSERT_NE(m_Tasks->AddTask(detection.Get()), kNoTask);
+    ZefPtr<XUdpPacketPort> peer(XUdpPacketPort::Create());
+    ZefPtr<XIp4Address> lobby(XIp4Address::Create());
+    ASSERT_EQ(lobby->SetString(("127.0.0.1:" + std::to_string(m_Port)).c_str()), S_OK);
+    const auto leave = [&](const char* nick) {
+        std::string message;
+        AppendKeyInt(&message, kLobbyTagKey, PlayerDetectionService::kLeaveRoom);
+        AppendKeyValue(&message, "room", "alice");
+        AppendKeyValue(&message, "nick", nick);
+        ASSERT_EQ(peer->Send(message.c_str(), uint32_t(message.size() + 1), lobby.Get()), S_OK);
+        for (int idle = 0; idle < 30;) {
+            idle = detection->ReceiveOne() ? 0 : idle + 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    leave("carol");
+    EXPECT_EQ(left->Count("GS.ExistingPlayerLeft"), 0u);
+    EXPECT_TRUE(m_Service->IsPlayerConnected("carol"));
+    // Dave's machine goes; then a word of his leaving counts.
+    GuestNamed("dave").Client->Close();
+    ASSERT_TRUE(PumpUntil([&] { return !m_Service->IsPlayerConnected("dave"); }));
+    leave("dave");
+    EXPECT_EQ(left->Count("GS.ExistingPlayerLeft"), 1u);
+    m_Tasks->RemoveTask(detection->GetTaskId());
+}
