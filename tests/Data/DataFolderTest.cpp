@@ -2870,3 +2870,34 @@ TEST_F(GameBanks, NoValueIsGivenByTwoBanks)
 }
 
 } // namespace
+
+// A network round replayed after the machines disagreed leaves the match for "ZNNET.PreRound": the
+// bank holds it, it fills the round's standing before it shows, and every way out leads to the lobby.
+TEST_F(BankContents, TheNetworkPreRoundScreenExistsAndLeadsToTheLobby)
+{
+    const auto* menu = dynamic_cast<const ZNFE_MenuDescription*>(Record("ZNNET.PreRound"));
+    ASSERT_NE(menu, nullptr);
+    ExpectRecordOf<ZNFE_MenuDescription>("ZNNET.GameLobby");
+    const auto has = [](const MFieldArray<XString>& actions, const std::string& action) {
+        for (uint32_t i = 0; i < actions.GetCount(); ++i)
+            if (actions[i].c_str() != nullptr && action == actions[i].c_str())
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(has(menu->m_Messages_BeforeMenuDisplayed, "FE.PopulateTable$ZNPreRound"));
+    EXPECT_TRUE(has(menu->m_Messages_CancelPressed, "FE.ChangeMenu$ZNNET.GameLobby"));
+    uint32_t buttons = 0;
+    for (uint32_t i = 0; i < menu->m_ChildrenItems.GetCount(); ++i) {
+        const auto* button = dynamic_cast<const ZNFE_MenuButtonDesc*>(menu->m_ChildrenItems[i]);
+        if (button == nullptr)
+            continue;
+        ++buttons;
+        EXPECT_TRUE(has(button->m_Messages_Selected, "FE.ChangeMenu$ZNNET.GameLobby")) << button->m_ItemName.c_str();
+        EXPECT_FALSE(Text(button->m_ResourceName.c_str()).empty()) << button->m_ResourceName.c_str();
+    }
+    EXPECT_EQ(buttons, 1u);
+    // The title's text and the reasons a round is replayed for, as the player reads them.
+    for (const char* text : {"FETXT.NetPreRound.Title", "Net.Error.TurnEndValFailed", "Net.Error.InvalidValTimestamp",
+                             "Net.Error.MissingTurnEndVal"})
+        EXPECT_FALSE(Text(text).empty()) << text;
+}

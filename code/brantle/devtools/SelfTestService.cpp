@@ -112,6 +112,12 @@ const uint32_t gSelfTestLevelCount = CountSelfTestLevels();
 uint32_t gSelfTestNextLevel = 0;
 uint32_t gSelfTestSetUps = 0;
 uint32_t gSelfTestLastStopCheck = 0;
+
+uint32_t SystemHeartbeatClock()
+{
+    return uint32_t(ZefGetTimeMs());
+}
+uint32_t (*gSelfTestHeartbeatClock)() = &SystemHeartbeatClock;
 } // namespace
 
 SelfTestService::SelfTestService()
@@ -122,7 +128,8 @@ SelfTestService::SelfTestService()
     const uint32_t given = GetAppData()->LogicSeed;
     const uint64_t start = given != 0 ? uint64_t(given) : uint64_t(ZefGetTimeMs());
     gSelfTestNextLevel = gSelfTestLevelCount > 0 ? uint32_t(start % gSelfTestLevelCount) : 0;
-    // Long loads keep the heartbeat going through the loading screen's pump.
+    // Long loads keep the heartbeat going through the loading screen's pump (which passes the
+    // screen's time, not the task manager's: the heartbeat keeps to a clock of its own).
     ZNSetSelfTestPump([](uint32_t nowMs) {
         if (SelfTestService* selfTest = SelfTestService::GetInstance())
             (void)selfTest->Update(nowMs);
@@ -231,6 +238,22 @@ void SelfTestService::Initialise()
     AppendLog(line, false);
 }
 
+void SelfTestService::SetHeartbeatClock(uint32_t (*clock)())
+{
+    gSelfTestHeartbeatClock = clock != nullptr ? clock : &SystemHeartbeatClock;
+}
+
+void SelfTestService::KeepAlive()
+{
+    const uint32_t now = gSelfTestHeartbeatClock();
+    // A clock behind the planned time by more than a period was set back: the plan starts again.
+    if (now >= m_NextHeartbeatTime || m_NextHeartbeatTime - now > kHeartbeatMs) {
+        m_NextHeartbeatTime = now + kHeartbeatMs;
+        ++m_HeartbeatsSent;
+        SendHeartbeat("");
+    }
+}
+
 void SelfTestService::ChangeState()
 {
     m_State = State(m_State + 1);
@@ -239,10 +262,7 @@ void SelfTestService::ChangeState()
 
 int32_t SelfTestService::Update(uint32_t timeMs)
 {
-    if (timeMs >= m_NextHeartbeatTime) {
-        m_NextHeartbeatTime = timeMs + kHeartbeatMs;
-        SendHeartbeat("");
-    }
+    KeepAlive();
     if (m_State == kEnterUnattendedPlay) {
         SetSelfTestStart(); // as "/NOFRONTEND" and "/ALLAIPLAYERS"
         ChangeState();
@@ -250,7 +270,7 @@ int32_t SelfTestService::Update(uint32_t timeMs)
         gSelfTestLastStopCheck = timeMs;
         (void)CheckStop();
     }
-    // The loading pump calls with its own clock: the level's time is the task manager's.
+    // The level's time is the task manager's.
     const TaskManager* tasks = ZefGetTaskManager();
     const uint32_t taskTime = tasks != nullptr ? tasks->GetCurrentTime() : 0;
     if (!m_OpenLevel.empty() && taskTime - m_LevelSetUpTime > kMaxLevelMs) {

@@ -74,6 +74,14 @@ public:
     // Appends the text and "\r\n" to the log (nothing when checkStop finds a stop request).
     void AppendLog(const char* text, bool checkStop);
     void SendHeartbeat(const char* text);
+    // Sends the heartbeat when its half second has passed on the heartbeat clock. The update comes
+    // here from the task manager and from the loading screen's pump, each with a time of its own,
+    // so the cadence follows neither (task time stands still during a long load and restarts
+    // with every level).
+    void KeepAlive();
+    uint32_t GetHeartbeatsSent() const { return m_HeartbeatsSent; }
+    // The heartbeat's clock: the system's milliseconds unless a test sets one (none restores it).
+    static void SetHeartbeatClock(uint32_t (*clock)());
     // True when the log ends with "STOP\r\n": acknowledged in the log and told to the application.
     bool CheckStop();
 
@@ -114,7 +122,8 @@ private:
     uint32_t m_LevelSeed = 0;
     bool m_HasLevelSeed = false;
     int32_t m_TimeOfDayIndex = 0;
-    uint32_t m_NextHeartbeatTime = 0;
+    uint32_t m_NextHeartbeatTime = 0; // on the heartbeat clock
+    uint32_t m_HeartbeatsSent = 0;
     bool m_Progressed = false;
     ZefPtr<XUdpPacketPort> m_HeartbeatPort;
     MessageInterestHolder m_TurnStarted, m_Win, m_Draw;

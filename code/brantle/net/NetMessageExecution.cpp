@@ -261,8 +261,9 @@ ZefResult GameStartMsg::Execute(Player* sender)
 ZefResult GameStateValidationMsg::Execute(Player* sender)
 {
     // Every machine sends its record at every turn end; the service pairs it with its own.
-    if (NetService* net = NetService::GetInstance())
-        net->QueueValidation(this, sender); // the queue takes its own reference
+    NetService* net = NetService::GetInstance();
+    if (net != nullptr && !net->QueueValidation(this, sender)) // the queue takes its own reference
+        return ExecRefuse(this, sender, "a turn-end record its sender may not send");
     return S_OK;
 }
 

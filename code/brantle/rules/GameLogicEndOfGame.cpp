@@ -468,7 +468,10 @@ void GameLogicService::HandleEndOfGame(TaskMessage* message)
             MissionCoinText(0);
             break;
         case kEndReplayRound:
+            // The network game's screen before a round, with the reason the network service
+            // queued shown over it; it leads on to the lobby.
             nextMenu = "ZNNET.PreRound";
+            (void)ZNSetDataInt("FE.ShowQueuedErrors", 1); // absent: the lobby shows it when it next opens
             break;
         case kEndQuitGame:
             nextMenu = GetStartMenuName();

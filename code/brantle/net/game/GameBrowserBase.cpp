@@ -8,6 +8,7 @@
 #include "code/brantle/flow/FlowControlService.h"
 #include "code/brantle/flow/GameSetUpValues.h"
 #include "code/brantle/flow/teams/TeamControlService.h"
+#include "code/brantle/flow/teams/TeamValues.h"
 #include "code/brantle/net/NetVersion.h"
 #include "code/brantle/net/game/ZNNetGameService.h"
 #include "code/brantle/net/lobby/PlayerDetectionMessage.h"
@@ -295,6 +296,14 @@ bool GameBrowserBase::IsNameTooShort(const char* text)
             ++solid;
     }
     return length < 3 || solid < 3;
+}
+
+void GameBrowserBase::QuitProgramSoon()
+{
+    if (m_QuitPending)
+        return;
+    m_QuitPending = true;
+    m_QuitDeadline = BrowserNow() + kQuitDelayMs;
 }
 
 bool GameBrowserBase::IsPendingRemoval(const char* nick) const
@@ -587,6 +596,10 @@ int32_t GameBrowserBase::Update(uint32_t)
     }
     if (m_IsHost && m_NetworkLost && BrowserIsPast(now, m_NetworkLostDeadline))
         (void)LeaveGame();
+    if (m_QuitPending && BrowserIsPast(now, m_QuitDeadline)) {
+        m_QuitPending = false;
+        SetUpBroadcastPlain("FCS.QuitApp");
+    }
     if (m_JoinPreviewedRequest) {
         m_JoinPreviewedRequest = false;
         std::string name;
@@ -646,10 +659,14 @@ ZefResult GameBrowserBase::HandleMessage(TaskMessage* message)
         m_Connected = false;
         break;
     case kBrowserClientDisconnected:
-        if (BrowserFlowInGame())
-            m_PendingRemovals.emplace_back(text());
-        else
+        if (!BrowserFlowInGame()) {
             (void)RemovePlayer(text());
+        } else if (!IsPendingRemoval(text())) {
+            // The player stays on the list until the match ends, but the others are told now.
+            m_PendingRemovals.emplace_back(text());
+            m_AnnouncedLeavers.emplace_back(text());
+            TeamValues::BroadcastTwoTexts("Chat.Action", "GS.Notice.PlayerLeftRoom", text());
+        }
         break;
     case kBrowserNetGameEnded:
         if (m_RoundEndedInError) {

@@ -86,6 +86,12 @@ public:
 
     virtual void SetLocalNick(const char* nick) { m_LocalNick = nick != nullptr ? nick : ""; }
     bool IsPendingRemoval(const char* nick) const;
+    // A program started to host or join one game quits a little after it leaves that game. The
+    // delay runs on the system clock: the task manager's time restarts with every state of the
+    // flow, and leaving a match is one.
+    static constexpr uint32_t kQuitDelayMs = 2000;
+    void QuitProgramSoon();
+    bool IsQuitPending() const { return m_QuitPending; }
     virtual ZefResult JoinGame(const char* gameName);
     virtual ZefResult WaitForHost();
     virtual ZefResult LeaveGame();
@@ -147,6 +153,8 @@ public:
     virtual ZefResult SendToAllPlayers(BaseNetMsg* message, bool flag);
     // The host's answer to one guest; S_FALSE without a network game or that guest's channel.
     virtual ZefResult SendToPlayerChannel(const char* nick, BaseNetMsg* message);
+    // The host tells a player over its link that it is off the game's list (a kick).
+    ZefResult SendRemovalTo(const char* nick);
     ZefResult HandlePlayerMessage(PlayerMessage* message, bool fromHost);
     ZefResult HandleTeamMessage(TeamMessage* message);
     ZefResult OnTeamAdd(bool fromHost, TeamMessage* message);
@@ -250,6 +258,9 @@ protected:
     uint32_t m_AddTeamTimeout = 0;
     uint32_t m_RemoveTeamTimeout = 0;
     std::vector<std::string> m_PendingRemovals;
+    // Players whose leaving the chat told when they dropped out of a match: their removal after
+    // the match does not tell it again.
+    std::vector<std::string> m_AnnouncedLeavers;
     std::string m_CompletedMenu;
     std::string m_NextRoundMenu;
     bool m_HostGamePending = false;
@@ -260,6 +271,8 @@ protected:
     bool m_RoundEndedInError = false;
     bool m_UpgradeNoticeShown = false;
     uint32_t m_JoinDeadline = 0;
+    bool m_QuitPending = false;
+    uint32_t m_QuitDeadline = 0;
     bool m_LeaveOnAbort = true;
     uint32_t m_RefusedDatagrams = 0;
     uint32_t m_RefusedLobbyMessages = 0;

@@ -11,15 +11,12 @@
 #include "code/brantle/net/NetVersion.h"
 #include "code/brantle/net/game/GameBrowserBase.h"
 #include "code/brantle/net/game/ZNNetGameService.h"
-#include "engine/kernel/tasks/TaskManager.h"
-#include "engine/kernel/tasks/XMessageRelayService.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/system/ZefTimer.h"
 
 namespace {
 
 constexpr uint32_t kFlowJoinWaitMs = 15000;
-constexpr uint32_t kFlowQuitDelayMs = 2000;
 constexpr uint32_t kFlowUpgradeWindow = 1000;
 
 void FlowInfo(const char* line)
@@ -169,12 +166,7 @@ ZefResult GameBrowserBase::LeaveGame()
     SetUpBroadcastPlain("Chat.CloseConsole");
     if (m_AutoStart.m_bHost || m_AutoStart.m_bJoin) {
         FlowInfo("Started from GS Arcade - now quitting app.\r\n");
-        XMessageRelayService* relay = XMessageRelayService::Get();
-        const TaskManager* tasks = ZefGetTaskManager();
-        const int32_t id = ZNFindMessageId("FCS.QuitApp");
-        if (relay != nullptr && tasks != nullptr && id != -1)
-            if (TaskMessage* record = ZefNewMessage<TaskMessage>(uint16_t(id)))
-                (void)relay->RelayMessage(record, tasks->GetCurrentTime() + kFlowQuitDelayMs); // a full relay drops it
+        QuitProgramSoon();
     }
     SetUpBroadcastPlain("ZNMsg.KillAllPopUp");
     if (FlowInMainMenu())

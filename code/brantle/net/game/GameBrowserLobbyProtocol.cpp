@@ -229,6 +229,19 @@ ZefResult GameBrowserBase::SendPlayersTo(const char* nick)
     return S_OK;
 }
 
+ZefResult GameBrowserBase::SendRemovalTo(const char* nick)
+{
+    const PlayerList* players = GetPlayerList();
+    Player* player = players != nullptr && nick != nullptr ? players->FindByNick(nick) : nullptr;
+    ZefPtr<PlayerMessage> message(LobbyNew<PlayerMessage>());
+    if (player == nullptr || !message || !m_IsHost)
+        return S_FALSE;
+    message->m_Player.Set(player);
+    message->m_Action = kAction_Remove;
+    message->m_Nick = XString(m_LocalNick.c_str());
+    return SendToPlayerChannel(nick, message.Get());
+}
+
 ZefResult GameBrowserBase::HandlePlayerMessage(PlayerMessage* message, bool fromHost)
 {
     Player* player = message->m_Player.Get();
@@ -244,6 +257,13 @@ ZefResult GameBrowserBase::HandlePlayerMessage(PlayerMessage* message, bool from
             break;
         copy->m_Local = false;
         copy->m_Channel.Set(nullptr);
+        // The host taking this machine's own player off its list over the link is its kick: a
+        // kick only the host can send (a datagram's address any process there could forge).
+        if (message->m_Action == kAction_Remove && copy->m_Nick == XString(m_LocalNick.c_str())) {
+            LobbyInfo("GameBrowser : the host removed this player from its game\r\n");
+            SetUpBroadcastText("GS.PlayerKicked", "GS.Error.KickedFromGame");
+            break;
+        }
         if (message->m_Action != kAction_Add)
             (void)RemovePlayer(copy->m_Nick.GetText());
         if (message->m_Action != kAction_Remove && copy->m_Nick != XString(m_LocalNick.c_str()))

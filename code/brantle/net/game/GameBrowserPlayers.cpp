@@ -12,6 +12,7 @@
 #include "engine/kernel/dataresources/XDataResource.h"
 #include "engine/runtime/log/ZefLog.h"
 
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -166,7 +167,11 @@ ZefResult GameBrowserBase::RemovePlayer(const char* nick)
         }
         DropTeamEntriesOf(name.c_str());
         (void)RebuildSetup();
-        TeamValues::BroadcastTwoTexts("Chat.Action", "GS.Notice.PlayerLeftRoom", name.c_str());
+        const auto told = std::find(m_AnnouncedLeavers.begin(), m_AnnouncedLeavers.end(), name);
+        if (told == m_AnnouncedLeavers.end())
+            TeamValues::BroadcastTwoTexts("Chat.Action", "GS.Notice.PlayerLeftRoom", name.c_str());
+        else
+            m_AnnouncedLeavers.erase(told);
     }
     SetUpBroadcastText("Net.RemovePlayer", name.c_str());
     const PlayerList* players = GetPlayerList();

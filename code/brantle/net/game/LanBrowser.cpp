@@ -351,9 +351,12 @@ ZefResult LanBrowser::KickPlayer(const char* nick, const char* reason)
 {
     if (nick == nullptr || reason == nullptr)
         return E_POINTER;
-    if (m_LocalNick != nick)
+    if (m_LocalNick != nick) {
+        // Over the link when the player is linked (the guest takes no other kick then), and as a
+        // datagram for one that is not yet.
+        (void)SendRemovalTo(nick);
         LanPost("GS.KickLanPlayer", nick, nullptr, 0, reason);
-    else
+    } else
         SetUpBroadcastText("GS.PlayerKicked", reason);
     return S_OK;
 }

@@ -20,8 +20,6 @@
 #include "code/brantle/net/matchmaking/ServerRecord.h"
 #include "code/brantle/net/records/GSRoom.h"
 #include "engine/kernel/tasks/MessagePayload.h"
-#include "engine/kernel/tasks/TaskManager.h"
-#include "engine/kernel/tasks/XMessageRelayService.h"
 #include "engine/runtime/base/ZefSettings.h"
 #include "engine/runtime/system/ZefTimer.h"
 
@@ -36,8 +34,6 @@ constexpr size_t kNetInterestFindGames = 0;
 constexpr size_t kNetInterestSendChat = 1;
 constexpr size_t kNetInterestCount = sizeof kNetInterestNames / sizeof kNetInterestNames[0];
 
-constexpr uint32_t kNetQuitDelayMs = 2000;
-
 // An automatic join, once begun, is never begun again in this process.
 bool gNetJoiningAutoStartGame = false;
 
@@ -45,18 +41,6 @@ bool NetBrowserFlowInGame()
 {
     const FlowControlService* flow = FlowControlService::GetInstance();
     return flow != nullptr && flow->GetState() == kFlowInGame;
-}
-
-void NetBrowserRelayQuit()
-{
-    XMessageRelayService* relay = XMessageRelayService::Get();
-    const int32_t id = ZNFindMessageId("FCS.QuitApp");
-    const TaskManager* tasks = ZefGetTaskManager();
-    if (relay == nullptr || id == -1)
-        return;
-    const uint32_t now = tasks != nullptr ? tasks->GetCurrentTime() : 0;
-    if (TaskMessage* record = ZefNewMessage<TaskMessage>(uint16_t(id)))
-        (void)relay->RelayMessage(record, now + kNetQuitDelayMs); // a full relay drops it
 }
 
 const char* NetJoinResultText(int result)
@@ -397,7 +381,7 @@ int32_t NetBrowser::Update(uint32_t timeMs)
         SetUpBroadcastPlain("ZNMsg.KillAllPopUp");
         NetBrowserLog("Showing GS.Error.JoinFailed\r\n");
         SetUpBroadcastText("FE.ShowInfo", "GS.Error.JoinFailed");
-        NetBrowserRelayQuit();
+        QuitProgramSoon();
     }
     return kUpdateMs;
 }
@@ -557,7 +541,7 @@ void NetBrowser::OnJoined(bool success, int result, int roomKind)
     if (m_AutoStart.m_bJoin || m_AutoStart.m_bHost) {
         SetUpBroadcastText("FE.ShowInfo", text);
         NetBrowserLog(std::string("Quitting because AutoStart: ") + text + "\r\n");
-        NetBrowserRelayQuit();
+        QuitProgramSoon();
         return;
     }
     SetUpBroadcastText("FE.ShowError", text);

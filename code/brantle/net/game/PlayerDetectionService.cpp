@@ -7,6 +7,7 @@
 #include "code/brantle/flow/FrontEndService.h"
 #include "code/brantle/flow/GameSetUpValues.h"
 #include "code/brantle/net/NetVersion.h"
+#include "code/brantle/net/game/ZNNetGameService.h"
 #include "code/brantle/net/lobby/GameBrowser.h"
 #include "code/brantle/net/lobby/LobbyKeyValues.h"
 #include "code/brantle/net/lobby/PlayerDetectionMessage.h"
@@ -25,6 +26,9 @@
 ZEF_IMPLEMENT_CLASS(PlayerDetectionService, Service)
 
 namespace {
+
+// The chat kind of a line without its sender's name.
+constexpr int32_t kAnonymousChat = 3;
 
 std::string s_DetectionBroadcastAddress;
 bool s_DetectionLocalAddressesSet = false;
@@ -346,6 +350,12 @@ bool PlayerDetectionService::IsFromJoinedHost() const
     return !IsHosting() && !OwnRoom().empty() && IsFromMachineAt(m_HostAddress);
 }
 
+bool PlayerDetectionService::IsLinked(const std::string& nick)
+{
+    auto* net = dynamic_cast<ZNNetGameService*>(NetService::GetInstance());
+    return net != nullptr && !nick.empty() && net->IsPlayerConnected(nick.c_str());
+}
+
 bool PlayerDetectionService::IsFromListedHost() const
 {
     if (IsFromJoinedHost())
@@ -624,7 +634,13 @@ void PlayerDetectionService::OnPlayerLeft(std::string_view message)
 {
     PlayerList* players = DetectionPlayers();
     Player* player = players != nullptr ? players->FindByNick(DetectionValue(message, "nick").c_str()) : nullptr;
-    // A player leaves by its own word or by a host's, who speaks for the players it lets in.
+    // A player leaves by its own word or by a host's, who speaks for the players it lets in. A
+    // player linked to this machine's game leaves by its link closing, not by a datagram.
+    if (player != nullptr && IsLinked(player->m_Nick.GetText())) {
+        DetectionInfo(std::string("A leave of linked player ") + player->m_Nick.GetText() +
+                      " over the LAN port is not taken\n");
+        return;
+    }
     if (player != nullptr && (IsFromMachineAt(player->m_IpAddress.GetText()) || IsFromListedHost())) {
         ZefPtr<Player> held(player); // a handler may take it out of the list
         DetectionPost("GS.ExistingPlayerLeft", "", player);
@@ -932,6 +948,12 @@ void PlayerDetectionService::OnKicked(std::string_view message)
         DetectionInfo("A kick from " + m_ReplyAddress + " is not the host's\n");
         return;
     }
+    // Once linked to the host, its kick comes over the link (a removal of this player): a
+    // datagram with the host's address may come from any process on the host's machine.
+    if (IsLinked(OwnNick())) {
+        DetectionInfo("A kick over the LAN port is not taken once linked to the host\n");
+        return;
+    }
     const std::string why = DetectionValue(message, "why");
     DetectionPost("GS.PlayerKicked", why.c_str());
 }
@@ -1104,9 +1126,30 @@ void PlayerDetectionService::SendChatTo(const Player* player, int32_t kind, cons
 
 void PlayerDetectionService::OnChat(std::string_view message)
 {
-    const std::string sender = DetectionValue(message, "sender");
+    // The line shows the listed player the datagram came from: the nick it names when that
+    // player is at the sender's address, else the one listed there; a line from no listed
+    // player's address is dropped.
+    // An anonymous line keeps its empty sender, but comes from a player's address all the same.
+    std::string sender = DetectionValue(message, "sender");
+    const int32_t kind = DetectionInt(message, "scope", 0);
+    const PlayerList* players = DetectionPlayers();
+    const Player* named = players != nullptr ? players->FindByNick(sender.c_str()) : nullptr;
+    if (named == nullptr || !IsFromMachineAt(named->m_IpAddress.GetText())) {
+        const Player* there = nullptr;
+        for (uint32_t i = 0; players != nullptr && i < players->GetCount() && there == nullptr; ++i)
+            if (players->m_Players[i] != nullptr && IsFromMachineAt(players->m_Players[i]->m_IpAddress.GetText()))
+                there = players->m_Players[i];
+        if (there == nullptr) {
+            DetectionInfo("A chat line from " + m_ReplyAddress + ", where no player is, is dropped\n");
+            return;
+        }
+        if (!(sender.empty() && kind == kAnonymousChat)) {
+            DetectionInfo("A chat line from " + m_ReplyAddress + " names " + sender + ": shown as " +
+                          there->m_Nick.GetText() + "\n");
+            sender = there->m_Nick.GetText();
+        }
+    }
     const std::string own = OwnNick();
     const std::string content = DetectionValue(message, "content");
-    DetectionPost("Chat.Message", sender.c_str(), nullptr, DetectionInt(message, "scope", 0), own.c_str(),
-                  content.c_str());
+    DetectionPost("Chat.Message", sender.c_str(), nullptr, kind, own.c_str(), content.c_str());
 }

@@ -155,6 +155,9 @@ private:
     bool IsFromThisMachine() const { return IsLocalAddress(m_ReplyAddress); }
     bool IsFromJoinedHost() const;
     bool IsFromListedHost() const;
+    // The player is linked to this machine's network game: its channel is open. From then on the
+    // link, which only that machine holds, carries what a datagram of any sender could forge.
+    static bool IsLinked(const std::string& nick);
     std::string ListedGameAddress(const std::string& title) const;
 
     uint32_t m_ServerPort = kDefaultServerPort;

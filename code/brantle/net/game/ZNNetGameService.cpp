@@ -25,12 +25,14 @@
 #include "code/brantle/net/link/XOnlineMachine.h"
 #include "code/brantle/net/link/XOnlineServer.h"
 #include "code/brantle/net/lobby/GameBrowser.h"
+#include "code/brantle/net/lobby/PlayerDetectionMessage.h"
 #include "code/brantle/net/messages/ClientMsg.h"
 #include "code/brantle/net/messages/GameStateValidationMsg.h"
 #include "code/brantle/net/messages/NetMessageCatalogue.h"
 #include "engine/kernel/app/ZefAppBase.h"
 #include "engine/kernel/net/XIp4Address.h"
 #include "engine/kernel/net/XTcpConnection.h"
+#include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/kernel/tasks/XMessageRelayService.h"
@@ -137,6 +139,21 @@ const GameInitData* NetGameInitData()
         !record->GetClass()->IsDerivedFrom(&GameInitData::sClass))
         return nullptr;
     return static_cast<const GameInitData*>(record);
+}
+
+// A system line of the chat ("Chat.Message", kind 5, no sender); synchronous, so the text lives
+// until the handlers are done.
+void NetGameChatNotice(const std::string& text)
+{
+    const int32_t id = ZNFindMessageId("Chat.Message");
+    if (id == -1 || MessageRegistrationService::Get() == nullptr)
+        return;
+    PlayerDetectionMessage line{uint16_t(id)};
+    line.Number = 5;
+    line.Texts[0] = "";
+    line.Texts[1] = "";
+    line.Texts[2] = text.c_str();
+    (void)MessageRegistrationService::SendMessage(&line);
 }
 
 PlayerList* NetGameLobbyPlayers()
@@ -361,6 +378,36 @@ Player* ZNNetGameService::PacketOrigin(const XOnlineChannel* source) const
     if (strcasecmp(source->GetOwnerName(), kSimChannelName) == 0)
         return m_HostPlayer.Get();
     return m_Players ? m_Players->FindByNick(source->GetOwnerName()) : nullptr;
+}
+
+ZNNetGameService::PeerStanding* ZNNetGameService::StandingOf(Player* peer)
+{
+    if (peer == nullptr || peer->m_Local)
+        return nullptr;
+    for (PeerStanding& known : m_Standings)
+        if (known.Peer.Get() == peer)
+            return &known;
+    m_Standings.push_back(PeerStanding{ZefPtr<Player>(peer), 0, uint32_t(NetGameCurrentTime()), false, 0});
+    return &m_Standings.back();
+}
+
+void ZNNetGameService::DropDisagreeingPeer(Player* peer)
+{
+    ZefPtr<Player> keep(peer);
+    const std::string nick = peer->m_Nick.GetText();
+    const std::string line = nick + " is dropped from the game: its turn-end records kept differing from the host's";
+    NetGameInfo("NetService : " + line + "\n");
+    ZN_NET_LOG(line.c_str());
+    for (size_t i = 0; i < m_PeerTurnEnds.size(); ++i)
+        if (m_PeerTurnEnds[i].Peer.Get() == peer)
+            m_PeerTurnEnds.erase(m_PeerTurnEnds.begin() + std::ptrdiff_t(i--));
+    // Told to everyone here in the chat; the others learn it as its channels close.
+    NetGameChatNotice(line);
+    for (PeerStanding& standing : m_Standings)
+        if (standing.Peer.Get() == peer)
+            standing.CutOff = true;
+    if (m_Server)
+        (void)m_Server->DropMachineOf(kGroupName, nick.c_str());
 }
 
 bool ZNNetGameService::IsPeerCutOff(const Player* player) const
@@ -737,27 +784,52 @@ void ZNNetGameService::SetThrottleLead(int32_t time)
         m_Throttle->SetLeadTime(time);
 }
 
-void ZNNetGameService::QueueValidation(GameStateValidationMsg* message, Player* sender)
+bool ZNNetGameService::PlaysATeam(const Player* player) const
 {
-    // Between games, and from no known machine, a record belongs to no turn end of ours. A peer
-    // that loaded sooner may send its first record while this machine still loads: it is kept.
-    // A guest waiting for the host to replay the round compares nothing more of it.
-    if (message == nullptr || sender == nullptr || sender->m_Local || !m_TakingTurnEnds || m_Ending ||
-        !m_AwaitedReplay.empty())
-        return;
+    const GameInitData* init = NetGameInitData();
+    for (uint32_t slot = 0; player != nullptr && init != nullptr && slot < GameInitData::kTeamSlots; ++slot)
+        if (slot < init->m_NumberOfTeams && NetGameSameNick(player->m_Nick, init->GetTeamPlayer(slot)))
+            return true;
+    return false;
+}
+
+bool ZNNetGameService::QueueValidation(GameStateValidationMsg* message, Player* sender)
+{
+    if (message == nullptr || sender == nullptr || sender->m_Local)
+        return false;
+    // A machine on the link that plays no team (a channel of a process that is no player of the
+    // lobby's game) has no turn ends to tell: its record would only order a replay.
+    if (!PlaysATeam(sender))
+        return false;
+    // Between games a record belongs to no turn end of ours. A peer that loaded sooner may send
+    // its first record while this machine still loads: it is kept. A guest waiting for the host
+    // to replay the round compares nothing more of it.
+    if (!m_TakingTurnEnds || m_Ending || !m_AwaitedReplay.empty())
+        return true;
     PeerTurnEnds* peer = FindPeerTurnEnds(sender, true);
     if (peer == nullptr || peer->Lost)
-        return;
+        return true;
+    // A round's turn ends never come earlier than the one before, and no two records are the same
+    // (each draws the next logic random value): a record sent again, or one from before the last,
+    // takes no turn end's place.
+    if (peer->Last &&
+        (message->m_DispatchTime < peer->Last->m_DispatchTime || !message->FindDifference(*peer->Last, nullptr))) {
+        NetGameInfo(std::string("NetService : a turn-end record from ") + sender->m_Nick.GetText() + " for time " +
+                    std::to_string(message->m_DispatchTime) + " refused: a copy, or older than its last\n");
+        return false;
+    }
     if (peer->Received.size() >= kMaxQueuedValidations) {
         // A peer this far ahead is not following the game: its record goes, and the turn end
         // that needed it finds it missing.
         peer->Lost = true;
         NetGameInfo(std::string("NetService : turn-end records from ") + sender->m_Nick.GetText() +
                     " refused: more than " + std::to_string(kMaxQueuedValidations) + " wait for this machine\n");
-        return;
+        return true;
     }
+    peer->Last = ZefPtr<GameStateValidationMsg>(message);
     peer->Received.emplace_back(message);
     CompareTurnEnds();
+    return true;
 }
 
 size_t ZNNetGameService::GetValidationCount() const
@@ -1260,8 +1332,11 @@ bool ZNNetGameService::ComparePeerRecord(uint32_t turn, const GameStateValidatio
 {
     const std::string nick = peer.m_Nick.GetText();
     TurnEndDifference difference;
+    PeerStanding* standing = StandingOf(const_cast<Player*>(&peer));
     if (!ours.FindDifference(theirs, &difference)) {
         NetGameInfo("Turn-end records agree at turn " + std::to_string(turn) + " with " + nick + "\n");
+        if (standing != nullptr)
+            standing->Disagreements = 0;
         return true;
     }
     const std::string line = "Turn-end records differ at turn " + std::to_string(turn) + " with " + nick + ": field " +
@@ -1275,6 +1350,13 @@ bool ZNNetGameService::ComparePeerRecord(uint32_t turn, const GameStateValidatio
     NetGameInfo("Turn-end record of turn " + std::to_string(turn) + " from " + nick + ": " + theirsText.GetText() +
                 "\n");
     ZN_NET_LOG(line.c_str());
+    // One machine that keeps differing after the rounds replayed for it is the one that went its
+    // own way (or one that makes its records up): the host drops it and the others play on.
+    const bool host = m_HostPlayer && m_HostPlayer->m_Local;
+    if (standing != nullptr && ++standing->Disagreements > kReplaysForOnePeer && host) {
+        DropDisagreeingPeer(const_cast<Player*>(&peer));
+        return false;
+    }
     char text[160];
     if (difference.Field == "DispatchTime") {
         ZNFormatString(text, sizeof text,

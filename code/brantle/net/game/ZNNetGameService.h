@@ -69,6 +69,9 @@ public:
     static constexpr size_t kMaxQueuedValidations = 8;
     // A connected peer whose record of a turn end has not come this many turn ends later has lost it.
     static constexpr uint32_t kTurnEndsBeforeMissing = 2;
+    // The host replays a round for a peer's differing record this many times in a row at most; at
+    // the next difference that peer is dropped and the others play on.
+    static constexpr uint32_t kReplaysForOnePeer = 2;
 
     ZNNetGameService();
     ~ZNNetGameService() override;
@@ -97,7 +100,10 @@ public:
     bool TeamsMatchPlayers() const;
     // A peer's time sync; let go between this machine's turn end and the next turn's start.
     void SetLeadTime(int32_t time) override;
-    void QueueValidation(GameStateValidationMsg* message, Player* sender) override;
+    bool QueueValidation(GameStateValidationMsg* message, Player* sender) override;
+    // The player's nick plays a team of the game ("GM.GameInitData"): only such a machine has
+    // turn ends of the game to tell.
+    bool PlaysATeam(const Player* player) const;
     void PlayerGone(uint32_t index) override;
     void ReplayRound(const char* reason) override;
     bool IsHostPlayer(const Player* player) override;
@@ -205,7 +211,11 @@ private:
         uint32_t Refusals = 0;
         uint32_t ForgivenAt = 0;
         bool CutOff = false;
+        uint32_t Disagreements = 0; // turn ends in a row whose records differed from this machine's
     };
+    PeerStanding* StandingOf(Player* peer);
+    // The host drops a peer whose records keep differing from its own, and says so.
+    void DropDisagreeingPeer(Player* peer);
     std::vector<PeerStanding> m_Standings;
     uint32_t m_Refused = 0;
     // The turn ends: this machine's records still to be compared (the first is of turn
@@ -215,7 +225,8 @@ private:
         ZefPtr<Player> Peer;
         uint32_t Compared = 0;
         std::deque<ZefPtr<GameStateValidationMsg>> Received;
-        bool Lost = false; // a record was refused: the queue was full
+        bool Lost = false;                   // a record was refused: the queue was full
+        ZefPtr<GameStateValidationMsg> Last; // the last record taken, in this round
     };
     bool m_TakingTurnEnds = false; // from the start of a game to its end, abort or replay
     uint32_t m_TurnEnds = 0;

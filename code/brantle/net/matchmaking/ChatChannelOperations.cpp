@@ -4,6 +4,7 @@
 #include "code/brantle/net/matchmaking/ChatKeyValues.h"
 #include "code/brantle/net/matchmaking/ChatText.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -219,14 +220,38 @@ int32_t ChatConnection::QueryUser(const char* nick, ChatUserInfoHandler result, 
             WaitForRequest(id);
         return id;
     }
-    SendFormat("WHO %s", nick);
     ChatRequestData data;
     data.UserInfo = result;
     data.Context = context;
     const int32_t id = AddRequest(kChatRequestQueryUser, nick, nullptr, std::move(data));
+    if (id == 0)
+        return 0;
+    m_Requests.back().Unsent = true;
+    m_UnsentWho.push_back(id);
+    SendPacedWho();
     if (blocking)
         WaitForRequest(id);
     return id;
+}
+
+void ChatConnection::SendPacedWho()
+{
+    const int64_t now = Now();
+    // Time not used for queries builds up a burst, never more.
+    if (m_NextWhoTime < now - kWhoBurst * kWhoSpacingMs)
+        m_NextWhoTime = now - kWhoBurst * kWhoSpacingMs;
+    while (!m_UnsentWho.empty() && m_NextWhoTime + kWhoSpacingMs <= now) {
+        const int32_t id = m_UnsentWho.front();
+        m_UnsentWho.pop_front();
+        auto request = std::find_if(m_Requests.begin(), m_Requests.end(),
+                                    [id](const ChatPendingRequest& r) { return r.Id == id; });
+        if (request == m_Requests.end())
+            continue; // failed or closed since
+        request->Unsent = false;
+        request->Expiry = now + kRequestLifeMs; // its minute starts when it is asked
+        SendFormat("WHO %s", request->Name.c_str());
+        m_NextWhoTime += kWhoSpacingMs;
+    }
 }
 
 int32_t ChatConnection::QueryGlobalKeys(const char* target, int count, const char* const* keys,

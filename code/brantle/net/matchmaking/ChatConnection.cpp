@@ -489,6 +489,7 @@ void ChatConnection::Dispatch(const ChatLine& line)
 
 void ChatConnection::Pump(int32_t requestId)
 {
+    SendPacedWho();
     PumpSocket(true);
     if (m_SocketState == 2)
         ReportDisconnect("Disconnected");
@@ -700,7 +701,7 @@ void ChatConnection::ExpireRequests()
 {
     const int64_t now = Now();
     for (size_t k = 0; k < m_Requests.size();) {
-        if (m_Requests[k].Expiry <= now) {
+        if (!m_Requests[k].Unsent && m_Requests[k].Expiry <= now) {
             ChatPendingRequest request = std::move(m_Requests[k]);
             m_Requests.erase(m_Requests.begin() + ptrdiff_t(k));
             QueueRequestFailure(request);

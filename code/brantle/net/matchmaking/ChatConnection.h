@@ -19,7 +19,9 @@
 #include "engine/runtime/object/ZefPtr.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -227,6 +229,8 @@ struct ChatPendingRequest
     std::string SecondName;
     ChatRequestData Data;
     int32_t Id = 0;
+    // A user query whose WHO line still waits for its turn: it does not expire before it is asked.
+    bool Unsent = false;
 };
 
 struct ChatRequestKey
@@ -246,6 +250,10 @@ public:
     static constexpr size_t kSendChunk = 1024;
     static constexpr size_t kReceiveChunk = 4096;
     static constexpr int64_t kRequestLifeMs = 60000;
+    // WHO lines go out paced: a few at once, then one per spacing (a server drops a client that
+    // floods it, e.g. with one query per player of a long name list).
+    static constexpr int64_t kWhoBurst = 4;
+    static constexpr int64_t kWhoSpacingMs = 500;
     // Key names one key request collects at most (answers can add the names they carry).
     static constexpr size_t kMaxRequestKeys = 256;
     // Events of a channel wait while it is not entered yet; past this many waiting events a
@@ -364,6 +372,8 @@ private:
     void RaiseNickError(int kind, const std::string& nick, std::vector<std::string> suggestions);
     void CallConnectResult(int success, int reason);
     int64_t Now() const;
+    // Sends the waiting WHO lines the pace allows now.
+    void SendPacedWho();
     bool ChannelKnown(const std::string& channel, bool* entered) const;
 
     void OnCryptChallenge(const ChatLine& line);
@@ -447,6 +457,8 @@ private:
     std::vector<std::string> m_Entering;
     std::vector<ChatPendingRequest> m_Requests;
     int32_t m_NextRequestId = 1;
+    std::deque<int32_t> m_UnsentWho; // ids of user queries whose WHO waits, oldest first
+    int64_t m_NextWhoTime = INT64_MIN;
     std::vector<ChatEvent> m_Events;
     int m_DeliveryDepth = 0;
 };

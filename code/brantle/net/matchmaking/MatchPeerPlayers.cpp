@@ -88,10 +88,13 @@ MatchPlayer* MatchPlayerTable::Add(const std::string& nick)
 
 void MatchPlayerTable::Remove(std::string_view nick)
 {
+    // Callers often pass the record's own nick: the name is found first, and only then is the record
+    // (and the text the view points into) freed.
     auto& bucket = m_Buckets[size_t(ChatNameHash(nick, kBuckets))];
-    bucket.erase(std::remove_if(bucket.begin(), bucket.end(),
-                                [nick](const auto& player) { return ChatNameEqual(player->Nick, nick); }),
-                 bucket.end());
+    const auto found = std::find_if(bucket.begin(), bucket.end(),
+                                    [nick](const auto& player) { return ChatNameEqual(player->Nick, nick); });
+    if (found != bucket.end())
+        bucket.erase(found);
 }
 
 std::vector<MatchPlayer*> MatchPlayerTable::All()

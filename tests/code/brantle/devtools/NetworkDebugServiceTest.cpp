@@ -105,6 +105,28 @@ TEST_F(NetworkDebugServiceTest, LinesNameTheFileTheLineAndTheTime)
     EXPECT_EQ(file.substr(file.size() - expected.size()), expected);
 }
 
+// A line names its source file without folders, whichever separator comes last in the path.
+TEST_F(NetworkDebugServiceTest, TheFileNameIsCutAtTheLastSeparatorOfEitherKind)
+{
+    ZefPtr<NetworkDebugService> service = Start(true);
+    const struct
+    {
+        const char* Path;
+        const char* Name;
+    } cases[] = {
+        {"code\\brantle\\net\\NetService.cpp", "NetService.cpp"},
+        {"code/brantle\\NetService.cpp", "NetService.cpp"},
+        {"code\\brantle/NetService.cpp", "NetService.cpp"},
+        {"NetService.cpp", "NetService.cpp"},
+        {"folder\\", ""},
+    };
+    for (const auto& c : cases) {
+        InfoLogCapture info;
+        service->WriteLogLine(c.Path, 7, "T", false);
+        EXPECT_EQ(info.Text(), std::string("[-] ") + c.Name + "(7):\tT\r\n") << c.Path;
+    }
+}
+
 TEST_F(NetworkDebugServiceTest, WithoutTheSwitchNothingIsWrittenAndNoFileIsMade)
 {
     std::ofstream(m_Folder.Path() + "/" + NetworkDebugService::MakeLogFileName("keep")) << "an older run";

@@ -236,3 +236,39 @@ TEST(SelfTestLog, ReadsWhateverTheFileHolds)
 }
 
 } // namespace
+
+namespace {
+uint32_t gHeartbeatNow = 0;
+uint32_t HeartbeatTestClock()
+{
+    return gHeartbeatNow;
+}
+} // namespace
+
+// The update runs on task time, which restarts with every level and stands still during a long
+// load; the loading screen's pump runs on the screen's time. The heartbeat keeps its half second
+// on its own clock whichever of them calls, and whatever time they pass.
+TEST_F(SelfTestServiceTest, TheHeartbeatKeepsItsCadenceOnOneClockWhoeverCalls)
+{
+    gHeartbeatNow = 7000000;
+    SelfTestService::SetHeartbeatClock(&HeartbeatTestClock);
+    Start();
+    m_Service->Update(0);
+    const uint32_t first = m_Service->GetHeartbeatsSent();
+    EXPECT_EQ(first, 1u);
+    uint32_t taskTime = 0;
+    for (int step = 1; step <= 100; ++step) { // two seconds in 20 ms steps
+        gHeartbeatNow += 20;
+        taskTime += 20;
+        if (step % 2 == 0)
+            ZNGetSelfTestPump()(taskTime + 123456); // the screen's own time
+        else
+            m_Service->Update(step == 51 ? 0 : taskTime); // a new level restarts task time
+    }
+    EXPECT_EQ(m_Service->GetHeartbeatsSent() - first, 4u);
+    // A clock set back starts the plan again at once rather than falling silent.
+    gHeartbeatNow = 1000;
+    m_Service->Update(taskTime);
+    EXPECT_EQ(m_Service->GetHeartbeatsSent() - first, 5u);
+    SelfTestService::SetHeartbeatClock(nullptr);
+}

@@ -23,7 +23,8 @@ The matches:
   either machine and no record differs (every Grib's weapon angle stays as it was).
 - The guest runs from a data folder whose Local bank gives the first Grib a weapon fuse one more
   than the host's: the first turn end finds it on both machines, each names the field, and both
-  replay the round (and go back to the menus) instead of playing on apart.
+  replay the round instead of playing on apart: each shows the screen before the round with the
+  reason over it, and goes on from there to the lobby.
 
 Afterwards each machine's network debug log is in its user's state folder, every line in the
 log's own format.
@@ -88,8 +89,13 @@ FIRST_GRIB_FUSE = re.compile(r"(<GribDataContainer id='Grib\.Data00-0'>.*?<Weapo
 FUSE_DIFFERS = re.compile(r"Turn-end records differ at turn 1 with (\w+): field GribCheck\[0\]\.WeaponFuse is (\d+) "
                           r"here and (\d+) there")
 REPLAYED = re.compile(r"Replay round because +: Net\.Error\.TurnEndValFailed")
-# The match left for the menus the game shows before a replayed round.
-BEFORE_REPLAY = "Request NEW Menu ZNNET.PreRound"
+# The match left for the screen the game shows before a replayed round: the data holds it, so it is
+# built; the reason pops up over it; from there the lobby.
+BEFORE_REPLAY = "Create NEW Menu ZNNET.PreRound"
+REPLAY_REASON = "FrontEndService: ZNFEP.DisplayError Net.Error.TurnEndValFailed"
+PRE_ROUND_READY = "Menu PreRound takes input"
+REASON_READY = "Menu DisplayError takes input"
+BACK_IN_LOBBY = "Menu GameLobby takes input"
 # The schemes' chance of a crate at a turn's end: with a crate every time, every hand-over between
 # two turns waits for it to land.
 SCHEME_BANKS = [os.path.join("Data", "Tweak", name) for name in ("Local.xml", "DefSave.xml", "MenuTwkXPCCommon.xml")]
@@ -340,6 +346,13 @@ class LanMatchTest(unittest.TestCase):
                 self.assertTrue(game.wait_for_count_matching(REPLAYED, 1, TURN_WAIT), game.text()[-6000:])
                 since = REPLAYED.search(game.text()).end()
                 self.step(game, BEFORE_REPLAY, since, TURN_WAIT)
+                self.step(game, REPLAY_REASON, since)
+            for game in (host, guest):
+                # Return closes the reason's box, then takes the screen's Continue to the lobby.
+                since = game.text().rfind(BEFORE_REPLAY)
+                self.step(game, PRE_ROUND_READY, since)
+                self.step(game, REASON_READY, since)
+                self.press_until(game, ["Return"], BACK_IN_LOBBY, tries=4)
             played = [host.text(), guest.text()]
         finally:
             self.stop_games()

@@ -76,7 +76,11 @@ public:
     bool IsStalled() override { return false; }
     void Pump(uint32_t) override {}
     void SetLeadTime(int32_t time) override { m_Heard += "lead " + std::to_string(time) + ";"; }
-    void QueueValidation(GameStateValidationMsg* message, Player*) override { m_Validations.emplace_back(message); }
+    bool QueueValidation(GameStateValidationMsg* message, Player*) override
+    {
+        m_Validations.emplace_back(message);
+        return true;
+    }
     void PlayerGone(uint32_t index) override { m_Heard += "gone " + std::to_string(index) + ";"; }
     void ReplayRound(const char* reason) override { m_Heard += std::string("replay ") + reason + ";"; }
     std::string m_Heard;

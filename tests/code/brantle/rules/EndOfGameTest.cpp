@@ -280,6 +280,18 @@ TEST_F(EndOfGameTest, StandingsSurrenderAndDestructionCounters)
     EXPECT_EQ(totals[2], 0); // no active Grib: no line
 }
 
+// A replayed network round leaves for the network pre-round screen, where the reason the
+// network service queued is shown, and goes back to the front end without counting a round.
+TEST_F(EndOfGameTest, AReplayedRoundGoesToThePreRoundScreenWithTheReasonShown)
+{
+    AddInt("FE.ShowQueuedErrors", 0);
+    Send("GameLogic.ReplayRound");
+    EXPECT_EQ(Text("FE.NextMenu"), "ZNNET.PreRound");
+    EXPECT_EQ(Int("FE.ShowQueuedErrors"), 1);
+    EXPECT_EQ(Count("GameLogic.GotoFrontEnd"), 1);
+    EXPECT_EQ(Int("GameOver.RoundNumber"), 0);
+}
+
 TEST_F(EndOfGameTest, QuickGamesPayOnceAndQuitOrDemoGoToTheMainMenu)
 {
     SetText("GameOver.GameType", "Quick");

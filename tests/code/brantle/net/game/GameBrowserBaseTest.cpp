@@ -8,7 +8,9 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
 #include "code/brantle/data/setup/GameInitData.h"
+#include "code/brantle/flow/FlowControlService.h"
 #include "code/brantle/flow/GameSetUpValues.h"
+#include "code/brantle/flow/ZNFlowHooks.h"
 #include "code/brantle/net/game/GameBrowserBase.h"
 #include "code/brantle/net/lobby/PlayerDetectionMessage.h"
 #include "code/brantle/net/records/NetworkGame.h"
@@ -19,9 +21,11 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -185,6 +189,32 @@ TEST_F(GameBrowserBaseTest, TheCommandLinesAutomaticJoinNamesTheGameAndTheNick)
     EXPECT_EQ(m_Browser->GetLocalNick(), "carol");
 }
 
+// A program started for one game quits a little after leaving it, on the system clock: the task
+// manager's time restarts as the flow leaves the match and stands still while the program waits
+// (a quit planned in task time came as late as the match had been long, or never).
+TEST_F(GameBrowserBaseTest, AQuitAfterLeavingTheGameComesOnTheSystemClock)
+{
+    MessageNoter* quit = Noter({"FCS.QuitApp"});
+    uint32_t taskTime = 0;
+    Pass(taskTime);
+    const auto start = std::chrono::steady_clock::now();
+    m_Browser->QuitProgramSoon();
+    m_Browser->QuitProgramSoon(); // planned once
+    Pass(++taskTime);
+    EXPECT_EQ(quit->Count("FCS.QuitApp"), 0u) << "not at once: the leave goes out first";
+    // Task time creeps (a millisecond in each pass) while the system clock runs.
+    while (quit->Count("FCS.QuitApp") == 0 && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Pass(++taskTime);
+    }
+    EXPECT_EQ(quit->Count("FCS.QuitApp"), 1u);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(GameBrowserBase::kQuitDelayMs));
+    EXPECT_LT(taskTime, GameBrowserBase::kQuitDelayMs);
+    EXPECT_FALSE(m_Browser->IsQuitPending());
+    Pass(taskTime += 3000);
+    EXPECT_EQ(quit->Count("FCS.QuitApp"), 1u);
+}
+
 TEST_F(GameBrowserBaseTest, OwnOperationsKeepTheLobbyFlags)
 {
     EXPECT_EQ(m_Browser->OnClientShutdownComplete(), S_FALSE);
@@ -310,3 +340,83 @@ TEST_F(GameBrowserBaseTest, HostileLobbyDatagramsAreRefusedAFewAtATime)
 }
 
 } // namespace
+
+namespace {
+
+// The browser while this machine's flow plays a match.
+class GameBrowserInMatchTest : public GameBrowserBaseTest
+{
+protected:
+    void SetUp() override
+    {
+        GameBrowserBaseTest::SetUp();
+        AppData* data = GetAppData();
+        data->LogoMovie = false;
+        data->Movies = false;
+        data->AttractMode = false;
+        for (const char* name : {"GameLogic.CurrentScript", "Land.File", "Land.Theme", "Land.TimeOfDay",
+                                 "GameLogic.DataBank", "FE.CurrentMenu", "GameOver.GameType"})
+            AddValue(name, "");
+        for (const char* name : {"FCS.GameOver", "FCS.MainMenuTimeout", "GameOver.RoundNumber"})
+            AddValue(name, int32_t(0));
+        m_Init->SetNumberOfTeams(2);
+        m_Init->SetTeamNumOfGribs(0, 3);
+        m_Init->SetTeamNumOfGribs(1, 2);
+        m_Init->SetTeamAlliedGroup(1, 1);
+        WriteFile("stdlib.lua", "function TurnStarted() end\n");
+        WriteFile("lib_help.lua", "function Help() end\n");
+        m_Flow =
+            ZefPtr<FlowControlService>(static_cast<FlowControlService*>(FlowControlService::sClass.CreateInstance()));
+        ASSERT_NE(m_Tasks->AddTask(m_Flow.Get()), kNoTask);
+        m_Chat = Noter({"Chat.Action"});
+    }
+    void TearDown() override
+    {
+        if (m_Flow && m_Flow->GetTaskId() != kNoTask)
+            m_Tasks->RemoveTask(m_Flow->GetTaskId());
+        m_Flow.Reset();
+        GameBrowserBaseTest::TearDown();
+    }
+    void Frames(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            m_Now += 20;
+            Pass(m_Now);
+            ZNFlowHooks& hooks = ZNGetFlowHooks();
+            if (hooks.IsStateChangeReady != nullptr && hooks.IsStateChangeReady())
+                hooks.EnterState();
+        }
+    }
+
+    uint32_t m_Now = 0;
+    ZefPtr<FlowControlService> m_Flow;
+    MessageNoter* m_Chat = nullptr;
+};
+
+} // namespace
+
+// A player who drops out of a match is told to the others at once; the list keeps the player
+// until the match has ended.
+TEST_F(GameBrowserInMatchTest, APlayerWhoDropsOutOfAMatchIsToldAtOnceAndRemovedAfterIt)
+{
+    AddPlayer("alice", true, true);
+    AddPlayer("bob", true);
+    Frames(30);
+    ASSERT_EQ(m_Flow->GetState(), kFlowMainMenu);
+    ASSERT_TRUE(Broadcast("GameLogic.StartGame"));
+    Frames(15);
+    ASSERT_EQ(m_Flow->GetState(), kFlowInGame);
+    SendText("Net.ClientDisconnected", "bob");
+    EXPECT_EQ(m_Chat->Count("Chat.Action"), 1u);
+    SendText("Net.ClientDisconnected", "bob"); // the link may tell it twice: told once
+    EXPECT_EQ(m_Chat->Count("Chat.Action"), 1u);
+    EXPECT_TRUE(m_Browser->IsPendingRemoval("bob"));
+    EXPECT_EQ(m_Players->GetCount(), 2u);
+    // Back at the menus the flow tells the lobby the network game has ended.
+    ASSERT_TRUE(Broadcast("GameLogic.GotoFrontEnd"));
+    Frames(30);
+    ASSERT_EQ(m_Flow->GetState(), kFlowMainMenu);
+    EXPECT_EQ(m_Players->GetCount(), 1u);
+    EXPECT_FALSE(m_Browser->IsPendingRemoval("bob"));
+    EXPECT_EQ(m_Chat->Count("Chat.Action"), 1u);
+}

@@ -900,3 +900,24 @@ TEST_F(GameBrowserLobbyProtocolTest, ASecondPickReplacesThePlayersTeam)
     EXPECT_EQ(EntryNames(), std::vector<std::string>{"Blues"});
     EXPECT_EQ(m_Init->m_NumberOfTeams, 1u);
 }
+
+// A kick travels over the link: the host's removal of this machine's own player is its kick,
+// while a guest's word of it changes nothing.
+TEST_F(GameBrowserLobbyProtocolTest, TheHostsRemovalOfTheOwnPlayerOverTheLinkIsAKick)
+{
+    ThreeInLobby("anna");
+    MessageNoter* kicks = Noter({"GS.PlayerKicked"});
+    Player* host = m_Players->FindByNick("host");
+    Player* bert = m_Players->FindByNick("bert");
+    ZefPtr<PlayerMessage> removal = LobbyTestNew<PlayerMessage>();
+    removal->m_Player.Set(m_Players->FindByNick("anna"));
+    removal->m_Action = kAction_Remove;
+    removal->m_Nick = XString("bert");
+    EXPECT_EQ(m_Browser->HandleLobbyMessageFrom(removal.Get(), bert), S_FALSE);
+    EXPECT_EQ(kicks->Count("GS.PlayerKicked"), 0u);
+    removal->m_Nick = XString("host");
+    EXPECT_EQ(m_Browser->HandleLobbyMessageFrom(removal.Get(), host), S_OK);
+    ASSERT_EQ(kicks->Count("GS.PlayerKicked"), 1u);
+    EXPECT_EQ(kicks->m_Texts.back(), "GS.Error.KickedFromGame");
+    EXPECT_NE(m_Players->FindByNick("anna"), nullptr) << "the kick, not the message, takes this player out";
+}

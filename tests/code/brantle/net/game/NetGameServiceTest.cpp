@@ -968,10 +968,12 @@ TEST_F(NetTurnEndTest, APeersRecordsWaitingForThisMachineAreBounded)
 {
     InfoLogCapture log;
     StartMatch();
+    // Records of turn ends far ahead, each a later one (a copy of one would be refused as such).
     ZefPtr<GameStateValidationMsg> stale = BobsRecord();
-    stale->m_DispatchTime = 999999;
-    for (int i = 0; i < 40; ++i)
+    for (uint32_t i = 0; i < 40; ++i) {
+        stale->m_DispatchTime = 999999 + i;
         BobSends(stale.Get());
+    }
     ASSERT_TRUE(PumpUntil([&] { return log.Text().find("refused") != std::string::npos; }));
     PumpRounds(40);
     EXPECT_EQ(m_Service->GetValidationCount(), ZNNetGameService::kMaxQueuedValidations);
@@ -1031,6 +1033,72 @@ TEST_F(NetTurnEndTest, AGuestsReplayWordCrossingTheHostsTurnEndLeavesOneReplayTh
         EXPECT_FALSE(m_Service->IsPeerCutOff(m_Service->GetPlayers()->FindByNick("bob")));
         SetNetMatchGribEnergy(1, 100);
     }
+}
+
+// A machine whose records differ from the host's round after round is not replayed for without
+// end: after the replays ordered for it, the next difference drops it, with a line naming it in
+// the log and the chat, and no further replay.
+TEST_F(NetTurnEndTest, APeerWhoseRecordsKeepDifferingIsDroppedAfterTheReplaysForIt)
+{
+    InfoLogCapture log;
+    MessageNoter* chat = Noter({"Chat.Message"});
+    StartMatch();
+    ZefPtr<Player> bob(m_Service->GetPlayers()->FindByNick("bob"));
+    for (uint32_t round = 1; round <= ZNNetGameService::kReplaysForOnePeer + 1; ++round) {
+        SCOPED_TRACE(round);
+        if (round > 1) {
+            // The round played again on the same service and link.
+            ASSERT_TRUE(Broadcast("GameLogic.GameLoadComplete"));
+            ASSERT_TRUE(m_Service->IsGameRunning());
+        }
+        StartTurn(0);
+        ZefPtr<GameStateValidationMsg> bobs = BobsRecord();
+        SetNetMatchGribEnergy(1, 100 + round);
+        ASSERT_TRUE(Broadcast("Net.DisableAllInput"));
+        BobSends(bobs.Get());
+        const std::string differ = "Turn-end records differ at turn 1 with bob";
+        ASSERT_TRUE(PumpUntil([&] { return Occurrences(log.Text(), differ) == round; })) << log.Text();
+        SetNetMatchGribEnergy(1, 100);
+    }
+    const std::string dropped = "bob is dropped from the game: its turn-end records kept differing";
+    EXPECT_NE(log.Text().find(dropped), std::string::npos) << log.Text();
+    EXPECT_EQ(m_Replays->Count("GameLogic.ReplayRound"), ZNNetGameService::kReplaysForOnePeer);
+    EXPECT_TRUE(m_Service->IsPeerCutOff(bob.Get()));
+    ASSERT_EQ(chat->Count("Chat.Message"), 1u);
+    // Bob was the only other player: the host's game ends, and says why.
+    ASSERT_TRUE(PumpUntil([&] { return m_Service->IsAborted(); })) << log.Text();
+    EXPECT_EQ(m_Replays->Count("GameLogic.ReplayRound"), ZNNetGameService::kReplaysForOnePeer);
+}
+
+// An agreeing turn end between two differences starts the count again: a machine that was only
+// once out of step is replayed for, not dropped.
+TEST_F(NetTurnEndTest, AnAgreementBetweenDifferencesStartsTheCountAgain)
+{
+    InfoLogCapture log;
+    StartMatch();
+    ZefPtr<Player> bob(m_Service->GetPlayers()->FindByNick("bob"));
+    for (uint32_t round = 1; round <= ZNNetGameService::kReplaysForOnePeer + 1; ++round) {
+        SCOPED_TRACE(round);
+        if (round > 1) {
+            ASSERT_TRUE(Broadcast("GameLogic.GameLoadComplete"));
+            ASSERT_TRUE(m_Service->IsGameRunning());
+        }
+        // The first turn end of the round agrees, the second differs.
+        StartTurn(0);
+        ZefPtr<GameStateValidationMsg> agreeing = BobsRecord();
+        ASSERT_TRUE(Broadcast("Net.DisableAllInput"));
+        BobSends(agreeing.Get());
+        ASSERT_TRUE(PumpUntil([&] { return Occurrences(log.Text(), "agree at turn 1 with bob") == round; }));
+        StartTurn(1);
+        ZefPtr<GameStateValidationMsg> bobs = BobsRecord();
+        SetNetMatchGribEnergy(1, 105);
+        ASSERT_TRUE(Broadcast("Net.DisableAllInput"));
+        BobSends(bobs.Get());
+        ASSERT_TRUE(PumpUntil([&] { return m_Replays->Count("GameLogic.ReplayRound") == round; })) << log.Text();
+        SetNetMatchGribEnergy(1, 100);
+    }
+    EXPECT_FALSE(m_Service->IsPeerCutOff(bob.Get()));
+    EXPECT_EQ(log.Text().find("is dropped"), std::string::npos);
 }
 
 TEST_F(NetTurnEndTest, APeerWhoseRecordNeverComesReplaysTheRound)

@@ -14,18 +14,22 @@
 #include "code/brantle/net/NetThrottle.h"
 #include "code/brantle/net/NetVersion.h"
 #include "code/brantle/net/ReplayMessageStoreService.h"
+#include "code/brantle/net/game/PlayerDetectionService.h"
 #include "code/brantle/net/game/ZNNetGameService.h"
 #include "code/brantle/net/link/XOnlineChannel.h"
 #include "code/brantle/net/link/XOnlineClient.h"
 #include "code/brantle/net/link/XOnlineKey.h"
 #include "code/brantle/net/link/XOnlineServer.h"
+#include "code/brantle/net/lobby/LobbyKeyValues.h"
 #include "code/brantle/net/messages/ChatNetMessages.h"
 #include "code/brantle/net/messages/ClientMsg.h"
 #include "code/brantle/net/messages/GameStateValidationMsg.h"
 #include "code/brantle/net/messages/LobbyNetMessages.h"
 #include "code/brantle/net/messages/NetMessageCatalogue.h"
 #include "code/brantle/net/messages/NetStoredMessageArray.h"
+#include "code/brantle/net/records/NetworkGame.h"
 #include "engine/kernel/net/XIp4Address.h"
+#include "engine/kernel/net/XUdpPacketPort.h"
 #include "engine/runtime/io/XStringStream.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/ZefRandom.h"
@@ -379,6 +383,43 @@ TEST_F(NetHostilePeerTest, ControlMessagesAGuestMayNotSendAreRefusedAndChangeNot
     EXPECT_EQ(m_Service->GetRefusedCount(), forged.size());
 }
 
+// Turn-end records only count from a machine that plays a team of the game, each once: dave is on
+// the link but the set-up gives his team to nobody of the lobby, and bob sends his record twice.
+// Neither the extra record nor dave's changes what the host compares, and nothing is replayed.
+TEST_F(NetHostilePeerTest, TurnEndRecordsFromNoTeamsMachineOrSentAgainChangeNothing)
+{
+    XContainer* init = nullptr; // the value keeps a copy of the record it was given
+    ASSERT_EQ(ZNGetDataContainer("GM.GameInitData", &init), S_OK);
+    static_cast<GameInitData*>(init)->m_T4_Player = XString("nobody");
+    StartGameOfFour();
+    ASSERT_FALSE(HasFailure());
+    HostileLogCapture log;
+    ZefPtr<GameStateValidationMsg> record = Make<GameStateValidationMsg>();
+    record->m_DispatchTime = 40;
+    record->m_Random = 77;
+    Send(GuestNamed("dave"), record.Get());
+    ASSERT_TRUE(PumpUntil([&] { return m_Service->GetRefusedCount() == 1; })) << log.Text();
+    EXPECT_EQ(m_Service->GetValidationCount(), 0u);
+    EXPECT_NE(log.Text().find("refused GameStateValidationMsg from 'dave'"), std::string::npos) << log.Text();
+
+    Send(GuestNamed("bob"), record.Get());
+    ASSERT_TRUE(PumpUntil([&] { return m_Service->GetValidationCount() == 1; }));
+    Send(GuestNamed("bob"), record.Get()); // the same again
+    record->m_Random = 78;
+    record->m_DispatchTime = 30; // one from before the last
+    Send(GuestNamed("bob"), record.Get());
+    ASSERT_TRUE(PumpUntil([&] { return m_Service->GetRefusedCount() == 3; })) << log.Text();
+    EXPECT_EQ(m_Service->GetValidationCount(), 1u);
+    // A later record of bob's is his next turn end's.
+    record->m_DispatchTime = 50;
+    Send(GuestNamed("bob"), record.Get());
+    ASSERT_TRUE(PumpUntil([&] { return m_Service->GetValidationCount() == 2; }));
+    EXPECT_EQ(m_Service->GetRefusedCount(), 3u);
+    EXPECT_EQ(m_Noter->Count("GameLogic.ReplayRound"), 0u);
+    EXPECT_FALSE(m_Service->IsPeerCutOff(m_Service->GetPlayers()->FindByNick("bob")));
+    EXPECT_TRUE(m_Service->IsGameRunning());
+}
+
 // Every message of the game's vocabulary in every payload kind, from a guest out of turn: none
 // reaches a handler, and the guest who keeps sending them is cut off while the game goes on.
 TEST_F(NetHostilePeerTest, EveryCatalogueMessageInEveryKindFromAGuestIsRefused)
@@ -523,3 +564,46 @@ TEST_F(NetHostilePeerTest, AJunkFloodFromOneGuestHoldsBackNoOtherGuest)
 }
 
 } // namespace
+
+// A player linked to the game leaves by its link closing: a LAN leave datagram for it, even from
+// its own address, is not taken; once its link is gone, its leave is.
+TEST_F(NetHostilePeerTest, ALeaveDatagramForALinkedPlayerIsNotTaken)
+{
+    StartGameOfFour();
+    ASSERT_FALSE(HasFailure());
+    AddValue("GS.Login.Nick", "alice");
+    AddValue("GS.CurrentRoomName", "alice");
+    AddValue("Game.HostIsLocal", int32_t(1));
+    AddValue("Game.Scope", int32_t(1));
+    AddValue("Game.NumPlayers", uint32_t(4));
+    AddValue("GameOver.RoundNumber", uint32_t(0));
+    AddValue("Game.hostname", "alice");
+    ZefPtr<GSNetworkGameList> games = Make<GSNetworkGameList>();
+    AddValue("GS.GameList", static_cast<XContainer*>(games.Get()));
+    MessageNoter* left = Noter({"GS.ExistingPlayerLeft"});
+    ZefPtr<PlayerDetectionService> detection = Make<PlayerDetectionService>();
+    ASSERT_NE(m_Tasks->AddTask(detection.Get()), kNoTask);
+    ZefPtr<XUdpPacketPort> peer(XUdpPacketPort::Create());
+    ZefPtr<XIp4Address> lobby(XIp4Address::Create());
+    ASSERT_EQ(lobby->SetString(("127.0.0.1:" + std::to_string(m_Port)).c_str()), S_OK);
+    const auto leave = [&](const char* nick) {
+        std::string message;
+        AppendKeyInt(&message, kLobbyTagKey, PlayerDetectionService::kLeaveRoom);
+        AppendKeyValue(&message, "room", "alice");
+        AppendKeyValue(&message, "nick", nick);
+        ASSERT_EQ(peer->Send(message.c_str(), uint32_t(message.size() + 1), lobby.Get()), S_OK);
+        for (int idle = 0; idle < 30;) {
+            idle = detection->ReceiveOne() ? 0 : idle + 1;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    leave("carol");
+    EXPECT_EQ(left->Count("GS.ExistingPlayerLeft"), 0u);
+    EXPECT_TRUE(m_Service->IsPlayerConnected("carol"));
+    // Dave's machine goes; then a word of his leaving counts.
+    GuestNamed("dave").Client->Close();
+    ASSERT_TRUE(PumpUntil([&] { return !m_Service->IsPlayerConnected("dave"); }));
+    leave("dave");
+    EXPECT_EQ(left->Count("GS.ExistingPlayerLeft"), 1u);
+    m_Tasks->RemoveTask(detection->GetTaskId());
+}

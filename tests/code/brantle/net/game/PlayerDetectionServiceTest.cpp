@@ -567,3 +567,26 @@ TEST_F(PlayerDetectionServiceTest, ClosingRemovesTheServiceAndFreesTheServerPort
 }
 
 } // namespace
+
+// A lobby chat line shows the listed player its datagram came from, whatever nick it names; a
+// line from an address where no player is listed is dropped. An anonymous line stays anonymous.
+TEST_F(PlayerDetectionServiceTest, AChatLineShowsThePlayerAtItsSendersAddress)
+{
+    ListPlayer("carol", "127.0.0.4");
+    ListPlayer("dave", "127.0.0.5");
+    m_Listener->Listen({"Chat.Message"});
+    const auto line = [](const char* sender, const char* scope) {
+        return Message(PlayerDetectionService::kChat,
+                       {{"room", "alice"}, {"sender", sender}, {"content", "hi"}, {"scope", scope}});
+    };
+    SendFrom("127.0.0.4", line("carol", "0"));
+    Settle();
+    SendFrom("127.0.0.4", line("dave", "0")); // carol speaking as dave
+    Settle();
+    SendFrom("127.0.0.6", line("carol", "0")); // nobody listed there
+    Settle();
+    SendFrom("127.0.0.5", line("", "3"));
+    Settle();
+    EXPECT_EQ(m_Listener->m_Heard,
+              (std::vector<std::string>{"Chat.Message carol", "Chat.Message carol", "Chat.Message "}));
+}

@@ -293,3 +293,68 @@ TEST_F(ChatChannelTest, AServerFloodingChannelsIsHeldToTheirCaps)
     EXPECT_EQ(size_t(std::count(gChatSeen.back().begin(), gChatSeen.back().end(), '=')),
               ChatConnection::kMaxRequestKeys);
 }
+
+namespace {
+void SeenUserInfo(ChatConnection*, int success, const char16_t* nick, const char16_t* user, const char16_t* address,
+                  void*)
+{
+    gChatSeen.push_back("who " + std::to_string(success) + " " + ChatSeenText(nick) + " " + ChatSeenText(user) + "@" +
+                        ChatSeenText(address));
+}
+
+size_t CountWho(const std::string& sent)
+{
+    size_t count = 0;
+    for (size_t at = sent.find("WHO "); at != std::string::npos; at = sent.find("WHO ", at + 1))
+        ++count;
+    return count;
+}
+} // namespace
+
+// A room of 2,048 players asks after each of them: the WHO lines go out a few at once and then at
+// a steady pace, and a query that waits its turn does not run out before it is asked.
+TEST_F(ChatChannelTest, UserQueriesOfALongNameListArePaced)
+{
+    constexpr int kUsers = 2048;
+    std::string names;
+    for (int k = 0; k < kUsers; ++k)
+        names += (k == 0 ? "" : " ") + std::string("p") + std::to_string(k);
+    Enter(names);
+    (void)Server->TakeOut();
+    gChatSeen.clear();
+    for (int k = 0; k < kUsers; ++k)
+        ASSERT_NE(Connection->QueryUser(("p" + std::to_string(k)).c_str(), &SeenUserInfo, nullptr, false), 0);
+    Connection->Pump(0);
+    EXPECT_EQ(Server->TakeOut(), "WHO p0\r\nWHO p1\r\nWHO p2\r\nWHO p3\r\n");
+    // Half a second on: one more; a quiet minute later only the burst again, not the backlog.
+    gMatchTestNow += ChatConnection::kWhoSpacingMs;
+    Connection->Pump(0);
+    EXPECT_EQ(Server->TakeOut(), "WHO p4\r\n");
+    gMatchTestNow += 61000;
+    Connection->Pump(0);
+    EXPECT_EQ(CountWho(Server->TakeOut()), size_t(ChatConnection::kWhoBurst));
+    // The five asked a minute ago ran out unanswered; none of those still waiting did.
+    std::vector<std::string> failed;
+    for (const std::string& seen : gChatSeen)
+        if (seen.rfind("who 0", 0) == 0)
+            failed.push_back(seen);
+    EXPECT_EQ(failed, (std::vector<std::string>{"who 0 p0 @", "who 0 p1 @", "who 0 p2 @", "who 0 p3 @", "who 0 p4 @"}));
+    // The last one is asked in its turn and answered.
+    size_t sent = 5 + ChatConnection::kWhoBurst;
+    std::string last;
+    while (sent < size_t(kUsers)) {
+        gMatchTestNow += ChatConnection::kWhoSpacingMs;
+        Connection->Pump(0);
+        last = Server->TakeOut();
+        ASSERT_EQ(CountWho(last), 1u) << sent;
+        ++sent;
+        gMatchTestNow -= 1; // the clock is not always kind: never two in one spacing
+        Connection->Pump(0);
+        ASSERT_EQ(Server->TakeOut(), "");
+        gMatchTestNow += 1;
+    }
+    EXPECT_EQ(last, "WHO p2047\r\n");
+    gChatSeen.clear();
+    (void)Exchange(":s 352 me #room pu ph s p2047 H :0 Pat\r\n:s 315 me p2047 :End\r\n");
+    EXPECT_EQ(gChatSeen, std::vector<std::string>{"who 1 p2047 pu@ph"});
+}

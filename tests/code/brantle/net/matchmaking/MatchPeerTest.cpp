@@ -700,3 +700,38 @@ TEST_F(MatchPeerTest, KeyAndProfileQueriesAnswerThroughTheQueue)
     Peer->Think();
     EXPECT_EQ(gPeerSeen, (std::vector<std::string>{"profile 1 carol 7", "profile 0 zed 0"}));
 }
+
+// Nicks with the same letters share a bucket of the player table; removing one by its own record's
+// name must not read that name after the record is freed (the sanitizer build reports it if it does).
+TEST(MatchPlayerTableTest, RemovingByTheRecordsOwnNickLeavesTheOthers)
+{
+    const std::vector<std::string> nicks = {"abc", "bca", "cab"};
+    for (size_t gone = 0; gone < nicks.size(); ++gone) {
+        MatchPlayerTable table;
+        for (const std::string& nick : nicks)
+            (void)table.Add(nick);
+        MatchPlayer* player = table.Find(nicks[gone]);
+        ASSERT_NE(player, nullptr);
+        table.Remove(player->Nick);
+        EXPECT_EQ(table.Size(), nicks.size() - 1) << nicks[gone];
+        for (const std::string& nick : nicks)
+            EXPECT_EQ(table.Find(nick) != nullptr, nick != nicks[gone]) << nicks[gone] << " " << nick;
+    }
+    MatchPlayerTable table;
+    (void)table.Add("abc");
+    table.Remove("ABC");
+    table.Remove("nobody");
+    EXPECT_EQ(table.Size(), 0u);
+}
+
+TEST_F(MatchPeerTest, LeavingARoomOfPlayersWhoseNicksShareABucketDropsThemAll)
+{
+    Connect();
+    EnterTitleRoom("@me abc bca cab");
+    ASSERT_EQ(Peer->RoomPlayerCount(kMatchTitleRoom), 4u);
+    Peer->LeaveRoom(kMatchTitleRoom, u"bye");
+    EXPECT_FALSE(Peer->InRoom(kMatchTitleRoom));
+    EXPECT_EQ(Peer->RoomPlayerCount(kMatchTitleRoom), 0u);
+    for (const char* nick : {"me", "abc", "bca", "cab"})
+        EXPECT_EQ(Peer->FindPlayer(nick), nullptr) << nick;
+}
