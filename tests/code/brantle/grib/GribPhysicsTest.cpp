@@ -4,7 +4,10 @@
 
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/land/ExplosionMessage.h"
+#include "code/brantle/land/TrajectoryHelpers.h"
 
+#include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -318,4 +321,55 @@ TEST_F(GribPhysics, ANailedGribHitFromAfarPlaysTheNailedHit)
     EXPECT_TRUE(ZefSucceeded(grib->HandleMessage(&explosion)));
     EXPECT_STREQ(grib->GetRequestedClip().c_str(), "NailedHitBack");
     EXPECT_NE(Grib(0)->GetFlags() & kGribNailed, 0u);
+}
+
+// Pushes of sizes no weapon gives, on a standing Grib and on one in flight: the Grib leaves at no
+// more than the fastest push and every position and velocity stays finite while it flies; a push
+// whose direction is no number moves nothing.
+TEST_F(GribPhysics, HostilePushesLeaveEveryPositionAndVelocityFinite)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float big = std::numeric_limits<float>::max();
+    struct Case
+    {
+        const char* Name;
+        float Magnitude;
+        XVector3 Direction;
+        bool Moves;
+    };
+    const Case cases[] = {
+        {"magnitude 1e37 upwards", 1e37f, {0, 1, 0}, true},
+        {"magnitude 1e37 sideways", 1e37f, {1, 0.1f, 0}, true},
+        {"direction 3e38 3e38 0", 1.0f, {3e38f, 3e38f, 0}, true},
+        {"largest float both", big, {big, big, big}, true},
+        {"largest float into the ground", big, {big, -big, 0}, true},
+        {"direction no number", 1.0f, {nan, 0, 0}, false},
+        {"direction infinite", 1.0f, {0, inf, 0}, false},
+    };
+    BuildGround();
+    for (const bool flying : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (flying ? ", in flight" : ", standing"));
+            ZNGribLogicEntity* grib = StandingGrib();
+            if (flying) {
+                grib->ImpulseGrib(0.05f, {0, 1, 0}, false);
+                RunTicks(1);
+                ASSERT_EQ(Grib(0)->GetPhysicsState(), kGPS_Ballistic);
+            }
+            const XVector3 before = Grib(0)->GetVelocity();
+            grib->ImpulseGrib(c.Magnitude, c.Direction, false);
+            const XVector3 pushed = Grib(0)->GetVelocity();
+            ASSERT_TRUE(IsFiniteVector(pushed));
+            EXPECT_LE(pushed.LengthSquared(), 100.01f);
+            if (!c.Moves)
+                EXPECT_EQ(pushed, before);
+            for (int tick = 0; tick < 200; ++tick) {
+                RunTicks(1);
+                ASSERT_TRUE(IsFiniteVector(Grib(0)->GetPosition())) << tick;
+                ASSERT_TRUE(IsFiniteVector(Grib(0)->GetVelocity())) << tick;
+            }
+            EXPECT_TRUE(ZefSucceeded(m_Gribs.back()->RemoveTask()));
+            Pass(m_Time);
+        }
+    }
 }
