@@ -247,6 +247,7 @@ void ZNGribLogicEntity::ApplyFallDamage(GribDataContainer* d, float speed)
     const float raw = (kFallingFast - speed) * ratio;
     // Bounded so that no fall, however fast, wraps the damage.
     const int32_t damage = raw < 1.0e6f ? int32_t(raw) + 1 : 1000000;
+    ZNStartRumble(0, 100, d->GetPosition(), 500);
     TakeDamage(damage, kDamageFall);
 }
 

@@ -6,6 +6,7 @@
 #include "code/brantle/land/ExplosionMessage.h"
 #include "code/brantle/land/TrajectoryHelpers.h"
 
+#include <array>
 #include <limits>
 #include <string>
 #include <vector>
@@ -160,15 +161,22 @@ TEST_F(GribPhysics, TheOverrideMaskClearsOnlyItsBits)
     EXPECT_EQ(Grib(0)->GetPhysicsOverride(), 0u);
 }
 
+// The controller rumbles the hard landings feel (light, heavy, duration).
+std::vector<std::array<int32_t, 3>> gRumbles;
+
 TEST_F(GribPhysics, HardLandingsTakeFallDamage)
 {
     BuildGround();
+    ZNSetRumbleStarter([](uint8_t light, uint8_t heavy, const XVector3&, int32_t ms) {
+        gRumbles.push_back({light, heavy, ms});
+    });
     struct Fall
     {
         float Speed;
         int32_t Damage;
     };
     for (const Fall f : {Fall{-0.25f, 0}, Fall{-0.8f, 6}, Fall{-1.3f, 10}}) {
+        gRumbles.clear();
         AddGrib(0, {0, 5, 0});
         {
             GribDataContainer* d = EditGrib(0);
@@ -179,10 +187,14 @@ TEST_F(GribPhysics, HardLandingsTakeFallDamage)
         RunTicks(1);
         EXPECT_EQ(Grib(0)->GetPhysicsState(), kGPS_Ambulatory) << f.Speed;
         EXPECT_EQ(Pool(0, kDamageFall), f.Damage) << f.Speed;
+        // Each landing that hurts is felt on the heavy motor for half a second.
+        const std::vector<std::array<int32_t, 3>> felt = {{0, 100, 500}}, none;
+        EXPECT_EQ(gRumbles, f.Damage > 0 ? felt : none) << f.Speed;
         m_Gribs.back()->SetActive(false);
         EXPECT_TRUE(ZefSucceeded(m_Gribs.back()->RemoveTask()));
         Pass(m_Time);
     }
+    ZNSetRumbleStarter(nullptr);
 }
 
 TEST_F(GribPhysics, GentleSlopesAreLandedOnAndSteepOnesSlidDown)
