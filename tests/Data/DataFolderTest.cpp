@@ -2833,10 +2833,9 @@ TEST_F(GameBanks, TheFirstTutorialsBriefingNamesTheDefaultKeys)
     ASSERT_EQ(ZNGetDataContainer("InputMapping", &record), S_OK);
     const auto* mapping = dynamic_cast<const InputMappingDetails*>(record);
     ASSERT_NE(mapping, nullptr);
-    const std::set<std::string> named = {"Input.MoveForward", "Input.MoveBackward", "Input.MoveLeft",
-                                         "Input.MoveRight",   "Input.Jump",         "Input.AimUp",
-                                         "Input.AimDown",     "Input.TurnLeft",     "Input.TurnRight",
-                                         "Input.Fire"};
+    const std::set<std::string> named = {"Input.MoveForward", "Input.MoveBackward", "Input.MoveLeft", "Input.MoveRight",
+                                         "Input.Jump",        "Input.AimUp",        "Input.AimDown",  "Input.TurnLeft",
+                                         "Input.TurnRight",   "Input.Fire"};
     size_t found = 0;
     for (uint32_t c = 0; c < mapping->m_InputEventMappings.GetCount(); ++c) {
         const InputEventMappingContainer* control = mapping->m_InputEventMappings[c];

@@ -177,9 +177,13 @@ TEST_F(LandExplosion, DebrisFromAHostileBlastDirectionFliesFinitely)
         XVector3 Direction;
     };
     const Case cases[] = {
-        {"no number", {nan, 0, 0}},         {"infinite", {0, inf, 0}},        {"minus infinite", {-inf, -inf, 0}},
-        {"1e30 along z", {0, 0, 1e30f}},    {"1e30 everywhere", {1e30f, 1e30f, 1e30f}},
-        {"largest float", {big, big, 0}},   {"just past a unit", {0, 3, 4}},
+        {"no number", {nan, 0, 0}},
+        {"infinite", {0, inf, 0}},
+        {"minus infinite", {-inf, -inf, 0}},
+        {"1e30 along z", {0, 0, 1e30f}},
+        {"1e30 everywhere", {1e30f, 1e30f, 1e30f}},
+        {"largest float", {big, big, 0}},
+        {"just past a unit", {0, 3, 4}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
