@@ -141,6 +141,13 @@ function lib_ReadScheme()
     SetData("HotSeatTime", help_Clamp(scheme.HotSeat, 0, 60000))
     SetData("PostActivityTime", GetData("Turn.PostActivityTime"))
     SetData("Crate.HealthInCrates", help_Clamp(scheme.HealthInCrates, 0, 1000))
+    -- With the scheme's Grib selection on, each side chooses the Grib of its turn (the HUD's arrow
+    -- over it, the computer's own choice).
+    if scheme.GribSelect ~= 0 then
+        SetData("ChooseGrib.Enabled", 1)
+    else
+        SetData("ChooseGrib.Enabled", 0)
+    end
     if scheme.MineFuse >= 0 then
         SetData("Mine.MinFuse", scheme.MineFuse * 1000)
         SetData("Mine.MaxFuse", scheme.MineFuse * 1000)

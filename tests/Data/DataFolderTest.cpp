@@ -22,6 +22,7 @@
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/match/TeamPersistDataContainer.h"
+#include "code/brantle/data/player/InputEventMappingContainer.h"
 #include "code/brantle/data/player/InputMappingDetails.h"
 #include "code/brantle/data/setup/SchemeData.h"
 #include "code/brantle/data/setup/StoreWeaponFactory.h"
@@ -48,6 +49,7 @@
 #include "code/brantle/data/world/ParticleEmitterContainer.h"
 #include "code/brantle/data/world/SimpleCameraContainer.h"
 #include "code/brantle/data/world/TrackCameraContainer.h"
+#include "code/brantle/flow/InputConversionService.h"
 #include "code/brantle/frontend/ZNFE_BorderLayout.h"
 #include "code/brantle/land/LandFrameStore.h"
 #include "code/brantle/land/LandLevelFile.h"
@@ -2814,6 +2816,47 @@ TEST_F(GameBanks, TheGameFindsItsBanksByNameAndFillsItsCaches)
     }
     // Until a match fills the inventories from its scheme, nobody holds anything.
     EXPECT_EQ(ZNGetAvailableWeaponCount(0, kWeaponBazooka), 0);
+}
+
+// The first tutorial's briefing names the keys the default controls bind: the ones that move, jump,
+// turn, aim and fire, as the Controls pages name them.
+TEST_F(GameBanks, TheFirstTutorialsBriefingNamesTheDefaultKeys)
+{
+    ASSERT_EQ(ZNLoadDataBank("DefSave", kDB_SaveGame, kADR_XmlFormat), S_OK);
+    ASSERT_EQ(ZNLoadLanguageBank(0), S_OK);
+    ASSERT_EQ(ZNLoadFrontEndLanguageBank(kLanguageCurrent), S_OK);
+    const char* briefing = nullptr;
+    ASSERT_EQ(ZNGetDataString("FETXT.Brief.TutorialMoving", &briefing), S_OK);
+    ASSERT_NE(briefing, nullptr);
+    const std::string text = briefing;
+    XContainer* record = nullptr;
+    ASSERT_EQ(ZNGetDataContainer("InputMapping", &record), S_OK);
+    const auto* mapping = dynamic_cast<const InputMappingDetails*>(record);
+    ASSERT_NE(mapping, nullptr);
+    const std::set<std::string> named = {"Input.MoveForward", "Input.MoveBackward", "Input.MoveLeft", "Input.MoveRight",
+                                         "Input.Jump",        "Input.AimUp",        "Input.AimDown",  "Input.TurnLeft",
+                                         "Input.TurnRight",   "Input.Fire"};
+    size_t found = 0;
+    for (uint32_t c = 0; c < mapping->m_InputEventMappings.GetCount(); ++c) {
+        const InputEventMappingContainer* control = mapping->m_InputEventMappings[c];
+        if (control == nullptr || named.count(control->GetMessage().GetText()) == 0 ||
+            control->m_InputMappings.GetCount() == 0 || control->m_InputMappings[0] == nullptr)
+            continue;
+        ++found;
+        std::string key;
+        InputConversionService::GetBindingName(*control->m_InputMappings[0], &key);
+        ASSERT_FALSE(key.empty()) << control->GetMessage().GetText();
+        // The key's name as a word of its own.
+        bool said = false;
+        for (size_t at = text.find(key); at != std::string::npos && !said; at = text.find(key, at + 1)) {
+            const bool before = at == 0 || !std::isalnum(static_cast<unsigned char>(text[at - 1]));
+            const size_t end = at + key.size();
+            const bool after = end == text.size() || !std::isalnum(static_cast<unsigned char>(text[end]));
+            said = before && after;
+        }
+        EXPECT_TRUE(said) << control->GetMessage().GetText() << " is bound to " << key << ": " << text;
+    }
+    EXPECT_EQ(found, named.size());
 }
 
 // A network match's phase changes load the tweak bank again over its values: the lobby's values

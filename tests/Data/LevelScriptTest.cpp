@@ -8,6 +8,7 @@
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/setup/GameInitData.h"
+#include "code/brantle/data/setup/SchemeData.h"
 #include "code/brantle/data/shared/ZNMessageCatalogue.h"
 #include "code/brantle/data/weapons/WeaponDelays.h"
 #include "code/brantle/data/weapons/WeaponInventory.h"
@@ -261,6 +262,18 @@ TEST_F(StandardLevelScript, SetsUpTheMatchAndStartsTheFirstTurn)
         EXPECT_EQ(stock->GetAmount(kWeaponFlood), 0) << name;
     }
     EXPECT_EQ(RecordOf<WeaponDelays>("Inventory1.WeaponDelays")->GetDelay(kWeaponAirstrike), 2);
+}
+
+// The scheme's Grib selection lets each side choose the Grib of its turn.
+TEST_F(StandardLevelScript, TheSchemesGribSelectionLetsEachSideChooseItsGrib)
+{
+    auto* scheme = RecordOf<SchemeData>("GM.SchemeData");
+    ASSERT_NE(scheme, nullptr);
+    scheme->m_GribSelect = 1;
+    Start();
+    uint32_t choose = 0;
+    EXPECT_EQ(m_Data->GetUint(XString("ChooseGrib.Enabled"), &choose), S_OK);
+    EXPECT_EQ(choose, 1u);
 }
 
 TEST_F(StandardLevelScript, ATurnWaitsUntilNothingMovesAndTheNextOneFollows)

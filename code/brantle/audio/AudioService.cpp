@@ -146,6 +146,15 @@ void AudioService::PlaceListener(const XVector3& position, const XVector3& front
     listener->SetVelocity(velocity);
 }
 
+bool AudioService::GetListenerPosition(XVector3* position)
+{
+    const XListener* listener = GetAudioListener();
+    if (listener == nullptr || position == nullptr)
+        return false;
+    *position = listener->GetPosition();
+    return true;
+}
+
 void AudioService::SwitchSoundOff()
 {
     AppData* data = GetAppData();

@@ -95,6 +95,7 @@ public:
     void Update() override;
     void PlaceListener(const XVector3& position, const XVector3& front, const XVector3& top,
                        const XVector3& velocity) override;
+    bool GetListenerPosition(XVector3* position) override;
     XSoundInstance* GetSound(uint32_t sound) const;
     // A weapon's looping sound started at a place: its handle, 0 when it cannot play. The
     // weapons reach it (and move, ask, stop and set their loops) through their sound hooks.

@@ -301,7 +301,7 @@ bool CameraManagerService::SetCamera(const char* name)
         if (ZNGameSounds* sounds = ZNGetGameSounds()) {
             if (m_RefusalSound != 0)
                 sounds->ReleaseSound(m_RefusalSound);
-            m_RefusalSound = sounds->PlaySound("Gong");
+            m_RefusalSound = ZNPlaySoundAtListener(sounds, "Gong");
         }
         return false;
     }

@@ -678,7 +678,9 @@ void MissionService::PageCommand(const char* command, uint32_t key)
         uint32_t time = kNoRecordTime;
         std::string holder;
         (void)GetHighscore(GetLevelNumber(kChallengeList, cur), &time, &holder); // none: "Failed", 99999
-        SetUpSetText("ZND.MissionRecord", ZNFormatRecordText(holder.c_str(), time).c_str());
+        // A challenge nobody has won yet has no record to show (not a holder and 27:46:39).
+        SetUpSetText("ZND.MissionRecord",
+                     time >= kNoRecordTime ? "" : ZNFormatRecordText(holder.c_str(), time).c_str());
     }
 }
 

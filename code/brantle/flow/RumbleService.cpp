@@ -3,6 +3,7 @@
 #include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataHandle.h"
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/FlowControlService.h"
 #include "code/brantle/flow/LoadingScreen.h"
@@ -27,6 +28,10 @@ struct InstallWeaponRumble
         };
         hooks.stopLooping = [](int32_t rampDownMs) { RumbleService::StopLoopingRumble(rampDownMs); };
         SetWeaponRumbleHooks(hooks);
+        // A hard landing's one-shot (the Gribs live below the flow).
+        ZNSetRumbleStarter([](uint8_t light, uint8_t heavy, const XVector3&, int32_t durationMs) {
+            (void)RumbleService::StartRumble(light, heavy, nullptr, durationMs, -1, -1); // no service: no rumble
+        });
     }
 } gInstallWeaponRumble;
 

@@ -1,6 +1,7 @@
 #include "code/brantle/graphics/PayloadWorldGraphics.h"
 
 #include "code/brantle/graphics/TrailGraphicEntity.h"
+#include "code/brantle/rules/particles/ParticleHandlerService.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/resources/instances/XGraphicalInstanceCore.h"
 #include "engine/resources/instances/XMeshInstance.h"
@@ -18,8 +19,14 @@ XMeshInstance* PayloadWorldMesh(XGraphicalInstanceCore* model)
 
 // A world that answers nothing, for whatever no earlier world was installed to answer.
 PayloadGraphicWorld gPayloadWorldNothing;
+PayloadTextHooks gPayloadTextHooks;
 
 } // namespace
+
+void SetPayloadTextHooks(const PayloadTextHooks& hooks)
+{
+    gPayloadTextHooks = hooks;
+}
 
 void PayloadWorldGraphics::Install()
 {
@@ -165,32 +172,52 @@ void PayloadWorldGraphics::AddTrailCentrePoint(TaskId trail, const XVector3& cen
 
 TaskId PayloadWorldGraphics::CreateText(TaskId parent, float scale)
 {
+    if (gPayloadTextHooks.create != nullptr)
+        return gPayloadTextHooks.create(parent, scale);
     return Previous()->CreateText(parent, scale);
 }
 
 void PayloadWorldGraphics::ShowText(TaskId text, const char* string, const XVector3& position,
                                     const PayloadTextColour& colour, const PayloadTextColour& outline)
 {
-    Previous()->ShowText(text, string, position, colour, outline);
+    if (gPayloadTextHooks.show != nullptr)
+        gPayloadTextHooks.show(text, string, position, colour, outline);
+    else
+        Previous()->ShowText(text, string, position, colour, outline);
 }
 
 void PayloadWorldGraphics::HideText(TaskId text)
 {
-    Previous()->HideText(text);
+    if (gPayloadTextHooks.hide != nullptr)
+        gPayloadTextHooks.hide(text);
+    else
+        Previous()->HideText(text);
 }
 
 int32_t PayloadWorldGraphics::CreateEffectAtLocator(XGraphicalInstanceCore* model, const char* locator,
                                                     const char* effect, TaskId owner, uint32_t emitterFlags)
 {
-    return Previous()->CreateEffectAtLocator(model, locator, effect, owner, emitterFlags);
+    if (ParticleHandlerService::Get() == nullptr)
+        return Previous()->CreateEffectAtLocator(model, locator, effect, owner, emitterFlags);
+    if (model == nullptr || effect == nullptr)
+        return 0;
+    return int32_t(
+        CreateParticleEffectAtLocator(model, locator != nullptr ? locator : "", effect, owner, emitterFlags, -1));
 }
 
 bool PayloadWorldGraphics::EffectHasCollider(const char* effect)
 {
-    return Previous()->EffectHasCollider(effect);
+    if (ParticleHandlerService::Get() == nullptr)
+        return Previous()->EffectHasCollider(effect);
+    return effect != nullptr && ParticleEffectHasCollider(effect);
 }
 
 void PayloadWorldGraphics::DeleteEffect(int32_t effect)
 {
-    Previous()->DeleteEffect(effect);
+    if (ParticleHandlerService::Get() == nullptr) {
+        Previous()->DeleteEffect(effect);
+        return;
+    }
+    if (effect != 0) // 0 would address every emitter
+        DeleteParticleEffect(ParticleEffectId(effect), false);
 }

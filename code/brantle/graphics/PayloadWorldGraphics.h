@@ -2,8 +2,9 @@
 // PayloadWorldGraphics: the world graphics' answer to what payloads, crates and ropes ask of them
 // (PayloadGraphicWorld): point lights are PointLightHandles of the lighting service, with lights
 // of their own, on the model's mesh; trails are TrailGraphicEntitys under the task named. The
-// lighting service installs it while it lives; what it does not answer (texts, particle effects)
-// goes on to the world installed before it. Presentation only. Main thread only.
+// lighting service installs it while it lives. Effects at a model's locators are the particle
+// handler's; texts are the HUD's, through the hooks it installs (PayloadTextHooks). What neither is
+// there to answer goes on to the world installed before it. Presentation only. Main thread only.
 #include "code/brantle/graphics/PointLightHandle.h"
 #include "code/brantle/weapons/graphics/PayloadGraphicWorld.h"
 #include "engine/runtime/object/ZefPtr.h"
@@ -14,6 +15,18 @@
 
 class XGraphicalInstanceCore;
 class TrailGraphicEntity;
+
+// The HUD draws the texts of payloads, crates and jetpacks (it lives above the world graphics): how
+// one is made under a task at a scale (kNoTask: none), shown and hidden. Installed once at start-up;
+// without them the world before answers.
+struct PayloadTextHooks
+{
+    TaskId (*create)(TaskId parent, float scale) = nullptr;
+    void (*show)(TaskId text, const char* string, const XVector3& position, const PayloadTextColour& colour,
+                 const PayloadTextColour& outline) = nullptr;
+    void (*hide)(TaskId text) = nullptr;
+};
+void SetPayloadTextHooks(const PayloadTextHooks& hooks);
 
 class PayloadWorldGraphics : public PayloadGraphicWorld
 {

@@ -274,6 +274,9 @@ void ZNGribLogicEntity::ApplyDamage()
                         (void)relay->RelayMessage(complete, tasks->GetCurrentTime() + 2500);
                 }
                 (void)ZNRegisterActiveObject("Grib Displaying Damage Taken", __FILE__, __LINE__, &m_DamageRegistration);
+                // The damage shown is watched.
+                if (ZNCameraDirector* director = ZNGetCameraDirector())
+                    director->TrackFlyingGrib(m_GribIndex);
                 break;
             }
         }
@@ -318,6 +321,8 @@ void ZNGribLogicEntity::StartDying()
     StopGribCommand();
     (void)ZNStatsRecordDeath(m_GribIndex);
     (void)ZNStatsRecordDamage(0, m_GribIndex, GetTaskId());
+    if (ZNCameraDirector* director = ZNGetCameraDirector())
+        director->TrackFlyingGrib(m_GribIndex);
     const GribDataContainer* d = Data();
     if (d != nullptr && (d->GetFlags() & kGribVital) != 0)
         GribSendInt(GribMsg::SurrenderTeamById, TeamOf(d));

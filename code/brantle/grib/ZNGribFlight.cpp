@@ -15,6 +15,26 @@ namespace {
 
 constexpr float kFallingFast = -0.3f;
 constexpr int32_t kStuckLimit = 20;
+// The fastest a push leaves a Grib, in units per ms: far above any weapon's push (doubled and
+// all), low enough that the flight stays finite until the Grib lands or drowns.
+constexpr float kMaxPushedSpeed = 10.0f;
+
+// The velocity plus the push, slowed to the fastest push when it would be faster. The long form
+// works in double precision, where no product of two finite floats overflows.
+XVector3 PushedVelocity(const XVector3& velocity, const XVector3& direction, float magnitude)
+{
+    const XVector3 pushed = velocity + direction * magnitude;
+    if (IsFiniteVector(pushed) && pushed.LengthSquared() <= kMaxPushedSpeed * kMaxPushedSpeed)
+        return pushed;
+    const double x = double(velocity.x) + double(direction.x) * double(magnitude);
+    const double y = double(velocity.y) + double(direction.y) * double(magnitude);
+    const double z = double(velocity.z) + double(direction.z) * double(magnitude);
+    const double length = std::sqrt(x * x + y * y + z * z);
+    if (!(length > double(kMaxPushedSpeed)))
+        return pushed;
+    const double k = double(kMaxPushedSpeed) / length;
+    return {float(x * k), float(y * k), float(z * k)};
+}
 
 bool NoFallDamage(uint32_t flags)
 {
@@ -227,6 +247,7 @@ void ZNGribLogicEntity::ApplyFallDamage(GribDataContainer* d, float speed)
     const float raw = (kFallingFast - speed) * ratio;
     // Bounded so that no fall, however fast, wraps the damage.
     const int32_t damage = raw < 1.0e6f ? int32_t(raw) + 1 : 1000000;
+    ZNStartRumble(0, 100, d->GetPosition(), 500);
     TakeDamage(damage, kDamageFall);
 }
 
@@ -327,7 +348,8 @@ void ZNGribLogicEntity::ImpulseGrib(float magnitude, const XVector3& direction, 
 {
     GameDataWriteHandle edit;
     GribDataContainer* d = ZNGetGribDataForWrite(m_GribIndex, &edit);
-    if (d == nullptr || !std::isfinite(magnitude))
+    // A push that is no number pushes nowhere.
+    if (d == nullptr || !std::isfinite(magnitude) || !IsFiniteVector(direction))
         return;
     const ZNGribPhysicsStateEnum state = d->GetPhysicsState();
     const bool flying = state == kGPS_Ballistic;
@@ -344,7 +366,7 @@ void ZNGribLogicEntity::ImpulseGrib(float magnitude, const XVector3& direction, 
     if (state == kGPS_DeathThroes || state == kGPS_DrownFloat)
         return;
     if (flying || XVector3::Dot(d->GetSupportNormal(), direction) >= 0.0f) {
-        const XVector3 velocity = d->GetVelocity() + direction * magnitude;
+        const XVector3 velocity = PushedVelocity(d->GetVelocity(), direction, magnitude);
         d->SetVelocity(velocity);
         XVector3 f;
         DirectionFromYaw(d->GetOrientation().y, &f);
@@ -363,7 +385,7 @@ void ZNGribLogicEntity::ImpulseGrib(float magnitude, const XVector3& direction, 
         GribNetLog(__FILE__, __LINE__, "ZNGribLogicEntity::ImpulseGrib going Ballistic");
         ChangeState(d, kGPS_Ballistic);
     } else {
-        XVector3 v = d->GetVelocity() + direction * magnitude;
+        XVector3 v = PushedVelocity(d->GetVelocity(), direction, magnitude);
         const XVector3 n = d->GetSupportNormal();
         v = v - n * XVector3::Dot(n, v);
         d->SetVelocity(v);

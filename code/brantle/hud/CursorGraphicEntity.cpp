@@ -217,7 +217,7 @@ void CursorGraphicEntity::OnNotClearToFire()
     if (ZNGameSounds* sounds = ZNGetGameSounds()) { // none with sound off
         if (m_Gong != 0)
             sounds->ReleaseSound(m_Gong);
-        m_Gong = sounds->PlaySound("Gong");
+        m_Gong = ZNPlaySoundAtListener(sounds, "Gong");
     }
     if (!IsCursorCameraSelected() || m_DenyClip.empty())
         return;

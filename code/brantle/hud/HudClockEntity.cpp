@@ -98,6 +98,7 @@ void HudClockEntity::DrawTurn()
         m_Ticking.Stop();
     if (d.seconds != m_LastSeconds)
         m_Ticking.OnSecond(d.seconds, cutScene);
+    m_Ticking.FollowListener();
     m_LastSeconds = d.seconds;
     const float h = d.pulse * m_SizeX / 2.2f;
     const float y = ZNDataIntOr("HUD.Clock.DisplayRoundTime", 1) != 0 ? m_SizeY / 2.8f : 0.0f;

@@ -22,6 +22,7 @@ uint32_t HudClockStartLoop(ZNGameSounds* sounds, const char* name, float volume)
     const uint32_t sound = sounds->CreateStoppedSound(name);
     if (sound != 0) {
         sounds->SetVolume(sound, volume); // set before it is heard
+        ZNMoveSoundToListener(sounds, sound);
         sounds->StartSound(sound);
     }
     return sound;
@@ -73,6 +74,13 @@ void HudClockTicking::OnSecond(int32_t n, bool quiet)
         m_SlowVolume = std::min(1.0f, float(kSlowFrom - n) * kSlowSwell);
         sounds->SetVolume(m_Slow, m_SlowVolume);
     }
+}
+
+void HudClockTicking::FollowListener()
+{
+    ZNGameSounds* sounds = ZNGetGameSounds();
+    ZNMoveSoundToListener(sounds, m_Slow);
+    ZNMoveSoundToListener(sounds, m_Fast);
 }
 
 void HudClockTicking::Stop()

@@ -22,6 +22,8 @@ public:
     void OnSecond(int32_t n, bool quiet);
     // Both tickings stop (the digits are gone, or a cut-scene plays).
     void Stop();
+    // The ticking is heard where the player is: each frame it moves with the listener.
+    void FollowListener();
 
     bool IsSlowPlaying() const { return m_Slow != 0; }
     bool IsFastPlaying() const { return m_Fast != 0; }

@@ -16,6 +16,9 @@ ZEF_IMPLEMENT_CLASS(PowerbarMeterEntity, Entity)
 
 namespace {
 
+// The charge is heard a little above the listener.
+constexpr float kChargeSoundRaise = 0.7f;
+
 constexpr uint8_t kPowerbarBin = 30;
 
 } // namespace
@@ -86,6 +89,8 @@ int32_t PowerbarMeterEntity::Update(uint32_t timeMs)
     m_LastUpdate = timeMs;
     if (!m_Powering)
         StopChargeSound();
+    else
+        ZNMoveSoundToListener(ZNGetGameSounds(), m_Sound, kChargeSoundRaise); // it goes where the player hears
     m_Panel.Update(timeMs);
     return 0;
 }
@@ -107,8 +112,9 @@ void PowerbarMeterEntity::StartChargeSound()
     StopChargeSound(); // a second charge start replaces the first
     const int32_t active = ZNDataIntOr("ActiveGribIndex", -1);
     const GribDataContainer* grib = active >= 0 ? ZNGetGribData(active) : nullptr;
-    m_Sound = sounds->PlaySound(
-        ChargeSoundFor(grib != nullptr ? int32_t(grib->GetWeaponIndex()) : int32_t(kWeaponUndefined)));
+    m_Sound = ZNPlaySoundAtListener(
+        sounds, ChargeSoundFor(grib != nullptr ? int32_t(grib->GetWeaponIndex()) : int32_t(kWeaponUndefined)),
+        kChargeSoundRaise);
 }
 
 void PowerbarMeterEntity::StopChargeSound()

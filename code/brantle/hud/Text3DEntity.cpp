@@ -90,6 +90,15 @@ void Text3DEntity::Initialise()
     m_LastCountTime = (now + 19u) / 20u * 20u; // the logic time: rounded up to a whole tick
 }
 
+void Text3DEntity::ScaleBase(float factor)
+{
+    if (!std::isfinite(factor) || factor <= 0.0f)
+        return;
+    m_BaseScale *= factor;
+    if (m_Text)
+        (void)m_Text->SetScale(m_BaseScale, m_BaseScale, m_BaseScale, false); // a live instance takes it
+}
+
 void Text3DEntity::ReleaseGraphics()
 {
     m_Text.Reset();

@@ -31,6 +31,9 @@ public:
     virtual void FitBacking();
     virtual void ApplyDistanceScale();
 
+    // Multiplies the size the text has between the scaling distances ("HUD.3DText.Scale", read at
+    // initialisation) by the factor: a payload's fuse text is drawn at its own scale.
+    void ScaleBase(float factor);
     void SetColors(const Color4ub& text, const Color4ub& second);
     void SetGradientColors(const Color4ub& top, const Color4ub& bottom, const Color4ub& second);
     void SetAnimation(const char* resourceName);
@@ -61,6 +64,7 @@ public:
     const XVector3& GetWorldPosition() const { return m_WorldPosition; }
     bool IsShown() const { return m_Visible; }
     float GetDepth() const { return m_Depth; }
+    float GetBaseScale() const { return m_BaseScale; }
 
 protected:
     void Initialise();

@@ -35,8 +35,23 @@ bool IsIndestructible()
     return indestructible != 0;
 }
 
+// The shot's direction as the debris takes it: a direction that is no number counts as none, and
+// one much longer than a unit is shortened to a unit (a shot's direction is one at most), so no
+// lump flies off at a speed no flight can hold.
+XVector3 DebrisBias(const XVector3& direction)
+{
+    if (!IsFiniteVector(direction))
+        return {0, 0, 0};
+    const float largest = std::max({std::fabs(direction.x), std::fabs(direction.y), std::fabs(direction.z)});
+    if (largest <= 1.0f && direction.LengthSquared() <= 2.0f)
+        return direction;
+    const XVector3 scaled = direction * (1.0f / largest);
+    return scaled * (1.0f / std::sqrt(scaled.LengthSquared()));
+}
+
 // The flight of a lump thrown from p by a blast at c of radius r: outwards, faster near the
-// centre, bent along the shot's direction. False for a lump at the centre itself (it stays).
+// centre, bent along the shot's direction. False for a lump at the centre itself (it stays), and
+// for one whose flight is no number (a blast whose radius squared leaves the floats).
 bool DebrisVelocity(const XVector3& p, const XVector3& c, float r, const XVector3& direction, XVector3* out)
 {
     XVector3 v = p - c;
@@ -44,8 +59,11 @@ bool DebrisVelocity(const XVector3& p, const XVector3& c, float r, const XVector
     if (!(d2 > 0.0f))
         return false;
     v = v * (1.0f / std::sqrt(d2)) * ((1.5f - d2 / (r * r)) * 0.07f);
-    const float k = XVector3::Dot(v, direction);
-    v += direction * (k < 0.0f ? 0.09f - 5.0f * k : 0.09f + 4.0f * k);
+    const XVector3 bias = DebrisBias(direction);
+    const float k = XVector3::Dot(v, bias);
+    v += bias * (k < 0.0f ? 0.09f - 5.0f * k : 0.09f + 4.0f * k);
+    if (!IsFiniteVector(v))
+        return false;
     *out = v;
     return true;
 }

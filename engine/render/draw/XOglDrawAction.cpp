@@ -1388,7 +1388,8 @@ ZefResult XOglDrawAction::SetupDirectionalLight(XAction* action, XContainer* con
 {
     XOglDrawAction* self = OglDrawActionSelf(action);
     auto* light = static_cast<XDirectionalLight*>(container);
-    if (!(self->m_drawFlags & kSettingUpLights) || DeferScoped(self, light))
+    // A light switched off lights nothing and takes no number.
+    if (!(self->m_drawFlags & kSettingUpLights) || !light->m_Enable || DeferScoped(self, light))
         return S_OK;
     if (self->m_lightsUsed >= MaxLights())
         return S_OK;
@@ -1430,7 +1431,7 @@ ZefResult XOglDrawAction::SetupPointLight(XAction* action, XContainer* container
 {
     XOglDrawAction* self = OglDrawActionSelf(action);
     auto* light = static_cast<XPointLight*>(container);
-    if (!(self->m_drawFlags & kSettingUpLights) || DeferScoped(self, light))
+    if (!(self->m_drawFlags & kSettingUpLights) || !light->m_Enable || DeferScoped(self, light))
         return S_OK;
     if (self->m_lightsUsed >= MaxLights())
         return S_OK;
@@ -1457,7 +1458,7 @@ ZefResult XOglDrawAction::SetupSpotLight(XAction* action, XContainer* container)
 {
     XOglDrawAction* self = OglDrawActionSelf(action);
     auto* light = static_cast<XSpotLight*>(container);
-    if (!(self->m_drawFlags & kSettingUpLights))
+    if (!(self->m_drawFlags & kSettingUpLights) || !light->m_Enable)
         return S_OK;
     if (self->m_lightsUsed >= MaxLights())
         return S_OK;

@@ -68,6 +68,12 @@ public:
         (void)top;
         (void)velocity;
     }
+    // Where the 3-D sounds are heard from; false, leaving the position alone, without a listener.
+    virtual bool GetListenerPosition(XVector3* position)
+    {
+        (void)position;
+        return false;
+    }
 
 protected:
     ~ZNGameSounds() = default;
@@ -77,3 +83,10 @@ protected:
 void ZNSetGameSounds(ZNGameSounds* sounds);
 // The installed sounds while sound is on; null otherwise.
 ZNGameSounds* ZNGetGameSounds();
+// The HUD's own sounds (the charge, the clock's ticking, a refusal) are heard where the player is:
+// moves the sound to the listener raised by the height given (nothing without a listener or for a
+// sound that is not positional).
+void ZNMoveSoundToListener(ZNGameSounds* sounds, uint32_t sound, float raise = 0.0f);
+// Makes the named sound, puts it at the listener as above and plays it: its handle, 0 when there
+// is none of that name.
+uint32_t ZNPlaySoundAtListener(ZNGameSounds* sounds, const char* name, float raise = 0.0f);

@@ -14,6 +14,7 @@ ZNGribManagerView* gGribManager = nullptr;
 ZNFactoryWeaponInstaller gFactoryWeaponInstaller = nullptr;
 ZNSaveGameWriter gSaveGameWriter = nullptr;
 ZNRestartRequester gRestartRequester = nullptr;
+ZNRumbleStarter gRumbleStarter = nullptr;
 ZNMissionProgress* gMissionProgress = nullptr;
 ZNFE_MenuStack* gMenuHistory = nullptr;
 ZNParticleEffects* gParticleEffects = nullptr;
@@ -222,6 +223,17 @@ void ZNRequestRestart()
 {
     if (gRestartRequester != nullptr)
         gRestartRequester();
+}
+
+void ZNSetRumbleStarter(ZNRumbleStarter starter)
+{
+    gRumbleStarter = starter;
+}
+
+void ZNStartRumble(uint8_t light, uint8_t heavy, const XVector3& position, int32_t durationMs)
+{
+    if (gRumbleStarter != nullptr)
+        gRumbleStarter(light, heavy, position, durationMs);
 }
 
 int32_t ZNGetGribSlotOfTask(TaskId task)

@@ -320,6 +320,13 @@ using ZNRestartRequester = void (*)();
 void ZNSetRestartRequester(ZNRestartRequester requester);
 void ZNRequestRestart();
 
+// The controller's one-shot rumble, installed by the rumble service while it is built in: light and
+// heavy motor strengths (0 to 255) felt for the milliseconds given, for a blow at the position.
+// Nothing happens while none is installed, and nothing of it comes back into the match.
+using ZNRumbleStarter = void (*)(uint8_t light, uint8_t heavy, const XVector3& position, int32_t durationMs);
+void ZNSetRumbleStarter(ZNRumbleStarter starter);
+void ZNStartRumble(uint8_t light, uint8_t heavy, const XVector3& position, int32_t durationMs);
+
 // Adds the new task under the given one in the task manager; its id, or kNoTask when either
 // task or the manager is missing or the manager refuses it.
 TaskId ZNAddChildEntity(BaseTask* self, BaseTask* task);

@@ -18,14 +18,18 @@
 #include "engine/sound/banks/SoundSampleChannel.h"
 #include "engine/sound/banks/SoundSampleChoiceInstance.h"
 #include "engine/sound/core/SoundSource.h"
+#include "engine/sound/output/SoundMixDevice.h"
+#include "tests/engine/sound/core/BlockCaptureBackEnd.h"
 #include "tests/support/KernelTestTasks.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 namespace {
@@ -138,6 +142,67 @@ TEST_F(AudioServiceTest, ASoundMadeNowIsStartedLaterPlacedAndToldApartFromALoop)
     sounds->ReleaseSound(loop);
     EXPECT_FALSE(sounds->IsSoundPlaying(gong));
     EXPECT_FALSE(sounds->IsSoundPositional(gong));
+}
+
+SoundDevice* CaptureMixDevice()
+{
+    return SoundDeviceNew<SoundMixDevice>(new BlockCaptureBackEnd);
+}
+
+// The HUD's own sounds (the power bar's charge 0.7 above the listener, the clock's ticking, the
+// refusal gong) are heard at the level of the same sound placed at the listener, as the mixer
+// writes them, with the listener far from the world's origin; at the origin they would be faint.
+TEST_F(AudioServiceTest, TheHudsSoundsAreHeardAtTheListenersLevel)
+{
+    m_manager->SetOutputDevice(&CaptureMixDevice);
+    ASSERT_TRUE(m_service->StartSound());
+    ZNGetAudioBanks()->LoadBank("weapons");
+    ZNGameSounds* sounds = ZNGetGameSounds();
+    const XVector3 eye{600.0f, 80.0f, -450.0f};
+    sounds->PlaceListener(eye, {0.0f, 0.0f, -1.0f}, {0.0f, 1.0f, 0.0f}, {0.0f, 0.0f, 0.0f});
+    XVector3 heardFrom{};
+    ASSERT_TRUE(sounds->GetListenerPosition(&heardFrom));
+    EXPECT_EQ(heardFrom, eye);
+    // The mixed output's level in dB (full scale 0) over 40 blocks after the start.
+    const auto level = [&](const std::function<uint32_t()>& start) {
+        BlockCaptureBackEnd::s_budget = 0;
+        BlockCaptureBackEnd::s_written.clear();
+        const uint32_t sound = start();
+        EXPECT_NE(sound, 0u);
+        for (int block = 0; block < 40; ++block) {
+            BlockCaptureBackEnd::s_budget = 1;
+            EXPECT_EQ(m_manager->Update(20), S_OK);
+        }
+        double energy = 0.0;
+        for (int16_t s : BlockCaptureBackEnd::s_written)
+            energy += double(s) * double(s);
+        const size_t count = std::max<size_t>(1, BlockCaptureBackEnd::s_written.size());
+        sounds->ReleaseSound(sound);
+        for (int block = 0; block < 8; ++block) { // what is left of it fades out
+            BlockCaptureBackEnd::s_budget = 1;
+            EXPECT_EQ(m_manager->Update(20), S_OK);
+        }
+        return 10.0 * std::log10(energy / double(count) / (32768.0 * 32768.0) + 1e-20);
+    };
+    struct Case
+    {
+        const char* Sound;
+        float Raise;
+    };
+    for (const Case c : {Case{"RocketPowerUp", 0.7f}, Case{"ClockSlow", 0.0f}, Case{"Gong", 0.0f}}) {
+        SCOPED_TRACE(c.Sound);
+        const double placed = level([&] {
+            const uint32_t sound = sounds->CreateStoppedSound(c.Sound);
+            sounds->SetSoundPosition(sound, {eye.x, eye.y + c.Raise, eye.z});
+            sounds->StartSound(sound);
+            return sound;
+        });
+        const double heard = level([&] { return ZNPlaySoundAtListener(sounds, c.Sound, c.Raise); });
+        const double origin = level([&] { return sounds->PlaySound(c.Sound); });
+        EXPECT_GT(placed, -60.0) << "the sound at the listener is not heard";
+        EXPECT_NEAR(heard, placed, 0.5);
+        EXPECT_LT(origin, placed - 20.0);
+    }
 }
 
 TEST_F(AudioServiceTest, AWeaponsLoopPlaysWhereTheWeaponIsUntilTheWeaponStopsIt)

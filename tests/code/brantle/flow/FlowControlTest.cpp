@@ -795,6 +795,16 @@ TEST_F(RumbleTest, TheWeaponsLoopingRumbleDrivesTheController)
     EXPECT_EQ(m_Rumble->GetActiveFlags() & 2, 0);
 }
 
+TEST_F(RumbleTest, AHardLandingsOneShotReachesTheHeavyMotor)
+{
+    Frames(30);
+    ZNStartRumble(0, 100, XVector3{1.0f, 2.0f, 3.0f}, 500);
+    EXPECT_EQ(m_Rumble->GetActiveFlags() & 1, 1);
+    EXPECT_EQ(m_Rumble->GetChannel(0).Light, 0.0f);
+    EXPECT_EQ(m_Rumble->GetChannel(0).Heavy, 100.0f);
+    EXPECT_EQ(m_Rumble->GetChannel(0).Duration, 500u);
+}
+
 } // namespace
 
 TEST_F(FlowControlTest, TheDevelopersStartUpsGoUnderOneParentAndAnUnknownNameIsLogged)

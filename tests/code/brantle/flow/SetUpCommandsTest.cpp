@@ -226,7 +226,7 @@ TEST_F(SetUpCommandsTest, TheSlotMachineReelsAreKeptAndGivenBack)
     EXPECT_EQ(Int("FE.Gribpot.Reel2"), 1);
 }
 
-TEST_F(SetUpCommandsTest, AChallengeNeverWonShowsTheFailedHolderAndItsTime)
+TEST_F(SetUpCommandsTest, AChallengeNeverWonShowsAnEmptyRecord)
 {
     for (uint32_t i = 0; i < 3; ++i) {
         ZefPtr<HighScoreData> score(static_cast<HighScoreData*>(HighScoreData::sClass.CreateInstance()));
@@ -240,7 +240,7 @@ TEST_F(SetUpCommandsTest, AChallengeNeverWonShowsTheFailedHolderAndItsTime)
     m_Init->m_NumberOfTeams = 1;
     m_Init->m_T1_Name = "Heroes";
     SetUpBroadcastText("ZNMsg.Challenge", "SetUp^unused");
-    EXPECT_EQ(Text("ZND.MissionRecord"), "Failed - 27:46:39");
+    EXPECT_EQ(Text("ZND.MissionRecord"), "");
     EXPECT_EQ(Text("ZND.Level.Current"), "Challenge.One");
     EXPECT_EQ(Int("ZND.Next"), 1);
     EXPECT_EQ(Text("User.HumanTeamName"), "Heroes");

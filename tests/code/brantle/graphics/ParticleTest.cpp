@@ -13,6 +13,7 @@
 #include "code/brantle/data/world/GribPotContainer.h"
 #include "code/brantle/data/world/ParticleEmitterContainer.h"
 #include "code/brantle/graphics/ParticleEmitterEffectEntity.h"
+#include "code/brantle/graphics/PayloadWorldGraphics.h"
 #include "code/brantle/graphics/RainGraphicEntity.h"
 #include "code/brantle/graphics/SnowParticleEmitterEntity.h"
 #include "code/brantle/graphics/TrailGraphicEntity.h"
@@ -639,6 +640,33 @@ TEST_F(ParticleTest, AnEffectOnAnInstanceFollowsItAndEndsWithIt)
     for (int i = 0; i < 15; ++i)
         Step(20);
     EXPECT_TRUE(Emitters().empty());
+}
+
+// The effects payloads, crates and jetpacks start at their models' locators are the particle
+// handler's: made with the flags asked for, known to have a collider or not, and ended by their id.
+TEST_F(ParticleTest, EffectsAtAPayloadsLocatorsAreTheParticleHandlers)
+{
+    m_Models = std::make_unique<GribModelResources>();
+    Emitter("ZNP_Fuse", 20, 1, 200, 10);
+    Emitter("ZNP_Sting", 20, 1, 200, 10)->m_ParticleCollisionFreq = 1;
+    ZefPtr<XGraphicalInstanceCore> model;
+    ASSERT_EQ(m_Models->Get()->CreateInstance("KQ.Grib", model.Put(), 255, false), S_OK);
+    PayloadWorldGraphics world;
+    world.Install();
+    PayloadGraphicWorld& payloads = GetPayloadGraphicWorld();
+    EXPECT_EQ(payloads.CreateEffectAtLocator(nullptr, "", "ZNP_Fuse", kNoTask, kPEF_FollowLocator), 0);
+    const int32_t fuse = payloads.CreateEffectAtLocator(model.Get(), "", "ZNP_Fuse", kNoTask, kPEF_FollowLocator);
+    ASSERT_GT(fuse, 0);
+    ASSERT_EQ(Emitters().size(), 1u);
+    const ParticleEmitter* part = Emitters().at(0);
+    EXPECT_NE(part->GetFlags() & kPEF_FollowLocator, 0u);
+    EXPECT_FALSE(payloads.EffectHasCollider("ZNP_Fuse"));
+    EXPECT_TRUE(payloads.EffectHasCollider("ZNP_Sting"));
+    payloads.DeleteEffect(fuse);
+    for (int i = 0; i < 15; ++i)
+        Step(20);
+    EXPECT_TRUE(Emitters().empty());
+    world.Uninstall();
 }
 
 TEST_F(ParticleTest, MeshParticlesEachShowOneInstanceThatFollowsIt)

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -307,3 +308,38 @@ TEST_F(GribDamage, AVaporisedGribLeavesNoGravestone)
 }
 
 } // namespace
+
+namespace {
+
+// Which Grib the cameras were asked to follow.
+class FollowingCameras : public ZNCameraDirector
+{
+public:
+    int32_t GetCurrentCameraKind() override { return -1; }
+    void NetLogCurrentCam() override {}
+    bool GetCurrentCameraState(ZNLogicalCameraState*) override { return false; }
+    void TrackFlyingGrib(int32_t slot) override { m_Followed.push_back(slot); }
+    std::vector<int32_t> m_Followed;
+};
+
+} // namespace
+
+// The cameras go to a Grib that shows damage taken (not poison alone, which shows no blow) and to
+// one that starts to die.
+TEST_F(GribDamage, TheCamerasFollowAGribThatShowsDamageOrDies)
+{
+    FollowingCameras cameras;
+    ZNSetCameraDirector(&cameras);
+    ZNGribLogicEntity* hurt = AddGrib(1, {0, 0, 0}, 0, false);
+    ZNGribLogicEntity* sick = AddGrib(2, {50, 0, 0}, 1, false);
+    hurt->TakeDamage(12, 0);
+    hurt->ApplyDamage();
+    EXPECT_EQ(cameras.m_Followed, std::vector<int32_t>{1});
+    cameras.m_Followed.clear();
+    sick->TakeDamage(5, kDamagePoison);
+    sick->ApplyDamage();
+    EXPECT_TRUE(cameras.m_Followed.empty());
+    SendToGrib(sick, "Grib.TimeToDie");
+    EXPECT_EQ(cameras.m_Followed, std::vector<int32_t>{2});
+    ZNSetCameraDirector(nullptr);
+}

@@ -4,7 +4,11 @@
 
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/land/ExplosionMessage.h"
+#include "code/brantle/land/TrajectoryHelpers.h"
 
+#include <array>
+#include <limits>
+#include <string>
 #include <vector>
 
 namespace {
@@ -157,15 +161,22 @@ TEST_F(GribPhysics, TheOverrideMaskClearsOnlyItsBits)
     EXPECT_EQ(Grib(0)->GetPhysicsOverride(), 0u);
 }
 
+// The controller rumbles the hard landings feel (light, heavy, duration).
+std::vector<std::array<int32_t, 3>> gRumbles;
+
 TEST_F(GribPhysics, HardLandingsTakeFallDamage)
 {
     BuildGround();
+    ZNSetRumbleStarter([](uint8_t light, uint8_t heavy, const XVector3&, int32_t ms) {
+        gRumbles.push_back({light, heavy, ms});
+    });
     struct Fall
     {
         float Speed;
         int32_t Damage;
     };
     for (const Fall f : {Fall{-0.25f, 0}, Fall{-0.8f, 6}, Fall{-1.3f, 10}}) {
+        gRumbles.clear();
         AddGrib(0, {0, 5, 0});
         {
             GribDataContainer* d = EditGrib(0);
@@ -176,10 +187,14 @@ TEST_F(GribPhysics, HardLandingsTakeFallDamage)
         RunTicks(1);
         EXPECT_EQ(Grib(0)->GetPhysicsState(), kGPS_Ambulatory) << f.Speed;
         EXPECT_EQ(Pool(0, kDamageFall), f.Damage) << f.Speed;
+        // Each landing that hurts is felt on the heavy motor for half a second.
+        const std::vector<std::array<int32_t, 3>> felt = {{0, 100, 500}}, none;
+        EXPECT_EQ(gRumbles, f.Damage > 0 ? felt : none) << f.Speed;
         m_Gribs.back()->SetActive(false);
         EXPECT_TRUE(ZefSucceeded(m_Gribs.back()->RemoveTask()));
         Pass(m_Time);
     }
+    ZNSetRumbleStarter(nullptr);
 }
 
 TEST_F(GribPhysics, GentleSlopesAreLandedOnAndSteepOnesSlidDown)
@@ -318,4 +333,55 @@ TEST_F(GribPhysics, ANailedGribHitFromAfarPlaysTheNailedHit)
     EXPECT_TRUE(ZefSucceeded(grib->HandleMessage(&explosion)));
     EXPECT_STREQ(grib->GetRequestedClip().c_str(), "NailedHitBack");
     EXPECT_NE(Grib(0)->GetFlags() & kGribNailed, 0u);
+}
+
+// Pushes of sizes no weapon gives, on a standing Grib and on one in flight: the Grib leaves at no
+// more than the fastest push and every position and velocity stays finite while it flies; a push
+// whose direction is no number moves nothing.
+TEST_F(GribPhysics, HostilePushesLeaveEveryPositionAndVelocityFinite)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float big = std::numeric_limits<float>::max();
+    struct Case
+    {
+        const char* Name;
+        float Magnitude;
+        XVector3 Direction;
+        bool Moves;
+    };
+    const Case cases[] = {
+        {"magnitude 1e37 upwards", 1e37f, {0, 1, 0}, true},
+        {"magnitude 1e37 sideways", 1e37f, {1, 0.1f, 0}, true},
+        {"direction 3e38 3e38 0", 1.0f, {3e38f, 3e38f, 0}, true},
+        {"largest float both", big, {big, big, big}, true},
+        {"largest float into the ground", big, {big, -big, 0}, true},
+        {"direction no number", 1.0f, {nan, 0, 0}, false},
+        {"direction infinite", 1.0f, {0, inf, 0}, false},
+    };
+    BuildGround();
+    for (const bool flying : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.Name) + (flying ? ", in flight" : ", standing"));
+            ZNGribLogicEntity* grib = StandingGrib();
+            if (flying) {
+                grib->ImpulseGrib(0.05f, {0, 1, 0}, false);
+                RunTicks(1);
+                ASSERT_EQ(Grib(0)->GetPhysicsState(), kGPS_Ballistic);
+            }
+            const XVector3 before = Grib(0)->GetVelocity();
+            grib->ImpulseGrib(c.Magnitude, c.Direction, false);
+            const XVector3 pushed = Grib(0)->GetVelocity();
+            ASSERT_TRUE(IsFiniteVector(pushed));
+            EXPECT_LE(pushed.LengthSquared(), 100.01f);
+            if (!c.Moves)
+                EXPECT_EQ(pushed, before);
+            for (int tick = 0; tick < 200; ++tick) {
+                RunTicks(1);
+                ASSERT_TRUE(IsFiniteVector(Grib(0)->GetPosition())) << tick;
+                ASSERT_TRUE(IsFiniteVector(Grib(0)->GetVelocity())) << tick;
+            }
+            EXPECT_TRUE(ZefSucceeded(m_Gribs.back()->RemoveTask()));
+            Pass(m_Time);
+        }
+    }
 }

@@ -52,10 +52,25 @@ public:
     }
     void ReleaseSound(uint32_t sound) override { Log("stop " + m_Names[sound - 1]); }
     void Log(const std::string& line) { m_Calls.push_back(std::to_string(m_Now) + ": " + line); }
+    // Where the ticking was put, with the listener where the test puts it; only while placing.
+    bool IsSoundPositional(uint32_t) override { return m_Placing; }
+    void SetSoundPosition(uint32_t sound, const XVector3& at) override
+    {
+        m_Placed.push_back(std::to_string(m_Now) + ": " + m_Names[sound - 1] + " at " + std::to_string(int(at.x)) +
+                           " " + std::to_string(int(at.y)) + " " + std::to_string(int(at.z)));
+    }
+    bool GetListenerPosition(XVector3* position) override
+    {
+        *position = m_Listener;
+        return true;
+    }
 
     int32_t m_Now = 0; // the turn time left, for the record
     std::vector<std::string> m_Names;
     std::vector<std::string> m_Calls;
+    bool m_Placing = false;
+    XVector3 m_Listener{0.0f, 0.0f, 0.0f};
+    std::vector<std::string> m_Placed;
 };
 
 class HudClockTickingFixture : public HudMatchFixture
@@ -125,6 +140,31 @@ TEST_F(HudClockTickingFixture, TheLastFifteenSecondsTickSlowlyThenFastAndCallThe
     EXPECT_EQ(m_Listener->m_Heard, (std::vector<std::string>{"24/127", "16/127"}));
     EXPECT_FALSE(m_Clock->GetTicking().IsSlowPlaying());
     EXPECT_FALSE(m_Clock->GetTicking().IsFastPlaying());
+}
+
+// The ticking is heard where the player is: put at the listener before it is heard, and moved with
+// it every frame while it plays.
+TEST_F(HudClockTickingFixture, TheTickingIsHeardAtTheListenerAndFollowsIt)
+{
+    ZNSetGameSounds(&m_Sounds);
+    m_Sounds.m_Placing = true;
+    m_Sounds.m_Listener = {300.0f, 40.0f, -200.0f};
+    CountDown(15020, 15000);
+    ASSERT_GE(m_Sounds.m_Calls.size(), 2u);
+    EXPECT_EQ(m_Sounds.m_Calls[1], "15000: play ClockSlow");
+    ASSERT_FALSE(m_Sounds.m_Placed.empty());
+    EXPECT_EQ(m_Sounds.m_Placed.front(), "15000: ClockSlow at 300 40 -200");
+    m_Sounds.m_Listener = {-10.0f, 5.0f, 7.0f};
+    m_Sounds.m_Placed.clear();
+    CountDown(14980, 14980);
+    ASSERT_FALSE(m_Sounds.m_Placed.empty());
+    for (const std::string& placed : m_Sounds.m_Placed)
+        EXPECT_EQ(placed, "14980: ClockSlow at -10 5 7");
+    m_Sounds.m_Placed.clear();
+    CountDown(5000, 5000);
+    ASSERT_FALSE(m_Sounds.m_Placed.empty());
+    for (const std::string& placed : m_Sounds.m_Placed)
+        EXPECT_EQ(placed, "5000: ClockFast at -10 5 7");
 }
 
 TEST_F(HudClockTickingFixture, ATurnTimeAddedBackAbove15SecondsSilencesTheTicking)

@@ -25,10 +25,12 @@
 #include "code/brantle/hud/HudService.h"
 #include "code/brantle/hud/SubtitleGraphicEntity.h"
 #include "code/brantle/hud/Text2DEntity.h"
+#include "code/brantle/hud/Text3DEntity.h"
 #include "code/brantle/hud/WeaponCursorGraphicEntity.h"
 #include "code/brantle/net/records/Player.h"
 #include "code/brantle/rules/TimerLogicEntity.h"
 #include "code/brantle/weapons/SuperBomberLogicEntity.h"
+#include "code/brantle/weapons/graphics/PayloadGraphicEntity.h"
 #include "engine/kernel/app/ZefCommandLine.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/TaskManager.h"
@@ -46,6 +48,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -458,6 +461,42 @@ TEST_F(HudInMatch, TheRunningGameMakesEveryHudEntity)
     EXPECT_TRUE(RunUntil([arrow] { return ZefGetTaskManager()->GetTask(arrow) == nullptr; }, 600))
         << "the choose-Grib arrow outlived its turn";
     EXPECT_LE(TasksOf(ChooseGribArrowEntity::sClass).size(), 1u); // the next turn's, if it has begun
+}
+
+// A thrown grenade counts its fuse down over itself: the payload's picture makes a text in the
+// scene (a Text3DEntity, its child) that is shown with the seconds left.
+TEST_F(HudInMatch, AThrownGrenadeShowsItsFuseCountdownInTheScene)
+{
+    // The level's own payloads (its mines) are pictured before anything is thrown.
+    const std::vector<BaseTask*> before = TasksOf(PayloadGraphicEntity::sClass);
+    const auto thrown = [&before] {
+        std::vector<BaseTask*> found;
+        for (BaseTask* picture : TasksOf(PayloadGraphicEntity::sClass))
+            if (std::find(before.begin(), before.end(), picture) == before.end())
+                found.push_back(picture);
+        return found;
+    };
+    Choose(kWeaponGrenade);
+    RunFrames(5);
+    Broadcast("Input.FirePressed");
+    RunFrames(10);
+    Broadcast("Input.FireReleased");
+    ASSERT_TRUE(RunUntil([&] { return !thrown().empty(); }, 200)) << "the grenade was not thrown";
+    // The fuse text of the grenade's picture: shown, with its seconds.
+    const auto shownFuse = [&] {
+        for (BaseTask* picture : thrown()) {
+            TaskManager* tasks = ZefGetTaskManager();
+            for (TaskId child = tasks->GetFirstChildTask(picture->GetTaskId()); child != 0;
+                 child = tasks->GetNextSiblingTask(child)) {
+                auto* text = dynamic_cast<Text3DEntity*>(tasks->GetTask(child));
+                if (text != nullptr && text->IsShown() && text->GetTextInstance() != nullptr &&
+                    !text->GetTextInstance()->GetGlyphs().empty())
+                    return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(RunUntil(shownFuse, 200)) << "no fuse countdown over the grenade";
 }
 
 // A cut-scene with subtitles shows the commentary's lines on a flat text, the subtitle's child,

@@ -144,22 +144,41 @@ TEST_F(HudMetersFixture, TheBarFillsWhilePoweringAndEmptiesWhenThePayloadLeavesO
     }
 }
 
-// The sounds asked for, by name, and the ones let go.
+// The sounds asked for, by name, the ones let go, and where each was put (the listener is where
+// the test says).
 class ChargeSounds : public ZNGameSounds
 {
 public:
     void StopMusic() override {}
     uint32_t PlaySound(const char* name) override
     {
-        m_Log.push_back(std::string("play ") + name);
+        const uint32_t sound = CreateStoppedSound(name);
+        StartSound(sound);
+        return sound;
+    }
+    uint32_t CreateStoppedSound(const char* name) override
+    {
         m_Names.push_back(name);
         return uint32_t(m_Names.size());
     }
+    void StartSound(uint32_t sound) override { m_Log.push_back("play " + m_Names[sound - 1]); }
     void SetEnvelope(uint32_t, uint32_t, float) override {}
     float GetVolume(uint32_t) override { return 0.0f; }
     void SetVolume(uint32_t, float) override {}
     void ReleaseSound(uint32_t sound) override { m_Log.push_back("stop " + m_Names[sound - 1]); }
+    bool IsSoundPositional(uint32_t) override { return true; }
+    void SetSoundPosition(uint32_t sound, const XVector3& position) override
+    {
+        m_Log.push_back("at " + m_Names[sound - 1] + " " + std::to_string(position.x) + " " +
+                        std::to_string(position.y) + " " + std::to_string(position.z));
+    }
+    bool GetListenerPosition(XVector3* position) override
+    {
+        *position = m_Listener;
+        return true;
+    }
     std::vector<std::string> m_Names, m_Log;
+    XVector3 m_Listener{100.0f, 20.0f, -50.0f};
 };
 
 TEST_F(HudMetersFixture, TheChargeSoundFollowsTheWeaponAndEndsWithTheCharge)
@@ -180,11 +199,16 @@ TEST_F(HudMetersFixture, TheChargeSoundFollowsTheWeaponAndEndsWithTheCharge)
     }
     Send("Weapon.PoweringUpStart");
     EXPECT_TRUE(bar->HasChargeSound());
+    // Heard where the player is: 0.7 above the listener before it plays, and after it as the view moves.
+    sounds.m_Listener = {-30.0f, 5.0f, 8.0f};
     (void)bar->Update(m_Time += 20);
     Send("Weapon.Delete");
     (void)bar->Update(m_Time += 20); // the frame after the weapon went
     EXPECT_FALSE(bar->HasChargeSound());
-    EXPECT_EQ(sounds.m_Log, (std::vector<std::string>{"play BowCreak", "stop BowCreak"}));
+    // (The message's delivery runs the bar's frame once more before the listener moves.)
+    EXPECT_EQ(sounds.m_Log, (std::vector<std::string>{"at BowCreak 100.000000 20.700001 -50.000000", "play BowCreak",
+                                                      "at BowCreak 100.000000 20.700001 -50.000000",
+                                                      "at BowCreak -30.000000 5.700000 8.000000", "stop BowCreak"}));
     ZNSetGameSounds(nullptr);
 
     // Sound off: the bar charges in silence.

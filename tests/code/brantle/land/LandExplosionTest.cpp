@@ -14,6 +14,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
+#include <vector>
 
 namespace {
 
@@ -161,6 +163,55 @@ TEST_F(LandExplosion, EverySecondRemovedVoxelThrowsALumpTexturedByItsOffsetInThe
     Explode({0, 0, 0}, 3.0f);
     EXPECT_TRUE(m_Debris.empty());
     EXPECT_EQ(DataInt("Land.Changed"), 1);
+}
+
+// A blast whose direction is no number, infinite or far past a unit still throws every lump it
+// throws on a finite flight: such a direction biases nothing, or only as a unit would.
+TEST_F(LandExplosion, DebrisFromAHostileBlastDirectionFliesFinitely)
+{
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const float big = std::numeric_limits<float>::max();
+    struct Case
+    {
+        const char* Name;
+        XVector3 Direction;
+    };
+    const Case cases[] = {
+        {"no number", {nan, 0, 0}},
+        {"infinite", {0, inf, 0}},
+        {"minus infinite", {-inf, -inf, 0}},
+        {"1e30 along z", {0, 0, 1e30f}},
+        {"1e30 everywhere", {1e30f, 1e30f, 1e30f}},
+        {"largest float", {big, big, 0}},
+        {"just past a unit", {0, 3, 4}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        m_Debris.clear();
+        m_Land->ClearLand();
+        Solid(8, 8, 8);
+        Explode({0, 0, 0}, 6.0f, c.Direction);
+        ASSERT_FALSE(m_Debris.empty());
+        for (const auto& lump : m_Debris) {
+            ASSERT_TRUE(std::isfinite(lump.Velocity.x) && std::isfinite(lump.Velocity.y) &&
+                        std::isfinite(lump.Velocity.z));
+            // The outward part is at most 0.105 and a unit bias adds at most 0.09 + 4 x 0.105.
+            EXPECT_LT(lump.Velocity.LengthSquared(), 1.0f);
+        }
+    }
+    // A unit direction biases the lumps as before.
+    m_Debris.clear();
+    m_Land->ClearLand();
+    Solid(8, 8, 8);
+    Explode({0, 0, 0}, 6.0f, {0, 0, 1});
+    const std::vector<ThrownDebris> unit = m_Debris;
+    m_Debris.clear();
+    m_Land->ClearLand();
+    Solid(8, 8, 8);
+    Explode({0, 0, 0}, 6.0f, {0, 0, 1e30f});
+    ASSERT_EQ(m_Debris.size(), unit.size());
+    for (size_t i = 0; i < unit.size(); ++i)
+        EXPECT_EQ(m_Debris[i].Velocity, unit[i].Velocity) << i;
 }
 
 TEST_F(LandExplosion, CarvingKeepsTheCornerMasksAndQueuesEachTouchedChunkOnce)

@@ -30,6 +30,9 @@
 #include "engine/scene/display/XScene.h"
 #include "engine/scene/graph/XDirectionalLight.h"
 #include "engine/scene/graph/XLightScope.h"
+#include "engine/scene/graph/XOglSpotLight.h"
+#include "engine/scene/graph/XPointLight.h"
+#include "engine/scene/graph/XSpotLight.h"
 #include "tests/support/ErrorReportCapture.h"
 
 #include <functional>
@@ -284,6 +287,40 @@ TEST_F(DrawStateTest, SceneLightsTakeTheFirstNumbersAScopeTheNextAndUnusedLights
     EXPECT_NE(std::find(off.begin(), off.end(), "Disable(" + Hex(GL_LIGHT1) + ")"), off.end());
     EXPECT_NE(std::find(off.begin(), off.end(), "Disable(" + Hex(GL_LIGHT2) + ")"), off.end());
     EXPECT_EQ(std::find(off.begin(), off.end(), "Disable(" + Hex(GL_LIGHT0) + ")"), off.end());
+}
+
+// A light whose Enable is false lights nothing wherever it is met, of every kind: in the scene and
+// in a scope it takes no light number and switches none on.
+TEST_F(DrawStateTest, ALightSwitchedOffLightsNothing)
+{
+    ZefPtr<XScene> scene(static_cast<XScene*>(XScene::CreateObject()));
+    ZefPtr<XDirectionalLight> directional = Make<XDirectionalLight>();
+    ZefPtr<XPointLight> point = Make<XPointLight>();
+    ZefPtr<XSpotLight> spot = Make<XSpotLight>();
+    ZefPtr<XOglSpotLight> oglSpot = Make<XOglSpotLight>();
+    XLight* const lights[] = {directional.Get(), point.Get(), spot.Get(), oglSpot.Get()};
+    ZefPtr<XDirectionalLight> on = Make<XDirectionalLight>();
+    ZefPtr<XLightScope> scope = Make<XLightScope>();
+    for (XLight* light : lights) {
+        light->m_Enable = false;
+        ASSERT_EQ(scene->AddLight(light, 0, nullptr, 0), S_OK);
+        EXPECT_EQ(scope->m_Lights.Append(light), S_OK);
+    }
+    ASSERT_EQ(scene->AddLight(on.Get(), 0, nullptr, 0), S_OK);
+    RecordingOgl gl;
+    ASSERT_EQ(Draw()->SetupLights(scene.Get()), S_OK);
+    ASSERT_EQ(Draw()->Apply(scope.Get()), S_OK);
+    // Only the light that is on takes a number: the first.
+    EXPECT_EQ(gl.Only({"Enable(0x400"}), std::vector<std::string>{"Enable(" + Hex(GL_LIGHT0) + ")"});
+    const std::string second = "Lightfv(" + Hex(GL_LIGHT1);
+    EXPECT_TRUE(gl.Only({second.c_str()}).empty());
+
+    // Switched on again, each lights as before.
+    gl.Clear();
+    for (XLight* light : lights)
+        light->m_Enable = true;
+    ASSERT_EQ(Draw()->SetupLights(scene.Get()), S_OK);
+    EXPECT_EQ(gl.Only({"Enable(0x400"}).size(), 5u);
 }
 
 TEST_F(DrawStateTest, EightLightsInAScopeTurnOffNoLightBeyondTheLast)
