@@ -61,6 +61,7 @@ ZefPtr<ZNFE_ListBoxRows> ShopRow(bool decorative)
     ZefPtr<ZNFE_ListBoxRows> row = TableNew<ZNFE_ListBoxRows>();
     row->m_RowHeight = ZNFE_ShopControlEntity::kRowHeight;
     row->m_Decorative = decorative;
+    row->m_BorderWidthAdjust = 0.0f; // the rows span the list: a widened highlight would leave its frame
     return row;
 }
 

@@ -127,6 +127,9 @@ TEST_F(ShopControlTest, TheStockListsWhatIsOnSaleUnderItsKindAndOffersOnlyWhatTh
                         "7Sniper rifle | Sniper rifle 150 | ZNMsg.SetDataResource^ZND.GribAnim^ShakeHead",
                     }));
     EXPECT_EQ(m_Noter->Count("ZNMsg.SelectItem"), 0u);
+    // The rows span the list: a highlight widened past a row would stick out of the list's frame.
+    for (uint32_t r = 0; r < List()->m_Rows.GetCount(); ++r)
+        EXPECT_EQ(List()->m_Rows[r]->m_BorderWidthAdjust, 0.0f) << rows[r];
     // A heading only builds the list again.
     const uint32_t builds = shop.GetListBuilds();
     shop.OnToggleCategory(3);
