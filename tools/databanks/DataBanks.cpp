@@ -1050,6 +1050,8 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.MainMenu.Shop", "Shop"},
     {"FETXT.Shop.Title", "Item shop"},
     {"FETXT.Shop.Coins", "Coins:"},
+    {"FETXT.Shop.NotEnoughCoins", "Not enough coins for that one!"},
+    {"FETXT.Shop.Thanks", "Thank you, enjoy it!"},
     {"FETXT.ConfirmBuyItem.Title", "Buy /*Q.Name*/?"},
     {"FETXT.BoughtAllItems", "You have bought everything!"},
     {"FETXT.BoughtAvailableItems", "You have bought all there is for now"},

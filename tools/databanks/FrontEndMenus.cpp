@@ -409,8 +409,14 @@ void FillShopMenus(Bank& bank)
         text->m_FontSizeOverride = 20.0f;
         text->m_Colour_Front = kGC_TextBox_Yellow;
     }
+    // What the shopkeeper says to a sale or a refusal (the shop writes it).
+    ZefPtr<ZNFE_TextBoxDesc> answer = NewValueBox("Answer", "ZNFE.Shop.Answer", -180.0f, 110.0f, 120.0f);
+    answer->m_Scale.y = 30.0f;
+    answer->m_FontSizeOverride = 16.0f;
+    answer->m_Justification = kEdgeJustifyCentreCentre;
     const ZefPtr<ZNFE_BaseItemDesc> items[] = {
         NewMenuTitle("FETXT.Shop.Title", 200.0f),
+        ZefPtr<ZNFE_BaseItemDesc>(answer.Get()),
         ZefPtr<ZNFE_BaseItemDesc>(keeper.Get()),
         ZefPtr<ZNFE_BaseItemDesc>(coins.Get()),
         stock,
@@ -421,6 +427,8 @@ void FillShopMenus(Bank& bank)
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : items)
         (void)menu->m_ChildrenItems.Append(item.Get()); // a short list
     bank.Note("ZNFE.ItemShop", "the item shop, opened from the start menu: the coins buy locked weapons");
+    bank.Add("ZNFE.Shop.Answer", "");
+    bank.Note("ZNFE.Shop.Answer", "the shopkeeper's answer to the last sale or refusal, written by the shop");
     bank.AddNew<ZNFE_ListBoxContents>("ZNFE.ItemShop.StockList");
     bank.Note("ZNFE.ItemShop.StockList", "the shop's stock, filled by the shop as it opens and after each sale");
     AddChoicePopUp(bank, "ZNFEP.ConfirmBuyItem", "FETXT.ConfirmBuyItem.Title",

@@ -38,6 +38,9 @@ protected:
         AddValue("FETXT.Unlockable.Type.3", "Hats");
         AddValue("FETXT.Unlockable.Type.7", "Weapons");
         AddValue("FETXT.BoughtAllItems", "All bought");
+        AddValue(ZNFE_ShopControlEntity::kAnswer, "");
+        AddValue("FETXT.Shop.NotEnoughCoins", "Too dear");
+        AddValue("FETXT.Shop.Thanks", "Thanks");
         ZefPtr<ZNFE_ListBoxContents> list = ShopRecord<ZNFE_ListBoxContents>();
         AddValue<XContainer*>(ZNFE_ShopControlEntity::kStockList, list.Get());
         m_Shop = ShopRecord<ZNFE_ShopDesc>();
@@ -91,6 +94,12 @@ protected:
             rows.push_back(line);
         }
         return rows;
+    }
+    std::string Answer()
+    {
+        const char* text = nullptr;
+        EXPECT_EQ(ZNGetDataString(ZNFE_ShopControlEntity::kAnswer, &text), S_OK);
+        return text != nullptr ? text : "";
     }
     std::string Anim()
     {
@@ -152,6 +161,7 @@ TEST_F(ShopControlTest, ASaleNeedsTheConfirmationAndTheCoinsAndUnlocksWhatNeeded
     EXPECT_EQ(hat->m_State, kUS_Unlocked);
     EXPECT_EQ(ZNDataUintOr(ZNFE_ShopControlEntity::kBalance, 99), 0u);
     EXPECT_EQ(Anim(), "Cheer");
+    EXPECT_EQ(Answer(), "Thanks");
     EXPECT_EQ(shop.GetAwaiting(), "");
     // What needed the hat is on sale now, and too dear.
     std::vector<std::string> rows = Rows();
@@ -164,6 +174,12 @@ TEST_F(ShopControlTest, ASaleNeedsTheConfirmationAndTheCoinsAndUnlocksWhatNeeded
     ASSERT_EQ(ZNSetDataString("ZND.GribAnim", ""), S_OK);
     shop.OnBuyItem("NOW");
     EXPECT_EQ(Anim(), "ShakeHead");
+    // The shopkeeper says why, as it does for a row the coins do not cover.
+    EXPECT_EQ(Answer(), "Too dear");
+    ASSERT_EQ(ZNSetDataString(ZNFE_ShopControlEntity::kAnswer, ""), S_OK);
+    ASSERT_EQ(ZNSetDataString("ZND.GribAnim", ""), S_OK);
+    ASSERT_EQ(ZNSetDataString("ZND.GribAnim", "ShakeHead"), S_OK);
+    EXPECT_EQ(Answer(), "Too dear");
 }
 
 TEST_F(ShopControlTest, OnlyWhatIsOnSaleAndWithinTheBalanceIsSold)
