@@ -482,8 +482,7 @@ void ZNFE_MenuGraphic::RefreshTitle(Picture& p)
         return;
     p.ShownTexts[0] = title->GetText();
     const XVector3 at = placed.At;
-    const ZNFE_TitleLayout layout =
-        title->Layout(m_Font->GetTextWidth(p.ShownTexts[0].c_str()), kMenuGraphicTitleSize);
+    const ZNFE_TitleLayout layout = title->Layout(m_Font->GetTextWidth(p.ShownTexts[0].c_str()), kMenuGraphicTitleSize);
     const char* clips = title->GetWobbleClips();
     const bool wobble = !p.Wobbled && clips[0] != '\0';
     p.Wobbled = p.Wobbled || wobble;

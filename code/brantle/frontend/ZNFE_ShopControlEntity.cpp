@@ -300,7 +300,8 @@ void ZNFE_ShopControlEntity::OnAnimRequested(const std::string& anim)
     if (said[0] == '\0')
         return;
     const char* text = nullptr;
-    const std::string answer = ZNGetDataString(said, &text) == S_OK && text != nullptr ? text : ">" + std::string(said) + "<";
+    const std::string answer =
+        ZNGetDataString(said, &text) == S_OK && text != nullptr ? text : ">" + std::string(said) + "<";
     (void)ZNSetDataString(kAnswer, answer.c_str()); // a menu without the answer's value says nothing
 }
 
