@@ -53,7 +53,8 @@ ZefPtr<ZNFE_BaseItemDesc> NewMenuButton(const char* name, const char* label, flo
     ZefPtr<ZNFE_MenuButtonDesc> button = NewMenuItem<ZNFE_MenuButtonDesc>(name);
     button->m_ResourceName = XString(label);
     button->m_Position = XVector3{0.0f, y, 0.0f};
-    button->m_Scale = XVector3{130.0f, 26.0f, 1.0f};
+    // 48 high: buttons stacked 50 apart leave a gap between their frames.
+    button->m_Scale = XVector3{130.0f, 24.0f, 1.0f};
     button->m_SquareButton = true;
     button->m_Navigate_Up = XString(up);
     button->m_Navigate_Down = XString(down);
@@ -265,7 +266,7 @@ void AddInGameQuestion(Bank& bank, const std::string& name, const char* title, c
     SetMenuList(question->m_Messages_CancelPressed, kInGameBackToPause);
     const ZefPtr<ZNFE_BaseItemDesc> items[] = {
         NewMenuTitle(title, 65.0f),
-        NewMenuList("Answers", listName.c_str(), -20.0f, XVector3{150.0f, 60.0f, 1.0f}, ""),
+        NewMenuList("Answers", listName.c_str(), -24.0f, XVector3{150.0f, 60.0f, 1.0f}, ""), // under the title
     };
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : items)
         (void)question->m_ChildrenItems.Append(item.Get()); // a short list
@@ -366,8 +367,11 @@ void AddChoicePopUp(Bank& bank, const char* name, const char* title,
                     std::initializer_list<std::pair<const char*, std::initializer_list<const char*>>> rows,
                     std::initializer_list<const char*> cancel, const char* note);
 
+ZefPtr<ZNFE_TextBoxDesc> NewValueBox(const char* name, const char* data, float x, float y, float width);
+
 // The shop: the shopkeeper at its counter, the stock list beside it (the shop fills it and sorts
-// each kind's heading before its items), the way back, and the question before a sale.
+// each kind's heading before its items), the coins the player has under their pile, the way back,
+// and the question before a sale.
 void FillShopMenus(Bank& bank)
 {
     ZNFE_MenuDescription* menu = bank.AddNew<ZNFE_MenuDescription>("ZNFE.ItemShop");
@@ -396,16 +400,35 @@ void FillShopMenus(Bank& bank)
     coins->m_Anim_Looping_Mesh = XString("Turn");
     coins->m_Position = XVector3{-180.0f, -30.0f, 0.0f};
     coins->m_Scale = XVector3{6.0f, 6.0f, 6.0f};
+    // The count follows the balance as the shop changes it.
+    ZefPtr<ZNFE_TextBoxDesc> coinLabel = NewValueBox("CoinLabel", "FETXT.Shop.Coins", -225.0f, -150.0f, 60.0f);
+    ZefPtr<ZNFE_TextBoxDesc> coinCount = NewValueBox("CoinCount", "ZNFE.Shop.Balance", -125.0f, -150.0f, 40.0f);
+    coinLabel->m_Justification = kEdgeJustifyCentreRight;
+    coinCount->m_Justification = kEdgeJustifyCentreLeft;
+    for (ZNFE_TextBoxDesc* text : {coinLabel.Get(), coinCount.Get()}) {
+        text->m_FontSizeOverride = 20.0f;
+        text->m_Colour_Front = kGC_TextBox_Yellow;
+    }
+    // What the shopkeeper says to a sale or a refusal (the shop writes it).
+    ZefPtr<ZNFE_TextBoxDesc> answer = NewValueBox("Answer", "ZNFE.Shop.Answer", -180.0f, 110.0f, 120.0f);
+    answer->m_Scale.y = 30.0f;
+    answer->m_FontSizeOverride = 16.0f;
+    answer->m_Justification = kEdgeJustifyCentreCentre;
     const ZefPtr<ZNFE_BaseItemDesc> items[] = {
         NewMenuTitle("FETXT.Shop.Title", 200.0f),
+        ZefPtr<ZNFE_BaseItemDesc>(answer.Get()),
         ZefPtr<ZNFE_BaseItemDesc>(keeper.Get()),
         ZefPtr<ZNFE_BaseItemDesc>(coins.Get()),
         stock,
+        ZefPtr<ZNFE_BaseItemDesc>(coinLabel.Get()),
+        ZefPtr<ZNFE_BaseItemDesc>(coinCount.Get()),
         NewMenuButton("Back", "FETXT.Back", -200.0f, "StockList", "StockList", {"FE.PreviousMenu"}),
     };
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : items)
         (void)menu->m_ChildrenItems.Append(item.Get()); // a short list
     bank.Note("ZNFE.ItemShop", "the item shop, opened from the start menu: the coins buy locked weapons");
+    bank.Add("ZNFE.Shop.Answer", "");
+    bank.Note("ZNFE.Shop.Answer", "the shopkeeper's answer to the last sale or refusal, written by the shop");
     bank.AddNew<ZNFE_ListBoxContents>("ZNFE.ItemShop.StockList");
     bank.Note("ZNFE.ItemShop.StockList", "the shop's stock, filled by the shop as it opens and after each sale");
     AddChoicePopUp(bank, "ZNFEP.ConfirmBuyItem", "FETXT.ConfirmBuyItem.Title",
@@ -685,7 +708,7 @@ void FillCreateAGameMenus(Bank& bank)
     tip->m_Border_Disabled = kMT_NoBorder;
     tip->m_Border_Highlight = kMT_NoBorder;
     const ZefPtr<ZNFE_BaseItemDesc> items[] = {
-        NewMenuTitle("FETXT.CreateAGame.Title", 210.0f),
+        NewMenuTitle("FETXT.CreateAGame.Title", 205.0f), // under the divide's top bar
         NewMenuList("Teams", "ZNFE.CreateAGameList", 50.0f, XVector3{150.0f, 115.0f, 1.0f}, "Start"),
         ZefPtr<ZNFE_BaseItemDesc>(landscape.Get()),
         ZefPtr<ZNFE_BaseItemDesc>(tip.Get()),
@@ -754,7 +777,7 @@ void FillCreateAGameMenus(Bank& bank)
     SetMenuList(quit->m_Messages_CancelPressed, {"ZNMsg.KillPopUp"});
     const ZefPtr<ZNFE_BaseItemDesc> quitItems[] = {
         NewMenuTitle("FETXT.QuitCreateAGame.Title", 65.0f),
-        NewMenuList("Answers", "ZNFEP.QuitCreateAGameList", -20.0f, XVector3{150.0f, 60.0f, 1.0f}, ""),
+        NewMenuList("Answers", "ZNFEP.QuitCreateAGameList", -24.0f, XVector3{150.0f, 60.0f, 1.0f}, ""),
     };
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : quitItems)
         (void)quit->m_ChildrenItems.Append(item.Get()); // as above
@@ -980,10 +1003,14 @@ void FillNetworkMenus(Bank& bank)
     ZNFE_MenuDescription* motd = NewOneButtonPopUp(bank, "ZNNETP.DisplayMotd", "FETXT.Motd.Title", "ZNNET.Display.Motd",
                                                    "FETXT.OK", {"ZNMsg.KillPopUp"});
     motd->m_ItemName = XString("DisplayMotd");
-    motd->m_Scale = XVector3{300.0f, 130.0f, 1.0f};
-    for (uint32_t i = 0; i < motd->m_ChildrenItems.GetCount(); ++i)
-        if (auto* text = dynamic_cast<ZNFE_TextBoxDesc*>(motd->m_ChildrenItems[i]))
+    motd->m_Scale = XVector3{300.0f, 150.0f, 1.0f};
+    // The title above the text and OK below it, each clear of the other.
+    for (uint32_t i = 0; i < motd->m_ChildrenItems.GetCount(); ++i) {
+        auto* item = static_cast<ZNFE_BaseGfxItemDesc*>(motd->m_ChildrenItems[i]);
+        if (auto* text = dynamic_cast<ZNFE_TextBoxDesc*>(item))
             text->m_Scale = XVector3{280.0f, 80.0f, 1.0f};
+        item->m_Position.y = item->m_Position.y > 20.0f ? 110.0f : item->m_Position.y < -20.0f ? -105.0f : 10.0f;
+    }
     bank.Note("ZNNETP.DisplayMotd", "the internet lobby's message of the day from the maker's web server");
 }
 
@@ -1030,15 +1057,18 @@ void FillChatConsole(Bank& bank)
     console->m_Scale = XVector3{300.0f, 150.0f, 1.0f};
     SetMenuList(console->m_Messages_CancelPressed, {"Chat.CloseConsole"});
     ZefPtr<ZNFE_BaseItemDesc> history =
-        NewMenuList("Messages", "ZNNET.ChatHistory", 35.0f, XVector3{225.0f, 100.0f, 1.0f}, "Chat Edit");
-    static_cast<ZNFE_BaseGfxItemDesc*>(history.Get())->m_Position.x = -65.0f;
+        NewMenuList("Messages", "ZNNET.ChatHistory", 35.0f, XVector3{200.0f, 100.0f, 1.0f}, "Chat Edit");
+    static_cast<ZNFE_BaseGfxItemDesc*>(history.Get())->m_Position.x = -85.0f; // its frame clear of the players'
     ZefPtr<ZNFE_BaseItemDesc> players =
         NewMenuList("Players", "ZNNETP.ChatNames", 35.0f, XVector3{65.0f, 100.0f, 1.0f}, "Chat Edit");
     static_cast<ZNFE_BaseGfxItemDesc*>(players.Get())->m_Position.x = 225.0f;
     static_cast<ZNFE_BaseInputItemDesc*>(players.Get())->m_Navigate_Up = XString("Chat Edit");
+    // The lines so far scroll with the keys too: up from the entry line, beside the players.
+    static_cast<ZNFE_BaseInputItemDesc*>(players.Get())->m_Navigate_Left = XString("Messages");
+    static_cast<ZNFE_BaseInputItemDesc*>(history.Get())->m_Navigate_Right = XString("Players");
     ZefPtr<ZNFE_TextEditBoxDesc> entry = NewEditBox("Chat Edit", "ZNNET.Chat.Out", -110.0f, {250.0f, 10.0f, 1.0f});
     entry->m_MaxTextWidthChars = 200;
-    entry->m_Navigate_Up = XString("Players");
+    entry->m_Navigate_Up = XString("Messages");
     entry->m_Navigate_Down = XString("Players");
     SetMenuList(entry->m_Messages_Edited, {"Chat.Send"});
     for (ZNFE_BaseItemDesc* item : {history.Get(), players.Get(), static_cast<ZNFE_BaseItemDesc*>(entry.Get())})
@@ -1484,13 +1514,13 @@ void FillAccessoryEditor(Bank& bank)
     SetMenuList(menu->m_Messages_CancelPressed, {"FE.PreviousMenu"});
 
     ZefPtr<ZNFE_BaseItemDesc> accessories =
-        NewMenuList("AttachList", "ZNFED.AttachList", 20.0f, XVector3{120.0f, 150.0f, 1.0f}, "NoHat");
-    static_cast<ZNFE_BaseGfxItemDesc*>(accessories.Get())->m_Position.x = -170.0f;
+        NewMenuList("AttachList", "ZNFED.AttachList", 20.0f, XVector3{110.0f, 150.0f, 1.0f}, "NoHat");
+    static_cast<ZNFE_BaseGfxItemDesc*>(accessories.Get())->m_Position.x = -180.0f;
     static_cast<ZNFE_ListControlDesc*>(accessories.Get())->m_SortContents = true; // by slot, then by name
     static_cast<ZNFE_BaseInputItemDesc*>(accessories.Get())->m_Navigate_Right = XString("Offsets");
     ZefPtr<ZNFE_BaseItemDesc> offsets =
         NewMenuList("Offsets", "ZNFED.NoOfOffsets", 60.0f, XVector3{50.0f, 110.0f, 1.0f}, "NoHat");
-    static_cast<ZNFE_BaseGfxItemDesc*>(offsets.Get())->m_Position.x = 10.0f;
+    static_cast<ZNFE_BaseGfxItemDesc*>(offsets.Get())->m_Position.x = 20.0f; // the frames stay apart
     static_cast<ZNFE_BaseInputItemDesc*>(offsets.Get())->m_Navigate_Left = XString("AttachList");
     static_cast<ZNFE_BaseInputItemDesc*>(offsets.Get())->m_Navigate_Right = XString("Nudge");
 
@@ -1506,15 +1536,26 @@ void FillAccessoryEditor(Bank& bank)
     name->m_Border_Disabled = kMT_NoBorder;
     name->m_Border_Highlight = kMT_NoBorder;
 
-    // The Grib's own keys: only while a set is there to edit.
+    // The Grib's own keys, only while a set is there to edit, on two items so that neither keeps
+    // the focus for good: "Nudge" (the Grib's upper half) moves the set across with left and right
+    // and leaves with up and down; "Lift" (its lower half) moves it up and down and leaves with
+    // left and right.
     ZefPtr<ZNFE_InputDesc> nudge = NewMenuItem<ZNFE_InputDesc>("Nudge");
-    nudge->m_Position = XVector3{190.0f, -20.0f, 0.0f};
-    nudge->m_Scale = XVector3{80.0f, 120.0f, 1.0f};
+    nudge->m_Position = XVector3{190.0f, 40.0f, 0.0f};
+    nudge->m_Scale = XVector3{80.0f, 58.0f, 1.0f};
     nudge->m_EnableId = XString("ZND.TempEnableXYZ");
+    nudge->m_Navigate_Up = XString("Offsets");
+    nudge->m_Navigate_Down = XString("Lift");
     SetMenuList(nudge->m_Messages_Left, {"ZNMsg.Request^PositionX^--"});
     SetMenuList(nudge->m_Messages_Right, {"ZNMsg.Request^PositionX^++"});
-    SetMenuList(nudge->m_Messages_Up, {"ZNMsg.Request^PositionY^++"});
-    SetMenuList(nudge->m_Messages_Down, {"ZNMsg.Request^PositionY^--"});
+    ZefPtr<ZNFE_InputDesc> lift = NewMenuItem<ZNFE_InputDesc>("Lift");
+    lift->m_Position = XVector3{190.0f, -80.0f, 0.0f};
+    lift->m_Scale = XVector3{80.0f, 58.0f, 1.0f};
+    lift->m_EnableId = XString("ZND.TempEnableXYZ");
+    lift->m_Navigate_Left = XString("Nudge");
+    lift->m_Navigate_Right = XString("Back");
+    SetMenuList(lift->m_Messages_Up, {"ZNMsg.Request^PositionY^++"});
+    SetMenuList(lift->m_Messages_Down, {"ZNMsg.Request^PositionY^--"});
 
     std::vector<ZefPtr<ZNFE_BaseItemDesc>> items = {
         NewMenuTitle("FETXT.AccessoryEditor.Title", 210.0f),
@@ -1523,6 +1564,7 @@ void FillAccessoryEditor(Bank& bank)
         ZefPtr<ZNFE_BaseItemDesc>(grib.Get()),
         ZefPtr<ZNFE_BaseItemDesc>(name.Get()),
         ZefPtr<ZNFE_BaseItemDesc>(nudge.Get()),
+        ZefPtr<ZNFE_BaseItemDesc>(lift.Get()),
     };
     // The list keeps its rows sorted, so only its first row stands still: the hat slot's "Nothing".
     ZefPtr<ZNFE_ListDetailDesc> noHat = NewMenuItem<ZNFE_ListDetailDesc>("NoHat");
@@ -1534,7 +1576,7 @@ void FillAccessoryEditor(Bank& bank)
     noHat->m_Navigate_Down = XString("Save");
     items.emplace_back(noHat.Get());
     ZefPtr<ZNFE_BaseItemDesc> save = NewMenuButton("Save", "FETXT.AccessoryEditor.Save", -210.0f, "NoHat", "AttachList",
-                                                   {"ZNMsg.Request^AttachmentSave"});
+                                                   {"ZNMsg.Request^AttachmentSave^"});
     ZefPtr<ZNFE_BaseItemDesc> back =
         NewMenuButton("Back", "FETXT.Back", -210.0f, "NoHat", "AttachList", {"FE.PreviousMenu"});
     for (ZNFE_BaseItemDesc* button : {save.Get(), back.Get()}) {
@@ -1576,7 +1618,7 @@ void FillWeaponFactoryMenus(Bank& bank)
     }
     type->m_FontSizeOverride = 20.0f;
     ZefPtr<ZNFE_BaseItemDesc> list =
-        NewMenuList("FactoryList", "ZNFE.WeaponFactory1List", 15.0f, XVector3{180.0f, 115.0f, 1.0f}, "PageNext");
+        NewMenuList("FactoryList", "ZNFE.WeaponFactory1List", 8.0f, XVector3{180.0f, 110.0f, 1.0f}, "PageNext");
     static_cast<ZNFE_BaseInputItemDesc*>(list.Get())->m_Navigate_Up = XString("Launched");
     // Its frame clear of the screen's left edge and the divide beside it.
     static_cast<ZNFE_BaseGfxItemDesc*>(list.Get())->m_Position.x = -105.0f;
@@ -1887,8 +1929,8 @@ void FillTrophyRoom(Bank& bank)
     awardName->m_Border_Highlight = kMT_NoBorder;
     (void)room->m_ChildrenItems.Append(awardName.Get()); // as above
     ZefPtr<ZNFE_BaseItemDesc> back =
-        NewMenuButton("Back", "FETXT.Back", -214.0f, "Trophy12", "Trophy2", {"FE.ChangeMenu$ZNFE.MainMenu"});
-    static_cast<ZNFE_BaseGfxItemDesc*>(back.Get())->m_Scale.y = 20.0f; // below the requirements
+        NewMenuButton("Back", "FETXT.Back", -220.0f, "Trophy12", "Trophy2", {"FE.ChangeMenu$ZNFE.MainMenu"});
+    static_cast<ZNFE_BaseGfxItemDesc*>(back.Get())->m_Scale.y = 14.0f; // below the requirements' frame
     (void)room->m_ChildrenItems.Append(back.Get());                    // as above
     bank.Note("ZNFE.TrophyCabinet", "the trophy room: the awards won and what the others ask, from the start menu");
 
@@ -1907,9 +1949,9 @@ void FillTrophyRoom(Bank& bank)
     // An award not won: two fixed lines, then its three requirements, made from the third row.
     ZNFE_ListBoxContents* requirements = bank.AddNew<ZNFE_ListBoxContents>("ZNFE.TrophyCabinetList");
     for (const char* text : {"FETXT.Trophies.NotWon", "FETXT.Trophies.ToWin"})
-        (void)requirements->m_Rows.Append(NewTextRow(text, 18.0f, true).Get()); // a short list
+        (void)requirements->m_Rows.Append(NewTextRow(text, 16.0f, true).Get()); // a short list
     ZefPtr<ZNFE_ListBoxRows> requirement(static_cast<ZNFE_ListBoxRows*>(ZNFE_ListBoxRows::sClass.CreateInstance()));
-    requirement->m_RowHeight = 18.0f;
+    requirement->m_RowHeight = 16.0f;
     requirement->m_Decorative = true;
     requirement->m_BorderWidthAdjust = 0.0f;
     ZefPtr<ZNFE_GapColumns> indent(static_cast<ZNFE_GapColumns*>(ZNFE_GapColumns::sClass.CreateInstance()));
@@ -1923,8 +1965,9 @@ void FillTrophyRoom(Bank& bank)
     ZNFE_ListControlDesc* list = bank.AddNew<ZNFE_ListControlDesc>("ZNFE.TrophyRequirements");
     list->m_ItemName = XString("ZNFE.TrophyRequirements");
     list->m_GameDataId = XString("ZNFE.TrophyCabinetList");
-    list->m_Position = XVector3{0.0f, -142.0f, 0.0f};
-    list->m_Scale = XVector3{250.0f, 45.0f, 1.0f};
+    // Its five rows of 16; with its frame, between the award's name and Back.
+    list->m_Position = XVector3{0.0f, -151.0f, 0.0f};
+    list->m_Scale = XVector3{250.0f, 40.0f, 1.0f};
     list->m_Border_Normal = kMT_BlueListBorder;
     list->m_Border_Disabled = kMT_BlueListBorder;
     bank.Note("ZNFE.TrophyRequirements", "added to the trophy room while an award not won has the focus");
@@ -2208,11 +2251,13 @@ void FillFrontEndMenus(Bank& bank)
     // The four games; under them the LAN game and the teams, then the schemes and the single-player
     // games (the tutorials, the challenges and the story); the
     // controls and the sound options; under them the Gribpot, the shop and the trophies.
-    sideBySide({"QuickMatch", "Multiplayer", "Destruction", "Statue"}, 164.0f, 80.0f);
+    // Every row keeps clear of the divide's curve at the sides (from x = 284 out) with a gap
+    // between neighbours.
+    sideBySide({"QuickMatch", "Multiplayer", "Destruction", "Statue"}, 140.0f, 66.0f);
     sideBySide({"Lan", "Teams"}, 210.0f, 100.0f);
-    sideBySide({"Schemes", "Tutorials", "Challenges", "Story"}, 164.0f, 80.0f);
+    sideBySide({"Schemes", "Tutorials", "Challenges", "Story"}, 140.0f, 66.0f);
     sideBySide({"Controls", "Sound"}, 160.0f, 75.0f);
-    sideBySide({"Gribpot", "Shop", "Trophies"}, 205.0f, 100.0f);
+    sideBySide({"Gribpot", "Shop", "Trophies"}, 180.0f, 88.0f);
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : mainItems)
         if (auto* button = dynamic_cast<ZNFE_MenuButtonDesc*>(item.Get())) {
             const std::string remember =
@@ -2357,7 +2402,7 @@ void FillInGameMenus(Bank& bank)
     SetMenuList(pauseMenu->m_Messages_CancelPressed, {"ZNMsg.KillPopUp", "App.Resume"});
     const ZefPtr<ZNFE_BaseItemDesc> pauseItems[] = {
         NewMenuTitle("FETXT.Pause.Title", 65.0f),
-        NewMenuList("PauseList", "ZNFEP.PauseList", -20.0f, XVector3{150.0f, 60.0f, 1.0f}, ""),
+        NewMenuList("PauseList", "ZNFEP.PauseList", -24.0f, XVector3{150.0f, 60.0f, 1.0f}, ""),
     };
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : pauseItems)
         (void)pauseMenu->m_ChildrenItems.Append(item.Get()); // a short list
@@ -2394,8 +2439,8 @@ void FillInGameMenus(Bank& bank)
     SetMenuList(briefing->m_Messages_BeforeMenuDisplayed, {"FE.PopulateTable$Briefing"});
     SetMenuList(briefing->m_Messages_CancelPressed, kInGameBackToPause);
     const ZefPtr<ZNFE_BaseItemDesc> briefingItems[] = {
-        NewMenuTitle("FETXT.MissionBriefing", 85.0f),
-        NewMenuList("Objectives", "ZNFEP.MissionBriefingList", -20.0f, XVector3{230.0f, 90.0f, 1.0f}, ""),
+        NewMenuTitle("FETXT.MissionBriefing", 95.0f),
+        NewMenuList("Objectives", "ZNFEP.MissionBriefingList", -20.0f, XVector3{230.0f, 88.0f, 1.0f}, ""),
     };
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : briefingItems)
         (void)briefing->m_ChildrenItems.Append(item.Get()); // as above

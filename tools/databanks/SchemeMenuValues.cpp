@@ -91,7 +91,7 @@ const SchemeMenuText kSchemeMenuTexts[] = {
     {"FETXT.WeaponFactory", "Factory weapon"},
     {"FETXT.Starburst", "Starburst"},
     {"FETXT.SniperRifle", "Sniper rifle"},
-    {"FETXT.RidoViriVavoziv", "Rido viri vavoziv"},
+    {"FETXT.RidoViriVavoziv", "Blessed grenade"},
     {"FETXT.InflatableScouser", "Inflatable scouser"},
     {"FETXT.Parachute", "Parachute"},
     {"FETXT.NinjaRope", "Ninja rope"},

@@ -98,8 +98,8 @@
 //       (a blue band above an orange one), paper, paper2, armoury (with the name plate), companel, text-normal,
 //       text-disabled, text-edit, text-highlight, text-active, charcoal, button-small-normal,
 //       button-small-disabled, button-small-highlight, button-big-normal, button-big-highlight,
-//       memcard, memcard-high, nav-normal, nav-disabled, nav-highlight, nav-arrows, speech or
-//       speech-paper.
+//       memcard, memcard-high, nav-normal, nav-disabled, nav-highlight, nav-arrows, speech,
+//       speech-paper or underline (the menu titles' underline).
 //
 // Exit status: 0 done, 1 bad command line, 2 the engine did not start, 4 the file could not be
 // written.
@@ -963,6 +963,10 @@ int BuildFrame(const std::string& kind, const char* output)
         FrameBox(p, 4, 1, 30, 63, c, FrameShade(c, 0.45f), 3.0f);
         FrameBox(p, 40, 1, 71, 63, c, FrameShade(c, 0.45f), 3.0f);
         FrameBox(p, 81, 1, 247, 63, c, FrameShade(c, 0.45f), 3.0f);
+    } else if (kind == "underline") {
+        // A title's underline: a blue band with a pale stripe along its top, stretched along x.
+        FrameBox(p, 0, 48, 256, 208, blue, FrameShade(blue, 0.5f), 6.0f);
+        FrameBox(p, 0, 64, 256, 88, FrameInk{140, 180, 240, 235}, FrameInk{140, 180, 240, 235}, 0.0f);
     } else if (kind == "charcoal") {
         FrameBox(p, 0, 0, 256, 32, FrameInk{40, 40, 40, 200}, FrameInk{20, 20, 20, 230}, 2.0f);
     } else if (kind.rfind("button-", 0) == 0) {

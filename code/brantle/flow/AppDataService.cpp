@@ -19,6 +19,7 @@
 #include "engine/kernel/net/XTcpConnection.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/platform/fs/PlatPaths.h"
 #include "engine/platform/net/PlatSocket.h"
 #include "engine/platform/time/PlatClock.h"
 #include "engine/platform/window/PlatWindow.h"
@@ -76,6 +77,8 @@ const char* const kDataFolders[] = {
     "Data/Tweak",   "Data/databanks", "Data/Audio",   "Data/Language/PC",          "Data/Language",
     "Data/scripts",
 };
+// Data folders the game writes banks into; the user's folder holds its own copy of each.
+const char* const kUserDataFolders[] = {"Data/Tweak"};
 const char* const kLooseFolders[] = {"Data/Logos", "Data/Maps"};
 const char* const kIconFolders[] = {"Data/HUD/Flags", "Data/HUD/Weapons"};
 const char* const kObjectFolders[] = {
@@ -109,9 +112,24 @@ void MountUserFolder(ZefAppBase* app)
     XMultiStorage* all = app->GetMultiStorage();
     if (!storage || all == nullptr)
         return;
-    if (ZefFailed(app->AddStorage(storage.Get(), false)) || ZefFailed(all->SetWritableStorage(storage.Get())))
+    if (ZefFailed(app->AddStorage(storage.Get(), false)) || ZefFailed(all->SetWritableStorage(storage.Get()))) {
         ZefReportErrorF("The user folder '%.*s' could not be mounted; nothing is saved there\n", kZefReportEchoMax,
                         folder.c_str());
+        return;
+    }
+    // The banks the game's editors save under a data folder's name ("Data/Tweak/...") land in the
+    // same folder of the user's and are read from there first; the installed ones stay as shipped.
+    for (const char* written : kUserDataFolders) {
+        const std::string mine = folder + "/" + written;
+        if (!PlatMakeFolders(mine.c_str())) {
+            ZefReportErrorF("The user folder '%.*s' could not be made; what is saved there is lost\n",
+                            kZefReportEchoMax, mine.c_str());
+            continue;
+        }
+        ZefPtr<XFileStorage> overlay(XFileStorage::Create((mine + "/").c_str()));
+        if (overlay)
+            (void)app->AddStorage(overlay.Get(), false); // a fresh storage is never in the list yet
+    }
 }
 
 void WriteLogHeader()

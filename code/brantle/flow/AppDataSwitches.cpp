@@ -167,8 +167,9 @@ const LobbySwitch kLobbySwitches[] = {
 // Switches that are taken and change nothing in the game.
 const char* const kIgnoredSwitches[] = {"/GAMESEED", "/AUTORUN", "/SHOWMENU", "/SKIPMENU"};
 
-// The engine's own switches: not reported when no game switch has the name.
-const char* const kEngineSwitches[] = {"/RUN", "/WIN", "/FS", "/W", "/H", "/LOG", "/REFRESH", "/CONFIG"};
+// The engine's own switches: not reported when no game switch has the name ("/HTTP" too: the
+// engine's reader takes it, and a report would call a working switch unknown).
+const char* const kEngineSwitches[] = {"/RUN", "/WIN", "/FS", "/W", "/H", "/LOG", "/REFRESH", "/CONFIG", "/HTTP"};
 
 // "/MAXFPS" takes at most this many frames a second (4 ms a frame, the shell's own cap).
 constexpr uint32_t kMaxFramesPerSecond = 250;

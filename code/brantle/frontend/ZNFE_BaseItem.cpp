@@ -203,6 +203,66 @@ void ZNFE_BaseItem::BindData()
             EvaluateController();
         }
     }
+    BindSpots();
+}
+
+// The spot values: a change to a clip's name replays that clip, a change to a sound's name plays
+// that sound; an empty name plays nothing, and a name that is neither is left.
+void ZNFE_BaseItem::BindSpots()
+{
+    const ZNFE_BaseGfxItemDesc* d = BaseItemGfxDescription(m_Description.Get());
+    if (d == nullptr)
+        return;
+    const uintptr_t self = reinterpret_cast<uintptr_t>(this);
+    const char* clip = d->m_Anim_Spot.c_str();
+    if (clip != nullptr && clip[0] != '\0' && ZNGetDataResource(clip, &m_SpotClipValue) == S_OK)
+        (void)ZNRegisterDataUpdateHook(clip, &ZNFE_BaseItem::OnSpotClip, self, &m_SpotClipHook);
+    const char* sound = d->m_Audio_Spot.c_str();
+    if (sound != nullptr && sound[0] != '\0' && ZNGetDataResource(sound, &m_SpotSoundValue) == S_OK)
+        (void)ZNRegisterDataUpdateHook(sound, &ZNFE_BaseItem::OnSpotSound, self, &m_SpotSoundHook);
+}
+
+namespace {
+
+std::string BaseItemSpotText(XDataResource* value)
+{
+    if (value == nullptr || value->GetKind() != kDRK_String)
+        return std::string();
+    const auto* text = static_cast<const XString*>(value->GetValuePtr());
+    return text != nullptr && text->c_str() != nullptr ? text->c_str() : "";
+}
+
+} // namespace
+
+int32_t ZNFE_BaseItem::OnSpotClip(XDataResource* resource, uintptr_t user)
+{
+    auto* item = reinterpret_cast<ZNFE_BaseItem*>(user);
+    const std::string name = BaseItemSpotText(resource != nullptr ? resource : item->m_SpotClipValue.Get());
+    if (name.empty())
+        return 0;
+    for (uint32_t clip = 1; clip < 256; ++clip) {
+        const char* known = ZNFE_ControlAnimClip(clip);
+        if (known == nullptr || known[0] == '\0')
+            break;
+        if (name == known) {
+            // The clip starts again even while it runs; a transition is never cut short.
+            item->StopClip();
+            item->PlayClip(clip, false);
+            BaseItemLogClip(*item, "spots", clip);
+            return 0;
+        }
+    }
+    ZefReportErrorF("ERROR: Could not find anim '%.*s'\n", kZefReportEchoMax, name.c_str());
+    return 0;
+}
+
+int32_t ZNFE_BaseItem::OnSpotSound(XDataResource* resource, uintptr_t user)
+{
+    auto* item = reinterpret_cast<ZNFE_BaseItem*>(user);
+    const std::string name = BaseItemSpotText(resource != nullptr ? resource : item->m_SpotSoundValue.Get());
+    if (!name.empty())
+        ZNPlayShortSound(name.c_str());
+    return 0;
 }
 
 void ZNFE_BaseItem::EvaluateEnable()
@@ -354,7 +414,9 @@ void ZNFE_BaseItem::AddChild(ZNFE_BaseItem* child)
     child->m_Parent = this;
     child->m_Layer = m_Layer;
     child->m_SeenLayer = m_Layer;
-    child->m_Depth = m_Depth;
+    // A descriptor's layer offset draws the item (and what it holds) that many bins further in.
+    const ZNFE_BaseGfxItemDesc* d = BaseItemGfxDescription(child->m_Description.Get());
+    child->m_Depth = m_Depth + (d != nullptr ? d->m_LayerOffset : 0);
 }
 
 void ZNFE_BaseItem::Unlink()

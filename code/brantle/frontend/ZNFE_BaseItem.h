@@ -137,6 +137,9 @@ private:
     void EvaluateController();
     static int32_t OnEnableChanged(XDataResource* resource, uintptr_t user);
     static int32_t OnControllerChanged(XDataResource* resource, uintptr_t user);
+    void BindSpots();
+    static int32_t OnSpotClip(XDataResource* resource, uintptr_t user);
+    static int32_t OnSpotSound(XDataResource* resource, uintptr_t user);
     bool IsInAncestors(const ZNFE_BaseItemDesc* descriptor) const;
     void CreateChild(ZNFE_ItemFactory& factory, ZNFE_BaseItemDesc* child, uint32_t index);
     int32_t TreeDepth() const;
@@ -152,6 +155,11 @@ private:
     int32_t m_ControllerId = kZNFE_AnyController;
     ZefPtr<XDataResource> m_EnableValue;
     ZefPtr<XDataResource> m_ControllerValue;
+    // The spot values (Anim_Spot, Audio_Spot) and their hooks.
+    ZefPtr<DataUpdateHook> m_SpotClipHook;
+    ZefPtr<DataUpdateHook> m_SpotSoundHook;
+    ZefPtr<XDataResource> m_SpotClipValue;
+    ZefPtr<XDataResource> m_SpotSoundValue;
     ZNFE_BaseItem* m_Parent = nullptr;
     uint8_t m_Closing = 0;
     uint8_t m_AwaitingFirstUpdate = 1;

@@ -253,6 +253,8 @@ const ZefBitmapResourceRow kBorderBitmapRows[] = {
     {"ZNFE.Nav.Border.Arrow", 2, 33, "Nav ArrowPage.tga", 1, 1, kBitmapFrameCounts},
     {"ZNFE.Speech.Border.Edge", 2, 33, "Speech Popup.tga", 1, 1, kBitmapFrameCounts},
     {"ZNFE.Paper.Border.Back", 2, 33, "SpeechPopup Paper.tga", 1, 1, kBitmapFrameCounts},
+    // Under every menu title (the title places and stretches it).
+    {"ZNFE.TitleUnderline", 46, 31, "Title Underline.tga", 1, 1, kBitmapFrameCounts},
 };
 
 // The rows join the game's tables before the display starts.

@@ -149,6 +149,8 @@ bool ZNFE_DataSetupService::AccessoryRequest(const std::string& verb, const std:
         const std::string path = std::string("Data/Tweak/") + ZNGetDataBankName(kAccessoryBank) + ".xml";
         if (ZefFailed(ZNSaveDataBank(path.c_str(), uint8_t(kAccessoryBank), kAccessoryXmlFlag)))
             ZefReportErrorF("The accessory bank was not saved to %s\n", path.c_str());
+        else
+            *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << "Accessory editor saved " << path.c_str() << "\n";
         (void)ZNSetDataInt("ZND.TempLoadEnable", 0);
     } else if (verb == "OffsetAdd" || verb == "OffsetDelete") {
         ChangeOffsets(verb == "OffsetAdd");

@@ -445,8 +445,10 @@ int32_t ZNFE_GribEntity::OnAnim(XDataResource*, uintptr_t self)
     if (grib == nullptr || grib->m_Grib == nullptr)
         return 0;
     const std::string anim = grib->TakeRequest(grib->m_Grib->m_Anim.GetText());
-    if (!anim.empty())
+    if (!anim.empty()) {
+        grib->OnAnimRequested(anim);
         (void)grib->PlayAnim(anim.c_str());
+    }
     return 0;
 }
 

@@ -75,6 +75,8 @@ public:
     bool LookAt(XVector3 target, bool forced);
     // Follows the mouse (the input service's pointer) when it moved; false when it did not.
     virtual bool FollowMouse();
+    // An animation asked for through the "Anim" value, before it plays (the shop answers it).
+    virtual void OnAnimRequested(const std::string&) {}
     bool FollowMouseTo(float x, float y);
 
     uint8_t GetMainActor() const { return m_MainActor; }

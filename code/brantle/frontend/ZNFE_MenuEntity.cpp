@@ -1,5 +1,6 @@
 #include "code/brantle/frontend/ZNFE_MenuEntity.h"
 
+#include "code/brantle/data/frontend/ZNFE_BaseItemDesc.h"
 #include "code/brantle/data/shared/TwoTextMessage.h"
 #include "code/brantle/flow/GameSetUpValues.h"
 #include "code/brantle/frontend/ZNFE_ActionMessage.h"
@@ -42,6 +43,13 @@ bool MenuEntityIsMouse(ZNFE_MenuMessage kind)
     default:
         return false;
     }
+}
+
+// Whether the item's descriptor carries the Navigate_ names the arrows leave it by.
+bool MenuEntityHasNeighbours(const ZNFE_BaseItem* item)
+{
+    ZNFE_BaseItemDesc* descriptor = item->GetDescription();
+    return descriptor != nullptr && descriptor->GetClass()->IsDerivedFrom(&ZNFE_BaseInputItemDesc::sClass);
 }
 
 } // namespace
@@ -175,7 +183,9 @@ int32_t ZNFE_MenuEntity::RouteInput(ZNFE_MenuMessage kind, const TaskMessage* me
         const bool stays = ((usable || disabled) && focus->HitTest(x, y)) || (focus != nullptr && focus->IsClosing());
         if (!stays) {
             ZNFE_BaseItem* under = FindItemAt(x, y);
-            if (under != nullptr && under->IsSelectable() && !under->IsClosing()) {
+            // An item whose descriptor names no neighbours (the team editor's Grib) would keep the
+            // focus from the arrows: the pointer passes over it.
+            if (under != nullptr && under->IsSelectable() && !under->IsClosing() && MenuEntityHasNeighbours(under)) {
                 (void)SetFocus(under);
                 focus = under;
                 usable = true;

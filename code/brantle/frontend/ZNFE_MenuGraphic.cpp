@@ -45,6 +45,7 @@ namespace {
 // The largest label a button fits into its frame, as a share of its height.
 constexpr float kMenuGraphicLabelShare = 1.1f;
 constexpr float kMenuGraphicTitleSize = 40.0f;
+constexpr const char* kTitleUnderline = "ZNFE.TitleUnderline";
 // A landscape box's pictures go above its frame (layer + 33), whose panel would hide them.
 constexpr int32_t kLandscapePictureBin = 34;
 
@@ -463,36 +464,63 @@ void ZNFE_MenuGraphic::RefreshTextBox(Picture& p)
     }
 }
 
+// A title: its text twice, the coloured front over the back that carries the outline colour, at
+// the foot of the title's box from its left edge, and under it the underline from the screen's left
+// edge to just past the text's end.
 void ZNFE_MenuGraphic::RefreshTitle(Picture& p)
 {
     auto* title = static_cast<ZNFE_TitleControlEntity*>(p.Item);
-    if (p.Texts.empty()) {
-        p.Texts.resize(1);
-        p.ShownTexts.resize(1);
+    if (p.Texts.size() < 2) {
+        p.Texts.resize(2);
+        p.ShownTexts.resize(2);
     }
-    XTextInstance* text = MenuGraphicText(p.Texts[0], MenuGraphicBin(title->GetDepth() + 31));
+    XTextInstance* front = MenuGraphicText(p.Texts[0], MenuGraphicBin(title->GetDepth() + 32));
+    XTextInstance* back = MenuGraphicText(p.Texts[1], MenuGraphicBin(title->GetDepth() + 31));
     const ZNFE_ItemPlacement placed = ZNFE_PlaceItem(title);
-    if (text == nullptr || (p.ShownTexts[0] == title->GetText() && !PlaceFrame(p, placed, 0.0f, 0.0f, 0.0f, true)))
+    if (front == nullptr || back == nullptr ||
+        (p.ShownTexts[0] == title->GetText() && !PlaceFrame(p, placed, 0.0f, 0.0f, 0.0f, true)))
         return;
     p.ShownTexts[0] = title->GetText();
     const XVector3 at = placed.At;
-    const XVector3 scale = MenuGraphicScale(title);
-    const float size =
-        ZNFE_FitFontSize(m_Font->GetTextWidth(p.ShownTexts[0].c_str()), 2.0f * scale.x, kMenuGraphicTitleSize);
-    (void)text->SetText(p.ShownTexts[0].c_str()); // looks only
-    // The wobble plays once, when the title first shows.
-    if (const char* clips = title->GetWobbleClips(); !p.Wobbled && clips[0] != '\0') {
-        p.Wobbled = true;
-        if (ZefSucceeded(text->SetAnimation(ZNFE_TitleControlEntity::kWobbleAnimation)) &&
-            ZefSucceeded(text->PlayAnimation(clips, 1.0f, 0, title->GetWobbleSeed())))
+    const ZNFE_TitleLayout layout = title->Layout(m_Font->GetTextWidth(p.ShownTexts[0].c_str()), kMenuGraphicTitleSize);
+    const char* clips = title->GetWobbleClips();
+    const bool wobble = !p.Wobbled && clips[0] != '\0';
+    p.Wobbled = p.Wobbled || wobble;
+    for (XTextInstance* text : {front, back}) {
+        (void)text->SetText(p.ShownTexts[0].c_str()); // looks only
+        // The wobble plays once, when the title first shows, with one seed so both texts keep together.
+        if (wobble && ZefSucceeded(text->SetAnimation(ZNFE_TitleControlEntity::kWobbleAnimation)) &&
+            ZefSucceeded(text->PlayAnimation(clips, 1.0f, 0, title->GetWobbleSeed())) && text == front)
             *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
                 << "Title " << p.ShownTexts[0].c_str() << " wobbles: " << clips << "\n";
+        (void)text->SetAlignment(6); // bottom left: looks only
+        (void)text->SetScale(layout.Size * placed.ScaleX, layout.Size * placed.ScaleY, 0.0f, false);
+        (void)text->SetPosition(at.x + layout.TextPosition[0] * placed.ScaleX,
+                                at.y + layout.TextPosition[1] * placed.ScaleY, at.z, false);
     }
-    (void)text->SetScale(size * placed.ScaleX, size * placed.ScaleY, 0.0f, false);
-    (void)text->SetPosition(at.x, at.y, at.z, false);
     auto* d = static_cast<ZNFE_TitleControlDesc*>(title->GetDescription());
     const bool titled = d != nullptr && d->GetClass()->IsDerivedFrom(&ZNFE_TitleControlDesc::sClass);
-    MenuGraphicColours(text, titled ? uint32_t(d->m_FrontColour) : 0u, titled ? uint32_t(d->m_BackColour) : 0u, 1.0f);
+    Color4ub top{};
+    Color4ub bottom{};
+    ZNFE_GetGradientColours(titled ? uint32_t(d->m_FrontColour) : 0u, &top, &bottom);
+    const ZefColor4ub t = MenuGraphicColour(top);
+    const ZefColor4ub b = MenuGraphicColour(bottom);
+    const ZefColor4ub clear{0, 0, 0, 0};
+    (void)front->SetGradientColors(&t, &b); // looks only
+    (void)front->SetShadowColor(clear);     // as above
+    (void)back->SetGradientColors(&clear, &clear);
+    (void)back->SetShadowColor(MenuGraphicColour(ZNFE_GetBackgroundColour(titled ? uint32_t(d->m_BackColour) : 0u)));
+    // Without the underline's picture the title goes without it.
+    if (!p.Image && ZefFailed(ZNSetGraphicalInstance(kTitleUnderline, &p.Image, MenuGraphicBin(title->GetDepth() + 31),
+                                                     kResourceKindBitmap)))
+        p.Image = nullptr;
+    if (p.Image) {
+        (void)p.Image->SetVisible(true); // looks only
+        (void)p.Image->SetScale(layout.UnderlineScale[0] * placed.ScaleX, layout.UnderlineScale[1] * placed.ScaleY,
+                                1.0f, false);
+        (void)p.Image->SetPosition(at.x + layout.UnderlinePosition[0] * placed.ScaleX,
+                                   at.y + layout.UnderlinePosition[1] * placed.ScaleY, at.z, false);
+    }
 }
 
 // A menu's own frame (a pop-up's paper) goes one bin below its items' frames, so it stays behind them.

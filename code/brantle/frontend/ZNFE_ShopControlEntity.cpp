@@ -61,6 +61,7 @@ ZefPtr<ZNFE_ListBoxRows> ShopRow(bool decorative)
     ZefPtr<ZNFE_ListBoxRows> row = TableNew<ZNFE_ListBoxRows>();
     row->m_RowHeight = ZNFE_ShopControlEntity::kRowHeight;
     row->m_Decorative = decorative;
+    row->m_BorderWidthAdjust = 0.0f; // the rows span the list: a widened highlight would leave its frame
     return row;
 }
 
@@ -121,6 +122,7 @@ void ZNFE_ShopControlEntity::InitialiseShop()
     Initialise();
     PlaceInCounter();
     BuildStockList();
+    (void)ZNSetDataString(kAnswer, ""); // the shopkeeper has said nothing yet
     if (XMeshInstance* counter = GetCounter())
         if (ZefFailed(counter->PlayAnim("Intro1Source1", &m_CounterClip, 1.0f, 0.0f, 0.0f, false, false)))
             m_CounterClip = -1; // a counter without its intro stands still
@@ -290,6 +292,17 @@ void ZNFE_ShopControlEntity::OnBuyItem(const char* text)
     }
     m_Awaiting = text;
     (void)ZNFE_PostActionMessage((std::string("ZNMsg.CreatePopUp$") + kConfirmPopUp).c_str());
+}
+
+void ZNFE_ShopControlEntity::OnAnimRequested(const std::string& anim)
+{
+    const char* said = anim == "ShakeHead" ? "FETXT.Shop.NotEnoughCoins" : anim == "Cheer" ? "FETXT.Shop.Thanks" : "";
+    if (said[0] == '\0')
+        return;
+    const char* text = nullptr;
+    const std::string answer =
+        ZNGetDataString(said, &text) == S_OK && text != nullptr ? text : ">" + std::string(said) + "<";
+    (void)ZNSetDataString(kAnswer, answer.c_str()); // a menu without the answer's value says nothing
 }
 
 void ZNFE_ShopControlEntity::OnToggleCategory(int32_t category)

@@ -36,6 +36,10 @@ public:
     bool IsA(const char* className) const override;
     // The shopkeeper minds the counter, not the mouse.
     bool FollowMouse() override { return false; }
+    // The shopkeeper says why it shakes its head (the coins do not cover the price) or thanks
+    // for a sale, in "ZNFE.Shop.Answer".
+    void OnAnimRequested(const std::string& anim) override;
+    static constexpr const char* kAnswer = "ZNFE.Shop.Answer";
     // Not before the counter's outro has played.
     bool IsFinished() const override;
     void SetActive(bool closeNow, bool alsoFollowingSiblings) override;

@@ -370,7 +370,7 @@ TEST_F(AppSwitchesTest, UnknownNamesAreReportedUnlessTheEngineKnowsThem)
     };
     const Case cases[] = {
         {"/nosound", true}, // names are exact and case-sensitive
-        {"/HTTP", true},    // reported here, then taken by the engine's reader
+        {"/HTTP", false},   // the engine's reader takes it
         {"/BOGUS", true},   {"/WIN", false},     {"/FS", false},     {"/W", false},   {"/H", false},
         {"/LOG", false},    {"/REFRESH", false}, {"/CONFIG", false}, {"/RUN", false},
     };

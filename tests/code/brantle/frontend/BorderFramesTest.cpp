@@ -160,6 +160,13 @@ TEST(BorderFrames, EachTypeMakesItsFrameAndOthersNone)
     uint32_t rows = 0;
     const ZefCustomResourceRow* table = ZNFE_GetBorderResourceRows(&rows);
     EXPECT_EQ(rows, 40u);
+    // The titles' underline is a picture of the same table.
+    uint32_t bitmaps = 0;
+    const ZefBitmapResourceRow* pictures = ZNFE_GetBorderBitmapRows(&bitmaps);
+    bool underline = false;
+    for (uint32_t i = 0; i < bitmaps; ++i)
+        underline = underline || std::strcmp(pictures[i].Name, "ZNFE.TitleUnderline") == 0;
+    EXPECT_TRUE(underline);
     for (uint32_t type = 1; type <= 46; ++type) {
         const char* name = ZNFE_BorderResourceName(type);
         if (name == nullptr)

@@ -215,6 +215,42 @@ TEST_F(ItemTransitionTest, ItemComesInAfterItsDelayWithItsSoundAndHoldsItsArriva
     EXPECT_EQ(button.GetTransition().GetClip(), uint32_t(kANIM_Highlight));
 }
 
+// The spot values replay a clip or play a sound whenever the data changes them; an empty text
+// plays nothing. A layer offset draws the item (and what it holds) that many bins further in.
+TEST_F(ItemTransitionTest, SpotValuesPlayTheirClipAndSoundAndALayerOffsetMovesTheDepth)
+{
+    AddValue("T.SpotClip", "");
+    AddValue("T.SpotSound", "");
+    ZefPtr<ZNFE_MenuButtonDesc> d = Descriptor("Spotted");
+    d->m_Anim_Incoming = kANIM_None;
+    d->m_Anim_Spot = XString("T.SpotClip");
+    d->m_Audio_Spot = XString("T.SpotSound");
+    d->m_LayerOffset = 3;
+    ItemClipButton button;
+    button.SetDescription(d.Get());
+    button.BindData();
+    button.StartIncoming(1000);
+    m_Sounds.Played.clear();
+    ASSERT_EQ(ZNSetDataString("T.SpotClip", "click"), S_OK);
+    EXPECT_EQ(button.GetTransition().GetClip(), uint32_t(kANIM_Click));
+    ASSERT_EQ(ZNSetDataString("T.SpotSound", "Click2"), S_OK);
+    EXPECT_EQ(m_Sounds.Played, (std::vector<std::string>{"Click2"}));
+    // An empty text stops nothing and plays nothing.
+    ASSERT_EQ(ZNSetDataString("T.SpotSound", ""), S_OK);
+    ASSERT_EQ(ZNSetDataString("T.SpotClip", ""), S_OK);
+    EXPECT_EQ(m_Sounds.Played.size(), 1u);
+    EXPECT_EQ(button.GetTransition().GetClip(), uint32_t(kANIM_Click));
+    // Changed to a clip again, it starts over.
+    ASSERT_EQ(ZNSetDataString("T.SpotClip", "highlight2"), S_OK);
+    EXPECT_EQ(button.GetTransition().GetClip(), uint32_t(kANIM_Wide_Highlight));
+
+    ItemClipButton holder;
+    holder.SetDepth(10);
+    holder.AddChild(&button);
+    EXPECT_EQ(button.GetDepth(), 13);
+    button.Unlink();
+}
+
 TEST_F(ItemTransitionTest, ItemGoingOutWithAClipStaysDrawnUntilItHasPlayed)
 {
     ItemClipButton button;

@@ -6,6 +6,7 @@
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/frontend/ZNFE_ControlItemDescs.h"
+#include "code/brantle/data/frontend/ZNFE_GribDescs.h"
 #include "code/brantle/data/frontend/ZNFE_MenuDescription.h"
 #include "code/brantle/data/frontend/ZNFE_TextItemDescs.h"
 #include "code/brantle/data/shared/TwoTextMessage.h"
@@ -263,6 +264,21 @@ TEST_F(MenuRoutingTest, TheMouseMovesTheFocusOnlyOntoSelectableItems)
     EXPECT_EQ(Mouse("Input.LeftMousePressed", 10.0f, 0.0f), 0);
     // A mouse message without a point is no mouse message.
     EXPECT_EQ(Send("Input.MouseMoved"), 1);
+}
+
+// A Grib figure is a navigable item without neighbours: focused by the pointer it would keep the
+// focus from every arrow.
+TEST_F(MenuRoutingTest, ThePointerPassesOverAnItemTheArrowsCouldNotLeave)
+{
+    ZefPtr<ZNFE_GribDesc> figure(static_cast<ZNFE_GribDesc*>(ZNFE_GribDesc::sClass.CreateInstance()));
+    figure->m_ItemName = XString("Figure");
+    (void)m_Description->m_ChildrenItems.Append(figure.Get());
+    Build();
+    ASSERT_TRUE(m_Menu->SelectItemByName("A", false));
+    EXPECT_EQ(Mouse("Input.MouseMoved", 30.0f, 0.0f), 1);
+    EXPECT_STREQ(FocusName(), "A");
+    EXPECT_EQ(Send("Input.Menu.Right"), 0);
+    EXPECT_STREQ(FocusName(), "B");
 }
 
 TEST_F(MenuRoutingTest, SelectionsWaitForTheMenuToArrive)

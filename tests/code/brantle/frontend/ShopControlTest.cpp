@@ -38,6 +38,9 @@ protected:
         AddValue("FETXT.Unlockable.Type.3", "Hats");
         AddValue("FETXT.Unlockable.Type.7", "Weapons");
         AddValue("FETXT.BoughtAllItems", "All bought");
+        AddValue(ZNFE_ShopControlEntity::kAnswer, "");
+        AddValue("FETXT.Shop.NotEnoughCoins", "Too dear");
+        AddValue("FETXT.Shop.Thanks", "Thanks");
         ZefPtr<ZNFE_ListBoxContents> list = ShopRecord<ZNFE_ListBoxContents>();
         AddValue<XContainer*>(ZNFE_ShopControlEntity::kStockList, list.Get());
         m_Shop = ShopRecord<ZNFE_ShopDesc>();
@@ -92,6 +95,12 @@ protected:
         }
         return rows;
     }
+    std::string Answer()
+    {
+        const char* text = nullptr;
+        EXPECT_EQ(ZNGetDataString(ZNFE_ShopControlEntity::kAnswer, &text), S_OK);
+        return text != nullptr ? text : "";
+    }
     std::string Anim()
     {
         const char* text = nullptr;
@@ -127,6 +136,9 @@ TEST_F(ShopControlTest, TheStockListsWhatIsOnSaleUnderItsKindAndOffersOnlyWhatTh
                         "7Sniper rifle | Sniper rifle 150 | ZNMsg.SetDataResource^ZND.GribAnim^ShakeHead",
                     }));
     EXPECT_EQ(m_Noter->Count("ZNMsg.SelectItem"), 0u);
+    // The rows span the list: a highlight widened past a row would stick out of the list's frame.
+    for (uint32_t r = 0; r < List()->m_Rows.GetCount(); ++r)
+        EXPECT_EQ(List()->m_Rows[r]->m_BorderWidthAdjust, 0.0f) << rows[r];
     // A heading only builds the list again.
     const uint32_t builds = shop.GetListBuilds();
     shop.OnToggleCategory(3);
@@ -149,6 +161,7 @@ TEST_F(ShopControlTest, ASaleNeedsTheConfirmationAndTheCoinsAndUnlocksWhatNeeded
     EXPECT_EQ(hat->m_State, kUS_Unlocked);
     EXPECT_EQ(ZNDataUintOr(ZNFE_ShopControlEntity::kBalance, 99), 0u);
     EXPECT_EQ(Anim(), "Cheer");
+    EXPECT_EQ(Answer(), "Thanks");
     EXPECT_EQ(shop.GetAwaiting(), "");
     // What needed the hat is on sale now, and too dear.
     std::vector<std::string> rows = Rows();
@@ -161,6 +174,12 @@ TEST_F(ShopControlTest, ASaleNeedsTheConfirmationAndTheCoinsAndUnlocksWhatNeeded
     ASSERT_EQ(ZNSetDataString("ZND.GribAnim", ""), S_OK);
     shop.OnBuyItem("NOW");
     EXPECT_EQ(Anim(), "ShakeHead");
+    // The shopkeeper says why, as it does for a row the coins do not cover.
+    EXPECT_EQ(Answer(), "Too dear");
+    ASSERT_EQ(ZNSetDataString(ZNFE_ShopControlEntity::kAnswer, ""), S_OK);
+    ASSERT_EQ(ZNSetDataString("ZND.GribAnim", ""), S_OK);
+    ASSERT_EQ(ZNSetDataString("ZND.GribAnim", "ShakeHead"), S_OK);
+    EXPECT_EQ(Answer(), "Too dear");
 }
 
 TEST_F(ShopControlTest, OnlyWhatIsOnSaleAndWithinTheBalanceIsSold)
