@@ -659,4 +659,44 @@ TEST_F(MatchRules, APoisonedGribLosesItsRateAtEveryTurnEndAndAnAbductedOneTakesI
     EXPECT_NE(abductedEnergy[2], abductedEnergy[1]);
 }
 
+// When the round clock runs out the standard rules start sudden death: the rules hear it, and so
+// do the commentary and the sound service, whose sudden-death music it starts.
+TEST_F(MatchRules, WhenTheRoundClockRunsOutSuddenDeathIsAnnouncedToTheRulesAndTheMusic)
+{
+    UseInput(kWalkOnly);
+    m_Options.MaxTurns = 2;
+    static MessageNameHandle timedOut("Timer.GameTimedOut", MessageNameHandle::kStatic);
+    ZefPtr<LogicAlpha> ear;
+    std::vector<MessageInterestHolder> interests(2);
+    int activated = 0, announced = 0;
+    bool sent = false;
+    m_Options.BeforeFrame = [&](int32_t turn, uint32_t ms) {
+        if (turn == 2 && ear) {
+            interests.clear();
+            ZefGetTaskManager()->RemoveTask(ear->GetTaskId());
+            ear.Reset();
+        }
+        if (turn != 1 || sent || ms < 2000)
+            return;
+        sent = true;
+        ear = MakeTask<LogicAlpha>("ear");
+        ear->m_Log = false;
+        ear->m_OnMessage = [&](auto*, TaskMessage* message) {
+            if (interests.size() == 2 && ZNIsInterestMessage(message, interests[0]))
+                ++activated;
+            if (interests.size() == 2 && ZNIsInterestMessage(message, interests[1]))
+                ++announced;
+            return S_OK;
+        };
+        ASSERT_NE(ZefGetTaskManager()->AddTask(ear.Get()), kNoTask);
+        ASSERT_TRUE(ZefSucceeded(ZNRegisterInterest(ear.Get(), "GameLogic.ActivateSuddenDeath", &interests[0])));
+        ASSERT_TRUE(ZefSucceeded(ZNRegisterInterest(ear.Get(), "Comment.SuddenDeath", &interests[1])));
+        ASSERT_TRUE(ZNBroadcastMessage<TaskMessage>(timedOut));
+    };
+    const MatchResult result = Play();
+    ASSERT_TRUE(sent) << result.Outcome;
+    EXPECT_EQ(activated, 1);
+    EXPECT_EQ(announced, 1);
+}
+
 } // namespace
