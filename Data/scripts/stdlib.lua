@@ -345,6 +345,8 @@ function Timer_GameTimedOut()
     if not lib_suddenDeath then
         lib_suddenDeath = true
         SendMessage("GameLogic.ActivateSuddenDeath")
+        -- The commentary's own sudden-death line and the sudden-death music.
+        SendMessage("Comment.SuddenDeath")
     end
 end
 

@@ -65,6 +65,7 @@ const char* const kRuleMessages[] = {"GribManager.Reinitialise",
                                      "GameLogic.Draw",
                                      "GameLogic.DropRandomCrate",
                                      "GameLogic.ActivateSuddenDeath",
+                                     "Comment.SuddenDeath",
                                      "GameLogic.PauseGame",
                                      "Camera.Disable",
                                      "CommentaryPanel.DebugText",
@@ -332,7 +333,8 @@ TEST_F(StandardLevelScript, TheLastSideStandingWinsAndNoSideIsADraw)
 TEST_F(StandardLevelScript, SuddenDeathRaisesTheWaterAfterEachTurn)
 {
     Start();
-    EXPECT_EQ(Event("Timer.GameTimedOut"), "GameLogic.ActivateSuddenDeath;");
+    // The rules hear it, and the commentary and the music their own notice.
+    EXPECT_EQ(Event("Timer.GameTimedOut"), "GameLogic.ActivateSuddenDeath;Comment.SuddenDeath;");
     EXPECT_EQ(Event("Timer.GameTimedOut"), "");
     float before = 0, after = 0;
     ASSERT_EQ(m_Data->GetFloat(XString("Water.Level"), &before), S_OK);

@@ -2,10 +2,13 @@
 // bitmap row's file lies in one of the folders the game mounts (as the picture or its converted
 // twin, names matched without regard to case as the data folder's lookup does), and every sprite
 // set or trail texture a particle emitter names is a registered bitmap row.
+#include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "code/brantle/flow/AppDataService.h"
 #include "code/brantle/flow/GameResourceTables.h"
 #include "code/brantle/frontend/ZNFE_BorderResources.h"
 #include "code/brantle/frontend/ZNFE_ListCellPictures.h"
+#include "code/brantle/hud/ActiveGribHudInfoEntity.h"
+#include "code/brantle/hud/SecondaryWeaponGraphicEntity.h"
 #include "engine/resources/descriptors/XBitmapDescriptor.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +83,20 @@ TEST(ResourcePictures, EveryBitmapRowsPictureIsInTheBuiltData)
     for (const ZefBitmapResourceRow& row : rows) {
         ASSERT_NE(row.ImageFile, nullptr) << row.Name;
         EXPECT_TRUE(GameFindsPicture(row.ImageFile)) << row.Name << ": no picture " << row.ImageFile;
+    }
+}
+
+// The HUD loads a weapon's own picture into its weapon icons when the weapon is chosen or carried:
+// every picture it may ask for is there, the picture of no weapon too.
+TEST(ResourcePictures, EveryWeaponPictureTheHudLoadsIsInTheBuiltData)
+{
+    for (int32_t id = -1; id <= kInventorySize; ++id) {
+        const std::string file = ActiveGribHudInfoEntity::GetWeaponImageFile(id);
+        EXPECT_TRUE(GameFindsPicture(file)) << "weapon " << id << ": no picture " << file;
+    }
+    for (int32_t id : {int32_t(kWeaponDynamite), int32_t(kWeaponLandmine), int32_t(kWeaponSheep)}) {
+        const std::string file = SecondaryWeaponGraphicEntity::GetCarriedImageFile(id);
+        EXPECT_TRUE(GameFindsPicture(file)) << "carried weapon " << id << ": no picture " << file;
     }
 }
 

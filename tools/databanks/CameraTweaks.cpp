@@ -175,4 +175,6 @@ void FillCameraTweaks(Bank& bank)
     bank.Note("MineFactoryCamera", "the mine factory dropping its mines");
     AddSimpleCamera(bank, "AlienAbductionCamera", 0.05f, 0.1f);
     bank.Note("AlienAbductionCamera", "the saucer carrying a Grib away");
+    AddSimpleCamera(bank, "DonkeyCamera", 0.05f, 0.1f);
+    bank.Note("DonkeyCamera", "the donkey falling from the sky and bouncing over the land");
 }

@@ -442,6 +442,9 @@ void ApplyLook(const Look& look, BaseWeaponContainer* w)
     w->m_ZNAnimHolding = look.Anims->Holding;
     w->m_ZNAnimEndFire = look.Anims->EndFire;
     w->m_ZNAnimTaunt = look.Anims->Taunt;
+    // A stick of dynamite smoulders in the Grib's hand.
+    if (std::strcmp(look.Name, "kWeaponDynamite") == 0)
+        w->m_HoldParticleFX = "ZNP_FuseLarge";
     if (w->GetClass()->IsDerivedFrom(&PayloadWeaponPropertiesContainer::sClass)) {
         auto* p = static_cast<PayloadWeaponPropertiesContainer*>(w);
         p->m_PayloadGraphicsResourceID = look.Payload;

@@ -36,6 +36,15 @@
 //       The weapon panel's icon sheets "HUD.WP.Icons1" to "HUD.WP.Icons3", 128 x 128: sixteen
 //       32 x 32 frames, four to a row from the top left, each weapon's icon at the sheet and
 //       frame of its cell in the panel's grid, plain coloured shapes on a dark rim.
+//   zefscreens weaponicon <sheet> <frame> <out.tga>
+//       One weapon's own picture, 32 x 32, for the HUD panels that load a picture per weapon (the
+//       active Grib's weapon, the carried weapon): the icon at that sheet (1 to 3) and frame (0 to
+//       15) of the panel's sheets; sheet 0 is the picture of no weapon, a grey ring crossed out.
+//   zefscreens iconplate <out.tga>
+//       The plate behind those pictures ("HUD.GribInfoBack", "HUD.SecondWeapon.Back"), 64 x 64: a
+//       dark half-clear disc with a light rim.
+//   zefscreens meleehit <out.tga>
+//       The melee marker "HUD.Melee.Hit", 32 x 32: an eight-pointed yellow burst, red at its heart.
 //   zefscreens corner tl|tr|bl|br <out.tga>
 //       A corner of the homing lock-on square, 16 x 16: a white L with a dark rim in that corner.
 //   zefscreens telephone <out.tga>
@@ -126,6 +135,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
 #include <string>
 #include <utility>
@@ -1649,37 +1659,113 @@ std::vector<WeaponIcon> WeaponIcons()
     };
 }
 
+// One icon's shapes on a dark rim into the 32 x 32 cell at (x0, y0).
+void DrawWeaponIcon(Picture& p, const std::vector<WeaponIconShape>& shapes, uint32_t x0, uint32_t y0)
+{
+    const IconInk rim{25, 20, 20};
+    for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 32; ++x) {
+            const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
+            const IconInk* ink = nullptr;
+            for (const WeaponIconShape& shape : shapes)
+                if (WeaponIconCovers(shape, fx, fy, 0.0f))
+                    ink = &shape.Ink;
+            if (ink == nullptr)
+                for (const WeaponIconShape& shape : shapes)
+                    if (WeaponIconCovers(shape, fx, fy, -1.5f))
+                        ink = &rim;
+            if (ink == nullptr)
+                continue;
+            uint8_t* t = &p.Texels[(size_t(y0 + y) * p.Width + x0 + x) * 4];
+            t[0] = ink->B;
+            t[1] = ink->G;
+            t[2] = ink->R;
+            t[3] = 255;
+        }
+}
+
 int BuildWeaponIcons(const std::string& sheet, const char* output)
 {
     if (sheet != "1" && sheet != "2" && sheet != "3")
         return 1;
     const uint8_t number = uint8_t(sheet[0] - '0');
-    const IconInk rim{25, 20, 20};
     Picture p(128, 128);
-    for (const WeaponIcon& icon : WeaponIcons()) {
-        if (icon.Sheet != number)
-            continue;
-        const uint32_t x0 = (icon.Frame % 4u) * 32u, y0 = (icon.Frame / 4u) * 32u;
-        for (uint32_t y = 0; y < 32; ++y)
-            for (uint32_t x = 0; x < 32; ++x) {
-                const float fx = float(x) + 0.5f, fy = float(y) + 0.5f;
-                const IconInk* ink = nullptr;
-                for (const WeaponIconShape& shape : icon.Shapes)
-                    if (WeaponIconCovers(shape, fx, fy, 0.0f))
-                        ink = &shape.Ink;
-                if (ink == nullptr)
-                    for (const WeaponIconShape& shape : icon.Shapes)
-                        if (WeaponIconCovers(shape, fx, fy, -1.5f))
-                            ink = &rim;
-                if (ink == nullptr)
-                    continue;
-                uint8_t* t = &p.Texels[(size_t(y0 + y) * p.Width + x0 + x) * 4];
-                t[0] = ink->B;
-                t[1] = ink->G;
-                t[2] = ink->R;
-                t[3] = 255;
-            }
+    for (const WeaponIcon& icon : WeaponIcons())
+        if (icon.Sheet == number)
+            DrawWeaponIcon(p, icon.Shapes, (icon.Frame % 4u) * 32u, (icon.Frame / 4u) * 32u);
+    return WriteTga(p, output);
+}
+
+// One weapon's picture of its own, 32 x 32, for the HUD's weapon icons that load a picture per
+// weapon: the icon at that sheet and frame of the panel's sheets. Sheet 0 is the picture of no
+// weapon: a grey ring crossed out.
+int BuildWeaponIcon(const std::string& sheet, const std::string& frame, const char* output)
+{
+    char* end = nullptr;
+    const long number = std::strtol(sheet.c_str(), &end, 10);
+    if (sheet.empty() || *end != '\0' || number < 0 || number > 3)
+        return 1;
+    const long cell = std::strtol(frame.c_str(), &end, 10);
+    if (frame.empty() || *end != '\0' || cell < 0 || cell > 15)
+        return 1;
+    Picture p(32, 32);
+    if (number == 0) {
+        using S = WeaponIconShape;
+        const IconInk grey{150, 155, 165};
+        DrawWeaponIcon(p, {{S::kRing, 16, 16, 10, 2, 0, grey}, {S::kStroke, 9, 23, 23, 9, 2, grey}}, 0, 0);
+        return WriteTga(p, output);
     }
+    for (const WeaponIcon& icon : WeaponIcons())
+        if (icon.Sheet == number && icon.Frame == cell) {
+            DrawWeaponIcon(p, icon.Shapes, 0, 0);
+            return WriteTga(p, output);
+        }
+    return 1;
+}
+
+// The plate behind the HUD's weapon icons ("HUD.GribInfoBack", "HUD.SecondWeapon.Back"), 64 x 64:
+// a dark half-clear disc with a light rim.
+int BuildIconPlate(const char* output)
+{
+    Picture p(64, 64);
+    for (uint32_t y = 0; y < p.Height; ++y)
+        for (uint32_t x = 0; x < p.Width; ++x) {
+            const float d = std::hypot(float(x) + 0.5f - 32.0f, float(y) + 0.5f - 32.0f);
+            const float inside = std::fmin(1.0f, std::fmax(0.0f, 30.5f - d));
+            if (inside <= 0.0f)
+                continue;
+            const bool rim = d > 27.0f;
+            uint8_t* t = &p.Texels[(size_t(y) * p.Width + x) * 4];
+            t[0] = rim ? 200 : 40;
+            t[1] = rim ? 190 : 28;
+            t[2] = rim ? 170 : 20;
+            t[3] = uint8_t(std::lround((rim ? 240.0f : 170.0f) * inside));
+        }
+    return WriteTga(p, output);
+}
+
+// The melee marker "HUD.Melee.Hit", 32 x 32: an eight-pointed yellow burst with a red heart,
+// shown while a melee weapon's target is in reach.
+int BuildMeleeHit(const char* output)
+{
+    Picture p(32, 32);
+    for (uint32_t y = 0; y < p.Height; ++y)
+        for (uint32_t x = 0; x < p.Width; ++x) {
+            const float dx = float(x) + 0.5f - 16.0f, dy = float(y) + 0.5f - 16.0f;
+            const float d = std::hypot(dx, dy);
+            // Eight points: the reach swings between 8 and 15 with the angle.
+            const float angle = std::atan2(dy, dx);
+            const float reach = 11.5f + 3.5f * std::cos(8.0f * angle);
+            const float inside = std::fmin(1.0f, std::fmax(0.0f, reach - d + 0.5f));
+            if (inside <= 0.0f)
+                continue;
+            const bool heart = d < 6.0f;
+            uint8_t* t = &p.Texels[(size_t(y) * p.Width + x) * 4];
+            t[0] = heart ? 40 : 60;
+            t[1] = heart ? 45 : 210;
+            t[2] = heart ? 215 : 250;
+            t[3] = uint8_t(std::lround(255.0f * inside));
+        }
     return WriteTga(p, output);
 }
 
@@ -1845,11 +1931,21 @@ int main(int argc, char** argv)
             return BuildRopeTrail(argv[2]);
         if (what == "whitetrail")
             return BuildWhiteTrail(argv[2]);
+        if (what == "iconplate")
+            return BuildIconPlate(argv[2]);
+        if (what == "meleehit")
+            return BuildMeleeHit(argv[2]);
     }
     if (argc == 4 && std::string(argv[1]) == "flag") {
         const int status = BuildFlag(argv[2], argv[3]);
         if (status == 1)
             std::fprintf(stderr, "zefscreens: unknown flag '%s'\n", argv[2]);
+        return status;
+    }
+    if (argc == 5 && std::string(argv[1]) == "weaponicon") {
+        const int status = BuildWeaponIcon(argv[2], argv[3], argv[4]);
+        if (status == 1)
+            std::fprintf(stderr, "zefscreens: no weapon icon at sheet '%s' frame '%s'\n", argv[2], argv[3]);
         return status;
     }
     if (argc == 4 && std::string(argv[1]) == "weaponicons") {
@@ -1889,9 +1985,10 @@ int main(int argc, char** argv)
             "usage: zefscreens "
             "wipe|loading|spinner|sasbomb|bar|healthbar|locatorarrow|selectgribarrow|crosshair|splash|flares|hudfont|"
             "tally|powercounter|listarrows|listdivide|listnavigation|splodge|splodge2|"
-            "landchanging|mission|handicapallies|pointer|telephone|ropetrail "
+            "landchanging|mission|handicapallies|pointer|telephone|ropetrail|whitetrail|iconplate|meleehit "
             "<out>, landtex <kind> <out>, "
-            "gradient <name> <out>, teaminfo 1|2|3 <out>, weaponicons 1|2|3 <out>, flag <name> <out>, "
+            "gradient <name> <out>, teaminfo 1|2|3 <out>, weaponicons 1|2|3 <out>, "
+            "weaponicon <sheet> <frame> <out>, flag <name> <out>, "
             "demosplash 1|2 <out>\n");
         return 1;
     }
@@ -1904,9 +2001,10 @@ int main(int argc, char** argv)
             "usage: zefscreens "
             "wipe|loading|spinner|sasbomb|bar|healthbar|locatorarrow|selectgribarrow|crosshair|splash|flares|hudfont|"
             "tally|powercounter|listarrows|listdivide|listnavigation|splodge|splodge2|"
-            "landchanging|mission|handicapallies|pointer|telephone|ropetrail "
+            "landchanging|mission|handicapallies|pointer|telephone|ropetrail|whitetrail|iconplate|meleehit "
             "<out>, landtex <kind> <out>, "
-            "gradient <name> <out>, teaminfo 1|2|3 <out>, weaponicons 1|2|3 <out>, flag <name> <out>, "
+            "gradient <name> <out>, teaminfo 1|2|3 <out>, weaponicons 1|2|3 <out>, "
+            "weaponicon <sheet> <frame> <out>, flag <name> <out>, "
             "demosplash 1|2 <out>\n");
         return 1;
     }

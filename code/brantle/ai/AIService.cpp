@@ -118,6 +118,8 @@ AIService::AIService()
     m_Paused = false;
     m_TurnEnded = false;
     SetGribComputerPlayers(&gAIServiceGribHooks);
+    // The active Grib shows its thinking effect while the service thinks over its turn.
+    ZNSetComputerThinkingQuery([] { return gAIService != nullptr && gAIService->IsThinkingNow(); });
 }
 
 AIService::~AIService()
@@ -127,6 +129,7 @@ AIService::~AIService()
         m_PathGraph.reset();
         gAIService = nullptr;
         SetGribComputerPlayers(nullptr);
+        ZNSetComputerThinkingQuery(nullptr);
     }
 }
 

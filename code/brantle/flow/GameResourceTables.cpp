@@ -78,6 +78,9 @@ const ZefBitmapResourceRow kBitmaps[] = {
     // shadow, the air strike's dots, and the four corners of the homing weapons' lock-on square.
     {"Targeting.Cursor.Bitmap", kSectionObjects, 32, "HUD_TargetingCursor.tga", 1, 1, kBitmapFrameCounts},
     {"Targeting.Cursor.Shadow", kSectionObjects, 32, "HUD_TargetingCursor.tga", 1, 1, kBitmapFrameCounts},
+    // The first-person aimer's two rings, hung on its mesh's nodes "Aimer_Inner" and "Aimer_Outer".
+    {"Weapon.FPSCursor.InnerBitmap", kSectionObjects, 32, "HUD_TargetingCursor.tga", 1, 1, kBitmapFrameCounts},
+    {"Weapon.FPSCursor.OuterBitmap", kSectionObjects, 32, "HUD_TargetingCursor.tga", 1, 1, kBitmapFrameCounts},
     {"Airstrike.Cursor.Bitmap", kSectionObjects, 32, "HUD_TargetingCursor.tga", 1, 1, kBitmapFrameCounts},
     {"Airstrike.Cursor.Dot", kSectionObjects, 32, "RainSplash.tga", 1, 1, kBitmapFrameCounts},
     {"HUD.Homing.Cursor.TL", kSectionObjects, 32, "HUD_HomingCornerTL.tga", 1, 1, kBitmapFrameCounts},
@@ -89,6 +92,15 @@ const ZefBitmapResourceRow kBitmaps[] = {
     {"HUD.WP.Icons1", kSectionObjects, 35, "HUD_WeaponIcons1.tga", 4, 4, kBitmapFrameCounts},
     {"HUD.WP.Icons2", kSectionObjects, 35, "HUD_WeaponIcons2.tga", 4, 4, kBitmapFrameCounts},
     {"HUD.WP.Icons3", kSectionObjects, 35, "HUD_WeaponIcons3.tga", 4, 4, kBitmapFrameCounts},
+    // The active Grib's weapon on the HUD: the plate, the weapon's picture (each weapon's own file
+    // is loaded into it when it is chosen; it starts as the picture of no weapon) and the marker
+    // that pops in while a melee weapon's target is in reach.
+    {"HUD.GribInfoBack", kSectionObjects, 31, "HUD_IconPlate.tga", 1, 1, kBitmapFrameCounts},
+    {"HUD.WeaponIcon", kSectionObjects, 33, "invalid_weapon.tga", 1, 1, kBitmapFrameCounts},
+    {"HUD.Melee.Hit", kSectionObjects, 32, "HUD_MeleeHit.tga", 1, 1, kBitmapFrameCounts},
+    // The weapon a Grib carries on a utility, on its plate; the carried weapon's file is loaded in.
+    {"HUD.SecondWeapon.Back", kSectionObjects, 34, "HUD_IconPlate.tga", 1, 1, kBitmapFrameCounts},
+    {"HUD.SecondWeaponIcon", kSectionObjects, 35, "invalid_weapon.tga", 1, 1, kBitmapFrameCounts},
     // The HUD's figures: one picture whose fourteen frames (the digits and three signs, in two rows)
     // the HUD service cuts when a match starts.
     {"HUD.Font", kSectionObjects, 30, "HUD_Font.tga", 1, 1, kBitmapFrameCounts},

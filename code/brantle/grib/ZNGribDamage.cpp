@@ -449,13 +449,16 @@ void ZNGribLogicEntity::UpdateDrownFloat(GribDataContainer* d)
 void ZNGribLogicEntity::ApplyPoison()
 {
     const GribDataContainer* d = Data();
-    if (d == nullptr)
+    // A Grib out of play (dead, drowned, never spawned) has nothing left to lose.
+    if (d == nullptr || !d->GetActive())
         return;
     int64_t rate = d->GetPoisonRate();
     if (rate > 0) {
         if (rate >= d->GetEnergy() && d->GetPhysicsState() != kGPS_DeathThroes)
             rate = int64_t(d->GetEnergy()) - 1;
-        TakeDamage(int32_t(std::clamp<int64_t>(rate, -1000000, 1000000)), kDamagePoison);
+        // At one point of energy poison stops: a negative toll would heal.
+        if (rate > 0)
+            TakeDamage(int32_t(std::min<int64_t>(rate, 1000000)), kDamagePoison);
         return;
     }
     if ((d->GetFlags() & kGribAbductee) == 0)

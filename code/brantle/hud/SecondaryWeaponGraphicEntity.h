@@ -1,8 +1,10 @@
 #pragma once
 // SecondaryWeaponGraphicEntity: a small HUD panel with the picture of the weapon a Grib carries on
-// a utility (dynamite on the ninja rope, say), on screen while one is carried.
+// a utility (dynamite on the ninja rope, say), on its plate, on screen while one is carried.
 #include "code/brantle/hud/HudPanelPriority.h"
 #include "engine/kernel/tasks/Entity.h"
+#include "engine/resources/instances/XGraphicalInstanceCore.h"
+#include "engine/runtime/object/ZefPtr.h"
 
 #include <string>
 
@@ -17,8 +19,15 @@ public:
 
     const HudPanelPriority& GetPanel() const { return m_Panel; }
     const std::string& GetIconFile() const { return m_IconFile; }
+    XGraphicalInstanceCore* GetIcon() const { return m_Icon.Get(); }
+    XGraphicalInstanceCore* GetBack() const { return m_Back.Get(); }
 
 private:
+    // Places the plate and the picture where the panel has slid to; shown while the panel is.
+    void Show();
+
     HudPanelPriority m_Panel;
+    ZefPtr<XGraphicalInstanceCore> m_Back;
+    ZefPtr<XGraphicalInstanceCore> m_Icon;
     std::string m_IconFile;
 };

@@ -40,6 +40,7 @@ MessageNameHandle sQuitGame("GameLogic.QuitGame", MessageNameHandle::kStatic);
 MessageNameHandle sGoodShot("Grib.GoodShot", MessageNameHandle::kStatic);
 MessageNameHandle sCrateSpyUpdateTexts("CrateSpy.UpdateTexts", MessageNameHandle::kStatic);
 MessageNameHandle sCreatePopUp("ZNMsg.CreatePopUp", MessageNameHandle::kStatic);
+MessageNameHandle sApplyPoison("Grib.ApplyPoison", MessageNameHandle::kStatic);
 
 void NetLog(int line, const char* text)
 {
@@ -90,6 +91,7 @@ const GameLogicService::Handler GameLogicService::kHandlers[kHandlerCount] = {
     {"GameLogic.AboutToWaterRise", &GameLogicService::OnAboutToWaterRise},
     {"GameLogic.Turn.Ended", &GameLogicService::OnTurnEnded},
     {"GameLogic.Turn.Started", &GameLogicService::OnTurnStarted},
+    {"GameLogic.EndTurn", &GameLogicService::OnEndTurn},
     {"GameLogic.FriendlyDamage", &GameLogicService::OnFriendlyDamage},
     {"GameLogic.EnemyDamage", &GameLogicService::OnEnemyDamage},
     {"GameLogic.TriggerGoodShot", &GameLogicService::OnTriggerGoodShot},
@@ -488,8 +490,20 @@ void GameLogicService::OnTurnEnded(TaskMessage*)
     StatsSourceEntity::ResetLastDamage();
 }
 
+// The player's part of the turn is over: poison and abduction take their toll once a turn, now,
+// so that their damage is applied with the rest of the turn's. Every machine of a network game
+// runs the same script, so every machine sends this at the same logical time.
+void GameLogicService::OnEndTurn(TaskMessage*)
+{
+    if (m_bPoisonApplied)
+        return;
+    m_bPoisonApplied = true;
+    ZNBroadcastMessage<TaskMessage>(sApplyPoison);
+}
+
 void GameLogicService::OnTurnStarted(TaskMessage*)
 {
+    m_bPoisonApplied = false;
     StatsSourceEntity::SetKillCreditSuspended(false);
     ZNInstallTurnFactoryWeapon();
     ZNBroadcastMessage<TaskMessage>(sCrateSpyUpdateTexts);

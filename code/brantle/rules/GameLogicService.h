@@ -44,7 +44,7 @@ public:
     static constexpr uint32_t kAttractModeLimitMs = 300000;
     static constexpr uint32_t kLongGameLimitMs = 14400000;
     // The messages it handles.
-    static constexpr size_t kHandlerCount = 66;
+    static constexpr size_t kHandlerCount = 67;
     // The tries of a random free place.
     static constexpr uint32_t kSpawnTries = 100;
     // A crate shower drops this many crates at once.
@@ -220,6 +220,7 @@ private:
     void OnAboutToWaterRise(TaskMessage* message);
     void OnTurnEnded(TaskMessage* message);
     void OnTurnStarted(TaskMessage* message);
+    void OnEndTurn(TaskMessage* message);
     void OnFriendlyDamage(TaskMessage* message);
     void OnEnemyDamage(TaskMessage* message);
     void OnTriggerGoodShot(TaskMessage* message);
@@ -304,6 +305,8 @@ private:
     bool m_bCrateShowerActive = false;
     bool m_bGunWaiting = false;
     bool m_bGoodShotDone = false;
+    // Set once the turn's poison step was sent; a script may end a turn more than once.
+    bool m_bPoisonApplied = false;
     // A run of refused crates is logged at its first.
     bool m_bCrateRefusalLogged = false;
     bool m_bBriefingOpen = false;

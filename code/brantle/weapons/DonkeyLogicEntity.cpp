@@ -50,6 +50,7 @@ void DonkeyLogicEntity::SetUp()
     m_vAcceleration = m_vAcceleration * WeaponDataFloat("Donkey.Gravity", 1.0f);
     Start();
     m_vCameraPoint = {m_vInitialPosition.x, m_vInitialPosition.y - extra, m_vInitialPosition.z + 500.0f};
+    GetWeaponWorld().StartSimpleCamera("DonkeyCamera", GetTaskId());
     const uint32_t now = WeaponNow();
     m_tImpactTime = now;
     m_fPeakHeight = m_vInitialPosition.y;

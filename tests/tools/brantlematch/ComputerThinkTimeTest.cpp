@@ -1,7 +1,8 @@
 // The computer player chooses its move quickly on every landscape the game ships or generates:
 // the game time (logic frames of 20 ms, not the machine's time) from the start of each of its
-// turns to its first action stays within five seconds.
+// turns to its first action stays within five seconds, and meanwhile its Grib shows it thinking.
 #include "code/brantle/ai/AIService.h"
+#include "code/brantle/data/shared/ZNGameServices.h"
 #include "tools/brantlematch/MatchDriver.h"
 
 #include <gtest/gtest.h>
@@ -79,6 +80,9 @@ TEST_P(ComputerThinkTime, EveryComputerTurnActsWithinFiveSecondsOfGameTime)
     int32_t turn = 0;
     uint32_t lastMs = 0;
     bool computer = false, armed = false, acted = false;
+    // Frames in which the Grib's graphics see the computer thinking, and ones where they see
+    // otherwise than the computer player.
+    int thinkingFrames = 0, misreadFrames = 0;
     const auto closeTurn = [&] {
         if (computer && armed && !acted)
             thinkMs.push_back(lastMs);
@@ -91,6 +95,10 @@ TEST_P(ComputerThinkTime, EveryComputerTurnActsWithinFiveSecondsOfGameTime)
         }
         lastMs = ms;
         const AIService* ai = AIService::Get();
+        if (ai != nullptr) {
+            thinkingFrames += ZNIsComputerThinking() ? 1 : 0;
+            misreadFrames += ZNIsComputerThinking() != ai->IsThinkingNow() ? 1 : 0;
+        }
         if (now == 0 || ai == nullptr || acted || !AIService::IsActiveGribAIControlled())
             return;
         computer = true;
@@ -107,6 +115,8 @@ TEST_P(ComputerThinkTime, EveryComputerTurnActsWithinFiveSecondsOfGameTime)
     const MatchResult& result = driver.GetResult();
     EXPECT_NE(result.Outcome, "stalled");
     ASSERT_FALSE(thinkMs.empty()) << "the computer played no turn: " << result.Outcome;
+    EXPECT_GT(thinkingFrames, 0) << "the active Grib never showed the computer thinking";
+    EXPECT_EQ(misreadFrames, 0);
     std::ostringstream all;
     for (uint32_t ms : thinkMs)
         all << ms << " ";

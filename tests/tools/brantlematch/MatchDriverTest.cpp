@@ -7,6 +7,7 @@
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
+#include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/data/weapons/WeaponInventory.h"
 #include "code/brantle/grib/ZNGribLogicEntity.h"
@@ -18,6 +19,7 @@
 #include "code/brantle/rules/GameLogicService.h"
 #include "code/brantle/rules/TriggerLogicEntity.h"
 #include "code/brantle/weapons/ParabolicPayloadLogicEntity.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "tests/support/ErrorReportCapture.h"
@@ -608,6 +610,93 @@ TEST_F(MatchRules, AShotThatHurtsTheEnemyWellIsPraisedOnceAndOneThatHurtsItsOwnS
     EXPECT_EQ(praised[1], 1) << "the enemy lost 80: praised once";
     EXPECT_EQ(praised[2], 0) << "the turn's own side lost 80: no praise";
     EXPECT_EQ(praised[0], 0);
+}
+
+// Poison and abduction in a real match: the rules take their toll once a turn, at its end, with
+// the rest of the turn's damage. A poisoned Grib loses its poison rate at every turn's end; an
+// abducted one takes its abduction damage at the first turn end after it was taken.
+TEST_F(MatchRules, APoisonedGribLosesItsRateAtEveryTurnEndAndAnAbductedOneTakesItsDamage)
+{
+    UseInput(kWalkOnly);
+    m_Options.MaxTurns = 3;
+    static MessageNameHandle poison("Grib.Poison", MessageNameHandle::kStatic);
+    int32_t sick = -1, abducted = -1;
+    std::map<int32_t, int32_t> sickEnergy, abductedEnergy;
+    int32_t rate = 0;
+    m_Options.BeforeFrame = [&](int32_t turn, uint32_t ms) {
+        if (sick >= 0 && sickEnergy.count(turn) == 0) {
+            sickEnergy[turn] = ZNGetGribData(sick)->GetEnergy();
+            abductedEnergy[turn] = ZNGetGribData(abducted)->GetEnergy();
+        }
+        const GribDataContainer* active = GetActiveGribData();
+        if (turn != 1 || sick >= 0 || active == nullptr || ms < 2000)
+            return;
+        sick = GribOf(active->GetTeamIndex(), true);
+        const int32_t activeSlot = DataInt("ActiveGribIndex");
+        for (int32_t slot = 0; slot < kGribSlotCount && abducted < 0; ++slot) {
+            const GribDataContainer* d = ZNGetGribData(slot);
+            if (slot != sick && slot != activeSlot && GetGrib(slot) != nullptr && d != nullptr && d->GetActive() &&
+                d->GetEnergy() > 0)
+                abducted = slot;
+        }
+        ASSERT_GE(sick, 0);
+        ASSERT_GE(abducted, 0);
+        ASSERT_TRUE(ZNBroadcastMessage<IntMessage>(poison, sick));
+        rate = int32_t(ZNGetGribData(sick)->GetPoisonRate());
+        GameDataWriteHandle edit;
+        GribDataContainer* d = ZNGetGribDataForWrite(abducted, &edit);
+        d->SetFlags(d->GetFlags() | kGribAbductee);
+        edit.EndEdit();
+        sickEnergy[1] = ZNGetGribData(sick)->GetEnergy();
+        abductedEnergy[1] = ZNGetGribData(abducted)->GetEnergy();
+    };
+    const MatchResult result = Play();
+    ASSERT_GE(sick, 0) << result.Outcome;
+    ASSERT_GT(rate, 0);
+    ASSERT_EQ(sickEnergy.count(3), 1u) << result.Outcome;
+    EXPECT_EQ(sickEnergy[2], sickEnergy[1] - rate);
+    EXPECT_EQ(sickEnergy[3], sickEnergy[1] - 2 * rate);
+    EXPECT_NE(abductedEnergy[2], abductedEnergy[1]);
+}
+
+// When the round clock runs out the standard rules start sudden death: the rules hear it, and so
+// do the commentary and the sound service, whose sudden-death music it starts.
+TEST_F(MatchRules, WhenTheRoundClockRunsOutSuddenDeathIsAnnouncedToTheRulesAndTheMusic)
+{
+    UseInput(kWalkOnly);
+    m_Options.MaxTurns = 2;
+    static MessageNameHandle timedOut("Timer.GameTimedOut", MessageNameHandle::kStatic);
+    ZefPtr<LogicAlpha> ear;
+    std::vector<MessageInterestHolder> interests(2);
+    int activated = 0, announced = 0;
+    bool sent = false;
+    m_Options.BeforeFrame = [&](int32_t turn, uint32_t ms) {
+        if (turn == 2 && ear) {
+            interests.clear();
+            ZefGetTaskManager()->RemoveTask(ear->GetTaskId());
+            ear.Reset();
+        }
+        if (turn != 1 || sent || ms < 2000)
+            return;
+        sent = true;
+        ear = MakeTask<LogicAlpha>("ear");
+        ear->m_Log = false;
+        ear->m_OnMessage = [&](auto*, TaskMessage* message) {
+            if (interests.size() == 2 && ZNIsInterestMessage(message, interests[0]))
+                ++activated;
+            if (interests.size() == 2 && ZNIsInterestMessage(message, interests[1]))
+                ++announced;
+            return S_OK;
+        };
+        ASSERT_NE(ZefGetTaskManager()->AddTask(ear.Get()), kNoTask);
+        ASSERT_TRUE(ZefSucceeded(ZNRegisterInterest(ear.Get(), "GameLogic.ActivateSuddenDeath", &interests[0])));
+        ASSERT_TRUE(ZefSucceeded(ZNRegisterInterest(ear.Get(), "Comment.SuddenDeath", &interests[1])));
+        ASSERT_TRUE(ZNBroadcastMessage<TaskMessage>(timedOut));
+    };
+    const MatchResult result = Play();
+    ASSERT_TRUE(sent) << result.Outcome;
+    EXPECT_EQ(activated, 1);
+    EXPECT_EQ(announced, 1);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "code/brantle/weapons/graphics/WeaponAccessoryEntity.h"
 
+#include "code/brantle/data/access/ZNAllianceColours.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
@@ -11,7 +12,10 @@
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/data/weapons/MeleeWeaponPropertiesContainer.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
+#include "code/brantle/data/world/ParticleEmitterContainer.h"
 #include "code/brantle/grib/graphics/ZNGribGraphicEntity.h"
+#include "code/brantle/land/LandCollisionQuery.h"
+#include "code/brantle/weapons/ParachuteLogicEntity.h"
 #include "code/brantle/weapons/WeaponProperties.h"
 #include "code/brantle/weapons/WeaponShot.h"
 #include "code/brantle/weapons/graphics/PayloadGraphicWorld.h"
@@ -451,9 +455,30 @@ void WeaponAccessoryEntity::GetSpawnLocation()
     (void)ZNSetDataVector("Weapon.GraphicalLaunchLocation", at); // no such value: nobody asks
 }
 
-void WeaponAccessoryEntity::StartWeaponEffect(const BaseWeaponContainer*)
+void WeaponAccessoryEntity::StartWeaponEffect(const BaseWeaponContainer* weapon)
 {
-    // The held weapon's particle effect comes with the effects service.
+    EndWeaponEffect();
+    if (weapon == nullptr) {
+        const GribDataContainer* grib = ReadActiveGribRecord();
+        weapon = WeaponRecord(grib != nullptr ? int32_t(grib->GetWeaponIndex()) : -1);
+    }
+    ZNGribGraphicEntity* grib = ZNGribGraphicEntity::GetActive();
+    if (weapon == nullptr || weapon->GetHoldParticleFX().IsEmpty() || grib == nullptr || grib->GetModel() == nullptr)
+        return;
+    m_WeaponEffect = GetPayloadGraphicWorld().CreateEffectAtLocator(
+        grib->GetModel(), "WeaponLocator", weapon->GetHoldParticleFX().c_str(), GetTaskId(), 0);
+}
+
+void WeaponAccessoryEntity::EndWeaponEffect()
+{
+    EndEffect(&m_WeaponEffect);
+}
+
+void WeaponAccessoryEntity::EndEffect(int32_t* effect)
+{
+    if (*effect != 0)
+        GetPayloadGraphicWorld().DeleteEffect(*effect);
+    *effect = 0;
 }
 
 void WeaponAccessoryEntity::ShowHeldWeapon(bool on)
@@ -497,6 +522,7 @@ void WeaponAccessoryEntity::ClearWeapon()
     for (const AnimPair* pair : {&m_Draw, &m_Aim, &m_AimFP, &m_Hold, &m_Fire, &m_Windup, &m_Taunt})
         Pose(*pair, 0.0f, 0.0f);
     ShowHeldWeapon(false);
+    EndWeaponEffect();
     SetActiveGribWeaponPose(0);
     SetActiveGribRigWeaponBlend(0);
 }
@@ -1302,17 +1328,80 @@ void WeaponAccessoryEntity::ParachutePack(uint16_t id, TaskMessage* message)
         SetMeshVisible(m_Pack, true);
         PlayMeshClip(m_Pack.Get(), "FireParachute");
         ClearActiveGribGraphicOverride();
+        StartParachuteTrails();
     } else if (is(kPackHide)) {
         SetMeshVisible(m_Pack, false);
         SetActiveGribAnimation("ParachuteLR", 0.0f, 0.0f);
+        EndEffect(&m_TrailEffect);
     } else if (is(kActivate)) {
         DropPack();
+        EndEffect(&m_TrailEffect);
         SetActiveGribAnimation("ParachuteLR", 0.0f, 0.0f);
         m_Slots[kSlotPack] = kHandlerNone;
     } else if (is(kCleanUpOnDeactivate)) {
         SetActiveGribAnimation("ParachuteLR", 0.0f, 0.0f);
+        EndEffect(&m_TrailEffect);
         DropPack();
     }
+}
+
+void WeaponAccessoryEntity::StartParachuteTrails()
+{
+    // The trails take the colour of the Grib's side, paled.
+    XContainer* record = nullptr;
+    Color4ub side{255, 255, 255, 255};
+    if (ZefSucceeded(ZNGetDataContainer("ZNP_ParachuteTrails", &record)) && record != nullptr &&
+        record->GetClass()->IsDerivedFrom(&ParticleEmitterContainer::sClass) &&
+        ZefSucceeded(ZNGetGribAllianceColour(&side, ZNDataIntOr("ActiveGribIndex", -1)))) {
+        auto* trails = static_cast<ParticleEmitterContainer*>(record);
+        if (ZnColor3f* colours = trails->m_ParticleColor.Edit(1))
+            colours[0] = ParachuteTrailColour(side);
+    }
+    if (m_Pack && m_TrailEffect == 0)
+        m_TrailEffect = GetPayloadGraphicWorld().CreateEffectAtLocator(m_Pack.Get(), "Smoke", "ZNP_ParachuteTrails",
+                                                                       GetTaskId(), 0);
+}
+
+void WeaponAccessoryEntity::StartJetFire()
+{
+    const char* const jets[] = {"JetLeft", "JetRight"};
+    for (int i = 0; i < 2; ++i)
+        if (m_Pack && m_JetFire[i] == 0)
+            m_JetFire[i] = GetPayloadGraphicWorld().CreateEffectAtLocator(m_Pack.Get(), jets[i], "ZNP_JetpackFire",
+                                                                          GetTaskId(), 0);
+    // The fire bends along the Grib's flight and spreads as the ground comes near: a probe of five
+    // updates' flight, always a little downwards, finds how near (c, 1 when nothing is in reach).
+    const GribDataContainer* grib = ZNGetGribData(ZNDataIntOr("ActiveGribIndex", -1));
+    if (grib == nullptr)
+        return;
+    XVector3 probe = grib->GetVelocity() * 5.0f;
+    probe.y = std::fmin(2.0f * probe.y - 1.0f, 0.0f);
+    if (!std::isfinite(probe.x) || !std::isfinite(probe.y) || !std::isfinite(probe.z))
+        return;
+    TrajectorySweep(grib->GetPosition(), probe, XVector3{0.0f, 0.0f, 0.0f}, 49, false, 0, 0);
+    const float c = std::fmin(1.0f, std::fmax(0.0f, GetLandCollisionQuery().HitTime / 50.0f));
+    XContainer* record = nullptr;
+    if (ZefFailed(ZNGetDataContainer("ZNP_JetpackFire", &record)) || record == nullptr ||
+        !record->GetClass()->IsDerivedFrom(&ParticleEmitterContainer::sClass))
+        return; // an effect of several emitters keeps its own shape
+    auto* fire = static_cast<ParticleEmitterContainer*>(record);
+    fire->SetParticleVelocityRandomise({1.05f - c, 0.2f, 1.05f - c});
+    fire->SetParticleVelocity({probe.x, c * probe.y, probe.z});
+    fire->SetParticleIsAlternateAcceleration(true);
+    fire->SetParticleAlternateAccelerationN(4000.0f);
+    fire->SetParticleAlternateAccelerationS(0.0000015f);
+}
+
+void WeaponAccessoryEntity::EndJetFire(bool base)
+{
+    for (int32_t& fire : m_JetFire)
+        EndEffect(&fire);
+    if (!base || m_JetBaseEffect == 0)
+        return;
+    // The take-off's smoke belongs to the particle handler that made it.
+    if (ZNParticleEffects* effects = ZNGetParticleEffects())
+        effects->DeleteParticleEffect(uint32_t(m_JetBaseEffect));
+    m_JetBaseEffect = 0;
 }
 
 void WeaponAccessoryEntity::JetpackPack(uint16_t id, TaskMessage* message)
@@ -1356,8 +1445,10 @@ void WeaponAccessoryEntity::JetpackPack(uint16_t id, TaskMessage* message)
                 m_FlameScale = {10.0f, 15.0f, 10.0f};
                 PlayActiveGribAnimation("JetpackBump");
             }
+            StartJetFire();
         } else {
             m_FlameScale = StepTowards(m_FlameScale, {5.0f, 0.0f, 5.0f}, 1.5f);
+            EndJetFire(true);
         }
         for (const ZefPtr<XGraphicalInstanceCore>& flame : m_Flames) {
             if (!flame)
@@ -1375,6 +1466,15 @@ void WeaponAccessoryEntity::JetpackPack(uint16_t id, TaskMessage* message)
         SetActiveGribAnimation("JetpackFly", m_PackTime, 1.0f);
         if (m_PackLength > 0.0f)
             m_PackTime = std::fmod(m_PackTime + dt, m_PackLength);
+    } else if (is(kPackTrigger)) {
+        // Take-off: a ring of smoke blown out and a base of smoke left on the ground.
+        const GribDataContainer* grib = ZNGetGribData(ZNDataIntOr("ActiveGribIndex", -1));
+        if (ZNParticleEffects* effects = ZNGetParticleEffects(); effects != nullptr && grib != nullptr) {
+            const XVector3 at = grib->GetPosition() + XVector3{0.0f, 7.0f, 0.0f};
+            (void)effects->CreateParticleEffect(at, "ZNP_JetpackStartRing", GetTaskId());
+            if (m_JetBaseEffect == 0)
+                m_JetBaseEffect = int32_t(effects->CreateParticleEffect(at, "ZNP_JetPackStartBase", GetTaskId()));
+        }
     } else if (is(kPackWield)) {
         if (m_Pack) {
             showAll(true);
@@ -1385,8 +1485,10 @@ void WeaponAccessoryEntity::JetpackPack(uint16_t id, TaskMessage* message)
             showAll(false);
             SetActiveGribAnimation("JetpackFly", 0.0f, 0.0f);
             SetActiveGribAnimation("JetpackRotLR", 0.0f, 0.0f);
+            EndJetFire(false);
         }
     } else if (is(kActivate) || is(kCleanUpOnDeactivate)) {
+        EndJetFire(true);
         DropPack();
         SetActiveGribAnimation("JetpackFly", 0.0f, 0.0f);
         SetActiveGribAnimation("JetpackRotLR", 0.0f, 0.0f);

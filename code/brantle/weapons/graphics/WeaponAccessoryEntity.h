@@ -109,6 +109,10 @@ public:
     // rocket's fire on the pack from then on (0 while none burns).
     int32_t GetLighterEffect() const { return m_LighterEffect; }
     int32_t GetRocketEffect() const { return m_RocketEffect; }
+    int32_t GetWeaponEffect() const { return m_WeaponEffect; }
+    int32_t GetTrailEffect() const { return m_TrailEffect; }
+    int32_t GetJetFire(int i) const { return m_JetFire[i & 1]; }
+    int32_t GetJetBaseEffect() const { return m_JetBaseEffect; }
     // The factory weapon's list "mesh,locator,mesh,locator,...": the pairs that count (a token
     // counts only when a comma follows it), the first in the hand, at most five parts after it.
     static std::vector<std::pair<XString, XString>> ParseFactoryParts(const char* list);
@@ -117,6 +121,14 @@ public:
     void GetLaunchLocation();
     void GetSpawnLocation();
     void StartWeaponEffect(const BaseWeaponContainer* weapon);
+    void EndWeaponEffect();
+    // Ends an effect of the world graphics and forgets it (0: none).
+    static void EndEffect(int32_t* effect);
+    void StartParachuteTrails();
+    // Starts the jets' fire while none burns and shapes it by the ground below; ends it (and the
+    // take-off's smoke with base).
+    void StartJetFire();
+    void EndJetFire(bool base);
     void ShowHeldWeapon(bool on);
     void SetAnimPose(int32_t gribAnim, int32_t meshAnim, float time, float weight);
     AnimPair LookUpAnim(const char* name);
@@ -185,6 +197,9 @@ private:
     XVector3 m_FlameScale{5.0f, 0.0f, 5.0f};
     float m_PackTime = 0.0f, m_PackLength = 0.0f;
     int32_t m_LighterEffect = 0, m_RocketEffect = 0;
+    // The held weapon's own effect, the parachute's trails, the jetpack's two jets of fire and the
+    // smoke its take-off leaves on the ground.
+    int32_t m_WeaponEffect = 0, m_TrailEffect = 0, m_JetFire[2] = {0, 0}, m_JetBaseEffect = 0;
     bool m_LighterOut = false;
     std::vector<Delivery> m_Deliveries;
 };

@@ -131,6 +131,34 @@ TEST_F(GameResourceTablesTest, TheBombCounterIconIsABitmapOfTheMatchReadFromItsP
     EXPECT_EQ(shown->GetKind(), uint32_t(kResourceKindBitmap));
 }
 
+// The HUD's weapon panels find their plates, pictures and marker, and the energy label its marks:
+// each name is a resource of the match in the scene bin its panel draws it in.
+TEST_F(GameResourceTablesTest, TheHudsWeaponPicturesAndEnergyMarksAreResourcesOfTheMatch)
+{
+    ASSERT_EQ(ZNRegisterGameResourceTables(Resources()), S_OK);
+    const struct
+    {
+        const char* Name;
+        uint32_t Kind;
+        int Bin; // -1: the model's own
+    } kHud[] = {
+        {"HUD.GribInfoBack", kResourceKindBitmap, 31},     {"HUD.WeaponIcon", kResourceKindBitmap, 33},
+        {"HUD.Melee.Hit", kResourceKindBitmap, 32},        {"HUD.SecondWeapon.Back", kResourceKindBitmap, 34},
+        {"HUD.SecondWeaponIcon", kResourceKindBitmap, 35}, {"HUD.Armour", kResourceKindMesh, -1},
+        {"HUD.ArmourBlimp", kResourceKindMesh, -1},        {"HUD.Vital", kResourceKindMesh, -1},
+        {"HUD.VitalBlimp", kResourceKindMesh, -1},         {"HUD.Vampire", kResourceKindMesh, -1},
+        {"HUD.VampireBlimp", kResourceKindMesh, -1},
+    };
+    for (const auto& hud : kHud) {
+        XBaseResourceDescriptor* found = Registered(hud.Name);
+        ASSERT_NE(found, nullptr) << hud.Name;
+        EXPECT_EQ(found->GetKind(), hud.Kind) << hud.Name;
+        EXPECT_EQ(found->GetSectionId(), 47) << hud.Name;
+        if (hud.Bin >= 0)
+            EXPECT_EQ(found->GetDefaultSceneBin(), hud.Bin) << hud.Name;
+    }
+}
+
 // The chat's telephone shows in the lobbies and in the match alike, and blinks between two frames.
 TEST_F(GameResourceTablesTest, TheChatTelephoneIsATwoFrameBitmapOfTheWholeRun)
 {

@@ -95,6 +95,31 @@ TEST_F(GribDamage, PoisonAloneNeverKills)
     EXPECT_EQ(Count("GameLogic.AddMeToDeathQueue " + std::to_string(grib->GetTaskId())), 0);
 }
 
+// Poison stops at one point of energy and leaves a Grib out of play alone: neither may heal it.
+TEST_F(GribDamage, PoisonTakesNothingAtOnePointOfEnergyNorFromAGribOutOfPlay)
+{
+    ZNGribLogicEntity* weak = AddGrib(0, {0, 0, 0}, 0, false);
+    ZNGribLogicEntity* gone = AddGrib(1, {40, 0, 0}, 0, false);
+    {
+        GribDataContainer* d = EditGrib(0);
+        d->SetPoisonRate(5);
+        d->SetEnergy(1);
+        m_Edit.EndEdit();
+        d = EditGrib(1);
+        d->SetPoisonRate(5);
+        d->SetEnergy(0);
+        d->SetActive(false);
+        m_Edit.EndEdit();
+    }
+    SendToGrib(weak, "Grib.ApplyPoison");
+    SendToGrib(gone, "Grib.ApplyPoison");
+    EXPECT_EQ(Pool(0, 6), 0);
+    EXPECT_EQ(Pool(1, 6), 0);
+    weak->ApplyDamage();
+    EXPECT_EQ(Grib(0)->GetEnergy(), 1);
+    EXPECT_EQ(Grib(1)->GetEnergy(), 0);
+}
+
 TEST_F(GribDamage, DamageEqualToTheEnergyKillsAndQueuesTheGribForDeath)
 {
     ZNGribLogicEntity* grib = AddGrib(0, {0, 0, 0}, 0, false);

@@ -9,6 +9,7 @@
 #include "code/brantle/weapons/graphics/FatkinsStrikePayloadGraphicEntity.h"
 #include "engine/kernel/tasks/TaskManager.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -227,6 +228,13 @@ TEST_F(DonkeyTest, ItDropsFromAboveTheTargetOnItsCurve)
     RunUntil(2000, 20);
     // One second down the curve: 220 below the top.
     EXPECT_NEAR(m_Donkey->GetPosition(2000).y, 80.0f, 1e-3f);
+}
+
+TEST_F(DonkeyTest, TheDonkeysOwnCameraFollowsItFromTheStart)
+{
+    EXPECT_EQ(std::count(m_World.m_Cameras.begin(), m_World.m_Cameras.end(),
+                         "simple DonkeyCamera " + std::to_string(m_Donkey->GetTaskId())),
+              1);
 }
 
 TEST_F(DonkeyTest, EveryBounceRisesEquallyHigh)

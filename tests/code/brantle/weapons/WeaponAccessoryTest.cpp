@@ -1,11 +1,13 @@
 // The weapon accessory entity over a resource manager without a display holding the built Grib
 // model: which handlers the weapon ids put into the held, hat and pack slots, what each handler
 // is given when the weapon changes, the thrown weapon's lob and throw, the taunts' acting ids, and
-// the starburst's lighter and rocket fire.
+// the starburst's lighter and rocket fire, the jetpack's fire and take-off smoke, the parachute's
+// trails and a held weapon's own effect.
 #include "tests/code/brantle/grib/GribModelResources.h"
 #include "tests/code/brantle/weapons/WeaponsFixture.h"
 
 #include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/data/weapons/BaseWeaponContainer.h"
 #include "code/brantle/grib/graphics/ZNGribGraphicEntity.h"
@@ -406,6 +408,129 @@ TEST_F(WeaponAccessoryStarburst, PuttingTheStarburstAwayPutsTheLighterOutAndAHid
     Frames(40);
     EXPECT_EQ(m_Effects.m_Started.size(), 2u);
     EXPECT_EQ(m_Accessory->GetRocketEffect(), 0);
+}
+
+} // namespace
+
+namespace {
+
+// The effects the world's particle handler starts at a place, as the test sees them.
+class PlacedEffects final : public ZNParticleEffects
+{
+public:
+    uint32_t CreateParticleEffect(const XVector3& position, const char* effect, TaskId) override
+    {
+        m_Started.push_back(effect);
+        m_Places.push_back(position);
+        return uint32_t(m_Started.size()) + 90;
+    }
+    void DeleteParticleEffect(uint32_t effect) override { m_Ended.push_back(effect); }
+
+    std::vector<std::string> m_Started;
+    std::vector<XVector3> m_Places;
+    std::vector<uint32_t> m_Ended;
+};
+
+// The utilities' and the held weapons' own effects: the jetpack's fire and take-off smoke, the
+// parachute's trails, the smouldering dynamite.
+class WeaponAccessoryEffects : public WeaponAccessory
+{
+protected:
+    void SetUp() override
+    {
+        SetPayloadGraphicWorld(&m_Effects);
+        ZNSetParticleEffects(&m_Placed);
+        m_ExtraModels = {{"Jetpack", "jetpack.zef", 47, 8},
+                         {"Rocket.Flames", "rocket_flames.zef", 47, 8},
+                         {"JetpackHat", "jetpackhat.zef", 47, 8},
+                         {"Grib.Chute", "grib_chute.zef", 47, 8},
+                         {"Parachute.Hat", "parachute_hat.zef", 47, 8}};
+        WeaponAccessory::SetUp();
+        for (const char* name : {"ZNGrib.JetpackThrust", "ZNGrib.JetpackLR"})
+            ASSERT_EQ(m_Manager->AddResource(XString(name), 0.0f, kMatchSection, 0), S_OK) << name;
+        SetInt("ActiveGribIndex", 0);
+        Grib()->SetPosition({10.0f, 20.0f, 30.0f});
+        BaseWeaponContainer* dynamite = AddWeapon<BaseWeaponContainer>("kWeaponDynamite");
+        dynamite->SetHoldParticleFX("ZNP_FuseLarge");
+        AddWeapon<BaseWeaponContainer>("kWeaponBazooka");
+    }
+    void TearDown() override
+    {
+        WeaponAccessory::TearDown();
+        ZNSetParticleEffects(nullptr);
+        SetPayloadGraphicWorld(nullptr);
+    }
+
+    AccessoryEffects m_Effects;
+    PlacedEffects m_Placed;
+};
+
+TEST_F(WeaponAccessoryEffects, TheJetpackBurnsWhileItThrustsAndItsTakeOffLeavesARingAndABaseOfSmoke)
+{
+    Select(kUtilityJetpack);
+    ASSERT_NE(m_Accessory->GetPackMesh(), nullptr);
+    Send("PackAccessory.Wield");
+    Send("PackAccessory.Trigger");
+    EXPECT_EQ(m_Placed.m_Started, (std::vector<std::string>{"ZNP_JetpackStartRing", "ZNP_JetPackStartBase"}));
+    ASSERT_EQ(m_Placed.m_Places.size(), 2u);
+    EXPECT_EQ(m_Placed.m_Places[0], (XVector3{10.0f, 27.0f, 30.0f})) << "7 above the Grib";
+    const int32_t base = m_Accessory->GetJetBaseEffect();
+    EXPECT_NE(base, 0);
+    EXPECT_TRUE(m_Effects.m_Started.empty()) << "no fire before the thrust";
+
+    SetFloat("ZNGrib.JetpackThrust", 1.0f);
+    Frames(3);
+    EXPECT_EQ(m_Effects.m_Started,
+              (std::vector<std::string>{"ZNP_JetpackFire at JetLeft", "ZNP_JetpackFire at JetRight"}))
+        << "once per jet while it burns";
+    EXPECT_EQ(m_Effects.m_Models[0], m_Accessory->GetPackMesh());
+    const int32_t left = m_Accessory->GetJetFire(0), right = m_Accessory->GetJetFire(1);
+    EXPECT_NE(left, 0);
+    EXPECT_NE(right, 0);
+
+    // Off the thrust the fire and the take-off's smoke end.
+    SetFloat("ZNGrib.JetpackThrust", 0.0f);
+    Frames(1);
+    EXPECT_EQ(m_Effects.m_Ended, (std::vector<int32_t>{left, right}));
+    EXPECT_EQ(m_Accessory->GetJetFire(0), 0);
+    EXPECT_EQ(m_Placed.m_Ended, std::vector<uint32_t>{uint32_t(base)}) << "by the handler that made it";
+    EXPECT_EQ(m_Accessory->GetJetBaseEffect(), 0);
+    // Thrust again lights a new fire, which putting the pack away ends.
+    SetFloat("ZNGrib.JetpackThrust", 1.0f);
+    Frames(1);
+    EXPECT_EQ(m_Effects.m_Started.size(), 4u);
+    Send("PackAccessory.Hide");
+    EXPECT_EQ(m_Effects.m_Ended.size(), 4u);
+    EXPECT_EQ(m_Accessory->GetJetFire(1), 0);
+}
+
+TEST_F(WeaponAccessoryEffects, TheOpenParachuteTrailsItsSmokeUntilItIsPutAway)
+{
+    Select(kUtilityParachute);
+    ASSERT_NE(m_Accessory->GetPackMesh(), nullptr);
+    Send("PackAccessory.Wield");
+    Send("PackAccessory.Wield");
+    EXPECT_EQ(m_Effects.m_Started, std::vector<std::string>{"ZNP_ParachuteTrails at Smoke"}) << "one trail at once";
+    EXPECT_EQ(m_Effects.m_Models[0], m_Accessory->GetPackMesh());
+    const int32_t trails = m_Accessory->GetTrailEffect();
+    EXPECT_NE(trails, 0);
+    Send("PackAccessory.Hide");
+    EXPECT_EQ(m_Effects.m_Ended, std::vector<int32_t>{trails});
+    EXPECT_EQ(m_Accessory->GetTrailEffect(), 0);
+}
+
+TEST_F(WeaponAccessoryEffects, AHeldWeaponShowsItsOwnEffectInTheHandUntilItIsPutAway)
+{
+    Select(kWeaponDynamite);
+    ASSERT_EQ(m_Effects.m_Started, std::vector<std::string>{"ZNP_FuseLarge at WeaponLocator"});
+    EXPECT_EQ(m_Effects.m_Models[0], m_Graphic->GetModel());
+    const int32_t fuse = m_Accessory->GetWeaponEffect();
+    EXPECT_NE(fuse, 0);
+    // The bazooka has no effect of its own: the fuse goes out and nothing starts.
+    Select(kWeaponBazooka);
+    EXPECT_EQ(m_Effects.m_Ended, std::vector<int32_t>{fuse});
+    EXPECT_EQ(m_Effects.m_Started.size(), 1u);
+    EXPECT_EQ(m_Accessory->GetWeaponEffect(), 0);
 }
 
 } // namespace
