@@ -1127,6 +1127,8 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.WinMatch.Title", "Match over"},
     {"FETXT.WinMatch.Wins", "wins the match"},
     {"FETXT.WinMatch.Continue", "Continue"},
+    {"FETXT.WinAward.Title", "Award won"},
+    {"FETXT.EasterEgg.Title", "A find!"},
     // The sound options.
     {"FETXT.MainMenu.Sound", "Sound & video"},
     {"FETXT.Sound.Title", "Sound and video"},
