@@ -1616,11 +1616,10 @@ TEST_F(BankContents, TheEndOfAGameShowsItsStatisticsAwardsAndFinds)
     const auto* back = dynamic_cast<const ZNFE_MenuButtonDesc*>(find(egg, "Continue"));
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(actions(back->m_Messages_Selected), std::vector<std::string>{"FE.PreviousMenu"});
-    for (const auto& [menu, item, value] : {std::tuple{award, "Name", "ZNFE.Award.Name"},
-                                            std::tuple{award, "Summary", "ZNFE.Award.Summary"},
-                                            std::tuple{award, "Coins", "ZNFE.Award.Coins"},
-                                            std::tuple{egg, "Name", "ZNFE.EasterEgg.Name"},
-                                            std::tuple{egg, "Coins", "ZNFE.EasterEgg.Coins"}}) {
+    for (const auto& [menu, item, value] :
+         {std::tuple{award, "Name", "ZNFE.Award.Name"}, std::tuple{award, "Summary", "ZNFE.Award.Summary"},
+          std::tuple{award, "Coins", "ZNFE.Award.Coins"}, std::tuple{egg, "Name", "ZNFE.EasterEgg.Name"},
+          std::tuple{egg, "Coins", "ZNFE.EasterEgg.Coins"}}) {
         const auto* box = dynamic_cast<const ZNFE_TextBoxDesc*>(find(menu, item));
         ASSERT_NE(box, nullptr) << item;
         EXPECT_STREQ(box->m_TextGameDataId.c_str(), value);

@@ -528,15 +528,15 @@ void FillResultMenus(Bank& bank)
     round->m_DefaultSelectedItem = XString("NextRound");
     SetMenuList(round->m_Messages_CancelPressed, {"FE.ChangeMenu$ZNFE.MainMenu"});
     const ZefPtr<ZNFE_BaseItemDesc> roundItems[] = {
-        NewMenuTitle("FETXT.WinRound.Title", 200.0f),
-        NewResultText("Winner", "FE.WinString", 150.0f, 180.0f, 20.0f),
-        NewResultText("Wins", "FETXT.WinRound.Wins", 112.0f, 130.0f, 12.0f),
+        NewMenuTitle("FETXT.WinRound.Title", 205.0f),
+        NewResultText("Winner", "FE.WinString", 160.0f, 180.0f, 20.0f),
+        NewResultText("Wins", "FETXT.WinRound.Wins", 85.0f, 130.0f, 12.0f),
         // The round's accolades, which the statistics write as the round ends.
-        NewMenuList("Accolades", "ZNFE.WinRoundList", 25.0f, XVector3{250.0f, 60.0f, 1.0f}, "NextRound"),
+        NewMenuList("Accolades", "ZNFE.WinRoundList", -10.0f, XVector3{250.0f, 50.0f, 1.0f}, "NextRound"),
         // The same teams play again; the round count goes on.
-        NewMenuButton("NextRound", "FETXT.WinRound.Next", -80.0f, "MainMenu", "MainMenu",
+        NewMenuButton("NextRound", "FETXT.WinRound.Next", -100.0f, "MainMenu", "MainMenu",
                       {"ZNMsg.StartGame$NextRound"}),
-        NewMenuButton("MainMenu", "FETXT.WinRound.Quit", -135.0f, "NextRound", "NextRound",
+        NewMenuButton("MainMenu", "FETXT.WinRound.Quit", -160.0f, "NextRound", "NextRound",
                       {"FE.ChangeMenu$ZNFE.MainMenu"}),
     };
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : roundItems)
@@ -551,14 +551,14 @@ void FillResultMenus(Bank& bank)
     SetMenuList(match->m_Messages_AfterMenuDisplayed, {"ZNMsg.Match.TeamStats.Init"});
     SetMenuList(match->m_Messages_CancelPressed, {"FE.ChangeMenu$ZNFE.MainMenu"});
     const ZefPtr<ZNFE_BaseItemDesc> matchItems[] = {
-        NewMenuTitle("FETXT.WinMatch.Title", 200.0f),
-        NewResultText("Winner", "FE.WinString", 150.0f, 180.0f, 20.0f),
-        NewResultText("Wins", "FETXT.WinMatch.Wins", 112.0f, 130.0f, 12.0f),
-        NewMenuButton("PagePrev", "FETXT.Schemes.PreviousPage", -85.0f, "Continue", "Continue",
+        NewMenuTitle("FETXT.WinMatch.Title", 205.0f),
+        NewResultText("Winner", "FE.WinString", 160.0f, 180.0f, 20.0f),
+        NewResultText("Wins", "FETXT.WinMatch.Wins", 85.0f, 130.0f, 12.0f),
+        NewMenuButton("PagePrev", "FETXT.Schemes.PreviousPage", -95.0f, "Continue", "Continue",
                       {"ZNMsg.Match.TeamStats.Prev"}),
-        NewMenuButton("PageNext", "FETXT.Schemes.NextPage", -85.0f, "Continue", "Continue",
+        NewMenuButton("PageNext", "FETXT.Schemes.NextPage", -95.0f, "Continue", "Continue",
                       {"ZNMsg.Match.TeamStats.Next"}),
-        NewMenuButton("Continue", "FETXT.WinMatch.Continue", -135.0f, "PageNext", "PageNext",
+        NewMenuButton("Continue", "FETXT.WinMatch.Continue", -150.0f, "PageNext", "PageNext",
                       {"FE.ChangeMenu$ZNFE.MainMenu"}),
     };
     for (uint32_t item = 3; item < 5; ++item) {
@@ -578,10 +578,10 @@ void FillResultMenus(Bank& bank)
         ZNFE_TitleControlDesc* holder = bank.AddNew<ZNFE_TitleControlDesc>(name);
         holder->m_ItemName = XString(name.c_str()); // removed again by this name
         holder->m_TextAnim = kTA_None;
-        const std::string list = page == 0 ? std::string("ZNFE.WinRoundList")
-                                           : "ZNFE.MatchStatsList.Team" + std::to_string(page);
+        const std::string list =
+            page == 0 ? std::string("ZNFE.WinRoundList") : "ZNFE.MatchStatsList.Team" + std::to_string(page);
         (void)holder->m_ChildrenItems.Append(
-            NewMenuList("Statistics", list.c_str(), 25.0f, XVector3{250.0f, 60.0f, 1.0f}, "Continue").Get());
+            NewMenuList("Statistics", list.c_str(), -10.0f, XVector3{250.0f, 50.0f, 1.0f}, "Continue").Get());
         bank.Note(name, page == 0 ? std::string("the match's summary page: the last round's accolades")
                                   : "the match's statistics of team " + std::to_string(page));
     }
@@ -628,10 +628,10 @@ void FillResultMenus(Bank& bank)
     SetMenuList(award->m_Messages_CancelPressed, {"Awards.ShowNext"});
     const ZefPtr<ZNFE_BaseItemDesc> awardItems[] = {
         NewMenuTitle("FETXT.WinAward.Title", 180.0f),
-        NewResultText("Name", "ZNFE.Award.Name", 115.0f, 180.0f, 20.0f),
-        NewResultText("Summary", "ZNFE.Award.Summary", 45.0f, 240.0f, 25.0f),
-        NewResultText("Coins", "ZNFE.Award.Coins", -20.0f, 180.0f, 12.0f),
-        NewMenuButton("Continue", "FETXT.WinMatch.Continue", -90.0f, "Continue", "Continue", {"Awards.ShowNext"}),
+        NewResultText("Name", "ZNFE.Award.Name", 140.0f, 180.0f, 20.0f),
+        NewResultText("Summary", "ZNFE.Award.Summary", 40.0f, 240.0f, 25.0f),
+        NewResultText("Coins", "ZNFE.Award.Coins", -50.0f, 180.0f, 12.0f),
+        NewMenuButton("Continue", "FETXT.WinMatch.Continue", -125.0f, "Continue", "Continue", {"Awards.ShowNext"}),
     };
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : awardItems)
         (void)award->m_ChildrenItems.Append(item.Get()); // a short list
@@ -2119,7 +2119,7 @@ void AddMissionWonPage(Bank& bank, const char* name, const char* title, const ch
         NewMenuButton("Continue", "FETXT.WinMatch.Continue", -90.0f, "Continue", "Continue", {next}),
     };
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : items)
-        if (timed || item.Get() != items[3].Get()) // a tutorial keeps no time
+        if (timed || item.Get() != items[3].Get())          // a tutorial keeps no time
             (void)menu->m_ChildrenItems.Append(item.Get()); // a short list
     bank.Note(name, note);
 }
