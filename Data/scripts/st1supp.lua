@@ -1,11 +1,13 @@
 -- st1supp: the story's second mission, the supply crate. A Grib of the story team starts at the
 -- south end of the clearing; the Professor's locked crate stands at the north end, and the only
 -- key is the bazooka. The crate destroyed when a turn is over: the mission is won. The Grib lost,
--- or three turns over first: it is lost.
+-- or three turns over first: it is lost. A crate opened with the very first shot gives up the
+-- Professor's spare Icarus potion as well (a find the end of the game shows, once ever).
 
 story_crateIndex = 1
 story_turnLimit = 3
 story_opened = false
+story_findItem = "Lock.Weapon.IcarusPotion"
 
 function SetWind()
     SetData("Wind.Direction", 0)
@@ -14,6 +16,9 @@ end
 
 function Trigger_Destroyed()
     if GetData("Trigger.Index") == story_crateIndex then
+        if not story_opened and lib_turns == 1 then
+            SendStringMessage("ZNMsg.EasterEggFound", story_findItem)
+        end
         story_opened = true
     end
 end

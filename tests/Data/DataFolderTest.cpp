@@ -1238,8 +1238,20 @@ TEST_F(BankContents, TheTutorialsOpenFromTheMainMenuAndStartTheTutorialShown)
         EXPECT_STREQ(step->m_EnableId.c_str(), enable);
         EXPECT_EQ(actions(step->m_Messages_Selected), std::vector<std::string>{action});
     }
-    for (const char* end : {"GameOver.TutorialMenu", "GameOver.TutorialSuccessMenu", "GameOver.TutorialFailedMenu"})
+    for (const char* end : {"GameOver.TutorialMenu", "GameOver.TutorialFailedMenu"})
         EXPECT_EQ(Text(end), "ZNFE.Tutorial") << end;
+    // A won tutorial shows its results page first, which goes on to the tutorial page; the last
+    // one won the first time goes on to the main menu.
+    EXPECT_EQ(Text("GameOver.TutorialSuccessMenu"), "ZNFE.WinTutorial");
+    for (const auto& [won, next] : {std::pair{"ZNFE.WinTutorial", "FE.ChangeMenu$ZNFE.Tutorial"},
+                                    std::pair{"ZNFE.WinAllTutorials", "FE.ChangeMenu$ZNFE.MainMenu"}}) {
+        const auto* menu = dynamic_cast<ZNFE_MenuDescription*>(Record(won));
+        ASSERT_NE(menu, nullptr) << won;
+        const auto* onward = button(menu, "Continue");
+        ASSERT_NE(onward, nullptr) << won;
+        EXPECT_EQ(actions(onward->m_Messages_Selected), std::vector<std::string>{next}) << won;
+        EXPECT_NE(item(menu, "Coins"), nullptr) << won;
+    }
     // Both tutorials are listed, in order, with their titles and briefings.
     for (const auto& [name, number] : {std::pair{"Tutorial.Moving", 0u}, std::pair{"Tutorial.Weapons", 1u}}) {
         const auto* level = dynamic_cast<const ZNFE_LevelDetails*>(Record(name));
@@ -1542,6 +1554,77 @@ TEST_F(BankContents, TheRoundAndMatchEndOnResultsScreensThatNameTheWinner)
         ASSERT_NE(button, nullptr) << name;
         ASSERT_EQ(button->m_Messages_Selected.GetCount(), 1u) << name;
         EXPECT_STREQ(button->m_Messages_Selected[0].c_str(), screen.Action);
+    }
+}
+
+// The statistics the end of a game fills are shown: the round's accolades on its results screen,
+// the match's summary and team pages added to the match's results by their item names (the front
+// end adds and removes them by those names, under the menu's item "ZNFE.WinMatch"), which its page
+// buttons step through. Awards and finds put over the results have their pages: the award page
+// asks the awards for the first as it opens and for the next on continue (they close it after the
+// last), the find's page goes back to the results.
+TEST_F(BankContents, TheEndOfAGameShowsItsStatisticsAwardsAndFinds)
+{
+    const auto find = [](const ZNFE_BaseItemDesc* menu, const char* name) -> const ZNFE_BaseItemDesc* {
+        for (uint32_t i = 0; i < menu->m_ChildrenItems.GetCount(); ++i)
+            if (std::strcmp(menu->m_ChildrenItems[i]->m_ItemName.c_str(), name) == 0)
+                return menu->m_ChildrenItems[i];
+        return nullptr;
+    };
+    const auto actions = [](const MFieldArray<XString>& list) {
+        std::vector<std::string> out;
+        for (uint32_t i = 0; i < list.GetCount(); ++i)
+            out.push_back(list[i].c_str());
+        return out;
+    };
+    const auto listShown = [&find](const ZNFE_BaseItemDesc* holder, const char* item) {
+        const auto* list = dynamic_cast<const ZNFE_ListControlDesc*>(find(holder, item));
+        return list != nullptr ? std::string(list->m_GameDataId.c_str()) : std::string();
+    };
+    const auto* round = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFE.WinRound"));
+    ASSERT_NE(round, nullptr);
+    EXPECT_EQ(listShown(round, "Accolades"), "ZNFE.WinRoundList");
+
+    const auto* match = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFE.WinMatch"));
+    ASSERT_NE(match, nullptr);
+    EXPECT_STREQ(match->m_ItemName.c_str(), "ZNFE.WinMatch");
+    EXPECT_EQ(actions(match->m_Messages_AfterMenuDisplayed), std::vector<std::string>{"ZNMsg.Match.TeamStats.Init"});
+    for (const auto& [name, action, enable] :
+         {std::tuple{"PagePrev", "ZNMsg.Match.TeamStats.Prev", "ZNFE.EnableTeamPagePrev"},
+          std::tuple{"PageNext", "ZNMsg.Match.TeamStats.Next", "ZNFE.EnableTeamPageNext"}}) {
+        const auto* step = dynamic_cast<const ZNFE_MenuButtonDesc*>(find(match, name));
+        ASSERT_NE(step, nullptr) << name;
+        EXPECT_EQ(actions(step->m_Messages_Selected), std::vector<std::string>{action});
+        EXPECT_STREQ(step->m_EnableId.c_str(), enable);
+    }
+    for (uint32_t page = 0; page <= 4; ++page) {
+        const std::string name = "ZNFE.MatchStatsDetail.Team" + std::to_string(page);
+        const auto* holder = dynamic_cast<ZNFE_BaseItemDesc*>(Record(name));
+        ASSERT_NE(holder, nullptr) << name;
+        EXPECT_EQ(holder->m_ItemName.c_str(), name);
+        EXPECT_EQ(listShown(holder, "Statistics"),
+                  page == 0 ? std::string("ZNFE.WinRoundList") : "ZNFE.MatchStatsList.Team" + std::to_string(page));
+    }
+
+    const auto* award = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFE.WinAward"));
+    ASSERT_NE(award, nullptr);
+    EXPECT_EQ(actions(award->m_Messages_AfterMenuDisplayed), std::vector<std::string>{"Awards.ShowFirst"});
+    EXPECT_EQ(actions(award->m_Messages_CancelPressed), std::vector<std::string>{"Awards.ShowNext"});
+    const auto* next = dynamic_cast<const ZNFE_MenuButtonDesc*>(find(award, "Continue"));
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(actions(next->m_Messages_Selected), std::vector<std::string>{"Awards.ShowNext"});
+    const auto* egg = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFE.EasterEggFound"));
+    ASSERT_NE(egg, nullptr);
+    const auto* back = dynamic_cast<const ZNFE_MenuButtonDesc*>(find(egg, "Continue"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(actions(back->m_Messages_Selected), std::vector<std::string>{"FE.PreviousMenu"});
+    for (const auto& [menu, item, value] :
+         {std::tuple{award, "Name", "ZNFE.Award.Name"}, std::tuple{award, "Summary", "ZNFE.Award.Summary"},
+          std::tuple{award, "Coins", "ZNFE.Award.Coins"}, std::tuple{egg, "Name", "ZNFE.EasterEgg.Name"},
+          std::tuple{egg, "Coins", "ZNFE.EasterEgg.Coins"}}) {
+        const auto* box = dynamic_cast<const ZNFE_TextBoxDesc*>(find(menu, item));
+        ASSERT_NE(box, nullptr) << item;
+        EXPECT_STREQ(box->m_TextGameDataId.c_str(), value);
     }
 }
 

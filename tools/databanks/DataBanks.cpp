@@ -718,6 +718,8 @@ void FillFrontEndSetUp(Bank& bank)
     bank.Add("FE.AnimSpeed", 1.1f);
     // The mouse pointer's size in the front end's screen units (a 640 x 480 box).
     bank.Add("FE.MouseSize", 16.0f);
+    // The text size of the menus' boxes whose descriptor gives none.
+    bank.Add("FE.TextBoxTextSize", 20.0f);
 }
 
 // The flow's and the front end's state between phases: no menu, no pop-up, nothing busy; the
@@ -1130,6 +1132,8 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.WinMatch.Title", "Match over"},
     {"FETXT.WinMatch.Wins", "wins the match"},
     {"FETXT.WinMatch.Continue", "Continue"},
+    {"FETXT.WinAward.Title", "Award won"},
+    {"FETXT.EasterEgg.Title", "A find!"},
     // The sound options.
     {"FETXT.MainMenu.Sound", "Sound & video"},
     {"FETXT.Sound.Title", "Sound and video"},

@@ -551,33 +551,63 @@ void FillResultMenus(Bank& bank)
     round->m_DefaultSelectedItem = XString("NextRound");
     SetMenuList(round->m_Messages_CancelPressed, {"FE.ChangeMenu$ZNFE.MainMenu"});
     const ZefPtr<ZNFE_BaseItemDesc> roundItems[] = {
-        NewMenuTitle("FETXT.WinRound.Title", 180.0f),
-        NewResultText("Winner", "FE.WinString", 115.0f, 180.0f, 20.0f),
-        NewResultText("Wins", "FETXT.WinRound.Wins", 30.0f, 130.0f, 12.0f),
+        NewMenuTitle("FETXT.WinRound.Title", 205.0f),
+        NewResultText("Winner", "FE.WinString", 160.0f, 180.0f, 20.0f),
+        NewResultText("Wins", "FETXT.WinRound.Wins", 85.0f, 130.0f, 12.0f),
+        // The round's accolades, which the statistics write as the round ends.
+        NewMenuList("Accolades", "ZNFE.WinRoundList", -10.0f, XVector3{250.0f, 50.0f, 1.0f}, "NextRound"),
         // The same teams play again; the round count goes on.
-        NewMenuButton("NextRound", "FETXT.WinRound.Next", -60.0f, "MainMenu", "MainMenu",
+        NewMenuButton("NextRound", "FETXT.WinRound.Next", -100.0f, "MainMenu", "MainMenu",
                       {"ZNMsg.StartGame$NextRound"}),
-        NewMenuButton("MainMenu", "FETXT.WinRound.Quit", -120.0f, "NextRound", "NextRound",
+        NewMenuButton("MainMenu", "FETXT.WinRound.Quit", -160.0f, "NextRound", "NextRound",
                       {"FE.ChangeMenu$ZNFE.MainMenu"}),
     };
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : roundItems)
         (void)round->m_ChildrenItems.Append(item.Get()); // a short list
     bank.Note("ZNFE.WinRound", "after a round that did not decide the match: its winner, the next round or leave");
 
+    // The match's end pages through its statistics: the front end adds one page at a time to this
+    // menu by its item name, the summary (the last round's accolades) and then one page a team.
     ZNFE_MenuDescription* match = bank.AddNew<ZNFE_MenuDescription>("ZNFE.WinMatch");
-    match->m_ItemName = XString("WinMatch");
+    match->m_ItemName = XString("ZNFE.WinMatch");
     match->m_DefaultSelectedItem = XString("Continue");
+    SetMenuList(match->m_Messages_AfterMenuDisplayed, {"ZNMsg.Match.TeamStats.Init"});
     SetMenuList(match->m_Messages_CancelPressed, {"FE.ChangeMenu$ZNFE.MainMenu"});
     const ZefPtr<ZNFE_BaseItemDesc> matchItems[] = {
-        NewMenuTitle("FETXT.WinMatch.Title", 180.0f),
-        NewResultText("Winner", "FE.WinString", 115.0f, 180.0f, 20.0f),
-        NewResultText("Wins", "FETXT.WinMatch.Wins", 30.0f, 130.0f, 12.0f),
-        NewMenuButton("Continue", "FETXT.WinMatch.Continue", -90.0f, "Continue", "Continue",
+        NewMenuTitle("FETXT.WinMatch.Title", 205.0f),
+        NewResultText("Winner", "FE.WinString", 160.0f, 180.0f, 20.0f),
+        NewResultText("Wins", "FETXT.WinMatch.Wins", 85.0f, 130.0f, 12.0f),
+        NewMenuButton("PagePrev", "FETXT.Schemes.PreviousPage", -95.0f, "Continue", "Continue",
+                      {"ZNMsg.Match.TeamStats.Prev"}),
+        NewMenuButton("PageNext", "FETXT.Schemes.NextPage", -95.0f, "Continue", "Continue",
+                      {"ZNMsg.Match.TeamStats.Next"}),
+        NewMenuButton("Continue", "FETXT.WinMatch.Continue", -150.0f, "PageNext", "PageNext",
                       {"FE.ChangeMenu$ZNFE.MainMenu"}),
     };
+    for (uint32_t item = 3; item < 5; ++item) {
+        auto* step = static_cast<ZNFE_BaseInputItemDesc*>(matchItems[item].Get());
+        step->m_Position.x = item == 3 ? -80.0f : 80.0f;
+        static_cast<ZNFE_BaseGfxItemDesc*>(step)->m_Scale = XVector3{70.0f, 16.0f, 1.0f};
+        step->m_Navigate_Left = XString(item == 3 ? "PageNext" : "PagePrev");
+        step->m_Navigate_Right = step->m_Navigate_Left;
+        step->m_EnableId = XString(item == 3 ? "ZNFE.EnableTeamPagePrev" : "ZNFE.EnableTeamPageNext");
+    }
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : matchItems)
         (void)match->m_ChildrenItems.Append(item.Get()); // a short list
-    bank.Note("ZNFE.WinMatch", "after the match's last round: its winner and the way back to the main menu");
+    bank.Note("ZNFE.WinMatch", "after the match's last round: its winner, its statistics page by page and the way "
+                               "back to the main menu");
+    for (uint32_t page = 0; page <= 4; ++page) {
+        const std::string name = "ZNFE.MatchStatsDetail.Team" + std::to_string(page);
+        ZNFE_TitleControlDesc* holder = bank.AddNew<ZNFE_TitleControlDesc>(name);
+        holder->m_ItemName = XString(name.c_str()); // removed again by this name
+        holder->m_TextAnim = kTA_None;
+        const std::string list =
+            page == 0 ? std::string("ZNFE.WinRoundList") : "ZNFE.MatchStatsList.Team" + std::to_string(page);
+        (void)holder->m_ChildrenItems.Append(
+            NewMenuList("Statistics", list.c_str(), -10.0f, XVector3{250.0f, 50.0f, 1.0f}, "Continue").Get());
+        bank.Note(name, page == 0 ? std::string("the match's summary page: the last round's accolades")
+                                  : "the match's statistics of team " + std::to_string(page));
+    }
 
     // A network game's results: the game browser names these at a round's or the match's end.
     // After a round every player goes back to the lobby to ready up for the next; after the match,
@@ -610,6 +640,39 @@ void FillResultMenus(Bank& bank)
             (void)menu->m_ChildrenItems.Append(item.Get()); // a short list
         bank.Note(result.Name, result.Note);
     }
+
+    // Awards and finds go in front of the results: the end of a game puts them over the results
+    // menu. The award page shows one award at a time ("Awards.ShowFirst" as it opens, the next on
+    // continue); after the last the awards close it and the results show again.
+    ZNFE_MenuDescription* award = bank.AddNew<ZNFE_MenuDescription>("ZNFE.WinAward");
+    award->m_ItemName = XString("WinAward");
+    award->m_DefaultSelectedItem = XString("Continue");
+    SetMenuList(award->m_Messages_AfterMenuDisplayed, {"Awards.ShowFirst"});
+    SetMenuList(award->m_Messages_CancelPressed, {"Awards.ShowNext"});
+    const ZefPtr<ZNFE_BaseItemDesc> awardItems[] = {
+        NewMenuTitle("FETXT.WinAward.Title", 180.0f),
+        NewResultText("Name", "ZNFE.Award.Name", 140.0f, 180.0f, 20.0f),
+        NewResultText("Summary", "ZNFE.Award.Summary", 40.0f, 240.0f, 25.0f),
+        NewResultText("Coins", "ZNFE.Award.Coins", -50.0f, 180.0f, 12.0f),
+        NewMenuButton("Continue", "FETXT.WinMatch.Continue", -125.0f, "Continue", "Continue", {"Awards.ShowNext"}),
+    };
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : awardItems)
+        (void)award->m_ChildrenItems.Append(item.Get()); // a short list
+    bank.Note("ZNFE.WinAward", "the awards won in the game, one after another, then the results under them");
+
+    ZNFE_MenuDescription* egg = bank.AddNew<ZNFE_MenuDescription>("ZNFE.EasterEggFound");
+    egg->m_ItemName = XString("EasterEggFound");
+    egg->m_DefaultSelectedItem = XString("Continue");
+    SetMenuList(egg->m_Messages_CancelPressed, {"FE.PreviousMenu"});
+    const ZefPtr<ZNFE_BaseItemDesc> eggItems[] = {
+        NewMenuTitle("FETXT.EasterEgg.Title", 180.0f),
+        NewResultText("Name", "ZNFE.EasterEgg.Name", 100.0f, 220.0f, 20.0f),
+        NewResultText("Coins", "ZNFE.EasterEgg.Coins", 20.0f, 180.0f, 12.0f),
+        NewMenuButton("Continue", "FETXT.WinMatch.Continue", -90.0f, "Continue", "Continue", {"FE.PreviousMenu"}),
+    };
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : eggItems)
+        (void)egg->m_ChildrenItems.Append(item.Get()); // a short list
+    bank.Note("ZNFE.EasterEggFound", "a find made in the game: the item it unlocked and its coins, then the results");
 }
 
 // The sound and video options: each row's button toggles a volume or the output mode, steps the
@@ -2084,7 +2147,8 @@ void AddLevelPage(Bank& bank, const LevelPage& desc)
 
 // What a won story mission shows: the game's words for it and the coins it paid, then the story
 // page again (or, after the story's last mission, the main menu).
-void AddMissionWonPage(Bank& bank, const char* name, const char* title, const char* next, const char* note)
+void AddMissionWonPage(Bank& bank, const char* name, const char* title, const char* next, const char* note,
+                       bool timed = true)
 {
     ZNFE_MenuDescription* menu = bank.AddNew<ZNFE_MenuDescription>(name);
     menu->m_ItemName = XString(name + 5); // past "ZNFE."
@@ -2098,7 +2162,8 @@ void AddMissionWonPage(Bank& bank, const char* name, const char* title, const ch
         NewMenuButton("Continue", "FETXT.WinMatch.Continue", -90.0f, "Continue", "Continue", {next}),
     };
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : items)
-        (void)menu->m_ChildrenItems.Append(item.Get()); // a short list
+        if (timed || item.Get() != items[3].Get())          // a tutorial keeps no time
+            (void)menu->m_ChildrenItems.Append(item.Get()); // a short list
     bank.Note(name, note);
 }
 
@@ -2170,6 +2235,10 @@ void FillTutorialMenus(Bank& bank)
                       "after a story mission won: the coins it paid, the time, then the story page");
     AddMissionWonPage(bank, "ZNFE.WinAllMissions", "FETXT.WinAllMissions.Title", "FE.ChangeMenu$ZNFE.MainMenu",
                       "after the story's last mission: the coins it paid, then the main menu");
+    AddMissionWonPage(bank, "ZNFE.WinTutorial", "FETXT.WinTutorial.Title", "FE.ChangeMenu$ZNFE.Tutorial",
+                      "after a tutorial won: the coins it paid, then the tutorial page at the next one", false);
+    AddMissionWonPage(bank, "ZNFE.WinAllTutorials", "FETXT.WinAllTutorials.Title", "FE.ChangeMenu$ZNFE.MainMenu",
+                      "after the last tutorial won the first time: the coins it paid, then the main menu", false);
 }
 
 } // namespace

@@ -156,6 +156,8 @@ void FillMissionFrontEndTexts(Bank& bank)
              "learn what has become of him.");
     bank.Add("FETXT.WinMission.Title", "Mission complete");
     bank.Add("FETXT.WinAllMissions.Title", "The story is complete");
+    bank.Add("FETXT.WinTutorial.Title", "Tutorial complete");
+    bank.Add("FETXT.WinAllTutorials.Title", "Every tutorial is complete");
     for (const MissionLevel& level : kMissionLevels) {
         bank.Add("FETXT.Level." + std::string(level.File), level.Title);
         bank.Add("FETXT.Brief." + std::string(level.File), level.Briefing);

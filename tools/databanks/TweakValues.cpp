@@ -480,7 +480,7 @@ const Value kState[] = {
     S("GameOver.ChallengeMenu", "ZNFE.Challenges"),
     S("GameOver.StoryFailedMenu", "ZNFE.Story"),
     S("GameOver.TutorialFailedMenu", "ZNFE.Tutorial"),
-    S("GameOver.TutorialSuccessMenu", "ZNFE.Tutorial"),
+    S("GameOver.TutorialSuccessMenu", "ZNFE.WinTutorial"),
     S("GameOver.ChallengeSuccessMenu", "ZNFE.Challenges"),
     S("GameOver.ChallengeFailedMenu", "ZNFE.Challenges"),
     S("ZNFE.Mission.Coins", ""),

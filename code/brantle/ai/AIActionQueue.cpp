@@ -1,6 +1,7 @@
 #include "code/brantle/ai/AIActionQueue.h"
 
 #include "code/brantle/ai/AIActions.h"
+#include "code/brantle/ai/AIPathFollowAction.h"
 #include "code/brantle/ai/AIPathGraphView.h"
 #include "code/brantle/ai/AIPlanLog.h"
 #include "code/brantle/ai/AIThinkMachine.h"
@@ -97,8 +98,17 @@ void QueuePath(AIAction* path, const XVector3& lastPoint)
     if (path == nullptr)
         return;
     QueueAction(path, QueueFormat("Path to (%.1f,%.1f,%.1f)", lastPoint));
+    // A Grib of the skill levels that misjudge their jumps lands off the planned spots.
+    const float jumpError = AIThinkingParams().m_MovementJumpError;
+    auto* follow = dynamic_cast<AIPathFollowAction*>(path);
+    if (follow != nullptr && follow->EditPath().ScatterJumps(jumpError) && AIPlanLogEnabled()) {
+        char line[96];
+        std::snprintf(line, sizeof line, "     Path involves jumping and grib's jump error = %f", double(jumpError));
+        AIPlanLog(line);
+    }
     AIGetThinkState().hasMoved = true;
-    AIGetThinkingGrib().plannedPosition = lastPoint;
+    AIGetThinkingGrib().plannedPosition =
+        follow != nullptr && follow->GetPath().GetMoveCount() != 0 ? follow->GetPath().GetLastPoint() : lastPoint;
     AIGetPathGraph()->OnBlockagesChanged(true);
 }
 

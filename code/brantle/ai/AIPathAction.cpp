@@ -1,5 +1,6 @@
 #include "code/brantle/ai/AIPathAction.h"
 
+#include "code/brantle/ai/AIRandom.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
 
 #include <algorithm>
@@ -48,6 +49,22 @@ void AIPathAction::AddMove(const XVector3& position, int32_t kind)
     move.Kind = kind;
     move.Position = position;
     m_Moves.push_back(move);
+}
+
+bool AIPathAction::ScatterJumps(float error)
+{
+    if (error == 0.0f || m_Moves.size() < 2)
+        return false;
+    bool moved = false;
+    for (size_t i = 1; i < m_Moves.size(); ++i) {
+        const int32_t kind = m_Moves[i].Kind;
+        if (kind != kMoveJumpForward && kind != kMoveJumpBackflip && kind != kMoveJumpUp)
+            continue;
+        const XVector3 reach = m_Moves[i].Position - m_Moves[i - 1].Position;
+        m_Moves[i].Position = m_Moves[i - 1].Position + RandomiseVector(reach, error);
+        moved = true;
+    }
+    return moved;
 }
 
 void AIPathAction::AddControlledMove(const XVector3& position, int32_t kind, const BallisticState& control)

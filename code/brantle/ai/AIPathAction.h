@@ -86,6 +86,9 @@ public:
     void AddControlledMove(const XVector3& position, int32_t kind, const BallisticState& control);
     void InsertMoveAtFront(const XVector3& position, int32_t kind);
     void RemoveLastMove();
+    // A Grib that jumps carelessly: every jump after the first move lands off by up to the error
+    // (a share of the jump's own reach, drawn from the logic random numbers). True when any moved.
+    bool ScatterJumps(float error);
     void ClearMoves() { m_Moves.clear(); }
     int32_t GetMoveCount() const { return int32_t(m_Moves.size()); }
     XVector3 GetLastPoint() const;

@@ -19,6 +19,7 @@ public:
     bool OutlivesTurn() const override;
     std::string Describe() const override;
     const AIPathAction& GetPath() const { return m_Path; }
+    AIPathAction& EditPath() { return m_Path; }
 
 private:
     void IssueGribCommand(int32_t code, const XVector3& target, const BallisticState* control) override;

@@ -550,6 +550,8 @@ float GetWeaponPreference(int32_t weapon)
         return p.m_PrefFlood;
     case kWeaponSheep:
         return p.m_PrefSheep;
+    case kWeaponSuperSheep:
+        return p.m_PrefSuperSheep;
     case kWeaponGasCanister:
         return p.m_PrefGasCanister;
     case kWeaponOldWoman:
@@ -592,6 +594,8 @@ float GetWeaponPreference(int32_t weapon)
         return p.m_PrefChangeGrib;
     case kUtilityRedbull:
         return p.m_PrefRedbull;
+    case kUtilityBubbleTrouble:
+        return p.m_PrefBubbleTrouble;
     default:
         return 1.0f;
     }

@@ -40,6 +40,17 @@ void ZNFE_TextBoxEntity::SetDescription(ZNFE_BaseItemDesc* descriptor)
     const bool isBox = descriptor != nullptr && descriptor->GetClass()->IsDerivedFrom(&ZNFE_TextBoxDesc::sClass);
     m_Box = isBox ? static_cast<ZNFE_TextBoxDesc*>(descriptor) : nullptr;
     ZNFE_BaseNavItem::SetDescription(descriptor);
+    if (m_Box != nullptr)
+        m_FontSize = ZNFE_ItemFontSize(m_Box->m_FontSizeOverride);
+}
+
+float ZNFE_ItemFontSize(float sizeOverride)
+{
+    // A size that is no positive number (a modder's slip) takes the default as 0 does.
+    if (std::isfinite(sizeOverride) && sizeOverride > 0.0f)
+        return sizeOverride;
+    const float standard = ZNDataFloatOr("FE.TextBoxTextSize", ZNFE_TextBoxEntity::kDefaultFontSize);
+    return std::isfinite(standard) && standard > 0.0f ? standard : ZNFE_TextBoxEntity::kDefaultFontSize;
 }
 
 void ZNFE_TextBoxEntity::SetEnabled(bool on)

@@ -43,6 +43,8 @@ class ZNFE_TextBoxEntity : public ZNFE_BaseNavItem
 {
 public:
     static constexpr float kSmallestFontSize = 5.0f;
+    // The size of a box whose descriptor gives none when "FE.TextBoxTextSize" is missing.
+    static constexpr float kDefaultFontSize = 20.0f;
     static constexpr uint32_t kStepMs = 20;
     static constexpr uint32_t kLongestFrameMs = 100;
 
@@ -109,8 +111,8 @@ private:
     ZefPtr<XDataResource> m_Value;
     std::vector<ZNFE_TextLine> m_Lines;
     std::vector<ZNFE_TextLinePlace> m_Places;
-    float m_FontSize = 20.0f;
-    float m_FittedFontSize = 20.0f;
+    float m_FontSize = kDefaultFontSize;
+    float m_FittedFontSize = kDefaultFontSize;
     float m_TotalHeight = 0.0f;
     float m_ScrollPosition = 0.0f;
     float m_ScrollSpeed = 0.0f;
@@ -122,3 +124,7 @@ private:
     uint8_t m_RefreshPending = 0;
     uint8_t m_ToolTip = 0;
 };
+
+// The font size of an item's text: its descriptor's FontSizeOverride, or when that is 0 the
+// front end's default "FE.TextBoxTextSize".
+float ZNFE_ItemFontSize(float sizeOverride);

@@ -11,6 +11,7 @@
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/log/ZefLog.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -513,10 +514,51 @@ void ZNFE_TextEditBoxEntity::Repeat(uint32_t key)
 {
     StartKeyRepeat(key);
     const uint32_t count = ZNFE_Utf8Count(m_Text);
+    if (key == 0 || key == 1) {
+        MoveCursorLine(key == 0 ? -1 : 1);
+        return;
+    }
     if (key == 2 && m_CursorIndex > 0)
         --m_CursorIndex;
     else if (key == 3 && m_CursorIndex < count)
         ++m_CursorIndex;
+    PlaceCursor();
+}
+
+void ZNFE_TextEditBoxEntity::MoveCursorLine(int32_t step)
+{
+    const std::vector<ZNFE_TextLine>& lines = GetLines();
+    const std::vector<ZNFE_TextLinePlace>& places = GetPlaces();
+    const int64_t target = int64_t(m_CursorLine) + step;
+    if (step == 0 || target < 0 || target >= int64_t(lines.size()) || target >= int64_t(places.size())) {
+        PlaceCursor();
+        return;
+    }
+    const ZNFE_TextLine& line = lines[size_t(target)];
+    const float size = GetFontSize();
+    const float width = GetMeasure().TextWidth(line.Text.c_str(), size);
+    const uint32_t horizontal = places[size_t(target)].Alignment & 0xC;
+    const float left = places[size_t(target)].X + (horizontal == 4 ? 0.0f : horizontal == 8 ? -width : -width / 2.0f);
+    // The character under the cursor's x on the target line: as many whole characters as end
+    // at or before it, at most the line's bytes.
+    size_t bytes = 0;
+    while (bytes < line.Text.size() && bytes < line.Bytes) {
+        size_t next = bytes + 1;
+        while (next < line.Text.size() && (static_cast<unsigned char>(line.Text[next]) & 0xC0) == 0x80)
+            ++next;
+        if (left + GetMeasure().TextWidth(line.Text.substr(0, next).c_str(), size) > m_CursorX)
+            break;
+        bytes = next;
+    }
+    size_t offset = bytes;
+    for (size_t before = 0; before < size_t(target); ++before)
+        offset += lines[before].Bytes;
+    offset = std::min(offset, m_Text.size());
+    uint32_t index = ZNFE_Utf8Count(m_Text.substr(0, offset));
+    // The start of a line shows at the end of the line before: going down, step past it.
+    if (step > 0 && bytes == 0 && index < ZNFE_Utf8Count(m_Text))
+        ++index;
+    m_CursorIndex = index;
     PlaceCursor();
 }
 
@@ -596,7 +638,7 @@ int32_t ZNFE_TextEditBoxEntity::HandleInput(const TaskMessage* message)
         if (IsEntryField())
             return ZNFE_TextBoxEntity::HandleInput(message);
         StartKeyRepeat(kind == M::Up ? 0 : 1);
-        PlaceCursor();
+        MoveCursorLine(kind == M::Up ? -1 : 1);
         return 0;
     case M::Left:
         StartKeyRepeat(2);

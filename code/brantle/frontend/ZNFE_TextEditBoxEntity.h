@@ -43,6 +43,8 @@ public:
     void TypeChatChar(uint32_t ch);
     void SetEditing(bool on);
     void PlaceCursor();
+    // Moves the cursor to the line above (-1) or below (1), to the character under its x.
+    void MoveCursorLine(int32_t step);
     void WriteToData(const char* text);
     void StartKeyRepeat(uint32_t key);
     // The key repeat in whole 20 ms steps up to the clock time now.

@@ -406,6 +406,7 @@ void ZNGribLogicEntity::CheckDrowning(GribDataContainer* d)
     const int32_t energy = d->GetEnergy();
     GiveLifeToActiveGrib(-(energy / 2));
     GribSendInt(GribMsg::GribDrowning, m_GribIndex);
+    (void)ZNStatsRecordBatIntoWater(m_GribIndex); // counted only when the bat's blow put it there
     PostAnimEvent(21, 0);
     StartDying();
     ChangeState(d, kGPS_DrownFloat);

@@ -4,6 +4,8 @@
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
+#include "code/brantle/data/setup/GameInitData.h"
+#include "code/brantle/data/setup/StoreWeaponFactory.h"
 #include "code/brantle/data/shared/ActingTriggerMessage.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
@@ -184,11 +186,31 @@ void CrateLogicEntity::BuildWeaponText()
     m_Text = CrateCountText(m_Count) + " x " + display;
 }
 
+// The factory weapon is each team's own design: a crate of it is named by the design of the team
+// whose turn it is, which is only known as it is collected. Empty without an active Grib.
+std::string CrateLogicEntity::FactoryWeaponText() const
+{
+    const GribDataContainer* active = ZNGetGribData(ZNGetActiveGribEntitySlot());
+    if (active == nullptr)
+        return {};
+    XContainer* record = nullptr;
+    const GameInitData* init = nullptr;
+    if (ZefSucceeded(ZNGetDataContainer("GM.GameInitData", &record)) && record != nullptr &&
+        record->GetClass() != nullptr && record->GetClass()->IsDerivedFrom(&GameInitData::sClass))
+        init = static_cast<const GameInitData*>(record);
+    const StoreWeaponFactory* design = init != nullptr ? init->GetTeamCustomWeapon(active->GetTeamIndex()) : nullptr;
+    const WeaponFactoryContainer* weapon = design != nullptr ? design->m_Weapon.Get() : nullptr;
+    return CrateCountText(m_Count) + " x " + (weapon != nullptr ? weapon->m_Name.c_str() : "");
+}
+
 void CrateLogicEntity::Commentary()
 {
-    if (!ZNIsCurrentTeamLocal() || m_MessageDisabled != 0 || m_Text.empty())
+    if (!ZNIsCurrentTeamLocal() || m_MessageDisabled != 0)
         return;
-    (void)ZNSetDataString("CommentaryPanel.Comment", m_Text.c_str()); // the panel reads it when told
+    const std::string text = m_Contents == kWeaponFactoryWeapon ? FactoryWeaponText() : m_Text;
+    if (text.empty())
+        return;
+    (void)ZNSetDataString("CommentaryPanel.Comment", text.c_str()); // the panel reads it when told
     ZNBroadcastMessage<TaskMessage>(sCrateText);
 }
 

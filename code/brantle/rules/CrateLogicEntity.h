@@ -122,6 +122,7 @@ private:
     // Collection (the contents' effects).
     void Collect();
     void Commentary();
+    std::string FactoryWeaponText() const;
     void AddToInventory(int32_t slot, uint32_t contents, int32_t count);
     void Heal(int32_t slot, int32_t amount);
     void UtilityEffect(int32_t slot);

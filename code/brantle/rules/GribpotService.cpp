@@ -13,6 +13,7 @@
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "code/brantle/data/world/GribPotContainer.h"
 #include "code/brantle/rules/GribpotModes.h"
+#include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/math/ZefRandom.h"
 
@@ -40,6 +41,9 @@ MessageNameHandle sGribpotServiceHandled[kGribpotHandledCount] = {
 };
 
 MessageNameHandle sTweaksUpdated("Tweaks.Updated", MessageNameHandle::kStatic);
+MessageNameHandle sCameraDisable("Camera.Disable", MessageNameHandle::kStatic);
+// The named camera the blimp mode takes away; the text outlives the broadcast.
+constexpr const char kBlimpCamera[] = "Blimp";
 
 // The slide tunables the slippy mode moves towards their slippy values.
 const char* const kSlidePairs[][2] = {
@@ -303,8 +307,10 @@ void GribpotService::ApplyMode(GribPotContainer* record, uint32_t mode)
         (void)ZNSetDataFloat("Grib.VelocityScale", 2.0f);
         break;
     case kGribpotDisableBlimp:
-        // The camera manager reads the flag too when it offers the blimp camera.
+        // The computer players read the flag; the camera manager takes the blimp camera away by
+        // one more disable, so neither the view key nor a camera switch reaches it.
         gBlimpAvailable = false;
+        ZNBroadcastMessage<PointerMessage>(sCameraDisable, reinterpret_cast<uintptr_t>(kBlimpCamera));
         break;
     case kGribpotSpawnMineEveryTurn:
         (void)ZNSetDataInt("Land.Indestructable", 1);

@@ -7,6 +7,7 @@
 #include "engine/kernel/debug/ZefTaskTreeSnapshot.h"
 #include "engine/kernel/tasks/BaseTask.h"
 #include "engine/kernel/tasks/TaskId.h"
+#include "engine/kernel/tasks/XEntityClass.h"
 #include "engine/runtime/described/XContainer.h"
 #include "engine/runtime/described/XContainerClass.h"
 #include "engine/runtime/io/XMemoryStream.h"
@@ -398,7 +399,8 @@ ZefResult PublishClass(XTextStream& text, ZefClass* cls, const char* rest)
     if (strcasecmp(extension.c_str(), "html") != 0) {
         if (cls == XContainer::sClass.GetClass())
             return ZefWriteContainerClassPage(text, rest);
-        if (IsTaskKind(cls->GetKind()))
+        // The task classes' pages link their graphs under the entity metaclass's name.
+        if (IsTaskKind(cls->GetKind()) || cls == &XEntityClass::sMeta)
             return WriteTaskClassPage(text, rest);
         return E_FAIL;
     }

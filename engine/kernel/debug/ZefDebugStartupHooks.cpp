@@ -9,6 +9,8 @@ namespace {
 
 void InstallCrashReport()
 {
+    // A report left by an earlier run would pass for this run's after a clean exit.
+    (void)ZefClearCrashReport(); // one that cannot go is named in the error log
 #if ZEF_ADDRESS_SANITIZER
     // The sanitizer's own report of a fault says more than a backtrace: leave it in charge.
 #else

@@ -8,6 +8,7 @@
 #include "engine/runtime/base/ZefUserFolders.h"
 #include "engine/runtime/io/XTextStream.h"
 
+#include <cerrno>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
@@ -143,6 +144,19 @@ ZefResult ZefWriteCrashDump(const char* fileName)
         return E_INVALIDARG;
     if (!PlatWriteCrashReportFile(fileName)) {
         ZefReportErrorF("Crash report: cannot create '%s'\n", fileName);
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+ZefResult ZefClearCrashReport()
+{
+    const std::string folder = ZefUserFolder(ZefUserFolderKind::State);
+    if (folder.empty())
+        return S_OK; // no folder: no report from before either
+    const std::string path = folder + "/" + kZefCrashReportName;
+    if (std::remove(path.c_str()) != 0 && errno != ENOENT) {
+        ZefReportErrorF("Crash report: cannot delete the last one '%s'\n", path.c_str());
         return E_FAIL;
     }
     return S_OK;

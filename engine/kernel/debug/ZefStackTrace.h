@@ -34,6 +34,10 @@ constexpr const char* kZefCrashReportName = "zef_core.dmp";
 // Writes a report of the current stack to fileName now (created or truncated). E_FAIL when the
 // file cannot be created.
 ZefResult ZefWriteCrashDump(const char* fileName);
+// Deletes the last run's "zef_core.dmp" from the user's state folder, so a report found there
+// is always of the run that left it; a name that is no plain file (a link) goes too. S_OK when
+// there is none afterwards.
+ZefResult ZefClearCrashReport();
 // Arranges that a fatal signal leaves the symbolised backtrace in "zef_core.dmp" in the user's
 // state folder. E_FAIL (one log line) when the folder cannot be made or the handlers set.
 ZefResult ZefInstallCrashDumpFilter();

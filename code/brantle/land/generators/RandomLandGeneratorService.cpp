@@ -1,6 +1,7 @@
 #include "code/brantle/land/generators/RandomLandGeneratorService.h"
 
 #include "code/brantle/data/shared/ZNGameServices.h"
+#include "code/brantle/data/shared/ZNServicePumps.h"
 #include "code/brantle/land/HeightmapLogicEntity.h"
 #include "code/brantle/land/LandGeometry.h"
 #include "code/brantle/land/LandscapeState.h"
@@ -12,6 +13,7 @@
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/XMatrix3.h"
 #include "engine/runtime/object/ZefCore.h"
+#include "engine/runtime/system/ZefTimer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -213,6 +215,9 @@ bool RandomLandGeneratorService::CanPlace(ZNTemplate* tmpl, const XVector3& posi
         return false;
     }
     for (size_t i = 0; i < m_BoxLists.Boxes.size(); ++i) {
+        // A network game's link is serviced through a long build; what it hears may abort it.
+        if (ZNServicePump pump = ZNGetNetworkPump())
+            pump(uint32_t(ZefGetTimeMs()));
         if (CheckAbort())
             return true;
         if (m_BoxLists.Owners[i] == ignore)

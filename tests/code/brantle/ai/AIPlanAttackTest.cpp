@@ -63,6 +63,26 @@ protected:
     }
 };
 
+// Each weapon's preference is its own field of the computer player's parameters, the super sheep
+// and bubble trouble too; a weapon without a field weighs 1.
+TEST_F(AIPlanAttackTest, EveryWeaponOfThePreferenceTableTakesItsOwnField)
+{
+    ZefPtr<AIParametersContainer> params(
+        static_cast<AIParametersContainer*>(AIParametersContainer::sClass.CreateInstance()));
+    params->m_PrefSheep = 0.25f;
+    params->m_PrefSuperSheep = 0.5f;
+    params->m_PrefBubbleTrouble = 2.5f;
+    params->m_PrefRedbull = 0.75f;
+    AIParametersContainer* kept = AIGetThinkingGrib().aiParams;
+    AIGetThinkingGrib().aiParams = params.Get();
+    EXPECT_FLOAT_EQ(GetWeaponPreference(kWeaponSheep), 0.25f);
+    EXPECT_FLOAT_EQ(GetWeaponPreference(kWeaponSuperSheep), 0.5f);
+    EXPECT_FLOAT_EQ(GetWeaponPreference(kUtilityBubbleTrouble), 2.5f);
+    EXPECT_FLOAT_EQ(GetWeaponPreference(kUtilityRedbull), 0.75f);
+    EXPECT_FLOAT_EQ(GetWeaponPreference(kUtilityArmour), 1.0f);
+    AIGetThinkingGrib().aiParams = kept;
+}
+
 TEST_F(AIPlanAttackTest, TargetScoreWeighsKillsKnocksAndBestMisses)
 {
     // Energy 100, value 3, exposure 0.5; WeightingAttack 2 and WeightingKillTarget 200 by default.

@@ -8,6 +8,7 @@
 
 #include "code/brantle/ai/AIActionQueue.h"
 #include "code/brantle/ai/AIActions.h"
+#include "code/brantle/ai/AIPathFollowAction.h"
 #include "code/brantle/ai/AIThinkMachine.h"
 #include "code/brantle/ai/AIThinkingGrib.h"
 #include "code/brantle/data/access/ZNDataValues.h"
@@ -332,6 +333,46 @@ TEST_F(AIThinkTest, TheWeaponLockAcceptsOnlySkipGo)
     // A new turn of another Grib drops the lock.
     NewTurnReset(1);
     EXPECT_EQ(AIGetThinkState().lockWeapon, int32_t(kWeaponUndefined));
+}
+
+// A Grib with a jump error lands its jumps off the planned spots (each by up to that share of the
+// jump's reach), its walks where planned; without one, the path is followed as found.
+TEST_F(AIThinkTest, TheJumpErrorScattersAPathsJumpsOnly)
+{
+    SetThinkingGrib(0);
+    AIPathAction path;
+    path.AddMove({0, 0, 0}, kMoveWalkRethink);
+    path.AddMove({40, 0, 0}, kMoveJumpForward);
+    path.AddMove({60, 0, 0}, kMoveWalkSkip);
+    path.AddMove({60, 30, 0}, kMoveJumpUp);
+    for (const float error : {0.0f, 0.5f}) {
+        ZNGetGribAIParams(0)->m_MovementJumpError = error;
+        AIGetThinkState().actionList.clear();
+        m_Log.clear();
+        QueuePath(new AIPathFollowAction(path), path.GetLastPoint());
+        ASSERT_EQ(AIGetThinkState().actionList.size(), 1u);
+        const auto* queued = dynamic_cast<const AIPathFollowAction*>(AIGetThinkState().actionList[0].get());
+        ASSERT_NE(queued, nullptr);
+        const std::vector<PathMove>& moves = queued->GetPath().GetMoves();
+        ASSERT_EQ(moves.size(), 4u);
+        EXPECT_EQ(moves[0].Position, path.GetPoint(0));
+        EXPECT_EQ(moves[2].Position, path.GetPoint(2)) << "a walk keeps its spot";
+        if (error == 0.0f) {
+            EXPECT_EQ(moves[1].Position, path.GetPoint(1));
+            EXPECT_EQ(moves[3].Position, path.GetPoint(3));
+            EXPECT_EQ(CountLog("jump error"), 0);
+            continue;
+        }
+        // The jump's reach of 40 along x lands between 20 and 60; its other axes had no reach.
+        EXPECT_NE(moves[1].Position, path.GetPoint(1));
+        EXPECT_GE(moves[1].Position.x, 20.0f);
+        EXPECT_LE(moves[1].Position.x, 60.0f);
+        EXPECT_EQ(moves[1].Position.y, 0.0f);
+        // The jump up reaches 30 from the walk's end.
+        EXPECT_GE(moves[3].Position.y, 15.0f);
+        EXPECT_LE(moves[3].Position.y, 45.0f);
+        EXPECT_EQ(AIGetThinkingGrib().plannedPosition, moves[3].Position) << "the Grib plans from where it lands";
+    }
 }
 
 TEST_F(AIThinkTest, ThinkingShortensTheDelayBeforeAMove)

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -95,6 +96,32 @@ protected:
     ZefPtr<ZNFE_TextBoxDesc> m_Descriptor;
     ZNFE_TextBoxEntity m_Box;
 };
+
+// A box's text is drawn at its descriptor's size, or at the front end's default size when the
+// descriptor gives none (0, or no positive number); without the default value, at 20.
+TEST_F(TextBoxTest, TheTextSizeIsTheDescriptorsOverrideOrTheDefaultSize)
+{
+    struct Case
+    {
+        float Override;
+        float Size;
+    };
+    const auto check = [this](const Case& c, const char* when) {
+        m_Descriptor->m_FontSizeOverride = c.Override;
+        ZNFE_TextBoxEntity box;
+        box.SetDescription(m_Descriptor.Get());
+        box.Initialise(0);
+        box.SetText("a");
+        EXPECT_FLOAT_EQ(box.GetFontSize(), c.Size) << c.Override << " " << when;
+        ASSERT_FALSE(box.GetLines().empty());
+        EXPECT_FLOAT_EQ(box.GetLines().front().Height, c.Size) << c.Override << " " << when;
+    };
+    for (const Case& c : {Case{0.0f, 20.0f}, Case{18.0f, 18.0f}})
+        check(c, "without the default value");
+    AddValue("FE.TextBoxTextSize", 16.0f);
+    for (const Case& c : {Case{14.0f, 14.0f}, Case{0.0f, 16.0f}, Case{-3.0f, 16.0f}, Case{NAN, 16.0f}})
+        check(c, "with the default value 16");
+}
 
 TEST_F(TextBoxTest, AnOverflowingTextShrinksToTheSmallestSizeThenOverflows)
 {

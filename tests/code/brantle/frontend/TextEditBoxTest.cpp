@@ -97,6 +97,38 @@ protected:
     bool m_InGame = false;
 };
 
+// In a text of several lines Up and Down move the cursor to the line above or below, to the
+// character under it; on the first or last line they leave it where it is.
+TEST_F(TextEditBoxTest, UpAndDownMoveTheCursorBetweenLines)
+{
+    m_Desc->m_Scale = XVector3{40.0f, 60.0f, 1.0f}; // 80 wide: four characters a line at size 20
+    m_Desc->m_Justification = kEdgeJustifyTopLeft;
+    Make("aaaa bbbb cccc");
+    ASSERT_TRUE(m_Box->SetActivated(true));
+    ASSERT_EQ(m_Box->GetLines().size(), 3u);
+    EXPECT_EQ(Press(ZNFE_MenuMessage::Home), 0);
+    EXPECT_EQ(Press(ZNFE_MenuMessage::Right), 0);
+    EXPECT_EQ(Press(ZNFE_MenuMessage::Right), 0);
+    ASSERT_EQ(m_Box->GetCursorLine(), 0u);
+    const float x = m_Box->GetCursorX();
+    struct Step
+    {
+        ZNFE_MenuMessage Key;
+        uint32_t Line;
+        uint32_t Index;
+    };
+    const uint32_t second = 2 + uint32_t(m_Box->GetLines()[0].Bytes);
+    const uint32_t third = second + uint32_t(m_Box->GetLines()[1].Bytes);
+    for (const Step& step : {Step{ZNFE_MenuMessage::Up, 0, 2}, Step{ZNFE_MenuMessage::Down, 1, second},
+                             Step{ZNFE_MenuMessage::Down, 2, third}, Step{ZNFE_MenuMessage::Down, 2, third},
+                             Step{ZNFE_MenuMessage::Up, 1, second}, Step{ZNFE_MenuMessage::Up, 0, 2}}) {
+        EXPECT_EQ(Press(step.Key), 0);
+        EXPECT_EQ(m_Box->GetCursorLine(), step.Line);
+        EXPECT_EQ(m_Box->GetCursorIndex(), step.Index);
+        EXPECT_FLOAT_EQ(m_Box->GetCursorX(), x) << "the same column on every line";
+    }
+}
+
 // Editing a name keeps it, with the cursor at its end: a small fix needs no retyping.
 TEST_F(TextEditBoxTest, AnEditKeepsTheTextWithTheCursorAtItsEnd)
 {

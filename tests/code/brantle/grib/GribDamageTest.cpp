@@ -4,6 +4,7 @@
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/shared/DamageImpulseMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
+#include "code/brantle/data/stats/ZNStatsSources.h"
 #include "code/brantle/land/ExplosionMessage.h"
 #include "tests/code/brantle/grib/GribTestSupport.h"
 
@@ -161,6 +162,43 @@ TEST_F(GribDamage, AGribBelowTheWaterLineDrownsFloatsAndIsRemoved)
     RunTicks(800);
     EXPECT_EQ(Count("ZNGribManager.UnspawnGrib 0"), 1);
     EXPECT_EQ(Count("Gravestone.Create"), 0);
+}
+
+// The statistics asked, when a Grib starts to drown, whether a bat's blow put it in the water.
+class DrowningStats : public ZNStatsSources
+{
+public:
+    int32_t RecordShot() override { return kStatsNoUpdate; }
+    int32_t RecordDamage(int32_t, int32_t, TaskId) override { return kStatsNoUpdate; }
+    int32_t RecordDeath(int32_t) override { return kStatsNoUpdate; }
+    int32_t RecordTurnTime(int32_t) override { return kStatsNoUpdate; }
+    int32_t RecordBatIntoWater(int32_t grib) override
+    {
+        m_Drowned.push_back(grib);
+        return kStatsUpdateSent;
+    }
+    void SetKillCreditSuspended(bool) override {}
+    int32_t RecordCrate(int32_t) override { return kStatsNoUpdate; }
+    int32_t RecordLandmine() override { return kStatsNoUpdate; }
+    int32_t RecordBarrel() override { return kStatsNoUpdate; }
+    int32_t RecordSkipGo(int32_t) override { return kStatsNoUpdate; }
+    int32_t RecordJetpackFuel(int32_t, int32_t, int32_t) override { return kStatsNoUpdate; }
+
+    std::vector<int32_t> m_Drowned;
+};
+
+TEST_F(GribDamage, AGribThatStartsToDrownIsOfferedToTheBatsCountOnce)
+{
+    DrowningStats stats;
+    ZNSetStatsSources(&stats);
+    BuildGround();
+    AddGrib(0, {0, 1, 0}, 0, false);
+    RunTicks(2);
+    EXPECT_TRUE(stats.m_Drowned.empty());
+    ASSERT_EQ(ZNSetDataFloat("Water.Level", 20.0f), S_OK);
+    RunTicks(20);
+    ZNSetStatsSources(nullptr);
+    EXPECT_EQ(stats.m_Drowned, std::vector<int32_t>{0});
 }
 
 // A blow delivered straight to the Grib: the damage is pooled as kind 0 (applied at the turn's end),

@@ -7,6 +7,8 @@
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
+#include "code/brantle/data/setup/GameInitData.h"
+#include "code/brantle/data/setup/StoreWeaponFactory.h"
 #include "code/brantle/data/weapons/BaseWeaponContainer.h"
 #include "code/brantle/data/weapons/WeaponInventory.h"
 #include "code/brantle/grib/graphics/ZNSceneManagerService.h"
@@ -407,6 +409,30 @@ TEST_F(CrateTest, AHealthCrateHealsTheGribThatTouchesIt)
     EXPECT_EQ(Count("GameLogic.ApplyDamage"), 1);
     EXPECT_EQ(Count("Acting.Trigger 15 3"), 1);
     EXPECT_EQ(Text("CommentaryPanel.Comment"), "+25 Health");
+    m_Crates = 0;
+}
+
+// A crate of the factory weapon is named, as it is collected, by the design of the collecting
+// team: each team's factory weapon is its own.
+TEST_F(CrateTest, AFactoryWeaponCrateNamesTheCollectingTeamsOwnDesign)
+{
+    AddStoredRecord<BaseWeaponContainer>("kWeaponFactoryWeapon");
+    auto* init = AddStoredRecord<GameInitData>("GM.GameInitData");
+    ZefPtr<StoreWeaponFactory> design(static_cast<StoreWeaponFactory*>(StoreWeaponFactory::sClass.CreateInstance()));
+    ZefPtr<WeaponFactoryContainer> weapon(
+        static_cast<WeaponFactoryContainer*>(WeaponFactoryContainer::sClass.CreateInstance()));
+    weapon->m_Name = "Spud gun";
+    design->m_Weapon.Set(weapon.Get());
+    init->SetTeamCustomWeapon(1, design.Get());
+    SetText("Crate.Contents", "kWeaponFactoryWeapon");
+    SetInt("Crate.NumContents", 2);
+    m_Land.m_Height = 90.0f;
+    PlaceGrib(3, 1, XVector3{0.0f, 100.0f, 15.0f});
+    m_Gribs.m_Active = 3;
+    ASSERT_NE(Create(), nullptr);
+    Tick();
+    EXPECT_EQ(Crate(), nullptr);
+    EXPECT_EQ(Text("CommentaryPanel.Comment"), "2 x Spud gun");
     m_Crates = 0;
 }
 

@@ -235,6 +235,8 @@ TEST_F(GribpotTest, AllGribModesSetTheirFlagsAndTunables)
     EXPECT_TRUE(m_Prod->m_InstantKill);
     EXPECT_STREQ(m_Prod->m_GribCollisionFX.c_str(), "ZNP_Wep_DimMak");
     EXPECT_FALSE(GribpotService::IsBlimpAvailable());
+    // The blimp camera itself is taken away too, not only the computer players' use of it.
+    EXPECT_EQ(Count("Camera.Disable Blimp"), 1);
     m_Kernel.m_Manager->RemoveTask(m_Service->GetTaskId());
     EXPECT_TRUE(GribpotService::IsBlimpAvailable());
 }

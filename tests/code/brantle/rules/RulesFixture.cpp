@@ -5,6 +5,7 @@
 #include "code/brantle/data/shared/ActiveObjectRegistration.h"
 #include "code/brantle/data/shared/ZNMessageCatalogue.h"
 #include "code/brantle/data/stats/DamageStatsContainer.h"
+#include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/runtime/log/ZefLog.h"
 
 #include <algorithm>
@@ -50,7 +51,8 @@ const char* const kHeardNames[] = {
     "Tweaks.Updated",          "Grib.GoodShot",       "Comment.NewWeaponAvail", "CrateSpy.UpdateTexts",
     "Weapon.PreSelected",      "ZNMsg.CreatePopUp",   "FCS.QuitAttractMode",    "GameLogic.QuitGame",
     "AI.PopulatePathingNodes", "Stats.PresentAwards", "Stats.Populate.Round",   "Stats.Populate.Match",
-    "GameLogic.GotoFrontEnd",  "FE.PreviousMenu",     "ZNMsg.SetupData",        "FCS.QuitApp"};
+    "GameLogic.GotoFrontEnd",  "FE.PreviousMenu",     "ZNMsg.SetupData",        "FCS.QuitApp",
+    "Camera.Disable"};
 
 // The data values of the clocks and the registry, all 0 at the start.
 const char* const kIntValues[] = {"ObjectCount.Active",
@@ -82,6 +84,9 @@ ZefResult HeardListener::HandleMessage(TaskMessage* message)
             heard += " " + std::to_string(acting->m_Event) + " " + std::to_string(acting->m_Actor);
         } else if (std::strcmp(name, "ZNMsg.CreatePopUp") == 0) {
             heard += " " + std::to_string(static_cast<const IntMessage*>(message)->GetValue());
+        } else if (std::strcmp(name, "Camera.Disable") == 0) {
+            const char* camera = ZefMessageText(message);
+            heard += std::string(" ") + (camera != nullptr ? camera : "");
         } else if (std::strcmp(name, "Stats.Update") == 0) {
             int32_t value = 0, source = 0, kind = 0;
             static_cast<const ThreeIntMessage*>(message)->GetValues(value, source, kind);

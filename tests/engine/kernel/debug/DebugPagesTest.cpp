@@ -100,6 +100,29 @@ TEST_F(DebugPagesTest, TextsThatNameNothingAliveAreNotFound)
     EXPECT_TRUE(ZefFailed(result));
 }
 
+// Every graph a task class's page links to is answered, wherever the link points.
+TEST_F(DebugPagesTest, TheTaskClassPagesGraphLinksAreAnswered)
+{
+    ZefResult result = E_FAIL;
+    const std::string page = Page("/XMessageRelayService/index.html", &result);
+    ASSERT_EQ(result, S_OK);
+    size_t links = 0;
+    for (size_t at = page.find("href="); at != std::string::npos; at = page.find("href=", at + 5)) {
+        const char quote = page[at + 5];
+        const size_t end = page.find(quote, at + 6);
+        ASSERT_NE(end, std::string::npos) << page;
+        const std::string target = page.substr(at + 6, end - at - 6);
+        if (target.size() < 4 || target.compare(target.size() - 4, 4, ".dot") != 0)
+            continue;
+        ++links;
+        result = E_FAIL;
+        const std::string graph = Page(target.c_str(), &result);
+        EXPECT_EQ(result, S_OK) << target;
+        EXPECT_EQ(graph.rfind("digraph G {", 0), 0u) << target;
+    }
+    EXPECT_EQ(links, 2u) << page;
+}
+
 TEST_F(DebugPagesTest, ClassGraphsAreDotThatGraphvizAccepts)
 {
     ZEF_REQUIRE(HaveTool("dot"), "Graphviz (dot) is not installed");

@@ -187,6 +187,39 @@ TEST(StackTrace, AReportWrittenNowNamesTheCallers)
     rmdir(folder.c_str());
 }
 
+// A new run clears the report the last one left (a link at its name goes, not what it names);
+// with none there, there is nothing to do.
+TEST(StackTrace, TheLastRunsReportIsClearedAtTheStart)
+{
+    const std::string folder = TemporaryFolder();
+    ASSERT_FALSE(folder.empty());
+    const std::string report = folder + "/" + kZefCrashReportName;
+    const std::string kept = folder + "/kept.txt";
+    {
+        std::ofstream(kept) << "precious";
+    }
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("ZEF_USER_DIR", folder.c_str(), 1);
+        std::ofstream(report) << "old crash";
+        if (ZefClearCrashReport() != S_OK || access(report.c_str(), F_OK) == 0)
+            _exit(3);
+        if (ZefClearCrashReport() != S_OK) // none left: nothing to do
+            _exit(4);
+        if (symlink(kept.c_str(), report.c_str()) != 0 || ZefClearCrashReport() != S_OK ||
+            access(report.c_str(), F_OK) == 0 || access(kept.c_str(), F_OK) != 0)
+            _exit(5);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    unlink(kept.c_str());
+    rmdir(folder.c_str());
+}
+
 TEST(StackTrace, ACrashInAChildLeavesASymbolisedReportInTheUserFolder)
 {
     const std::string folder = TemporaryFolder();

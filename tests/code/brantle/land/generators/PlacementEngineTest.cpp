@@ -2,6 +2,8 @@
 // growth from a root at open connectors, pruning of dead ends, single pieces with their hills.
 #include "tests/code/brantle/land/generators/GeneratorTestSupport.h"
 
+#include "code/brantle/data/shared/ZNServicePumps.h"
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -38,6 +40,34 @@ TEST_F(PlacementEngine, RandomNumbersFollowTheTwoStepGenerator)
     m_Generator.Seed(0);
     EXPECT_EQ(m_Generator.Fraction(), float(58341u & 0xFFFFu) / 65536.0f);
     EXPECT_EQ(m_Generator.Pick(0), 0u);
+}
+
+// The fit test services a network game's link once for every placed box it tests against, and
+// stops at once when what the link heard aborted the build.
+RandomLandGeneratorService* gPumpedGenerator = nullptr;
+int gPumps = 0;
+
+TEST_F(PlacementEngine, TheFitTestServicesTheNetworkLinkAndStopsWhenItAborts)
+{
+    ZefPtr<ZNTemplate> block = MakeTemplate("Block", 2.0f, true);
+    ZefPtr<ZNTemplateSet> set = MakeSet({block.Get()});
+    PlacementList placements;
+    OpenConnectorLists lists;
+    m_Generator.GrowPieces(&placements, &lists, set.Get(), 0, {0, 0, 0}, {0, 0, 0}, "A");
+    ASSERT_EQ(placements.size(), 1u);
+    gPumpedGenerator = &m_Generator;
+    gPumps = 0;
+    ZNSetNetworkPump([](uint32_t) { ++gPumps; });
+    EXPECT_FALSE(m_Generator.CanPlace(block.Get(), {0, 0, 0}, {0, 0, 0}, nullptr)) << "it overlaps";
+    EXPECT_EQ(gPumps, 1);
+    ZNSetNetworkPump([](uint32_t) {
+        ++gPumps;
+        gPumpedGenerator->SetAbort(true);
+    });
+    EXPECT_TRUE(m_Generator.CanPlace(block.Get(), {0, 0, 0}, {0, 0, 0}, nullptr)) << "aborted: the scan stops";
+    EXPECT_EQ(gPumps, 2);
+    ZNSetNetworkPump(nullptr);
+    m_Generator.SetAbort(false);
 }
 
 TEST_F(PlacementEngine, OriginsKeepFifteenUnitsInsideTheWorld)
