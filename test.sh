@@ -108,7 +108,15 @@ if [ "$fuzz" = yes ]; then
       *)
         echo "Fuzz smoke run: $(basename "$1")"
         log="$1.log"
-        "$1" -runs=10000 -max_total_time=3 -seed=1 >"$log" 2>&1 ;;
+        # Inputs that once broke a target run first, every time: tests/fuzz/regressions/<target>/.
+        # New inputs go to a scratch folder in the build, never among the kept ones.
+        corpus=
+        kept="tests/fuzz/regressions/$(basename "$1")"
+        if [ -d "$kept" ]; then
+          rm -rf "$1.corpus" && mkdir -p "$1.corpus"
+          corpus="$1.corpus $kept"
+        fi
+        "$1" -runs=10000 -max_total_time=3 -seed=1 $corpus >"$log" 2>&1 ;;
     esac || { cat "$log"; echo "Fuzz smoke run failed: $1"; exit 1; }' sh {} \
     || { echo "Fuzz smoke runs failed"; exit 1; }
 fi
