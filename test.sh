@@ -108,10 +108,11 @@ if [ "$fuzz" = yes ]; then
       *)
         echo "Fuzz smoke run: $(basename "$1")"
         log="$1.log"
-        # Inputs that once broke a target run first, every time: tests/fuzz/regressions/<target>/.
+        # The kept corpus runs first, every time: tests/fuzz/corpus/<target>/ (inputs that once broke
+        # the target, small well-formed files).
         # New inputs go to a scratch folder in the build, never among the kept ones.
         corpus=
-        kept="tests/fuzz/regressions/$(basename "$1")"
+        kept="tests/fuzz/corpus/$(basename "$1")"
         if [ -d "$kept" ]; then
           rm -rf "$1.corpus" && mkdir -p "$1.corpus"
           corpus="$1.corpus $kept"
