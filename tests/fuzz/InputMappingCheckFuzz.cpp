@@ -6,6 +6,7 @@
 #include "code/brantle/data/player/InputMappingDetails.h"
 #include "code/brantle/flow/InputMappingCheck.h"
 #include "engine/runtime/files/XBinaryObjectIn.h"
+#include "engine/runtime/files/ZefObjectFile.h"
 #include "engine/runtime/object/ZefPtr.h"
 #include "tests/fuzz/FuzzInput.h"
 #include "tools/databanks/InputMappingValues.h"
@@ -87,7 +88,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ZefPtr<XBinaryObjectIn> reader(XBinaryObjectIn::Create());
         (void)reader->SetStream(memory.Get());
         ZefObjectBase* root = nullptr;
-        if (ZefFailed(reader->ReadReference(&root, nullptr)) || root == nullptr)
+        // As a load of the save's values has it: a graph that holds itself in a cycle is refused.
+        if (ZefFailed(reader->ReadReference(&root, nullptr)) || ZefFailed(ZefRefuseObjectCycle(&root, "fuzz")) ||
+            root == nullptr)
             return 0;
         ZefPtr<ZefObjectBase> held;
         held.Attach(root);
