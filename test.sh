@@ -108,11 +108,14 @@ if [ "$fuzz" = yes ]; then
       *)
         echo "Fuzz smoke run: $(basename "$1")"
         log="$1.log"
-        # A target with seeds in tests/fuzz/corpus starts from them (a copy: the run adds what it finds).
+        # The kept corpus runs first, every time: tests/fuzz/corpus/<target>/ (inputs that once broke
+        # the target, small well-formed files).
+        # New inputs go to a scratch folder in the build, never among the kept ones.
         corpus=
-        if [ -d "tests/fuzz/corpus/$(basename "$1")" ]; then
-          corpus="$1.corpus"
-          rm -rf "$corpus" && cp -r "tests/fuzz/corpus/$(basename "$1")" "$corpus"
+        kept="tests/fuzz/corpus/$(basename "$1")"
+        if [ -d "$kept" ]; then
+          rm -rf "$1.corpus" && mkdir -p "$1.corpus"
+          corpus="$1.corpus $kept"
         fi
         "$1" -runs=10000 -max_total_time=3 -seed=1 $corpus >"$log" 2>&1 ;;
     esac || { cat "$log"; echo "Fuzz smoke run failed: $1"; exit 1; }' sh {} \

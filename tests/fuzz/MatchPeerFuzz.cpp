@@ -1,10 +1,13 @@
 // Plays a hostile chat server and hostile players to a connected peer module that is in its title
 // and staging rooms: the bytes are what the server sends, cut into pieces by their own first bytes.
 // Joins, parts, kicks, nick changes, key answers, UTMs, game starts and cross pings are all read
-// with no crash, hang or read past the end, and the module's counts stay consistent.
+// with no crash, hang or read past the end, and the module's counts stay consistent. The harness
+// holds its own reference to the server's end of the connection: a line that makes the module let
+// go of the connection (an ERROR) leaves the harness a live object to read the last bytes from.
 #include "code/brantle/net/matchmaking/AvailabilityProbe.h"
 #include "code/brantle/net/matchmaking/MatchPeer.h"
 #include "code/brantle/net/matchmaking/ServerRecord.h"
+#include "engine/runtime/object/ZefPtr.h"
 #include "tests/code/brantle/net/matchmaking/MatchTestConnection.h"
 
 #include <cstddef>
@@ -46,7 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         title.PingRooms[room] = title.CrossPingRooms[room] = true;
     (void)peer->SetTitle(title);
     peer->Connect(u"fuzz", 0, nullptr, nullptr, nullptr, false);
-    MatchTestConnection* server = MatchTestConnection::sLast;
+    const ZefPtr<MatchTestConnection> server = MatchTestConnection::sLast;
+    if (!server)
+        std::abort();
     server->Feed(":s 302 :x=+u@1.2.3.4\r\n:s 001 fuzz :hi\r\n");
     peer->Think();
     peer->Think();

@@ -1,6 +1,8 @@
 // libFuzzer target: the binary object file reader on arbitrary bytes (and the compact stream
 // reader when the input starts with its first byte, D1). Whatever the input, a load either
-// succeeds or fails cleanly; the sanitizers catch anything else.
+// succeeds or fails cleanly; the sanitizers catch anything else. Once the caller has let go of the
+// root and the reader, no object may still be held from outside the graph the file made: one that
+// is was kept by mistake (a reference the reader took and never gave back) and stops the run.
 #include "tests/engine/runtime/files/BinaryFileTestClasses.h"
 
 #include "engine/runtime/files/XBinaryObjectIn.h"
@@ -40,6 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (ZefFailed(r) && root != nullptr)
         std::abort();
     reader.Reset();
-    BfReleaseAll(root);
+    if (root != nullptr)
+        root->Release();
+    if (BfHeldFromOutside() != 0)
+        std::abort();
+    // The cycles a file may make are broken here: they hold their objects only from inside.
+    BfReleaseAll(nullptr);
     return 0;
 }

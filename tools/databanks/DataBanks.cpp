@@ -1247,7 +1247,8 @@ const TextRow kFrontEndTexts[] = {
     {"GS.Error.Connection", "The connection failed."},
     // Told with the first menu after a start that found the save game damaged.
     {"FE.Error.SaveGameDamaged", "The save game was damaged. Every setting that could be read was kept; the "
-                                 "damaged file was kept as SaveGame.damaged.zef."},
+                                 "damaged file was kept beside it as SaveGame.damaged.N.zef, the highest number "
+                                 "the newest (the last five are kept; an older one is dropped)."},
     {"GS.Error.DuplicateNick", "Someone else has that name."},
     {"GS.Error.DuplicateTeam", "A team of that name is already in the game."},
     {"GS.Error.DuplicateTitle", "A game of that name already exists."},

@@ -112,10 +112,16 @@ ZefResult ZNLoadSaveBankKeepingStockSchemes(const std::function<ZefResult()>& lo
 
 // The save game: written as the binary bank "SaveGame.zef" into the user's data folder, in one
 // step (temporary file, sync, rename), so a failed write leaves the old save whole. The bank
-// carries a checksum; a save found damaged at the start is kept as kDamagedSaveGameFile beside
-// the new one, which holds every value read from it (the defaults for the rest).
+// carries a checksum and the value kSaveGameSealName (a save that holds it but ends without its
+// checksum was cut short). A save found damaged at the start is kept beside the new one as
+// ZNDamagedSaveGameFile(n), the next number; past kDamagedSaveGamesKept the oldest is dropped and
+// the others move down one. The new save holds every value read from it whose name the default
+// save knows, with a value of the default's kind (the defaults for the rest).
 ZefResult WriteSaveGame();
-constexpr const char* kDamagedSaveGameFile = "SaveGame.damaged.zef";
+constexpr int kDamagedSaveGamesKept = 5;
+constexpr const char* kSaveGameSealName = "SAVE.Sealed";
+// "SaveGame.damaged.<number>.zef"; 1 is the oldest kept.
+std::string ZNDamagedSaveGameFile(int number);
 // True once after a start that found the save game damaged: the front end tells the player.
 bool ZNTakeSaveGameDamageNotice();
 // When the default save game is strictly newer than the save game, the save game is out of

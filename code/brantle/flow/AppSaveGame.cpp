@@ -11,16 +11,21 @@
 #include "engine/kernel/app/Zef3dAppBase.h"
 #include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/kernel/dataresources/XDataResourceManager.h"
+#include "engine/platform/fs/PlatFile.h"
 #include "engine/platform/fs/PlatPaths.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/base/ZefUserFolders.h"
 #include "engine/runtime/base/ZefUserSettings.h"
 #include "engine/runtime/io/XFileStorage.h"
+#include "engine/runtime/io/ZefChecksumTrailer.h"
 #include "engine/runtime/io/ZefStorage.h"
 #include "engine/runtime/log/ZefLog.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <vector>
 
 namespace {
 
@@ -194,13 +199,43 @@ bool AppDataService::ApplySavedLanguage()
 
 namespace {
 
+std::string DamagedSavePath(const std::string& folder, int number)
+{
+    return folder + "/" + ZNDamagedSaveGameFile(number);
+}
+
+// Where the next damaged save is kept: the number after the highest one kept; with every number
+// taken, the oldest is dropped (named in *dropped) and the others move down one. Empty when the
+// kept files could not be moved.
+std::string NextDamagedSavePath(const std::string& folder, std::string* dropped)
+{
+    int highest = 0;
+    for (int n = kDamagedSaveGamesKept; n >= 1 && highest == 0; --n)
+        if (PlatPathExists(DamagedSavePath(folder, n).c_str()))
+            highest = n;
+    if (highest < kDamagedSaveGamesKept)
+        return DamagedSavePath(folder, highest + 1);
+    const std::string oldest = DamagedSavePath(folder, 1);
+    if (!PlatRemoveFile(oldest.c_str()))
+        return {};
+    *dropped = oldest;
+    for (int n = 2; n <= kDamagedSaveGamesKept; ++n) {
+        const std::string from = DamagedSavePath(folder, n);
+        if (PlatPathExists(from.c_str()) && !PlatRenameFile(from.c_str(), DamagedSavePath(folder, n - 1).c_str()))
+            return {};
+    }
+    return DamagedSavePath(folder, kDamagedSaveGamesKept);
+}
+
 // A save game that is there as a file but could not be read whole: kept beside the new one under
-// its own name (an older damaged copy is replaced), the values read from it written as the new
-// save (unless neither it nor the defaults gave any), and the player told with the next menu.
+// the next damaged copy's number (no earlier copy is replaced; past the bound the oldest goes),
+// the values read from it written as the new save (unless neither it nor the defaults gave any),
+// and the player told with the next menu.
 void KeepDamagedSaveGame(const std::string& path, bool valuesRead, bool defaultsRead)
 {
-    const std::string kept = ZNSaveGameFolder() + "/" + kDamagedSaveGameFile;
-    if (!PlatRenameFile(path.c_str(), kept.c_str())) {
+    std::string dropped;
+    const std::string kept = NextDamagedSavePath(ZNSaveGameFolder(), &dropped);
+    if (kept.empty() || !PlatRenameFile(path.c_str(), kept.c_str())) {
         ZefReportErrorF("The save game '%.*s' is damaged and could not be moved aside; it is left as it is\n",
                         kZefReportEchoMax, path.c_str());
         s_DamageNoticePending = true;
@@ -208,6 +243,9 @@ void KeepDamagedSaveGame(const std::string& path, bool valuesRead, bool defaults
     }
     FlowLogInformation(valuesRead ? "The save game is damaged: the values read from it are kept\n"
                                   : "The save game is damaged: none of its values could be read\n");
+    if (!dropped.empty())
+        ZefReportErrorF("The oldest damaged save game '%.*s' was dropped: the last %d damaged save games are kept\n",
+                        kZefReportEchoMax, dropped.c_str(), kDamagedSaveGamesKept);
     ZefReportErrorF("The damaged save game was kept as '%.*s'\n", kZefReportEchoMax, kept.c_str());
     // The values read, over the defaults, are the new save: a second start finds them whole.
     if (!valuesRead && !defaultsRead)
@@ -217,7 +255,76 @@ void KeepDamagedSaveGame(const std::string& path, bool valuesRead, bool defaults
     s_DamageNoticePending = true;
 }
 
+// A value of the save game's bank the game knows: its kind, and a number's default.
+struct KnownSaveValue
+{
+    DataResourceKind Kind;
+    float Default;
+};
+
+// The save game's bank as it is now (the default save loaded): the names the game knows, and the
+// seal every save it writes carries.
+std::map<std::string, KnownSaveValue> KnownSaveValues()
+{
+    std::map<std::string, KnownSaveValue> known;
+    XDataResourceManager* manager = ZefGetDataResourceManager();
+    uint32_t cursor = 0;
+    ZefPtr<XDataResource> resource;
+    while (manager != nullptr && manager->GetNextResource(&cursor, &resource))
+        if (resource && resource->GetSection() == kDB_SaveGame)
+            known[resource->GetName()] = {resource->GetKind(), resource->GetFloat()};
+    known[kSaveGameSealName] = {kDRK_Int32, 0.0f};
+    return known;
+}
+
+// After a damaged save was read over the defaults: a value whose name the game does not know (a
+// damaged name, "Aedio.Vol.Sfx") is dropped, and a known number that is not finite takes its
+// default again. Answers how many values were passed over.
+int PassOverUnknownSaveValues(const std::map<std::string, KnownSaveValue>& known)
+{
+    XDataResourceManager* manager = ZefGetDataResourceManager();
+    if (manager == nullptr)
+        return 0;
+    std::vector<std::string> unknown;
+    std::vector<std::pair<std::string, float>> defaults;
+    uint32_t cursor = 0;
+    ZefPtr<XDataResource> resource;
+    while (manager->GetNextResource(&cursor, &resource)) {
+        if (!resource || resource->GetSection() != kDB_SaveGame)
+            continue;
+        const auto found = known.find(resource->GetName());
+        if (found == known.end() || found->second.Kind != resource->GetKind())
+            unknown.emplace_back(resource->GetName());
+        else if (resource->GetKind() == kDRK_Float32 && !std::isfinite(resource->GetFloat()))
+            defaults.emplace_back(resource->GetName(), found->second.Default);
+    }
+    resource.Reset();
+    for (const std::string& name : unknown)
+        (void)manager->DeleteResource(XString(name.c_str())); // a failure is reported there
+    for (const auto& [name, value] : defaults)
+        (void)ZNSetDataFloat(name.c_str(), value);
+    return int(unknown.size() + defaults.size());
+}
+
+// A save that carries the seal was written with its checksum: without one it was cut short.
+bool SealedSaveLacksItsChecksum(const std::string& path)
+{
+    if (!HasValueInSection(kSaveGameSealName, kDB_SaveGame))
+        return false;
+    std::string bytes;
+    if (!PlatReadRegularFile(path.c_str(), 256u << 20, bytes))
+        return false;
+    size_t body = 0;
+    return ZefCheckChecksumTrailer(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &body) ==
+           ZefChecksumCheck::None;
+}
+
 } // namespace
+
+std::string ZNDamagedSaveGameFile(int number)
+{
+    return "SaveGame.damaged." + std::to_string(number) + ".zef";
+}
 
 bool ZNTakeSaveGameDamageNotice()
 {
@@ -234,7 +341,7 @@ void AppDataService::LoadSaveGameAndSettings()
     const bool regularFile = !folder.empty() && PlatRegularFileModifiedTime(path.c_str(), &modified);
     ZefResult defaults = S_OK;
     bool damaged = false;
-    const ZefResult saved = ZNLoadSaveBankKeepingStockSchemes([&defaults, &damaged, regularFile] {
+    const ZefResult saved = ZNLoadSaveBankKeepingStockSchemes([&defaults, &damaged, &path, regularFile] {
         XDataResourceManager* manager = ZefGetDataResourceManager();
         ZefSuppressOpenFailureReports(1);
         ZefResult r = ZNLoadDataBank(kSaveGameName, kDB_SaveGame, kADR_BinaryFormat);
@@ -242,11 +349,23 @@ void AppDataService::LoadSaveGameAndSettings()
         const uint32_t status = manager != nullptr ? manager->GetLoadStatus() : uint32_t(kDBL_Failed);
         // A file that is there and not read whole is damaged: the defaults fill in what it lost.
         damaged = regularFile && (status == kDBL_Damaged || (ZefFailed(r) && status != kDBL_FileNotFound));
+        // Cut exactly where its checksum began, a save reads whole: its seal tells it from a save
+        // written before saves had a checksum.
+        if (regularFile && !damaged && ZefSucceeded(r) && SealedSaveLacksItsChecksum(path)) {
+            ZefReportError("The save game ends where its checksum should begin: it was cut short\n");
+            damaged = true;
+        }
         if (damaged && ZefSucceeded(r)) {
             (void)ZNClearDataBank(kDB_SaveGame); // a bank not loaded is clear already
             defaults = LoadDefaultSaveBank();
-            // The values read win over the defaults.
+            const std::map<std::string, KnownSaveValue> known = KnownSaveValues();
+            // The values read win over the defaults, those the game knows only.
             r = ZNLoadDataBank(kSaveGameName, kDB_SaveGame, kADR_BinaryFormat | kADR_Overwrite);
+            const int passed = ZefSucceeded(defaults) ? PassOverUnknownSaveValues(known) : 0;
+            if (passed > 0)
+                ZefReportErrorF("%d values of the damaged save game were passed over: the game does not know their "
+                                "names or they held no number it can take\n",
+                                passed);
         } else if (ZefFailed(r)) {
             defaults = LoadDefaultSaveBank(); // reported below when it fails too
         }
@@ -297,6 +416,9 @@ ZefResult WriteSaveGame()
         ZefReportError("WriteSaveGame - no folder of the user's to keep the save game in\n");
         return E_FAIL;
     }
+    // The seal tells a save cut just before its checksum from one written before saves had one.
+    if (!HasValueInSection(kSaveGameSealName, kDB_SaveGame))
+        (void)ZNAddDataInt(kSaveGameSealName, 1, kDB_SaveGame, 0); // without it a cut tail reads as an old save
     // The writable storage of the program is the user's data folder (mounted at start).
     return ZNSaveDataBank(kSaveGameFile, kDB_SaveGame, kADR_BinaryFormat);
 }

@@ -21,6 +21,7 @@
 #include "code/brantle/flow/GameSoundBanks.h"
 #include "code/brantle/flow/GroupLeadRotation.h"
 #include "code/brantle/flow/InputTranslationService.h"
+#include "code/brantle/flow/LevelScriptStart.h"
 #include "code/brantle/flow/LoadingScreen.h"
 #include "code/brantle/flow/ZNGameServices.h"
 #include "code/brantle/flow/ZNTaskByClassName.h"
@@ -93,41 +94,6 @@ const char* const kTimesOfDay[] = {"DAY", "EVENING", "NIGHT"};
 const char* const kRecordThemes[] = {"ARABIAN", "WILDWEST", "CAMELOT", "PREHISTORIC", "BUILDING"};
 // The theme the landscape box shows while none is chosen.
 constexpr const char* kUnsetLevelTheme = "CAMELOT";
-
-// What an untrusted level script may not send: a value pattern may hold '*'.
-const char* const kScriptDeniedMessages[] = {
-    "GameLogic.PauseGame",
-    "Camera.Disable,Track",
-    "DevFE",
-    "DevFE.Level",
-    "DevFE.Script",
-    "DevFE.Theme",
-    "ZNMsg.ClearBanks",
-    "FCS.QuitApp",
-    "ZNMsg.SetDataResource,SAVE.*",
-    "ZNMsg.SetDataResource,Shop.*",
-    // A copy writes its second text: the settings and the shop stay out of reach that way too.
-    "ZNMsg.CopyString,*^SAVE.*",
-    "ZNMsg.CopyString,*^Shop.*",
-    "ZNMsg.CopyUint,*^SAVE.*",
-    "ZNMsg.CopyUint,*^Shop.*",
-    "ZNMsg.CopyInt,*^SAVE.*",
-    "ZNMsg.CopyInt,*^Shop.*",
-    "GameLogic.LoadPowerWeaponTweaks,*/*",
-    "GameLogic.LoadPowerWeaponTweaks,*\\*",
-    "GameLogic.LoadPowerWeaponTweaks,*..*",
-    "GameLogic.LoadPowerWeaponTweaks,*:*",
-    nullptr,
-};
-const char* const kScriptDeniedData[] = {"GameLogic.ArtilleryMode", "TeamCount", nullptr};
-const char* const kScriptRedefinable[] = {"TurnStarted",
-                                          "TurnEnded",
-                                          "SetWind",
-                                          "DoOncePerTurnFunctions",
-                                          "SetGribpotModes",
-                                          "lib_QuickSetupMultiplayerGribsAndTeams",
-                                          "Grib_Damaged_Current",
-                                          nullptr};
 
 // The bytes of a file of a storage; false when it cannot be read whole.
 bool ReadAll(XStorage* storage, const std::string& name, std::string* bytes)
@@ -464,17 +430,7 @@ bool FlowControlService::IsTrustedLevelScript(const char* name)
 
 void FlowControlService::FillScriptStartInfo(ScriptStartInfo* info, bool trusted, const char* script)
 {
-    info->Libraries = "stdlib,lib_help";
-    info->Scripts = script;
-    info->StartFunction = "Initialise";
-    info->EventMessages = kZNLevelScriptEvents;
-    info->TimerMessages = kZNLevelScriptTimers;
-    info->DeniedMessages = kScriptDeniedMessages;
-    info->DeniedData = kScriptDeniedData;
-    info->RedefinableFunctions = kScriptRedefinable;
-    info->ErrorMessage = "CommentaryPanel.DebugText";
-    info->NoPermissionChecks = trusted ? 1 : 0;
-    info->StartInDebugger = 0;
+    ZNFillLevelScriptStartInfo(info, trusted, script);
 }
 
 void FlowControlService::StartLevelScript()

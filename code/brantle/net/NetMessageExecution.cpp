@@ -29,6 +29,7 @@
 #include "engine/kernel/tasks/MessageNameHandle.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/runtime/log/ZefLog.h"
+#include "engine/runtime/log/ZefRepeatedLine.h"
 #include "engine/runtime/math/ZefRandom.h"
 
 #include <cstring>
@@ -209,10 +210,19 @@ ZefResult ClientGameLoadCompleteMsg::Execute(Player* sender)
 {
     if (sender == nullptr)
         return S_FALSE;
-    sender->m_GameLoaded = true; // a machine says so only of its own player
-    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
-        << "Game Loaded on remote machine: " << sender->m_Nick.GetText() << " (" << sender->m_IpAddress.GetText()
-        << ")\r\n";
+    // Logged once for each machine that loads; a machine that says it again and again (a hostile or
+    // broken peer) is counted, and only the tenth, hundredth, ... time is logged, with the count.
+    static uint64_t s_repeats = 0;
+    if (!sender->m_GameLoaded) {
+        sender->m_GameLoaded = true; // a machine says so only of its own player
+        *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+            << "Game Loaded on remote machine: " << sender->m_Nick.GetText() << " (" << sender->m_IpAddress.GetText()
+            << ")\r\n";
+    } else if (ZefCountRepeatedLine(&s_repeats)) {
+        *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+            << "Game Loaded on remote machine said again by a machine that had loaded: " << sender->m_Nick.GetText()
+            << " (" << sender->m_IpAddress.GetText() << "), " << s_repeats << " times so far\r\n";
+    }
     return S_OK;
 }
 

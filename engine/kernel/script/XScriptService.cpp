@@ -860,6 +860,8 @@ ZefResult XScriptService::Start(ScriptStartInfo info)
     }
     m_pState = m_Context->GetState();
     m_Context->SetErrorHandler(&XScriptService::OnLuaError, this);
+    if (info.InstructionLimit > 0)
+        m_Context->SetInstructionLimit(info.InstructionLimit);
     // Exactly the base and math libraries: the string and table libraries hold functions whose
     // cost no instruction count sees (string.rep, the pattern matcher, table.concat).
     if (m_Context->AddLibrary(XLuaBaseLibrary::kClassGuid) == nullptr ||

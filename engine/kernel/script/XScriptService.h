@@ -53,6 +53,7 @@ struct ScriptStartInfo
     const char* ErrorMessage = nullptr;                // sent when a fatal script error ends the script; may be null
     uint8_t NoPermissionChecks = 0;                    // 1: the three lists are off
     uint8_t StartInDebugger = 0;                       // 1: stepping state before the start function runs
+    int32_t InstructionLimit = 0; // instructions a call may run; 0: the context's default (fuzzing sets fewer)
 };
 
 // Receives each line for the script screen (colour 1 for failures, 0 otherwise).

@@ -16,6 +16,11 @@ namespace {
 
 constexpr int kLineLength = 1024;
 constexpr uint64_t kMaxKeptSize = 0x80000;
+// What one run may write into the file: a flood (a peer's repeated message, a script's loop) stops
+// there with one line saying so, instead of filling the disk. The debugger output gets every line.
+constexpr uint64_t kDefaultRunLimit = 32ull << 20;
+// Room kept below the limit for the line that says the log stops there.
+constexpr uint64_t kStopNoticeRoom = 200;
 
 struct LogFileState
 {
@@ -29,6 +34,9 @@ struct LogFileState
     bool keepExisting = false;
     bool closeAtLogEnd = false; // the clean-up ran while the log still had its closing line to write
     bool writeFailed = false;   // said once per file: a full disk would say it at every line
+    bool full = false;          // the file reached its limit: nothing more goes into it
+    uint64_t written = 0;       // the file's size, kept and written
+    uint64_t limit = kDefaultRunLimit;
     PlatFile file;
     char fileName[24] = {};
     std::string filePath;
@@ -97,6 +105,8 @@ void OpenLogFile(LogFileState& s)
         memcpy(s.fileName, name, sizeof name);
         s.filePath = pathText;
         s.writeFailed = false;
+        s.full = false;
+        s.written = size > kMaxKeptSize ? 0 : size;
         return;
     }
     EmitNotice(s, "Log file: no log file can be made in " + folder +
@@ -123,7 +133,23 @@ void ZefLogToFile(const char* text)
         OpenLogFile(s);
     // A failed write (a full disk) is said once on the debugger output, so an empty or cut log
     // does not pass for a quiet run.
-    if (s.file.IsOpen() && !s.file.WriteAll(text, strlen(text)) && !s.writeFailed) {
+    if (!s.file.IsOpen() || s.full)
+        return;
+    size_t length = strlen(text);
+    const uint64_t room = s.limit > kStopNoticeRoom ? s.limit - kStopNoticeRoom : 0;
+    std::string notice;
+    if (s.written + length > room) {
+        // The last line of the file says why it ends; the flood goes on to the debugger output.
+        s.full = true;
+        notice = "Log file: " + s.filePath + " reached its limit of " + std::to_string(s.limit) +
+                 " bytes; later lines are left out of it.\n";
+        if (notice.size() > kStopNoticeRoom)
+            notice = "Log file: the log reached its limit; later lines are left out of it.\n";
+        text = notice.c_str();
+        length = notice.size();
+    }
+    s.written += length;
+    if (!s.file.WriteAll(text, length) && !s.writeFailed) {
         const int error = errno;
         s.writeFailed = true;
         EmitNotice(s, "Log file: writing " + s.filePath + " failed (" + strerror(error) +
@@ -201,4 +227,11 @@ void ZefSetLogFileKeepExisting(bool keep)
     LogFileState& s = State();
     std::lock_guard<std::mutex> hold(s.lock);
     s.keepExisting = keep;
+}
+
+void ZefSetLogFileLimit(uint64_t bytes)
+{
+    LogFileState& s = State();
+    std::lock_guard<std::mutex> hold(s.lock);
+    s.limit = bytes != 0 ? bytes : kDefaultRunLimit;
 }

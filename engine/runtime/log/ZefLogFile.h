@@ -3,10 +3,13 @@
 // user's state folder (ZefUserFolders.h).
 #include "engine/runtime/base/ZefTypes.h"
 
+#include <cstdint>
 #include <string>
 
 // Appends text to the debugger output (line-buffered, 1,024 characters a line) and, when file
-// logging is on, to the log file. Safe to call at any time, also before start-up.
+// logging is on, to the log file. Safe to call at any time, also before start-up. The file keeps
+// to its limit (32 MiB a run, what was kept from before included): the text that would pass it is
+// replaced by one line saying the log ends there, and nothing more goes into the file.
 void ZefLogToFile(const char* text);
 
 // The "FileLogging" initialiser: reads the setting "ZEF.LogFile" into the log-file switch.
@@ -28,3 +31,5 @@ std::string ZefGetLogFilePath();
 // While set, an existing log file is kept instead of deleted (as when the folder refuses the
 // delete); the size rule then applies.
 void ZefSetLogFileKeepExisting(bool keep);
+// The file's limit in bytes (0: the default, 32 MiB).
+void ZefSetLogFileLimit(uint64_t bytes);

@@ -180,7 +180,9 @@ void SoundInstance::ScheduleNextStart()
     }
     uint64_t start = Now();
     if (m_object->MaxStartDelay != 0) {
-        uint32_t range = uint32_t(m_object->MaxStartDelay - m_object->MinStartDelay);
+        // The difference in 32 bits, taken from the unsigned ticks: no signed sum can overflow,
+        // whatever delays an object holds.
+        uint32_t range = uint32_t(uint64_t(m_object->MaxStartDelay) - uint64_t(m_object->MinStartDelay));
         start +=
             uint64_t(m_object->MinStartDelay) + uint64_t(uint32_t(SoundRandomRange(0, int32_t(range & 0x7FFFFFFF))));
     }

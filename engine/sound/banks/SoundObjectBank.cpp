@@ -10,6 +10,13 @@
 #include <cstring>
 
 namespace {
+// The longest start delay a bank may ask for: its ticks, and every sum of them with the clock,
+// stay far inside 64 bits on any counter frequency the runtime meets.
+constexpr float kSoundLongestDelaySeconds = 3600.0f;
+// A pitch within eight octaves each way: the ratio, and its product with an entry's and a
+// variation's, stays a finite number (the output clamps it to what it can play).
+constexpr int32_t kSoundWidestPitchCents = 9600;
+
 float SoundObjectFloat(const uint8_t* p)
 {
     uint32_t bits = ZefLoadLe32(p);
@@ -21,6 +28,16 @@ float SoundObjectFloat(const uint8_t* p)
 int32_t SoundObjectInt(const uint8_t* p)
 {
     return int32_t(ZefLoadLe32(p));
+}
+
+bool SoundDelayInRange(float seconds)
+{
+    return seconds >= 0.0f && seconds <= kSoundLongestDelaySeconds; // a NaN fails both
+}
+
+bool SoundPitchInRange(int32_t cents)
+{
+    return cents >= -kSoundWidestPitchCents && cents <= kSoundWidestPitchCents;
 }
 
 // Bytes the kind record of an object with these flags and entries takes in the file.
@@ -80,6 +97,12 @@ SoundObject* SoundObjectBank::FindByName(const char* name) const
     return nullptr;
 }
 
+int32_t SoundObjectBank::Refuse(const char* why)
+{
+    m_refusal = why;
+    return kSoundBadParameter;
+}
+
 int32_t SoundObjectBank::ReadObject(SoundFile& file, int32_t index, uint64_t frequency, SoundObject** out)
 {
     *out = nullptr;
@@ -92,6 +115,12 @@ int32_t SoundObjectBank::ReadObject(SoundFile& file, int32_t index, uint64_t fre
     // Counts the file cannot hold are refused before anything is allocated for them.
     if (need > file.Remaining())
         return kSoundShortFile;
+    // Times and rates no sound can take are refused before anything is made of them (the other
+    // values are held to what a sound can take where they are used).
+    if (!SoundDelayInRange(SoundObjectFloat(common + 12)) || !SoundDelayInRange(SoundObjectFloat(common + 16)))
+        return Refuse("a start delay is not a number of seconds from 0 to 3600");
+    if (!SoundPitchInRange(SoundObjectInt(common + 20)))
+        return Refuse("a pitch is beyond eight octaves");
     SoundObject* object = SoundNew<SoundObject>();
     if (!object)
         return kSoundOutOfMemory;
@@ -187,6 +216,15 @@ int32_t SoundObjectBank::ReadObject(SoundFile& file, int32_t index, uint64_t fre
         if (!file.ReadExact(r, choice ? kSoundChoiceEntryBytes : kSoundGroupEntryBytes)) {
             SoundDelete(object);
             return kSoundShortFile;
+        }
+        const char* refusal = nullptr;
+        if (object->Kind == SoundObjectKind::ObjectGroup && !SoundDelayInRange(SoundObjectFloat(r + 12)))
+            refusal = "a part's start delay is not a number of seconds from 0 to 3600";
+        else if (choice && !SoundPitchInRange(SoundObjectInt(r + 16)))
+            refusal = "an entry's pitch is beyond eight octaves";
+        if (refusal) {
+            SoundDelete(object);
+            return Refuse(refusal);
         }
         SoundObjectEntry& entry = object->Entries[e];
         entry.PitchRatio = 1.0f;
@@ -305,9 +343,12 @@ int32_t SoundObjectBank::Load(const char* folder, const char* name, uint64_t cou
     }
     for (uint32_t i = 0; i < count; ++i) {
         SoundObject* object = nullptr;
+        m_refusal = nullptr;
         int32_t code = ReadObject(file, int32_t(i), counterFrequency, &object);
         if (code != 0)
-            return Fail(code, code == kSoundOutOfMemory ? "out of memory for an object" : "an object is cut short");
+            return Fail(code, code == kSoundOutOfMemory ? "out of memory for an object"
+                              : m_refusal != nullptr    ? m_refusal
+                                                        : "an object is cut short");
         m_objects[i] = object;
         m_count = int32_t(i + 1);
     }

@@ -38,7 +38,9 @@ public:
     SoundObjectBank& operator=(const SoundObjectBank&) = delete;
 
     // folder (ending in its separator) + name (+ ".sob"), start delays converted with the clock's
-    // frequency: 0 or a result code; a failure keeps no object. The file's id is taken.
+    // frequency: 0 or a result code; a failure keeps no object. The file's id is taken. A start
+    // delay outside 0..3600 s (or not a number) or a pitch beyond eight octaves is refused
+    // (kSoundBadParameter).
     int32_t Load(const char* folder, const char* name, uint64_t counterFrequency);
     // What the objects read next play through (set before Load).
     void SetContext(SoundPlayContext* context) { m_context = context; }
@@ -58,10 +60,13 @@ public:
 
 private:
     int32_t Fail(int32_t code, const char* why);
+    // An object's value no sound can take: the reason is kept for the refusal's report.
+    int32_t Refuse(const char* why);
     int32_t ReadObject(SoundFile& file, int32_t index, uint64_t frequency, SoundObject** out);
     int32_t ReadNames(SoundFile& file);
 
     const char* m_loadingName = "";
+    const char* m_refusal = nullptr;
     SoundPlayContext* m_context = nullptr;
     SoundObject** m_objects = nullptr;
     SoundPointerSet m_active;

@@ -22,12 +22,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <set>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
@@ -300,6 +303,13 @@ TEST_F(AppDataServiceTest, TheShippedStockSchemesWinOverASavedCopyAndAreNeverSav
     EXPECT_EQ(SchemesOf("DATA.Schemes"), Schemes());
 }
 
+// Removes every damaged copy of the save game kept in the user's folder.
+void RemoveDamagedCopies(const std::string& folder)
+{
+    for (int n = 1; n <= kDamagedSaveGamesKept + 1; ++n)
+        std::filesystem::remove(folder + "/" + ZNDamagedSaveGameFile(n));
+}
+
 // The player's values of the damage tests: each an int whose four bytes are found in the file.
 constexpr int kDamageValueCount = 48;
 int32_t DamageValue(int i)
@@ -313,15 +323,21 @@ std::string DamageName(int i)
     return name;
 }
 
-// A save game cut short or with a bit flipped, anywhere: the game starts, keeps the damaged file
-// beside the new save, tells the player once, and keeps every value whose record lies before the
-// damage; a truncated save never makes up a value. The new save is whole at the next start.
+// A save game cut short (just before its checksum too) or with a bit flipped, anywhere: the game
+// starts, keeps the damaged file beside the new save, tells the player once, and keeps every value
+// whose record lies before the damage; a truncated save never makes up a value (the default
+// stays). The new save is whole at the next start.
 TEST_F(AppDataServiceTest, ADamagedSaveIsKeptToldOnceAndKeepsEveryValueBeforeTheDamage)
 {
+    // The player's values are ones the game knows: the default save has them.
+    for (int i = 0; i < kDamageValueCount; ++i)
+        AddValue(DamageName(i).c_str(), int32_t(0), kDB_SaveGame);
     WriteDefaultSave(kLanguageNone);
     AddValue("SAVE.Language", uint32_t(kLanguageSpanish), kDB_SaveGame);
     for (int i = 0; i < kDamageValueCount; ++i)
         AddValue(DamageName(i).c_str(), DamageValue(i), kDB_SaveGame);
+    // As the game writes it: with the seal that tells a cut checksum from an old save.
+    AddValue(kSaveGameSealName, int32_t(1), kDB_SaveGame);
     ASSERT_EQ(m_Data->SaveBank("SaveGame.zef", kDB_SaveGame, kADR_BinaryFormat), S_OK);
     const std::string good = ReadFile("user/SaveGame.zef");
     ASSERT_GT(good.size(), 12u);
@@ -367,23 +383,21 @@ TEST_F(AppDataServiceTest, ADamagedSaveIsKeptToldOnceAndKeepsEveryValueBeforeThe
     for (int step = 1; step < 40; ++step)
         points.push_back(good.size() * size_t(step) / 40);
     for (size_t point : points) {
-        // Cut just before its checksum, a save is one written before saves had one (below).
-        if (point != good.size() - 12)
-            cases.push_back({"cut at " + std::to_string(point), good.substr(0, point), point, true});
+        cases.push_back({"cut at " + std::to_string(point), good.substr(0, point), point, true});
         std::string flipped = good;
         flipped[point] = char(flipped[point] ^ (1 << (point % 8)));
         cases.push_back({"bit flipped at " + std::to_string(point), flipped, point, false});
     }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        std::filesystem::remove(UserPath(kDamagedSaveGameFile));
+        RemoveDamagedCopies(UserPath(""));
         WriteFile("user/SaveGame.zef", c.Bytes);
         ZNReleaseAppData();
         {
             ErrorReportCapture errors;
             AppDataService::LoadSaveGameAndSettings();
         }
-        EXPECT_EQ(ReadFile(std::string("user/") + kDamagedSaveGameFile), c.Bytes);
+        EXPECT_EQ(ReadFile("user/" + ZNDamagedSaveGameFile(1)), c.Bytes);
         EXPECT_TRUE(ZNTakeSaveGameDamageNotice());
         EXPECT_FALSE(ZNTakeSaveGameDamageNotice()); // told once
         std::map<std::string, int32_t> kept;
@@ -394,7 +408,7 @@ TEST_F(AppDataServiceTest, ADamagedSaveIsKeptToldOnceAndKeepsEveryValueBeforeThe
             if (wholeFrom[size_t(i)] <= c.Intact)
                 EXPECT_EQ(kept.count(DamageName(i)) ? kept[DamageName(i)] : -1, DamageValue(i)) << DamageName(i);
             else if (c.Cut && payload[size_t(i)] + 4 > c.Intact)
-                EXPECT_EQ(kept.count(DamageName(i)), 0u) << DamageName(i);
+                EXPECT_EQ(kept.count(DamageName(i)) ? kept[DamageName(i)] : -1, 0) << DamageName(i);
         }
         // The defaults fill in what the damage took: the window's place is there either way.
         int32_t x = 0;
@@ -402,11 +416,11 @@ TEST_F(AppDataServiceTest, ADamagedSaveIsKeptToldOnceAndKeepsEveryValueBeforeThe
 
         // The next start finds the new save whole, with the same values, and says nothing.
         EXPECT_TRUE(ZefSucceeded(m_Data->Reset()));
-        std::filesystem::remove(UserPath(kDamagedSaveGameFile));
+        RemoveDamagedCopies(UserPath(""));
         ZNReleaseAppData();
         AppDataService::LoadSaveGameAndSettings();
         EXPECT_FALSE(ZNTakeSaveGameDamageNotice());
-        EXPECT_FALSE(std::filesystem::exists(UserPath(kDamagedSaveGameFile)));
+        EXPECT_FALSE(std::filesystem::exists(UserPath(ZNDamagedSaveGameFile(1))));
         for (const auto& [name, value] : kept) {
             int32_t again = 0;
             EXPECT_TRUE(ZefSucceeded(m_Data->GetInt(XString(name.c_str()), &again))) << name;
@@ -415,17 +429,113 @@ TEST_F(AppDataServiceTest, ADamagedSaveIsKeptToldOnceAndKeepsEveryValueBeforeThe
         EXPECT_TRUE(ZefSucceeded(m_Data->Reset()));
     }
 
-    // A save written before saves had a checksum loads whole and quietly.
-    WriteFile("user/SaveGame.zef", good.substr(0, good.size() - 12));
+    // A save written before saves had a checksum (nor the seal) loads whole and quietly.
+    AddValue("SAVE.Language", uint32_t(kLanguageSpanish), kDB_SaveGame);
+    for (int i = 0; i < kDamageValueCount; ++i)
+        AddValue(DamageName(i).c_str(), DamageValue(i), kDB_SaveGame);
+    ASSERT_EQ(m_Data->SaveBank("SaveGame.zef", kDB_SaveGame, kADR_BinaryFormat), S_OK);
+    const std::string unsealed = ReadFile("user/SaveGame.zef");
+    EXPECT_TRUE(ZefSucceeded(m_Data->Reset()));
+    RemoveDamagedCopies(UserPath(""));
+    WriteFile("user/SaveGame.zef", unsealed.substr(0, unsealed.size() - 12));
     ZNReleaseAppData();
     AppDataService::LoadSaveGameAndSettings();
     EXPECT_FALSE(ZNTakeSaveGameDamageNotice());
-    EXPECT_FALSE(std::filesystem::exists(UserPath(kDamagedSaveGameFile)));
+    EXPECT_FALSE(std::filesystem::exists(UserPath(ZNDamagedSaveGameFile(1))));
     EXPECT_EQ(SavedLanguage(), kLanguageSpanish);
     for (int i = 0; i < kDamageValueCount; ++i) {
         int32_t value = 0;
         EXPECT_TRUE(ZefSucceeded(m_Data->GetInt(XString(DamageName(i).c_str()), &value))) << i;
         EXPECT_EQ(value, DamageValue(i)) << i;
+    }
+}
+
+// The names of the save game's bank in the manager now.
+std::set<std::string> SaveGameNames(XDataResourceManager* data)
+{
+    std::set<std::string> names;
+    uint32_t cursor = 0;
+    ZefPtr<XDataResource> resource;
+    while (data->GetNextResource(&cursor, &resource))
+        if (resource && resource->GetSection() == kDB_SaveGame)
+            names.insert(resource->GetName());
+    return names;
+}
+
+// A table of damages, each start after the last: every damaged save is kept under the next number
+// (a save damaged twice in a row leaves both copies), past the bound the oldest goes and the log
+// says so; the new save holds only names the game knows (a flipped letter in a name does not
+// become a setting of its own) and no number it cannot take.
+TEST_F(AppDataServiceTest, EveryDamagedSaveIsKeptAndTheNewSaveHoldsOnlyWhatTheGameKnows)
+{
+    AddValue("Audio.Vol.Sfx", 1.0f, kDB_SaveGame);
+    AddValue("Audio.Vol.Music", 1.0f, kDB_SaveGame);
+    WriteDefaultSave(kLanguageNone);
+    const std::set<std::string> known = {"Audio.Vol.Sfx", "Audio.Vol.Music", "SAVE.Language",
+                                         "SAVE.ScreenX",  "SAVE.ScreenY",    kSaveGameSealName};
+    AddValue("Audio.Vol.Sfx", 0.25f, kDB_SaveGame);
+    AddValue("Audio.Vol.Music", 0.5f, kDB_SaveGame);
+    AddValue("SAVE.Language", uint32_t(kLanguageSpanish), kDB_SaveGame);
+    AddValue(kSaveGameSealName, int32_t(1), kDB_SaveGame);
+    ASSERT_EQ(m_Data->SaveBank("SaveGame.zef", kDB_SaveGame, kADR_BinaryFormat), S_OK);
+    const std::string good = ReadFile("user/SaveGame.zef");
+    EXPECT_TRUE(ZefSucceeded(m_Data->Reset()));
+    const size_t sfx = good.find("Audio.Vol.Sfx");
+    const float quarter = 0.25f;
+    const size_t sfxValue = good.find(std::string(reinterpret_cast<const char*>(&quarter), 4));
+    ASSERT_NE(sfx, std::string::npos);
+    ASSERT_NE(sfxValue, std::string::npos);
+
+    struct Damage
+    {
+        const char* Name;
+        std::function<void(std::string&)> Apply;
+    };
+    const Damage damages[] = {
+        {"a letter of a name flipped", [&](std::string& b) { b[sfx + 1] = 'e'; }},
+        {"the last letter of a name flipped", [&](std::string& b) { b[sfx + 12] = 'y'; }},
+        {"the name's first letter flipped", [&](std::string& b) { b[sfx] = 'B'; }},
+        {"a volume not a number",
+         [&](std::string& b) {
+             const float nan = std::nanf("");
+             b.replace(sfxValue, 4, reinterpret_cast<const char*>(&nan), 4);
+         }},
+        {"cut just before the checksum", [](std::string& b) { b.resize(b.size() - 12); }},
+        {"the checksum flipped", [](std::string& b) { b[b.size() - 1] = char(b[b.size() - 1] ^ 1); }},
+        {"cut in half", [](std::string& b) { b.resize(b.size() / 2); }},
+    };
+    RemoveDamagedCopies(UserPath(""));
+    std::vector<std::string> damagedFiles;
+    for (const Damage& damage : damages) {
+        SCOPED_TRACE(damage.Name);
+        std::string bytes = good;
+        damage.Apply(bytes);
+        damagedFiles.push_back(bytes);
+        WriteFile("user/SaveGame.zef", bytes);
+        ZNReleaseAppData();
+        ErrorReportCapture errors;
+        AppDataService::LoadSaveGameAndSettings();
+        EXPECT_TRUE(ZNTakeSaveGameDamageNotice());
+        // The copies kept: the last kDamagedSaveGamesKept damaged files, oldest first.
+        const size_t keptCount = std::min(damagedFiles.size(), size_t(kDamagedSaveGamesKept));
+        for (size_t n = 1; n <= keptCount; ++n)
+            EXPECT_EQ(ReadFile("user/" + ZNDamagedSaveGameFile(int(n))),
+                      damagedFiles[damagedFiles.size() - keptCount + n - 1])
+                << n;
+        EXPECT_FALSE(std::filesystem::exists(UserPath(ZNDamagedSaveGameFile(kDamagedSaveGamesKept + 1))));
+        EXPECT_EQ(errors.Occurrences("The oldest damaged save game"),
+                  damagedFiles.size() > kDamagedSaveGamesKept ? 1 : 0);
+        for (const std::string& name : SaveGameNames(m_Data))
+            EXPECT_EQ(known.count(name), 1u) << name;
+        float volume = 0.0f;
+        EXPECT_TRUE(ZefSucceeded(m_Data->GetFloat(XString("Audio.Vol.Sfx"), &volume)));
+        EXPECT_TRUE(std::isfinite(volume));
+        // The save written anew holds the same: nothing but what the game knows.
+        EXPECT_TRUE(ZefSucceeded(m_Data->Reset()));
+        ASSERT_TRUE(ZefSucceeded(ZNLoadDataBank("SaveGame", kDB_SaveGame, kADR_BinaryFormat)));
+        for (const std::string& name : SaveGameNames(m_Data))
+            EXPECT_EQ(known.count(name), 1u) << name;
+        EXPECT_TRUE(ZefSucceeded(m_Data->Reset()));
     }
 }
 

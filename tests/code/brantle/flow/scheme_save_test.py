@@ -123,7 +123,7 @@ class SchemeSaveTest(DriveTest):
             self.assertEqual(status, 0, text[-4000:])
             self.assertIn(b"Mended", saved_game(user))
             self.assertFalse(saved_game(user).endswith(b"\xff" * 64))
-            self.assertTrue(os.path.exists(os.path.join(os.path.dirname(save_path(user)), "SaveGame.damaged.zef")))
+            self.assertTrue(os.path.exists(os.path.join(os.path.dirname(save_path(user)), "SaveGame.damaged.1.zef")))
 
     def test_a_named_scheme_survives_a_restart_and_is_deleted_for_good(self):
         with tempfile.TemporaryDirectory() as user:

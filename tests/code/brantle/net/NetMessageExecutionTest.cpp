@@ -18,6 +18,7 @@
 #include "code/brantle/net/stream/NetStream.h"
 #include "engine/runtime/math/ZefRandom.h"
 #include "tests/code/brantle/data/access/GameDataFixture.h"
+#include "tests/support/InfoLogCapture.h"
 #include "tests/support/KernelTestTasks.h"
 
 #include <gtest/gtest.h>
@@ -269,6 +270,29 @@ TEST_F(NetMessageExecutionTest, AGameLoadedMarksItsSenderAndTheStartPostsTheBegi
     ExecNet net;
     EXPECT_EQ(NewMessage<GameStartMsg>()->Execute(m_Sender.Get()), S_OK);
     EXPECT_EQ(Heard(), (std::vector<std::string>{"Net.BeginGame@0"}));
+}
+
+// A peer that says its game loaded again and again leaves a handful of lines in the log, the
+// first for its loading and the later ones with the count, not one line a message.
+TEST_F(NetMessageExecutionTest, AGameLoadedFloodIsLoggedOnceWithACount)
+{
+    auto loaded = NewMessage<ClientGameLoadCompleteMsg>();
+    InfoLogCapture log;
+    constexpr int kFlood = 100000;
+    for (int i = 0; i < kFlood; ++i)
+        EXPECT_EQ(loaded->Execute(m_Sender.Get()), S_OK);
+    const std::string text = log.Text();
+    size_t lines = 0, first = 0;
+    for (size_t at = text.find("Game Loaded on remote machine"); at != std::string::npos;
+         at = text.find("Game Loaded on remote machine", at + 1)) {
+        ++lines;
+        first += text.compare(at, 31, "Game Loaded on remote machine: ") == 0;
+    }
+    EXPECT_EQ(first, 1u);
+    EXPECT_GE(lines, 2u);
+    EXPECT_LE(lines, 8u); // the first, then at most the 10th, ..., 100,000th repeat
+    EXPECT_NE(text.find(" times so far"), std::string::npos);
+    EXPECT_LT(text.size(), 2000u);
 }
 
 TEST_F(NetMessageExecutionTest, TheHostsSetUpChangesOnlyWhatDiffers)

@@ -4,6 +4,7 @@
 #include "engine/runtime/described/XObjectOutputStream.h"
 #include "engine/runtime/described/XValueType.h"
 
+#include <map>
 #include <mutex>
 
 ZEF_IMPLEMENT_CLASS(BfEmpty, XContainer)
@@ -170,4 +171,52 @@ void BfReleaseAll(ZefObjectBase* root)
     }
     for (XContainer* c : live)
         c->Release();
+}
+
+int BfHeldFromOutside()
+{
+    std::vector<ZefObjectBase*> live;
+    for (XContainerClass* cls : kClasses) {
+        std::lock_guard<ZefLock> lock(cls->InstanceLock());
+        for (ZefObjectBase* o = cls->FirstInstance(); o != nullptr; o = o->NextInstance())
+            live.push_back(o);
+    }
+    // References the live objects hold: their links, and the elements of each list once (a list
+    // may be shared by several objects, and counts its elements once).
+    std::map<const ZefObjectBase*, int64_t> inside;
+    std::map<const MFieldBlock*, int64_t> listHolders;
+    std::map<const MFieldBlock*, bool> listOfContainers;
+    for (ZefObjectBase* o : live) {
+        if (!o->GetClass()->IsDerivedFrom(&BfNode::sClass))
+            continue;
+        const auto* node = static_cast<const BfNode*>(o);
+        if (node->m_Next != nullptr)
+            ++inside[node->m_Next];
+        ++listHolders[node->m_Children.GetBlock()];
+        listOfContainers[node->m_Children.GetBlock()] = true;
+        if (o->GetClass()->IsDerivedFrom(&BfAllTypes::sClass)) {
+            const auto* all = static_cast<const BfAllTypes*>(o);
+            ++listHolders[all->m_Objects.GetBlock()];
+            listOfContainers[all->m_Objects.GetBlock()] = false;
+        }
+    }
+    int held = 0;
+    for (const auto& [block, holders] : listHolders) {
+        if (block->IsSharedEmpty())
+            continue;
+        if (int64_t(block->GetRefCount()) > holders)
+            ++held;
+        for (uint32_t i = 0; i < block->GetCount(); ++i) {
+            const ZefObjectBase* element =
+                listOfContainers[block]
+                    ? static_cast<const ZefObjectBase*>(reinterpret_cast<XContainer* const*>(block->Elements())[i])
+                    : reinterpret_cast<ZefObjectBase* const*>(block->Elements())[i];
+            if (element != nullptr)
+                ++inside[element];
+        }
+    }
+    for (ZefObjectBase* o : live)
+        if (int64_t(o->GetRefCount()) > inside[o])
+            ++held;
+    return held;
 }

@@ -117,3 +117,8 @@ public:
 void BfReleaseAll(ZefObjectBase* root);
 // Live objects of these classes.
 int BfLiveCount();
+// Live objects of these classes (and lists of their fields) that hold more references than the
+// live objects' links give them: something outside the graph still holds them. After the caller
+// let go of a file's root and its reader, that is an object kept by mistake (a cycle the file made
+// holds its objects only from inside and is not counted).
+int BfHeldFromOutside();

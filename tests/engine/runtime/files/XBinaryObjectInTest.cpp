@@ -278,6 +278,36 @@ TEST_F(BinaryObjectIn, GeneratedGraphsSurviveWriteLoadWriteByteForByte)
     }
 }
 
+// Once the caller lets go of a loaded graph's root, its objects are held only from inside (cycles
+// and shared objects included); one more reference from outside, on an object or on a list, is
+// seen as an object kept by mistake (what the object file's fuzz target looks for).
+TEST_F(BinaryObjectIn, AnObjectHeldFromOutsideTheLoadedGraphIsSeen)
+{
+    std::mt19937 rng(118);
+    for (int round = 0; round < 10; ++round) {
+        SCOPED_TRACE(round);
+        ZefPtr<BfNode> graph = MakeGraph(rng, 2 + int(rng() % 30));
+        Bytes file = BfWrite(graph.Get());
+        DropGraph(graph);
+        ZefObjectBase* loaded = nullptr;
+        ASSERT_EQ(BfLoad(file, &loaded), S_OK);
+        ASSERT_NE(loaded, nullptr);
+        ZefPtr<ZefObjectBase> kept = loaded;
+        auto* node = static_cast<BfNode*>(loaded);
+        MFieldBlock* list = node->m_Children.GetBlock();
+        loaded->Release(); // the caller's reference; the test's own keeps the root
+        EXPECT_EQ(BfHeldFromOutside(), 1);
+        if (!list->IsSharedEmpty()) {
+            list->AddRef();
+            EXPECT_EQ(BfHeldFromOutside(), 2);
+            list->Release();
+        }
+        kept.Reset();
+        EXPECT_EQ(BfHeldFromOutside(), 0);
+        BfReleaseAll(nullptr);
+    }
+}
+
 TEST_F(BinaryObjectIn, LoadedValuesEqualTheWrittenOnes)
 {
     ZefPtr<BfAllTypes> t = BfMake<BfAllTypes>();

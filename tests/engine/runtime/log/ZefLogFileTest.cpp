@@ -33,6 +33,7 @@ protected:
     {
         EXPECT_EQ(ZefFileLoggingCleanup(), S_OK);
         ZefSetLogFileKeepExisting(false);
+        ZefSetLogFileLimit(0);
         TempFolderTest::TearDown();
     }
 };
@@ -191,4 +192,48 @@ TEST_F(ZefLogFileTest, AFailedWriteIsSaidOnce)
     });
     EXPECT_EQ(code, 0);
     EXPECT_EQ(ReadFile("ZEF.log").rfind("fits\n", 0), 0u);
+}
+
+// A flood of lines (a peer repeating a message, a script's loop) leaves the file within its limit,
+// a kept log counted in: its last line says where the log stops, and says it once; the debugger
+// output still gets every line.
+TEST_F(ZefLogFileTest, AFloodKeepsTheFileWithinItsLimitAndSaysWhereItStops)
+{
+    struct Case
+    {
+        const char* name;
+        size_t kept; // bytes of an older log kept at the start
+    };
+    const Case cases[] = {{"a new log", 0}, {"a kept log", 0x8000}};
+    const std::string line = "Game Loaded on remote machine: flooder (127.0.0.1)\r\n";
+    constexpr uint64_t kLimit = 0x10000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_Lines.clear();
+        if (c.kept != 0) {
+            WriteFile("ZEF.log", std::string(c.kept, 'o'));
+            ZefSetLogFileKeepExisting(true);
+        }
+        ZefSetLogFileLimit(kLimit);
+        EXPECT_EQ(ZefFileLoggingInit(), S_OK);
+        constexpr int kLines = 20000; // about a megabyte
+        for (int i = 0; i < kLines; ++i)
+            ZefLogToFile(line.c_str());
+        EXPECT_EQ(ZefFileLoggingCleanup(), S_OK);
+        const std::string file = ReadFile("ZEF.log");
+        EXPECT_LE(file.size(), kLimit);
+        EXPECT_GT(file.size(), kLimit - 200 - line.size());
+        const size_t last = file.rfind('\n', file.size() - 2);
+        ASSERT_NE(last, std::string::npos);
+        EXPECT_EQ(file.compare(last + 1, 10, "Log file: "), 0) << file.substr(last + 1);
+        EXPECT_NE(file.find("reached its limit of 65536 bytes"), std::string::npos);
+        size_t notices = 0;
+        for (size_t at = file.find("reached its limit"); at != std::string::npos;
+             at = file.find("reached its limit", at + 1))
+            ++notices;
+        EXPECT_EQ(notices, 1u);
+        EXPECT_EQ(m_Lines.size(), size_t(kLines));
+        ZefSetLogFileKeepExisting(false);
+        fs::remove("ZEF.log");
+    }
 }

@@ -478,3 +478,49 @@ TEST_F(SoundInstancePlayTest, TheObjectsVolumeAndPitchSpreadsVaryEveryChannel)
     }
 }
 } // namespace
+
+namespace {
+// The longest start delays a bank may hold, a minimum above its maximum among them, wait without
+// a sum that overflows: every instance is still waiting for its first play-through.
+TEST_F(SoundInstancePlayTest, TheLongestStartDelaysWaitWithoutOverflow)
+{
+    SoundTestObject latest;
+    latest.MinDelay = 3600.0f;
+    latest.MaxDelay = 3600.0f;
+    latest.Entries = {ChoiceEntry(0, 0, 0, 0, 0)};
+    latest.Name = "latest";
+    SoundTestObject crossed = latest; // minimum above maximum
+    crossed.MaxDelay = 0.001f;
+    crossed.Name = "crossed";
+    SoundTestObject widest = latest;
+    widest.MinDelay = 0.0f;
+    widest.Name = "widest";
+    SoundTestObject late; // an object group whose one part waits an hour
+    late.Flags = 0x08;
+    late.Entries = {{7, 0}};
+    late.Entries[0].Delay = 3600.0f;
+    late.Name = "late";
+    Load({latest, crossed, widest, late});
+    for (const char* name : {"latest", "crossed", "late"}) {
+        SoundObject* sound = m_system.FindSound(name);
+        ASSERT_NE(sound, nullptr) << name;
+        SoundInstance* instance = sound->CreateInstance();
+        ASSERT_NE(instance, nullptr) << name;
+        ASSERT_TRUE(instance->Play()) << name;
+        EXPECT_EQ(Run(*instance, 3), 0.0) << name;
+        if (instance->AsComposite() != nullptr)
+            EXPECT_EQ(instance->AsComposite()->ChildAt(0)->State(), uint32_t(kSoundInstanceStarted)) << name;
+        else
+            EXPECT_EQ(instance->State(), uint32_t(kSoundInstanceStarted)) << name;
+        sound->ReleaseInstance(instance);
+    }
+    // The widest range draws a start somewhere in the hour: it plays now or later, never wraps.
+    SoundObject* widestSound = m_system.FindSound("widest");
+    ASSERT_NE(widestSound, nullptr);
+    SoundInstance* instance = widestSound->CreateInstance();
+    ASSERT_NE(instance, nullptr);
+    EXPECT_TRUE(instance->Play());
+    (void)Run(*instance, 2);
+    widestSound->ReleaseInstance(instance);
+}
+} // namespace

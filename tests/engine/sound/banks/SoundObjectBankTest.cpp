@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <limits>
 
 namespace {
 SoundTestObjectBank SoundFourKinds()
@@ -174,5 +176,59 @@ TEST_F(SoundObjectBankTest, BrokenBanksAreRefusedAndKeepNoObject)
         EXPECT_EQ(m_files.OpenCount(), 0) << c.Name;
         EXPECT_EQ(errors.Occurrences("object bank \"bad\""), 1) << c.Name;
     }
+}
+
+struct UnplayableValue
+{
+    const char* Name;
+    const char* Reason; // a part of the refusal's report
+    std::function<void(SoundTestObjectBank&)> Break;
+};
+
+// Values no sound can take are refused with their reason and keep no object; the bounds
+// themselves are taken.
+TEST_F(SoundObjectBankTest, ValuesNoSoundCanTakeAreRefusedWithTheirReason)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const UnplayableValue cases[] = {
+        {"infinite maximum delay", "start delay", [=](SoundTestObjectBank& b) { b.Objects[0].MaxDelay = inf; }},
+        {"minus infinite minimum delay", "start delay", [=](SoundTestObjectBank& b) { b.Objects[0].MinDelay = -inf; }},
+        {"not-a-number delay", "start delay", [=](SoundTestObjectBank& b) { b.Objects[1].MinDelay = nan; }},
+        {"negative delay", "start delay", [](SoundTestObjectBank& b) { b.Objects[3].MinDelay = -0.5f; }},
+        {"delay over an hour", "start delay", [](SoundTestObjectBank& b) { b.Objects[0].MaxDelay = 3601.0f; }},
+        {"infinite part delay", "part's start delay",
+         [=](SoundTestObjectBank& b) { b.Objects[2].Entries[0].Delay = inf; }},
+        {"part delay over an hour", "part's start delay",
+         [](SoundTestObjectBank& b) { b.Objects[2].Entries[0].Delay = 4000.0f; }},
+        {"pitch of the largest integer", "pitch", [](SoundTestObjectBank& b) { b.Objects[0].PitchCents = INT32_MAX; }},
+        {"pitch just past eight octaves down", "pitch",
+         [](SoundTestObjectBank& b) { b.Objects[3].PitchCents = -9601; }},
+        {"entry pitch past eight octaves", "entry's pitch",
+         [](SoundTestObjectBank& b) { b.Objects[0].Entries[1].PitchCents = 9601; }},
+    };
+    for (const UnplayableValue& c : cases) {
+        SoundTestObjectBank source = SoundFourKinds();
+        c.Break(source);
+        m_files.Put("bad.sob", SoundWriteObjectBank(source));
+        ErrorReportCapture errors;
+        SoundObjectBank bank;
+        EXPECT_EQ(bank.Load("", "bad", 3000000), kSoundBadParameter) << c.Name;
+        EXPECT_EQ(bank.Count(), 0) << c.Name;
+        EXPECT_EQ(bank.Id(), -1) << c.Name;
+        EXPECT_EQ(m_files.OpenCount(), 0) << c.Name;
+        EXPECT_EQ(errors.Occurrences(c.Reason), 1) << c.Name;
+    }
+    SoundTestObjectBank bounds = SoundFourKinds();
+    bounds.Objects[0].MinDelay = 3600.0f;
+    bounds.Objects[0].MaxDelay = 3600.0f;
+    bounds.Objects[0].PitchCents = -9600;
+    bounds.Objects[0].Entries[0].PitchCents = 9600;
+    bounds.Objects[2].Entries[0].Delay = 3600.0f;
+    m_files.Put("bounds.sob", SoundWriteObjectBank(bounds));
+    SoundObjectBank taken;
+    ASSERT_EQ(taken.Load("", "bounds", 1000), 0);
+    EXPECT_EQ(taken.GetObject(0)->MaxStartDelay, 3600000);
+    EXPECT_EQ(taken.GetObject(2)->Entries[0].DelayTicks, 3600000);
 }
 } // namespace
