@@ -235,6 +235,17 @@ def _chord_pitches(score, chord, lift):
     return root % 12, [root % 12 + i for i in intervals]
 
 
+def _fit(midi, chord):
+    """The chord note nearest the note (the lower of two as near); the note itself when it is one."""
+    if not chord or midi % 12 in chord:
+        return midi
+    for distance in (1, 2, 3):
+        for candidate in (midi - distance, midi + distance):
+            if candidate % 12 in chord:
+                return candidate
+    return midi
+
+
 def _place(pitch_classes, low):
     """The chord's notes each in the octave from low up."""
     return sorted(low + (p - low) % 12 for p in pitch_classes)
@@ -354,6 +365,14 @@ class Sequencer:
             for i, k in enumerate(range(0, length, step)):
                 self._add(role, t0 + k, tones[i % len(tones)], step, 0.6 if i % 2 == 0 else 0.5, section)
 
+    def _chord_at(self, section, step):
+        """The pitch classes of the section's chord sounding at the step (from its start)."""
+        bar, within = divmod(step, self.score.bar_steps)
+        for offset, length, chord in self._bar_chords(section, bar):
+            if offset <= within < offset + length:
+                return {p % 12 for p in _chord_pitches(self.score, chord, section["lift"])[1]}
+        return set()
+
     def _melody(self, role, names, at, steps, section):
         s = self.score
         k, t = 0, at
@@ -365,7 +384,14 @@ class Sequencer:
                 if pitch is not None:
                     in_bar = (t - at) % s.bar_steps
                     loud = 1.0 if in_bar == 0 else 0.9 if in_bar % s.steps == 0 else 0.78
-                    self._add(role, t, _midi(s, *pitch, section["lift"]), length, loud, section)
+                    midi = _midi(s, *pitch, section["lift"])
+                    # A note on a strong beat (the bar's first, and its middle in an even metre) or
+                    # held for two beats sits in the chord under it; the others pass from one chord
+                    # note to the next, or lean on one, as written.
+                    strong = s.bar_steps // 2 if s.meter % 2 == 0 else s.bar_steps
+                    if in_bar % strong == 0 or length >= 2 * s.steps:
+                        midi = _fit(midi, self._chord_at(section, t - at))
+                    self._add(role, t, midi, length, loud, section)
                 t += length
             k += 1
 
@@ -380,6 +406,22 @@ class Sequencer:
 def render(text, rate, name="score"):
     """The score's samples (floats), at about -20 dBFS and peaking below 0.95, and whether it loops."""
     score = read_score(text, name)
+    out, total, loop = dry(score, rate)
+    wet = zefsynth.room(out, rate, score.room, score.seed, circular=loop)[:len(out)]
+    mix = out + wet * score.wet * 2.0
+    mix -= np.mean(mix) if loop else 0.0
+    target = 10.0 ** (-20.0 / 20.0)
+    mix *= target / (np.sqrt(np.mean(np.square(mix[:total]))) or 1.0)
+    mix = zefsynth.limit(mix)
+    if not loop:
+        fade = int(1.0 * rate)
+        mix[-fade:] *= np.linspace(1.0, 0.0, fade) ** 2
+    return mix, loop
+
+
+def dry(score, rate):
+    """Every note and hit of the score mixed at its part's level, before the room: (samples, the
+    length of one pass in samples, whether it loops)."""
     seq = Sequencer(score)
     steps = seq.run()
     step_s = score.step_seconds
@@ -423,27 +465,18 @@ def render(text, rate, name="score"):
             drums[drum] = zefsynth.drum(drum, rate, seed=score.seed + len(drums))
         when = swing(step) * step_s + (jitter[(len(seq.notes) + j) % len(jitter)] - 0.5) * 0.004
         start = max(0, int(round(when * rate))) % (total if loop else len(out))
-        place(drums[drum] * score.drums * loud * 0.5, start)
+        place(drums[drum] * score.drums * loud, start)
     if not loop:
-        _close(score, out, total, rate, cache)
-    wet = zefsynth.room(out, rate, score.room, score.seed, circular=loop)[:len(out)]
-    mix = out + wet * score.wet * 2.0
-    mix -= np.mean(mix) if loop else 0.0
-    target = 10.0 ** (-20.0 / 20.0)
-    mix *= target / (np.sqrt(np.mean(np.square(mix[:total]))) or 1.0)
-    mix = zefsynth.limit(mix)
-    if not loop:
-        fade = int(1.0 * rate)
-        mix[-fade:] *= np.linspace(1.0, 0.0, fade) ** 2
-    return mix, loop
+        _close(score, out, total, rate, score.sections[score.form[-1]]["lift"])
+    return out, total, loop
 
 
-def _close(score, out, total, rate, cache):
-    """A piece that ends: the home chord, held for the end's seconds."""
-    _, pitches = _chord_pitches(score, ("1", "", ""), 0)
+def _close(score, out, total, rate, lift):
+    """A piece that ends: the home chord (in the last section's key), held for the end's seconds."""
+    _, pitches = _chord_pitches(score, ("1", "", ""), lift)
     seconds = score.end
-    for role, notes in (("harmony", _place(pitches, 55)), ("bass", [36 + score.root % 12]),
-                        ("melody", [72 + score.root % 12])):
+    home = (score.root + lift) % 12
+    for role, notes in (("harmony", _place(pitches, 55)), ("bass", [36 + home]), ("melody", [72 + home])):
         if role not in score.parts:
             continue
         timbre, level, octave = score.parts[role]
