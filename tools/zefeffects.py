@@ -253,9 +253,11 @@ def tick(n, rate, seed, seconds):
     # A clock: tick and tock, the second lower, twice over the loop.
     out = np.zeros(n)
     for k, (at, pitch) in enumerate(((0.0, 2400.0), (0.5, 1800.0))):
-        m = int(rate * 0.04)
+        m = int(rate * 0.09)
         click = _tones(_t(m, rate), pitch, (1.0, 1.47, 2.21), (1.0, 0.6, 0.3)) * envelope(m, rate, 0.0005, 0.006)
         click += shaped(noise(m, seed + k), rate, bandpass(pitch * 1.5, 2.0)) * envelope(m, rate, 0.0003, 0.002)
+        # The case: a short wooden knock under the escapement's click.
+        click += _tones(_t(m, rate), pitch * 0.37, (1.0, 2.3), (1.0, 0.4)) * envelope(m, rate, 0.001, 0.018) * 0.8
         _place(out, click, at * seconds * rate, True)
     return out
 

@@ -35,6 +35,8 @@ import sys
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import numpy as np  # noqa: E402
+
 import zefeffects  # noqa: E402
 import zefmusic  # noqa: E402
 import zefsound  # noqa: E402
@@ -223,10 +225,26 @@ def make_sample(make, wav):
     elif kind in zefeffects.DESIGNS:
         samples = zefeffects.render(kind, seconds, rate, make["seed"])
     else:
-        samples = zefsounddesign.render(kind, seconds, rate, make["seed"])
+        samples = level(zefsounddesign.render(kind, seconds, rate, make["seed"]), rate, kind)
     tmp = wav + f".{os.getpid()}.tmp"
     zefmusic.write_wav(tmp, samples, rate)
     os.replace(tmp, wav)
+
+
+# The loudest the older designs may be (their loudest 0.4 s, dBFS): they are made to peak at 0.9,
+# which leaves a long swish or hiss far louder than the other effects. Blasts and shots stay as
+# loud as they come.
+LOUDEST = -13.0
+UNLEVELLED = ("blast", "shot")
+
+
+def level(samples, rate, kind):
+    """The design's samples turned down to LOUDEST when they are louder (never up)."""
+    samples = np.asarray(samples, dtype=np.float64)
+    if kind in UNLEVELLED:
+        return samples
+    over = zefeffects.loudness(samples, rate) - LOUDEST
+    return samples * 10.0 ** (-over / 20.0) if over > 0.0 else samples
 
 
 def render_samples(made, folder):

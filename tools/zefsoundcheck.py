@@ -211,26 +211,33 @@ def check_folder(folder):
     return faults, rows
 
 
+def channel(bank):
+    """The volume channel the audio service loads the bank on: music 2, speech 3, the rest
+    (the game's effects, the front end's, the ambience) 0."""
+    return "2 music" if bank.startswith("mu") else "3 speech" if bank.startswith("vo") else "0 effects"
+
+
 def table(rows):
-    """The loudness table: by volume group and kind of bank."""
+    """The loudness table: by volume channel, the banks' kind and the objects' volume group."""
     def kind(bank):
         if bank.startswith("mu"):
             return "music"
         if bank == "ambience":
             return "ambience beds"
         if bank.startswith("vo"):
-            return "speech"
+            return "speech (espeak-ng)"
         return f"effects ({bank})"
-    lines = ["| volume group | banks | samples | loudest 0.4 s, dBFS (min / median / max) | whole RMS median | peak max |",
-             "|---|---|---|---|---|---|"]
-    keys = sorted({(g, kind(b)) for g, b, *_ in rows})
-    for group, k in keys:
-        picked = [r for r in rows if r[0] == group and kind(r[1]) == k]
+    lines = ["| volume channel | banks | object group | samples | loudest 0.4 s, dBFS (min / median / max) "
+             "| whole RMS, dBFS (median) | peak (max) |",
+             "|---|---|---|---|---|---|---|"]
+    keys = sorted({(channel(b), kind(b), g) for g, b, *_ in rows})
+    for where, k, group in keys:
+        picked = [r for r in rows if channel(r[1]) == where and kind(r[1]) == k and r[0] == group]
         loud = np.array([r[4] for r in picked])
         whole = np.array([r[5] for r in picked])
         peak = max(r[6] for r in picked)
-        lines.append(f"| {group} | {k} | {len(picked)} | {loud.min():.1f} / {np.median(loud):.1f} / {loud.max():.1f} "
-                     f"| {np.median(whole):.1f} | {peak:.2f} |")
+        lines.append(f"| {where} | {k} | {group} | {len(picked)} | {loud.min():.1f} / {np.median(loud):.1f} / "
+                     f"{loud.max():.1f} | {np.median(whole):.1f} | {peak:.2f} |")
     return "\n".join(lines)
 
 

@@ -122,10 +122,10 @@ def broken_cases(out):
 
 
 def game_banks(folder):
-    """The game's built banks: no placeholder, no clicking loop; the table names every group."""
+    """The game's built banks: no placeholder, no clicking loop; the table names every volume channel."""
     result = subprocess.run([sys.executable, CHECK, "--table", folder], capture_output=True, text=True)
     print(result.stdout)
-    if result.returncode != 0 or any(f"| {g} |" not in result.stdout for g in ("sfx", "music", "speech")):
+    if result.returncode != 0 or any(f"| {c} |" not in result.stdout for c in ("0 effects", "2 music", "3 speech")):
         print(f"game banks: exit {result.returncode}, {result.stderr}")
         return 1
     return 0
