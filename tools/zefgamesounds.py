@@ -14,8 +14,9 @@ glide), which the bank check (tools/zefsoundcheck.py) refuses in the game's bank
 speech bank ("vo<voice>") are named "<voice>.<phrase>", as the game asks for them. Weapon and
 world sounds are 3-D, played where they happen; music, ambience, front-end and speech sounds are
 2-D. The project's name is the output's file name; the banks are written beside it. Music and
-ambience are made at 11,025 Hz, the rest at 22,050 Hz, all 16-bit mono; the music banks are
-streamed from their files as they play.
+ambience are made at 11,025 Hz, the rest at 22,050 Hz, all 16-bit mono. The music banks are held
+in memory (about 1.5 MB a piece), not streamed: a loop then repeats to the sample, where a stream
+that falls behind its reader plays a block of silence.
 
 Designed samples are rendered two at a time; with --cache each is kept in the folder under a hash
 of the tools that make it and of what it is made from, and a later build takes it from there.
@@ -159,8 +160,6 @@ def description(project, sounds, scores="."):
     for bank, name, kind, seconds, loop in sounds:
         entry = banks.setdefault(bank, {"name": bank, "id": len(banks) + 1, "samples": [], "objects": []})
         music = bank.startswith("mu") or bank == "ambience"
-        if bank.startswith("mu"):
-            entry["streamed"] = True
         rate = 11025 if music else 22050
         sample = {"name": name, "ms": int(seconds * 1000), "rate": rate}
         pitch = 220 + zlib.crc32(name.encode()) % 660
