@@ -534,13 +534,13 @@ def bed_building(n, rate, seed, seconds):
 
 def bed_camelot(n, rate, seed, seconds):
     # The castle meadow: a light breeze and songbirds.
-    return _wind(n, rate, seed, seconds) * 0.5 + _birds(n, rate, seed + 5, seconds, 14, 2200.0, 4200.0) * 0.3
+    return _wind(n, rate, seed, seconds) * 0.5 + _birds(n, rate, seed + 5, seconds, 20, 2000.0, 3800.0) * 0.6
 
 
 def bed_prehistoric(n, rate, seed, seconds):
     # The primeval shore: the sea, insects and calling birds.
     return _sea(n, rate, seed, seconds) + _crickets(n, rate, seed, seconds) * 0.06 + \
-        _birds(n, rate, seed + 5, seconds, 8, 1200.0, 2800.0) * 0.25
+        _birds(n, rate, seed + 5, seconds, 10, 1200.0, 2800.0) * 0.45
 
 
 def bed_wildwest(n, rate, seed, seconds):
