@@ -221,7 +221,6 @@ def charge(n, rate, seed, seconds):
 
 def chargebeep(n, rate, seed, seconds):
     # A homing missile arming: beeps that quicken and rise over a soft hum.
-    t = _t(n, rate)
     out = np.zeros(n)
     at, gap = 0.0, 0.3
     while at < seconds - 0.05:

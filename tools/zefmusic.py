@@ -283,7 +283,6 @@ class Sequencer:
 
     def _chords(self, section, at):
         s = self.score
-        beat = s.steps
         for bar in range(section["bars"]):
             start = at + bar * s.bar_steps
             for offset, length, chord in self._bar_chords(section, bar):
@@ -429,7 +428,10 @@ def dry(score, rate):
     total = int(round(steps * step_s * rate))
     tail = 0 if loop else int((score.end + 3.0) * rate)
     out = np.zeros(total + tail)
-    jitter = zefsynth.uniform(len(seq.notes) + len(seq.hits) + 1, score.seed)
+    # The humanising: each note and hit a few milliseconds early or late, each note a little
+    # softer or louder.
+    timing = zefsynth.uniform(len(seq.notes) + len(seq.hits), score.seed)
+    touch = zefsynth.uniform(len(seq.notes), score.seed + 1)
 
     def swing(step):
         whole = int(step)
@@ -456,14 +458,14 @@ def dry(score, rate):
         if key not in cache:
             hertz = 440.0 * 2.0 ** ((midi - 69) / 12.0)
             cache[key] = zefsynth.note(timbre, hertz, seconds, rate, seed=score.seed + midi)
-        when = swing(step) * step_s + (jitter[i] - 0.5) * 0.008
+        when = swing(step) * step_s + (timing[i] - 0.5) * 0.008
         start = max(0, int(round(when * rate))) % (total if loop else len(out))
-        place(cache[key] * level * loud * (0.92 + 0.08 * jitter[-1 - i % len(jitter)]), start)
+        place(cache[key] * level * loud * (0.92 + 0.08 * touch[i]), start)
     drums = {}
     for j, (step, drum, loud) in enumerate(seq.hits):
         if drum not in drums:
             drums[drum] = zefsynth.drum(drum, rate, seed=score.seed + len(drums))
-        when = swing(step) * step_s + (jitter[(len(seq.notes) + j) % len(jitter)] - 0.5) * 0.004
+        when = swing(step) * step_s + (timing[len(seq.notes) + j] - 0.5) * 0.004
         start = max(0, int(round(when * rate))) % (total if loop else len(out))
         place(drums[drum] * score.drums * loud, start)
     if not loop:
