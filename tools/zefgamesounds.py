@@ -19,7 +19,8 @@ in memory (about 1.5 MB a piece), not streamed: a loop then repeats to the sampl
 that falls behind its reader plays a block of silence.
 
 Designed samples are rendered two at a time; with --cache each is kept in the folder under a hash
-of the tools that make it and of what it is made from, and a later build takes it from there.
+of the tools that make it and of what it is made from, and a later build takes it from there (the
+samples of older tools are cleared out).
 
 The speech list makes the speech banks: espeak-ng (Debian's speech synthesiser) speaks every
 "line <phrase> <words>" in the voice of every "voice <bank> <espeak-ng voice> <pitch> <words a
@@ -258,10 +259,17 @@ def render_samples(made, folder):
             if make is None:
                 continue
             key = json.dumps({k: v for k, v in make.items() if k not in ("name", "path")}, sort_keys=True)
-            wav = os.path.join(folder, hashlib.sha256((makers + key).encode()).hexdigest()[:32] + ".wav")
+            wav = os.path.join(folder, f"{makers[:12]}-{hashlib.sha256((makers + key).encode()).hexdigest()[:32]}.wav")
             sample["wav"] = wav
             if not os.path.isfile(wav):
                 jobs[wav] = make
+    # Samples the tools made before they last changed are of no more use.
+    for old in os.listdir(folder):
+        if old.endswith(".wav") and not old.startswith(makers[:12] + "-"):
+            try:
+                os.remove(os.path.join(folder, old))
+            except OSError:
+                pass
     if not jobs:
         return
     with concurrent.futures.ProcessPoolExecutor(max_workers=2) as pool:

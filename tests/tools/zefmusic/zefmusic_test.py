@@ -157,13 +157,16 @@ def list_cases():
                 f.write(text)
             out = os.path.join(folder, "PC", "brantle.cpd")
             cache = os.path.join(folder, "cache")
+            os.makedirs(cache)
+            with open(os.path.join(cache, "000000000000-made-by-older-tools.wav"), "wb") as f:
+                f.write(b"stale")
             result = subprocess.run([sys.executable, GAME_TOOL, f"--cache={cache}", path, out], capture_output=True,
                                     text=True)
             made = sorted(os.listdir(os.path.dirname(out))) if os.path.isdir(os.path.dirname(out)) else []
             ok = result.returncode == code and message in result.stderr and "Traceback" not in result.stderr
             ok = ok and (made == ["brantle.cpd", "mutest.sab", "mutest.sob"] if code == 0 else "brantle.cpd" not in made)
             if ok and code == 0:
-                # Again from the cache: the same banks.
+                # Again from the cache: the same banks; the older tools' sample is gone.
                 with open(os.path.join(folder, "PC", "mutest.sab"), "rb") as f:
                     before = f.read()
                 result = subprocess.run([sys.executable, GAME_TOOL, f"--cache={cache}", path, out],
