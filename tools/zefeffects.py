@@ -226,11 +226,13 @@ def chargebeep(n, rate, seed, seconds):
     while at < seconds - 0.05:
         m = int(rate * 0.05)
         f = 900.0 + 900.0 * at / seconds
-        _place(out, _tones(_t(m, rate), f, (1, 2), (1.0, 0.3)) * envelope(m, rate, 0.002, release=0.02), at * rate,
-               False)
+        _place(out, _tones(_t(m, rate), f, (1, 2, 3), (1.0, 0.5, 0.3)) * envelope(m, rate, 0.002, release=0.02),
+               at * rate, False)
         at += gap
         gap = max(0.07, gap * 0.85)
-    hum = _glide(n, rate, 200.0, 300.0) * 0.2
+    k = np.linspace(0.0, 1.0, n)
+    phase = TAU * np.cumsum(200.0 + 100.0 * k) / rate
+    hum = (np.sin(phase) + 0.5 * np.sin(2.0 * phase) + 0.35 * np.sin(3.0 * phase)) * 0.2
     return out + hum * envelope(n, rate, 0.05, release=0.05)
 
 
