@@ -1,21 +1,34 @@
 #!/usr/bin/env python3
-"""zefgamesounds: makes the game's sound project and banks from the placeholder sound list.
+"""zefgamesounds: makes the game's sound project and banks from the sound list.
 
-    zefgamesounds.py <Sounds.txt> <project.cpd> [<Speech.txt>]
+    zefgamesounds.py [--cache=<folder>] <Sounds.txt> <project.cpd> [<Speech.txt>]
 
 Each line of the list, "<bank> <sound name> <kind> <seconds> [loop]", becomes a sound object of
-that name in that bank, playing one synthesised sample: a sine tone (its pitch picked from the
-name, so each sound is told apart by ear), fading noise, a falling glide, or one of the designed
-effects of tools/zefsounddesign.py (blast, shot, splash, thud, click, whoosh, jet, hiss, crowd; seeded by the name). Sounds of a
+that name in that bank, playing one synthesised sample: one of the designed effects of
+tools/zefsounddesign.py (blast, shot, splash, thud, click, whoosh, jet, hiss, crowd) or of
+tools/zefeffects.py (machines, alien devices, menu sounds, the ambience beds; see its DESIGNS),
+seeded by the name; "score", the music played from the score "Music/<sound name>.txt" beside the
+list by tools/zefmusic.py, lasting at least the seconds given and looping when the score loops;
+or a bare placeholder (a sine tone with its pitch picked from the name, fading noise, a falling
+glide), which the bank check (tools/zefsoundcheck.py) refuses in the game's banks. Sounds of a
 speech bank ("vo<voice>") are named "<voice>.<phrase>", as the game asks for them. Weapon and
 world sounds are 3-D, played where they happen; music, ambience, front-end and speech sounds are
-2-D. The project's name is the output's file name; the banks are written beside it.
+2-D. The project's name is the output's file name; the banks are written beside it. Music and
+ambience are made at 11,025 Hz, the rest at 22,050 Hz, all 16-bit mono. The music banks are held
+in memory (about 1.5 MB a piece), not streamed: a loop then repeats to the sample, where a stream
+that falls behind its reader plays a block of silence.
+
+Designed samples are rendered two at a time; with --cache each is kept in the folder under a hash
+of the tools that make it and of what it is made from, and a later build takes it from there (the
+samples of older tools are cleared out).
 
 The speech list makes the speech banks: espeak-ng (Debian's speech synthesiser) speaks every
 "line <phrase> <words>" in the voice of every "voice <bank> <espeak-ng voice> <pitch> <words a
 minute>", into the bank "<bank>" with the sounds "<voice>.<phrase>". A bank is made by one list only.
 """
 import concurrent.futures
+import hashlib
+import json
 import os
 import re
 import shutil
@@ -24,10 +37,17 @@ import sys
 import zlib
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import numpy as np  # noqa: E402
+
+import zefeffects  # noqa: E402
+import zefmusic  # noqa: E402
 import zefsound  # noqa: E402
 import zefsounddesign  # noqa: E402
 
-KINDS = ("tone", "noise", "sweep") + zefsounddesign.DESIGNS
+PLACEHOLDERS = ("tone", "noise", "sweep")
+KINDS = PLACEHOLDERS + zefsounddesign.DESIGNS + zefeffects.DESIGNS + ("score",)
+# The tools a designed sample is made by: a change to any of them makes it again.
+MAKERS = ("zefsynth.py", "zefeffects.py", "zefmusic.py", "zefsounddesign.py")
 GROUPS = ["sfx", "music", "speech"]
 WORLD_BANKS = ("weapons", "streamfx")
 
@@ -50,8 +70,9 @@ def read_list(path):
                 seconds = float(words[3])
             except ValueError:
                 raise ListError(f"{path}:{number}: {words[3]} is not a length in seconds") from None
-            if not 0.0 < seconds <= 30.0:
-                raise ListError(f"{path}:{number}: a sound lasts more than 0 and at most 30 seconds")
+            longest = zefmusic.MAX_SECONDS if words[2] == "score" else 30.0
+            if not 0.0 < seconds <= longest:
+                raise ListError(f"{path}:{number}: a sound lasts more than 0 and at most {longest:g} seconds")
             sounds.append((words[0], words[1], words[2], seconds, len(words) == 5))
     return sounds
 
@@ -133,23 +154,35 @@ def speech_banks(voices, lines, folder, first_id):
     return banks
 
 
-def description(project, sounds):
+def description(project, sounds, scores="."):
+    """The project's description; a designed sample carries "make", what render_samples() makes
+    it from (a score's text read from the folder scores)."""
     banks = {}
     for bank, name, kind, seconds, loop in sounds:
         entry = banks.setdefault(bank, {"name": bank, "id": len(banks) + 1, "samples": [], "objects": []})
         music = bank.startswith("mu") or bank == "ambience"
-        sample = {"name": name, "ms": int(seconds * 1000), "rate": 11025 if music else 22050}
+        rate = 11025 if music else 22050
+        sample = {"name": name, "ms": int(seconds * 1000), "rate": rate}
         pitch = 220 + zlib.crc32(name.encode()) % 660
         if kind == "tone":
             sample["tone"] = pitch
         elif kind == "noise":
             sample["noise"] = True
-        elif kind in zefsounddesign.DESIGNS:
-            sample["design"] = kind
-            sample["seed"] = zlib.crc32(name.encode())
-        else:
+        elif kind == "sweep":
             sample["sweep"] = [pitch * 2, pitch / 2]
             sample["fade"] = True
+        else:
+            make = {"kind": kind, "seconds": seconds, "rate": rate, "seed": zlib.crc32(name.encode()), "loop": loop,
+                    "name": name}
+            if kind == "score":
+                path = os.path.join(scores, name + ".txt")
+                try:
+                    with open(path, encoding="utf-8") as f:
+                        make["score"] = f.read()
+                except (OSError, UnicodeDecodeError) as e:
+                    raise ListError(f"the score of {name}: {e}") from None
+                make["path"] = path
+            sample["make"] = make
         entry["samples"].append(sample)
         speech = bank.startswith("vo")
         sound = {
@@ -166,8 +199,90 @@ def description(project, sounds):
     return {"project": project, "groups": GROUPS, "banks": list(banks.values())}
 
 
+def makers_hash():
+    digest = hashlib.sha256()
+    here = os.path.dirname(os.path.abspath(__file__))
+    for maker in MAKERS:
+        with open(os.path.join(here, maker), "rb") as f:
+            digest.update(f.read())
+    return digest.hexdigest()
+
+
+def make_sample(make, wav):
+    """Renders one designed sample into the WAV file (in a worker process)."""
+    kind, seconds, rate = make["kind"], make["seconds"], make["rate"]
+    if kind == "score":
+        try:
+            samples, loops = zefmusic.render(make["score"], rate, make["path"])
+        except zefmusic.ScoreError as e:
+            raise ListError(str(e)) from None
+        if loops != make["loop"]:
+            raise ListError(f"{make['path']}: the list says the piece {'loops' if make['loop'] else 'ends'}, "
+                            f"the score that it {'loops' if loops else 'ends'}")
+        if len(samples) < seconds * rate:
+            raise ListError(f"{make['path']}: the piece lasts {len(samples) / rate:.1f} seconds, "
+                            f"less than the {seconds:g} the list asks for")
+    elif kind in zefeffects.DESIGNS:
+        samples = zefeffects.render(kind, seconds, rate, make["seed"])
+    else:
+        samples = level(zefsounddesign.render(kind, seconds, rate, make["seed"]), rate, kind)
+    tmp = wav + f".{os.getpid()}.tmp"
+    zefmusic.write_wav(tmp, samples, rate)
+    os.replace(tmp, wav)
+
+
+# The loudest the older designs may be (their loudest 0.4 s, dBFS): they are made to peak at 0.9,
+# which leaves a long swish or hiss far louder than the other effects. Blasts and shots stay as
+# loud as they come.
+LOUDEST = -13.0
+UNLEVELLED = ("blast", "shot")
+
+
+def level(samples, rate, kind):
+    """The design's samples turned down to LOUDEST when they are louder (never up)."""
+    samples = np.asarray(samples, dtype=np.float64)
+    if kind in UNLEVELLED:
+        return samples
+    over = zefeffects.loudness(samples, rate) - LOUDEST
+    return samples * 10.0 ** (-over / 20.0) if over > 0.0 else samples
+
+
+def render_samples(made, folder):
+    """Makes every designed sample of the description into a WAV file in the folder, named by the
+    hash of its makers and of what it is made from (a file already there is taken as it is), and
+    points the sample at it. Two at a time: the build machine is shared."""
+    makers = makers_hash()
+    jobs = {}
+    for bank in made["banks"]:
+        for sample in bank["samples"]:
+            make = sample.pop("make", None)
+            if make is None:
+                continue
+            key = json.dumps({k: v for k, v in make.items() if k not in ("name", "path")}, sort_keys=True)
+            wav = os.path.join(folder, f"{makers[:12]}-{hashlib.sha256((makers + key).encode()).hexdigest()[:32]}.wav")
+            sample["wav"] = wav
+            if not os.path.isfile(wav):
+                jobs[wav] = make
+    # Samples the tools made before they last changed are of no more use.
+    for old in os.listdir(folder):
+        if old.endswith(".wav") and not old.startswith(makers[:12] + "-"):
+            try:
+                os.remove(os.path.join(folder, old))
+            except OSError:
+                pass
+    if not jobs:
+        return
+    with concurrent.futures.ProcessPoolExecutor(max_workers=2) as pool:
+        for done in [pool.submit(make_sample, make, wav) for wav, make in jobs.items()]:
+            done.result()
+
+
 def main(argv):
-    if len(argv) not in (3, 4):
+    cache = None
+    if len(argv) > 1 and argv[1].startswith("--cache="):
+        cache = argv[1][len("--cache="):]
+        argv = argv[:1] + argv[2:]
+    if len(argv) not in (3, 4) or cache == "":
         print(__doc__.split("\n\n")[1], file=sys.stderr)
         return 2
     out = argv[2]
@@ -176,9 +291,12 @@ def main(argv):
     if project.endswith(".cpd"):
         project = project[:-4]
     spoken = os.path.join(folder, project + ".speech")
+    rendered = cache or os.path.join(folder, project + ".made")
     try:
-        made = description(project, read_list(argv[1]))
+        made = description(project, read_list(argv[1]), os.path.join(os.path.dirname(os.path.abspath(argv[1])), "Music"))
         os.makedirs(folder, exist_ok=True)
+        os.makedirs(rendered, exist_ok=True)
+        render_samples(made, rendered)
         if len(argv) == 4:
             voices, lines = read_speech(argv[3])
             listed = {bank["name"] for bank in made["banks"]}
@@ -203,6 +321,8 @@ def main(argv):
         return 1
     finally:
         shutil.rmtree(spoken, ignore_errors=True)
+        if cache is None:
+            shutil.rmtree(rendered, ignore_errors=True)
     return 0
 
 

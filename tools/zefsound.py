@@ -18,7 +18,7 @@ data) and "<bank>.sob" (its sound objects), in the sound runtime's little-endian
           {"name": "boom", "noise": true, "ms": 600}                  fading noise,
           {"name": "zip", "sweep": [800, 200], "ms": 300, "fade": true}  a glide (fading)
           {"name": "bang", "design": "blast", "ms": 600, "seed": 7}     or a designed effect
-                                                                        (tools/zefsounddesign.py)
+                                                     (tools/zefsounddesign.py, tools/zefeffects.py)
         ],
         "objects": [                           sound objects that play one of their samples
           {"name": "shot", "samples": ["shot"], "volume": -300, "group": "sfx",
@@ -57,12 +57,15 @@ def read_sample(entry, base):
                 raise DescriptionError(f"{path}: only 8- or 16-bit PCM of up to 6 channels")
             return (2 if width == 1 else 1), w.getnchannels(), w.getframerate(), w.readframes(w.getnframes())
     if "design" in entry:
+        import zefeffects
         import zefsounddesign
         rate = int(entry.get("rate", 22050))
         ms = int(entry.get("ms", 200))
-        if rate <= 0 or ms <= 0 or entry["design"] not in zefsounddesign.DESIGNS:
+        design = entry["design"]
+        if rate <= 0 or ms <= 0 or design not in zefsounddesign.DESIGNS + zefeffects.DESIGNS:
             raise DescriptionError(f"sample {entry.get('name')}: needs a length, a rate and one of the designs")
-        values = zefsounddesign.render(entry["design"], ms / 1000.0, rate, int(entry.get("seed", 1)))
+        maker = zefsounddesign if design in zefsounddesign.DESIGNS else zefeffects
+        values = maker.render(design, ms / 1000.0, rate, int(entry.get("seed", 1)))
         return 1, 1, rate, b"".join(struct.pack("<h", int(v * 32767)) for v in values)
     if "tone" in entry or "noise" in entry or "sweep" in entry:
         rate = int(entry.get("rate", 22050))

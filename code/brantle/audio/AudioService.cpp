@@ -311,6 +311,8 @@ ZefResult AudioService::StartLevelMusic(const char* theme, const char* timeOfDay
                                              {"mucamel1", "mucamel2"},
                                              {"muprehi1", "muprehi2"},
                                              {"muwildw1", "muwildw2"}};
+    // Each theme's bed (wind, sea, birds) in the ambience bank, beside its plain "ambience".
+    static const char* const kAmbiences[] = {"ambarabi", "ambconst", "ambcamel", "ambprehi", "ambwildw"};
     const std::string themeText = theme != nullptr ? theme : "";
     size_t row = 0;
     bool known = false;
@@ -336,8 +338,13 @@ ZefResult AudioService::StartLevelMusic(const char* theme, const char* timeOfDay
         AudioSetUpBed(m_Music.Get(), AudioVolume("Audio.Vol.Music"));
     if (Manager() != nullptr) {
         (void)Manager()->LoadBank("ambience", kEffectsChannel);
-        if (!IsSoundOff())
-            (void)Manager()->CreateSound("ambience", m_Ambience);
+        if (!IsSoundOff()) {
+            m_AmbienceSound = kAmbiences[row];
+            if (ZefFailed(Manager()->CreateSound(kAmbiences[row], m_Ambience)) || !m_Ambience) {
+                m_AmbienceSound = "ambience";
+                (void)Manager()->CreateSound("ambience", m_Ambience);
+            }
+        }
         if (m_Ambience)
             AudioSetUpBed(m_Ambience.Get(), AudioVolume("Audio.Vol.Ambient"));
         (void)Manager()->LoadBank("muvictor", kMusicChannel);

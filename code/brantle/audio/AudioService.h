@@ -78,6 +78,9 @@ public:
     bool HasAmbience() const { return static_cast<bool>(m_Ambience); }
     XSoundInstance* GetAmbience() const { return m_Ambience.Get(); }
     const std::string& GetMusicBank() const { return m_MusicBank; }
+    // The sound of the ambience bank that plays: the theme's bed, or "ambience" when the bank
+    // has none for it.
+    const std::string& GetAmbienceSound() const { return m_AmbienceSound; }
 
     // ZNGameSounds.
     uint32_t PlaySound(const char* name) override;
@@ -129,6 +132,7 @@ private:
     uint32_t m_PreviousTime = 0;
     bool m_HaveTime = false;
     std::string m_MusicBank;
+    std::string m_AmbienceSound;
     std::vector<std::string> m_SpeechBanks;
     MessageInterestHolder m_PauseInterest;
     MessageInterestHolder m_ResumeInterest;

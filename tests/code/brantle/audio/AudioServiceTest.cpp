@@ -384,12 +384,15 @@ TEST_F(AudioServiceTest, TheLevelMusicFollowsTheThemeAndHalvesWhilePaused)
     {
         const char* Theme;
         const char* Tracks;
+        const char* Ambience;
     };
-    for (const Case& c : {Case{"CAMELOT", "mucamel"}, Case{"WILDWEST", "muwildw"}, Case{"nonsense", "muarabi"}}) {
+    for (const Case& c : {Case{"CAMELOT", "mucamel", "ambcamel"}, Case{"WILDWEST", "muwildw", "ambwildw"},
+                          Case{"PREHISTORIC", "muprehi", "ambprehi"}, Case{"nonsense", "muarabi", "ambarabi"}}) {
         ZNGetAudioBanks()->LoadLevelMusic(c.Theme);
         EXPECT_EQ(m_service->GetMusicBank().rfind(c.Tracks, 0), 0u) << c.Theme;
         ASSERT_TRUE(m_service->HasMusic()) << c.Theme;
         EXPECT_TRUE(m_service->HasAmbience()) << c.Theme;
+        EXPECT_EQ(m_service->GetAmbienceSound(), c.Ambience) << c.Theme;
         EXPECT_TRUE(m_manager->IsBankLoaded("musudden"));
         ZNGetAudioBanks()->UnloadLevelBanks();
         EXPECT_FALSE(m_service->HasMusic());
