@@ -30,7 +30,7 @@
 //       with a dark rim.
 //   zefscreens hudfont <out.tga>
 //       The HUD's figures "HUD.Font", 256 x 256, white with a dark rim: the digits 0 to 9 as
-//       segments, then a star, a blank and a per-cent sign, each filling the rectangle where the
+//       segments (the zero slashed), then a star, a blank and a per-cent sign, each filling the rectangle where the
 //       HUD service's frame table cuts it (two rows of tall glyphs of their own widths).
 //   zefscreens weaponicons 1|2|3 <out.tga>
 //       The weapon panel's icon sheets "HUD.WP.Icons1" to "HUD.WP.Icons3", 128 x 128: sixteen
@@ -435,6 +435,11 @@ bool HudFontStroke(uint32_t g, float u, float v, float w)
         static const uint8_t kSegments[10] = {0x3f, 0x06, 0x5b, 0x4f, 0x66, 0x6d, 0x7d, 0x07, 0x7f, 0x6f};
         const uint8_t s = kSegments[g];
         const float l = 0.22f, r = 0.78f, t = 0.1f, m = 0.5f, b = 0.9f;
+        // The zero is slashed: its six segments alone are a plain box, a font's sign for a missing
+        // glyph.
+        if (g == 0 && std::fabs((u - l) / (r - l) + (v - t) / (b - t) - 1.0f) < 2.0f * w && u > l && u < r && v > t &&
+            v < b)
+            return true;
         return ((s & 0x01) && across(t, u, v, l, r)) || ((s & 0x02) && down(r, u, v, t, m)) ||
                ((s & 0x04) && down(r, u, v, m, b)) || ((s & 0x08) && across(b, u, v, l, r)) ||
                ((s & 0x10) && down(l, u, v, m, b)) || ((s & 0x20) && down(l, u, v, t, m)) ||

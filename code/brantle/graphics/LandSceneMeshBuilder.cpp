@@ -652,6 +652,42 @@ bool MakeChunkMeshNodes(uint32_t vertices, ChunkMeshNodes* nodes)
     return nodes->Positions != nullptr && nodes->TexCoords != nullptr && nodes->Colors != nullptr;
 }
 
+// A chunk's shading records spread over the slot keys before its build: each key's shadow level
+// (the records' mean for a key they lack) and its shadowing and point-light voxels (none traced
+// for a key they lack).
+struct ShadingCarry
+{
+    std::vector<uint8_t> Shadow = std::vector<uint8_t>(kLandSlotCount, 128);
+    std::vector<uint16_t> Ids = std::vector<uint16_t>(kLandSlotCount, kLandUntracedVoxel);
+    std::vector<uint16_t> PointIds = std::vector<uint16_t>(kLandSlotCount, kLandUntracedVoxel);
+};
+
+// False when the chunk has no records (never shaded).
+bool CarryShading(const PC_LandChunk& chunk, bool lit, ShadingCarry* carry)
+{
+    const uint32_t count = chunk.m_ShadowCache.GetCount();
+    if (count < 2)
+        return false;
+    const uint32_t records = count - 1; // the last is the mean
+    const uint32_t* cache = chunk.m_ShadowCache.GetData();
+    uint32_t sum = 0;
+    for (uint32_t i = 0; i < records; ++i)
+        sum += ((cache[i] >> 12) & 63) * 3; // an untraced record (code 50) casts no shadow
+
+    std::fill(carry->Shadow.begin(), carry->Shadow.end(), uint8_t(std::min(sum / records, 255u)));
+    const uint32_t ids = chunk.m_ShadingVoxelIds.GetCount();
+    const uint32_t pointIds = lit ? chunk.m_PointLightShadingVoxelIds.GetCount() : 0u;
+    for (uint32_t i = 0; i < records; ++i) {
+        const uint32_t key = cache[i] & 0xFFF;
+        if (key >= kLandSlotCount)
+            continue;
+        carry->Shadow[key] = uint8_t(((cache[i] >> 12) & 63) * 3);
+        carry->Ids[key] = i < ids ? chunk.m_ShadingVoxelIds[i] : kLandUntracedVoxel;
+        carry->PointIds[key] = i < pointIds ? chunk.m_PointLightShadingVoxelIds[i] : kLandUntracedVoxel;
+    }
+    return true;
+}
+
 } // namespace
 
 void LandSceneMeshBuilder::BuildChunkNode(PC_LandChunk& chunk)
@@ -687,6 +723,11 @@ void LandSceneMeshBuilder::BuildChunkNode(PC_LandChunk& chunk)
     const LandPalette palette =
         frame != nullptr ? LandTintedPalette(m_MainPalette, frame->m_Tint.r, frame->m_Tint.g, frame->m_Tint.b)
                          : m_MainPalette;
+    // A chunk shaded before (a rebuild, or a level loaded with its shading) carries its shadows over
+    // by slot key: no ray now; the relight queued after the build traces only the vertices whose
+    // shadowing voxel has gone or that the records lack.
+    ShadingCarry carry;
+    const bool carried = trace && CarryShading(chunk, lit, &carry);
     uint32_t* cache = chunk.m_ShadowCache.Edit(vertices + 1, kMFieldDiscard);
     uint16_t* shading = chunk.m_ShadingVoxelIds.Edit(vertices, kMFieldDiscard);
     uint16_t* pointShading = chunk.m_PointLightShadingVoxelIds.Edit(lit ? vertices : 0, kMFieldDiscard);
@@ -696,14 +737,22 @@ void LandSceneMeshBuilder::BuildChunkNode(PC_LandChunk& chunk)
         uint32_t code = kLandUntracedCode;
         VoxelId shadowing = kLandUntracedVoxel;
         uint32_t shaded = word;
-        if (trace) {
+        uint16_t between = kLandUntracedVoxel;
+        if (carried) {
+            const uint32_t key = surface.Keys[v] < kLandSlotCount ? surface.Keys[v] : 0u;
+            const uint32_t level = carry.Shadow[key];
+            shaded = LandShadowedWord(word, level);
+            code = level / 3;
+            levels += level;
+            shadowing = carry.Ids[key];
+            between = carry.PointIds[key];
+        } else if (trace) {
             const uint32_t level = LandShadowLevel(LandSunRay(surface.Positions[v], m_Sun, &shadowing));
             shaded = LandShadowedWord(word, level);
             code = level / 3;
             levels += level;
         }
-        uint16_t between = kLandUntracedVoxel;
-        if (trace && lit)
+        if (trace && lit && !carried)
             between = LandPointLightRay(surface.Positions[v], light, &pointRays);
         c[v] =
             LandVertexColour(shaded, palette, m_SidePalette, lit && LandPointLightReaches(between) ? &light : nullptr);

@@ -1099,3 +1099,52 @@ TEST_F(LandscapeGraphicTest, AWallKeepsThePointLightOffTheFloorBehindItAlsoWhenR
     EXPECT_TRUE(builder->GetRecolourQueue().empty());
     check("recoloured");
 }
+
+// A rebuilt chunk carries its shading over by slot key and casts no ray while it builds: with the
+// sun moved in between, the rebuilt records are still the first build's, and the relight queued
+// after the build keeps every record whose shadowing voxel is still there.
+TEST_F(LandMeshBuilderTest, ARebuildCarriesTheShadingOverBySlotKey)
+{
+    m_Real->SetSunVector(0, 1, 0);
+    {
+        ZefPtr<LandFrameStore> store = MakeStore("Roofed", 4, 3, 4, 0);
+        store->m_Scale = {20.0f, 20.0f, 20.0f};
+        uint32_t* voxels = store->m_Voxels.Edit(4 * 3 * 4);
+        for (uint32_t z = 0; z < 4; ++z)
+            for (uint32_t x = 0; x < 4; ++x)
+                for (uint32_t y = 0; y < 3; ++y)
+                    voxels[y + 3 * (x + 4 * z)] = uint32_t(y == 0 || (y == 2 && z < 2));
+        ZefPtr<LandFrameStore> root = MakeRoot("Level", {store.Get()});
+        Build(root.Get());
+    }
+    PC_LandChunk* chunk = Frame(0)->GetChunk(0u);
+    ASSERT_NE(chunk, nullptr);
+    const uint32_t n = chunk->m_VertexCount;
+    ASSERT_GT(n, 0u);
+    ASSERT_EQ(chunk->m_ShadowCache.GetCount(), n + 1);
+    const std::vector<uint32_t> records(chunk->m_ShadowCache.GetData(), chunk->m_ShadowCache.GetData() + n + 1);
+    const std::vector<uint16_t> ids(chunk->m_ShadingVoxelIds.GetData(), chunk->m_ShadingVoxelIds.GetData() + n);
+    size_t shadowed = 0;
+    for (uint16_t id : ids)
+        shadowed += id != 0 ? 1u : 0u;
+    ASSERT_GT(shadowed, 0u);
+
+    // A sun from the side would shade every vertex otherwise.
+    m_Real->SetSunVector(1, 0.05f, 0);
+    chunk->m_Flags |= kChunkChanged;
+    m_Real->QueueChunkRebuild(Frame(0), chunk);
+    EXPECT_TRUE(m_Real->FlushRebuilds(true, 1000));
+    ASSERT_EQ(chunk->m_VertexCount, n);
+    ASSERT_EQ(chunk->m_ShadowCache.GetCount(), n + 1);
+    // Slot key and shadow code of each record (the sun level beside them follows the new sun).
+    constexpr uint32_t kKeyAndCode = 0x3FFFF;
+    for (uint32_t v = 0; v < n; ++v)
+        EXPECT_EQ(chunk->m_ShadowCache[v] & kKeyAndCode, records[v] & kKeyAndCode) << v;
+    for (int pass = 0; pass < 100 && m_Real->FlushRebuilds(true, 1000); ++pass) {
+    }
+    EXPECT_TRUE(m_Real->GetRelightQueue().empty());
+    for (uint32_t v = 0; v < n; ++v) {
+        EXPECT_EQ(chunk->m_ShadingVoxelIds[v], ids[v]) << v;
+        EXPECT_EQ(chunk->m_ShadowCache[v] & kKeyAndCode, records[v] & kKeyAndCode) << v;
+    }
+}
