@@ -384,8 +384,9 @@ void FillShopMenus(Bank& bank)
     keeper->m_Anim = XString("ZND.GribAnim");
     keeper->m_Interest = XString("NONE");
     ZefPtr<ZNFE_BaseItemDesc> stock =
-        NewMenuList("StockList", "ZNFE.ItemShop.StockList", 20.0f, XVector3{170.0f, 150.0f, 1.0f}, "Back");
-    static_cast<ZNFE_BaseGfxItemDesc*>(stock.Get())->m_Position.x = 130.0f;
+        NewMenuList("StockList", "ZNFE.ItemShop.StockList", 20.0f, XVector3{150.0f, 150.0f, 1.0f}, "Back");
+    // Its frame clear of the divide's curve at the right, which stays from the main menu.
+    static_cast<ZNFE_BaseGfxItemDesc*>(stock.Get())->m_Position.x = 115.0f;
     auto* stockList = static_cast<ZNFE_ListControlDesc*>(stock.Get());
     stockList->m_SortContents = true;
     stockList->m_Navigate_Up = XString("Back");
