@@ -72,6 +72,12 @@ class Item:
             pad = number_of(element, "BorderSize") or LIST_FRAME
             self.half_width += pad
             self.half_height += pad
+        # A framed text box stands in a text strip, which pads it by its height.
+        if self.cls in ("ZNFE_TextBoxDesc", "ZNFE_TextEditBoxDesc") and \
+                text_of(element, "Border_Normal") not in ("", "0"):
+            strip = 2.0 * (self.half_height + number_of(element, "BorderSize")) / 29.0
+            self.half_width += 28.5 * strip
+            self.half_height += 16.5 * strip
         # A title is one line of text, at most TITLE_SIZE high, standing 15 above the foot of its box.
         if self.cls == "ZNFE_TitleControlDesc":
             foot = self.y - self.half_height + 15.0

@@ -198,8 +198,9 @@ void FillControllerMenus(Bank& bank)
     SetMenuList(menu->m_Messages_CancelPressed, {"FE.PreviousMenu"});
     ZefPtr<ZNFE_TextBoxDesc> counter = NewMenuItem<ZNFE_TextBoxDesc>("PageCounter");
     counter->m_TextGameDataId = XString("ZNFE.MissionPage");
-    counter->m_Position = XVector3{0.0f, -110.0f, 0.0f};
-    counter->m_Scale = XVector3{45.0f, 12.0f, 1.0f};
+    // Its strip between the last row's and the buttons'.
+    counter->m_Position = XVector3{0.0f, -113.0f, 0.0f};
+    counter->m_Scale = XVector3{45.0f, 11.5f, 1.0f};
     const ZefPtr<ZNFE_BaseItemDesc> items[] = {
         NewMenuTitle("FETXT.Controls.Title", 200.0f),
         ZefPtr<ZNFE_BaseItemDesc>(counter.Get()),
@@ -383,8 +384,9 @@ void FillShopMenus(Bank& bank)
     keeper->m_Anim = XString("ZND.GribAnim");
     keeper->m_Interest = XString("NONE");
     ZefPtr<ZNFE_BaseItemDesc> stock =
-        NewMenuList("StockList", "ZNFE.ItemShop.StockList", 20.0f, XVector3{170.0f, 150.0f, 1.0f}, "Back");
-    static_cast<ZNFE_BaseGfxItemDesc*>(stock.Get())->m_Position.x = 130.0f;
+        NewMenuList("StockList", "ZNFE.ItemShop.StockList", 20.0f, XVector3{150.0f, 150.0f, 1.0f}, "Back");
+    // Its frame clear of the divide's curve at the right, which stays from the main menu.
+    static_cast<ZNFE_BaseGfxItemDesc*>(stock.Get())->m_Position.x = 115.0f;
     auto* stockList = static_cast<ZNFE_ListControlDesc*>(stock.Get());
     stockList->m_SortContents = true;
     stockList->m_Navigate_Up = XString("Back");
@@ -414,6 +416,12 @@ void FillShopMenus(Bank& bank)
     answer->m_Scale.y = 30.0f;
     answer->m_FontSizeOverride = 16.0f;
     answer->m_Justification = kEdgeJustifyCentreCentre;
+    // The shop's texts stand on the counter's scene without a strip.
+    for (ZNFE_TextBoxDesc* text : {coinLabel.Get(), coinCount.Get(), answer.Get()}) {
+        text->m_Border_Normal = kMT_NoBorder;
+        text->m_Border_Disabled = kMT_NoBorder;
+        text->m_Border_Highlight = kMT_NoBorder;
+    }
     const ZefPtr<ZNFE_BaseItemDesc> items[] = {
         NewMenuTitle("FETXT.Shop.Title", 200.0f),
         ZefPtr<ZNFE_BaseItemDesc>(answer.Get()),
@@ -1507,7 +1515,7 @@ void FillTeamScreens(Bank& bank)
             NewMenuButton(random.c_str(), "FETXT.Team.RandomName", y, edit->m_Navigate_Up.c_str(),
                           edit->m_Navigate_Down.c_str(), {draw.c_str(), "FE.DoneSomething"});
         auto* input = static_cast<ZNFE_MenuButtonDesc*>(button.Get());
-        input->m_Position.x = 5.0f;
+        input->m_Position.x = 10.0f; // clear of the name's strip
         input->m_Scale = XVector3{50.0f, 12.0f, 1.0f};
         input->m_Navigate_Left = XString(item.c_str());
         input->m_Navigate_Right = XString(item.c_str());
@@ -2122,7 +2130,8 @@ void AddLevelPage(Bank& bank, const LevelPage& desc)
     std::vector<ZefPtr<ZNFE_BaseItemDesc>> items = {
         NewMenuTitle(desc.Title, 180.0f),
         NewResultText("Name", desc.LevelTitle, 130.0f, 220.0f, 16.0f),
-        NewResultText("Briefing", desc.Briefing, extra ? 30.0f : 15.0f, 240.0f, extra ? 25.0f : 40.0f),
+        // With its strip, between the level's name and the buttons (or the third line).
+        NewResultText("Briefing", desc.Briefing, 30.0f, 240.0f, extra ? 25.0f : 29.0f),
         NewMenuButton("Play", "FETXT.Tutorials.Play", buttons, "Back", "Previous", desc.Play),
         NewMenuButton("Previous", "FETXT.Tutorials.Previous", buttons - 50.0f, "Play", "Back", {desc.Previous}),
         NewMenuButton("Next", "FETXT.Tutorials.Next", buttons - 50.0f, "Play", "Back", {desc.Next}),
@@ -2139,7 +2148,7 @@ void AddLevelPage(Bank& bank, const LevelPage& desc)
         button->m_EnableId = XString(item == 4 ? desc.PreviousOpen : desc.NextOpen);
     }
     if (extra)
-        items.push_back(NewResultText("Extra", desc.Extra, -70.0f, 220.0f, 10.0f));
+        items.push_back(NewResultText("Extra", desc.Extra, -63.0f, 220.0f, 10.0f));
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : items)
         (void)page->m_ChildrenItems.Append(item.Get()); // a short list
     bank.Note(desc.Name, desc.Note);
@@ -2156,7 +2165,7 @@ void AddMissionWonPage(Bank& bank, const char* name, const char* title, const ch
     SetMenuList(menu->m_Messages_CancelPressed, {next});
     const ZefPtr<ZNFE_BaseItemDesc> items[] = {
         NewMenuTitle(title, 180.0f),
-        NewResultText("Winner", "FE.WinString", 125.0f, 180.0f, 20.0f),
+        NewResultText("Winner", "FE.WinString", 120.0f, 180.0f, 20.0f), // its strip under the title
         NewResultText("Coins", "ZNFE.Mission.Coins", 50.0f, 180.0f, 12.0f),
         NewResultText("Time", "ZND.MissionRecord", -5.0f, 180.0f, 12.0f),
         NewMenuButton("Continue", "FETXT.WinMatch.Continue", -90.0f, "Continue", "Continue", {next}),
@@ -2228,6 +2237,13 @@ void FillTutorialMenus(Bank& bank)
         NewMenuButton("Continue", "FETXT.WinMatch.Continue", -110.0f, "Continue", "Continue",
                       {"ZNMsg.KillPopUp", "FE.ChangeMenu$ZNFE.Story"}),
     };
+    // The opening is written on the pop-up's paper: a strip round a text this tall would leave the screen.
+    for (ZNFE_BaseItemDesc* item : {openingItems[1].Get()}) {
+        auto* text = static_cast<ZNFE_TextBoxDesc*>(item);
+        text->m_Border_Normal = kMT_NoBorder;
+        text->m_Border_Disabled = kMT_NoBorder;
+        text->m_Border_Highlight = kMT_NoBorder;
+    }
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : openingItems)
         (void)opening->m_ChildrenItems.Append(item.Get()); // a short list
     bank.Note("ZNFE.PlayMovieThenMenu", "the story's opening for a team new to it, then the story page");

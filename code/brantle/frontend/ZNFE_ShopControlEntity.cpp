@@ -303,6 +303,7 @@ void ZNFE_ShopControlEntity::OnAnimRequested(const std::string& anim)
     const std::string answer =
         ZNGetDataString(said, &text) == S_OK && text != nullptr ? text : ">" + std::string(said) + "<";
     (void)ZNSetDataString(kAnswer, answer.c_str()); // a menu without the answer's value says nothing
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << "Shop: the shopkeeper says " << answer.c_str() << "\n";
 }
 
 void ZNFE_ShopControlEntity::OnToggleCategory(int32_t category)

@@ -4,9 +4,10 @@
 The built game runs under an X server on a copy of this folder's data whose default save gives the
 player 100 coins; keys are pressed in its window with xdotool, each once the game's log says what
 the key needs. The shop opens with its shopkeeper, its pile of coins (a glint sparkles on it once it
-has dropped, and again a while later) and its wobbling title; the
-stock's first weapon (the bubble trouble, 80 coins) is chosen, the question is answered yes, and the
-shop sells it, leaving 20 coins, and writes the save game; Escape then leaves the shop.
+has dropped, and again a while later) and its wobbling title; the stock's first weapon (the blessed
+grenade, 120 coins) is more than the coins: the shopkeeper shakes its head and says so. The second
+(the bubble trouble, 80 coins) is chosen, the question is answered yes, and the shop sells it,
+leaving 20 coins, and writes the save game; Escape then leaves the shop.
 
 Usage: item_shop_test.py PROGRAM   (run in the build folder that holds the built Data)
 Needs xvfb-run and xdotool (see game_under_x.py).
@@ -28,6 +29,7 @@ COINS_SHOWN = "Mesh object Coins shows FE.ShopCoins\n"
 GLINT = "Mesh object Coins starts ZNP_FE_CoinGlint at Glint\n"
 TITLE_WOBBLES = "Title Item shop wobbles: "
 SOLD = "Shop: bought Lock.Weapon.BubbleTrouble for 80 coins, 20 left\n"
+REFUSED = "Shop: the shopkeeper says Not enough coins for that one!\n"
 
 
 def hundred_coins(text):
@@ -68,10 +70,10 @@ class ItemShopTest(DriveTest):
                 # The glint comes back on its period, the one before gone.
                 self.assertTrue(game.wait_for_count(GLINT, 2), game.text()[-3000:])
                 # The weapons' heading comes first (nobody can choose it), the weapons under it by name:
-                # down to the second, up again to the first.
-                self.walk(game, ("Down", row("StockList", 2)), ("Up", row("StockList", 1)),
-                          ("Return", takes_input("ConfirmBuyItem")), ("Down", row("Answers", 1)),
-                          ("Return", SOLD))
+                # the first is too dear; down to the third, up again to the second, which is bought.
+                self.walk(game, ("Return", REFUSED), ("Down", row("StockList", 2)), ("Down", row("StockList", 3)),
+                          ("Up", row("StockList", 2)), ("Return", takes_input("ConfirmBuyItem")),
+                          ("Down", row("Answers", 1)), ("Return", SOLD))
                 self.assertTrue(game.until(lambda: save_game(user) is not None, 60), game.text()[-3000:])
                 self.assertEqual(game.text().count("Shop: bought"), 1, game.text()[-3000:])
                 # The question has gone: Escape leaves the shop for the main menu.
