@@ -108,11 +108,12 @@ if [ "$fuzz" = yes ]; then
       *)
         echo "Fuzz smoke run: $(basename "$1")"
         log="$1.log"
-        # A target with seeds in tests/fuzz/corpus starts from them (a copy: the run adds what it finds).
+        # A target with seeds in tests/fuzz/corpus starts from them (a copy beside the programs, out
+        # of the list of them: the run adds what it finds).
         corpus=
         if [ -d "tests/fuzz/corpus/$(basename "$1")" ]; then
-          corpus="$1.corpus"
-          rm -rf "$corpus" && cp -r "tests/fuzz/corpus/$(basename "$1")" "$corpus"
+          corpus="$(dirname "$1")/seeds/$(basename "$1")"
+          rm -rf "$corpus" && mkdir -p "$(dirname "$corpus")" && cp -r "tests/fuzz/corpus/$(basename "$1")" "$corpus"
         fi
         "$1" -runs=10000 -max_total_time=3 -seed=1 $corpus >"$log" 2>&1 ;;
     esac || { cat "$log"; echo "Fuzz smoke run failed: $1"; exit 1; }' sh {} \
