@@ -109,13 +109,14 @@ if [ "$fuzz" = yes ]; then
         echo "Fuzz smoke run: $(basename "$1")"
         log="$1.log"
         # The kept corpus runs first, every time: tests/fuzz/corpus/<target>/ (inputs that once broke
-        # the target, small well-formed files).
-        # New inputs go to a scratch folder in the build, never among the kept ones.
+        # the target, small well-formed files). New inputs go to a scratch folder in the build, beside
+        # the programs but out of the list of them, never among the kept ones.
         corpus=
         kept="tests/fuzz/corpus/$(basename "$1")"
         if [ -d "$kept" ]; then
-          rm -rf "$1.corpus" && mkdir -p "$1.corpus"
-          corpus="$1.corpus $kept"
+          scratch="$(dirname "$1")/scratch/$(basename "$1")"
+          rm -rf "$scratch" && mkdir -p "$scratch"
+          corpus="$scratch $kept"
         fi
         "$1" -runs=10000 -max_total_time=3 -seed=1 $corpus >"$log" 2>&1 ;;
     esac || { cat "$log"; echo "Fuzz smoke run failed: $1"; exit 1; }' sh {} \

@@ -28,6 +28,7 @@
 #include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/ZefRandom.h"
 #include "engine/runtime/system/ZefTimer.h"
@@ -389,6 +390,8 @@ void FrontEndService::RequestNewMenu()
         return;
     m_MenuRequested = true;
     if (ZefFailed(ZNGetDataResource(top.c_str(), &m_MenuResource)) || !m_MenuResource) {
+        // Said, not passed over: the screen stays empty until the player leaves.
+        ZefReportError(("FrontEndService: no bank holds the menu " + top + "\n").c_str());
         FrontEndSetHeldText(m_CurrentMenu, "");
         return;
     }

@@ -889,6 +889,15 @@ void ZNNetGameService::TakeUpNewChannels()
             continue;
         Player* player = m_Players->FindByNick(channel->GetOwnerName());
         if (player == nullptr) {
+            // Only a player of the lobby's game: a channel of another game's session that
+            // reached this link (another game on this machine, a stray client) joins nothing.
+            const PlayerList* lobby = NetGameLobbyPlayers();
+            if (lobby == nullptr || lobby->FindByNick(channel->GetOwnerName()) == nullptr) {
+                if (m_Strangers.insert(channel->GetOwnerName()).second)
+                    NetGameInfo(std::string("NetService : the channel of '") + channel->GetOwnerName() +
+                                "', who is no player of this game, is not taken up\n");
+                continue;
+            }
             ZefPtr<Player> made(static_cast<Player*>(Player::sClass.CreateInstance()));
             if (!made)
                 continue;

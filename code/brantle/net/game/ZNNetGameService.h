@@ -38,6 +38,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -217,6 +218,7 @@ private:
     // The host drops a peer whose records keep differing from its own, and says so.
     void DropDisagreeingPeer(Player* peer);
     std::vector<PeerStanding> m_Standings;
+    std::set<std::string> m_Strangers; // owners of channels not taken up, each logged once
     uint32_t m_Refused = 0;
     // The turn ends: this machine's records still to be compared (the first is of turn
     // m_FirstOwnTurnEnd + 1), and each peer's records in arrival order.

@@ -118,9 +118,12 @@ TEST_F(FrontEndServiceTest, AMenuNameWithADigitSetsTheIncomingAnimationAndIsPush
     EXPECT_EQ(m_Noter->Count("FE.ChangeMenu"), changes);
     EXPECT_EQ(m_History.Count(), 0u);
 
-    // A name without a menu description empties the current menu; a too long name is refused.
+    // A name without a menu description empties the current menu, and says so; a too long name
+    // is refused.
+    ErrorReportCapture errors;
     Send("FE.ChangeMenu", "ZNFE.NoSuchMenu");
     EXPECT_EQ(Text("FE.CurrentMenu"), "");
+    EXPECT_EQ(errors.Occurrences("FrontEndService: no bank holds the menu ZNFE.NoSuchMenu"), 1) << errors.Text();
     Send("FE.ChangeMenu", std::string(200, 'M').c_str());
     EXPECT_EQ(m_History.Count(), 1u);
 }

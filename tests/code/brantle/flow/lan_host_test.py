@@ -3,7 +3,8 @@
 
 The built game starts under an X server with the nick and the game's title on its command line;
 without a key pressed it checks its nick with the network, hosts the game under that title and
-shows the game's lobby.
+shows the game's lobby. It runs from a data folder of its own whose games take a free port, so
+two runs on one machine never meet.
 
 Usage: lan_host_test.py PROGRAM   (run in the build folder that holds the built Data)
 Needs xvfb-run and xdotool (see game_under_x.py).
@@ -14,6 +15,7 @@ import tempfile
 import unittest
 
 from game_under_x import Game, run_under_x
+from lan_match_test import data_folder, free_lan_port
 
 MARKER = "BRANTLE_LAN_HOST_UNDER_X"
 LAN_CHOSEN = "Hosting or joining a game on the LAN"
@@ -29,8 +31,9 @@ class LanHostTest(unittest.TestCase):
     program = None
 
     def test_the_command_line_hosts_a_lan_game(self):
-        with tempfile.TemporaryDirectory() as user:
-            game = Game(self.program, ARGUMENTS, user)
+        with tempfile.TemporaryDirectory() as user, tempfile.TemporaryDirectory() as data:
+            data_folder(data, {}, free_lan_port())
+            game = Game(self.program, ARGUMENTS, user, cwd=data)
             try:
                 self.assertTrue(game.wait_for(LAN_CHOSEN), game.text()[-3000:])
                 self.assertTrue(game.wait_for(LOBBY_OPEN, 120), game.text()[-3000:])

@@ -26,8 +26,9 @@ The matches:
   replay the round instead of playing on apart: each shows the screen before the round with the
   reason over it, and goes on from there to the lobby.
 
-Afterwards each machine's network debug log is in its user's state folder, every line in the
-log's own format.
+Each match runs from data folders of its own whose games meet on a free port, so two runs on one
+machine never hear each other. Afterwards each machine's network debug log is in its user's state
+folder, every line in the log's own format.
 
 The test waits only on lines the games write.
 
@@ -37,6 +38,7 @@ Needs xvfb-run and xdotool (see game_under_x.py).
 import os
 import re
 import shutil
+import socket
 import sys
 import tempfile
 import unittest
@@ -96,6 +98,9 @@ REPLAY_REASON = "FrontEndService: ZNFEP.DisplayError Net.Error.TurnEndValFailed"
 PRE_ROUND_READY = "Menu PreRound takes input"
 REASON_READY = "Menu DisplayError takes input"
 BACK_IN_LOBBY = "Menu GameLobby takes input"
+# The port the game's LAN lobby (UDP) and link (TCP) use, the lobby's receiving port 32 above it.
+SERVER_PORT = re.compile(r"(<XUintResourceDetails id='Net\.ServerPort'>\s*<Value>)\d+(</Value>)")
+LOBBY_PORT_OFFSET = 32
 # The schemes' chance of a crate at a turn's end: with a crate every time, every hand-over between
 # two turns waits for it to land.
 SCHEME_BANKS = [os.path.join("Data", "Tweak", name) for name in ("Local.xml", "DefSave.xml", "MenuTwkXPCCommon.xml")]
@@ -115,6 +120,38 @@ def arguments(role, nick, extra=()):
     return QUIET + ["/LAN", role, "/GAME:" + GAME_TITLE, "/NAME:" + nick, "/NET_LOG", *extra]
 
 
+def free_lan_port():
+    """A port whose TCP and UDP sides and the UDP port 32 above are free on every address: each
+    run's games take their own, so two runs on one machine never hear each other."""
+    for _ in range(100):
+        with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as probe:
+            probe.bind(("0.0.0.0", 0))
+            port = probe.getsockname()[1]
+        if port + LOBBY_PORT_OFFSET > 65535:
+            continue
+        try:
+            with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as tcp, \
+                    socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as udp, \
+                    socket.socket(socket.AF_INET, socket.SOCK_DGRAM) as lobby:
+                tcp.bind(("0.0.0.0", port))
+                udp.bind(("0.0.0.0", port))
+                lobby.bind(("0.0.0.0", port + LOBBY_PORT_OFFSET))
+            return port
+        except OSError:
+            continue
+    raise AssertionError("no free port for the LAN games")
+
+
+def server_port(port):
+    """The Local bank's "Net.ServerPort" set to the port."""
+    def edit(text):
+        changed, count = SERVER_PORT.subn(r"\g<1>%d\g<2>" % port, text)
+        if count != 1:
+            raise AssertionError("no Net.ServerPort in " + LOCAL_BANK)
+        return changed
+    return edit
+
+
 def turn_ends(text):
     """What each machine wrote at its turn ends, in order."""
     return TURN_END.findall(text)
@@ -128,10 +165,14 @@ def net_logs(user):
     return found
 
 
-def data_folder(root, edits):
+def data_folder(root, edits, port):
     """A copy of this folder's data in root with the banks edited: edits maps a bank's path to a
-    function of its text that gives the new text. (The game follows no link out of its data.)"""
+    function of its text that gives the new text; the games take the port given. (The game
+    follows no link out of its data.)"""
     shutil.copytree("Data", os.path.join(root, "Data"))
+    edits = dict(edits)
+    earlier = edits.get(LOCAL_BANK, lambda text: text)
+    edits[LOCAL_BANK] = lambda text: server_port(port)(earlier(text))
     for bank, edit in edits.items():
         with open(bank, encoding="utf-8") as original:
             text = edit(original.read())
@@ -165,9 +206,12 @@ class LanMatchTest(unittest.TestCase):
 
     def setUp(self):
         # Each match has fresh users (the host and the guest) and a data folder of its own.
-        self.folders = [tempfile.TemporaryDirectory() for _ in range(3)]
+        self.folders = [tempfile.TemporaryDirectory() for _ in range(4)]
         self.users = {"host": self.folders[0].name, "guest": self.folders[1].name}
+        # Data folders of the match's own: each run's games meet on a port of their own.
         self.data = self.folders[2].name
+        self.other_data = self.folders[3].name
+        self.port = free_lan_port()
         self.games = []
 
     def tearDown(self):
@@ -283,7 +327,7 @@ class LanMatchTest(unittest.TestCase):
         return "\n".join(lines)
 
     def test_two_games_on_one_machine_play_three_turns_in_lock_step(self):
-        data_folder(self.data, {bank: crate_every_turn for bank in SCHEME_BANKS})
+        data_folder(self.data, {bank: crate_every_turn for bank in SCHEME_BANKS}, self.port)
         try:
             host, guest, host_team, guest_team = self.start_match(self.data, self.data)
             machines = {host_team: host, guest_team: guest}
@@ -332,11 +376,12 @@ class LanMatchTest(unittest.TestCase):
         self.assertEqual(guest_status, 0, guest_text[-4000:])
 
     def test_a_bank_one_unit_apart_is_caught_at_the_first_turn_end_on_both_machines(self):
-        data_folder(self.data, {LOCAL_BANK: one_more_fuse})
+        data_folder(self.data, {LOCAL_BANK: one_more_fuse}, self.port)
+        data_folder(self.other_data, {}, self.port)
         with open(LOCAL_BANK, encoding="utf-8") as bank:
             fuse = first_fuse(bank.read())
         try:
-            host, guest, host_team, guest_team = self.start_match(guest_folder=self.data)
+            host, guest, host_team, guest_team = self.start_match(self.other_data, self.data)
             playing = host if self.team_in_turn(host, 1) == host_team else guest
             self.turn_clock_started(playing, 1)
             playing.keys("space")

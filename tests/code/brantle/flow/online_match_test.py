@@ -108,15 +108,19 @@ class OnlineMatchTest(lan.LanMatchTest):
 
     def test_two_games_meet_through_the_internet_lobby_and_agree_at_the_first_turn_end(self):
         self.make_teams()
+        # The games' link takes a port of this run's own.
+        lan.data_folder(self.data, {}, self.port)
         try:
-            host = Game(self.program, arguments("/HOST", lan.HOST_NICK, lan.GAME_TITLE), self.users["host"])
+            host = Game(self.program, arguments("/HOST", lan.HOST_NICK, lan.GAME_TITLE), self.users["host"],
+                        cwd=self.data)
             self.games.append(host)
             self.step(host, "Menu HostGame takes input")
             self.press_until(host, ["Return"], "Menu GameLobby takes input")
             self.step(host, "XOnlineChannel<local>[game~%s]::SignalOnLine : online" % lan.HOST_NICK)
             host_team = self.choose_team(host, lan.HOST_NICK)
             # Hosted from the title room, the game is named after the host's nick.
-            guest = Game(self.program, arguments("/JOIN", lan.GUEST_NICK, lan.HOST_NICK), self.users["guest"])
+            guest = Game(self.program, arguments("/JOIN", lan.GUEST_NICK, lan.HOST_NICK), self.users["guest"],
+                         cwd=self.data)
             self.games.append(guest)
             self.step(guest, "Join success received and it's replying to our request.")
             self.step(guest, "Menu GameLobby takes input")

@@ -35,6 +35,7 @@
 #include "engine/runtime/math/ZefRandom.h"
 
 #include "tests/code/brantle/net/game/LoopbackTestPorts.h"
+#include "tests/support/InfoLogCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -606,4 +607,22 @@ TEST_F(NetHostilePeerTest, ALeaveDatagramForALinkedPlayerIsNotTaken)
     leave("dave");
     EXPECT_EQ(left->Count("GS.ExistingPlayerLeft"), 1u);
     m_Tasks->RemoveTask(detection->GetTaskId());
+}
+
+// A client of another session on the same link (another game on this machine, a stray process)
+// opens its channel in the game's group: it is no player of the lobby's game, so it is not taken
+// up, while the game's own guests link as ever.
+TEST_F(NetHostilePeerTest, AChannelOfNoLobbyPlayerIsNotTakenUp)
+{
+    InfoLogCapture log;
+    ASSERT_TRUE(PumpUntil([&] { return std::string(m_Service->GetStateName()) == "WaitForBegin"; }));
+    StartGuest("eve");
+    for (const char* nick : {"bob", "carol"})
+        StartGuest(nick);
+    ASSERT_TRUE(PumpUntil([&] {
+        return m_Service->IsPlayerConnected("bob") && m_Service->IsPlayerConnected("carol") &&
+               log.Text().find("'eve', who is no player of this game") != std::string::npos;
+    })) << log.Text();
+    EXPECT_EQ(m_Service->GetPlayers()->FindByNick("eve"), nullptr);
+    EXPECT_FALSE(m_Service->IsPlayerConnected("eve"));
 }
