@@ -9,15 +9,17 @@ as global functions; the menus' data banks post them as action strings ("FE.Chan
 peers and the platform reach the game through code that sends them (the input translation, the
 fixed key mappings, the network's message execution), which the map marks as arriving from outside.
 A level script may also send any rule message: the names in the tables of the services that carry
-them out (the rule service, the match timers, the Grib manager) count as sent from the level script,
-less the names the untrusted-script deny list refuses outright and the player input those tables hear.
+them out (the rule service, the match timers, the Grib manager) are mapped as offered to the level
+script, less the names the untrusted-script deny list refuses outright and the player input those
+tables hear; the check counts an offer as no sender (a name only offered needs an allow-list entry).
 
     messagemap.py map   [--source ROOT] [--markdown] [--output FILE]   the map, as text or markdown
     messagemap.py check [--source ROOT]                                 fails on a broken pairing
 
 The check fails on a name that is handled but sent from nowhere (and does not arrive from
-outside: menu data, level scripts and their rule messages, peers, the platform), on a name that is sent but handled nowhere, and on a name
-the code sends or handles that the program never registers. Each class has an allow-list in
+outside: menu data, the stock level scripts, peers, the platform) or only offered to level scripts by
+the rule interface (no shipped script sends it), on a name that is sent but handled nowhere, and on a
+name the code sends or handles that the program never registers. Each class has an allow-list in
 tools/messagemap_allow.txt ("never-sent", "never-handled", "unregistered" entries) in which every
 entry says why; an entry whose name is now sent or handled fails too, so the lists only shrink.
 Names the catalogue keeps but nothing uses are listed by "map", not failed.
@@ -74,6 +76,8 @@ SCRIPT_INTERFACE = (
 )
 SCRIPT_DENIED = ("code/brantle/flow/FlowGameStartup.cpp", "kScriptDeniedMessages")
 PLAYER_INPUT_PREFIX = "Input."
+# How the tool marks a send the level-script interface offers (as opposed to a stock script's own).
+SCRIPT_OFFER = "level script ("
 
 # Calls whose name tells what a name given to them is for. Checked from the innermost call out.
 HANDLE_CALLS = re.compile(r"Interest|IsMessage$|MessageIs|^Equals$|^Matches$|^Heard|^Handles?[A-Z]?|WhichInterest"
@@ -999,10 +1003,15 @@ class MessageMap:
         found = []
         needed = set()  # (class, entry) pairs some name still needs
         for name, entry in sorted(table.items()):
-            if entry["handle"] and not entry["send"]:
+            # A name only the level-script interface offers has no sender the game ships: no code,
+            # no menu and no stock script sends it.
+            offered = bool(entry["send"]) and all(m.how.startswith(SCRIPT_OFFER) for m in entry["send"])
+            if entry["handle"] and (not entry["send"] or offered):
                 key = allow_entry(never_sent, name)
                 if key is None:
-                    found.append("%s: \"%s\" is handled but sent from nowhere" % (entry["handle"][0].where, name))
+                    what = "only offered to level scripts (no code, menu or stock script sends it)" if offered \
+                        else "sent from nowhere"
+                    found.append("%s: \"%s\" is handled but %s" % (entry["handle"][0].where, name, what))
                 needed.add(("never-sent", key))
             if entry["send"] and not entry["handle"]:
                 key = allow_entry(never_handled, name)

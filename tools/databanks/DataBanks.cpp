@@ -720,6 +720,8 @@ void FillFrontEndSetUp(Bank& bank)
     bank.Add("FE.MouseSize", 16.0f);
     // The text size of the menus' boxes whose descriptor gives none.
     bank.Add("FE.TextBoxTextSize", 20.0f);
+    // Half the text cursor's flash period, in milliseconds (0: a steady cursor).
+    bank.Add("FE.TextCursor.Flash", int32_t(400));
 }
 
 // The flow's and the front end's state between phases: no menu, no pop-up, nothing busy; the

@@ -1,7 +1,9 @@
 #include "code/brantle/ai/AStarSearch.h"
 
 #include "code/brantle/ai/AISceneGraphService.h"
+#include "code/brantle/ai/AIThinkingGrib.h"
 #include "code/brantle/ai/PathSearchGlobals.h"
+#include "code/brantle/data/match/AIParametersContainer.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -182,6 +184,9 @@ void AStarSearch::Start(const XVector3& from, const XVector3& to)
             failed = true;
         }
     }
+    // Each computer player jumps only as its parameters allow.
+    const AIParametersContainer& params = AIThinkingParams();
+    SetJumpsAllowed(params.m_MovementJumpForwardAllowed, params.m_MovementJumpBackflipAllowed);
     if (start.X == goal.X && start.Z == goal.Z && start.Layer == goal.Layer) {
         globals.PartialPath = 0;
         globals.PartialPathMaxDistance = 0.0f;

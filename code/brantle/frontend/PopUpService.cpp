@@ -40,9 +40,27 @@ void PopUpSetDepth(int32_t depth)
 
 } // namespace
 
-PopUpService::PopUpService() = default;
+namespace {
 
-PopUpService::~PopUpService() = default;
+PopUpService* gPopUpService = nullptr;
+
+} // namespace
+
+PopUpService::PopUpService()
+{
+    gPopUpService = this;
+}
+
+PopUpService::~PopUpService()
+{
+    if (gPopUpService == this)
+        gPopUpService = nullptr;
+}
+
+PopUpService* PopUpService::GetInstance()
+{
+    return gPopUpService;
+}
 
 bool PopUpService::IsInGame()
 {

@@ -29,6 +29,8 @@ public:
 
     PopUpService();
     ~PopUpService() override;
+    // The service while it exists; null otherwise.
+    static PopUpService* GetInstance();
 
     ZefResult HandleMessage(TaskMessage* message) override;
     // The fade, on the wall clock.

@@ -1,6 +1,7 @@
 #include "code/brantle/frontend/ZNFE_BaseMenu.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/frontend/PopUpService.h"
 #include "code/brantle/frontend/ZNFE_ActionMessage.h"
 #include "engine/runtime/log/ZefLog.h"
 
@@ -55,6 +56,18 @@ void ZNFE_BaseMenu::Initialise()
     if (!actions.empty())
         (void)ZNFE_PostActionMessages(actions.data(), actions.size());
     m_PendingSelection = m_MenuDescription->m_DefaultSelectedItem.c_str();
+    FadeBackdrop();
+}
+
+void ZNFE_BaseMenu::FadeBackdrop()
+{
+    // A pop-up dims (or tints) what lies under it by its own colour; an ordinary menu leaves the
+    // backdrop alone.
+    PopUpService* popUps = PopUpService::GetInstance();
+    if (GetLayer() == 0 || popUps == nullptr || m_MenuDescription == nullptr)
+        return;
+    const Color4ub& c = m_MenuDescription->m_FullScreenColour;
+    popUps->StartFade(uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | uint32_t(c.a) << 24);
 }
 
 void ZNFE_BaseMenu::Shutdown()
@@ -151,8 +164,10 @@ void ZNFE_BaseMenu::SetShown(bool on)
     if (value == m_Shown)
         return;
     m_Shown = value;
-    if (on)
+    if (on) {
+        FadeBackdrop();
         OnShownAgain();
+    }
 }
 
 void ZNFE_BaseMenu::PostAfterDisplayed(int moment)

@@ -60,6 +60,9 @@ protected:
     virtual void OnShownAgain() {}
 
 private:
+    // A pop-up's backdrop fades towards its FullScreenColour as it opens and shows again.
+    void FadeBackdrop();
+
     bool ResolveName(const char* name, std::string* resolved) const;
 
     ZefPtr<ZNFE_MenuDescription> m_MenuDescription;

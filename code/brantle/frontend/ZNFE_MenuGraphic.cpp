@@ -1,6 +1,7 @@
 #include "code/brantle/frontend/ZNFE_MenuGraphic.h"
 
 #include "code/brantle/data/access/AppData.h"
+#include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/frontend/ZNFE_ListDescs.h"
 #include "code/brantle/data/frontend/ZNFE_TextItemDescs.h"
 #include "code/brantle/flow/FrontEndService.h"
@@ -20,6 +21,7 @@
 #include "code/brantle/frontend/ZNFE_ListControlEntity.h"
 #include "code/brantle/frontend/ZNFE_SoftwareKeyboardEntity.h"
 #include "code/brantle/frontend/ZNFE_TextBoxEntity.h"
+#include "code/brantle/frontend/ZNFE_TextEditBoxEntity.h"
 #include "code/brantle/frontend/ZNFE_TextScrollerEntity.h"
 #include "code/brantle/frontend/ZNFE_TitleControlEntity.h"
 #include "code/brantle/land/generators/RandomLandGeneratorService.h"
@@ -33,6 +35,7 @@
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/runtime/io/XFileStorage.h"
 #include "engine/runtime/log/ZefLog.h"
+#include "engine/runtime/system/ZefTimer.h"
 #include "engine/scene/graph/XDirectionalLight.h"
 
 #include <algorithm>
@@ -153,6 +156,10 @@ struct ZNFE_MenuGraphic::Picture
     std::unique_ptr<ZNFE_LandscapePreviewHolder> Preview;
     // Image views: the change of the view's picture shown.
     uint32_t ShownChange = 0;
+    // Text entry boxes: the text cursor (a bar at the cursor's place) and whether its showing was
+    // told to the log since the box last hid it.
+    GraphicalInstanceHolder Cursor;
+    bool CursorTold = false;
 };
 
 size_t ZNFE_FontMeasure::FitText(const char* text, size_t length, float scale, float width) const
@@ -462,6 +469,46 @@ void ZNFE_MenuGraphic::RefreshTextBox(Picture& p)
                                 false);
         MenuGraphicColours(text, box->GetFrontColour(), box->GetBackColour(), place.Visibility);
     }
+    if (auto* edit = dynamic_cast<ZNFE_TextEditBoxEntity*>(box))
+        RefreshCursor(p, *edit, at, bin);
+}
+
+// The text cursor of a box being typed into: a bar at the cursor's place on its line, at the
+// line's size, flashing by the half period "FE.TextCursor.Flash" (milliseconds; 0 or none: steady).
+void ZNFE_MenuGraphic::RefreshCursor(Picture& p, const ZNFE_TextEditBoxEntity& edit, const XVector3& at,
+                                     SceneBinIndex bin)
+{
+    const std::vector<ZNFE_TextLine>& lines = edit.GetLines();
+    const std::vector<ZNFE_TextLinePlace>& places = edit.GetPlaces();
+    const uint32_t line = edit.GetCursorLine();
+    const bool placed = line < places.size() && line < lines.size() && places[line].Visible;
+    const float height = placed ? lines[line].Height : edit.GetFontSize();
+    const float lineY = placed ? places[line].Y : 0.0f;
+    if (!edit.IsCursorShown() || (!placed && !lines.empty())) {
+        if (p.Cursor)
+            (void)p.Cursor->SetVisible(false); // a live instance takes it
+        p.CursorTold = false;
+        return;
+    }
+    const int32_t half = ZNDataIntOr("FE.TextCursor.Flash", 0);
+    const bool lit = half <= 0 || (uint64_t(ZefGetTimeMs()) / uint64_t(half)) % 2 == 0;
+    XTextInstance* cursor = MenuGraphicText(p.Cursor, bin);
+    if (cursor == nullptr)
+        return;
+    if (!p.CursorTold) {
+        p.CursorTold = true;
+        *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+            << "Text box " << edit.GetItemName() << " shows its cursor\n";
+        (void)cursor->SetText("|"); // looks only
+    }
+    (void)cursor->SetVisible(lit); // as above
+    // Centred on the cursor's x, on its line's middle.
+    const uint32_t vertical = placed ? places[line].Alignment & 0x3u : 0u;
+    (void)cursor->SetAlignment(vertical); // as above
+    (void)cursor->SetScale(height, height, 0.0f, false);
+    (void)cursor->SetPosition(at.x + edit.GetContainerX() + edit.GetCursorX(), at.y + edit.GetContainerY() + lineY,
+                              at.z, false);
+    MenuGraphicColours(cursor, edit.GetFrontColour(), edit.GetBackColour(), 1.0f);
 }
 
 // A title: its text twice, the coloured front over the back that carries the outline colour, at

@@ -76,6 +76,7 @@ private:
     struct Picture;
     void RefreshButton(Picture& p);
     void RefreshTextBox(Picture& p);
+    void RefreshCursor(Picture& p, const class ZNFE_TextEditBoxEntity& edit, const XVector3& at, SceneBinIndex bin);
     void RefreshTitle(Picture& p);
     void RefreshMenu(Picture& p);
     void RefreshList(Picture& p);

@@ -216,13 +216,23 @@ class MessageMapTest(unittest.TestCase):
             self.assertIn("  outside    level script (rule message)\n", text)
             self.assertIn("Rule.Argued\n  sent by    code/brantle/flow/FlowGameStartup.cpp:1 "
                           "(level script (sent with an argument the deny list checks))", text)
-            # A name the deny list refuses outright, and player input, come from no level script.
+            # A name the deny list refuses outright, and player input, come from no level script; the
+            # names the interface offers are no senders either while no stock script sends them.
             result = tree.run("check")
             self.assertEqual(result.returncode, 1, result.stdout + result.stderr)
+            offered = "is handled but only offered to level scripts (no code, menu or stock script sends it)"
             self.assertEqual([p for p in problems(result.stdout) if "Rule." in p or "Input." in p],
-                             ['code/brantle/rules/GameLogicService.cpp:9: "Input.Relayed" is handled but sent from '
+                             ['code/brantle/rules/GameLogicService.cpp:10: "Rule.Argued" ' + offered,
+                              'code/brantle/rules/GameLogicService.cpp:9: "Input.Relayed" is handled but sent from '
                               'nowhere',
-                              'code/brantle/rules/GameLogicService.cpp:9: "Rule.Denied" is handled but sent from nowhere'])
+                              'code/brantle/rules/GameLogicService.cpp:9: "Rule.Denied" is handled but sent from '
+                              'nowhere',
+                              'code/brantle/rules/GameLogicService.cpp:9: "Rule.Request" ' + offered])
+        # A stock script that sends one makes it sent.
+        planted["Data/scripts/level.lua"] = 'function Initialise()\n    SendMessage("Rule.Request")\nend\n'
+        with PlantedTree(planted) as tree:
+            result = tree.run("check")
+            self.assertEqual([p for p in problems(result.stdout) if "Rule.Request" in p], [])
 
     def test_a_record_of_any_name_handed_to_a_send_is_a_send_and_a_check_against_none_no_handler(self):
         asker = textwrap.dedent('''\

@@ -1,7 +1,9 @@
 #include "code/brantle/ai/AStarSearch.h"
 #include "code/brantle/ai/AIPathAction.h"
 #include "code/brantle/ai/AISceneGraphService.h"
+#include "code/brantle/ai/AIThinkingGrib.h"
 #include "code/brantle/ai/PathSearchGlobals.h"
+#include "code/brantle/data/match/AIParametersContainer.h"
 #include "tests/code/brantle/ai/PathTestLand.h"
 #include "tests/code/brantle/data/access/GameDataFixture.h"
 
@@ -78,6 +80,36 @@ TEST_F(PathSearchTest, PathsEndAtTheGoalOrSayWhyNot)
     EXPECT_EQ(straight.GetMoveCount(), 6);
     EXPECT_EQ(m_Graph.GetSearch()->GetPathCost(), 40);
     EXPECT_NEAR(m_Graph.GetPathTimeEstimate(), 40 * 15 * 0.0029f, 1e-5f);
+}
+
+// A ditch no walk crosses is jumped, unless the computer player's parameters forbid its jumps.
+TEST_F(PathSearchTest, TheThinkingGribsParametersSayWhetherItMayJump)
+{
+    // A deep ditch across the land, one cell wide; past it the ground lies 22 higher, too high to
+    // climb but just the height these jumps land at.
+    m_Land.Ground = [](float x, float) { return x < 142.5f ? 0.0f : x < 157.5f ? -100.0f : 22.0f; };
+    PathingJumpInputs jumps;
+    jumps.Gravity = -0.05f;
+    jumps.Jump[0] = {1.0f, 1.5f, 0};
+    jumps.Jump[1] = {0.5f, 2.0f, 0};
+    jumps.AftertouchStrength = 1.2f;
+    jumps.AftertouchDelta = 0.05f;
+    BuildTestGraph(&m_Graph, &m_Land, 300, 100, -500, jumps);
+    ZefPtr<AIParametersContainer> params(
+        static_cast<AIParametersContainer*>(AIParametersContainer::sClass.CreateInstance()));
+    AIParametersContainer* kept = AIGetThinkingGrib().aiParams;
+    AIGetThinkingGrib().aiParams = params.Get();
+    for (const bool allowed : {true, false}) {
+        params->m_MovementJumpForwardAllowed = allowed;
+        params->m_MovementJumpBackflipAllowed = allowed;
+        AIPathAction path;
+        EXPECT_EQ(m_Graph.SearchPath(Cell(8, 10), Cell(13, 10) + XVector3{0, 22, 0}, &path, 2000), allowed) << allowed;
+        bool jumped = false;
+        for (const PathMove& move : path.GetMoves())
+            jumped = jumped || move.Kind == kMoveJumpForward || move.Kind == kMoveJumpBackflip;
+        EXPECT_EQ(jumped, allowed) << allowed;
+    }
+    AIGetThinkingGrib().aiParams = kept;
 }
 
 TEST_F(PathSearchTest, PartialPathsStopNearTheUnreachableGoal)

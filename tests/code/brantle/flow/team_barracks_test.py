@@ -16,6 +16,7 @@ import sys
 import tempfile
 
 from game_under_x import DriveTest, Game, closes, focus, run_under_x, takes_input
+from screen_pictures import kept_picture
 
 MARKER = "BRANTLE_TEAM_BARRACKS_UNDER_X"
 EDITOR = "Team Options Menu"
@@ -54,6 +55,9 @@ class TeamBarracksTest(DriveTest):
                 self.press(game, "Return", "Text box Grib1 edits ")
                 edits = re.compile(r"Text box Grib1 edits '[^'\n]*' from character (\d+)\n")
                 self.assertTrue(game.wait_for_count_matching(edits, 1), game.text()[-2000:])
+                # Typing into it shows the text cursor.
+                self.assertTrue(game.wait_for("Text box Grib1 shows its cursor\n"), game.text()[-2000:])
+                kept_picture(game, "team_barracks_cursor")
                 drawn = edits.search(game.text())
                 game.keys(*(["BackSpace"] * int(drawn.group(1)) + list(GRIB_NAME)))
                 self.press(game, "Return", "Text box Grib1 takes '%s'\n" % GRIB_NAME)

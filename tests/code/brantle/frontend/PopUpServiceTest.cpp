@@ -3,11 +3,13 @@
 // backdrop fades in whole 20 ms steps and goes when it is transparent.
 #include "tests/code/brantle/flow/FlowTestSupport.h"
 
+#include "code/brantle/data/frontend/ZNFE_MenuDescription.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/FrontEndService.h"
 #include "code/brantle/flow/GameSetUpValues.h"
 #include "code/brantle/frontend/PopUpService.h"
 #include "code/brantle/frontend/ZNFE_ActionMessage.h"
+#include "code/brantle/frontend/ZNFE_BaseMenu.h"
 
 #include <gtest/gtest.h>
 
@@ -170,6 +172,41 @@ TEST_F(PopUpServiceTest, TheBackdropFadesInWholeSteps)
     EXPECT_FALSE(m_PopUps->HasBackdrop());
     EXPECT_TRUE(m_PopUps->IsFadeDone());
     EXPECT_FLOAT_EQ(m_PopUps->GetBackdropColour()[0], 0.0f);
+}
+
+// A pop-up menu fades the backdrop towards its own FullScreenColour as it opens and each time it
+// shows again; an ordinary menu (layer 0) leaves the backdrop as it is.
+TEST_F(PopUpServiceTest, APopUpMenuFadesTheBackdropTowardsItsColour)
+{
+    ZefPtr<ZNFE_MenuDescription> description(
+        static_cast<ZNFE_MenuDescription*>(ZNFE_MenuDescription::sClass.CreateInstance()));
+    description->m_FullScreenColour = Color4ub{0, 0, 40, 160};
+    uint32_t now = 1000;
+    m_PopUps->Advance(now);
+    // A frame runs at most five of the fade's ten steps: three frames finish it.
+    const auto settle = [&] {
+        for (int frame = 0; frame < 3; ++frame)
+            m_PopUps->Advance(now += 100);
+    };
+    for (const int32_t layer : {0, 1}) {
+        ZNFE_BaseMenu menu;
+        menu.SetLayer(layer);
+        menu.SetDescription(description.Get());
+        menu.Initialise();
+        settle();
+        EXPECT_FLOAT_EQ(m_PopUps->GetBackdropColour()[3], layer == 0 ? 0.0f : 160.0f) << layer;
+        EXPECT_FLOAT_EQ(m_PopUps->GetBackdropColour()[2], layer == 0 ? 0.0f : 40.0f) << layer;
+        if (layer == 0)
+            continue;
+        // Faded away under another pop-up, it comes back when the menu shows again.
+        m_PopUps->StartFade(0);
+        settle();
+        EXPECT_FALSE(m_PopUps->HasBackdrop());
+        menu.SetShown(false);
+        menu.SetShown(true);
+        settle();
+        EXPECT_FLOAT_EQ(m_PopUps->GetBackdropColour()[3], 160.0f);
+    }
 }
 
 } // namespace
