@@ -25,6 +25,7 @@
 #include "code/brantle/data/frontend/ZNFE_UnlockableItem.h"
 #include "code/brantle/data/match/AIParametersContainer.h"
 #include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/match/IntegerArray.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/match/TeamPersistDataContainer.h"
 #include "code/brantle/data/player/ChatMessagesContainer.h"
@@ -146,6 +147,11 @@ void FillLocal(Bank& bank)
     factory->m_GribDamageRadius = 80.0f;
     factory->m_LandDamageRadius = 50.0f;
     factory->m_ImpulseRadius = 100.0f;
+    // Which team gives each team slot its colour on the labels and the scanner: its own.
+    IntegerArray* colours = bank.AddNew<IntegerArray>("AllianceColourMap");
+    uint32_t* mapped = colours->m_Integers.Edit(4);
+    for (uint32_t team = 0; team < 4; ++team)
+        mapped[team] = team;
     // The Gribpot's modifiers of the match, and the front end's three reels (1: the empty reel).
     bank.AddNew<GribPotContainer>("GribPot");
     for (int reel = 1; reel <= 3; ++reel)

@@ -779,6 +779,8 @@ const Value kHud[] = {
     C("HUD.Counter.ShadowColor", 0, 0, 0, 255),
     C("HUD.Comment.TextColor", 255, 230, 120, 255),
     C("HUD.Comment.ShadowColor", 0, 0, 0, 255),
+    // The comment's letters dance: each plays one of its group's clips of "HUD.FontAnim".
+    S("HUD.Comment.AnimNames", "High1,High2,High4;Low1,Low2,Low4"),
     S("Net.Client.TimeToDie", "0"),
     F("HST.TimeTextScale", 60.0f),
     F("HST.GribNameMaxScale", 48.0f),
@@ -798,6 +800,8 @@ const Value kHud[] = {
     F("Chat.Indicator.Duration", 4000.0f),
     F("Chat.Indicator.ScrollSpeed", 0.2f),
     C("HST.ShadowColor", 0, 0, 0, 255),
+    // The hot seat's names and its word dance as the comments do.
+    S("HST.TextAnimNames", "High1,High3;Low1,Low3"),
     C("HST.TeamNameColor", 255, 255, 255, 255),
     C("HST.ReadyTextColor", 255, 230, 120, 255),
     F("HUD.AngleMeter.OffScreenX", 250.0f),

@@ -541,6 +541,20 @@ void AudioService::SetSoundPosition(uint32_t sound, const XVector3& position)
     }
 }
 
+int32_t AudioService::GetUserValue(uint32_t sound)
+{
+    int32_t value = 0;
+    if (XSoundInstance* instance = GetSound(sound))
+        (void)instance->GetIntParam(kXSoundUserValue, &value); // kept in the instance: always there
+    return value;
+}
+
+void AudioService::SetPitchRate(uint32_t sound, int32_t rate)
+{
+    if (XSoundInstance* instance = GetSound(sound))
+        (void)instance->SetIntParam(kXSoundPitch, rate); // a sound without a runtime voice keeps its pitch
+}
+
 void AudioService::HearThroughWater(XSoundInstance& sound, const XVector3& position)
 {
     float level = -1.0e30f; // no water: nothing is under it

@@ -92,6 +92,8 @@ public:
     void StartSound(uint32_t sound) override;
     bool IsSoundPositional(uint32_t sound) override;
     void SetSoundPosition(uint32_t sound, const XVector3& position) override;
+    int32_t GetUserValue(uint32_t sound) override;
+    void SetPitchRate(uint32_t sound, int32_t rate) override;
     bool IsSoundPlaying(uint32_t sound) override;
     bool IsSoundLooping(uint32_t sound) override;
     void SetChannelVolume(uint32_t channel, float volume) override;

@@ -78,9 +78,6 @@ const ZefBitmapResourceRow kBitmaps[] = {
     // shadow, the air strike's dots, and the four corners of the homing weapons' lock-on square.
     {"Targeting.Cursor.Bitmap", kSectionObjects, 32, "HUD_TargetingCursor.tga", 1, 1, kBitmapFrameCounts},
     {"Targeting.Cursor.Shadow", kSectionObjects, 32, "HUD_TargetingCursor.tga", 1, 1, kBitmapFrameCounts},
-    // The first-person aimer's two rings, hung on its mesh's nodes "Aimer_Inner" and "Aimer_Outer".
-    {"Weapon.FPSCursor.InnerBitmap", kSectionObjects, 32, "HUD_TargetingCursor.tga", 1, 1, kBitmapFrameCounts},
-    {"Weapon.FPSCursor.OuterBitmap", kSectionObjects, 32, "HUD_TargetingCursor.tga", 1, 1, kBitmapFrameCounts},
     {"Airstrike.Cursor.Bitmap", kSectionObjects, 32, "HUD_TargetingCursor.tga", 1, 1, kBitmapFrameCounts},
     {"Airstrike.Cursor.Dot", kSectionObjects, 32, "RainSplash.tga", 1, 1, kBitmapFrameCounts},
     {"HUD.Homing.Cursor.TL", kSectionObjects, 32, "HUD_HomingCornerTL.tga", 1, 1, kBitmapFrameCounts},

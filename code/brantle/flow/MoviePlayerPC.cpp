@@ -4,6 +4,7 @@
 #include "code/brantle/data/access/ZNDataBanks.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "engine/kernel/app/XAudioManager.h"
+#include "engine/kernel/app/ZefWndProc.h"
 #include "engine/platform/movie/PlatMovie.h"
 #include "engine/platform/window/PlatWindow.h"
 #include "engine/runtime/io/XFileStorage.h"
@@ -214,6 +215,9 @@ MovieState MoviePlayerPC::StateOf(bool restart)
 {
     if (!m_Playback || !m_Opened)
         return kMovieFinished; // nothing to show is a movie that is over
+    // A movie ends when the game's window loses the focus.
+    if (!ZefProgramHasFocus())
+        return kMovieFinished;
     switch (m_Playback->GetState()) {
     case PlatMoviePlayback::State::kPlaying:
         return kMoviePlaying;

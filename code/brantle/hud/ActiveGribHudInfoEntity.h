@@ -32,6 +32,10 @@ public:
     int32_t GetMeleeOutPlays() const { return m_MeleeOut; }
     // Where the panel's backing stands now, on its slide.
     XVector3 GetPlace() const;
+    // The plate, the weapon's picture and the melee marker (null where the data lacks one).
+    XGraphicalInstanceCore* GetBack() const { return m_Back.Get(); }
+    XGraphicalInstanceCore* GetIcon() const { return m_Icon.Get(); }
+    XGraphicalInstanceCore* GetMarker() const { return m_Marker.Get(); }
 
 private:
     void Initialise();

@@ -34,6 +34,8 @@ void CommentGraphicEntity::Initialise()
     m_Y = std::isfinite(place.y) ? place.y : 0.0f;
     (void)m_Line1.Create(30); // without a display the queue still drains
     (void)m_Line2.Create(30);
+    m_Line1.SetAnimation("HUD.FontAnim");
+    m_Line2.SetAnimation("HUD.FontAnim");
 }
 
 int32_t CommentGraphicEntity::Update(uint32_t t)
@@ -64,18 +66,26 @@ void CommentGraphicEntity::ShowNextPage(uint32_t t)
     Color4ub text{255, 255, 255, 255}, shadow{0, 0, 0, 255};
     (void)ZNGetDataColour("HUD.Comment.TextColor", &text); // missing: white
     (void)ZNGetDataColour("HUD.Comment.ShadowColor", &shadow);
+    // The letters' own dance, beside the holder's clip.
+    const char* found = nullptr;
+    const std::string tracks =
+        ZefSucceeded(ZNGetDataString("HUD.Comment.AnimNames", &found)) && found != nullptr ? found : "";
     m_Speed = speed;
     m_Clip = clip;
     m_Playing = true;
     m_Start = t;
     m_Line1.SetText(line);
     m_Line1.SetColours(text, text);
+    m_Line1.SetShadowColour(shadow);
+    m_Line1.PlayAnimation(tracks, 1.0f); // none: the letters stand still
     m_Line2.SetText("");
     float offset = 0.0f;
     std::string second, unused;
     if (comments->PopAnimatedLine(&second, &unused) && second != CommentService::kPageMarker) {
         m_Line2.SetText(second);
         m_Line2.SetColours(text, text);
+        m_Line2.SetShadowColour(shadow);
+        m_Line2.PlayAnimation(tracks, 1.0f);
         offset = m_FontSize / 2.0f;
     }
     m_Line1.Place(m_X, m_Y + offset + m_FontSize / 2.0f, m_FontSize);

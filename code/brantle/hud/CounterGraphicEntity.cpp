@@ -50,7 +50,8 @@ int32_t CounterGraphicEntity::Update(uint32_t timeMs)
         std::snprintf(text, sizeof text, ZNDataIntOr("HUD.Counter.Percent", 0) == 1 ? "%d%%" : "%d",
                       int(ZNDataIntOr("HUD.Counter.Value", 0)));
         m_Text.SetText(text);
-        m_Text.SetColours(m_TextColour, m_ShadowColour);
+        m_Text.SetColours(m_TextColour, m_TextColour);
+        m_Text.SetShadowColour(m_ShadowColour);
     } else
         m_Panel.SetWanted(false);
     m_Panel.Update(timeMs);

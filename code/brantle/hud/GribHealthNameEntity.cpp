@@ -103,7 +103,7 @@ void GribHealthNameEntity::SetName(const char* text)
 
 void GribHealthNameEntity::Recolour()
 {
-    const int32_t team = m_Team >= 0 && m_Team < kGribLabelTeams ? m_Team : 0;
+    const int32_t team = ZNGetColourGivingTeam(m_Team >= 0 && m_Team < kGribLabelTeams ? m_Team : 0);
     Color4ub top{255, 255, 255, 255}, bottom{200, 200, 200, 255};
     if (ZefFailed(ZNGetTeamTextColours(team, &top, &bottom)) && ZefSucceeded(ZNGetTeamAllianceColour(&top, team))) {
         // Without the front end's colour styles: the allied group's colour, darker below.

@@ -77,6 +77,16 @@ void HotSeatTimeGraphicEntity::Build()
     m_Ready.SetColours(readyColour, readyColour);
     m_Time.SetText("5");
     m_Time.SetColours(top, bottom);
+    // Every line stands over its shadow; the names and the word dance the tracks of the data.
+    const char* found = nullptr;
+    const std::string tracks =
+        ZefSucceeded(ZNGetDataString("HST.TextAnimNames", &found)) && found != nullptr ? found : "";
+    for (HudTextLine* line : {&m_Grib, &m_Team, &m_Ready, &m_Time})
+        line->SetShadowColour(shadow);
+    for (HudTextLine* line : {&m_Grib, &m_Team, &m_Ready}) {
+        line->SetAnimation("HUD.FontAnim");
+        line->PlayAnimation(tracks, 1.0f); // none: the letters stand still
+    }
     for (HudTextLine* line : {&m_Grib, &m_Team, &m_Ready, &m_Time})
         line->SetVisible(true);
     m_Built = true;

@@ -77,6 +77,30 @@ void HudTextLine::SetColours(const Color4ub& top, const Color4ub& bottom)
     (void)m_Instance->SetGradientColors(&a, &b); // colours on a live text always take
 }
 
+void HudTextLine::SetShadowColour(const Color4ub& colour)
+{
+    m_Shadow = colour;
+    m_HasShadow = true;
+    if (!m_Instance)
+        return;
+    (void)m_Instance->SetShadowMode(true); // a live text always lays itself out again
+    (void)m_Instance->SetShadowColor(ZefColor4ub{colour.r, colour.g, colour.b, colour.a});
+}
+
+void HudTextLine::SetAnimation(const char* resource)
+{
+    m_Animation = resource != nullptr ? resource : "";
+    if (m_Instance)
+        (void)m_Instance->SetAnimation(m_Animation.c_str()); // without the resource the letters stand still
+}
+
+void HudTextLine::PlayAnimation(const std::string& tracks, float speed)
+{
+    m_Tracks = tracks;
+    if (m_Instance && !m_Animation.empty() && !tracks.empty())
+        (void)m_Instance->PlayAnimation(tracks.c_str(), speed, 0, 0); // a clip the library lacks is logged
+}
+
 void HudTextLine::SetVisible(bool visible)
 {
     if (visible == m_Visible)

@@ -61,7 +61,7 @@ void ScannerCamera(XVector3* eye, float* rightX, float* rightZ)
 Color4ub ScannerTeamColour(int32_t team)
 {
     Color4ub colour{255, 255, 255, 255};
-    (void)ZNGetTeamAllianceColour(&colour, team); // a team that is not there: white
+    (void)ZNGetTeamAllianceColour(&colour, ZNGetColourGivingTeam(team)); // a team that is not there: white
     return colour;
 }
 

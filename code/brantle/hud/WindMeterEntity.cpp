@@ -98,8 +98,10 @@ void WindMeterEntity::Initialise()
     // The wind's sound loops quietly from the start and swells with the wind.
     if (ZNGameSounds* sounds = ZNGetGameSounds()) { // none with sound off
         m_Sound = sounds->PlaySound("Wind");
-        if (m_Sound != 0)
+        if (m_Sound != 0) {
+            m_SoundRate = sounds->GetUserValue(m_Sound); // the sound's own base rate
             sounds->SetVolume(m_Sound, m_SoundVolume);
+        }
     }
     CreateDigits();
     RefreshStrength();
@@ -177,6 +179,15 @@ void WindMeterEntity::Show(bool shown)
             (void)piece->SetVisible(shown);
 }
 
+int32_t WindMeterEntity::WindSoundRate(int32_t base, float strength, int32_t previous)
+{
+    const float s = std::isfinite(strength) ? std::fmax(0.0f, std::fmin(1.0f, strength)) : 0.0f;
+    const double target = std::trunc((double(s) + 0.5) * double(base));
+    const double rate = std::trunc(0.05 * target + 0.95 * double(previous));
+    const double held = std::fmax(-2147483647.0, std::fmin(2147483647.0, rate));
+    return held == 0.0 ? 1 : int32_t(held);
+}
+
 int32_t WindMeterEntity::Update(uint32_t timeMs)
 {
     m_Panel.Update(timeMs);
@@ -194,8 +205,12 @@ int32_t WindMeterEntity::Update(uint32_t timeMs)
     if (m_Backing)
         (void)m_Backing->SetPosition(PanelPlace().x, PanelPlace().y, PanelPlace().z, false);
     m_SoundVolume = 0.95f * m_SoundVolume + 0.05f * m_Strength * m_Strength;
-    if (ZNGameSounds* sounds = ZNGetGameSounds(); sounds != nullptr && m_Sound != 0)
+    if (ZNGameSounds* sounds = ZNGetGameSounds(); sounds != nullptr && m_Sound != 0) {
+        // The pitch eases towards the base rate scaled by half to one and a half with the strength.
+        m_SoundRate = WindSoundRate(sounds->GetUserValue(m_Sound), m_Strength, m_SoundRate);
+        sounds->SetPitchRate(m_Sound, m_SoundRate);
         sounds->SetVolume(m_Sound, m_SoundVolume);
+    }
     PrintFigure();
     Show(m_Panel.IsVisible());
     return 0;

@@ -29,6 +29,10 @@ public:
     bool HasPointer() const { return static_cast<bool>(m_Pointer); }
     // The wind sound's volume: it eases towards the strength squared, 5 % a frame.
     float GetSoundVolume() const { return m_SoundVolume; }
+    int32_t GetSoundRate() const { return m_SoundRate; }
+    // The wind sound's next rate: 5 % of the way from the previous rate to the base rate times
+    // (strength + 0.5), each step truncated; never below 1.
+    static int32_t WindSoundRate(int32_t base, float strength, int32_t previous);
 
 private:
     // The meter's place with the panel's slide.
@@ -55,5 +59,6 @@ private:
     float m_TextScale = 10.0f;
     float m_SoundVolume = 0.0f;
     uint32_t m_Sound = 0; // the looping wind sound; 0 with sound off
+    int32_t m_SoundRate = 0;
     bool m_Shown = false;
 };

@@ -12,6 +12,7 @@
 namespace {
 bool s_FocusMessages = true;
 bool s_InFocusChange = false;
+bool s_ProgramHasFocus = true;
 
 void LogInformation(const char* text)
 {
@@ -36,6 +37,16 @@ void ZefSetFocusMessagesEnabled(bool on)
 bool ZefGetFocusMessagesEnabled()
 {
     return s_FocusMessages;
+}
+
+void ZefSetProgramHasFocus(bool hasFocus)
+{
+    s_ProgramHasFocus = hasFocus;
+}
+
+bool ZefProgramHasFocus()
+{
+    return s_ProgramHasFocus;
 }
 
 int32_t ZefWndProc(void* window, const PlatWindowMessage& message)

@@ -12,3 +12,8 @@ int32_t ZefWndProc(void* window, const PlatWindowMessage& message);
 // turns it off while it plays).
 void ZefSetFocusMessagesEnabled(bool on);
 bool ZefGetFocusMessagesEnabled();
+
+// Whether the game's window has the focus, as the display last changed for it (true at start);
+// the movie player ends a movie when it is lost.
+void ZefSetProgramHasFocus(bool hasFocus);
+bool ZefProgramHasFocus();

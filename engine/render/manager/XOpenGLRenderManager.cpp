@@ -1,5 +1,6 @@
 #include "engine/render/manager/XOpenGLRenderManager.h"
 
+#include "engine/kernel/app/ZefWndProc.h"
 #include "engine/kernel/input/ZefInputSource.h"
 #include "engine/platform/input/PlatInputDevices.h"
 #include "engine/platform/time/PlatClock.h"
@@ -450,6 +451,7 @@ ZefResult XOpenGLRenderManager::ChangeDisplay(bool fullScreen, bool hasFocus)
         ->Printf("XOpenGLRenderManager::ChangeDisplay, %s%s\r\n", fullScreen ? "fullscreen, " : "windowed, ",
                  hasFocus ? "has focus" : "doesn't have focus");
     m_HasFocus = hasFocus;
+    ZefSetProgramHasFocus(hasFocus);
     if (fullScreen && !hasFocus) {
         // A full-screen display that loses the focus becomes a window.
         m_LeftFullScreen = true;

@@ -1,7 +1,9 @@
 #include "code/brantle/data/access/ZNAllianceColours.h"
 
+#include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/match/IntegerArray.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "engine/runtime/base/ZefReportError.h"
 
@@ -33,6 +35,18 @@ ZefResult ZNGetAllianceColour(uint32_t alliedGroup, Color4ub* colour)
     }
     *colour = kAllianceColours[alliedGroup];
     return S_OK;
+}
+
+int32_t ZNGetColourGivingTeam(int32_t team)
+{
+    XContainer* record = nullptr;
+    if (team < 0 || ZefFailed(ZNGetDataContainer("AllianceColourMap", &record)) || record == nullptr ||
+        !record->GetClass()->IsDerivedFrom(&IntegerArray::sClass))
+        return team;
+    const auto& mapped = static_cast<const IntegerArray*>(record)->m_Integers;
+    if (uint32_t(team) >= mapped.GetCount() || mapped[uint32_t(team)] >= uint32_t(kTeamSlotCount))
+        return team;
+    return int32_t(mapped[uint32_t(team)]);
 }
 
 ZefResult ZNGetTeamAllianceColour(Color4ub* colour, int32_t team)

@@ -17,6 +17,10 @@ void ZNSetGradientColourProvider(ZNGradientColourProvider provider);
 
 // The colour of an allied group (0 to 3); E_INVALIDARG and the colour untouched beyond.
 ZefResult ZNGetAllianceColour(uint32_t alliedGroup, Color4ub* colour);
+// The team whose colour a team's labels and scanner marks show: the data value "AllianceColourMap"
+// (an IntegerArray of one team index per team slot) maps it; the team itself where the map is
+// missing, too short or names no team slot.
+int32_t ZNGetColourGivingTeam(int32_t team);
 // The colour of a team's allied group; E_INVALIDARG for a team or group that is not there.
 ZefResult ZNGetTeamAllianceColour(Color4ub* colour, int32_t team);
 // The colour of the allied group of a Grib's team.

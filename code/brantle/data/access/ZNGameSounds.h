@@ -38,6 +38,17 @@ public:
         (void)sound;
         (void)position;
     }
+    // The sound's user value (0 until something sets it) and its pitch as a whole-number rate.
+    virtual int32_t GetUserValue(uint32_t sound)
+    {
+        (void)sound;
+        return 0;
+    }
+    virtual void SetPitchRate(uint32_t sound, int32_t rate)
+    {
+        (void)sound;
+        (void)rate;
+    }
     // Whether the sound still plays, and whether it plays until stopped (a loop).
     virtual bool IsSoundPlaying(uint32_t sound)
     {

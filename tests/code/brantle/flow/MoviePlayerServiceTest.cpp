@@ -10,6 +10,7 @@
 #include "code/brantle/flow/MoviePlayerPC.h"
 #include "code/brantle/flow/MoviePlayerService.h"
 #include "engine/kernel/app/XAudioManager.h"
+#include "engine/kernel/app/ZefWndProc.h"
 #include "engine/runtime/io/XStringStream.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/memory/ZefHeap.h"
@@ -350,6 +351,20 @@ TEST_F(MoviePlayerPCTest, ALoopingMovieStartsAgainAtItsEndUntilStopped)
     EXPECT_TRUE(m_Player.Stop());
     EXPECT_EQ(m_Player.UpdateState(), kMovieStopped);
     EXPECT_EQ(m_Player.GetState(), kMovieStopped);
+}
+
+// Losing the window's focus ends the running movie at the next update.
+TEST_F(MoviePlayerPCTest, LosingTheFocusEndsTheMovie)
+{
+    ASSERT_TRUE(m_Player.Open("Data\\FMV\\Logos\\VNT2005.wmv"));
+    ASSERT_TRUE(m_Player.Play(1));
+    ASSERT_EQ(m_Player.UpdateState(), kMoviePlaying);
+    ZefSetProgramHasFocus(false);
+    EXPECT_EQ(m_Player.UpdateState(), kMovieFinished);
+    EXPECT_EQ(m_Player.GetState(), kMovieFinished);
+    ZefSetProgramHasFocus(true);
+    EXPECT_EQ(m_Player.GetState(), kMoviePlaying) << "a looping movie left alone plays on";
+    m_Player.Quit();
 }
 
 TEST_F(MoviePlayerPCTest, BrokenMoviesFailWithOneLine)

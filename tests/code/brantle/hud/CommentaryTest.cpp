@@ -361,6 +361,25 @@ TEST_F(CommentaryFixture, TheCommentGraphicPlaysFasterWithABacklog)
     EXPECT_EQ(graphic->GetLine(1).GetText(), ""); // the next pop was the following marker
 }
 
+TEST_F(CommentaryFixture, TheCommentsLettersDanceTheTracksOfTheDataOverTheirShadow)
+{
+    ASSERT_EQ(m_Manager->AddResource(XString("HUD.Comment.AnimNames"), "High1,High2;Low1", kMatchSection, 0), S_OK);
+    const Color4ub shadow{10, 20, 30, 200};
+    ASSERT_EQ(m_Manager->AddResource(XString("HUD.Comment.ShadowColor"), &shadow, kMatchSection, 0), S_OK);
+    CommentService* comments = Start(true);
+    auto* graphic = static_cast<CommentGraphicEntity*>(m_Tasks->m_Manager->GetTask(comments->GetCommentGraphicTask()));
+    ASSERT_NE(graphic, nullptr);
+    comments->AddComment("one", 0, "Pickup2");
+    m_Tasks->Pass(m_Time += 20);
+    const HudTextLine& line = graphic->GetLine(0);
+    EXPECT_EQ(line.GetText(), "one");
+    EXPECT_EQ(line.GetAnimation(), "HUD.FontAnim");
+    EXPECT_TRUE(line.HasShadow());
+    EXPECT_EQ(line.GetShadowColour().b, 30);
+    EXPECT_EQ(line.GetShadowColour().a, 200);
+    EXPECT_EQ(graphic->GetLine(0).GetTracks(), "High1,High2;Low1");
+}
+
 } // namespace
 
 namespace {

@@ -79,6 +79,12 @@ TEST_F(HudHintsFixture, TheHotSeatCountShowsWholeSecondsThatSwellAndThenGoes)
     EXPECT_EQ(ZNSetDataInt("HotSeatTimeRemaining", 5000), S_OK);
     (void)seat->Update(20); // builds
     EXPECT_EQ(seat->GetState(), HotSeatTimeGraphicEntity::kCounting);
+    // Every line over its shadow; the names and the word dance.
+    for (const HudTextLine* line : {&seat->GetGribText(), &seat->GetTeamText(), &seat->GetReadyText()}) {
+        EXPECT_TRUE(line->HasShadow());
+        EXPECT_EQ(line->GetAnimation(), "HUD.FontAnim");
+    }
+    EXPECT_TRUE(seat->GetTimeText().HasShadow());
     const struct
     {
         int32_t left;

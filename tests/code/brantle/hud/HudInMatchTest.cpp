@@ -23,6 +23,7 @@
 #include "code/brantle/hud/HudClockEntity.h"
 #include "code/brantle/hud/HudFontTable.h"
 #include "code/brantle/hud/HudService.h"
+#include "code/brantle/hud/SecondaryWeaponGraphicEntity.h"
 #include "code/brantle/hud/SubtitleGraphicEntity.h"
 #include "code/brantle/hud/Text2DEntity.h"
 #include "code/brantle/hud/Text3DEntity.h"
@@ -497,6 +498,31 @@ TEST_F(HudInMatch, AThrownGrenadeShowsItsFuseCountdownInTheScene)
         return false;
     };
     EXPECT_TRUE(RunUntil(shownFuse, 200)) << "no fuse countdown over the grenade";
+}
+
+// The weapon panels of the running game find their plates, pictures and marker, and a chosen
+// weapon's own picture is loaded into the active Grib's weapon icon.
+TEST_F(HudInMatch, TheWeaponPanelsShowTheirPlatesAndTheChosenWeaponsPicture)
+{
+    ActiveGribHudInfoEntity* info = HudEntity<ActiveGribHudInfoEntity>(kInfoOrder);
+    SecondaryWeaponGraphicEntity* carried = nullptr;
+    for (int32_t order = 0; order < HudService::kEntityCount && carried == nullptr; ++order)
+        carried = HudEntity<SecondaryWeaponGraphicEntity>(order);
+    ASSERT_NE(info, nullptr);
+    ASSERT_NE(carried, nullptr);
+    EXPECT_NE(info->GetBack(), nullptr) << "HUD.GribInfoBack";
+    EXPECT_NE(info->GetIcon(), nullptr) << "HUD.WeaponIcon";
+    EXPECT_NE(info->GetMarker(), nullptr) << "HUD.Melee.Hit";
+    EXPECT_NE(carried->GetBack(), nullptr) << "HUD.SecondWeapon.Back";
+    EXPECT_NE(carried->GetIcon(), nullptr) << "HUD.SecondWeaponIcon";
+    Choose(kWeaponBazooka);
+    ASSERT_TRUE(RunUntil([info] { return info->GetIconFile() == "bazooka.tga"; }, 50));
+    XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+    ASSERT_NE(resources, nullptr);
+    auto* icon = dynamic_cast<XBitmapDescriptor*>(
+        static_cast<XBaseResourceDescriptor*>(resources->FindResource("HUD.WeaponIcon")));
+    ASSERT_NE(icon, nullptr);
+    EXPECT_EQ(icon->ReplaceImage("bazooka.tga"), S_OK) << "the weapon's picture is in the data";
 }
 
 // A cut-scene with subtitles shows the commentary's lines on a flat text, the subtitle's child,

@@ -85,6 +85,28 @@ TEST_F(HudPanelsFixture, TheClockCountsUpWithoutARoundLength)
     EXPECT_EQ(clock->GetRoundText().GetText(), "02:05");
 }
 
+// The wind sound's pitch rate eases towards its base rate scaled by the strength, and is never 0.
+TEST(WindMeterSound, ThePitchRateFollowsTheWindAndNeverReachesNothing)
+{
+    const struct
+    {
+        int32_t base;
+        float strength;
+        int32_t previous, next;
+    } cases[] = {
+        {22050, 0.5f, 22050, 22050},   // at the middle strength the base rate stays
+        {22050, 1.0f, 22050, 22601},   // a full wind raises it by 5 % of the way to 33075
+        {22050, 0.0f, 22050, 21498},   // a calm lowers it towards 11025
+        {0, 0.5f, 22050, 20947},       // with no base it falls by 5 % a step
+        {0, 0.5f, 1, 1},               // and stays at 1
+        {100, 2.0f, 100, 102},         // the strength is held to 0 to 1
+        {100, std::nanf(""), 100, 97}, // not a number: calm
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(WindMeterEntity::WindSoundRate(c.base, c.strength, c.previous), c.next)
+            << c.base << " " << c.strength << " " << c.previous;
+}
+
 TEST_F(HudPanelsFixture, TheWindMeterShowsTheStrengthAndStaysWithTheWeaponPanelOpen)
 {
     WindMeterEntity* wind = Make<WindMeterEntity>();

@@ -146,6 +146,7 @@ TEST_F(HudWeaponPanelsFixture, TheCounterPrintsItsValueWithAPercentSignOnlyForOn
         (void)counter->Update(m_Time += 20);
         EXPECT_EQ(counter->GetText().GetText(), text) << percent;
         EXPECT_TRUE(counter->GetText().IsVisible());
+        EXPECT_TRUE(counter->GetText().HasShadow()) << "the shadow colour is the text's shadow";
     }
     Set("HUD.Counter.Value", -2147483647 - 1);
     (void)counter->Update(m_Time += 20);

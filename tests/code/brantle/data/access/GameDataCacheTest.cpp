@@ -7,6 +7,7 @@
 #include "code/brantle/data/access/ZNWeaponAvailability.h"
 #include "code/brantle/data/match/AIParametersContainer.h"
 #include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/match/IntegerArray.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/data/match/TeamPersistDataContainer.h"
 #include "code/brantle/data/weapons/WeaponDelays.h"
@@ -330,6 +331,26 @@ TEST_F(GameDataCacheTest, AllianceColoursFollowTheAlliedGroup)
     EXPECT_EQ(ZNGetTeamAllianceColour(&untouched, 3), E_INVALIDARG);
     EXPECT_EQ(ZNGetTeamAllianceColour(&untouched, 4), E_INVALIDARG);
     EXPECT_EQ(untouched.r, 1);
+}
+
+// The colour-giving team of each slot: the map's entry, the slot itself where there is none.
+TEST_F(GameDataCacheTest, TheAllianceColourMapNamesTheTeamWhoseColourASlotShows)
+{
+    EXPECT_EQ(ZNGetColourGivingTeam(2), 2) << "no map: its own";
+    ZefPtr<IntegerArray> map(static_cast<IntegerArray*>(IntegerArray::sClass.CreateInstance()));
+    uint32_t* mapped = map->m_Integers.Edit(3);
+    mapped[0] = 2;
+    mapped[1] = 1;
+    mapped[2] = 9; // no such team slot
+    ASSERT_EQ(
+        m_Manager->AddResource(XString("AllianceColourMap"), static_cast<XContainer*>(map.Get()), kMatchSection, 0),
+        S_OK);
+    const struct
+    {
+        int32_t Team, Giver;
+    } cases[] = {{0, 2}, {1, 1}, {2, 2}, {3, 3}, {-1, -1}, {1000, 1000}};
+    for (const auto& c : cases)
+        EXPECT_EQ(ZNGetColourGivingTeam(c.Team), c.Giver) << c.Team;
 }
 
 ZefResult StyleColours(uint32_t style, Color4ub* top, Color4ub* bottom)
