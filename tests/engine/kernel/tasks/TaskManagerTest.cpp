@@ -226,6 +226,38 @@ TEST_F(TaskManagerTest, LogicEntityAskingForEveryFrameNeverRunsAgainAndIsNamedOn
     EXPECT_EQ(errors.Occurrences(logic->GetTaskClassName()), 1) << errors.Text();
 }
 
+// A negative period other than "no more updates" would be due at once for ever (or wrap to weeks
+// away): in either band the task is not updated again, and its class is named once.
+TEST_F(TaskManagerTest, ANegativePeriodIsRefusedWithALineAndNeverRunsAgain)
+{
+    const struct
+    {
+        const char* Name;
+        Kind Kind;
+        int32_t Period;
+    } cases[] = {
+        {"logic, -2", Kind::LogicA, -2},
+        {"logic, a tick back", Kind::LogicB, -20},
+        {"service, the lowest", Kind::SvcA, INT32_MIN},
+        {"service, every frame's neighbour", Kind::SvcB, -5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        KernelFixtureBase fresh;
+        ErrorReportCapture errors;
+        ZefPtr<BaseTask> task = MakeKind(c.Kind, "n", c.Period);
+        ZefPtr<BaseTask> twin = MakeKind(c.Kind, "o", c.Period);
+        ASSERT_NE(fresh.m_Manager->AddTask(task.Get()), kNoTask);
+        ASSERT_NE(fresh.m_Manager->AddTask(twin.Get()), kNoTask);
+        for (uint32_t t = 0; t <= 200; t += 20)
+            fresh.Pass(t);
+        EXPECT_EQ(KernelTrace(), "n@0 o@0 ") << "each ran once";
+        EXPECT_NE(fresh.m_Manager->GetTask(task->GetTaskId()), nullptr); // still a task, just never updated
+        EXPECT_EQ(errors.Occurrences("which never comes"), 1) << errors.Text();
+        EXPECT_EQ(errors.Occurrences(("in " + std::to_string(c.Period) + " ms").c_str()), 1) << errors.Text();
+    }
+}
+
 TEST_F(TaskManagerTest, OneLongPassRunsSeveralTicks)
 {
     auto logic = MakeTask<LogicAlpha>("l");
