@@ -325,11 +325,13 @@ TEST_F(TaskManagerTest, ResetTimeMakesQueuedTasksDueAtTheNewTimeInNameOrder)
     auto early = MakeTask<LogicAlpha>("early");
     early->m_Delays = {900};
     auto never = MakeTask<LogicAlpha>("never");
-    never->m_Delays = {int32_t(0xFFFFFFFEu)}; // from time 1: due at 0xFFFFFFFF, which never comes
-    EXPECT_EQ(m_Manager->ResetTime(1), S_OK);
+    never->m_Delays = {INT32_MAX}; // from 0x80000000: due at 0xFFFFFFFF, which never comes
+    EXPECT_EQ(m_Manager->ResetTime(0x80000000u), S_OK);
+    m_Manager->AddTask(never.Get());
+    Pass(0x80000000u);
+    EXPECT_EQ(m_Manager->ResetTime(1), S_OK); // the never-due task stays never due
     m_Manager->AddTask(late.Get());
     m_Manager->AddTask(early.Get());
-    m_Manager->AddTask(never.Get());
     Pass(1);
     EXPECT_EQ(m_Manager->ResetTime(1000), S_OK);
     EXPECT_EQ(m_Manager->GetCurrentTime(), 1000u);
@@ -342,7 +344,7 @@ TEST_F(TaskManagerTest, ResetTimeMakesQueuedTasksDueAtTheNewTimeInNameOrder)
     Pass(1000);
     EXPECT_EQ(KernelTrace(), "early@1000 late@1000 ");
     Pass(0xFFFFFFF0u);
-    EXPECT_EQ(never->m_Times, std::vector<uint32_t>{1});
+    EXPECT_EQ(never->m_Times, std::vector<uint32_t>{0x80000000u});
 }
 
 TEST_F(TaskManagerTest, TaskAddedDuringAnUpdateRunsInTheSamePass)
