@@ -4,6 +4,7 @@
 #include "tests/code/brantle/data/access/GameDataFixture.h"
 
 #include "code/brantle/data/access/AppData.h"
+#include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/hud/Text3DEntity.h"
 #include "engine/scene/display/XCamera.h"
 

@@ -449,7 +449,6 @@ TEST_F(NetMessageExecutionTest, HostileBytesReadAsMessagesAreCarriedOutSafely)
     EXPECT_GT(executed, 2u);
 }
 
-
 // A service that knows three players: alice hosts and plays a team, carol plays a team and is in
 // turn, mallory is a player of the game with no team. It notes what the messages ask of it.
 class SendersNet final : public NetService
@@ -571,8 +570,9 @@ TEST_F(NetMessageSendersTest, AForgedSenderOfEachRowIsRefusedAndChangesNothing)
         {&Text::sClass, [&] { return MakeBatch<Text>([](Text* b) { b->m_Text.Edit(1)[0] = "Fire"; }); }, carol,
          nullptr},
         {&Int::sClass, [&] { return MakeBatch<Int>([](Int* b) { b->m_Value1.Edit(1); }); }, carol, nullptr},
-        {&TwoInt::sClass, [&] { return MakeBatch<TwoInt>([](TwoInt* b) { b->m_Value1.Edit(1), b->m_Value2.Edit(1); }); },
-         carol, nullptr},
+        {&TwoInt::sClass,
+         [&] { return MakeBatch<TwoInt>([](TwoInt* b) { b->m_Value1.Edit(1), b->m_Value2.Edit(1); }); }, carol,
+         nullptr},
         {&Float::sClass, [&] { return MakeBatch<Float>([](Float* b) { b->m_Value1.Edit(1); }); }, carol, nullptr},
         {&TwoFloat::sClass,
          [&] { return MakeBatch<TwoFloat>([](TwoFloat* b) { b->m_Value1.Edit(1), b->m_Value2.Edit(1); }); }, carol,
@@ -584,8 +584,8 @@ TEST_F(NetMessageSendersTest, AForgedSenderOfEachRowIsRefusedAndChangesNothing)
              return ZefPtr<BaseNetMsg>(sync.Get());
          },
          carol, alice},
-        {&ClientGameLoadCompleteMsg::sClass, [&] { return ZefPtr<BaseNetMsg>(NewMessage<ClientGameLoadCompleteMsg>().Get()); },
-         carol, nullptr},
+        {&ClientGameLoadCompleteMsg::sClass,
+         [&] { return ZefPtr<BaseNetMsg>(NewMessage<ClientGameLoadCompleteMsg>().Get()); }, carol, nullptr},
         {&GameDataSetupMsg::sClass,
          [&] {
              auto setUp = NewMessage<GameDataSetupMsg>();
@@ -594,8 +594,8 @@ TEST_F(NetMessageSendersTest, AForgedSenderOfEachRowIsRefusedAndChangesNothing)
          },
          alice, carol},
         {&GameStartMsg::sClass, [&] { return ZefPtr<BaseNetMsg>(NewMessage<GameStartMsg>().Get()); }, alice, carol},
-        {&GameStateValidationMsg::sClass, [&] { return ZefPtr<BaseNetMsg>(NewMessage<GameStateValidationMsg>().Get()); },
-         carol, mallory},
+        {&GameStateValidationMsg::sClass,
+         [&] { return ZefPtr<BaseNetMsg>(NewMessage<GameStateValidationMsg>().Get()); }, carol, mallory},
         {&ClientSurrenderMsg::sClass,
          [&] {
              auto surrender = NewMessage<ClientSurrenderMsg>();
@@ -636,7 +636,8 @@ TEST_F(NetMessageSendersTest, AForgedSenderOfEachRowIsRefusedAndChangesNothing)
     for (size_t i = 0; i < count; ++i) {
         const NetMessageSenderRow& row = rows[i];
         SCOPED_TRACE(row.Class->GetName());
-        const auto c = std::find_if(cases.begin(), cases.end(), [&](const SenderCase& k) { return k.Class == row.Class; });
+        const auto c =
+            std::find_if(cases.begin(), cases.end(), [&](const SenderCase& k) { return k.Class == row.Class; });
         ASSERT_NE(c, cases.end());
         const bool inMatch = row.Phase == NetPhase::kMatch;
         m_Net.m_Started = inMatch;
@@ -675,8 +676,8 @@ TEST_F(NetMessageSendersTest, EveryPeerMessageClassHasARow)
         ASSERT_NE(cls, nullptr) << i;
         if (!cls->IsDerivedFrom(&BaseNetMsg::sClass) || !seen.insert(cls).second)
             continue;
-        const bool sentByNone = std::find(std::begin(kSentByNoMachine), std::end(kSentByNoMachine), cls) !=
-                                std::end(kSentByNoMachine);
+        const bool sentByNone =
+            std::find(std::begin(kSentByNoMachine), std::end(kSentByNoMachine), cls) != std::end(kSentByNoMachine);
         EXPECT_NE(ZNFindNetMessageSenderRow(cls) != nullptr, sentByNone) << cls->GetName();
         EXPECT_EQ(ZNIsPeerNetMessage(cls), !sentByNone) << cls->GetName();
         if (sentByNone) {
