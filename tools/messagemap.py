@@ -58,7 +58,8 @@ ACTION_SEPARATORS = "$#%^"
 OUTSIDE_CODE = (
     ("code/brantle/flow/InputTranslationService.cpp", "platform (input devices)"),
     ("code/brantle/flow/ControlGroupBuilders.cpp", "platform (fixed key mappings)"),
-    ("code/brantle/net/NetMessageExecution.cpp", "peer (network message)"),
+    ("code/brantle/net/NetMessageExecution.cpp",
+     "peer (network message; its senders: code/brantle/net/NetMessageSenders.cpp)"),
     ("code/brantle/net/ReplayMessageStoreService.cpp", "peer (lock-step replay)"),
     ("code/brantle/net/", "peer or lobby (network)"),
     ("engine/platform/", "platform"),
@@ -1043,6 +1044,9 @@ class MessageMap:
             out.append("# Message map")
             out.append("")
             out.append("Made by `tools/messagemap.py map --markdown`; do not edit by hand.")
+            out.append("")
+            out.append("Names arriving from peers come in net messages; who may send each net message, and when, is "
+                       "the table in `code/brantle/net/NetMessageSenders.cpp`.")
             out.append("")
         unused = []
         for name in sorted(table):

@@ -5,15 +5,18 @@
 //
 // Everything read here came from a peer: counts are taken only as far as every array reaches,
 // indices are checked by the service that owns the list, texts are passed on as texts. The sender
-// is the player whose channel the link relayed the packet from, and each message first asks the
-// network game service whether that player may send it: input and turn-end records only from the
-// player in turn, a surrender only of the sender's own player, the host's set-up, start and round
-// replays only from the host, at the point of the game where it sends them. A refusal logs one
-// line naming the peer and answers kNetMessageRefused, which the service counts against it.
+// is the player whose channel the link relayed the packet from; whether that player may send the
+// message, and when, was checked before Execute by its row in NetMessageSenders.cpp (input from
+// any player of the game, each message of it run only if its sender is in turn when it is due;
+// turn-end records from every machine that plays a team; a surrender only of the sender's own
+// player; the host's set-up and start before the game, its round replays during it). What is left
+// here are the checks of the values a message carries. A refusal logs one line naming the peer and
+// answers kNetMessageRefused, which the service counts against it.
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/devtools/NetworkDebugLog.h"
+#include "code/brantle/net/NetMessageSenders.h"
 #include "code/brantle/net/NetService.h"
 #include "code/brantle/net/NetThrottle.h"
 #include "code/brantle/net/ReplayMessageStoreService.h"
@@ -34,7 +37,6 @@
 
 #include <cstring>
 #include <string>
-#include <strings.h>
 
 namespace {
 
@@ -104,9 +106,7 @@ bool ExecTakeScheme(const SchemeData* scheme)
 // One line naming the peer and what it may not do.
 ZefResult ExecRefuse(const BaseNetMsg* message, const Player* sender, const char* why)
 {
-    *ZefGetLog() << "Net: refused " << const_cast<BaseNetMsg*>(message)->GetClass()->GetName() << " from '"
-                 << (sender != nullptr ? sender->m_Nick.GetText() : "(unknown)") << "': " << why << "\n";
-    return kNetMessageRefused;
+    return ZNRefusePeerNetMessage(message, sender, why);
 }
 
 // The reasons a round is replayed for: the three turn-end failures.
@@ -145,43 +145,10 @@ bool ExecIsLeadTime(int32_t time)
 
 } // namespace
 
-bool ZNIsPeerNetMessage(const ZefClass* cls)
-{
-    // What some part of a machine sends to another; the rest of the catalogue (and the data classes
-    // a message contains) is never sent alone.
-    static const ZefClass* const kSent[] = {
-        &NetStoredMessageArray::sClass,
-        &NetStoredStringMessageArray::sClass,
-        &NetStoredIntMessageArray::sClass,
-        &NetStoredTwoIntMessageArray::sClass,
-        &NetStoredFloatMessageArray::sClass,
-        &NetStoredTwoFloatMessageArray::sClass,
-        &ClientTimeSyncMsg::sClass,
-        &ClientGameLoadCompleteMsg::sClass,
-        &GameDataSetupMsg::sClass,
-        &GameStartMsg::sClass,
-        &GameStateValidationMsg::sClass,
-        &ClientSurrenderMsg::sClass,
-        &ClientReplayRoundMsg::sClass,
-        &GlobalChat::sClass,
-        &GlobalAnonChat::sClass,
-        &GlobalActionChat::sClass,
-        &PlayerChat::sClass,
-        &TeamMessage::sClass,
-        &PlayerMessage::sClass,
-        &BrowserWelcomeMessage::sClass,
-        &BrowserReadyStateMessage::sClass,
-    };
-    for (const ZefClass* sent : kSent)
-        if (cls == sent)
-            return true;
-    return false;
-}
-
 ZefResult NetStoredMessageArray::Execute(Player* sender)
 {
     if (sender == nullptr)
-        return ExecRefuse(this, sender, "input from no player of the game");
+        return S_FALSE; // the dispatch names a player of the game
     ReplayMessageStoreService* store = ReplayMessageStoreService::GetInstance();
     if (store == nullptr)
         return S_FALSE;
@@ -197,8 +164,6 @@ ZefResult ClientTimeSyncMsg::Execute(Player* sender)
     NetService* net = NetService::GetInstance();
     if (net == nullptr)
         return S_OK;
-    if (!net->IsPlayerInTurn(sender))
-        return ExecRefuse(this, sender, "a lead time from a player not in turn");
     const int32_t time = int32_t(m_DispatchTime); // the marks travel as their unsigned bits
     if (!ExecIsLeadTime(time))
         return ExecRefuse(this, sender, "a lead time out of reach");
@@ -228,11 +193,6 @@ ZefResult ClientGameLoadCompleteMsg::Execute(Player* sender)
 
 ZefResult GameDataSetupMsg::Execute(Player* sender)
 {
-    NetService* net = NetService::GetInstance();
-    if (net == nullptr || !net->IsHostPlayer(sender))
-        return ExecRefuse(this, sender, "a game set-up not from the host");
-    if (net->IsGameStarted())
-        return ExecRefuse(this, sender, "a game set-up while a game runs");
     const char* level = m_LevelName.GetText();
     if (!ExecIsLevelName(level))
         return ExecRefuse(this, sender, "a level that is no level name");
@@ -259,18 +219,15 @@ ZefResult GameDataSetupMsg::Execute(Player* sender)
 
 ZefResult GameStartMsg::Execute(Player* sender)
 {
-    NetService* net = NetService::GetInstance();
-    if (net == nullptr || !net->IsHostPlayer(sender))
-        return ExecRefuse(this, sender, "a game start not from the host");
-    if (net->IsGameStarted())
-        return ExecRefuse(this, sender, "a game start while a game runs");
+    (void)sender;
     ExecPost("Net.BeginGame");
     return S_OK;
 }
 
 ZefResult GameStateValidationMsg::Execute(Player* sender)
 {
-    // Every machine sends its record at every turn end; the service pairs it with its own.
+    // Every machine that plays a team sends its record at every turn end; the service pairs it
+    // with its own, and refuses a copy or one older than the sender's last.
     NetService* net = NetService::GetInstance();
     if (net != nullptr && !net->QueueValidation(this, sender)) // the queue takes its own reference
         return ExecRefuse(this, sender, "a turn-end record its sender may not send");
@@ -282,8 +239,7 @@ ZefResult ClientSurrenderMsg::Execute(Player* sender)
     NetService* net = NetService::GetInstance();
     if (net == nullptr)
         return S_OK;
-    if (!net->IsPlayerAt(m_SurrenderingPlayerIndex, sender))
-        return ExecRefuse(this, sender, "a surrender of another player");
+    (void)sender;
     net->PlayerGone(m_SurrenderingPlayerIndex);
     return S_OK;
 }
@@ -293,55 +249,33 @@ ZefResult ClientReplayRoundMsg::Execute(Player* sender)
     NetService* net = NetService::GetInstance();
     if (net == nullptr)
         return S_OK;
-    if (!net->IsHostPlayer(sender))
-        return ExecRefuse(this, sender, "a round replay not from the host");
-    if (!net->IsGameStarted())
-        return ExecRefuse(this, sender, "a round replay outside a game");
     if (!ExecIsReplayReason(m_Reason.GetText()))
         return ExecRefuse(this, sender, "a round replay for no turn-end failure");
     net->ReplayRound(m_Reason.GetText());
     return S_OK;
 }
 
-namespace {
-
-// A chat line names its sender: only the sender's own nick (or none, on an anonymous line).
-bool ExecIsOwnLine(const XString& source, const Player* sender, bool anonymous)
-{
-    if (sender == nullptr)
-        return false;
-    if (anonymous && source.GetText()[0] == '\0')
-        return true;
-    return strcasecmp(source.GetText(), sender->m_Nick.GetText()) == 0;
-}
-
-} // namespace
-
 ZefResult GlobalChat::Execute(Player* sender)
 {
-    if (!ExecIsOwnLine(m_SourceClient, sender, false))
-        return ExecRefuse(this, sender, "a chat line in another's name");
+    (void)sender;
     return ExecPostChatLine(kExecChatGlobal, m_SourceClient, "", m_Content);
 }
 
 ZefResult GlobalAnonChat::Execute(Player* sender)
 {
-    if (!ExecIsOwnLine(m_SourceClient, sender, true))
-        return ExecRefuse(this, sender, "a chat line in another's name");
+    (void)sender;
     return ExecPostChatLine(kExecChatAnonymous, m_SourceClient, "", m_Content);
 }
 
 ZefResult GlobalActionChat::Execute(Player* sender)
 {
-    if (!ExecIsOwnLine(m_SourceClient, sender, false))
-        return ExecRefuse(this, sender, "a chat line in another's name");
+    (void)sender;
     return ExecPostChatLine(kExecChatAction, m_SourceClient, "", m_Content);
 }
 
 ZefResult PlayerChat::Execute(Player* sender)
 {
-    if (!ExecIsOwnLine(m_SourceClient, sender, false))
-        return ExecRefuse(this, sender, "a chat line in another's name");
+    (void)sender;
     return ExecPostChatLine(kExecChatPrivate, m_SourceClient, m_DestClient.GetText(), m_Content);
 }
 

@@ -68,8 +68,9 @@ public:
     // the turn-end records are made and compared.
     virtual void ProcessDisableNetInputMessage() {}
 
-    // Who a peer is, asked by its messages before they run (Execute): the sender is the player
-    // whose channel the link relayed the packet from. A stand-in service answers no to each.
+    // Who a peer is, asked before its messages run (ZNExecutePeerNetMessage, by the rows of
+    // NetMessageSenders.cpp): the sender is the player whose channel the link relayed the packet
+    // from. A stand-in service answers no to each.
     // The game's host.
     virtual bool IsHostPlayer(const Player* player) { return (void)player, false; }
     // The player of the team whose turn it is on this machine now.
@@ -78,6 +79,8 @@ public:
     virtual bool IsPlayerAt(uint32_t index, const Player* player) { return (void)index, (void)player, false; }
     // A game has been asked to begin: the host's set-up is taken only before that.
     virtual bool IsGameStarted() { return false; }
+    // A player of the game who plays one of its teams.
+    virtual bool IsTeamPlayer(const Player* player) { return (void)player, false; }
 
 protected:
     NetService() = default;

@@ -25,7 +25,8 @@ class TaskMessage;
 class XObjectInputStream;
 class XObjectOutputStream;
 
-// Delays an Update may return besides a number of milliseconds.
+// Delays an Update may return besides a number of milliseconds. Any other negative number is refused:
+// the task manager names the task's class once and does not update it again.
 constexpr int32_t kTaskEveryFrame = 0;
 constexpr int32_t kTaskNoMoreUpdates = -1;
 

@@ -163,7 +163,9 @@ void TaskManager::ReleaseTableReference(BaseTask* task)
 inline int32_t TaskManager::RunUpdate(RunFrame& frame, BaseTask* task, uint32_t time)
 {
     frame.Task = task;
-    const int32_t delay = task->Update(time);
+    int32_t delay = task->Update(time);
+    if (delay < kTaskNoMoreUpdates)
+        delay = RefuseNegativePeriod(task, delay); // named while the task surely lives
     if (frame.OwnsReference) {
         frame.OwnsReference = false;
         task->Release();
@@ -522,6 +524,20 @@ void TaskManager::NameEveryFrameLogic(const BaseTask* task)
     ZefReportErrorF("TaskManager: logic task '%s' asked to run every frame; logic runs on the 20 ms tick, so it is "
                     "not updated again\n",
                     name);
+}
+
+int32_t TaskManager::RefuseNegativePeriod(const BaseTask* task, int32_t delay)
+{
+    // A negative time after now would be due at once, again and again (or, near the clock's start,
+    // in some forty-nine days): the task is not updated again, and its class is named once.
+    const char* name = task->GetTaskClassName();
+    if (std::find(m_NegativePeriodNamed.begin(), m_NegativePeriodNamed.end(), name) == m_NegativePeriodNamed.end()) {
+        m_NegativePeriodNamed.emplace_back(name);
+        ZefReportErrorF("TaskManager: task '%s' asked to run again in %d ms, which never comes; it is not updated "
+                        "again\n",
+                        name, int(delay));
+    }
+    return kTaskNoMoreUpdates;
 }
 
 void TaskManager::EveryFrameWalk(int band)

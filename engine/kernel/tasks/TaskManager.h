@@ -203,6 +203,8 @@ private:
     bool TimedQueueInOrder(int band) const;
     void TimedPass(uint32_t now);
     void NameEveryFrameLogic(const BaseTask* task);
+    // An Update's negative period other than kTaskNoMoreUpdates: named once, answers kTaskNoMoreUpdates.
+    int32_t RefuseNegativePeriod(const BaseTask* task, int32_t delay);
     void EveryFrameWalk(int band);
     int32_t RunUpdate(RunFrame& frame, BaseTask* task, uint32_t time);
     ZefResult RunHandler(BaseTask* task, TaskMessage* message);
@@ -231,6 +233,8 @@ private:
     std::vector<std::string> m_ClassNames;
     // Logic classes already reported for asking to run every frame (each is named once).
     std::vector<std::string> m_EveryFrameLogicNamed;
+    // Task classes already reported for a negative period.
+    std::vector<std::string> m_NegativePeriodNamed;
 
     TaskMessageRing m_Ring;
     uint32_t m_CurrentTime = 0;

@@ -16,6 +16,7 @@
 #include "code/brantle/flow/GameSetUpValues.h"
 #include "code/brantle/flow/InputTranslationService.h"
 #include "code/brantle/land/generators/RandomLandGeneratorService.h"
+#include "code/brantle/net/NetMessageSenders.h"
 #include "code/brantle/net/NetThrottle.h"
 #include "code/brantle/net/NetVersion.h"
 #include "code/brantle/net/ReplayMessageStoreService.h"
@@ -492,7 +493,8 @@ bool ZNNetGameService::ReadOnePacket(XOnlineChannel* channel)
                      (std::string("a ") + record->GetClass()->GetName() + ", which no machine sends").c_str());
         return true;
     }
-    if (static_cast<BaseNetMsg*>(record.Get())->Execute(sender.Get()) == kNetMessageRefused)
+    // Who may send it, then what it says: the rows of NetMessageSenders.cpp.
+    if (ZNExecutePeerNetMessage(static_cast<BaseNetMsg*>(record.Get()), sender.Get()) == kNetMessageRefused)
         CountRefusal(sender.Get(), nullptr);
     return true;
 }

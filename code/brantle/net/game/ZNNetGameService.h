@@ -110,6 +110,7 @@ public:
     bool IsHostPlayer(const Player* player) override;
     bool IsPlayerAt(uint32_t index, const Player* player) override;
     bool IsGameStarted() override { return m_GameRunning; }
+    bool IsTeamPlayer(const Player* player) override { return PlaysATeam(player); }
     // A peer cut off for what it sent (its packets are dropped unread).
     bool IsPeerCutOff(const Player* player) const;
     // Packets refused since the service started, for tests and the debug pages.

@@ -16,7 +16,8 @@ class Player;
 constexpr ZefResult kNetMessageRefused = ZefResult(int32_t(0x90210001u));
 
 // Whether some part of a machine sends messages of this class to another: the rest of the class
-// table (and the data classes a message contains) never arrives alone from an honest peer.
+// table (and the data classes a message contains) never arrives alone from an honest peer. The
+// classes that do each have their row in NetMessageSenders.cpp, which says who may send them.
 bool ZNIsPeerNetMessage(const ZefClass* cls);
 
 class BaseNetMsg : public XContainer

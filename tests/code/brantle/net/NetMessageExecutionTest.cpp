@@ -4,6 +4,7 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/setup/SchemeData.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
+#include "code/brantle/net/NetMessageSenders.h"
 #include "code/brantle/net/NetService.h"
 #include "code/brantle/net/ReplayMessageStoreService.h"
 #include "code/brantle/net/lobby/GameBrowser.h"
@@ -23,6 +24,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -443,6 +447,251 @@ TEST_F(NetMessageExecutionTest, HostileBytesReadAsMessagesAreCarriedOutSafely)
         }
     }
     EXPECT_GT(executed, 2u);
+}
+
+// A service that knows three players: alice hosts and plays a team, carol plays a team and is in
+// turn, mallory is a player of the game with no team. It notes what the messages ask of it.
+class SendersNet final : public NetService
+{
+public:
+    bool IsHostPlayer(const Player* player) override { return player != nullptr && player == m_Host; }
+    bool IsPlayerInTurn(const Player* player) override { return player != nullptr && player == m_InTurn; }
+    bool IsPlayerAt(uint32_t index, const Player* player) override
+    {
+        return player != nullptr && index < m_List.size() && m_List[index] == player;
+    }
+    bool IsTeamPlayer(const Player* player) override
+    {
+        return player != nullptr && (player == m_Host || player == m_InTurn);
+    }
+    bool IsGameStarted() override { return m_Started; }
+    bool IsCurrentTeamLocal() override { return false; }
+    bool IsStalled() override { return false; }
+    void Pump(uint32_t) override {}
+    void SetLeadTime(int32_t time) override { m_Heard += "lead " + std::to_string(time) + ";"; }
+    bool QueueValidation(GameStateValidationMsg*, Player* sender) override
+    {
+        m_Heard += std::string("record of ") + sender->m_Nick.GetText() + ";";
+        return true;
+    }
+    void PlayerGone(uint32_t index) override { m_Heard += "gone " + std::to_string(index) + ";"; }
+    void ReplayRound(const char* reason) override { m_Heard += std::string("replay ") + reason + ";"; }
+
+    const Player* m_Host = nullptr;
+    const Player* m_InTurn = nullptr;
+    std::vector<const Player*> m_List;
+    bool m_Started = false;
+    std::string m_Heard;
+};
+
+// The classes of the game's stream that no machine sends: they have no row.
+const ZefClass* const kSentByNoMachine[] = {&StringNetMsg::sClass, &ClientMsg::sClass, &ClientToClientMsg::sClass,
+                                            &AllianceMsg::sClass, &AllianceChat::sClass};
+
+class NetMessageSendersTest : public NetMessageExecutionTest
+{
+protected:
+    void SetUp() override
+    {
+        NetMessageExecutionTest::SetUp();
+        AddSetUpValues();
+        for (ZefPtr<Player>* player : {&m_Alice, &m_Carol, &m_Mallory})
+            *player = NewMessage<Player>();
+        m_Alice->m_Nick = "alice";
+        m_Carol->m_Nick = "carol";
+        m_Mallory->m_Nick = "mallory";
+        m_Net.m_Host = m_Alice.Get();
+        m_Net.m_InTurn = m_Carol.Get();
+        m_Net.m_List = {m_Alice.Get(), m_Carol.Get(), m_Mallory.Get()};
+        for (auto kind : {ReplayMessageStoreService::kPlain, ReplayMessageStoreService::kString,
+                          ReplayMessageStoreService::kInt, ReplayMessageStoreService::kTwoInt,
+                          ReplayMessageStoreService::kFloat, ReplayMessageStoreService::kTwoFloat})
+            ReplayMessageStoreService::DeclareInput(Id("Test.Int"), kind);
+    }
+
+    // Everything a received message could change here.
+    std::string Effects()
+    {
+        size_t pending = 0;
+        for (int kind = 0; kind < ReplayMessageStoreService::kKindCount; ++kind)
+            pending += m_Store->GetPendingCount(ReplayMessageStoreService::Kind(kind));
+        std::string heard;
+        for (const std::string& line : Heard())
+            heard += line + ";";
+        return heard + "|" + m_Net.m_Heard + "|" + m_Browser.m_Heard + "|" + std::to_string(pending) + "|" +
+               std::to_string(ZNDataIntOr("ZND.Level.Seed", -1)) + "|" + std::to_string(m_Carol->m_GameLoaded);
+    }
+
+    template <class Batch> ZefPtr<BaseNetMsg> MakeBatch(const std::function<void(Batch*)>& values)
+    {
+        auto batch = NewMessage<Batch>();
+        batch->m_Msg.Edit(1)[0] = Id("Test.Int");
+        batch->m_Time.Edit(1)[0] = 40;
+        values(batch.Get());
+        return ZefPtr<BaseNetMsg>(batch.Get());
+    }
+    template <class Line> ZefPtr<BaseNetMsg> MakeLine(const char* source)
+    {
+        auto line = NewMessage<Line>();
+        line->m_SourceClient = source;
+        line->m_Content = "gg";
+        return ZefPtr<BaseNetMsg>(line.Get());
+    }
+
+    SendersNet m_Net;
+    ExecBrowser m_Browser;
+    ZefPtr<Player> m_Alice, m_Carol, m_Mallory;
+};
+
+struct SenderCase
+{
+    const ZefClass* Class;
+    std::function<ZefPtr<BaseNetMsg>()> Make;
+    Player* Honest;
+    Player* Forged; // null: from no player of the game
+};
+
+// Each peer message from a sender its row refuses (and, for a row bound to a phase, from its honest
+// sender in the other phase) is refused with a line naming the peer and changes nothing; the same
+// message from its honest sender is carried out, so "nothing" is seen to be something.
+TEST_F(NetMessageSendersTest, AForgedSenderOfEachRowIsRefusedAndChangesNothing)
+{
+    Player* alice = m_Alice.Get();
+    Player* carol = m_Carol.Get();
+    Player* mallory = m_Mallory.Get();
+    using Int = NetStoredIntMessageArray;
+    using TwoInt = NetStoredTwoIntMessageArray;
+    using Float = NetStoredFloatMessageArray;
+    using TwoFloat = NetStoredTwoFloatMessageArray;
+    using Text = NetStoredStringMessageArray;
+    const std::vector<SenderCase> cases = {
+        {&NetStoredMessageArray::sClass, [&] { return MakeBatch<NetStoredMessageArray>([](auto*) {}); }, carol,
+         nullptr},
+        {&Text::sClass, [&] { return MakeBatch<Text>([](Text* b) { b->m_Text.Edit(1)[0] = "Fire"; }); }, carol,
+         nullptr},
+        {&Int::sClass, [&] { return MakeBatch<Int>([](Int* b) { b->m_Value1.Edit(1); }); }, carol, nullptr},
+        {&TwoInt::sClass,
+         [&] { return MakeBatch<TwoInt>([](TwoInt* b) { b->m_Value1.Edit(1), b->m_Value2.Edit(1); }); }, carol,
+         nullptr},
+        {&Float::sClass, [&] { return MakeBatch<Float>([](Float* b) { b->m_Value1.Edit(1); }); }, carol, nullptr},
+        {&TwoFloat::sClass,
+         [&] { return MakeBatch<TwoFloat>([](TwoFloat* b) { b->m_Value1.Edit(1), b->m_Value2.Edit(1); }); }, carol,
+         nullptr},
+        {&ClientTimeSyncMsg::sClass,
+         [&] {
+             auto sync = NewMessage<ClientTimeSyncMsg>();
+             sync->m_DispatchTime = 1500;
+             return ZefPtr<BaseNetMsg>(sync.Get());
+         },
+         carol, alice},
+        {&ClientGameLoadCompleteMsg::sClass,
+         [&] { return ZefPtr<BaseNetMsg>(NewMessage<ClientGameLoadCompleteMsg>().Get()); }, carol, nullptr},
+        {&GameDataSetupMsg::sClass,
+         [&] {
+             auto setUp = NewMessage<GameDataSetupMsg>();
+             setUp->m_LevelSeed = 99;
+             return ZefPtr<BaseNetMsg>(setUp.Get());
+         },
+         alice, carol},
+        {&GameStartMsg::sClass, [&] { return ZefPtr<BaseNetMsg>(NewMessage<GameStartMsg>().Get()); }, alice, carol},
+        {&GameStateValidationMsg::sClass,
+         [&] { return ZefPtr<BaseNetMsg>(NewMessage<GameStateValidationMsg>().Get()); }, carol, mallory},
+        {&ClientSurrenderMsg::sClass,
+         [&] {
+             auto surrender = NewMessage<ClientSurrenderMsg>();
+             surrender->m_SurrenderingPlayerIndex = 1; // carol's place
+             return ZefPtr<BaseNetMsg>(surrender.Get());
+         },
+         carol, mallory},
+        {&ClientReplayRoundMsg::sClass,
+         [&] {
+             auto replay = NewMessage<ClientReplayRoundMsg>();
+             replay->m_Reason = "Net.Error.TurnEndValFailed";
+             return ZefPtr<BaseNetMsg>(replay.Get());
+         },
+         alice, carol},
+        {&GlobalChat::sClass, [&] { return MakeLine<GlobalChat>("carol"); }, carol, mallory},
+        {&GlobalAnonChat::sClass, [&] { return MakeLine<GlobalAnonChat>("carol"); }, carol, mallory},
+        {&GlobalActionChat::sClass, [&] { return MakeLine<GlobalActionChat>("carol"); }, carol, mallory},
+        {&PlayerChat::sClass,
+         [&] {
+             auto line = NewMessage<PlayerChat>();
+             line->m_SourceClient = "carol";
+             line->m_DestClient = "alice";
+             line->m_Content = "psst";
+             return ZefPtr<BaseNetMsg>(line.Get());
+         },
+         carol, mallory},
+        {&TeamMessage::sClass, [&] { return ZefPtr<BaseNetMsg>(NewMessage<TeamMessage>().Get()); }, carol, nullptr},
+        {&PlayerMessage::sClass, [&] { return ZefPtr<BaseNetMsg>(NewMessage<PlayerMessage>().Get()); }, carol, nullptr},
+        {&BrowserWelcomeMessage::sClass, [&] { return ZefPtr<BaseNetMsg>(NewMessage<BrowserWelcomeMessage>().Get()); },
+         carol, nullptr},
+        {&BrowserReadyStateMessage::sClass,
+         [&] { return ZefPtr<BaseNetMsg>(NewMessage<BrowserReadyStateMessage>().Get()); }, carol, nullptr},
+    };
+
+    size_t count = 0;
+    const NetMessageSenderRow* rows = ZNNetMessageSenderRows(&count);
+    ASSERT_EQ(cases.size(), count) << "a case for every row";
+    for (size_t i = 0; i < count; ++i) {
+        const NetMessageSenderRow& row = rows[i];
+        SCOPED_TRACE(row.Class->GetName());
+        const auto c =
+            std::find_if(cases.begin(), cases.end(), [&](const SenderCase& k) { return k.Class == row.Class; });
+        ASSERT_NE(c, cases.end());
+        const bool inMatch = row.Phase == NetPhase::kMatch;
+        m_Net.m_Started = inMatch;
+        ZefPtr<BaseNetMsg> message = c->Make();
+        ASSERT_EQ(message->GetClass(), row.Class);
+
+        std::vector<std::pair<Player*, bool>> refused = {{c->Forged, inMatch}};
+        if (row.Phase != NetPhase::kAny)
+            refused.push_back({c->Honest, !inMatch}); // the right sender at the wrong point of the game
+        for (const auto& [forged, started] : refused) {
+            m_Net.m_Started = started;
+            InfoLogCapture log(kZefLogError);
+            const std::string before = Effects();
+            EXPECT_EQ(ZNExecutePeerNetMessage(message.Get(), forged), kNetMessageRefused);
+            EXPECT_EQ(Effects(), before);
+            const std::string named = std::string("Net: refused ") + row.Class->GetName() + " from '" +
+                                      (forged != nullptr ? forged->m_Nick.GetText() : "(unknown)") + "'";
+            EXPECT_NE(log.Text().find(named), std::string::npos) << log.Text();
+        }
+        m_Net.m_Started = inMatch;
+        const std::string before = Effects();
+        EXPECT_NE(ZNExecutePeerNetMessage(message.Get(), c->Honest), kNetMessageRefused);
+        EXPECT_NE(Effects(), before) << "the honest sender's message is carried out";
+    }
+}
+
+// Every message class of the game's stream either has its row or is one no machine sends, which
+// is refused whoever sends it.
+TEST_F(NetMessageSendersTest, EveryPeerMessageClassHasARow)
+{
+    NetStream stream;
+    ASSERT_EQ(ZNRegisterNetGameClasses(&stream), S_OK);
+    std::set<const ZefClass*> seen;
+    for (uint32_t i = 0; i < kNetGameClassCount; ++i) {
+        const ZefClass* cls = stream.GetClassAt(i);
+        ASSERT_NE(cls, nullptr) << i;
+        if (!cls->IsDerivedFrom(&BaseNetMsg::sClass) || !seen.insert(cls).second)
+            continue;
+        const bool sentByNone =
+            std::find(std::begin(kSentByNoMachine), std::end(kSentByNoMachine), cls) != std::end(kSentByNoMachine);
+        EXPECT_NE(ZNFindNetMessageSenderRow(cls) != nullptr, sentByNone) << cls->GetName();
+        EXPECT_EQ(ZNIsPeerNetMessage(cls), !sentByNone) << cls->GetName();
+        if (sentByNone) {
+            ZefPtr<XContainer> made(static_cast<XContainer*>(const_cast<ZefClass*>(cls)->CreateInstance()));
+            InfoLogCapture log(kZefLogError);
+            EXPECT_EQ(ZNExecutePeerNetMessage(static_cast<BaseNetMsg*>(made.Get()), m_Alice.Get()), kNetMessageRefused)
+                << cls->GetName();
+        }
+    }
+    // Every row's class travels in the game's stream but PlayerMessage, which no stream writes.
+    size_t count = 0;
+    const NetMessageSenderRow* rows = ZNNetMessageSenderRows(&count);
+    for (size_t i = 0; i < count; ++i)
+        EXPECT_EQ(seen.count(rows[i].Class) == 1, rows[i].Class != &PlayerMessage::sClass) << rows[i].Class->GetName();
 }
 
 } // namespace

@@ -226,6 +226,38 @@ TEST_F(TaskManagerTest, LogicEntityAskingForEveryFrameNeverRunsAgainAndIsNamedOn
     EXPECT_EQ(errors.Occurrences(logic->GetTaskClassName()), 1) << errors.Text();
 }
 
+// A negative period other than "no more updates" would be due at once for ever (or wrap to weeks
+// away): in either band the task is not updated again, and its class is named once.
+TEST_F(TaskManagerTest, ANegativePeriodIsRefusedWithALineAndNeverRunsAgain)
+{
+    const struct
+    {
+        const char* Name;
+        Kind Kind;
+        int32_t Period;
+    } cases[] = {
+        {"logic, -2", Kind::LogicA, -2},
+        {"logic, a tick back", Kind::LogicB, -20},
+        {"service, the lowest", Kind::SvcA, INT32_MIN},
+        {"service, every frame's neighbour", Kind::SvcB, -5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        KernelFixtureBase fresh;
+        ErrorReportCapture errors;
+        ZefPtr<BaseTask> task = MakeKind(c.Kind, "n", c.Period);
+        ZefPtr<BaseTask> twin = MakeKind(c.Kind, "o", c.Period);
+        ASSERT_NE(fresh.m_Manager->AddTask(task.Get()), kNoTask);
+        ASSERT_NE(fresh.m_Manager->AddTask(twin.Get()), kNoTask);
+        for (uint32_t t = 0; t <= 200; t += 20)
+            fresh.Pass(t);
+        EXPECT_EQ(KernelTrace(), "n@0 o@0 ") << "each ran once";
+        EXPECT_NE(fresh.m_Manager->GetTask(task->GetTaskId()), nullptr); // still a task, just never updated
+        EXPECT_EQ(errors.Occurrences("which never comes"), 1) << errors.Text();
+        EXPECT_EQ(errors.Occurrences(("in " + std::to_string(c.Period) + " ms").c_str()), 1) << errors.Text();
+    }
+}
+
 TEST_F(TaskManagerTest, OneLongPassRunsSeveralTicks)
 {
     auto logic = MakeTask<LogicAlpha>("l");
@@ -293,11 +325,13 @@ TEST_F(TaskManagerTest, ResetTimeMakesQueuedTasksDueAtTheNewTimeInNameOrder)
     auto early = MakeTask<LogicAlpha>("early");
     early->m_Delays = {900};
     auto never = MakeTask<LogicAlpha>("never");
-    never->m_Delays = {int32_t(0xFFFFFFFEu)}; // from time 1: due at 0xFFFFFFFF, which never comes
-    EXPECT_EQ(m_Manager->ResetTime(1), S_OK);
+    never->m_Delays = {INT32_MAX}; // from 0x80000000: due at 0xFFFFFFFF, which never comes
+    EXPECT_EQ(m_Manager->ResetTime(0x80000000u), S_OK);
+    m_Manager->AddTask(never.Get());
+    Pass(0x80000000u);
+    EXPECT_EQ(m_Manager->ResetTime(1), S_OK); // the never-due task stays never due
     m_Manager->AddTask(late.Get());
     m_Manager->AddTask(early.Get());
-    m_Manager->AddTask(never.Get());
     Pass(1);
     EXPECT_EQ(m_Manager->ResetTime(1000), S_OK);
     EXPECT_EQ(m_Manager->GetCurrentTime(), 1000u);
@@ -310,7 +344,7 @@ TEST_F(TaskManagerTest, ResetTimeMakesQueuedTasksDueAtTheNewTimeInNameOrder)
     Pass(1000);
     EXPECT_EQ(KernelTrace(), "early@1000 late@1000 ");
     Pass(0xFFFFFFF0u);
-    EXPECT_EQ(never->m_Times, std::vector<uint32_t>{1});
+    EXPECT_EQ(never->m_Times, std::vector<uint32_t>{0x80000000u});
 }
 
 TEST_F(TaskManagerTest, TaskAddedDuringAnUpdateRunsInTheSamePass)
