@@ -124,8 +124,10 @@ void TelnetClient(const uint8_t* data, size_t size)
                     std::abort();
                 ZefTelnetPrintLine(slot, command, 2);
             }
-            while (ZefTelnetHasInput(slot))
-                (void)ZefTelnetGetKey(slot);
+            // One key at a time, as a screen's update takes them: 0 means nothing more, or only a
+            // part of a telnet command, is there (which HasInput still counts).
+            for (int key = 0; key < 256 && ZefTelnetHasInput(slot) && ZefTelnetGetKey(slot) != 0; ++key) {
+            }
             if (ZefTelnetNeedsRedraw(slot))
                 ZefTelnetClearScreen(slot);
         }
