@@ -99,7 +99,7 @@ if [ "$fuzz" = yes ]; then
   # The leak checker cannot see pointers kept inside the engine heap's region, so it is off for
   # the engine heap's run; the system heap's runs check leaks.
   { echo build/fuzz-engineheap/tests/fuzz/fuzz_databank; ls build/test/tests/fuzz/fuzz_*; } | xargs -P "$jobs" -I{} sh -c '
-    [ -x "$1" ] || exit 0
+    [ -f "$1" ] && [ -x "$1" ] || exit 0
     case "$1" in
       build/fuzz-engineheap/*)
         echo "Fuzz smoke run: $(basename "$1") on the engine heap"
@@ -109,12 +109,12 @@ if [ "$fuzz" = yes ]; then
         echo "Fuzz smoke run: $(basename "$1")"
         log="$1.log"
         # The kept corpus runs first, every time: tests/fuzz/corpus/<target>/ (inputs that once broke
-        # the target, small well-formed files). New inputs go to a scratch folder in the build, beside
-        # the programs but out of the list of them, never among the kept ones.
+        # the target, small well-formed files). New inputs go to a scratch folder in the build
+        # (beside the programs, not named like one), never among the kept ones.
         corpus=
         kept="tests/fuzz/corpus/$(basename "$1")"
         if [ -d "$kept" ]; then
-          scratch="$(dirname "$1")/scratch/$(basename "$1")"
+          scratch="$(dirname "$1")/scratch-corpus/$(basename "$1")"
           rm -rf "$scratch" && mkdir -p "$scratch"
           corpus="$scratch $kept"
         fi

@@ -72,6 +72,15 @@ int ConnectClient(uint16_t port, bool blocking)
     return s;
 }
 
+// Closes with a reset: a run makes hundreds of connections a second, and closed ones waiting out
+// their time would use up the loop-back's ports within minutes.
+void CloseClient(int client)
+{
+    const linger reset = {1, 0};
+    (void)setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
+    close(client);
+}
+
 void HttpClient(const uint8_t* data, size_t size)
 {
     const int client = ConnectClient(g_Http->GetPort(), true);
@@ -94,7 +103,7 @@ void HttpClient(const uint8_t* data, size_t size)
         if (recv(client, bytes, sizeof bytes, 0) <= 0)
             break;
     }
-    close(client);
+    CloseClient(client);
     // The client's thread ends before the next input, so what it did is this input's.
     for (int i = 0; i < 500 && g_Http->GetClientCount() != 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -124,15 +133,17 @@ void TelnetClient(const uint8_t* data, size_t size)
                     std::abort();
                 ZefTelnetPrintLine(slot, command, 2);
             }
-            while (ZefTelnetHasInput(slot))
-                (void)ZefTelnetGetKey(slot);
+            // One key at a time, as a screen's update takes them: 0 means nothing more, or only a
+            // part of a telnet command, is there (which HasInput still counts).
+            for (int key = 0; key < 256 && ZefTelnetHasInput(slot) && ZefTelnetGetKey(slot) != 0; ++key) {
+            }
             if (ZefTelnetNeedsRedraw(slot))
                 ZefTelnetClearScreen(slot);
         }
         while (recv(client, bytes, sizeof bytes, 0) > 0) {
         }
     }
-    close(client);
+    CloseClient(client);
     for (int step = 0; step < 3; ++step)
         ZefTelnetServeClients();
 }
