@@ -90,7 +90,7 @@ TEST(ResourcePictures, EveryBitmapRowsPictureIsInTheBuiltData)
 // every picture it may ask for is there, the picture of no weapon too.
 TEST(ResourcePictures, EveryWeaponPictureTheHudLoadsIsInTheBuiltData)
 {
-    for (int32_t id = -1; id <= kInventorySize; ++id) {
+    for (int32_t id = -1; id <= int32_t(kInventorySize); ++id) {
         const std::string file = ActiveGribHudInfoEntity::GetWeaponImageFile(id);
         EXPECT_TRUE(GameFindsPicture(file)) << "weapon " << id << ": no picture " << file;
     }

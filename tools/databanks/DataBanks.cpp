@@ -1134,6 +1134,7 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.PreStart.Title", "Get ready"},
     // The results screens after a round and after the match.
     {"FETXT.WinRound.Title", "Round over"},
+    {"FETXT.NetPreRound.Title", "The round is played again"},
     {"FETXT.WinRound.Wins", "wins the round"},
     {"FETXT.WinRound.Next", "Next round"},
     {"FETXT.WinRound.Quit", "Main menu"},

@@ -560,12 +560,12 @@ void FillResultMenus(Bank& bank)
     SetMenuList(round->m_Messages_CancelPressed, {"FE.ChangeMenu$ZNFE.MainMenu"});
     const ZefPtr<ZNFE_BaseItemDesc> roundItems[] = {
         NewMenuTitle("FETXT.WinRound.Title", 205.0f),
-        NewResultText("Winner", "FE.WinString", 160.0f, 180.0f, 20.0f),
-        NewResultText("Wins", "FETXT.WinRound.Wins", 85.0f, 130.0f, 12.0f),
+        NewResultText("Winner", "FE.WinString", 143.0f, 180.0f, 20.0f),
+        NewResultText("Wins", "FETXT.WinRound.Wins", 68.0f, 130.0f, 12.0f),
         // The round's accolades, which the statistics write as the round ends.
-        NewMenuList("Accolades", "ZNFE.WinRoundList", -10.0f, XVector3{250.0f, 50.0f, 1.0f}, "NextRound"),
+        NewMenuList("Accolades", "ZNFE.WinRoundList", -19.0f, XVector3{250.0f, 44.0f, 1.0f}, "NextRound"),
         // The same teams play again; the round count goes on.
-        NewMenuButton("NextRound", "FETXT.WinRound.Next", -100.0f, "MainMenu", "MainMenu",
+        NewMenuButton("NextRound", "FETXT.WinRound.Next", -100.0f, "Accolades", "MainMenu",
                       {"ZNMsg.StartGame$NextRound"}),
         NewMenuButton("MainMenu", "FETXT.WinRound.Quit", -160.0f, "NextRound", "NextRound",
                       {"FE.ChangeMenu$ZNFE.MainMenu"}),
@@ -583,8 +583,8 @@ void FillResultMenus(Bank& bank)
     SetMenuList(match->m_Messages_CancelPressed, {"FE.ChangeMenu$ZNFE.MainMenu"});
     const ZefPtr<ZNFE_BaseItemDesc> matchItems[] = {
         NewMenuTitle("FETXT.WinMatch.Title", 205.0f),
-        NewResultText("Winner", "FE.WinString", 160.0f, 180.0f, 20.0f),
-        NewResultText("Wins", "FETXT.WinMatch.Wins", 85.0f, 130.0f, 12.0f),
+        NewResultText("Winner", "FE.WinString", 143.0f, 180.0f, 20.0f),
+        NewResultText("Wins", "FETXT.WinMatch.Wins", 68.0f, 130.0f, 12.0f),
         NewMenuButton("PagePrev", "FETXT.Schemes.PreviousPage", -95.0f, "Continue", "Continue",
                       {"ZNMsg.Match.TeamStats.Prev"}),
         NewMenuButton("PageNext", "FETXT.Schemes.NextPage", -95.0f, "Continue", "Continue",
@@ -649,6 +649,26 @@ void FillResultMenus(Bank& bank)
         bank.Note(result.Name, result.Note);
     }
 
+    // A network round the machines could not finish together: the reason pops up over the round's
+    // standing, then the lobby, where the host starts the round again.
+    ZNFE_MenuDescription* preRound = bank.AddNew<ZNFE_MenuDescription>("ZNNET.PreRound");
+    preRound->m_ItemName = XString("PreRound");
+    preRound->m_DefaultSelectedItem = XString("Continue");
+    SetMenuList(preRound->m_Messages_BeforeMenuDisplayed, {"FE.PopulateTable$ZNPreRound"});
+    SetMenuList(preRound->m_Messages_CancelPressed, {"FE.ChangeMenu$ZNNET.GameLobby"});
+    const ZefPtr<ZNFE_BaseItemDesc> preRoundItems[] = {
+        NewMenuTitle("FETXT.NetPreRound.Title", 180.0f),
+        NewResultText("Round", "ZNFE.PreRoundTitle", 120.0f, 180.0f, 20.0f),
+        NewMenuList("Teams", "ZNFE.PreRoundList", -5.0f, XVector3{190.0f, 60.0f, 1.0f}, "Continue"),
+        NewMenuButton("Continue", "FETXT.WinMatch.Continue", -120.0f, "Teams", "Teams",
+                      {"FE.ChangeMenu$ZNNET.GameLobby"}),
+    };
+    static_cast<ZNFE_BaseInputItemDesc*>(preRoundItems[2].Get())->m_Navigate_Up = XString("Continue");
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : preRoundItems)
+        (void)preRound->m_ChildrenItems.Append(item.Get()); // a short list
+    bank.Note("ZNNET.PreRound", "a network round the machines could not finish together (the reason pops up over "
+                                "it): the round's standing, then the lobby, where the host starts the round again");
+
     // Awards and finds go in front of the results: the end of a game puts them over the results
     // menu. The award page shows one award at a time ("Awards.ShowFirst" as it opens, the next on
     // continue); after the last the awards close it and the results show again.
@@ -659,9 +679,9 @@ void FillResultMenus(Bank& bank)
     SetMenuList(award->m_Messages_CancelPressed, {"Awards.ShowNext"});
     const ZefPtr<ZNFE_BaseItemDesc> awardItems[] = {
         NewMenuTitle("FETXT.WinAward.Title", 180.0f),
-        NewResultText("Name", "ZNFE.Award.Name", 140.0f, 180.0f, 20.0f),
-        NewResultText("Summary", "ZNFE.Award.Summary", 40.0f, 240.0f, 25.0f),
-        NewResultText("Coins", "ZNFE.Award.Coins", -50.0f, 180.0f, 12.0f),
+        NewResultText("Name", "ZNFE.Award.Name", 122.0f, 180.0f, 20.0f),
+        NewResultText("Summary", "ZNFE.Award.Summary", 20.0f, 240.0f, 25.0f),
+        NewResultText("Coins", "ZNFE.Award.Coins", -70.0f, 180.0f, 12.0f),
         NewMenuButton("Continue", "FETXT.WinMatch.Continue", -125.0f, "Continue", "Continue", {"Awards.ShowNext"}),
     };
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : awardItems)
@@ -2166,7 +2186,7 @@ void AddMissionWonPage(Bank& bank, const char* name, const char* title, const ch
     const ZefPtr<ZNFE_BaseItemDesc> items[] = {
         NewMenuTitle(title, 180.0f),
         NewResultText("Winner", "FE.WinString", 120.0f, 180.0f, 20.0f), // its strip under the title
-        NewResultText("Coins", "ZNFE.Mission.Coins", 50.0f, 180.0f, 12.0f),
+        NewResultText("Coins", "ZNFE.Mission.Coins", 47.0f, 180.0f, 12.0f),
         NewResultText("Time", "ZND.MissionRecord", -5.0f, 180.0f, 12.0f),
         NewMenuButton("Continue", "FETXT.WinMatch.Continue", -90.0f, "Continue", "Continue", {next}),
     };

@@ -25,9 +25,10 @@ struct MissionLevel
 
 const MissionLevel kMissionLevels[] = {
     {"Tutorial.Moving", "TutorialMoving", "tutmove", kLT_Tutorial, 0, "Moving and aiming",
-     "Walk your Grib to the marker a few steps ahead: the arrow keys move it, Return jumps. Then a target "
-     "appears at the far end of the field. Aim the bazooka with the arrow keys and hold fire to give the "
-     "shot its power; let go to fire. Hit the target within six turns.",
+     "Walk your Grib to the marker a few steps ahead: W and S move it forwards and back, A and D step it to "
+     "the sides, Enter jumps. Then a target appears at the far end of the field. Turn with the Left and Right "
+     "arrow keys, aim the bazooka higher or lower with Up and Down, and hold Space to give the shot its power; "
+     "let go to fire. Hit the target within six turns.",
      "Tut.Moving.Obj", "the first tutorial: walk to the marker, then hit the target with the bazooka"},
     {"Tutorial.Weapons", "TutorialWeapons", "tutweap", kLT_Tutorial, 1, "Weapons and utilities",
      "A wall hides the target from a straight shot. Choose the grenade from the weapon panel and throw "
