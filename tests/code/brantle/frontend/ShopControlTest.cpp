@@ -44,6 +44,7 @@ protected:
         ZefPtr<ZNFE_ListBoxContents> list = ShopRecord<ZNFE_ListBoxContents>();
         AddValue<XContainer*>(ZNFE_ShopControlEntity::kStockList, list.Get());
         m_Shop = ShopRecord<ZNFE_ShopDesc>();
+        m_Shop->m_Anim = XString("ZND.GribAnim"); // as the shipped shop names its keeper's requests
     }
     ZNFE_UnlockableItem* AddItem(const char* name, ZNFE_UnlockResourceTypeEnum type, ZNFE_UnlockableStateEnum state,
                                  const char* text, uint32_t price, const char* needs = nullptr)
@@ -160,7 +161,7 @@ TEST_F(ShopControlTest, ASaleNeedsTheConfirmationAndTheCoinsAndUnlocksWhatNeeded
     shop.OnBuyItem("NOW");
     EXPECT_EQ(hat->m_State, kUS_Unlocked);
     EXPECT_EQ(ZNDataUintOr(ZNFE_ShopControlEntity::kBalance, 99), 0u);
-    EXPECT_EQ(Anim(), "Cheer");
+    EXPECT_EQ(Anim(), ""); // the keeper took its "Cheer"
     EXPECT_EQ(Answer(), "Thanks");
     EXPECT_EQ(shop.GetAwaiting(), "");
     // What needed the hat is on sale now, and too dear.
@@ -173,7 +174,7 @@ TEST_F(ShopControlTest, ASaleNeedsTheConfirmationAndTheCoinsAndUnlocksWhatNeeded
     // A confirmation with nothing awaiting sells nothing.
     ASSERT_EQ(ZNSetDataString("ZND.GribAnim", ""), S_OK);
     shop.OnBuyItem("NOW");
-    EXPECT_EQ(Anim(), "ShakeHead");
+    EXPECT_EQ(Anim(), ""); // the keeper took its "ShakeHead"
     // The shopkeeper says why, as it does for a row the coins do not cover.
     EXPECT_EQ(Answer(), "Too dear");
     ASSERT_EQ(ZNSetDataString(ZNFE_ShopControlEntity::kAnswer, ""), S_OK);
