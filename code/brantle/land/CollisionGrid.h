@@ -17,7 +17,7 @@ class CollisionGrid
 {
 public:
     // The cells' edge, and the largest radius kept in a cell.
-    static constexpr float kCellSize = 64.0f;
+    static constexpr float kCellSize = 128.0f;
 
     // Forgets every object (the lists keep their memory).
     void Clear();

@@ -369,9 +369,12 @@ bool QueryBox(float* minX, float* maxX, float* minZ, float* maxZ)
     }
     const float size = std::max({std::fabs(q.Start.x), std::fabs(q.Start.y), std::fabs(q.Start.z)});
     const float radius = std::fabs(q.Radius);
-    // The straight sweep's square root turns rounding of a relative 1e-7 into near 1e-3 (of the
-    // distances and coordinates involved); a 64th leaves room to spare.
-    const float margin = 1.0f + (size + reach + radius + gGrid.GetLargestRadius()) * (1.0f / 64.0f);
+    // The tests work on differences of the centres (exact to a relative 1e-7 of the difference),
+    // but the straight sweep's square root turns that into near 1e-3 of the distances involved:
+    // a 64th of the path, the radii and the largest sphere leaves room to spare. The box's own sums
+    // round with the coordinates.
+    const float margin =
+        1.0f + (reach + radius + gGrid.GetLargestRadius()) * (1.0f / 64.0f) + size * (1.0f / 4096.0f);
     *minX = box[0][0] - radius - margin;
     *maxX = box[0][1] + radius + margin;
     *minZ = box[1][0] - radius - margin;

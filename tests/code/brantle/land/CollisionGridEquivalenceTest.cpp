@@ -210,4 +210,45 @@ TEST_F(CollisionGridEquivalence, PushOutsThatMoveTheirQueryAgreeWithTheScan)
     EXPECT_GT(pushed, 100);
 }
 
+// Paths that graze spheres (passing at their reach, give or take rounding) far from the origin,
+// where rounding is coarse, and spheres of no size, which only rounding lets a path meet.
+TEST_F(CollisionGridEquivalence, GrazingPathsFarFromTheOriginAgreeWithTheScan)
+{
+    const XVector3 far = {40000.0f, 3000.0f, -30000.0f};
+    std::vector<CollisionObjectHandle> spheres;
+    for (int i = 0; i < 300; ++i) {
+        CollisionObjectHandle h;
+        h.CreateAt(far + Place(600), i % 3 == 0 ? 0.0f : m_Random.Uniform(1, 60), kCollisionCrate, 0);
+        spheres.push_back(h);
+    }
+    uint64_t hits = 0, mismatches = 0;
+    for (int i = 0; i < 3000; ++i) {
+        const CollisionObject& target = spheres[m_Random.Below(300)].GetObject();
+        XVector3 direction = Direction(1.0f);
+        if (!(direction.LengthSquared() > 0.01f))
+            continue;
+        direction.Normalise();
+        // A unit vector across the path, and a pass at the sphere's reach scaled by 1 +- 1e-6..1e-2.
+        XVector3 across = XVector3::Cross(direction, XVector3{0.3f, 0.9f, 0.1f});
+        across.Normalise();
+        const float scale = 1.0f + (m_Random.Below(2) == 0 ? -1.0f : 1.0f) * m_Random.Uniform(1e-6f, 1e-2f);
+        const float speed = m_Random.Uniform(0.5f, 20.0f);
+        const float back = m_Random.Uniform(0.0f, 400.0f);
+        const XVector3 start = target.Position + across * (target.Radius * scale) - direction * back;
+        const XVector3 velocity = direction * speed;
+        const uint32_t limit = uint32_t(back / speed) + m_Random.Below(3);
+        const XVector3 acceleration = m_Random.Below(2) == 0 ? XVector3{0, 0, 0} : Direction(1e-4f);
+        auto [indexed, scanned] = BothWays([&] {
+            CollisionManagerService::BeginPointTrajectoryQuery(start, kCollisionCrate, velocity, acceleration, limit,
+                                                               kAnyCollisionOwner);
+        });
+        hits += scanned.size();
+        if (!(indexed == scanned) && ++mismatches <= 5)
+            ADD_FAILURE() << "path " << i << ": " << indexed.size() << " results through the grid, " << scanned.size()
+                          << " by the scan";
+    }
+    EXPECT_EQ(mismatches, 0u);
+    EXPECT_GT(hits, 500u);
+}
+
 } // namespace
