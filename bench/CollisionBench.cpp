@@ -26,7 +26,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -405,3 +407,107 @@ static void BM_PointQueryBallisticReference(benchmark::State& state)
     state.counters["hits_per_query"] = double(hits) / double(std::max<uint64_t>(paths, 1));
 }
 BENCHMARK(BM_PointQueryBallisticReference)->Arg(50)->Arg(200)->Arg(1000);
+
+// The collision part of a payload's logic tick with 10 and 170 payloads in flight: the payload's
+// sphere moves one 20 ms step and sweeps the table as the payload's tick does (its query mask,
+// its own owner skipped, each result's contact read), one payload an iteration, in turn. Besides
+// the payloads the table holds a match's other spheres: 16 Gribs, 8 crates, 8 oil drums and 64
+// spheres no payload meets. The indexed query against the plain scan of the whole table; both
+// report the time per payload.
+namespace {
+
+constexpr uint32_t kPayloadMask = 0x3c37;
+constexpr uint32_t kPayloadStep = 20;
+
+class PayloadsInFlight
+{
+public:
+    explicit PayloadsInFlight(uint32_t payloads)
+    {
+        Ready();
+        CollisionManagerService::Reset();
+        GeneratedRandom random(31);
+        const auto ground = [&random] {
+            return XVector3{random.Uniform(-1000, 1000), random.Uniform(0, 100), random.Uniform(-1000, 1000)};
+        };
+        for (const auto& [count, category, radius] : {std::tuple{16u, uint32_t(kCollisionGrib), 10.0f},
+                                                      std::tuple{8u, uint32_t(kCollisionCrate), 8.0f},
+                                                      std::tuple{8u, uint32_t(kCollisionOilDrum), 8.0f},
+                                                      std::tuple{64u, 0x20000u, 20.0f}}) {
+            for (uint32_t i = 0; i < count; ++i) {
+                CollisionObjectHandle handle;
+                handle.CreateAt(ground(), radius, category, 0);
+                handle.SetOwner(TaskId(100 + handle.GetIndex()));
+            }
+        }
+        // The payloads fly all over the level.
+        for (uint32_t i = 0; i < payloads; ++i) {
+            const XVector3 centre = {random.Uniform(-900, 900), random.Uniform(100, 400), random.Uniform(-900, 900)};
+            Payload p;
+            p.Sphere.CreateAt(centre, 2.0f, kCollisionPayload, kPayloadMask);
+            p.Sphere.SetOwner(TaskId(10000 + i));
+            p.Velocity = {random.Uniform(-0.5f, 0.5f), random.Uniform(-0.5f, 0.2f), random.Uniform(-0.5f, 0.5f)};
+            Payloads.push_back(p);
+        }
+    }
+    ~PayloadsInFlight()
+    {
+        CollisionManagerService::Reset();
+        CollisionManagerService::SetIndexedQueries(true);
+    }
+
+    // One payload's step and sweep; the number of spheres it met.
+    uint32_t Step(uint32_t which)
+    {
+        Payload& p = Payloads[which];
+        XVector3 position = p.Sphere.GetObject().Position + p.Velocity * float(kPayloadStep);
+        // Back into the level's box: the payloads keep flying over it.
+        if (position.y < 0.0f || position.y > 500.0f || std::fabs(position.x) > 1000.0f || std::fabs(position.z) > 1000.0f)
+            p.Velocity = p.Velocity * -1.0f;
+        p.Sphere.SetPosition(position);
+        uint32_t met = 0;
+        p.Sphere.BeginSweepQuery(p.Velocity, kPayloadStep);
+        CollisionObjectQuery& q = CollisionManagerService::EditQuery();
+        q.IgnoredOwner = p.Sphere.GetObject().Owner;
+        for (uint16_t index = CollisionObjectHandle::NextQueryResult(); index != kNoCollisionObject;
+             index = CollisionObjectHandle::NextQueryResult()) {
+            benchmark::DoNotOptimize(CollisionManagerService::GetQueryContactNormal());
+            ++met;
+        }
+        CollisionObjectHandle::EndQuery();
+        return met;
+    }
+
+    struct Payload
+    {
+        CollisionObjectHandle Sphere;
+        XVector3 Velocity;
+    };
+    std::vector<Payload> Payloads;
+};
+
+void PayloadSweeps(benchmark::State& state, bool indexed)
+{
+    const uint32_t payloads = uint32_t(state.range(0));
+    PayloadsInFlight flight(payloads);
+    CollisionManagerService::SetIndexedQueries(indexed);
+    uint64_t steps = 0, met = 0;
+    for (auto _ : state)
+        met += flight.Step(uint32_t(steps++ % payloads));
+    state.counters["met_per_payload"] = double(met) / double(std::max<uint64_t>(steps, 1));
+    state.counters["table"] = double(CollisionManagerService::GetObjectCount());
+}
+
+} // namespace
+
+static void BM_PayloadTickSweep(benchmark::State& state)
+{
+    PayloadSweeps(state, true);
+}
+BENCHMARK(BM_PayloadTickSweep)->Arg(10)->Arg(170);
+
+static void BM_PayloadTickSweepScanBaseline(benchmark::State& state)
+{
+    PayloadSweeps(state, false);
+}
+BENCHMARK(BM_PayloadTickSweepScanBaseline)->Arg(10)->Arg(170);

@@ -6,6 +6,8 @@
 //
 // Shadow lists: building them for 500, 2,000 and 5,000 chunks scattered over a level, against
 // the N^2 bound: a bare loop over every ordered pair of chunk spheres with one dot product each.
+// The fixed level area makes the lists grow with the square of the chunks; the same at constant
+// density (500 and 5,000 chunks) shows the pass's own growth.
 //
 // Explosion: a blast of radius 60 in a dense 32 x 32 x 32 frame of 10-unit voxels (carving,
 // counts, presence, debris, corner-cache update and rebuild queueing), against the bare walk over
@@ -31,6 +33,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -88,6 +91,23 @@ ZefPtr<LandFrameStore> ScatteredChunks(uint32_t chunks)
 {
     std::mt19937 random(5);
     std::uniform_real_distribution<float> spread(-150.0f, 150.0f), height(0.0f, 30.0f);
+    ZefPtr<LandFrameStore> root = Store(1, 1, 1, 0);
+    for (uint32_t i = 0; i < chunks / 5; ++i) {
+        ZefPtr<LandFrameStore> frame = Store(29, 1, 1, 1);
+        frame->m_Scale = {1, 1, 1};
+        frame->m_Position = {spread(random), height(random), spread(random)};
+        (void)root->AddChild(frame.Get());
+    }
+    return root;
+}
+
+// Frames as above at the density of 500 chunks over 3000 x 3000 (the area grows with the chunks),
+// so that each chunk has about as many neighbours whatever the count.
+ZefPtr<LandFrameStore> ConstantDensityChunks(uint32_t chunks)
+{
+    std::mt19937 random(5);
+    const float half = 150.0f * std::sqrt(float(chunks) / 500.0f);
+    std::uniform_real_distribution<float> spread(-half, half), height(0.0f, 30.0f);
     ZefPtr<LandFrameStore> root = Store(1, 1, 1, 0);
     for (uint32_t i = 0; i < chunks / 5; ++i) {
         ZefPtr<LandFrameStore> frame = Store(29, 1, 1, 1);
@@ -170,6 +190,22 @@ static void BM_LandShadowLists(benchmark::State& state)
     land->ClearLand();
 }
 BENCHMARK(BM_LandShadowLists)->Arg(500)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
+
+// The same at constant density: its growth from 500 to 5,000 chunks shows whether the pass
+// stays near linear in the chunks.
+static void BM_LandShadowListsConstantDensity(benchmark::State& state)
+{
+    Ready();
+    ZefPtr<LandFrameStore> level = ConstantDensityChunks(uint32_t(state.range(0)));
+    ZefPtr<LandscapeLogicEntity> land = NewLand();
+    (void)land->BuildLand(level.Get(), true, nullptr, 0);
+    for (auto _ : state)
+        BuildLandShadowLists();
+    state.counters["chunks"] = double(GetLandscapeState().Shadows.ChunkFrame.size());
+    state.counters["entries"] = double(GetLandscapeState().Shadows.List.size());
+    land->ClearLand();
+}
+BENCHMARK(BM_LandShadowListsConstantDensity)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
 // Baseline: every ordered pair of the same chunk spheres, one dot product each (the N^2 bound).
 static void BM_ChunkPairLoopBaseline(benchmark::State& state)

@@ -1,5 +1,6 @@
 #include "code/brantle/land/CollisionManagerService.h"
 
+#include "code/brantle/land/CollisionGrid.h"
 #include "code/brantle/land/LandGeometry.h"
 #include "code/brantle/land/TrajectoryHelpers.h"
 #include "engine/kernel/tasks/TaskMessage.h"
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 ZEF_IMPLEMENT_CLASS(CollisionManagerService, Service)
@@ -27,6 +29,23 @@ CollisionObjectQuery gQuery;
 CollisionManagerService* gService = nullptr;
 uint32_t gNestedQueries = 0;
 const CollisionObject kNone = {{0, 0, 0}, 0.0f, 0, kNoCollisionOwner};
+
+// The broad phase, and the current query's candidates from it (ascending indexes). Tables this
+// small are cheaper to scan than to index.
+constexpr uint32_t kScanAtMost = 32;
+CollisionGrid gGrid;
+bool gIndexed = true;
+std::vector<uint16_t> gCandidates;
+// The query fields the candidates were collected for (as bits: a changed field, NaN included,
+// always collects again); false when there are none.
+struct QueryShape
+{
+    uint32_t Words[14];
+    bool operator==(const QueryShape& other) const { return std::memcmp(Words, other.Words, sizeof(Words)) == 0; }
+};
+QueryShape gCandidateShape;
+bool gHaveCandidates = false;
+bool gCandidatesAreAll = false;
 
 // Roots of a t^2 + b t + c = 0 in ascending order (a missing one reads -1).
 void OrderedRoots(float c, float b, float a, float* first, float* second)
@@ -267,6 +286,122 @@ bool BallisticTest::Hit(float* time)
     return false;
 }
 
+// The plain test of one object against the current query (setting the hit fields on a hit).
+bool QueryMeets(uint32_t index)
+{
+    const CollisionObject& object = gObjects[index];
+    if (index == gQuery.IgnoredObject || (object.Category & gQuery.Mask) == 0 || object.Owner == gQuery.IgnoredOwner)
+        return false;
+    switch (gQuery.Kind) {
+    case CollisionQueryKind::Overlap:
+        return OverlapHit(object);
+    case CollisionQueryKind::LinearSweep:
+        return LinearHit(object);
+    default: {
+        float t = 0.0f;
+        if (!BallisticTest(object).Hit(&t))
+            return false;
+        gQuery.HitTime = t;
+        gQuery.HitStep = TruncTime(t);
+        return true;
+    }
+    }
+}
+
+QueryShape ShapeOf(const CollisionObjectQuery& q)
+{
+    const float floats[12] = {q.Start.x,        q.Start.y,        q.Start.z,        q.Velocity.x,
+                              q.Velocity.y,     q.Velocity.z,     q.Acceleration.x, q.Acceleration.y,
+                              q.Acceleration.z, q.Radius,         q.PlaneNormalLengthSquared, 0.0f};
+    QueryShape shape;
+    std::memcpy(shape.Words, floats, sizeof(floats));
+    shape.Words[11] = uint32_t(q.Kind);
+    shape.Words[12] = q.TimeLimit;
+    shape.Words[13] = q.Mask;
+    return shape;
+}
+
+void Widen(float value, float* low, float* high)
+{
+    *low = std::min(*low, value);
+    *high = std::max(*high, value);
+}
+
+// The ground-plane box that holds every point of the query's path over its time limit, widened
+// past the query's radius by far more than the tests' rounding could reach: every sphere a test
+// could report has its centre within the box widened by the sphere's radius. False when no such
+// box is known (values that do not compare, or a ballistic path along its own acceleration, whose
+// roots may stray from the path): the caller scans.
+bool QueryBox(float* minX, float* maxX, float* minZ, float* maxZ)
+{
+    const CollisionObjectQuery& q = gQuery;
+    const float limit = float(q.TimeLimit);
+    float box[2][2] = {{q.Start.x, q.Start.x}, {q.Start.z, q.Start.z}};
+    const float start[2] = {q.Start.x, q.Start.z};
+    const float velocity[2] = {q.Velocity.x, q.Velocity.z};
+    const float pull[2] = {q.Acceleration.x * 0.5f, q.Acceleration.z * 0.5f};
+    float reach = std::fabs(q.Velocity.x) + std::fabs(q.Velocity.y) + std::fabs(q.Velocity.z);
+    switch (q.Kind) {
+    case CollisionQueryKind::Overlap:
+        reach = 0.0f;
+        break;
+    case CollisionQueryKind::LinearSweep:
+        reach *= limit;
+        for (int axis = 0; axis < 2; ++axis)
+            Widen(start[axis] + velocity[axis] * limit, &box[axis][0], &box[axis][1]);
+        break;
+    default:
+        if (q.PlaneNormalLengthSquared == 0.0f)
+            return false;
+        reach = reach * limit +
+                (std::fabs(q.Acceleration.x) + std::fabs(q.Acceleration.y) + std::fabs(q.Acceleration.z)) * 0.5f *
+                    limit * limit;
+        for (int axis = 0; axis < 2; ++axis) {
+            Widen(start[axis] + velocity[axis] * limit + pull[axis] * (limit * limit), &box[axis][0], &box[axis][1]);
+            // The turning point, where the axis's motion reverses inside the limit.
+            if (pull[axis] != 0.0f) {
+                const float t = -velocity[axis] / (2.0f * pull[axis]);
+                if (t > 0.0f && t < limit)
+                    Widen(start[axis] + velocity[axis] * t + pull[axis] * (t * t), &box[axis][0], &box[axis][1]);
+            }
+        }
+        break;
+    }
+    const float size = std::max({std::fabs(q.Start.x), std::fabs(q.Start.y), std::fabs(q.Start.z)});
+    const float radius = std::fabs(q.Radius);
+    // The tests work on differences of the centres (exact to a relative 1e-7 of the difference),
+    // but the straight sweep's square root turns that into near 1e-3 of the distances involved:
+    // a 64th of the path, the radii and the largest sphere leaves room to spare. The box's own sums
+    // round with the coordinates.
+    const float margin =
+        1.0f + (reach + radius + gGrid.GetLargestRadius()) * (1.0f / 64.0f) + size * (1.0f / 4096.0f);
+    *minX = box[0][0] - radius - margin;
+    *maxX = box[0][1] + radius + margin;
+    *minZ = box[1][0] - radius - margin;
+    *maxZ = box[1][1] + radius + margin;
+    return std::isfinite(reach) && std::isfinite(margin) && std::isfinite(*minX) && std::isfinite(*maxX) &&
+           std::isfinite(*minZ) && std::isfinite(*maxZ);
+}
+
+// Collects the current query's candidates when the query or the table changed since they were.
+void UpdateCandidates()
+{
+    if (gGrid.HasChanges()) {
+        gGrid.Refresh(gObjects);
+        gHaveCandidates = false;
+    }
+    const QueryShape shape = ShapeOf(gQuery);
+    if (gHaveCandidates && shape == gCandidateShape)
+        return;
+    gCandidateShape = shape;
+    gHaveCandidates = true;
+    if (gCandidates.capacity() < gObjects.size())
+        gCandidates.reserve(gObjects.capacity());
+    float minX, maxX, minZ, maxZ;
+    gCandidatesAreAll = !QueryBox(&minX, &maxX, &minZ, &maxZ) ||
+                        !gGrid.Collect(minX, maxX, minZ, maxZ, gQuery.Mask, &gCandidates);
+}
+
 } // namespace
 
 CollisionManagerService::CollisionManagerService()
@@ -307,6 +442,8 @@ void CollisionManagerService::Reset()
     gObjects.clear();
     gReleased.clear();
     gFreeStack.clear();
+    gGrid.Clear();
+    gHaveCandidates = false;
     ++gGeneration;
     gQuery = CollisionObjectQuery();
 }
@@ -324,6 +461,7 @@ uint16_t CollisionManagerService::CreateCollisionObject(uint32_t category)
         gReleased[index] = 0;
         gObjects[index].Category = category;
         gObjects[index].Radius = 0.0f;
+        gGrid.MarkChanged(index);
         return index;
     }
     if (gObjects.size() >= kMaxObjects) {
@@ -337,6 +475,7 @@ uint16_t CollisionManagerService::CreateCollisionObject(uint32_t category)
     }
     gObjects.push_back({{0, 0, 0}, 0.0f, category, kNoCollisionOwner});
     gReleased.push_back(0);
+    gGrid.MarkChanged(uint16_t(gObjects.size() - 1));
     return uint16_t(gObjects.size() - 1);
 }
 
@@ -349,6 +488,7 @@ void CollisionManagerService::ReleaseObject(uint16_t index)
     object.Position.y -= kReleaseDrop;
     gReleased[index] = 1;
     gFreeStack.push_back(index);
+    gGrid.MarkChanged(index);
 }
 
 const CollisionObject& CollisionManagerService::GetObject(uint16_t index)
@@ -358,7 +498,20 @@ const CollisionObject& CollisionManagerService::GetObject(uint16_t index)
 
 CollisionObject* CollisionManagerService::EditObject(uint16_t index)
 {
-    return index < gObjects.size() && gReleased[index] == 0 ? &gObjects[index] : nullptr;
+    if (!IsLiveObject(index))
+        return nullptr;
+    gGrid.MarkChanged(index);
+    return &gObjects[index];
+}
+
+bool CollisionManagerService::IsLiveObject(uint16_t index)
+{
+    return index < gObjects.size() && gReleased[index] == 0;
+}
+
+void CollisionManagerService::SetIndexedQueries(bool indexed)
+{
+    gIndexed = indexed;
 }
 
 uint32_t CollisionManagerService::GetObjectCount()
@@ -416,33 +569,26 @@ uint16_t CollisionManagerService::FindNextResult()
     if (!gQuery.Open)
         return kNoCollisionObject;
     const uint32_t count = uint32_t(gObjects.size());
-    for (uint32_t index = gQuery.Cursor; index < count; ++index) {
-        const CollisionObject& object = gObjects[index];
-        if (index == gQuery.IgnoredObject || (object.Category & gQuery.Mask) == 0 ||
-            object.Owner == gQuery.IgnoredOwner)
-            continue;
-        bool hit;
-        switch (gQuery.Kind) {
-        case CollisionQueryKind::Overlap:
-            hit = OverlapHit(object);
-            break;
-        case CollisionQueryKind::LinearSweep:
-            hit = LinearHit(object);
-            break;
-        default: {
-            float t = 0.0f;
-            hit = BallisticTest(object).Hit(&t);
-            if (hit) {
-                gQuery.HitTime = t;
-                gQuery.HitStep = TruncTime(t);
+    const bool indexed = gIndexed && count > kScanAtMost;
+    if (indexed)
+        UpdateCandidates();
+    if (indexed && !gCandidatesAreAll) {
+        // Every object the scan below would report is a candidate: the same results, in order.
+        auto it = std::lower_bound(gCandidates.begin(), gCandidates.end(), gQuery.Cursor);
+        for (; it != gCandidates.end(); ++it) {
+            if (QueryMeets(*it)) {
+                gQuery.LastResult = *it;
+                gQuery.Cursor = uint16_t(*it + 1);
+                return *it;
             }
-            break;
         }
-        }
-        if (hit) {
-            gQuery.LastResult = uint16_t(index);
-            gQuery.Cursor = uint16_t(index + 1);
-            return uint16_t(index);
+    } else {
+        for (uint32_t index = gQuery.Cursor; index < count; ++index) {
+            if (QueryMeets(index)) {
+                gQuery.LastResult = uint16_t(index);
+                gQuery.Cursor = uint16_t(index + 1);
+                return uint16_t(index);
+            }
         }
     }
     gQuery.Cursor = uint16_t(std::min(count, kMaxObjects));

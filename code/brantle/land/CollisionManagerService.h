@@ -13,8 +13,13 @@
 // Begin while another query is open is a fault that debug builds report (callers snapshot their
 // hits, end the query, then act on them).
 //
+// A query tests only the spheres a coarse grid over the ground plane puts near its path (see
+// CollisionGrid), in table order, so its cost follows what lies near it rather than the table's
+// size; the results are the whole table scan's.
+//
 // The table and the query are statics that work with or without the service; the service only
-// empties them when the game's tasks clean up. No query allocates memory. Main thread only.
+// empties them when the game's tasks clean up. Queries allocate memory only while the table and
+// the grid's lists grow. Main thread only.
 #include "engine/kernel/tasks/Service.h"
 #include "engine/kernel/tasks/TaskId.h"
 #include "engine/runtime/math/XVector3.h"
@@ -109,7 +114,11 @@ public:
     static void ReleaseObject(uint16_t index);
     // The record (an empty one of category 0 for an index out of range).
     static const CollisionObject& GetObject(uint16_t index);
+    // The record to change (nullptr for an index that is not a live object). Queries read the
+    // object's place again after this call: write through the pointer before the next query.
     static CollisionObject* EditObject(uint16_t index);
+    // A live object (made and not released).
+    static bool IsLiveObject(uint16_t index);
     static uint32_t GetObjectCount();
     // Bumped whenever the table is emptied; handles made before refer to nothing.
     static uint32_t GetGeneration();
@@ -136,6 +145,9 @@ public:
     static uint32_t TakeNestedQueryCount();
     // The next object the current query finds (CollisionObjectHandle::NextQueryResult).
     static uint16_t FindNextResult();
+    // Queries go through the grid of object places (the default) or scan the whole table; both
+    // give the same results. For the tests and benchmarks that compare the two.
+    static void SetIndexedQueries(bool indexed);
 };
 
 // The time at which the y coordinate of p + v t + a t^2 / 2 reaches height: the later crossing

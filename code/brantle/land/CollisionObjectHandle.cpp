@@ -32,7 +32,7 @@ float SaneRadius(float radius)
 bool CollisionObjectHandle::IsValid() const
 {
     return m_Index != kNoCollisionObject && m_Generation == CollisionManagerService::GetGeneration() &&
-           CollisionManagerService::EditObject(m_Index) != nullptr;
+           CollisionManagerService::IsLiveObject(m_Index);
 }
 
 CollisionObject* CollisionObjectHandle::Edit() const
