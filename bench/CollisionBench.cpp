@@ -430,10 +430,9 @@ public:
         const auto ground = [&random] {
             return XVector3{random.Uniform(-1000, 1000), random.Uniform(0, 100), random.Uniform(-1000, 1000)};
         };
-        for (const auto& [count, category, radius] : {std::tuple{16u, uint32_t(kCollisionGrib), 10.0f},
-                                                      std::tuple{8u, uint32_t(kCollisionCrate), 8.0f},
-                                                      std::tuple{8u, uint32_t(kCollisionOilDrum), 8.0f},
-                                                      std::tuple{64u, 0x20000u, 20.0f}}) {
+        for (const auto& [count, category, radius] :
+             {std::tuple{16u, uint32_t(kCollisionGrib), 10.0f}, std::tuple{8u, uint32_t(kCollisionCrate), 8.0f},
+              std::tuple{8u, uint32_t(kCollisionOilDrum), 8.0f}, std::tuple{64u, 0x20000u, 20.0f}}) {
             for (uint32_t i = 0; i < count; ++i) {
                 CollisionObjectHandle handle;
                 handle.CreateAt(ground(), radius, category, 0);
@@ -462,7 +461,8 @@ public:
         Payload& p = Payloads[which];
         XVector3 position = p.Sphere.GetObject().Position + p.Velocity * float(kPayloadStep);
         // Back into the level's box: the payloads keep flying over it.
-        if (position.y < 0.0f || position.y > 500.0f || std::fabs(position.x) > 1000.0f || std::fabs(position.z) > 1000.0f)
+        if (position.y < 0.0f || position.y > 500.0f || std::fabs(position.x) > 1000.0f ||
+            std::fabs(position.z) > 1000.0f)
             p.Velocity = p.Velocity * -1.0f;
         p.Sphere.SetPosition(position);
         uint32_t met = 0;

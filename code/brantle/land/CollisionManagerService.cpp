@@ -310,9 +310,18 @@ bool QueryMeets(uint32_t index)
 
 QueryShape ShapeOf(const CollisionObjectQuery& q)
 {
-    const float floats[12] = {q.Start.x,        q.Start.y,        q.Start.z,        q.Velocity.x,
-                              q.Velocity.y,     q.Velocity.z,     q.Acceleration.x, q.Acceleration.y,
-                              q.Acceleration.z, q.Radius,         q.PlaneNormalLengthSquared, 0.0f};
+    const float floats[12] = {q.Start.x,
+                              q.Start.y,
+                              q.Start.z,
+                              q.Velocity.x,
+                              q.Velocity.y,
+                              q.Velocity.z,
+                              q.Acceleration.x,
+                              q.Acceleration.y,
+                              q.Acceleration.z,
+                              q.Radius,
+                              q.PlaneNormalLengthSquared,
+                              0.0f};
     QueryShape shape;
     std::memcpy(shape.Words, floats, sizeof(floats));
     shape.Words[11] = uint32_t(q.Kind);
@@ -353,9 +362,9 @@ bool QueryBox(float* minX, float* maxX, float* minZ, float* maxZ)
     default:
         if (q.PlaneNormalLengthSquared == 0.0f)
             return false;
-        reach = reach * limit +
-                (std::fabs(q.Acceleration.x) + std::fabs(q.Acceleration.y) + std::fabs(q.Acceleration.z)) * 0.5f *
-                    limit * limit;
+        reach =
+            reach * limit + (std::fabs(q.Acceleration.x) + std::fabs(q.Acceleration.y) + std::fabs(q.Acceleration.z)) *
+                                0.5f * limit * limit;
         for (int axis = 0; axis < 2; ++axis) {
             Widen(start[axis] + velocity[axis] * limit + pull[axis] * (limit * limit), &box[axis][0], &box[axis][1]);
             // The turning point, where the axis's motion reverses inside the limit.
@@ -373,8 +382,7 @@ bool QueryBox(float* minX, float* maxX, float* minZ, float* maxZ)
     // but the straight sweep's square root turns that into near 1e-3 of the distances involved:
     // a 64th of the path, the radii and the largest sphere leaves room to spare. The box's own sums
     // round with the coordinates.
-    const float margin =
-        1.0f + (reach + radius + gGrid.GetLargestRadius()) * (1.0f / 64.0f) + size * (1.0f / 4096.0f);
+    const float margin = 1.0f + (reach + radius + gGrid.GetLargestRadius()) * (1.0f / 64.0f) + size * (1.0f / 4096.0f);
     *minX = box[0][0] - radius - margin;
     *maxX = box[0][1] + radius + margin;
     *minZ = box[1][0] - radius - margin;
@@ -398,8 +406,8 @@ void UpdateCandidates()
     if (gCandidates.capacity() < gObjects.size())
         gCandidates.reserve(gObjects.capacity());
     float minX, maxX, minZ, maxZ;
-    gCandidatesAreAll = !QueryBox(&minX, &maxX, &minZ, &maxZ) ||
-                        !gGrid.Collect(minX, maxX, minZ, maxZ, gQuery.Mask, &gCandidates);
+    gCandidatesAreAll =
+        !QueryBox(&minX, &maxX, &minZ, &maxZ) || !gGrid.Collect(minX, maxX, minZ, maxZ, gQuery.Mask, &gCandidates);
 }
 
 } // namespace

@@ -42,7 +42,8 @@ std::vector<Hit> Drain()
          i = CollisionObjectHandle::NextQueryResult()) {
         const CollisionObjectQuery& q = CollisionManagerService::GetQuery();
         const XVector3 contact = CollisionManagerService::GetQueryContactNormal();
-        hits.push_back({i, q.HitStep, Bits(q.HitTime), q.EndsInside, {Bits(contact.x), Bits(contact.y), Bits(contact.z)}});
+        hits.push_back(
+            {i, q.HitStep, Bits(q.HitTime), q.EndsInside, {Bits(contact.x), Bits(contact.y), Bits(contact.z)}});
     }
     CollisionObjectHandle::EndQuery();
     return hits;
@@ -92,8 +93,8 @@ protected:
 
 TEST_F(CollisionGridEquivalence, EveryQueryKindFindsWhatTheScanFinds)
 {
-    constexpr uint32_t kCategories[] = {kCollisionGrib, kCollisionCrate, kCollisionOilDrum, kCollisionPayload,
-                                        kCollisionTrigger, kCollisionLandPiece};
+    constexpr uint32_t kCategories[] = {kCollisionGrib,    kCollisionCrate,   kCollisionOilDrum,
+                                        kCollisionPayload, kCollisionTrigger, kCollisionLandPiece};
     std::vector<CollisionObjectHandle> live;
     uint64_t hits = 0, queries = 0, mismatches = 0;
     for (int round = 0; round < 60; ++round) {
@@ -131,7 +132,8 @@ TEST_F(CollisionGridEquivalence, EveryQueryKindFindsWhatTheScanFinds)
             live.erase(live.begin() + std::ptrdiff_t(which));
         }
         for (int query = 0; query < 150; ++query) {
-            const uint32_t mask = m_Random.Below(4) == 0 ? 0xFFFFFFFFu : kCategories[m_Random.Below(6)] | kCollisionGrib;
+            const uint32_t mask =
+                m_Random.Below(4) == 0 ? 0xFFFFFFFFu : kCategories[m_Random.Below(6)] | kCollisionGrib;
             // Starts near a sphere more often than not, so that queries meet things.
             XVector3 start = Place(spread);
             if (!live.empty() && m_Random.Below(3) != 0)
@@ -194,9 +196,9 @@ TEST_F(CollisionGridEquivalence, PushOutsThatMoveTheirQueryAgreeWithTheScan)
             CollisionManagerService::SetIndexedQueries(way == 0);
             results[way] = position;
             normals[way] = {0, 0, 0};
-            moved[way] = i % 2 == 0 ? self.PushOutOfObjects(fallback, &results[way], &normals[way], &first[way], true)
-                                    : self.PushOutOfObjectsVertically(fallback, &results[way], &normals[way],
-                                                                      &first[way], true);
+            moved[way] =
+                i % 2 == 0 ? self.PushOutOfObjects(fallback, &results[way], &normals[way], &first[way], true)
+                           : self.PushOutOfObjectsVertically(fallback, &results[way], &normals[way], &first[way], true);
         }
         CollisionManagerService::SetIndexedQueries(true);
         pushed += moved[1] ? 1 : 0;
