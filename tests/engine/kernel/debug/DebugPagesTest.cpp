@@ -210,12 +210,14 @@ TEST_F(DebugPagesTest, BrokenPathsNeverCrashTheRootPublisher)
         }
         ++served;
         const bool html = path.size() > 5 && strcasecmp(path.c_str() + path.size() - 5, ".html") == 0;
-        if (html)
+        if (html) {
             EXPECT_NE(page.find("</HTML>"), std::string::npos) << path;
+        }
         // What the path brings in is escaped wherever the page repeats it.
         const size_t angle = path.find('<');
-        if (html && angle != std::string::npos && angle + 2 <= path.size())
+        if (html && angle != std::string::npos && angle + 2 <= path.size()) {
             EXPECT_EQ(page.find(path.substr(angle)), std::string::npos) << path;
+        }
     }
     EXPECT_GE(served, 3000 / 50) << "a broken path stopped the pages serving";
 }
