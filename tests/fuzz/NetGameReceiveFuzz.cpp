@@ -22,6 +22,7 @@
 #include "engine/runtime/described/MField.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefPtr.h"
+#include "tests/code/brantle/net/game/LoopbackTestPorts.h"
 #include "tests/fuzz/FuzzInput.h"
 
 #include <arpa/inet.h>
@@ -39,22 +40,6 @@
 namespace {
 
 TaskManager* g_Tasks = nullptr;
-
-uint16_t FreePort()
-{
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    uint16_t port = 0;
-    if (fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-        port = ntohs(address.sin_port);
-    if (fd >= 0)
-        close(fd);
-    return port;
-}
 
 ZefPtr<Player> NetGamePlayer(const char* nick, bool host, bool local)
 {
@@ -119,7 +104,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     XDataResourceManager* values = ZefGetDataResourceManager();
     (void)values->Reset();
     ZNReleaseAppData();
-    const uint16_t port = FreePort();
+    const uint16_t port = LoopbackFreePort(SOCK_STREAM);
     if (port == 0)
         return 0;
     HostValues(port);
