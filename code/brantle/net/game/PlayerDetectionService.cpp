@@ -21,6 +21,7 @@
 #include "engine/runtime/system/ZefTimer.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <random>
 
 ZEF_IMPLEMENT_CLASS(PlayerDetectionService, Service)
@@ -77,6 +78,16 @@ std::string DetectionText(const char* name)
 {
     const char* text = nullptr;
     return ZefSucceeded(ZNGetDataString(name, &text)) && text != nullptr ? std::string(text) : std::string();
+}
+
+// A value nobody can guess, for the keys and tokens of an entry into a hosted game.
+std::string DetectionToken()
+{
+    std::random_device entropy;
+    char text[33];
+    std::snprintf(text, sizeof text, "%08x%08x%08x%08x", unsigned(entropy()), unsigned(entropy()), unsigned(entropy()),
+                  unsigned(entropy()));
+    return text;
 }
 
 std::string DetectionValue(std::string_view message, const char* key)
@@ -698,12 +709,15 @@ void PlayerDetectionService::RequestEntry(const std::string& room)
     m_RequestedRoom = room;
     m_RequestedHostAddress = ListedGameAddress(room);
     m_HostAddress.clear();
+    m_HostToken.clear();
+    m_EntryKey = DetectionToken();
     if (m_RequestedHostAddress.empty())
         DetectionInfo("No listed game is titled " + room + ": no acceptance can be taken\n");
     std::string message = BeginMessage(kEntryRequest);
     AppendKeyUint(&message, "ver", g_uBuildVersion);
     AppendKeyValue(&message, "room", room);
     AppendKeyValue(&message, "nick", OwnNick());
+    AppendKeyValue(&message, "entry", m_EntryKey);
     Broadcast(message);
 }
 
@@ -729,7 +743,7 @@ void PlayerDetectionService::EvaluateJoinRequest(std::string_view message)
         DetectionInfo("No room for " + nick + "\r\n");
         return;
     }
-    AcceptEntry(nick);
+    AcceptEntry(nick, DetectionValue(message, "entry"));
     (void)AnswerFindPlayers(message); // a missing own value sends nothing; the joiner times out
     OnPlayerFound(message);
     Announce(kEnterRoom, OwnRoom(), nick, m_ReplyAddress);
@@ -737,13 +751,17 @@ void PlayerDetectionService::EvaluateJoinRequest(std::string_view message)
     DetectionInfo("Accepted join request from " + nick + "\n");
 }
 
-void PlayerDetectionService::AcceptEntry(const std::string& nick)
+void PlayerDetectionService::AcceptEntry(const std::string& nick, const std::string& entryKey)
 {
+    std::string& token = m_GuestTokens[nick];
+    token = DetectionToken();
     std::string message = BeginMessage(kEntryAccepted);
     AppendKeyValue(&message, "room", OwnRoom());
     AppendKeyValue(&message, "host", OwnNick());
     AppendKeyValue(&message, "repeat", "0");
     AppendKeyValue(&message, "nick", nick);
+    AppendKeyValue(&message, "entry", entryKey);
+    AppendKeyValue(&message, "token", token);
     Broadcast(message);
 }
 
@@ -764,8 +782,17 @@ void PlayerDetectionService::OnEntryAccepted(std::string_view message)
             DetectionInfo("An acceptance from " + m_ReplyAddress + " is not the host's\n");
             return;
         }
+        // The host answers this request with its key; a datagram from the host's address that
+        // does not (another process there, a forged source) accepts nothing.
+        const std::string token = DetectionValue(message, "token");
+        if (m_EntryKey.empty() || DetectionValue(message, "entry") != m_EntryKey || token.empty()) {
+            DetectionInfo("An acceptance from " + m_ReplyAddress + " does not answer our request\n");
+            return;
+        }
         m_JoinDeadline = 0;
         m_RequestedRoom.clear();
+        m_EntryKey.clear();
+        m_HostToken = token;
         m_HostAddress = m_RequestedHostAddress;
         (void)ZNSetDataString("GS.CurrentRoomName", room.c_str());
         DetectionPost("GS.EntryAccepted");
@@ -776,6 +803,8 @@ void PlayerDetectionService::OnEntryAccepted(std::string_view message)
         AppendKeyValue(&again, "host", host);
         AppendKeyInt(&again, kLobbyTagKey, kEntryAccepted);
         AppendKeyValue(&again, "room", DetectionValue(message, "room"));
+        AppendKeyValue(&again, "entry", DetectionValue(message, "entry"));
+        AppendKeyValue(&again, "token", DetectionValue(message, "token"));
         Broadcast(again);
     }
 }
@@ -936,6 +965,8 @@ int32_t PlayerDetectionService::KickPlayer(const char* nick, const char* why)
     AppendKeyValue(&message, "room", OwnRoom());
     AppendKeyValue(&message, "nick", nick);
     AppendKeyValue(&message, "why", why != nullptr ? why : "");
+    const auto token = m_GuestTokens.find(nick);
+    AppendKeyValue(&message, "token", token != m_GuestTokens.end() ? token->second : "");
     Send(message, player->m_IpAddress.GetText());
     return 0;
 }
@@ -946,6 +977,11 @@ void PlayerDetectionService::OnKicked(std::string_view message)
         return;
     if (!IsFromJoinedHost()) {
         DetectionInfo("A kick from " + m_ReplyAddress + " is not the host's\n");
+        return;
+    }
+    // Only the host has the token its acceptance gave this machine.
+    if (m_HostToken.empty() || DetectionValue(message, "token") != m_HostToken) {
+        DetectionInfo("A kick from " + m_ReplyAddress + " without the host's token is not taken\n");
         return;
     }
     // Once linked to the host, its kick comes over the link (a removal of this player): a

@@ -30,6 +30,7 @@
 #include "engine/runtime/object/ZefPtr.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -95,6 +96,9 @@ public:
     const std::string& GetRequestedRoom() const { return m_RequestedRoom; }
     // The address of the host of the room this machine entered; empty outside a joined game.
     const std::string& GetHostAddress() const { return m_HostAddress; }
+    // The key of the pending entry request, and the token the host's acceptance gave (for tests).
+    const std::string& GetEntryKey() const { return m_EntryKey; }
+    const std::string& GetHostToken() const { return m_HostToken; }
     uint32_t GetJoinDeadline() const { return m_JoinDeadline; }
 
     // One datagram taken and handled; false when none waited.
@@ -111,7 +115,9 @@ public:
     void AnnounceEntry(const std::string& room);
     void AnnounceExit(const std::string& room);
     void RequestEntry(const std::string& room);
-    void AcceptEntry(const std::string& nick);
+    // The acceptance carries the request's entry key back, and a token of the host's own for
+    // this guest that the host's later kick datagrams carry.
+    void AcceptEntry(const std::string& nick, const std::string& entryKey = std::string());
     int32_t KickPlayer(const char* nick, const char* why);
     int32_t ReportProperty(const GSPropertyPair* pair, const char* address);
     void SendValidation(int32_t type, const char* value, const char* game);
@@ -171,6 +177,13 @@ private:
     // The listed address of the requested game's host; its acceptance comes from there.
     std::string m_RequestedHostAddress;
     std::string m_HostAddress;
+    // A joining machine's key for its request, which only the host's acceptance answers with, and
+    // the token that acceptance gave, which only the host's kick carries: a datagram from the
+    // host's address alone (any process there, or a forged source) accepts or kicks nobody.
+    std::string m_EntryKey;
+    std::string m_HostToken;
+    // The host's tokens, one for each guest it accepted, by nick.
+    std::map<std::string, std::string> m_GuestTokens;
     std::vector<std::string> m_LocalAddresses;
     uint32_t m_JoinDeadline = 0;
     uint32_t m_NextEchoTime = 0;

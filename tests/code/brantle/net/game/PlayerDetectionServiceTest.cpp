@@ -321,6 +321,8 @@ TEST_F(PlayerDetectionServiceTest, AnAcceptedEntryPutsTheJoinerInTheRoomItAskedF
         AppendKeyValue(&accepted, "host", "bob");
         AppendKeyValue(&accepted, "repeat", "0");
         AppendKeyValue(&accepted, "nick", "alice");
+        AppendKeyValue(&accepted, "entry", m_Service->GetEntryKey());
+        AppendKeyValue(&accepted, "token", "bobs-token");
         PeerSends(accepted);
         Settle();
         EXPECT_EQ(m_Listener->Count("GS.EntryAccepted "), c.Accepted ? 1u : 0u);
@@ -421,10 +423,16 @@ TEST_F(PlayerDetectionServiceTest, ForgedDatagramsFromAnotherAddressAreIgnored)
     ListGame("Bob's game", "127.0.0.3");
     ListPlayer("carol", "127.0.0.4");
     m_Service->RequestEntry("Bob's game");
-    const std::string accepted = Message(PlayerDetectionService::kEntryAccepted,
-                                         {{"room", "Bob's game"}, {"host", "bob"}, {"repeat", "0"}, {"nick", "alice"}});
+    const std::string key = m_Service->GetEntryKey();
+    const std::string accepted = Message(PlayerDetectionService::kEntryAccepted, {{"room", "Bob's game"},
+                                                                                  {"host", "bob"},
+                                                                                  {"repeat", "0"},
+                                                                                  {"nick", "alice"},
+                                                                                  {"entry", key.c_str()},
+                                                                                  {"token", "bobs-token"}});
     const std::string kick =
-        Message(PlayerDetectionService::kKick, {{"room", "Bob's game"}, {"nick", "alice"}, {"why", "forged"}});
+        Message(PlayerDetectionService::kKick,
+                {{"room", "Bob's game"}, {"nick", "alice"}, {"why", "forged"}, {"token", "bobs-token"}});
     const std::string property = Message(PlayerDetectionService::kProperty,
                                          {{"room", "Bob's game"}, {"nick", "bob"}, {"key", "seed"}, {"value", "7"}});
     const std::string left = Message(PlayerDetectionService::kLeaveRoom, {{"room", "Bob's game"}, {"nick", "carol"}});
@@ -457,6 +465,51 @@ TEST_F(PlayerDetectionServiceTest, ForgedDatagramsFromAnotherAddressAreIgnored)
     EXPECT_EQ(m_Listener->m_Heard,
               (std::vector<std::string>{"GS.PlayerKicked forged", "GS.PropertyUpdated ", "GS.RemoveGame Bob's game",
                                         "GS.ExistingPlayerLeft carol", "GS.NewPlayerFound alice"}));
+}
+
+// The host's address is not enough: any process on the host's machine, or a forged source
+// address, can send from it. A joiner takes only the acceptance that answers its request's key,
+// and then only kicks that carry the token that acceptance gave; the link is the host's other
+// proof, once there is one. A probe at the host's address tries each.
+TEST_F(PlayerDetectionServiceTest, AnAcceptanceOrKickFromTheHostsAddressAloneIsNotTaken)
+{
+    ASSERT_EQ(ZNSetDataInt("Game.HostIsLocal", 0), S_OK);
+    ASSERT_EQ(ZNSetDataString("GS.CurrentRoomName", ""), S_OK);
+    ListGame("Bob's game", "127.0.0.3");
+    m_Service->RequestEntry("Bob's game");
+    const std::string key = m_Service->GetEntryKey();
+    ASSERT_EQ(key.size(), 32u);
+    const auto acceptance = [](const char* entry, const char* token) {
+        return Message(PlayerDetectionService::kEntryAccepted, {{"room", "Bob's game"},
+                                                                {"host", "bob"},
+                                                                {"repeat", "0"},
+                                                                {"nick", "alice"},
+                                                                {"entry", entry},
+                                                                {"token", token}});
+    };
+    const auto kick = [](const char* token) {
+        return Message(
+            PlayerDetectionService::kKick,
+            {{"room", "Bob's game"}, {"nick", "alice"}, {"why", "GS.Error.KickedFromGame"}, {"token", token}});
+    };
+    for (const std::string& probe : {acceptance("", "t"), acceptance("guessed", "t"), acceptance(key.c_str(), "")})
+        SendFrom("127.0.0.3", probe);
+    Settle();
+    EXPECT_EQ(m_Listener->Count("GS.EntryAccepted "), 0u);
+    EXPECT_NE(m_Service->GetJoinDeadline(), 0u);
+    SendFrom("127.0.0.3", acceptance(key.c_str(), "bobs-token"));
+    Settle();
+    ASSERT_EQ(m_Listener->Count("GS.EntryAccepted "), 1u);
+    EXPECT_EQ(m_Service->GetHostToken(), "bobs-token");
+    EXPECT_EQ(m_Service->GetEntryKey(), "") << "a key answers one acceptance";
+
+    for (const std::string& probe : {kick(""), kick("guessed"), kick("bobs-token ")})
+        SendFrom("127.0.0.3", probe);
+    Settle();
+    EXPECT_EQ(m_Listener->Count("GS.PlayerKicked GS.Error.KickedFromGame"), 0u);
+    SendFrom("127.0.0.3", kick("bobs-token"));
+    Settle();
+    EXPECT_EQ(m_Listener->Count("GS.PlayerKicked GS.Error.KickedFromGame"), 1u);
 }
 
 // An acceptance for a game the lobby does not list names no host to check it against: it is
