@@ -392,7 +392,10 @@ void ZNChatService::AddSystemLine(const char* first, const char* name)
 {
     const char* found = nullptr;
     const std::string text = ZefSucceeded(ZNGetDataString(first, &found)) && found != nullptr ? found : first;
-    AddHistoryText("", (std::string(name) + " " + text).c_str(), kColourAction, kChatSystem);
+    const std::string line = std::string(name) + " " + text;
+    // In the game's own log too: a notice (a player gone) is news to whoever reads it.
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << "Chat notice: " << line.c_str() << "\n";
+    AddHistoryText("", line.c_str(), kColourAction, kChatSystem);
 }
 
 void ZNChatService::ClearHistory()

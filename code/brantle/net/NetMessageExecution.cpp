@@ -239,8 +239,12 @@ ZefResult ClientSurrenderMsg::Execute(Player* sender)
     NetService* net = NetService::GetInstance();
     if (net == nullptr)
         return S_OK;
-    (void)sender;
-    net->PlayerGone(m_SurrenderingPlayerIndex);
+    // From the host, about another player: that player is gone and its turn ends at the time
+    // given, the same on every machine. Otherwise the sender gives up its own place.
+    if (net->IsHostPlayer(sender) && !net->IsPlayerAt(m_SurrenderingPlayerIndex, sender))
+        net->EndGoneTurn(m_SurrenderingPlayerIndex, m_DispatchTime);
+    else
+        net->PlayerGone(m_SurrenderingPlayerIndex);
     return S_OK;
 }
 

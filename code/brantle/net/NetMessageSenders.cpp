@@ -36,12 +36,14 @@ bool SpeaksAsSenderToOne(const BaseNetMsg& message, const Player& sender)
     return strcasecmp(line.m_SourceClient.GetText(), sender.m_Nick.GetText()) == 0;
 }
 
-// A surrender names the sender's own place in the service's player list.
-bool SurrendersOwnPlace(const BaseNetMsg& message, const Player& sender)
+// A surrender names the sender's own place in the service's player list; only the host names
+// another's, a player who has gone, with the time at which its turn ends on every machine.
+bool SurrendersOwnPlaceOrHostEndsAGoneTurn(const BaseNetMsg& message, const Player& sender)
 {
     NetService* net = NetService::GetInstance();
     return net != nullptr &&
-           net->IsPlayerAt(static_cast<const ClientSurrenderMsg&>(message).m_SurrenderingPlayerIndex, &sender);
+           (net->IsPlayerAt(static_cast<const ClientSurrenderMsg&>(message).m_SurrenderingPlayerIndex, &sender) ||
+            net->IsHostPlayer(&sender));
 }
 
 using S = NetSender;
@@ -72,7 +74,7 @@ const NetMessageSenderRow kRows[] = {
     {&GameStartMsg::sClass, S::kHost, P::kLobby, kCounted, nullptr, "a game start not from the host"},
     {&GameStateValidationMsg::sClass, S::kTeamPlayer, P::kAny, kCounted, nullptr,
      "a turn-end record from a machine that plays no team"},
-    {&ClientSurrenderMsg::sClass, S::kOwnPlayer, P::kAny, kCounted, SurrendersOwnPlace,
+    {&ClientSurrenderMsg::sClass, S::kOwnPlayer, P::kAny, kCounted, SurrendersOwnPlaceOrHostEndsAGoneTurn,
      "a surrender of another player"},
     {&ClientReplayRoundMsg::sClass, S::kHost, P::kMatch, kCounted, nullptr, "a round replay not from the host"},
     {&GlobalChat::sClass, S::kOwnPlayer, P::kAny, kCounted, SpeaksAsSender, "a chat line in another's name"},

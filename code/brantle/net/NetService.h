@@ -53,8 +53,8 @@ public:
     // the leader's time (or a mark) for the throttle, a peer's turn-end record to compare with
     // this machine's record of the same turn end (sender: the player whose machine sent it), a
     // player gone by its place in the player list (a peer's index, checked by the service), the
-    // round replayed for the reason's text id. A record is false when its sender may not send it
-    // (no team of its in the game, or a copy of one it sent before): it then changes nothing.
+    // host's end of a gone player's turn, the round replayed for the reason's text id. A record is false when its
+    // sender may not send it (no team of its in the game, or a copy of one it sent before): it then changes nothing.
     virtual void SetLeadTime(int32_t time) { (void)time; }
     virtual bool QueueValidation(GameStateValidationMsg* message, Player* sender)
     {
@@ -63,6 +63,13 @@ public:
         return true;
     }
     virtual void PlayerGone(uint32_t index) { (void)index; }
+    // The host's word that the turn of a gone player (by its place in the list) ends at this
+    // logical time on every machine.
+    virtual void EndGoneTurn(uint32_t index, uint32_t time)
+    {
+        (void)index;
+        (void)time;
+    }
     virtual void ReplayRound(const char* reason) { (void)reason; }
     // The end of a turn ("Net.DisableAllInput", through the spectator switch): input stops and
     // the turn-end records are made and compared.

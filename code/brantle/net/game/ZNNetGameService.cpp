@@ -1488,6 +1488,7 @@ void ZNNetGameService::PlayerGone(uint32_t index)
     ZefPtr<Player> player(m_Players->m_Players[index]);
     const GameInitData* init = NetGameInitData();
     const int32_t current = ZNDataIntOr("CurrentTeamIndex", -1);
+    bool inTurn = false;
     for (uint32_t slot = 0; init != nullptr && slot < GameInitData::kTeamSlots; ++slot) {
         if (!NetGameSameNick(init->GetTeamPlayer(slot), player->m_Nick.GetText()))
             continue;
@@ -1495,11 +1496,64 @@ void ZNNetGameService::PlayerGone(uint32_t index)
             GameDataWriteHandle handle;
             if (TeamDataContainer* team = ZNGetTeamDataForWrite(current, &handle))
                 team->m_Surrendered = true;
-            SetThrottleLead(NetThrottle::kNoLead);
             m_CurrentPlayerSurrendered = true;
+            inTurn = true;
         }
         m_MoreThanOneAlliance = ComputeMoreThanOneAlliance(player->m_Nick.GetText());
         player->m_SurrenderNextTurn = true;
     }
     PostText("Net.ClientDisconnected", player->m_Nick.GetText());
+    // The gone player led its turn: nobody sends its input any more, and its clock would run out
+    // in full. The host ends the turn at one logical time for all; a guest keeps the last lead
+    // time it heard, which holds it short of that time until the host's word comes. A leader
+    // that had said its turn was over (no lead) sent all its input: that turn ends by itself, at
+    // the same time on every machine.
+    const bool leading = m_Throttle && m_Throttle->GetLeadTime() >= 0;
+    if (inTurn && leading && m_GameRunning && !m_Ending && IsHostPlayer(FindLocalPlayer()))
+        AnnounceGoneTurnEnd(index);
+}
+
+void ZNNetGameService::AnnounceGoneTurnEnd(uint32_t index)
+{
+    // Every follower stalls short of the last lead time it heard, and every machine heard the
+    // gone leader's lead times in the same order (the link relays them before it drops the
+    // channel): past the later of that time and this machine's own, nobody has run yet.
+    const int32_t lead = m_Throttle ? m_Throttle->GetLeadTime() : NetThrottle::kNoLead;
+    const uint32_t now = uint32_t(NetGameCurrentTime());
+    const uint32_t from = lead >= 0 && uint32_t(lead) > now ? uint32_t(lead) : now;
+    const uint32_t time = ReplayMessageStoreService::RoundTime(from + kGoneTurnEndMarginMs);
+    ZefPtr<ClientSurrenderMsg> word(static_cast<ClientSurrenderMsg*>(ClientSurrenderMsg::sClass.CreateInstance()));
+    if (!word)
+        return;
+    word->m_DispatchTime = time;
+    word->m_SurrenderingPlayerIndex = index;
+    EndGoneTurn(index, time);
+    (void)SendToAllPlayers(word.Get());
+}
+
+void ZNNetGameService::EndGoneTurn(uint32_t index, uint32_t time)
+{
+    if (!m_Players || index >= m_Players->GetCount() || !m_GameRunning || m_Ending)
+        return;
+    ZefPtr<Player> player(m_Players->m_Players[index]);
+    if (player == nullptr || player->m_Local)
+        return;
+    ReplayMessageStoreService* store = ReplayMessageStoreService::GetInstance();
+    const int32_t id = ZNFindMessageId("GameLogic.EndTurn.Immediate");
+    if (store == nullptr || id == -1)
+        return;
+    const uint32_t now = uint32_t(NetGameCurrentTime());
+    NetGameInfo(std::string("NetService : the turn of ") + player->m_Nick.GetText() + ", who has gone, ends at " +
+                std::to_string(time) + " (now " + std::to_string(now) + ")\n");
+    ZN_NET_LOG_INT("NetService : the gone player's turn ends at ", time, true);
+    // Sent as the gone player's own input: due while its team is still in turn, it ends the turn;
+    // a turn that ended before then (its shot had landed) leaves it refused, on every machine alike.
+    ReplayMessageStoreService::StoredMessage end;
+    end.Type = ReplayMessageStoreService::kPlain;
+    end.Id = uint16_t(id);
+    end.Time = ReplayMessageStoreService::RoundTime(time);
+    end.Sender = player;
+    store->Accept(end);
+    // Nothing more of that turn is on its way: run on to its end.
+    SetThrottleLead(NetThrottle::kNoLead);
 }

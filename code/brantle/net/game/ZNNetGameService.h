@@ -55,6 +55,9 @@ public:
     static constexpr uint32_t kDefaultServerPort = 25900;
     static constexpr uint32_t kDefaultMaxPlayers = 4;
     static constexpr uint32_t kSurrenderEndTurnMs = 12000;
+    // How far past the gone player's last lead time (or the host's own time, if later) its turn
+    // ends: a follower that heard a later lead than the host is still behind it.
+    static constexpr uint32_t kGoneTurnEndMarginMs = 1000;
     // Most packets one pass reads (the rest wait for the next), and most refusals a peer may run
     // up before it is cut off; each 100 ms of game time forgives one.
     static constexpr uint32_t kPacketsPerPass = 8192;
@@ -105,7 +108,12 @@ public:
     // The player's nick plays a team of the game ("GM.GameInitData"): only such a machine has
     // turn ends of the game to tell.
     bool PlaysATeam(const Player* player) const;
+    // A player whose channel died. In its own turn the host decides when that turn ends and tells
+    // every machine (a ClientSurrenderMsg from the host naming the player, with the time), so all
+    // end it at the same logical time; the others hold where its last lead time let them until
+    // that word comes.
     void PlayerGone(uint32_t index) override;
+    void EndGoneTurn(uint32_t index, uint32_t time) override;
     void ReplayRound(const char* reason) override;
     bool IsHostPlayer(const Player* player) override;
     bool IsPlayerAt(uint32_t index, const Player* player) override;
@@ -177,6 +185,7 @@ private:
     bool ComparePeerRecord(uint32_t turn, const GameStateValidationMsg& ours, const GameStateValidationMsg& theirs,
                            const Player& peer);
     void SendTimeSync(int32_t dispatchTime);
+    void AnnounceGoneTurnEnd(uint32_t index);
     void InGameTimeSyncs();
 
     // The connection steps.

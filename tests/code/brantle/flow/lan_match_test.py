@@ -53,6 +53,9 @@ RUN = "%04d" % (os.getpid() % 10000)
 GAME_TITLE = "Castle" + RUN
 HOST_NICK = "anna" + RUN
 GUEST_NICK = "bert" + RUN
+# A second guest, for the match that goes on when one of three leaves.
+THIRD_NICK = "cleo" + RUN
+THIRD_TEAM = "Cleos"
 # The guest names its team (the host takes the proposal, "Team 1"): the name shows in the log as
 # the game read the keys.
 GUEST_TEAM = "Berts"
@@ -73,6 +76,10 @@ CRATE = "GameLogicService::CreateRandomCrate"
 # The team in turn, once a turn; then the turn's clock starts (the hot seat is over).
 ACTIVE_TEAM = re.compile(r"Currently active team : ([^\r\n]+)")
 TURN_CLOCK = "TimerLogicEntity MsgStartTurn"
+# A guest gone from the match: the others are told in the chat, each machine ends the gone
+# player's turn at the time the host gave, and the next turn starts.
+LEFT = "Chat notice: %s has left."
+GONE_TURN_END = re.compile(r"NetService : the turn of (\w+), who has gone, ends at (\d+) ")
 # What must never show in a match in lock step: a network error, a round replayed, a match left.
 FAILURES = ("Net.Error.", "Replay round because", "Turn-end records differ", "Game ABORTED", "GS.Error.")
 # The network debug log: "[<time>] <file>(<line>):<tab>" and the text, or "[-] " for an untimed
@@ -206,8 +213,8 @@ class LanMatchTest(unittest.TestCase):
 
     def setUp(self):
         # Each match has fresh users (the host and the guest) and a data folder of its own.
-        self.folders = [tempfile.TemporaryDirectory() for _ in range(4)]
-        self.users = {"host": self.folders[0].name, "guest": self.folders[1].name}
+        self.folders = [tempfile.TemporaryDirectory() for _ in range(5)]
+        self.users = {"host": self.folders[0].name, "guest": self.folders[1].name, "third": self.folders[4].name}
         # Data folders of the match's own: each run's games meet on a port of their own.
         self.data = self.folders[2].name
         self.other_data = self.folders[3].name
@@ -271,32 +278,45 @@ class LanMatchTest(unittest.TestCase):
         self.step(game, "Adding team %s for player %s" % (team, nick), since)
         return team
 
-    def start_match(self, host_folder=None, guest_folder=None):
-        """Host and guest in a started match, each run in its folder (this one when None): (host,
-        guest, the host's team, the guest's team). The games are in self.games, to be stopped by
-        the caller."""
+    def join(self, user, nick, switches=(), folder=None):
+        """A guest in the lobby, linked, with its team chosen: (game, team)."""
+        guest = Game(self.program, arguments("/JOIN", nick, switches), user, cwd=folder)
+        self.games.append(guest)
+        self.step(guest, "Entry to game accepted.")
+        self.step(guest, "Menu GameLobby takes input")
+        self.step(guest, "XOnlineChannel<local>[game~%s]::SignalOnLine : online" % nick)
+        return guest, self.choose_team(guest, nick)
+
+    def start_match(self, host_folder=None, guest_folder=None, third=False):
+        """Host and guest (and with third a second guest) in a started match, each run in its
+        folder (this one when None): (host, guest, the host's team, the guest's team), and with
+        third (third, its team) after them. The games are in self.games, to be stopped by the
+        caller."""
         self.make_teams()
+        if third:
+            self.make_team(self.users["third"], THIRD_TEAM)
         host = Game(self.program, arguments("/HOST", HOST_NICK), self.users["host"], cwd=host_folder)
         self.games.append(host)
         # The host's lobby, with the host linked to its own game.
         self.step(host, "Menu GameLobby takes input")
         self.step(host, "XOnlineChannel<local>[game~%s]::SignalOnLine : online" % HOST_NICK)
         host_team = self.choose_team(host, HOST_NICK)
-        guest = Game(self.program, arguments("/JOIN", GUEST_NICK, GUEST_SWITCHES), self.users["guest"],
-                     cwd=guest_folder)
-        self.games.append(guest)
-        self.step(guest, "Entry to game accepted.")
-        self.step(guest, "Menu GameLobby takes input")
-        self.step(guest, "XOnlineChannel<local>[game~%s]::SignalOnLine : online" % GUEST_NICK)
-        guest_team = self.choose_team(guest, GUEST_NICK)
-        # The host learns the guest's team and readiness; then its start opens.
-        self.step(host, "Adding team %s for player %s" % (guest_team, GUEST_NICK))
-        self.step(host, "Ready status for %s is now 1" % GUEST_NICK)
-        # The host's highlight is on its team's row: down past the guest's nick and team rows,
+        guest, guest_team = self.join(self.users["guest"], GUEST_NICK, GUEST_SWITCHES, guest_folder)
+        joined = [(GUEST_NICK, guest_team)]
+        if third:
+            third_game, third_team = self.join(self.users["third"], THIRD_NICK, (), guest_folder)
+            joined.append((THIRD_NICK, third_team))
+        # The host learns each guest's team and readiness; then its start opens.
+        for nick, team in joined:
+            self.step(host, "Adding team %s for player %s" % (team, nick))
+            self.step(host, "Ready status for %s is now 1" % nick)
+        # The host's highlight is on its team's row: down past each guest's nick and team rows,
         # out of the list to ready, then start.
         since = host.mark()
-        host.keys("Down", "Down", "Down", "Down", "Return")
+        host.keys(*["Down"] * (2 * len(joined) + 2), "Return")
         self.step(host, "NetService::ProcessMessage g_MsgNetBeginGame", since)
+        if third:
+            return host, guest, host_team, guest_team, third_game, third_team
         return host, guest, host_team, guest_team
 
     def team_in_turn(self, game, turn):
@@ -409,6 +429,62 @@ class LanMatchTest(unittest.TestCase):
             self.assertIn("Turn-end record of turn 1 here: ", text)
         for user in self.users.values():
             self.assertIn("Turn-end records differ at turn 1", self.check_net_log(user))
+
+    @staticmethod
+    def leaving(text):
+        """What a machine wrote about a player leaving and the turns around it, for a failure."""
+        found = [line for line in text.splitlines() if re.search(
+            r"Chat notice|ClientDisconnected|who has gone|Currently active team|channel down|Turn-end record|"
+            r"MsgStartTurn|removed channel|Game ABORTED|Net\.Error", line)]
+        return "\n".join(found[-60:]) + "\n...\n" + text[-2000:]
+
+    def test_a_guest_killed_in_its_own_turn_is_named_at_once_and_the_next_turn_starts(self):
+        data_folder(self.data, {}, self.port)
+        try:
+            host, guest, host_team, guest_team, third, third_team = self.start_match(self.data, self.data, third=True)
+            machines = {host_team: host, guest_team: guest, third_team: third}
+            # The player in turn fires until the second guest's team is in turn.
+            turn = 1
+            while True:
+                team = self.team_in_turn(host, turn)
+                self.assertIn(team, machines, host.text()[-6000:])
+                if machines[team] is third:
+                    break
+                self.assertLess(turn, len(machines), "the second guest's team had no turn")
+                playing = machines[team]
+                self.turn_clock_started(playing, turn)
+                playing.keys("w", "d", "space")
+                for game in (host, guest, third):
+                    self.assertTrue(game.wait_for_count_matching(AGREED, turn, TURN_WAIT), game.text()[-6000:])
+                turn += 1
+            # Its turn runs on its machine: the machine goes away without a word.
+            self.turn_clock_started(third, turn)
+            marks = {game: game.mark() for game in (host, guest)}
+            third.process.kill()
+            third.process.wait()
+            for game in (host, guest):
+                self.assertTrue(game.wait_for(LEFT % THIRD_NICK, 5, marks[game]), self.leaving(game.text()))
+            # Its turn ends at the time the host gave, on both, and the next turn starts; the two
+            # records of that turn end agree.
+            for game in (host, guest):
+                self.assertTrue(game.wait_for_count_matching(GONE_TURN_END, 1, WAIT), self.leaving(game.text()))
+                self.assertTrue(game.wait_for_count_matching(AGREED, turn, TURN_WAIT), self.leaving(game.text()))
+                self.assertTrue(game.wait_for_count_matching(ACTIVE_TEAM, turn + 1, TURN_WAIT),
+                                self.leaving(game.text()))
+            played = [host.text(), guest.text()]
+        finally:
+            self.stop_games()
+        ends = [GONE_TURN_END.findall(text) for text in played]
+        self.assertEqual(ends[0][0][0], THIRD_NICK)
+        self.assertEqual(ends[0][0], ends[1][0])
+        # Neither machine ended the turn later than the time the host gave.
+        for text in played:
+            self.assertNotIn("A message is being sent too late", text, text[-6000:])
+            for failure in FAILURES:
+                self.assertNotIn(failure, text, text[-6000:])
+        # The next turn is not the gone player's.
+        for text in played:
+            self.assertNotEqual(ACTIVE_TEAM.findall(text)[turn], third_team)
 
 
 if __name__ == "__main__":

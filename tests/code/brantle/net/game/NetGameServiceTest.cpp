@@ -16,6 +16,7 @@
 #include "code/brantle/flow/FlowControlService.h"
 #include "code/brantle/flow/InputTranslationService.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
+#include "code/brantle/net/NetMessageSenders.h"
 #include "code/brantle/net/NetThrottle.h"
 #include "code/brantle/net/NetVersion.h"
 #include "code/brantle/net/ReplayMessageStoreService.h"
@@ -1116,6 +1117,206 @@ TEST_F(NetTurnEndTest, APeerWhoseRecordNeverComesReplaysTheRound)
     EXPECT_NE(log.Text().find("Turn-end record of turn 1 missing from bob\n"), std::string::npos) << log.Text();
     EXPECT_EQ(QueuedError(), "Net.Error.MissingTurnEndVal");
     EXPECT_EQ(m_Replays->Count("GameLogic.ReplayRound"), 1u);
+}
+
+// Three machines: the host (alice), bob and carol, each with a team of its own, so that the game
+// goes on when one of them leaves.
+class NetGoneTurnTest : public NetTurnEndTest
+{
+protected:
+    void SetUp() override
+    {
+        NetTurnEndTest::SetUp();
+        XContainer* record = nullptr;
+        ASSERT_EQ(ZNGetDataContainer(ZNNetGameService::kLobbyPlayerListName, &record), S_OK);
+        auto* list = static_cast<PlayerList*>(record);
+        ZefPtr<Player> carol = NetGamePlayer("carol", false, false);
+        ZefObjectBase* item = carol.Get();
+        ASSERT_EQ(MField::InsertRefs(list->m_Players.GetSlot(), &item, list->GetCount(), 1), S_OK);
+        Init()->m_NumberOfTeams = 3;
+        Init()->m_T3_Name = XString("Greens");
+        Init()->m_T3_Player = XString("carol");
+        Init()->SetTeamAlliedGroup(2, 2);
+        GameDataWriteHandle team;
+        TeamDataContainer* greens = ZNGetTeamDataForWrite(2, &team);
+        ASSERT_NE(greens, nullptr);
+        greens->m_Name = XString("Greens");
+        greens->m_Active = true;
+        greens->m_AlliedGroup = 2;
+        team.EndEdit();
+        m_Store = ZefPtr<ReplayMessageStoreService>(
+            static_cast<ReplayMessageStoreService*>(ReplayMessageStoreService::sClass.CreateInstance()));
+        ASSERT_NE(m_Tasks->AddTask(m_Store.Get()), kNoTask);
+        m_Ends = Noter({"GameLogic.EndTurn.Immediate"});
+    }
+    void TearDown() override
+    {
+        m_CarolSim.Reset();
+        m_CarolChannel.Reset();
+        m_Carol.Reset();
+        if (m_Store && m_Store->GetTaskId() != kNoTask)
+            m_Tasks->RemoveTask(m_Store->GetTaskId());
+        m_Store.Reset();
+        NetTurnEndTest::TearDown();
+    }
+    void StartCarol()
+    {
+        ZefPtr<XOnlineKey> key(XOnlineKey::Create());
+        key->Generate(ZNNetGameService::GetVersionLine(), g_uNetVersion);
+        ZefPtr<XIp4Address> address(XIp4Address::Create());
+        ASSERT_EQ(address->SetString(("127.0.0.1:" + std::to_string(m_Port)).c_str()), S_OK);
+        m_Carol = ZefPtr<XOnlineClient>(XOnlineClient::Create());
+        m_Carol->Setup(key.Get(), address.Get());
+        m_Carol->Open();
+        m_CarolChannel = m_Carol->CreateChannel("game", "carol", true);
+        m_CarolSim = m_Carol->CreateChannel("game", "sim-topic", false);
+        m_CarolChannel->Open();
+        m_CarolSim->Open();
+    }
+    // Pumps the host, bob's machine (while it lives) and carol's until done.
+    bool PumpAllUntil(const std::function<bool()>& done)
+    {
+        return PumpUntil([&] {
+            if (m_Carol)
+                m_Carol->Update();
+            ReadCarol();
+            return done();
+        });
+    }
+    // The host's words about gone players, as carol's machine received them.
+    void ReadCarol()
+    {
+        XOnlineChannel* source = nullptr;
+        const uint8_t* data = nullptr;
+        uint32_t length = 0;
+        while (m_CarolSim && m_CarolSim->Receive(&source, &data, &length)) {
+            NetStream stream;
+            ASSERT_EQ(ZNRegisterNetGameClasses(&stream), S_OK);
+            stream.SetReadPosition(data, length);
+            ZefPtr<XContainer> record = stream.Read();
+            if (record && record->GetClass()->IsDerivedFrom(&ClientSurrenderMsg::sClass))
+                m_CarolWords.emplace_back(static_cast<ClientSurrenderMsg*>(record.Get()));
+            m_CarolSim->ReleasePacket();
+        }
+    }
+    void StartThreeMachineMatch()
+    {
+        ASSERT_TRUE(PumpUntil([&] { return std::string(m_Service->GetStateName()) == "WaitForBegin"; }));
+        StartBob();
+        StartCarol();
+        ASSERT_TRUE(PumpAllUntil([&] {
+            return BobLinked() && m_Service->IsPlayerConnected("carol") && m_Service->IsPlayerConnected("alice") &&
+                   m_CarolSim->IsState(XOnlineObject::kStateOpen);
+        }));
+        ASSERT_TRUE(Broadcast("Net.BeginGame"));
+        ASSERT_TRUE(PumpAllUntil([&] { return m_BobHeard.size() >= 2; }));
+        ASSERT_TRUE(Broadcast("GameLogic.GameLoadComplete"));
+        ASSERT_TRUE(m_Service->IsGameRunning());
+        m_Service->GetThrottle()->SetActive(true); // as once every machine has loaded
+    }
+    // Bob's turn, bob's machine at the time given (its time sync heard), then gone.
+    void BobLeadsThenGoes(uint32_t lead)
+    {
+        StartTurn(1);
+        ZefPtr<ClientTimeSyncMsg> sync(static_cast<ClientTimeSyncMsg*>(ClientTimeSyncMsg::sClass.CreateInstance()));
+        sync->m_DispatchTime = lead;
+        BobSends(sync.Get());
+        ASSERT_TRUE(PumpAllUntil([&] { return m_Service->GetThrottle()->GetLeadTime() == int32_t(lead); }));
+        m_Bob->Close();
+        ASSERT_TRUE(PumpAllUntil([&] {
+            return m_Noter->Count("Net.ClientDisconnected") == 1 && !m_CarolWords.empty();
+        })) << m_Noter->Count("Net.ClientDisconnected");
+    }
+    uint32_t BobsPlace() const
+    {
+        for (uint32_t i = 0; i < m_Service->GetPlayers()->GetCount(); ++i)
+            if (m_Service->GetPlayers()->m_Players[i]->m_Nick == XString("bob"))
+                return i;
+        return ~0u;
+    }
+
+    ZefPtr<XOnlineClient> m_Carol;
+    ZefPtr<XOnlineChannel> m_CarolChannel;
+    ZefPtr<XOnlineChannel> m_CarolSim;
+    std::vector<ZefPtr<ClientSurrenderMsg>> m_CarolWords;
+    ZefPtr<ReplayMessageStoreService> m_Store;
+    MessageNoter* m_Ends = nullptr;
+};
+
+// Bob's machine goes in bob's own turn: the host ends that turn for everyone at one logical time
+// past bob's last lead time, tells carol's machine when, and ends it itself then; the game goes on.
+TEST_F(NetGoneTurnTest, TheHostEndsAGonePlayersTurnAtOneTimeOnEveryMachine)
+{
+    InfoLogCapture log;
+    StartThreeMachineMatch();
+    BobLeadsThenGoes(9000);
+    EXPECT_TRUE(m_Service->IsGameRunning());
+    EXPECT_FALSE(m_Service->IsAborted());
+    const uint32_t end = 9000 + ZNNetGameService::kGoneTurnEndMarginMs;
+    ASSERT_EQ(m_CarolWords.size(), 1u);
+    EXPECT_EQ(m_CarolWords[0]->m_DispatchTime, end);
+    EXPECT_EQ(m_CarolWords[0]->m_SurrenderingPlayerIndex, BobsPlace());
+    EXPECT_NE(log.Text().find("NetService : the turn of bob, who has gone, ends at " + std::to_string(end)),
+              std::string::npos)
+        << log.Text();
+    // Nothing more of bob's turn is on its way: the host runs on to its end, and ends it then.
+    EXPECT_EQ(m_Service->GetThrottle()->GetLeadTime(), NetThrottle::kNoLead);
+    Pass(end - 10);
+    EXPECT_EQ(m_Ends->Count("GameLogic.EndTurn.Immediate"), 0u);
+    Pass(end);
+    EXPECT_EQ(m_Ends->Count("GameLogic.EndTurn.Immediate"), 1u);
+}
+
+// Bob's turn had ended on its own before the time the host gave (his shot had landed): the next
+// team's turn is not cut short, on any machine.
+TEST_F(NetGoneTurnTest, AGonePlayersTurnThatEndedBeforeTheHostsTimeEndsNothingMore)
+{
+    StartThreeMachineMatch();
+    BobLeadsThenGoes(9000);
+    StartTurn(2); // carol's turn started before the host's time came
+    Pass(9000 + ZNNetGameService::kGoneTurnEndMarginMs);
+    EXPECT_EQ(m_Ends->Count("GameLogic.EndTurn.Immediate"), 0u);
+}
+
+// Bob had said his turn was over (no lead) before he went: every machine has all of his input
+// and ends that turn by itself at the same time, so the host gives no time of its own.
+TEST_F(NetGoneTurnTest, AGonePlayerWhoseTurnWasOverGetsNoEndFromTheHost)
+{
+    StartThreeMachineMatch();
+    StartTurn(1);
+    ZefPtr<ClientTimeSyncMsg> sync(static_cast<ClientTimeSyncMsg*>(ClientTimeSyncMsg::sClass.CreateInstance()));
+    sync->m_DispatchTime = uint32_t(NetThrottle::kNoLead);
+    BobSends(sync.Get());
+    ASSERT_TRUE(PumpAllUntil([&] { return m_Service->GetThrottle()->GetLeadTime() == NetThrottle::kNoLead; }));
+    m_Bob->Close();
+    ASSERT_TRUE(PumpAllUntil([&] { return m_Noter->Count("Net.ClientDisconnected") == 1; }));
+    (void)PumpAllUntil([] { return false; }); // a while for a word that must not come
+    EXPECT_TRUE(m_CarolWords.empty());
+    EXPECT_EQ(m_Store->GetPendingCount(ReplayMessageStoreService::kPlain), 0u);
+    EXPECT_TRUE(m_Service->IsGameRunning());
+}
+
+// On a guest: the host's word ends the gone player's turn at the host's time, and the guest runs
+// on to it; the same word from a guest is refused.
+TEST_F(NetGoneTurnTest, OnlyTheHostsWordEndsAGonePlayersTurn)
+{
+    StartThreeMachineMatch();
+    StartTurn(1);
+    ZefPtr<ClientSurrenderMsg> word(static_cast<ClientSurrenderMsg*>(ClientSurrenderMsg::sClass.CreateInstance()));
+    word->m_DispatchTime = 7000;
+    word->m_SurrenderingPlayerIndex = BobsPlace();
+    Player* carol = m_Service->GetPlayers()->FindByNick("carol");
+    Player* alice = m_Service->GetPlayers()->FindByNick("alice");
+    ASSERT_NE(carol, nullptr);
+    ASSERT_NE(alice, nullptr);
+    EXPECT_EQ(ZNExecutePeerNetMessage(word.Get(), carol), kNetMessageRefused);
+    EXPECT_EQ(m_Store->GetPendingCount(ReplayMessageStoreService::kPlain), 0u);
+    m_Service->GetThrottle()->SetLeadTime(5000);
+    EXPECT_EQ(ZNExecutePeerNetMessage(word.Get(), alice), S_OK);
+    EXPECT_EQ(m_Store->GetPendingCount(ReplayMessageStoreService::kPlain), 1u);
+    EXPECT_EQ(m_Service->GetThrottle()->GetLeadTime(), NetThrottle::kNoLead);
+    Pass(7000);
+    EXPECT_EQ(m_Ends->Count("GameLogic.EndTurn.Immediate"), 1u);
 }
 
 } // namespace
