@@ -390,7 +390,7 @@ class LanMatchTest(unittest.TestCase):
                 angle = values.split(",")[WEAPON_ANGLE]
                 self.assertEqual(first.setdefault(grib, angle), angle, record)
         self.assertTrue(first)
-        for user in self.users.values():
+        for user in (self.users["host"], self.users["guest"]):
             self.assertGreaterEqual(len(NET_TURN_END.findall(self.check_net_log(user))), TURNS)
         self.assertEqual(host_status, 0, host_text[-4000:])
         self.assertEqual(guest_status, 0, guest_text[-4000:])
@@ -427,7 +427,7 @@ class LanMatchTest(unittest.TestCase):
         for text in played:
             self.assertNotIn("Turn-end records agree", text)
             self.assertIn("Turn-end record of turn 1 here: ", text)
-        for user in self.users.values():
+        for user in (self.users["host"], self.users["guest"]):
             self.assertIn("Turn-end records differ at turn 1", self.check_net_log(user))
 
     @staticmethod
