@@ -53,8 +53,9 @@ public:
     // the leader's time (or a mark) for the throttle, a peer's turn-end record to compare with
     // this machine's record of the same turn end (sender: the player whose machine sent it), a
     // player gone by its place in the player list (a peer's index, checked by the service), the
-    // host's end of a gone player's turn, the round replayed for the reason's text id. A record is false when its
-    // sender may not send it (no team of its in the game, or a copy of one it sent before): it then changes nothing.
+    // host's end of a gone player's turn, the round replayed for the reason's text id. A record is
+    // false when its sender may not send it (no team of its in the game, or a copy of one it sent
+    // before): it then changes nothing.
     virtual void SetLeadTime(int32_t time) { (void)time; }
     virtual bool QueueValidation(GameStateValidationMsg* message, Player* sender)
     {
