@@ -18,6 +18,8 @@
 #include "code/brantle/net/records/Player.h"
 #include "engine/kernel/input/InputMessage.h"
 
+#include "tests/support/InfoLogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -342,11 +344,14 @@ TEST_F(ChatServiceTest, TheServersFloodNoticeIsAnErrorNotALine)
 
 TEST_F(ChatServiceTest, ASystemLineNamesThePlayerAndTheNotice)
 {
+    InfoLogCapture log;
     TwoTextMessage action{uint16_t(ZNFindMessageId("Chat.Action")), "GS.Notice.PlayerJoinedRoom", "Bob"};
     ASSERT_EQ(MessageRegistrationService::SendMessage(&action), S_OK);
     TwoTextMessage plain{uint16_t(ZNFindMessageId("Chat.Action")), "is here", "carol"};
     ASSERT_EQ(MessageRegistrationService::SendMessage(&plain), S_OK);
     EXPECT_EQ(History(), (std::vector<std::string>{"|Bob has joined.|10|5", "|carol is here|10|5"}));
+    // The game's log tells the notices too (a player gone from a match is news to its reader).
+    EXPECT_EQ(log.Text(), "Chat notice: Bob has joined.\nChat notice: carol is here\n");
 }
 
 TEST_F(ChatServiceTest, HostileLinesAreRefusedOrCut)
