@@ -3,6 +3,8 @@
 // of a turn can be written out, and hostile input or level scripts leave a log line and a match
 // that goes on or ends cleanly.
 #include "tools/brantlematch/MatchDriver.h"
+#include "code/brantle/camera/CameraKind.h"
+#include "code/brantle/camera/CameraManagerService.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
@@ -29,6 +31,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -144,6 +148,9 @@ class MatchHostileScripts : public MatchDriverTest
 {
 };
 class MatchState : public MatchDriverTest
+{
+};
+class MatchShots : public MatchDriverTest
 {
 };
 class MatchDestruction : public MatchDriverTest
@@ -559,6 +566,73 @@ protected:
         return -1;
     }
 };
+
+// Two bazooka shots out over the sea, past the level's edge: each Grib turns away from the land,
+// aims up a little and fires at full charge (the game fires by itself as the charge is full).
+const char* const kShotsOffTheLevel = "*  600 Input.SomeInputFrom \"GribMoving\"\n"
+                                      "1  600 Input.AimMouse 400 0\n"
+                                      "2  600 Input.AimMouse -300 0\n"
+                                      "* 1500 Input.AimMouse 0 0\n"
+                                      "* 2800 Weapon.DelayedPanelChanged 1\n"
+                                      "* 3000 Input.AimUpPressed\n"
+                                      "* 3400 Input.AimUpReleased\n"
+                                      "* 4000 Input.FirePressed\n"
+                                      "* 7000 Input.FireReleased\n";
+
+// A shot that leaves the level is followed to its end as one that goes off on the land is: the
+// shot camera has the shell from its launch until it is gone, the log says where it went down
+// ("sank ... out of the level", as "went off" says where a blast was), the view rests there, and
+// once the rules know the turn's shot hurt nobody the Gribs say it missed (the second turn's: the
+// first turn of a match is never called boring).
+TEST_F(MatchShots, AShotOffTheLevelIsFollowedToItsEndInTheSeaAndSaidToHaveMissed)
+{
+    UseInput(kShotsOffTheLevel);
+    m_Options.MaxTurns = 2;
+    int32_t mines = -1;
+    std::map<int32_t, int> flying, followed;
+    m_Options.BeforeFrame = [&](int32_t turn, uint32_t) {
+        if (turn < 1)
+            return;
+        if (mines < 0)
+            mines = ParabolicPayloadLogicEntity::sClass.GetLiveCount();
+        if (ParabolicPayloadLogicEntity::sClass.GetLiveCount() <= mines)
+            return;
+        ++flying[turn];
+        const CameraManagerService* cameras = CameraManagerService::Get();
+        if (cameras != nullptr && cameras->GetLogicalCameraKind() == kCameraKindTrack)
+            ++followed[turn];
+    };
+    InfoLogCapture log;
+    const MatchResult result = Play();
+    ASSERT_EQ(result.Turns, 2) << result.Outcome;
+    const std::string text = log.Text();
+    size_t at = 0;
+    for (int32_t turn = 1; turn <= 2; ++turn) {
+        SCOPED_TRACE("turn " + std::to_string(turn));
+        // A flight of seconds, the camera on it all the way but for the step that serves its request.
+        EXPECT_GT(flying[turn], 100);
+        EXPECT_GE(followed[turn], flying[turn] - 2);
+        const size_t from = text.find("TrackCamera: task ", at);
+        const size_t sank = text.find("PayloadLogicEntity: kWeaponBazooka sank at (", at);
+        ASSERT_NE(from, std::string::npos) << text.substr(at);
+        ASSERT_NE(sank, std::string::npos) << text.substr(at);
+        EXPECT_LT(from, sank);
+        EXPECT_EQ(text.find("went off", at) < sank, false) << "the shell went down in the sea";
+        const std::string sankLine = text.substr(sank, text.find('\n', sank) - sank);
+        EXPECT_NE(sankLine.find("), out of the level"), std::string::npos) << sankLine;
+        const size_t rests = text.find("is gone; the view rests on (", sank);
+        ASSERT_NE(rests, std::string::npos) << text.substr(sank);
+        // The view rests where the shell went down (it sank on a way there).
+        float sx = 0, sy = 0, sz = 0, rx = 0, ry = 0, rz = 0;
+        ASSERT_EQ(
+            std::sscanf(text.c_str() + sank, "PayloadLogicEntity: kWeaponBazooka sank at (%f, %f, %f", &sx, &sy, &sz),
+            3);
+        ASSERT_EQ(std::sscanf(text.c_str() + rests, "is gone; the view rests on (%f, %f, %f", &rx, &ry, &rz), 3);
+        EXPECT_LT(std::hypot(rx - sx, rz - sz), 200.0f) << sankLine;
+        at = rests + 1;
+    }
+    EXPECT_NE(text.find("TimerLogicEntity: the turn's shot hurt nobody; the Gribs say it missed"), std::string::npos);
+}
 
 // The praise of a good shot in a real match: the standard script asks for it once the turn's
 // shots have settled; the rules give it for a turn that hurt the enemy by more than the threshold
