@@ -31,6 +31,7 @@
 
 class BrantleApp;
 class MatchTurnObserver;
+class PlatInputSource;
 
 struct MatchOptions
 {
@@ -72,6 +73,9 @@ struct MatchOptions
     std::vector<std::string> Switches;
     // Called before every frame with the turn number (0 before the first) and the time into it.
     std::function<void(int32_t turn, uint32_t turnMs)> BeforeFrame;
+    // The keyboard and mouse the match reads, as a player's machine has them (a test presses their
+    // keys); none: a keyboard and a mouse that are never touched. Not owned.
+    PlatInputSource* Devices = nullptr;
 };
 
 struct MatchResult

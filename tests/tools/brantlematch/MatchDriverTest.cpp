@@ -20,10 +20,12 @@
 #include "code/brantle/land/LandscapeState.h"
 #include "code/brantle/rules/GameLogicService.h"
 #include "code/brantle/rules/TriggerLogicEntity.h"
+#include "code/brantle/weapons/BomberLogicEntity.h"
 #include "code/brantle/weapons/ParabolicPayloadLogicEntity.h"
 #include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/platform/input/PlatInputSource.h"
 #include "tests/support/ErrorReportCapture.h"
 #include "tests/support/InfoLogCapture.h"
 #include "tests/support/KernelTestTasks.h"
@@ -632,6 +634,118 @@ TEST_F(MatchShots, AShotOffTheLevelIsFollowedToItsEndInTheSeaAndSaidToHaveMissed
         at = rests + 1;
     }
     EXPECT_NE(text.find("TimerLogicEntity: the turn's shot hurt nobody; the Gribs say it missed"), std::string::npos);
+}
+
+// A keyboard and a mouse whose keys the test presses and lets go, as a player's would be: the
+// match reads them as it reads a machine's devices, through the game's own key bindings.
+class PressedKeys final : public PlatInputSource
+{
+public:
+    void Press(uint32_t scanCode, bool down) { m_Pending.push_back({scanCode, down}); }
+
+    uint32_t GetDeviceCount() const override { return 2; }
+    bool IsAttached(uint32_t device) const override { return device < 2; }
+    bool GetDeviceInfo(uint32_t device, PlatDeviceInfo& info) const override
+    {
+        if (device >= 2)
+            return false;
+        info = PlatDeviceInfo();
+        info.type = device == 0 ? PlatDeviceType::Keyboard : PlatDeviceType::Mouse;
+        info.deviceNumber = device;
+        info.name = device == 0 ? "Test keyboard" : "Test mouse";
+        return true;
+    }
+    bool GetDeviceState(uint32_t device, PlatDeviceState& state) const override
+    {
+        if (device >= 2)
+            return false;
+        state = PlatDeviceState();
+        if (device == 0)
+            for (const auto& [code, down] : m_Held)
+                state.buttons[code] = down ? 1 : 0;
+        return true;
+    }
+    PlatReadStatus ReadEvents(uint32_t device, PlatInputEvent* events, size_t capacity, size_t& count) override
+    {
+        count = 0;
+        if (device >= 2)
+            return PlatReadStatus::NoDevice;
+        while (device == 0 && count < capacity && !m_Pending.empty()) {
+            const auto [code, down] = m_Pending.front();
+            m_Pending.erase(m_Pending.begin());
+            m_Held[code] = down;
+            PlatInputEvent& event = events[count++];
+            event = PlatInputEvent();
+            event.deviceType = PlatDeviceType::Keyboard;
+            event.objectKind = PlatObjectKind::Button;
+            event.objectCode = code;
+            event.data = down ? 1 : 0;
+        }
+        return PlatReadStatus::Ok;
+    }
+    uint32_t GetHotplugSerial() const override { return 0; }
+    bool GetObjectName(uint32_t, PlatObjectKind, uint32_t, std::string&) const override { return false; }
+
+private:
+    std::vector<std::pair<uint32_t, bool>> m_Pending;
+    std::map<uint32_t, bool> m_Held;
+};
+
+// The keys of the default controls (the game's scan codes): fire and the overview.
+constexpr uint32_t kKeySpace = 57;
+constexpr uint32_t kKeyB = 48;
+
+// An airstrike called in with the keys the Controls page lists: fire alone, over the Grib's
+// shoulder, is refused (the target is picked from above); holding the overview key (B) takes
+// the player to the view the cursor picks its target in, and fire there calls the strike in.
+TEST_F(MatchShots, AnAirstrikeIsCalledInWithTheOverviewKeyHeldAndFire)
+{
+    UseInput("1 2800 Weapon.DelayedPanelChanged 4\n");
+    m_Options.MaxTurns = 1;
+    PressedKeys keys;
+    m_Options.Devices = &keys;
+    bool bomberBeforeOverview = false, bomber = false;
+    int32_t kindHeld = -1, kindAfter = -1;
+    m_Options.BeforeFrame = [&](int32_t turn, uint32_t ms) {
+        if (turn != 1)
+            return;
+        const CameraManagerService* cameras = CameraManagerService::Get();
+        const int32_t kind = cameras != nullptr ? cameras->GetLogicalCameraKind() : -1;
+        if (BomberLogicEntity::sClass.GetLiveCount() > 0)
+            (ms < 4000 ? bomberBeforeOverview : bomber) = true;
+        switch (ms) {
+        case 3000:
+        case 4500:
+            keys.Press(kKeySpace, true);
+            break;
+        case 3100:
+        case 4600:
+            keys.Press(kKeySpace, false);
+            break;
+        case 4000:
+            keys.Press(kKeyB, true);
+            break;
+        case 4400:
+            kindHeld = kind;
+            break;
+        case 5500:
+            keys.Press(kKeyB, false);
+            break;
+        case 6000:
+            kindAfter = kind;
+            break;
+        default:
+            break;
+        }
+    };
+    InfoLogCapture log;
+    const MatchResult result = Play();
+    ASSERT_EQ(result.Turns, 1) << result.Outcome;
+    EXPECT_FALSE(bomberBeforeOverview) << "fire over the shoulder picks no target";
+    EXPECT_EQ(kindHeld, int32_t(kCameraKindBlimp)) << "the overview key shows the view from above";
+    EXPECT_TRUE(bomber) << "fire in the overview calls the strike in";
+    EXPECT_NE(kindAfter, int32_t(kCameraKindBlimp)) << "letting go of the key leaves the overview";
+    EXPECT_NE(log.Text().find("PayloadLogicEntity: kWeaponAirstrike "), std::string::npos) << "its bombs fell";
 }
 
 // The praise of a good shot in a real match: the standard script asks for it once the turn's
