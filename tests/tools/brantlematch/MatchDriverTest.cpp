@@ -5,6 +5,7 @@
 #include "tools/brantlematch/MatchDriver.h"
 #include "code/brantle/camera/CameraKind.h"
 #include "code/brantle/camera/CameraManagerService.h"
+#include "code/brantle/camera/LogicalCamera.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
@@ -746,6 +747,51 @@ TEST_F(MatchShots, AnAirstrikeIsCalledInWithTheOverviewKeyHeldAndFire)
     EXPECT_TRUE(bomber) << "fire in the overview calls the strike in";
     EXPECT_NE(kindAfter, int32_t(kCameraKindBlimp)) << "letting go of the key leaves the overview";
     EXPECT_NE(log.Text().find("PayloadLogicEntity: kWeaponAirstrike "), std::string::npos) << "its bombs fell";
+}
+
+// Every turn starts over the active Grib's shoulder: from its first step the turn's camera sits
+// behind the Grib and looks the way it faces, whichever way the Grib before it faced. (The Grib of
+// each turn here does nothing but skip its go, so nothing turns it meanwhile.)
+TEST_F(MatchShots, EveryTurnStartsBehindTheActiveGribLookingTheWayItFaces)
+{
+    UseInput("*  600 Input.SomeInputFrom \"GribMoving\"\n"
+             "* 2800 Weapon.DelayedPanelChanged 38\n"
+             "* 3200 Input.FirePressed\n"
+             "* 3300 Input.FireReleased\n");
+    m_Options.MaxTurns = 8;
+    std::map<int32_t, std::vector<std::string>> views;
+    std::map<int32_t, int> behind, sampled;
+    m_Options.BeforeFrame = [&](int32_t turn, uint32_t ms) {
+        // From the first camera step after the turn's start.
+        if (turn < 1 || ms < 20 || ms > 2000)
+            return;
+        const CameraManagerService* cameras = CameraManagerService::Get();
+        const LogicalCamera* camera = cameras != nullptr ? cameras->GetCurrentCamera() : nullptr;
+        const GribDataContainer* grib = GetActiveGribData();
+        if (camera == nullptr || grib == nullptr)
+            return;
+        const float yaw = grib->GetOrientation().y;
+        const XVector3 faces{std::sin(yaw), 0.0f, std::cos(yaw)};
+        const XVector3 from = camera->Position - grib->GetPosition();
+        const XVector3 look = camera->Target - camera->Position;
+        const float flat = std::sqrt(look.x * look.x + look.z * look.z);
+        const float along = from.x * faces.x + from.z * faces.z;
+        const float looking = flat > 0.0f ? (look.x * faces.x + look.z * faces.z) / flat : 0.0f;
+        ++sampled[turn];
+        if (cameras->GetLogicalCameraKind() == kCameraKindShoulder && along < 0.0f && looking > 0.7f)
+            ++behind[turn];
+        else if (views[turn].size() < 3)
+            views[turn].push_back("at " + std::to_string(ms) + " ms: camera kind " +
+                                  std::to_string(cameras->GetLogicalCameraKind()) + ", " + std::to_string(along) +
+                                  " along the Grib's heading, looking " + std::to_string(looking));
+    };
+    const MatchResult result = Play();
+    ASSERT_EQ(result.Turns, 8) << result.Outcome;
+    for (int32_t turn = 1; turn <= 8; ++turn) {
+        SCOPED_TRACE("turn " + std::to_string(turn));
+        EXPECT_GT(sampled[turn], 50);
+        EXPECT_EQ(behind[turn], sampled[turn]) << ::testing::PrintToString(views[turn]);
+    }
 }
 
 // The praise of a good shot in a real match: the standard script asks for it once the turn's
