@@ -253,6 +253,47 @@ INSTANTIATE_TEST_SUITE_P(FirstChapter, StoryRuns, ::testing::ValuesIn(kStoryRuns
                              return std::string(info.param.record).substr(6);
                          });
 
+// A mission ends as soon as its goal is met: the Grib that reaches the story's first beach marker,
+// or takes the dash's last flag, keeps its walking key held and does nothing else, and the turn
+// (with the mission) ends there, not when the turn's minute runs out.
+struct GoalRun
+{
+    const char* type;
+    const char* record;
+    const char* input; // walks only
+    const char* outcome;
+};
+
+class GoalRuns : public MissionRunsBase, public ::testing::WithParamInterface<GoalRun>
+{
+};
+
+TEST_P(GoalRuns, TheMissionEndsWhenItsGoalIsMetNotWhenTheTurnRunsOut)
+{
+    const GoalRun& run = GetParam();
+    MatchDriver driver;
+    ASSERT_EQ(driver.Run(Options(run.type, run.record, run.input)), S_OK);
+    const MatchResult& result = driver.GetResult();
+    EXPECT_EQ(result.Outcome, run.outcome);
+    EXPECT_TRUE(result.GameEnded);
+    ASSERT_EQ(result.Turns, 1);
+    ASSERT_FALSE(result.Lines.empty());
+    // The turn's line: its match time, from the match's start (the turn's clock alone is 60 s).
+    const std::string& line = result.Lines[0];
+    const size_t at = line.find(" time=");
+    ASSERT_NE(at, std::string::npos) << line;
+    EXPECT_LT(std::atol(line.c_str() + at + 6), 20000) << line;
+}
+
+const GoalRun kGoalRuns[] = {{"Story", "Story.Landing", "story_landing_walk.txt", "mission won"},
+                             {"Challenge", "Challenge.Dash", "challenge_dash_walk.txt", "challenge won"}};
+
+INSTANTIATE_TEST_SUITE_P(WalkingGoals, GoalRuns, ::testing::ValuesIn(kGoalRuns),
+                         [](const ::testing::TestParamInfo<GoalRun>& info) {
+                             std::string name = info.param.record;
+                             return name.substr(name.find('.') + 1);
+                         });
+
 // The fifth mission is offered once the first four are done: a team new to the story cannot
 // play it, and the game refuses it before any turn.
 TEST_F(MissionRunsBase, TheFifthMissionIsNotPlayedBeforeTheFirstFour)
