@@ -285,6 +285,9 @@ bool MatchDriver::FollowEndOfGame()
         const char* words = nullptr;
         if (ZefSucceeded(ZNGetDataString("FE.WinString", &words)) && words != nullptr)
             m_Result.Winner = words;
+        const char* next = nullptr;
+        if (ZefSucceeded(ZNGetDataString("FE.NextMenu", &next)) && next != nullptr)
+            m_Result.NextMenu = next;
         m_Result.Outcome = m_Decision;
     } else if (ZNIsAppQuitting()) {
         m_Result.Outcome = m_Decision;

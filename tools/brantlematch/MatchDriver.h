@@ -88,6 +88,9 @@ struct MatchResult
     std::string Outcome;
     // The game's own words for the end of a decided match ("FE.WinString": the winning side's name).
     std::string Winner;
+    // The front-end page the game's end chose to show next ("FE.NextMenu": a results page, or the
+    // page a tutorial, challenge or story mission was played from).
+    std::string NextMenu;
     // Whether the game got to its end (the flow heading back to the front end) after the decision.
     bool GameEnded = false;
     uint32_t MatchMs = 0;
