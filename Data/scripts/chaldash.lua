@@ -1,6 +1,6 @@
 -- chaldash: the quickest challenge, the dash along the causeway. One Grib of the player's team
 -- starts at the south end; three flags stand along the way north. The Grib takes a flag by
--- reaching it. All three taken when a turn is over: the challenge is won, and the time it took is
+-- reaching it. The third taken, the turn ends there and the challenge is won; the time it took is
 -- the one the records keep. The Grib lost, or three turns over with a flag left: it is lost.
 
 chal_flags = 3
@@ -24,6 +24,8 @@ function Trigger_Collected()
     chal_taken = chal_taken + 1
     if chal_taken < chal_flags then
         lib_ShowMissionText("Chal.Dash.Obj.B")
+    else
+        lib_MissionGoalMet()
     end
 end
 

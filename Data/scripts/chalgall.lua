@@ -23,6 +23,9 @@ function Trigger_Destroyed()
     if chal_standing and GetData("Trigger.Index") == chal_down + 1 then
         chal_standing = false
         chal_down = chal_down + 1
+        if chal_down >= chal_targets then
+            lib_MissionGoalMet()
+        end
     end
 end
 

@@ -1,6 +1,6 @@
 -- st1gate: the story's third mission, the garden wall. A Grib of the story team starts at the
 -- south end of the garden; a wall hides the gate's lock beyond it, which only a thrown weapon
--- reaches. The lock destroyed when a turn is over: the mission is won. The Grib lost, or three
+-- reaches. The lock destroyed, the turn ends there and the mission is won. The Grib lost, or three
 -- turns over first: it is lost.
 
 story_lockIndex = 1
@@ -15,6 +15,7 @@ end
 function Trigger_Destroyed()
     if GetData("Trigger.Index") == story_lockIndex then
         story_opened = true
+        lib_MissionGoalMet()
     end
 end
 

@@ -1,6 +1,6 @@
 -- st1lab: the chapter's fifth mission, the laboratory door. A Grib of the story team starts south
 -- of the laboratory; generators hold its door shut, one standing at the north end and, once it is
--- down, the next rising in its place. All three down when a turn is over: the door opens and the
+-- down, the next rising in its place. The third down, the turn ends there, the door opens and the
 -- mission is won. The Grib lost, or five turns over first: it is lost.
 
 story_generators = 3
@@ -24,6 +24,9 @@ function Trigger_Destroyed()
     if story_standing and GetData("Trigger.Index") == story_down + 1 then
         story_standing = false
         story_down = story_down + 1
+        if story_down >= story_generators then
+            lib_MissionGoalMet()
+        end
     end
 end
 

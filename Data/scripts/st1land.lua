@@ -1,6 +1,6 @@
 -- st1land: the story's first mission, the landing. A Grib of the story team starts at the south
--- end of the jetty; the first objective is the beach marker a few steps north. Reached when a turn
--- is over: the mission is won. The Grib lost, or three turns over first: it is lost.
+-- end of the jetty; the first objective is the beach marker a few steps north. Reached, the turn
+-- ends there and the mission is won. The Grib lost, or three turns over first: it is lost.
 
 story_markerIndex = 1
 story_turnLimit = 3
@@ -15,6 +15,7 @@ function Trigger_Collected()
     if GetData("Trigger.Index") == story_markerIndex and not story_reached then
         story_reached = true
         lib_ShowMissionText("Story.Landing.Obj.B")
+        lib_MissionGoalMet()
     end
 end
 

@@ -1,6 +1,6 @@
 -- st1supp: the story's second mission, the supply crate. A Grib of the story team starts at the
 -- south end of the clearing; the Professor's locked crate stands at the north end, and the only
--- key is the bazooka. The crate destroyed when a turn is over: the mission is won. The Grib lost,
+-- key is the bazooka. The crate destroyed, the turn ends there and the mission is won. The Grib lost,
 -- or three turns over first: it is lost. A crate opened with the very first shot gives up the
 -- Professor's spare Icarus potion as well (a find the end of the game shows, once ever).
 
@@ -20,6 +20,7 @@ function Trigger_Destroyed()
             SendStringMessage("ZNMsg.EasterEggFound", story_findItem)
         end
         story_opened = true
+        lib_MissionGoalMet()
     end
 end
 

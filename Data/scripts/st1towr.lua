@@ -1,7 +1,7 @@
 -- st1towr: the story's fourth mission, the watchtower. A Grib of the story team starts at the
 -- south end of the headland; the first objective is the foot of the path a few steps north. Once
 -- it is reached the tower's lamp shows at the north end, and the second objective is to put it out
--- with the bazooka. Both done when a turn is over: the mission is won. The Grib lost, or four
+-- with the bazooka. Both done, the turn ends there and the mission is won. The Grib lost, or four
 -- turns over first: it is lost.
 
 story_markerIndex = 1
@@ -22,11 +22,17 @@ function Trigger_Collected()
     story_reached = true
     lib_PlaceMissionTrigger(story_lampIndex, "StoryTarget", 16, 1)
     lib_ShowMissionText("Story.Tower.Obj.B")
+    if story_out then
+        lib_MissionGoalMet()
+    end
 end
 
 function Trigger_Destroyed()
     if GetData("Trigger.Index") == story_lampIndex then
         story_out = true
+        if story_reached then
+            lib_MissionGoalMet()
+        end
     end
 end
 

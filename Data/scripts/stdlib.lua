@@ -460,6 +460,13 @@ end
 
 -- The mission is over: `kind` is "Tutorial", "Challenge" or "Mission" (the story's), won or lost.
 -- The game's own end of game takes it from here; no further turn starts.
+-- A mission's goal is met in the middle of a turn (its marker reached, its last flag taken, its
+-- target down): the turn ends now, and the mission with it once nothing moves, rather than when the
+-- turn's clock runs out. A turn already ending is left to end.
+function lib_MissionGoalMet()
+    lib_EndTurn()
+end
+
 function lib_EndMission(kind, won)
     if lib_state == "over" then
         return

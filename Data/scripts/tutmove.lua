@@ -1,7 +1,7 @@
 -- tutmove: the first tutorial, moving and aiming. One Grib of the player's team starts at the
 -- south end of the training ground. Its first objective is the marker a few steps north; once
 -- the Grib has reached it the practice target appears at the north end, and the second objective
--- is to hit it with the bazooka. Both done when a turn is over: the tutorial is won. The Grib
+-- is to hit it with the bazooka. Both done, the turn ends there and the tutorial is won. The Grib
 -- lost (drowned, blown up) or the turns used up first: it is lost. There is no wind.
 
 tut_markerIndex = 1
@@ -27,6 +27,9 @@ end
 function Trigger_Destroyed()
     if GetData("Trigger.Index") == tut_targetIndex then
         tut_hit = true
+        if tut_reached then
+            lib_MissionGoalMet()
+        end
     end
 end
 

@@ -1238,8 +1238,20 @@ TEST_F(BankContents, TheTutorialsOpenFromTheMainMenuAndStartTheTutorialShown)
         EXPECT_STREQ(step->m_EnableId.c_str(), enable);
         EXPECT_EQ(actions(step->m_Messages_Selected), std::vector<std::string>{action});
     }
-    for (const char* end : {"GameOver.TutorialMenu", "GameOver.TutorialFailedMenu"})
-        EXPECT_EQ(Text(end), "ZNFE.Tutorial") << end;
+    EXPECT_EQ(Text("GameOver.TutorialMenu"), "ZNFE.Tutorial");
+    // A lost tutorial says so on a page of its own, which goes back to the tutorial page; a loss
+    // shows no coins.
+    EXPECT_EQ(Text("GameOver.TutorialFailedMenu"), "ZNFE.LoseTutorial");
+    {
+        const auto* menu = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFE.LoseTutorial"));
+        ASSERT_NE(menu, nullptr);
+        const auto* onward = button(menu, "Continue");
+        ASSERT_NE(onward, nullptr);
+        EXPECT_EQ(actions(onward->m_Messages_Selected), std::vector<std::string>{"FE.ChangeMenu$ZNFE.Tutorial"});
+        EXPECT_NE(item(menu, "Winner"), nullptr);
+        EXPECT_EQ(item(menu, "Coins"), nullptr);
+        EXPECT_FALSE(Text("FETXT.LoseTutorial.Title").empty());
+    }
     // A won tutorial shows its results page first, which goes on to the tutorial page; the last
     // one won the first time goes on to the main menu.
     EXPECT_EQ(Text("GameOver.TutorialSuccessMenu"), "ZNFE.WinTutorial");
@@ -1362,10 +1374,22 @@ TEST_F(BankContents, TheChallengesAndTheStoryOpenFromTheMainMenuAndComeBackAfter
         ASSERT_NE(button, nullptr) << won;
         EXPECT_EQ(actions(button->m_Messages_Selected), std::vector<std::string>{next}) << won;
     }
-    for (const char* end : {"GameOver.ChallengeMenu", "GameOver.ChallengeSuccessMenu", "GameOver.ChallengeFailedMenu"})
-        EXPECT_EQ(Text(end), "ZNFE.Challenges") << end;
-    for (const char* end : {"GameOver.StoryMenu", "GameOver.StoryFailedMenu"})
-        EXPECT_EQ(Text(end), "ZNFE.Story") << end;
+    EXPECT_EQ(Text("GameOver.ChallengeMenu"), "ZNFE.Challenges");
+    EXPECT_EQ(Text("GameOver.StoryMenu"), "ZNFE.Story");
+    // A challenge won or lost and a story mission lost each say so on a page of their own, which
+    // goes back to the page the game was played from; only a win shows coins.
+    for (const auto& [end, page, next, coins] :
+         {std::tuple{"GameOver.ChallengeSuccessMenu", "ZNFE.WinChallenge", "FE.ChangeMenu$ZNFE.Challenges", true},
+          std::tuple{"GameOver.ChallengeFailedMenu", "ZNFE.LoseChallenge", "FE.ChangeMenu$ZNFE.Challenges", false},
+          std::tuple{"GameOver.StoryFailedMenu", "ZNFE.LoseMission", "FE.ChangeMenu$ZNFE.Story", false}}) {
+        EXPECT_EQ(Text(end), page) << end;
+        const auto* menu = dynamic_cast<ZNFE_MenuDescription*>(Record(page));
+        ASSERT_NE(menu, nullptr) << page;
+        const auto* button = dynamic_cast<const ZNFE_MenuButtonDesc*>(item(menu, "Continue"));
+        ASSERT_NE(button, nullptr) << page;
+        EXPECT_EQ(actions(button->m_Messages_Selected), std::vector<std::string>{next}) << page;
+        EXPECT_EQ(item(menu, "Coins") != nullptr, coins) << page;
+    }
 
     const struct
     {

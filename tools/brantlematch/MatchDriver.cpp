@@ -52,11 +52,13 @@ namespace {
 class HeadlessBrantleApp : public BrantleApp
 {
 public:
-    HeadlessBrantleApp() { ZefSetInputSource(&m_QuietDevices); }
+    explicit HeadlessBrantleApp(PlatInputSource* devices)
+    {
+        ZefSetInputSource(devices != nullptr ? devices : &m_QuietDevices);
+    }
     ~HeadlessBrantleApp() override
     {
-        if (ZefGetInputSource() == &m_QuietDevices)
-            ZefSetInputSource(nullptr);
+        ZefSetInputSource(nullptr); // whichever devices the match read go with it
         ZefSetResourceTexturesDrawn(true);
     }
     ZefResult LoadConfig() override
@@ -175,7 +177,7 @@ ZefResult MatchDriver::Start(MatchOptions options)
         filed = ZefFileStaticRegistrations();
     if (ZefFailed(filed))
         return filed;
-    m_App = std::make_unique<HeadlessBrantleApp>();
+    m_App = std::make_unique<HeadlessBrantleApp>(m_Options.Devices);
     m_Started = true;
     ZefResult r = m_App->Init("BrantleMatch");
     if (ZefSucceeded(r))
@@ -283,6 +285,9 @@ bool MatchDriver::FollowEndOfGame()
         const char* words = nullptr;
         if (ZefSucceeded(ZNGetDataString("FE.WinString", &words)) && words != nullptr)
             m_Result.Winner = words;
+        const char* next = nullptr;
+        if (ZefSucceeded(ZNGetDataString("FE.NextMenu", &next)) && next != nullptr)
+            m_Result.NextMenu = next;
         m_Result.Outcome = m_Decision;
     } else if (ZNIsAppQuitting()) {
         m_Result.Outcome = m_Decision;

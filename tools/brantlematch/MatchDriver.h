@@ -31,6 +31,7 @@
 
 class BrantleApp;
 class MatchTurnObserver;
+class PlatInputSource;
 
 struct MatchOptions
 {
@@ -72,6 +73,9 @@ struct MatchOptions
     std::vector<std::string> Switches;
     // Called before every frame with the turn number (0 before the first) and the time into it.
     std::function<void(int32_t turn, uint32_t turnMs)> BeforeFrame;
+    // The keyboard and mouse the match reads, as a player's machine has them (a test presses their
+    // keys); none: a keyboard and a mouse that are never touched. Not owned.
+    PlatInputSource* Devices = nullptr;
 };
 
 struct MatchResult
@@ -84,6 +88,9 @@ struct MatchResult
     std::string Outcome;
     // The game's own words for the end of a decided match ("FE.WinString": the winning side's name).
     std::string Winner;
+    // The front-end page the game's end chose to show next ("FE.NextMenu": a results page, or the
+    // page a tutorial, challenge or story mission was played from).
+    std::string NextMenu;
     // Whether the game got to its end (the flow heading back to the front end) after the decision.
     bool GameEnded = false;
     uint32_t MatchMs = 0;

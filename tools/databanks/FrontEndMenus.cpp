@@ -2196,6 +2196,25 @@ void AddMissionWonPage(Bank& bank, const char* name, const char* title, const ch
     bank.Note(name, note);
 }
 
+// A mission, tutorial or challenge lost: its title says so over the game's own words for the end
+// ("FE.WinString"), and the one way on is back to the page it was played from, where it can be
+// played again. No coins or time: a loss earns none.
+void AddMissionLostPage(Bank& bank, const char* name, const char* title, const char* next, const char* note)
+{
+    ZNFE_MenuDescription* menu = bank.AddNew<ZNFE_MenuDescription>(name);
+    menu->m_ItemName = XString(name + 5); // past "ZNFE."
+    menu->m_DefaultSelectedItem = XString("Continue");
+    SetMenuList(menu->m_Messages_CancelPressed, {next});
+    const ZefPtr<ZNFE_BaseItemDesc> items[] = {
+        NewMenuTitle(title, 180.0f),
+        NewResultText("Winner", "FE.WinString", 120.0f, 180.0f, 20.0f), // its strip under the title
+        NewMenuButton("Continue", "FETXT.WinMatch.Continue", -90.0f, "Continue", "Continue", {next}),
+    };
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : items)
+        (void)menu->m_ChildrenItems.Append(item.Get()); // a short list
+    bank.Note(name, note);
+}
+
 // The single-player levels. The tutorials and the challenges: the main menu's buttons set up the
 // game and ask which stored team plays (the picker the set-up's table "ZNTutorial" or
 // "ZNChallenge" fills; a pick adds the team and opens the page). The tutorial page shows the
@@ -2275,6 +2294,14 @@ void FillTutorialMenus(Bank& bank)
                       "after a tutorial won: the coins it paid, then the tutorial page at the next one", false);
     AddMissionWonPage(bank, "ZNFE.WinAllTutorials", "FETXT.WinAllTutorials.Title", "FE.ChangeMenu$ZNFE.MainMenu",
                       "after the last tutorial won the first time: the coins it paid, then the main menu", false);
+    AddMissionWonPage(bank, "ZNFE.WinChallenge", "FETXT.WinChallenge.Title", "FE.ChangeMenu$ZNFE.Challenges",
+                      "after a challenge won: the coins it paid, the time against the record, then the challenges");
+    AddMissionLostPage(bank, "ZNFE.LoseMission", "FETXT.LoseMission.Title", "FE.ChangeMenu$ZNFE.Story",
+                       "after a story mission lost: says so, then the story page to play it again");
+    AddMissionLostPage(bank, "ZNFE.LoseTutorial", "FETXT.LoseTutorial.Title", "FE.ChangeMenu$ZNFE.Tutorial",
+                       "after a tutorial lost: says so, then the tutorial page to play it again");
+    AddMissionLostPage(bank, "ZNFE.LoseChallenge", "FETXT.LoseChallenge.Title", "FE.ChangeMenu$ZNFE.Challenges",
+                       "after a challenge lost: says so, then the challenges to try it again");
 }
 
 } // namespace

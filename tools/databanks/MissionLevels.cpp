@@ -159,6 +159,10 @@ void FillMissionFrontEndTexts(Bank& bank)
     bank.Add("FETXT.WinAllMissions.Title", "The story is complete");
     bank.Add("FETXT.WinTutorial.Title", "Tutorial complete");
     bank.Add("FETXT.WinAllTutorials.Title", "Every tutorial is complete");
+    bank.Add("FETXT.WinChallenge.Title", "Challenge complete");
+    bank.Add("FETXT.LoseMission.Title", "Mission failed");
+    bank.Add("FETXT.LoseTutorial.Title", "Tutorial failed");
+    bank.Add("FETXT.LoseChallenge.Title", "Challenge failed");
     for (const MissionLevel& level : kMissionLevels) {
         bank.Add("FETXT.Level." + std::string(level.File), level.Title);
         bank.Add("FETXT.Brief." + std::string(level.File), level.Briefing);

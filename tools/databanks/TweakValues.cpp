@@ -468,8 +468,9 @@ const Value kState[] = {
     S("GameOver.GameType", "Quick"),
     I("GameOver.RoundNumber", 0),
     // The end of a game: the menu the front end shows next (a local game's round and match have
-    // results screens, a tutorial, a challenge and a story mission return to their page, the other
-    // game types to the main menu), the winner's text, the coin text, the award and surprise flags,
+    // results screens, a tutorial, a challenge and a story mission show a page that says it was won
+    // or lost and then return to their page, the other game types go to the main menu), the winner's text, the coin
+    // text, the award and surprise flags,
     // and the end movie (none).
     S("FE.NextMenu", ""),
     S("FE.WinString", ""),
@@ -478,11 +479,11 @@ const Value kState[] = {
     S("GameOver.StoryMenu", "ZNFE.Story"),
     S("GameOver.TutorialMenu", "ZNFE.Tutorial"),
     S("GameOver.ChallengeMenu", "ZNFE.Challenges"),
-    S("GameOver.StoryFailedMenu", "ZNFE.Story"),
-    S("GameOver.TutorialFailedMenu", "ZNFE.Tutorial"),
+    S("GameOver.StoryFailedMenu", "ZNFE.LoseMission"),
+    S("GameOver.TutorialFailedMenu", "ZNFE.LoseTutorial"),
     S("GameOver.TutorialSuccessMenu", "ZNFE.WinTutorial"),
-    S("GameOver.ChallengeSuccessMenu", "ZNFE.Challenges"),
-    S("GameOver.ChallengeFailedMenu", "ZNFE.Challenges"),
+    S("GameOver.ChallengeSuccessMenu", "ZNFE.WinChallenge"),
+    S("GameOver.ChallengeFailedMenu", "ZNFE.LoseChallenge"),
     S("ZNFE.Mission.Coins", ""),
     // A finished mission: the level record it names, the coins its completion paid (before the
     // time bonus), the time and record text, the tutorial played and the team of the story.

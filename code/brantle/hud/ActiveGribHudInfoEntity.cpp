@@ -127,7 +127,7 @@ void ActiveGribHudInfoEntity::Initialise()
     m_Back = ActiveGribInfoInstance("HUD.GribInfoBack", 31);
     m_Icon = ActiveGribInfoInstance("HUD.WeaponIcon", 33);
     m_Marker = ActiveGribInfoInstance("HUD.Melee.Hit", 32);
-    m_Panel.Attach();
+    m_Panel.Attach("ActiveGrib");
     if (ZefFailed(ZNRegisterInterest(this, "Weapon.Selected", &m_Selected)))
         m_Selected = MessageInterestHolder();
     if (ZefFailed(ZNRegisterInterest(this, "Weapon.Delete", &m_Delete)))

@@ -42,7 +42,7 @@ void AngleMeterEntity::Initialise()
     (void)m_Figure.Create(kAngleMeterTextBin);
     m_Place = {HudClampedFloat("HUD.AngleMeter.OffScreenX", m_Place.x, -320.0f, 320.0f),
                HudClampedFloat("HUD.AngleMeter.ScreenY", m_Place.y, -240.0f, 240.0f), 0.0f};
-    m_Panel.Attach();
+    m_Panel.Attach("Angle");
     m_Panel.SetPriority(kHPC_WeaponPanelOpen, 0);
     m_Panel.SetPriority(kHPC_ChatOpen, 0);
     m_Panel.SetSlideFromPlace(m_Place.x);

@@ -34,7 +34,7 @@ ZefResult CommentaryBoxGraphicEntity::HandleMessage(TaskMessage* message)
 
 void CommentaryBoxGraphicEntity::Initialise()
 {
-    m_Panel.Attach();
+    m_Panel.Attach("Commentary");
     m_Panel.SetName("Commentary");
     (void)m_Line1.Create(34); // without a display the box still runs its pages
     (void)m_Line2.Create(34);

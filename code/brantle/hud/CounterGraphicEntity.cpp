@@ -28,7 +28,7 @@ void CounterGraphicEntity::Initialise()
 {
     (void)ZNGetDataColour("HUD.Counter.TextColor", &m_TextColour); // missing: white on black
     (void)ZNGetDataColour("HUD.Counter.ShadowColor", &m_ShadowColour);
-    m_Panel.Attach();
+    m_Panel.Attach("Counter");
     m_Panel.SetPriority(kHPC_ChatOpen, 0);
     m_Panel.SetWanted(false);
     (void)ZNGetDataVector("HUD.Counter.Position", &m_Position);

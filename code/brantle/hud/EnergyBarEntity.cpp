@@ -148,7 +148,7 @@ void EnergyBarEntity::Initialise()
             (void)m_Pieces[size_t(piece)]->SetScale(scales[piece][0], std::fmax(scales[piece][1], 0.5f), 1.0f, false);
     m_Name.EndAtPosition();                 // names end just before the bar, however long
     (void)m_Name.Create(kEnergyBarNameBin); // without a display the line still keeps its state
-    m_Panel.Attach();
+    m_Panel.Attach("EnergyBar");
     m_Panel.SetWanted(false);
     m_Panel.SetSlideFromPlace(EnergyBarOnScreen().x);
     Layout();

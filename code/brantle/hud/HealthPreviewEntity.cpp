@@ -108,7 +108,7 @@ void HealthPreviewEntity::Initialise()
          {std::pair{"GameLogic.Turn.Started", &m_TurnStarted}, std::pair{"Armour.Collected", &m_Armour}})
         if (ZefFailed(ZNRegisterInterest(this, name, holder)))
             *holder = MessageInterestHolder(); // the icon then changes at the next of the other
-    m_Panel.Attach();
+    m_Panel.Attach("HealthPreview");
     m_Panel.SetName("HealthPreview");
     m_Place = HudScreenVector("HUD.HPreview.Position", m_Place);
     m_Panel.SetSlideFromPlace(m_Place.x);

@@ -53,7 +53,7 @@ ZefResult HudClockEntity::HandleMessage(TaskMessage* message)
 
 void HudClockEntity::Initialise()
 {
-    m_Panel.Attach();
+    m_Panel.Attach("Timer");
     m_Panel.SetName("Timer");
     m_Panel.SetPriority(kHPC_ChatOpen, 0);
     XVector3 place{m_X, m_Y, 0.0f}, size{m_SizeX, m_SizeY, 1.0f};

@@ -40,7 +40,7 @@ ZefResult BlimpHelpEntity::HandleMessage(TaskMessage* message)
             return E_FAIL;
         if (!HintPanelsHaveDescriptor("ZNFE.HelpBlimpPC"))
             *ZefGetLog() << "ERROR: Could not find resource 'ZNFE.HelpBlimpPC'\n";
-        m_Panel.Attach();
+        m_Panel.Attach("HelpBlimp");
         m_Panel.ResetPriorities();
         m_Panel.SetWanted(false);
         m_Shown = false;
@@ -81,7 +81,7 @@ ZefResult SecondaryWeaponHelpEntity::HandleMessage(TaskMessage* message)
         if (ZefFailed(Entity::HandleMessage(message)))
             return E_FAIL;
         (void)HintPanelsHaveDescriptor("ZNFE.HelpDropPC"); // without it the hint has no list to show
-        m_Panel.Attach();
+        m_Panel.Attach("HelpDrop");
         m_Panel.ResetPriorities();
         // It goes at once when the weapon panel opens or the weapon is dropped.
         m_Panel.SetPriority(kHPC_WeaponPanelOpen, 3);

@@ -8,13 +8,22 @@
 #include "code/brantle/rules/TimerLogicEntity.h"
 #include "code/brantle/weapons/SuperBomberLogicEntity.h"
 #include "engine/kernel/tasks/TaskManager.h"
+#include "engine/resources/instances/XMeshInstance.h"
+#include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/runtime/log/ZefLog.h"
+#include "engine/runtime/math/XMatrix4.h"
 
 #include <cmath>
+#include <string>
 
 namespace {
 
 constexpr int32_t kHudPanelDefaultPriority[kHPC_Count] = {3, 2, 3, 3, 2, 3, 3, 3, 3};
+
+XMeshInstance* HolderMesh(const ZefPtr<XGraphicalInstanceCore>& holder)
+{
+    return holder && holder->GetKind() == kResourceKindMesh ? static_cast<XMeshInstance*>(holder.Get()) : nullptr;
+}
 
 } // namespace
 
@@ -23,11 +32,64 @@ HudPanelPriority::HudPanelPriority()
     ResetPriorities();
 }
 
-void HudPanelPriority::Attach()
+void HudPanelPriority::Attach(const char* panel, const char* resource)
 {
     m_Level = kHPL_HideNow;
     m_Progress = 1.0f;
     m_Out = m_From = 1.0f;
+    AttachClips(panel, resource);
+    PoseHidden();
+}
+
+void HudPanelPriority::AttachClips(const char* panel, const char* resource)
+{
+    m_Holder.Reset();
+    XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+    if (panel == nullptr || panel[0] == '\0' || resources == nullptr)
+        return;
+    ZefPtr<XGraphicalInstanceCore> holder;
+    if (ZefFailed(resources->CreateInstance(resource != nullptr ? resource : "HUD.Anims", holder.Put(),
+                                            kDefaultSceneBin, false)))
+        return; // data without the holder: the fixed slide
+    XMeshInstance* mesh = HolderMesh(holder);
+    if (mesh == nullptr || ZefFailed(mesh->FindAnim(("In_" + std::string(panel)).c_str(), &m_InClip)) ||
+        ZefFailed(mesh->FindAnim(("Out_" + std::string(panel)).c_str(), &m_OutClip)))
+        return; // a panel the data has no clips for slides as the others did
+    (void)mesh->SetPosition(0.0f, 0.0f, 0.0f, false);
+    (void)mesh->SetRotation(0.0f, 0.0f, 0.0f, false);
+    (void)mesh->SetScale(1.0f, 1.0f, 1.0f, false);
+    m_Holder = holder;
+}
+
+void HudPanelPriority::PoseClip(uint32_t clip, float seconds)
+{
+    XMeshInstance* mesh = HolderMesh(m_Holder);
+    if (mesh == nullptr)
+        return;
+    // One clip poses the holder at a time: the other lets go.
+    (void)mesh->SetAnimWeightByIndex(clip == m_InClip ? m_OutClip : m_InClip, 0.0f);
+    (void)mesh->SetAnimTimeAndWeightByIndex(clip, seconds, 1.0f);
+    (void)mesh->ApplyAnimation();
+}
+
+void HudPanelPriority::PoseHidden()
+{
+    XMeshInstance* mesh = HolderMesh(m_Holder);
+    if (mesh == nullptr)
+        return;
+    // The end pose of Out, applied now, then the clip let go: the panel stands all the way out.
+    const float length = mesh->GetAnimLengthByIndex(m_OutClip);
+    PoseClip(m_OutClip, length);
+    (void)mesh->SetAnimTimeAndWeightByIndex(m_OutClip, length, 0.0f);
+}
+
+float HudPanelPriority::ClipOut() const
+{
+    XMeshInstance* mesh = HolderMesh(m_Holder);
+    XMatrix43 locator;
+    if (mesh == nullptr || ZefFailed(mesh->GetNodeMatrix("locator1", &locator)) || !std::isfinite(locator.T.x))
+        return m_Out;
+    return std::fmax(0.0f, std::fmin(1.0f, locator.T.x));
 }
 
 void HudPanelPriority::SetSlide(float dx, float dy)
@@ -117,6 +179,7 @@ void HudPanelPriority::Apply(uint32_t conditions, uint32_t now)
         m_Level = level;
         m_Progress = 1.0f;
         m_Out = m_From = 1.0f;
+        PoseHidden();
         Log("hides at once");
     } else if (level == kHPL_AnimateOut && m_Level != kHPL_HideNow) {
         m_Level = level; // a panel already hidden at once does not slide out again
@@ -132,6 +195,24 @@ void HudPanelPriority::StartSlide(uint32_t now, bool in)
     m_SlideStart = now;
     m_From = m_Out;
     m_Progress = in ? (m_From <= 0.0f ? 1.0f : 0.0f) : (m_From >= 1.0f ? 1.0f : 0.0f);
+    m_ClipStart = 0.0f;
+    XMeshInstance* mesh = HolderMesh(m_Holder);
+    if (mesh == nullptr || m_Progress >= 1.0f)
+        return;
+    // The clip takes over at its pose nearest to where the panel stands (of a few along it).
+    const uint32_t clip = in ? m_InClip : m_OutClip;
+    const float length = mesh->GetAnimLengthByIndex(clip);
+    constexpr int kLooks = 16;
+    float nearest = 2.0f;
+    for (int look = 0; look < kLooks && length > 0.0f; ++look) {
+        const float at = length * float(look) / float(kLooks);
+        PoseClip(clip, at);
+        const float off = std::fabs(ClipOut() - m_Out);
+        if (off < nearest) {
+            nearest = off;
+            m_ClipStart = at;
+        }
+    }
 }
 
 void HudPanelPriority::Advance(uint32_t now)
@@ -139,6 +220,23 @@ void HudPanelPriority::Advance(uint32_t now)
     if (m_Level != kHPL_Show && m_Level != kHPL_AnimateOut)
         return;
     const bool in = m_Level == kHPL_Show;
+    if (XMeshInstance* mesh = HolderMesh(m_Holder)) {
+        // The clip moves the panel, posed at the time the panel's own clock has run since it began
+        // (the match's frames need not be drawn for a panel to come and go); once it has ended the
+        // panel stands where it ends.
+        const uint32_t clip = in ? m_InClip : m_OutClip;
+        const float length = mesh->GetAnimLengthByIndex(clip);
+        const uint32_t elapsed = now >= m_SlideStart ? now - m_SlideStart : 0u;
+        const float seconds = m_ClipStart + float(elapsed) / 1000.0f;
+        const bool running = m_Progress < 1.0f;
+        const bool finished = !(seconds < length);
+        PoseClip(clip, finished ? length : seconds);
+        m_Progress = finished ? 1.0f : std::fmin(0.99f, seconds / length);
+        m_Out = finished ? (in ? 0.0f : 1.0f) : ClipOut();
+        if (running && finished)
+            Log(in ? "is in" : "is out");
+        return;
+    }
     // The part of a whole slide still to go, run at the whole slide's pace.
     const float distance = in ? m_From : 1.0f - m_From;
     const float length = float(in ? kInMs : kOutMs) * distance;

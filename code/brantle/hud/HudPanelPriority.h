@@ -2,9 +2,14 @@
 // HudPanelPriority: the one object every HUD panel embeds to decide, each frame, whether it is on
 // screen, sliding out or gone at once. Nine blocking conditions each carry a per-panel priority;
 // the strongest condition that holds sets the level (1 show, 2 slide out, 3 hide now).
-// Showing slides the panel in from off the screen over kInMs, sliding out takes it away over
-// kOutMs; hiding at once leaves it where sliding out ends. The panel adds GetOffsetX/Y to its
-// place; a change of mind half way turns the slide back from where it stands.
+// Showing runs the panel's In clip, animating out its Out clip, and hiding at once poses it at
+// the end of Out: the clips ("In_<panel>", "Out_<panel>" of the holder "HUD.Anims") move the
+// holder's "locator1" along x from 1 (all the way out) to 0 (in place) and back, and the panel
+// slides by that share of its slide. Without the holder (no display, or data without the clips)
+// the panel slides in over kInMs and out over kOutMs, a change of mind half way turning the slide
+// back from where it stands. The panel adds GetOffsetX/Y to its place.
+#include "engine/resources/instances/XGraphicalInstanceCore.h"
+
 #include <cstdint>
 
 // How far from the screen's middle a panel's pieces may stand: the 640 x 480 HUD screen and a
@@ -51,8 +56,12 @@ public:
 
     HudPanelPriority();
 
-    // The panel takes part from now on, hidden until its first update.
-    void Attach();
+    // The panel takes part from now on, hidden until its first update. With a panel name its
+    // comings and goings are the holder's clips "In_<panel>" and "Out_<panel>" (of the resource
+    // named, "HUD.Anims" by default) when the data has them.
+    void Attach(const char* panel = nullptr, const char* resource = nullptr);
+    // Whether the panel's In and Out clips move it (else the fixed slide does).
+    bool HasClips() const { return m_Holder.Get() != nullptr; }
     void SetPriority(int32_t slot, int32_t value);
     void ResetPriorities();
     void SetWanted(bool wanted) { m_Wanted = wanted; }
@@ -93,6 +102,13 @@ private:
     void StartSlide(uint32_t now, bool in);
     void Advance(uint32_t now);
     void Log(const char* what) const;
+    // The holder's clips: made at attach time, when the data has both.
+    void AttachClips(const char* panel, const char* resource);
+    // Poses the holder at the clip's time (seconds), the other clip let go.
+    void PoseClip(uint32_t clip, float seconds);
+    void PoseHidden();
+    // How far out the clip playing has put the locator: 0 in place, 1 all the way out.
+    float ClipOut() const;
 
     int32_t m_Priority[kHPC_Count];
     int32_t m_Level = kHPL_NotAttached;
@@ -102,5 +118,8 @@ private:
     float m_Out = 1.0f;        // 0 in place, 1 all the way out
     float m_From = 1.0f;       // how far out the running slide began
     float m_SlideX = -480.0f, m_SlideY = 0.0f;
-    const char* m_Name = nullptr; // a literal of the owning panel's
+    const char* m_Name = nullptr;            // a literal of the owning panel's
+    ZefPtr<XGraphicalInstanceCore> m_Holder; // the clips' holder; none: the fixed slide
+    uint32_t m_InClip = 0, m_OutClip = 0;
+    float m_ClipStart = 0.0f; // seconds into the running clip at which it took over
 };

@@ -67,7 +67,7 @@ void MeleeAccuracyBarGraphicEntity::Initialise()
     m_BlendSpeed = HudClampedFloat("HUD.MeleeBar.BlendSpeed", m_BlendSpeed, 0.0f, 1.0f);
     m_MaxSwingAngle = HudClampedFloat("HUD.MeleeBar.MaxSwingAngle", m_MaxSwingAngle, -10.0f, 10.0f);
     m_Radius = HudClampedFloat("HUD.MeleeBar.Radius", m_Radius, 0.0f, 480.0f);
-    m_Panel.Attach();
+    m_Panel.Attach("MeleeAccuracy");
     m_Panel.SetPriority(kHPC_ChatOpen, 0);
     (void)ZNGetDataVector("HUD.MeleeBar.Position", &m_Position); // missing: low in the middle
     if (!std::isfinite(m_Position.x) || !std::isfinite(m_Position.y))

@@ -51,7 +51,7 @@ void PowerbarMeterEntity::Initialise()
 {
     (void)m_Base.Create(kPowerbarBin, {0, 0, 0, 128}); // without a display the bar keeps its state
     (void)m_Meter.Create(kPowerbarBin, {255, 255, 255, 255});
-    m_Panel.Attach();
+    m_Panel.Attach("Power");
     m_Panel.SetPriority(kHPC_WeaponPanelOpen, 0);
     m_Panel.SetPriority(kHPC_ChatOpen, 0);
     struct Interest

@@ -82,7 +82,7 @@ ZefResult ScannerHudEntity::HandleMessage(TaskMessage* message)
 
 void ScannerHudEntity::Initialise()
 {
-    m_Panel.Attach();
+    m_Panel.Attach("Scanner");
     m_Panel.SetPriority(kHPC_WeaponPanelOpen, 0);
     m_Panel.SetPriority(kHPC_WeaponHelpOpen, 0);
     m_Position = ScannerVector("HUD.Scanner.Position", m_Position, 320.0f);

@@ -48,7 +48,7 @@ ZefResult SecondaryWeaponGraphicEntity::HandleMessage(TaskMessage* message)
             return E_FAIL;
         m_Back = SecondWeaponInstance("HUD.SecondWeapon.Back", 34, kSecondWeaponBackScale);
         m_Icon = SecondWeaponInstance("HUD.SecondWeaponIcon", 35, kSecondWeaponIconScale);
-        m_Panel.Attach();
+        m_Panel.Attach("SecondaryWeapon");
         m_Panel.SetWanted(false);
         m_Panel.SetSlideFromPlace(kSecondWeaponX);
         return S_OK;

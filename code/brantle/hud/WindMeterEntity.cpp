@@ -83,7 +83,7 @@ ZefResult WindMeterEntity::HandleMessage(TaskMessage* message)
 void WindMeterEntity::Initialise()
 {
     // The meter stays while the weapon panel or its help is open.
-    m_Panel.Attach();
+    m_Panel.Attach("Wind");
     m_Panel.SetPriority(kHPC_WeaponPanelOpen, 0);
     m_Panel.SetPriority(kHPC_WeaponHelpOpen, 0);
     m_TextScale = HudPositiveFloat("HUD.Wind.SpeedScale", m_TextScale, 60.0f);

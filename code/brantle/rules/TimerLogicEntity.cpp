@@ -239,8 +239,13 @@ void TimerLogicEntity::Handle(uint16_t id)
         int32_t boring = 0, payloadFired = 0;
         (void)ZNGetDataInt("Turn.Boring", &boring); // missing values keep their defaults
         (void)ZNGetDataInt("Turn.PayloadFired", &payloadFired);
-        if (boring > 0 && payloadFired > 0)
+        if (boring > 0 && payloadFired > 0) {
+            // A shot that hurt nobody (gone into the sea, off the level, into empty land): the
+            // Gribs say it missed.
+            *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+                << "TimerLogicEntity: the turn's shot hurt nobody; the Gribs say it missed\n";
             SendActing(kActingMissed);
+        }
         const int32_t length = ClockLength(kPostActivityTime);
         SetPostActivityTimeRemaining(length);
         m_bPostActivityRunning = length > 0;

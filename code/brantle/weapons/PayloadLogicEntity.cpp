@@ -651,6 +651,21 @@ void PayloadLogicEntity::Sink(XVector3* position, XVector3* velocity)
         StartEffect(true, properties->GetSinkingFx().c_str(), 0);
     if (m_bReportSunk)
         ZNBroadcastMessage<VectorMessage>(gPayloadSunk, *position);
+    ReportSunk(*position);
+}
+
+void PayloadLogicEntity::ReportSunk(const XVector3& position) const
+{
+    // The end of a shot that goes off nowhere, for whoever reads the log as "went off" is for a
+    // blast: out past the land's round (the level's reach) or into the water beside it.
+    XVector3 centre{0.0f, 0.0f, 0.0f};
+    (void)ZNGetDataVector("Land.Center", &centre); // no land published: the origin
+    const float reach = WeaponDataFloat("Land.Radius", 0.0f);
+    const float dx = position.x - centre.x, dz = position.z - centre.z;
+    const bool out = reach > 0.0f && dx * dx + dz * dz > reach * reach;
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+        << "PayloadLogicEntity: " << m_WeaponName.c_str() << " sank at (" << position.x << ", " << position.y << ", "
+        << position.z << (out ? "), out of the level\n" : "), in the level's water\n");
 }
 
 void PayloadLogicEntity::Bounce(bool useMinimumSpeed, XVector3*, XVector3* velocity, const XVector3& normal)

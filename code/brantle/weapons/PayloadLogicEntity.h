@@ -89,6 +89,8 @@ public:
     void DeleteAttachedEffect();
     // In place: the payload sinks (disarm depth, sinking speed) or bounces off the normal.
     void Sink(XVector3* position, XVector3* velocity);
+    // The log's line for a shot that ends in the water: where, and whether out of the level.
+    void ReportSunk(const XVector3& position) const;
     void Bounce(bool useMinimumSpeed, XVector3* position, XVector3* velocity, const XVector3& normal);
     void ComputeSpin(const XVector3& velocity);
     // The explosion at the position, broadcast as "Explosion".

@@ -3,6 +3,9 @@
 // of a turn can be written out, and hostile input or level scripts leave a log line and a match
 // that goes on or ends cleanly.
 #include "tools/brantlematch/MatchDriver.h"
+#include "code/brantle/camera/CameraKind.h"
+#include "code/brantle/camera/CameraManagerService.h"
+#include "code/brantle/camera/LogicalCamera.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
@@ -18,10 +21,12 @@
 #include "code/brantle/land/LandscapeState.h"
 #include "code/brantle/rules/GameLogicService.h"
 #include "code/brantle/rules/TriggerLogicEntity.h"
+#include "code/brantle/weapons/BomberLogicEntity.h"
 #include "code/brantle/weapons/ParabolicPayloadLogicEntity.h"
 #include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/platform/input/PlatInputSource.h"
 #include "tests/support/ErrorReportCapture.h"
 #include "tests/support/InfoLogCapture.h"
 #include "tests/support/KernelTestTasks.h"
@@ -29,6 +34,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -144,6 +151,9 @@ class MatchHostileScripts : public MatchDriverTest
 {
 };
 class MatchState : public MatchDriverTest
+{
+};
+class MatchShots : public MatchDriverTest
 {
 };
 class MatchDestruction : public MatchDriverTest
@@ -559,6 +569,230 @@ protected:
         return -1;
     }
 };
+
+// Two bazooka shots out over the sea, past the level's edge: each Grib turns away from the land,
+// aims up a little and fires at full charge (the game fires by itself as the charge is full).
+const char* const kShotsOffTheLevel = "*  600 Input.SomeInputFrom \"GribMoving\"\n"
+                                      "1  600 Input.AimMouse 400 0\n"
+                                      "2  600 Input.AimMouse -300 0\n"
+                                      "* 1500 Input.AimMouse 0 0\n"
+                                      "* 2800 Weapon.DelayedPanelChanged 1\n"
+                                      "* 3000 Input.AimUpPressed\n"
+                                      "* 3400 Input.AimUpReleased\n"
+                                      "* 4000 Input.FirePressed\n"
+                                      "* 7000 Input.FireReleased\n";
+
+// A shot that leaves the level is followed to its end as one that goes off on the land is: the
+// shot camera has the shell from its launch until it is gone, the log says where it went down
+// ("sank ... out of the level", as "went off" says where a blast was), the view rests there, and
+// once the rules know the turn's shot hurt nobody the Gribs say it missed (the second turn's: the
+// first turn of a match is never called boring).
+TEST_F(MatchShots, AShotOffTheLevelIsFollowedToItsEndInTheSeaAndSaidToHaveMissed)
+{
+    UseInput(kShotsOffTheLevel);
+    m_Options.MaxTurns = 2;
+    int32_t mines = -1;
+    std::map<int32_t, int> flying, followed;
+    m_Options.BeforeFrame = [&](int32_t turn, uint32_t) {
+        if (turn < 1)
+            return;
+        if (mines < 0)
+            mines = ParabolicPayloadLogicEntity::sClass.GetLiveCount();
+        if (ParabolicPayloadLogicEntity::sClass.GetLiveCount() <= mines)
+            return;
+        ++flying[turn];
+        const CameraManagerService* cameras = CameraManagerService::Get();
+        if (cameras != nullptr && cameras->GetLogicalCameraKind() == kCameraKindTrack)
+            ++followed[turn];
+    };
+    InfoLogCapture log;
+    const MatchResult result = Play();
+    ASSERT_EQ(result.Turns, 2) << result.Outcome;
+    const std::string text = log.Text();
+    size_t at = 0;
+    for (int32_t turn = 1; turn <= 2; ++turn) {
+        SCOPED_TRACE("turn " + std::to_string(turn));
+        // A flight of seconds, the camera on it all the way but for the step that serves its request.
+        EXPECT_GT(flying[turn], 100);
+        EXPECT_GE(followed[turn], flying[turn] - 2);
+        const size_t from = text.find("TrackCamera: task ", at);
+        const size_t sank = text.find("PayloadLogicEntity: kWeaponBazooka sank at (", at);
+        ASSERT_NE(from, std::string::npos) << text.substr(at);
+        ASSERT_NE(sank, std::string::npos) << text.substr(at);
+        EXPECT_LT(from, sank);
+        EXPECT_EQ(text.find("went off", at) < sank, false) << "the shell went down in the sea";
+        const std::string sankLine = text.substr(sank, text.find('\n', sank) - sank);
+        EXPECT_NE(sankLine.find("), out of the level"), std::string::npos) << sankLine;
+        const size_t rests = text.find("is gone; the view rests on (", sank);
+        ASSERT_NE(rests, std::string::npos) << text.substr(sank);
+        // The view rests where the shell went down (it sank on a way there).
+        float sx = 0, sy = 0, sz = 0, rx = 0, ry = 0, rz = 0;
+        ASSERT_EQ(
+            std::sscanf(text.c_str() + sank, "PayloadLogicEntity: kWeaponBazooka sank at (%f, %f, %f", &sx, &sy, &sz),
+            3);
+        ASSERT_EQ(std::sscanf(text.c_str() + rests, "is gone; the view rests on (%f, %f, %f", &rx, &ry, &rz), 3);
+        EXPECT_LT(std::hypot(rx - sx, rz - sz), 200.0f) << sankLine;
+        at = rests + 1;
+    }
+    EXPECT_NE(text.find("TimerLogicEntity: the turn's shot hurt nobody; the Gribs say it missed"), std::string::npos);
+}
+
+// A keyboard and a mouse whose keys the test presses and lets go, as a player's would be: the
+// match reads them as it reads a machine's devices, through the game's own key bindings.
+class PressedKeys final : public PlatInputSource
+{
+public:
+    void Press(uint32_t scanCode, bool down) { m_Pending.push_back({scanCode, down}); }
+
+    uint32_t GetDeviceCount() const override { return 2; }
+    bool IsAttached(uint32_t device) const override { return device < 2; }
+    bool GetDeviceInfo(uint32_t device, PlatDeviceInfo& info) const override
+    {
+        if (device >= 2)
+            return false;
+        info = PlatDeviceInfo();
+        info.type = device == 0 ? PlatDeviceType::Keyboard : PlatDeviceType::Mouse;
+        info.deviceNumber = device;
+        info.name = device == 0 ? "Test keyboard" : "Test mouse";
+        return true;
+    }
+    bool GetDeviceState(uint32_t device, PlatDeviceState& state) const override
+    {
+        if (device >= 2)
+            return false;
+        state = PlatDeviceState();
+        if (device == 0)
+            for (const auto& [code, down] : m_Held)
+                state.buttons[code] = down ? 1 : 0;
+        return true;
+    }
+    PlatReadStatus ReadEvents(uint32_t device, PlatInputEvent* events, size_t capacity, size_t& count) override
+    {
+        count = 0;
+        if (device >= 2)
+            return PlatReadStatus::NoDevice;
+        while (device == 0 && count < capacity && !m_Pending.empty()) {
+            const auto [code, down] = m_Pending.front();
+            m_Pending.erase(m_Pending.begin());
+            m_Held[code] = down;
+            PlatInputEvent& event = events[count++];
+            event = PlatInputEvent();
+            event.deviceType = PlatDeviceType::Keyboard;
+            event.objectKind = PlatObjectKind::Button;
+            event.objectCode = code;
+            event.data = down ? 1 : 0;
+        }
+        return PlatReadStatus::Ok;
+    }
+    uint32_t GetHotplugSerial() const override { return 0; }
+    bool GetObjectName(uint32_t, PlatObjectKind, uint32_t, std::string&) const override { return false; }
+
+private:
+    std::vector<std::pair<uint32_t, bool>> m_Pending;
+    std::map<uint32_t, bool> m_Held;
+};
+
+// The keys of the default controls (the game's scan codes): fire and the overview.
+constexpr uint32_t kKeySpace = 57;
+constexpr uint32_t kKeyB = 48;
+
+// An airstrike called in with the keys the Controls page lists: fire alone, over the Grib's
+// shoulder, is refused (the target is picked from above); holding the overview key (B) takes
+// the player to the view the cursor picks its target in, and fire there calls the strike in.
+TEST_F(MatchShots, AnAirstrikeIsCalledInWithTheOverviewKeyHeldAndFire)
+{
+    UseInput("1 2800 Weapon.DelayedPanelChanged 4\n");
+    m_Options.MaxTurns = 1;
+    PressedKeys keys;
+    m_Options.Devices = &keys;
+    bool bomberBeforeOverview = false, bomber = false;
+    int32_t kindHeld = -1, kindAfter = -1;
+    m_Options.BeforeFrame = [&](int32_t turn, uint32_t ms) {
+        if (turn != 1)
+            return;
+        const CameraManagerService* cameras = CameraManagerService::Get();
+        const int32_t kind = cameras != nullptr ? cameras->GetLogicalCameraKind() : -1;
+        if (BomberLogicEntity::sClass.GetLiveCount() > 0)
+            (ms < 4000 ? bomberBeforeOverview : bomber) = true;
+        switch (ms) {
+        case 3000:
+        case 4500:
+            keys.Press(kKeySpace, true);
+            break;
+        case 3100:
+        case 4600:
+            keys.Press(kKeySpace, false);
+            break;
+        case 4000:
+            keys.Press(kKeyB, true);
+            break;
+        case 4400:
+            kindHeld = kind;
+            break;
+        case 5500:
+            keys.Press(kKeyB, false);
+            break;
+        case 6000:
+            kindAfter = kind;
+            break;
+        default:
+            break;
+        }
+    };
+    InfoLogCapture log;
+    const MatchResult result = Play();
+    ASSERT_EQ(result.Turns, 1) << result.Outcome;
+    EXPECT_FALSE(bomberBeforeOverview) << "fire over the shoulder picks no target";
+    EXPECT_EQ(kindHeld, int32_t(kCameraKindBlimp)) << "the overview key shows the view from above";
+    EXPECT_TRUE(bomber) << "fire in the overview calls the strike in";
+    EXPECT_NE(kindAfter, int32_t(kCameraKindBlimp)) << "letting go of the key leaves the overview";
+    EXPECT_NE(log.Text().find("PayloadLogicEntity: kWeaponAirstrike "), std::string::npos) << "its bombs fell";
+}
+
+// Every turn starts over the active Grib's shoulder: from its first step the turn's camera sits
+// behind the Grib and looks the way it faces, whichever way the Grib before it faced. (The Grib of
+// each turn here does nothing but skip its go, so nothing turns it meanwhile.)
+TEST_F(MatchShots, EveryTurnStartsBehindTheActiveGribLookingTheWayItFaces)
+{
+    UseInput("*  600 Input.SomeInputFrom \"GribMoving\"\n"
+             "* 2800 Weapon.DelayedPanelChanged 38\n"
+             "* 3200 Input.FirePressed\n"
+             "* 3300 Input.FireReleased\n");
+    m_Options.MaxTurns = 8;
+    std::map<int32_t, std::vector<std::string>> views;
+    std::map<int32_t, int> behind, sampled;
+    m_Options.BeforeFrame = [&](int32_t turn, uint32_t ms) {
+        // From the first camera step after the turn's start.
+        if (turn < 1 || ms < 20 || ms > 2000)
+            return;
+        const CameraManagerService* cameras = CameraManagerService::Get();
+        const LogicalCamera* camera = cameras != nullptr ? cameras->GetCurrentCamera() : nullptr;
+        const GribDataContainer* grib = GetActiveGribData();
+        if (camera == nullptr || grib == nullptr)
+            return;
+        const float yaw = grib->GetOrientation().y;
+        const XVector3 faces{std::sin(yaw), 0.0f, std::cos(yaw)};
+        const XVector3 from = camera->Position - grib->GetPosition();
+        const XVector3 look = camera->Target - camera->Position;
+        const float flat = std::sqrt(look.x * look.x + look.z * look.z);
+        const float along = from.x * faces.x + from.z * faces.z;
+        const float looking = flat > 0.0f ? (look.x * faces.x + look.z * faces.z) / flat : 0.0f;
+        ++sampled[turn];
+        if (cameras->GetLogicalCameraKind() == kCameraKindShoulder && along < 0.0f && looking > 0.7f)
+            ++behind[turn];
+        else if (views[turn].size() < 3)
+            views[turn].push_back("at " + std::to_string(ms) + " ms: camera kind " +
+                                  std::to_string(cameras->GetLogicalCameraKind()) + ", " + std::to_string(along) +
+                                  " along the Grib's heading, looking " + std::to_string(looking));
+    };
+    const MatchResult result = Play();
+    ASSERT_EQ(result.Turns, 8) << result.Outcome;
+    for (int32_t turn = 1; turn <= 8; ++turn) {
+        SCOPED_TRACE("turn " + std::to_string(turn));
+        EXPECT_GT(sampled[turn], 50);
+        EXPECT_EQ(behind[turn], sampled[turn]) << ::testing::PrintToString(views[turn]);
+    }
+}
 
 // The praise of a good shot in a real match: the standard script asks for it once the turn's
 // shots have settled; the rules give it for a turn that hurt the enemy by more than the threshold

@@ -116,6 +116,8 @@ TEST_P(ChallengeRuns, EndThroughTheGamesEndAndKeepAWinsRecordInTheSaveGame)
         EXPECT_EQ(result.Outcome, run.won ? "challenge won" : "challenge lost");
         // A won challenge has no words of its own; a lost one is the mission's failure.
         EXPECT_EQ(result.Winner, run.won ? "" : "Mission failed");
+        // The front end shows first a page that says the challenge was won or lost.
+        EXPECT_EQ(result.NextMenu, run.won ? "ZNFE.WinChallenge" : "ZNFE.LoseChallenge");
         EXPECT_TRUE(result.GameEnded) << "the game's end of game took the game back to the front end";
         EXPECT_EQ(result.Commentaries, 0u) << "the challenge's script ran without a fault";
         turns = uint32_t(result.Turns);
@@ -156,13 +158,16 @@ struct StoryRun
     const char* record;
     uint32_t position; // in the first chapter
     const char* won;   // the input that wins it
+    // The page the front end shows first after the win: the mission's results, or the find that
+    // the supply crate's first shot gives (the results page follows it).
+    const char* page;
 };
 
-const StoryRun kStoryRuns[] = {{"Story.Landing", 0, "story_landing_won.txt"},
-                               {"Story.Supplies", 1, "target_every_turn_won.txt"},
-                               {"Story.Gate", 2, "story_gate_won.txt"},
-                               {"Story.Tower", 3, "story_tower_won.txt"},
-                               {"Story.Laboratory", 4, "target_every_turn_won.txt"}};
+const StoryRun kStoryRuns[] = {{"Story.Landing", 0, "story_landing_won.txt", "ZNFE.WinMission"},
+                               {"Story.Supplies", 1, "target_every_turn_won.txt", "ZNFE.EasterEggFound"},
+                               {"Story.Gate", 2, "story_gate_won.txt", "ZNFE.WinMission"},
+                               {"Story.Tower", 3, "story_tower_won.txt", "ZNFE.WinMission"},
+                               {"Story.Laboratory", 4, "target_every_turn_won.txt", "ZNFE.WinMission"}};
 
 class StoryRuns : public MissionRunsBase, public ::testing::WithParamInterface<StoryRun>
 {
@@ -210,6 +215,7 @@ TEST_P(StoryRuns, AWinMarksTheMissionDoneInTheSaveGame)
     const MatchResult result = Play(run.record, run.position, run.won);
     EXPECT_EQ(result.Outcome, "mission won");
     EXPECT_EQ(result.Winner, "Mission complete");
+    EXPECT_EQ(result.NextMenu, run.page);
     EXPECT_TRUE(result.GameEnded) << "the game's end of game took the game back to the front end";
     EXPECT_EQ(result.Commentaries, 0u) << "the mission's script ran without a fault";
 
@@ -235,6 +241,7 @@ TEST_P(StoryRuns, ALossLeavesTheChapterAsItWas)
     const MatchResult result = Play(run.record, run.position, "tutorial_lost.txt");
     EXPECT_EQ(result.Outcome, "mission lost");
     EXPECT_EQ(result.Winner, "Mission failed");
+    EXPECT_EQ(result.NextMenu, "ZNFE.LoseMission") << "a page says the mission was lost";
     EXPECT_TRUE(result.GameEnded) << "the game's end of game took the game back to the front end";
     EXPECT_EQ(result.Commentaries, 0u) << "the mission's script ran without a fault";
 
@@ -251,6 +258,47 @@ TEST_P(StoryRuns, ALossLeavesTheChapterAsItWas)
 INSTANTIATE_TEST_SUITE_P(FirstChapter, StoryRuns, ::testing::ValuesIn(kStoryRuns),
                          [](const ::testing::TestParamInfo<StoryRun>& info) {
                              return std::string(info.param.record).substr(6);
+                         });
+
+// A mission ends as soon as its goal is met: the Grib that reaches the story's first beach marker,
+// or takes the dash's last flag, keeps its walking key held and does nothing else, and the turn
+// (with the mission) ends there, not when the turn's minute runs out.
+struct GoalRun
+{
+    const char* type;
+    const char* record;
+    const char* input; // walks only
+    const char* outcome;
+};
+
+class GoalRuns : public MissionRunsBase, public ::testing::WithParamInterface<GoalRun>
+{
+};
+
+TEST_P(GoalRuns, TheMissionEndsWhenItsGoalIsMetNotWhenTheTurnRunsOut)
+{
+    const GoalRun& run = GetParam();
+    MatchDriver driver;
+    ASSERT_EQ(driver.Run(Options(run.type, run.record, run.input)), S_OK);
+    const MatchResult& result = driver.GetResult();
+    EXPECT_EQ(result.Outcome, run.outcome);
+    EXPECT_TRUE(result.GameEnded);
+    ASSERT_EQ(result.Turns, 1);
+    ASSERT_FALSE(result.Lines.empty());
+    // The turn's line: its match time, from the match's start (the turn's clock alone is 60 s).
+    const std::string& line = result.Lines[0];
+    const size_t at = line.find(" time=");
+    ASSERT_NE(at, std::string::npos) << line;
+    EXPECT_LT(std::atol(line.c_str() + at + 6), 20000) << line;
+}
+
+const GoalRun kGoalRuns[] = {{"Story", "Story.Landing", "story_landing_walk.txt", "mission won"},
+                             {"Challenge", "Challenge.Dash", "challenge_dash_walk.txt", "challenge won"}};
+
+INSTANTIATE_TEST_SUITE_P(WalkingGoals, GoalRuns, ::testing::ValuesIn(kGoalRuns),
+                         [](const ::testing::TestParamInfo<GoalRun>& info) {
+                             std::string name = info.param.record;
+                             return name.substr(name.find('.') + 1);
                          });
 
 // The fifth mission is offered once the first four are done: a team new to the story cannot

@@ -92,6 +92,8 @@ TEST_P(TutorialRuns, EndThroughTheGamesEndAndKeepAWinInTheSaveGame)
         const MatchResult& result = driver.GetResult();
         EXPECT_EQ(result.Outcome, run.outcome);
         EXPECT_EQ(result.Winner, run.words);
+        // The front end shows first the page that says the tutorial was won or lost.
+        EXPECT_EQ(result.NextMenu, run.finished == 1 ? "ZNFE.WinTutorial" : "ZNFE.LoseTutorial");
         EXPECT_TRUE(result.GameEnded) << "the game's end of game took the game back to the front end";
         EXPECT_EQ(result.Commentaries, 0u) << "the tutorial's script ran without a fault";
     }

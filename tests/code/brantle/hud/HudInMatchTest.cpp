@@ -602,6 +602,42 @@ TEST_F(HudInMatch, TheArrowsOverTheGribAndTheCrosshairAreInThePicture)
 
 // The commentary box slides out to the left once its page has been read: part of the way out it is
 // drawn left of its place, and then not at all. Its band high on the screen holds only the sky.
+// The panels come and go by their clips: the holder's "In_Commentary" takes the commentary box in
+// over its half second (the clip's length in the data, not the slide a panel without clips makes
+// in 400 ms), standing at each step as far out as the clip has moved its locator, and
+// "Out_Commentary" takes it out over its 0.3 s.
+TEST_F(HudInMatch, ThePanelsComeAndGoByTheirInAndOutClips)
+{
+    ASSERT_NE(CommentService::GetInstance(), nullptr);
+    CommentService::GetInstance()->ShowNow("Bazooka");
+    auto box = [] {
+        BaseTask* task = ZefGetTaskManager()->GetTask(CommentService::GetInstance()->GetDisplayTask());
+        return dynamic_cast<CommentaryBoxGraphicEntity*>(task);
+    };
+    ASSERT_NE(box(), nullptr);
+    EXPECT_TRUE(box()->GetPanel().HasClips()) << "the data's holder has the box's clips";
+    ASSERT_TRUE(RunUntil([&] { return box()->GetPanel().GetStatus() == kHPS_ComingIn; }, 100));
+    std::vector<float> in;
+    for (int step = 0; step < 100 && box()->GetPanel().GetStatus() == kHPS_ComingIn; ++step) {
+        in.push_back(box()->GetPanel().GetOutFraction());
+        RunFrames(1);
+    }
+    ASSERT_EQ(box()->GetPanel().GetStatus(), kHPS_Shown);
+    // 20 ms steps over half a second, the locator moving evenly from all the way out to its place.
+    EXPECT_GE(in.size(), 24u);
+    EXPECT_LE(in.size(), 26u);
+    for (size_t k = 1; k < in.size(); ++k)
+        EXPECT_NEAR(in[k] - in[k - 1], -0.04f, 0.005f) << "step " << k;
+    ASSERT_TRUE(RunUntil([&] { return box()->GetPanel().GetStatus() == kHPS_GoingOut; }, 1000));
+    int out = 0;
+    while (out < 100 && box()->GetPanel().GetStatus() == kHPS_GoingOut) {
+        RunFrames(1);
+        ++out;
+    }
+    EXPECT_GE(out, 14);
+    EXPECT_LE(out, 16);
+}
+
 TEST_F(HudInMatch, TheCommentaryBoxIsSeenOnItsWayOut)
 {
     ASSERT_NE(CommentService::GetInstance(), nullptr);
