@@ -70,6 +70,9 @@ struct MatchOptions
     // Program switches added to the match's own ("/NET_LOG" writes the network debug log, which
     // shows where two runs part).
     std::vector<std::string> Switches;
+    // A line a turn on how the computer played it (MatchResult::ComputerLines). The match is the same
+    // with or without it: the report only reads the planner's trace and the payloads that sank.
+    bool ComputerReport = false;
     // Called before every frame with the turn number (0 before the first) and the time into it.
     std::function<void(int32_t turn, uint32_t turnMs)> BeforeFrame;
 };
@@ -90,6 +93,10 @@ struct MatchResult
     uint32_t Frames = 0;
     // Lines the game put on its commentary's debug line (script failures).
     uint32_t Commentaries = 0;
+    // With MatchOptions::ComputerReport, one line a turn: "turn <n> team <t> level=<skill>
+    // computer=<0|1> fired=<shots> sunk=<payloads> failed=<actions> plans=<count> plan="<last chosen>"",
+    // the chosen plans in the order the planner chose them, joined by "|".
+    std::vector<std::string> ComputerLines;
 };
 
 class MatchDriver
@@ -131,6 +138,9 @@ public:
     void OnCommentary(const char* text);
     // A weapon chosen on the weapon panel, at its logical time.
     void OnWeaponPanelChoice(int32_t weapon);
+    // A payload that sank in the water, for the computer report.
+    void OnPayloadSunk() { ++m_SunkThisTurn; }
+    bool WantsComputerReport() const { return m_Options.ComputerReport; }
 
 private:
     // Stops the observer and shuts the app down; false when no match was started.
@@ -144,6 +154,8 @@ private:
     bool FollowEndOfGame();
     void ApplySets(int32_t turn);
     bool ResolveMessage(const MatchInputStep& step, uint16_t* id);
+    // The computer report's line of the turn that ended, from the planner's trace of the turn.
+    void ReportComputerTurn();
 
     MatchOptions m_Options;
     MatchResult m_Result;
@@ -159,4 +171,8 @@ private:
     uint32_t m_DecidedAt = 0;
     bool m_QuitRequested = false;
     bool m_Started = false;
+    // The planner's trace since the last turn end and the payloads sunk in it (computer report).
+    std::vector<std::string> m_PlannerTrace;
+    uint32_t m_SunkThisTurn = 0;
+    int32_t m_TurnGrib = -1; // the last Grib seen active in the turn
 };

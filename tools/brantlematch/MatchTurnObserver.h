@@ -33,5 +33,6 @@ private:
     MessageInterestHolder m_Draw;
     MessageInterestHolder m_Commentary;
     MessageInterestHolder m_PanelChoice;
+    MessageInterestHolder m_Sunk; // with the computer report only
     MessageInterestHolder m_MissionEnds[kMissionEndCount];
 };
