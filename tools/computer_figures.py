@@ -8,7 +8,8 @@ its computer report (--computer-report), and prints one row a level:
   turns     computer turns played
   skips     turns in which the computer chose to skip its go (the planner found no plan it could play)
   noshot    turns without a shot (skips, walks, turns that ran out)
-  water     turns in which a payload the turn launched sank in the water
+  water     turns whose shot went into the water (its first payload sank before anything exploded;
+            the fragments of a cluster that burst over land do not count)
   hits      turns that took energy off an enemy Grib
   dealt     energy taken off enemy Gribs, a turn on average
   own       turns that took energy off the computer's own side
@@ -35,7 +36,7 @@ import tempfile
 TURN_LINE = re.compile(r"^turn (\d+) .*?\bgribs=(\d+)(.*)$")
 GRIB_FIELD = re.compile(r" grib(\d+)=([^ ]*)")
 REPORT_LINE = re.compile(
-    r'^turn (\d+) team (-?\d+) level=(\d+) computer=([01]) fired=(\d+) sunk=(\d+) failed=(\d+) '
+    r'^turn (\d+) team (-?\d+) level=(\d+) computer=([01]) fired=(\d+) water=([01]) sunk=(\d+) failed=(\d+) '
     r'plans=(\d+) plan="(.*)"$')
 END_LINE = re.compile(r"^end turns=(\d+) outcome=(\S+)")
 COLUMNS = ["turns", "skips", "noshot", "water", "hits", "dealt", "own", "failed", "won", "matches"]
@@ -96,10 +97,10 @@ def read_match(out_text, report_text):
                     own += lost
                 else:
                     dealt += lost
-        plans = m.group(9).split("|") if m.group(9) else []
+        plans = m.group(10).split("|") if m.group(10) else []
         turns.append({
             "turn": turn, "team": team, "level": int(m.group(3)), "fired": int(m.group(5)),
-            "sunk": int(m.group(6)), "failed": int(m.group(7)), "plans": plans,
+            "water": int(m.group(6)), "sunk": int(m.group(7)), "failed": int(m.group(8)), "plans": plans,
             "skip": any(p.startswith("CAIPlanSkipTurn") for p in plans), "dealt": dealt, "own": own})
     return turns, outcome
 
@@ -141,7 +142,7 @@ def tally(results):
             row["turns"] += 1
             row["skips"] += t["skip"]
             row["noshot"] += t["fired"] == 0
-            row["water"] += t["sunk"] > 0
+            row["water"] += t["water"]
             row["hits"] += t["dealt"] > 0
             row["dealt"] += t["dealt"]
             row["own"] += t["own"] > 0
@@ -199,8 +200,9 @@ def main():
     if args.turns:
         for level, seed, turns, outcome, _error in results:
             for t in turns:
-                print("level %d seed %d turn %d team %d fired=%d sunk=%d dealt=%d own=%d failed=%d plan=%s" %
-                      (level, seed, t["turn"], t["team"], t["fired"], t["sunk"], t["dealt"], t["own"], t["failed"],
+                print("level %d seed %d turn %d team %d fired=%d water=%d sunk=%d dealt=%d own=%d failed=%d plan=%s" %
+                      (level, seed, t["turn"], t["team"], t["fired"], t["water"], t["sunk"], t["dealt"], t["own"],
+                       t["failed"],
                        " | ".join(t["plans"]) or "-"))
             print("level %d seed %d outcome %s" % (level, seed, outcome))
     rows = tally(results)

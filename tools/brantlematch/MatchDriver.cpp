@@ -162,7 +162,8 @@ ZefResult MatchDriver::Start(MatchOptions options)
     m_DecidedAt = 0;
     m_QuitRequested = false;
     m_PlannerTrace.clear();
-    m_SunkThisTurn = 0;
+    m_SunkThisTurn = m_ExplosionsThisTurn = 0;
+    m_ShotSank = false;
     m_TurnGrib = -1;
     AISetPlanLogCapture(m_Options.ComputerReport ? &m_PlannerTrace : nullptr);
     std::vector<std::string> arguments = {"/NOFRONTEND", "/NOSOUND",
@@ -544,12 +545,14 @@ void MatchDriver::ReportComputerTurn()
         }
     }
     char head[160];
-    std::snprintf(head, sizeof head, "turn %d team %d level=%d computer=%d fired=%u sunk=%u failed=%u plans=%u plan=\"",
+    std::snprintf(head, sizeof head, "turn %d team %d level=%d computer=%d fired=%u water=%d sunk=%u failed=%u plans=%u plan=\"",
                   m_Turn, team, teamData != nullptr ? int32_t(teamData->m_Skill) : 0,
-                  teamData != nullptr && teamData->m_IsAIControlled ? 1 : 0, fired, m_SunkThisTurn, failed, planCount);
+                  teamData != nullptr && teamData->m_IsAIControlled ? 1 : 0, fired, m_ShotSank ? 1 : 0, m_SunkThisTurn,
+                  failed, planCount);
     m_Result.ComputerLines.push_back(head + plans + "\"");
     m_PlannerTrace.clear();
-    m_SunkThisTurn = 0;
+    m_SunkThisTurn = m_ExplosionsThisTurn = 0;
+    m_ShotSank = false;
     m_TurnGrib = -1;
 }
 

@@ -94,8 +94,9 @@ struct MatchResult
     // Lines the game put on its commentary's debug line (script failures).
     uint32_t Commentaries = 0;
     // With MatchOptions::ComputerReport, one line a turn: "turn <n> team <t> level=<skill>
-    // computer=<0|1> fired=<shots> sunk=<payloads> failed=<actions> plans=<count> plan="<last chosen>"",
-    // the chosen plans in the order the planner chose them, joined by "|".
+    // computer=<0|1> fired=<shots> water=<0|1> sunk=<payloads> failed=<actions> plans=<count>
+    // plan="<chosen>"", water 1 when a payload sank before anything exploded (the shot went into
+    // the water), the chosen plans in the order the planner chose them, joined by "|".
     std::vector<std::string> ComputerLines;
 };
 
@@ -138,8 +139,15 @@ public:
     void OnCommentary(const char* text);
     // A weapon chosen on the weapon panel, at its logical time.
     void OnWeaponPanelChoice(int32_t weapon);
-    // A payload that sank in the water, for the computer report.
-    void OnPayloadSunk() { ++m_SunkThisTurn; }
+    // A payload that sank in the water and an explosion, for the computer report: a turn whose first
+    // payload sank before anything exploded threw its shot into the water (the fragments of a
+    // cluster that burst over land sink after its explosion).
+    void OnPayloadSunk()
+    {
+        if (m_SunkThisTurn++ == 0 && m_ExplosionsThisTurn == 0)
+            m_ShotSank = true;
+    }
+    void OnExplosion() { ++m_ExplosionsThisTurn; }
     bool WantsComputerReport() const { return m_Options.ComputerReport; }
 
 private:
@@ -174,5 +182,7 @@ private:
     // The planner's trace since the last turn end and the payloads sunk in it (computer report).
     std::vector<std::string> m_PlannerTrace;
     uint32_t m_SunkThisTurn = 0;
+    uint32_t m_ExplosionsThisTurn = 0;
+    bool m_ShotSank = false;
     int32_t m_TurnGrib = -1; // the last Grib seen active in the turn
 };

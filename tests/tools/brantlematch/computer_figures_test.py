@@ -12,8 +12,8 @@ import subprocess
 import sys
 import tempfile
 
-REPORT_LINE = re.compile(r'^turn (\d+) team ([01]) level=3 computer=1 fired=\d+ sunk=\d+ failed=\d+ plans=\d+ '
-                         r'plan="[^"]*"$')
+REPORT_LINE = re.compile(r'^turn (\d+) team ([01]) level=3 computer=1 fired=\d+ water=[01] sunk=\d+ failed=\d+ '
+                         r'plans=\d+ plan="[^"]*"$')
 
 
 def main():
