@@ -5,7 +5,8 @@ Plays N matches of the default set-up (two sides of two Gribs) for each computer
 played by the computer at that level, each match from its own logic seed, with brantle_match and
 its computer report (--computer-report), and prints one row a level:
 
-  turns     computer turns played
+  turns     computer turns played with an enemy standing (the game plays one more turn after the
+            last enemy fell before it declares the winner: that one is not counted)
   skips     turns in which the computer chose to skip its go (the planner found no plan it could play)
   noshot    turns without a shot (skips, walks, turns that ran out)
   water     turns whose shot went into the water (its first payload sank before anything exploded;
@@ -91,6 +92,10 @@ def read_match(out_text, report_text):
         dealt = own = 0
         if turn in ends:
             start, end = ends[turn]
+            # The game plays one more turn after the last enemy fell and then declares the win:
+            # with no enemy standing there is nothing to plan against, so the turn is not counted.
+            if not any(grib_team != team and energy > 0 for grib_team, energy in start.values()):
+                continue
             for slot, (grib_team, energy) in end.items():
                 lost = max(0, start.get(slot, (grib_team, energy))[1] - energy)
                 if grib_team == team:

@@ -81,6 +81,7 @@ void PrepareShotWith(int32_t weapon, const XVector3& shooter, const XVector3& or
     c.MaximumSpeed = maximumSpeed;
     c.Acceleration = acceleration;
     c.Bounce = PayloadBounceSettings();
+    c.FixedFuseMs = 0.0f;
     c.Flight = BallisticState();
     c.Flight.SetPosition(origin);
     c.Flight.SetAcceleration(acceleration);
@@ -111,6 +112,10 @@ bool PrepareShot(int32_t weapon, const XVector3& shooter, bool fromEyeLevel)
     gShotContext.Bounce.ParallelDamping = properties->GetParallelMinBounceDamping();
     gShotContext.Bounce.TangentialDamping = properties->GetTangentialMinBounceDamping();
     gShotContext.Bounce.MinimumSpeed = ZNDataFiniteFloatOr("Bounce.MinSpeed", 0.0f);
+    // A fuse the thrower cannot set: the payload goes off after its lifetime, wherever it is.
+    const int32_t lifeTime = properties->GetLifeTime();
+    if (!properties->GetHasAdjustableFuse() && properties->GetDetonatesOnExpiry() && lifeTime > 0)
+        gShotContext.FixedFuseMs = float(std::min(lifeTime, 600000));
     return true;
 }
 
@@ -214,9 +219,12 @@ bool SolveByFlightTime(const XVector3& target)
     c.Flight.SetExtraVector(target);
     float best = kShotBestStart;
     XVector3 bestVelocity = {0, 0, 0}, bestPoint = c.CollisionPoint;
-    for (int m = 1; m <= 3; ++m) {
-        c.FlightTimeStep = float(m);
-        const float t = float(m) * 1000.0f;
+    // A fixed fuse leaves one flight time: arriving sooner, the payload would fly or roll on
+    // past the target until it goes off.
+    const bool fixed = c.FixedFuseMs > 0.0f;
+    for (int m = 1; m <= (fixed ? 1 : 3); ++m) {
+        c.FlightTimeStep = fixed ? c.FixedFuseMs / 1000.0f : float(m);
+        const float t = fixed ? c.FixedFuseMs : float(m) * 1000.0f;
         c.Flight.Prepare();
         if (!c.Flight.SolveLaunchVelocityForTime(t))
             continue;
