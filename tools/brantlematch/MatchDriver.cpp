@@ -545,8 +545,9 @@ void MatchDriver::ReportComputerTurn()
         }
     }
     char head[160];
-    std::snprintf(head, sizeof head, "turn %d team %d level=%d computer=%d fired=%u water=%d sunk=%u failed=%u plans=%u plan=\"",
-                  m_Turn, team, teamData != nullptr ? int32_t(teamData->m_Skill) : 0,
+    std::snprintf(head, sizeof head,
+                  "turn %d team %d level=%d computer=%d fired=%u water=%d sunk=%u failed=%u plans=%u plan=\"", m_Turn,
+                  team, teamData != nullptr ? int32_t(teamData->m_Skill) : 0,
                   teamData != nullptr && teamData->m_IsAIControlled ? 1 : 0, fired, m_ShotSank ? 1 : 0, m_SunkThisTurn,
                   failed, planCount);
     m_Result.ComputerLines.push_back(head + plans + "\"");
