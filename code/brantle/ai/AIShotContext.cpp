@@ -43,6 +43,32 @@ bool ShotFinite(const XVector3& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
+
+// The flight starts where the weapon lets the payload go: the Grib turns to the target to throw,
+// and the payload leaves that far ahead of its eye (and that far up), as the weapon launches it.
+// Against a wall closer than that the flight is planned from the eye, as before the offset.
+void LaunchTowards(const XVector3& target)
+{
+    AIShotContext& c = gShotContext;
+    XVector3 origin = c.EyeOrigin;
+    const float dx = target.x - c.Shooter.x, dz = target.z - c.Shooter.z;
+    const float flat = std::sqrt(dx * dx + dz * dz);
+    if (c.LaunchAhead != 0.0f && flat > 0.0f && std::isfinite(flat)) {
+        origin.x += dx / flat * c.LaunchAhead;
+        origin.z += dz / flat * c.LaunchAhead;
+    }
+    origin.y += c.LaunchUp;
+    c.Origin = c.EyeOrigin;
+    if (ShotFinite(origin) && !(origin.x == c.EyeOrigin.x && origin.y == c.EyeOrigin.y && origin.z == c.EyeOrigin.z)) {
+        constexpr uint32_t kSteps = 100;
+        float hitTime = 0.0f;
+        XVector3 point;
+        gShotSweep(c.EyeOrigin, (origin - c.EyeOrigin) * (1.0f / float(kSteps)), {0, 0, 0}, kSteps, &hitTime, &point);
+        if (hitTime > float(kSteps))
+            c.Origin = origin;
+    }
+    c.Flight.SetPosition(c.Origin);
+}
 } // namespace
 
 AIShotContext& GetAIShotContext()
@@ -82,6 +108,8 @@ void PrepareShotWith(int32_t weapon, const XVector3& shooter, const XVector3& or
     c.Acceleration = acceleration;
     c.Bounce = PayloadBounceSettings();
     c.FixedFuseMs = 0.0f;
+    c.LaunchAhead = c.LaunchUp = 0.0f;
+    c.EyeOrigin = origin;
     c.Flight = BallisticState();
     c.Flight.SetPosition(origin);
     c.Flight.SetAcceleration(acceleration);
@@ -112,6 +140,10 @@ bool PrepareShot(int32_t weapon, const XVector3& shooter, bool fromEyeLevel)
     gShotContext.Bounce.ParallelDamping = properties->GetParallelMinBounceDamping();
     gShotContext.Bounce.TangentialDamping = properties->GetTangentialMinBounceDamping();
     gShotContext.Bounce.MinimumSpeed = ZNDataFiniteFloatOr("Bounce.MinSpeed", 0.0f);
+    if (properties->GetIsLaunchedFromGrib()) {
+        gShotContext.LaunchAhead = properties->GetLogicalLaunchZOffset();
+        gShotContext.LaunchUp = properties->GetLogicalLaunchYOffset();
+    }
     // A fuse the thrower cannot set: the payload goes off after its lifetime, wherever it is.
     const int32_t lifeTime = properties->GetLifeTime();
     if (!properties->GetHasAdjustableFuse() && properties->GetDetonatesOnExpiry() && lifeTime > 0)
@@ -153,6 +185,7 @@ bool SolveBySpeedRange(const XVector3& target, float lowFraction, float highFrac
     c.MissDistance = std::sqrt(kShotBestStart);
     if (!ShotFinite(target) || !std::isfinite(lowFraction) || !std::isfinite(highFraction))
         return false;
+    LaunchTowards(target);
     c.Flight.SetExtraVector(target);
     const float range = c.MaximumSpeed - c.MinimumSpeed;
     float lo = c.MinimumSpeed + lowFraction * range;
@@ -216,6 +249,7 @@ bool SolveByFlightTime(const XVector3& target)
     c.MissDistance = std::sqrt(kShotBestStart);
     if (!ShotFinite(target))
         return false;
+    LaunchTowards(target);
     c.Flight.SetExtraVector(target);
     float best = kShotBestStart;
     XVector3 bestVelocity = {0, 0, 0}, bestPoint = c.CollisionPoint;

@@ -37,6 +37,12 @@ struct AIShotContext
     // such a payload goes off after this time wherever it is, so a solve by flight time plans to
     // arrive then.
     float FixedFuseMs = 0.0f;
+    // Where the weapon lets its payload go, from the thrower's eye: so far ahead (towards the
+    // target, where the Grib is turned to throw) and so far up.
+    float LaunchAhead = 0.0f;
+    float LaunchUp = 0.0f;
+    // The launch origin without that offset (the shooter, at eye level when aimed from there).
+    XVector3 EyeOrigin = {0, 0, 0};
     // How the weapon's payload bounces (its dampings and "Bounce.MinSpeed"); zero dampings stop it.
     PayloadBounceSettings Bounce;
 };

@@ -127,7 +127,9 @@ TEST_F(ShippedShotTest, AFixedFuseIsPlannedToGoOffAtTheTarget)
         ASSERT_TRUE(SolveByFlightTime({300, 40, 0})) << c.weapon;
         const AIShotContext& shot = GetAIShotContext();
         EXPECT_EQ(shot.FlightTimeStep, c.seconds) << c.weapon;
-        EXPECT_NEAR(shot.ResultVelocity.x * c.seconds * 1000.0f, 300.0f, 0.5f) << c.weapon;
+        // Thrown from 12 ahead of the Grib, where these weapons let their payload go.
+        EXPECT_NEAR(shot.Origin.x, 12.0f, 1e-4f) << c.weapon;
+        EXPECT_NEAR(shot.Origin.x + shot.ResultVelocity.x * c.seconds * 1000.0f, 300.0f, 0.5f) << c.weapon;
     }
 }
 
