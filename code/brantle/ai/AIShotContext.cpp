@@ -317,7 +317,14 @@ void ShotFollowBounces(float minimumSpeed, float floorHeight)
         }
         c.CollisionPoint = p = hit;
         v = v + c.Acceleration * hitTime;
-        if (!BouncePayload(&v, gShotNormal(), c.Bounce))
+        // The land gives its contact normal unscaled: the payload bounces off it made a unit
+        // vector (straight up when there is none), and so does the prediction. Unscaled, a
+        // shallow normal barely turned the payload, which then seemed to lie still where it
+        // first struck while the real one bounced on.
+        XVector3 normal = gShotNormal();
+        const float length = normal.Length();
+        normal = length > 0.0f && std::isfinite(length) ? normal * (1.0f / length) : XVector3{0, 1, 0};
+        if (!BouncePayload(&v, normal, c.Bounce))
             v = {0, 0, 0};
         if (!ShotFinite(v))
             return;

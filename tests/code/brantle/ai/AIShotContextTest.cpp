@@ -35,6 +35,12 @@ XVector3 ShotTestNormal()
     return {0, 1, 0};
 }
 
+// The land's contact normal as the land gives it: pointing the right way, not of unit length.
+XVector3 UnscaledTestNormal()
+{
+    return {0, 0.002f, 0};
+}
+
 class ShotSolvingTest : public GameDataFixture
 {
 protected:
@@ -195,6 +201,26 @@ TEST_F(ShotSolvingTest, BouncesComeToRestAtTheTarget)
     gShotSweeps = 0;
     EXPECT_TRUE(BounceToRest({300, 0, 0}));
     EXPECT_EQ(gShotSweeps, plain + 1u);
+}
+
+TEST_F(ShotSolvingTest, BouncesTakeTheLandsNormalAsADirection)
+{
+    // A payload that rolls on: the prediction bounces it off the land's normal made a unit vector,
+    // as the payload itself does, whatever the land's normal measures.
+    XVector3 velocity[2], rest[2];
+    for (int unscaled = 0; unscaled < 2; ++unscaled) {
+        SetAIShotNormal(unscaled ? UnscaledTestNormal : ShotTestNormal);
+        Prepare({0, -0.0005f, 0});
+        GetAIShotContext().Bounce.ParallelDamping = 0.4f;
+        GetAIShotContext().Bounce.TangentialDamping = 0.7f;
+        GetAIShotContext().Bounce.MinimumSpeed = 0.03f;
+        EXPECT_TRUE(BounceToRest({300, 0, 0})) << unscaled;
+        velocity[unscaled] = GetAIShotContext().ResultVelocity;
+        rest[unscaled] = GetAIShotContext().CollisionPoint;
+    }
+    EXPECT_EQ(velocity[1].x, velocity[0].x);
+    EXPECT_EQ(velocity[1].y, velocity[0].y);
+    EXPECT_EQ(rest[1].x, rest[0].x);
 }
 
 TEST_F(ShotSolvingTest, ElevationAndPowerUpTimeStayFinite)
