@@ -6,7 +6,8 @@ played by the computer at that level, each match from its own logic seed, with b
 its computer report (--computer-report), and prints one row a level:
 
   turns     computer turns played with an enemy standing (the game plays one more turn after the
-            last enemy fell before it declares the winner: that one is not counted)
+            last enemy fell before it declares the winner: that one is not counted, nor a turn whose
+            start took the last enemy, by poison, before the computer chose anything)
   skips     turns in which the computer chose to skip its go (the planner found no plan it could play)
   noshot    turns without a shot (skips, walks, turns that ran out)
   water     turns whose shot went into the water (its first payload sank before anything exploded;
@@ -95,6 +96,9 @@ def read_match(out_text, report_text):
             # The game plays one more turn after the last enemy fell and then declares the win:
             # with no enemy standing there is nothing to plan against, so the turn is not counted.
             if not any(grib_team != team and energy > 0 for grib_team, energy in start.values()):
+                continue
+            # Nor is one whose start took the last enemy (poison) before the computer chose a thing.
+            if m.group(10) == "" and not any(grib_team != team and energy > 0 for grib_team, energy in end.values()):
                 continue
             for slot, (grib_team, energy) in end.items():
                 lost = max(0, start.get(slot, (grib_team, energy))[1] - energy)
