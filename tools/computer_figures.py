@@ -6,15 +6,18 @@ played by the computer at that level, each match from its own logic seed, with b
 its computer report (--computer-report), and prints one row a level:
 
   turns     computer turns played with an enemy standing (the game plays one more turn after the
-            last enemy fell before it declares the winner: that one is not counted, nor a turn whose
-            start took the last enemy, by poison, before the computer chose anything)
+            last enemy fell before it declares the winner: that one is not counted, nor a turn given
+            to a side with none of its own standing, nor one whose start took the last enemy, by
+            poison, before the computer chose anything)
   skips     turns in which the computer chose to skip its go (the planner found no plan it could play)
-  noshot    turns without a shot (skips, walks, turns that ran out)
+  idle      turns in which the computer chose nothing and did not shoot (it never got to think:
+            the turn ran out without it)
+  noshot    turns without a shot (skips, walks, idle turns)
   water     turns whose shot went into the water (its first payload sank before anything exploded;
             the fragments of a cluster that burst over land do not count)
   hits      turns that took energy off an enemy Grib
-  dealt     energy taken off enemy Gribs, a turn on average
-  own       turns that took energy off the computer's own side
+  dealt     energy taken off enemy Gribs, a turn on average (poison included)
+  own       turns that took energy off the computer's own side (poison included)
   failed    actions that failed and sent the planner back to think
   won       matches decided (not stopped at the turn limit)
 
@@ -41,29 +44,23 @@ REPORT_LINE = re.compile(
     r'^turn (\d+) team (-?\d+) level=(\d+) computer=([01]) fired=(\d+) water=([01]) sunk=(\d+) failed=(\d+) '
     r'plans=(\d+) plan="(.*)"$')
 END_LINE = re.compile(r"^end turns=(\d+) outcome=(\S+)")
-COLUMNS = ["turns", "skips", "noshot", "water", "hits", "dealt", "own", "failed", "won", "matches"]
+COLUMNS = ["turns", "skips", "idle", "noshot", "water", "hits", "dealt", "own", "failed", "won", "matches"]
 
 
-def energies(fields_text):
-    """Slot -> (team, energy) from a turn-end line's Grib fields."""
-    gribs = {}
-    for slot, fields in GRIB_FIELD.findall(fields_text):
+def team_energies(fields_text, field):
+    """Team -> the energy of its Gribs still in the record (a fallen Grib leaves it), from a
+    turn-end line's Grib fields (their order is no slot order: totals by team stay comparable)."""
+    teams = {}
+    for _index, fields in GRIB_FIELD.findall(fields_text):
         parts = fields.split(",")
         if len(parts) < 9:
             continue
-        gribs[int(slot)] = (int(parts[1]), int(parts[5]))
-    return gribs
+        team = int(parts[1])
+        teams[team] = teams.get(team, 0) + max(0, int(parts[field]))
+    return teams
 
 
-def first_energies(fields_text):
-    """Slot -> (team, starting energy) from the first turn-end line."""
-    gribs = {}
-    for slot, fields in GRIB_FIELD.findall(fields_text):
-        parts = fields.split(",")
-        if len(parts) < 9:
-            continue
-        gribs[int(slot)] = (int(parts[1]), int(parts[7]))
-    return gribs
+ENERGY, INITIAL_ENERGY = 5, 7
 
 
 def read_match(out_text, report_text):
@@ -75,9 +72,9 @@ def read_match(out_text, report_text):
         m = TURN_LINE.match(line)
         if m:
             turn = int(m.group(1))
-            now = energies(m.group(3))
+            now = team_energies(m.group(3), ENERGY)
             if before is None:
-                before = first_energies(m.group(3))
+                before = team_energies(m.group(3), INITIAL_ENERGY)
             ends[turn] = (before, now)
             before = now
             continue
@@ -95,14 +92,17 @@ def read_match(out_text, report_text):
             start, end = ends[turn]
             # The game plays one more turn after the last enemy fell and then declares the win:
             # with no enemy standing there is nothing to plan against, so the turn is not counted.
-            if not any(grib_team != team and energy > 0 for grib_team, energy in start.values()):
+            if not any(other != team and energy > 0 for other, energy in start.items()):
+                continue
+            # Nor the turn it gives a side with none of its own standing.
+            if start.get(team, 0) <= 0:
                 continue
             # Nor is one whose start took the last enemy (poison) before the computer chose a thing.
-            if m.group(10) == "" and not any(grib_team != team and energy > 0 for grib_team, energy in end.values()):
+            if m.group(10) == "" and not any(other != team and energy > 0 for other, energy in end.items()):
                 continue
-            for slot, (grib_team, energy) in end.items():
-                lost = max(0, start.get(slot, (grib_team, energy))[1] - energy)
-                if grib_team == team:
+            for other, energy in start.items():
+                lost = max(0, energy - end.get(other, 0))
+                if other == team:
                     own += lost
                 else:
                     dealt += lost
@@ -150,6 +150,7 @@ def tally(results):
         for t in turns:
             row["turns"] += 1
             row["skips"] += t["skip"]
+            row["idle"] += not t["plans"] and t["fired"] == 0
             row["noshot"] += t["fired"] == 0
             row["water"] += t["water"]
             row["hits"] += t["dealt"] > 0
@@ -166,7 +167,7 @@ def print_table(rows):
         n = max(1, row["turns"])
         cells = []
         for c in COLUMNS:
-            if c in ("skips", "noshot", "water", "hits", "own"):
+            if c in ("skips", "idle", "noshot", "water", "hits", "own"):
                 cells.append("%3d %3.0f%%" % (row[c], 100.0 * row[c] / n))
             elif c == "dealt":
                 cells.append("%7.1f" % (row[c] / n))
