@@ -6,6 +6,7 @@
 //                 [--set [<turn>:]<name>=<value>]... [--max-turns <n>] [--dump-turn <n> --dump <file>]
 //                 [--level <name>] [--script <name>] [--level-record <name>]
 //                 [--game-type Tutorial|Challenge|Story [--team <name>]] [--switch /<NAME>[:<value>]]...
+//                 [--computer-report <file>]
 //
 // --switch adds one of the game's own switches ("/NET_LOG": the network debug log, which shows
 // where two runs of a match part).
@@ -15,6 +16,10 @@
 // --game-type makes it a single-player game of that kind: the record's land and script played by
 // the save game's stored team of that name (made when missing), ending through the game's own end
 // of game, which records a won tutorial, challenge or mission in the save game.
+//
+// --computer-report writes one line a turn on how the computer played it (the plans it chose, its
+// shots, the payloads that sank, the actions that failed); the match is the same without it.
+// tools/computer_figures.py counts them over many matches.
 //
 // --set changes a data value (a tweak) when a turn starts, the first unless a turn is given; the
 // value "step+1" or "step-1" moves it by one unit.
@@ -68,8 +73,17 @@ int Usage(const char* why)
 
 // The turn-end lines and the last line, to the file or the standard output; 0, or 2 when they
 // cannot be written.
-int WriteResult(const MatchResult& result, const std::string& outPath)
+int WriteResult(const MatchResult& result, const std::string& outPath, const std::string& reportPath)
 {
+    if (!reportPath.empty()) {
+        FILE* report = std::fopen(reportPath.c_str(), "wb");
+        if (report == nullptr)
+            return Usage(("cannot write " + reportPath).c_str());
+        for (const std::string& line : result.ComputerLines)
+            std::fprintf(report, "%s\n", line.c_str());
+        if (std::fclose(report) != 0)
+            return Usage(("cannot write " + reportPath).c_str());
+    }
     FILE* out = stdout;
     if (!outPath.empty() && (out = std::fopen(outPath.c_str(), "wb")) == nullptr)
         return Usage(("cannot write " + outPath).c_str());
@@ -99,7 +113,7 @@ int main(int argc, char** argv)
     // The log comes in pieces of a line: one write a line, not one a piece.
     std::setvbuf(stderr, nullptr, _IOLBF, BUFSIZ);
     MatchOptions options;
-    std::string root, inputPath, outPath;
+    std::string root, inputPath, outPath, reportPath;
     int32_t seed = int32_t(options.LogicSeed);
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -112,6 +126,9 @@ int main(int argc, char** argv)
             inputPath = value;
         } else if (arg == "--out") {
             outPath = value;
+        } else if (arg == "--computer-report") {
+            reportPath = value;
+            options.ComputerReport = true;
         } else if (arg == "--level") {
             options.Level = value;
         } else if (arg == "--script") {
@@ -187,7 +204,7 @@ int main(int argc, char** argv)
         driver.Finish();
     else
         driver.FinishBeforeExit();
-    int status = WriteResult(driver.GetResult(), outPath);
+    int status = WriteResult(driver.GetResult(), outPath, reportPath);
     if (status == 0 && !started)
         status = 1;
     if (!kTakeDownTheWorld)

@@ -1,5 +1,6 @@
 #include "tools/brantlematch/MatchDriver.h"
 
+#include "code/brantle/ai/AIPlanLog.h"
 #include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
@@ -162,6 +163,11 @@ ZefResult MatchDriver::Start(MatchOptions options)
     m_Decision.clear();
     m_DecidedAt = 0;
     m_QuitRequested = false;
+    m_PlannerTrace.clear();
+    m_SunkThisTurn = m_ExplosionsThisTurn = 0;
+    m_ShotSank = false;
+    m_TurnGrib = -1;
+    AISetPlanLogCapture(m_Options.ComputerReport ? &m_PlannerTrace : nullptr);
     std::vector<std::string> arguments = {"/NOFRONTEND", "/NOSOUND",
                                           "/LOGICSEED:" + std::to_string(m_Options.LogicSeed)};
     if (m_Options.LevelRecord.empty()) {
@@ -246,6 +252,12 @@ bool MatchDriver::Step()
         RecordDueInput();
     (void)m_App->TaskUpdate(kFrameMs); // a frame's own failures are logged where they happen
     ++m_Result.Frames;
+    if (m_Options.ComputerReport) {
+        // The Grib whose turn it is: the turn that decides the match ends with none active.
+        int32_t active = -1;
+        if (ZefSucceeded(ZNGetDataInt("ActiveGribIndex", &active)) && active >= 0)
+            m_TurnGrib = active;
+    }
     // The game's clock starts again in the front end: the match's time is the game's.
     if (m_Decision.empty() || Now() > m_Result.MatchMs)
         m_Result.MatchMs = Now();
@@ -460,6 +472,12 @@ void MatchDriver::OnGameSetUp()
     const uint32_t teams = std::min<uint32_t>(init->GetNumberOfTeams(), GameInitData::kTeamSlots);
     for (uint32_t team = 0; team < teams; ++team)
         init->SetTeamNumOfGribs(team, m_Options.GribsPerTeam);
+    // A computer team given a level plays at it, as a team of that skill chosen in the menus.
+    int32_t* const skills[GameInitData::kTeamSlots] = {&init->m_T1_Skill, &init->m_T2_Skill, &init->m_T3_Skill,
+                                                       &init->m_T4_Skill};
+    for (uint32_t team = 0; team < GameInitData::kTeamSlots; ++team)
+        if (const int32_t level = m_Options.Input.GetComputerLevel(int32_t(team)); level > 0)
+            *skills[team] = level;
 }
 
 void MatchDriver::MarkComputerTeams()
@@ -501,8 +519,47 @@ void MatchDriver::OnTurnEnded()
     line += land;
     m_Result.Lines.push_back(line);
     m_Result.Turns = m_Turn;
+    if (m_Options.ComputerReport)
+        ReportComputerTurn();
     if (m_Options.DumpTurn == m_Turn && !m_Options.DumpPath.empty())
         (void)WriteMatchState(m_Options.DumpPath, line); // logs its own failure
+}
+
+void MatchDriver::ReportComputerTurn()
+{
+    int32_t active = -1;
+    if (ZefFailed(ZNGetDataInt("ActiveGribIndex", &active)) || active < 0)
+        active = m_TurnGrib;
+    const GribDataContainer* grib = active >= 0 ? ZNGetGribData(active) : nullptr;
+    const int32_t team = grib != nullptr ? int32_t(grib->m_TeamIndex) : -1;
+    const TeamDataContainer* teamData = team >= 0 ? ZNGetTeamData(team) : nullptr;
+    uint32_t fired = 0, failed = 0;
+    std::string plans;
+    uint32_t planCount = 0;
+    for (const std::string& line : m_PlannerTrace) {
+        if (line == "     Has used a weapon") {
+            ++fired;
+        } else if (line == "Action failed") {
+            ++failed;
+        } else if (line.rfind("Action ", 0) == 0) { // the plan the planner chose ("Action: " is an action starting)
+            std::string plan = line.substr(7);
+            for (char& c : plan)
+                if (c == '"' || c == '|' || c == '\\' || static_cast<unsigned char>(c) < 0x20)
+                    c = '?';
+            plans += (planCount++ == 0 ? "" : "|") + plan;
+        }
+    }
+    char head[160];
+    std::snprintf(head, sizeof head,
+                  "turn %d team %d level=%d computer=%d fired=%u water=%d sunk=%u failed=%u plans=%u plan=\"", m_Turn,
+                  team, teamData != nullptr ? int32_t(teamData->m_Skill) : 0,
+                  teamData != nullptr && teamData->m_IsAIControlled ? 1 : 0, fired, m_ShotSank ? 1 : 0, m_SunkThisTurn,
+                  failed, planCount);
+    m_Result.ComputerLines.push_back(head + plans + "\"");
+    m_PlannerTrace.clear();
+    m_SunkThisTurn = m_ExplosionsThisTurn = 0;
+    m_ShotSank = false;
+    m_TurnGrib = -1;
 }
 
 void MatchDriver::OnGameDecided(const char* outcome)
@@ -559,6 +616,7 @@ bool MatchDriver::ShutDownApp()
 
 void MatchDriver::Finish()
 {
+    AISetPlanLogCapture(nullptr);
     if (!ShutDownApp())
         return;
     m_App.reset();
@@ -571,6 +629,7 @@ void MatchDriver::Finish()
 
 void MatchDriver::FinishBeforeExit()
 {
+    AISetPlanLogCapture(nullptr);
     if (ShutDownApp())
         (void)m_App.release(); // left for the process's end, with everything it made
 }

@@ -71,6 +71,9 @@ struct MatchOptions
     // Program switches added to the match's own ("/NET_LOG" writes the network debug log, which
     // shows where two runs part).
     std::vector<std::string> Switches;
+    // A line a turn on how the computer played it (MatchResult::ComputerLines). The match is the same
+    // with or without it: the report only reads the planner's trace and the payloads that sank.
+    bool ComputerReport = false;
     // Called before every frame with the turn number (0 before the first) and the time into it.
     std::function<void(int32_t turn, uint32_t turnMs)> BeforeFrame;
     // The keyboard and mouse the match reads, as a player's machine has them (a test presses their
@@ -97,6 +100,11 @@ struct MatchResult
     uint32_t Frames = 0;
     // Lines the game put on its commentary's debug line (script failures).
     uint32_t Commentaries = 0;
+    // With MatchOptions::ComputerReport, one line a turn: "turn <n> team <t> level=<skill>
+    // computer=<0|1> fired=<shots> water=<0|1> sunk=<payloads> failed=<actions> plans=<count>
+    // plan="<chosen>"", water 1 when a payload sank before anything exploded (the shot went into
+    // the water), the chosen plans in the order the planner chose them, joined by "|".
+    std::vector<std::string> ComputerLines;
 };
 
 class MatchDriver
@@ -138,6 +146,16 @@ public:
     void OnCommentary(const char* text);
     // A weapon chosen on the weapon panel, at its logical time.
     void OnWeaponPanelChoice(int32_t weapon);
+    // A payload that sank in the water and an explosion, for the computer report: a turn whose first
+    // payload sank before anything exploded threw its shot into the water (the fragments of a
+    // cluster that burst over land sink after its explosion).
+    void OnPayloadSunk()
+    {
+        if (m_SunkThisTurn++ == 0 && m_ExplosionsThisTurn == 0)
+            m_ShotSank = true;
+    }
+    void OnExplosion() { ++m_ExplosionsThisTurn; }
+    bool WantsComputerReport() const { return m_Options.ComputerReport; }
 
 private:
     // Stops the observer and shuts the app down; false when no match was started.
@@ -151,6 +169,8 @@ private:
     bool FollowEndOfGame();
     void ApplySets(int32_t turn);
     bool ResolveMessage(const MatchInputStep& step, uint16_t* id);
+    // The computer report's line of the turn that ended, from the planner's trace of the turn.
+    void ReportComputerTurn();
 
     MatchOptions m_Options;
     MatchResult m_Result;
@@ -166,4 +186,10 @@ private:
     uint32_t m_DecidedAt = 0;
     bool m_QuitRequested = false;
     bool m_Started = false;
+    // The planner's trace since the last turn end and the payloads sunk in it (computer report).
+    std::vector<std::string> m_PlannerTrace;
+    uint32_t m_SunkThisTurn = 0;
+    uint32_t m_ExplosionsThisTurn = 0;
+    bool m_ShotSank = false;
+    int32_t m_TurnGrib = -1; // the last Grib seen active in the turn
 };

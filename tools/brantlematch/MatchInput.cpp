@@ -52,6 +52,7 @@ bool MatchInput::Parse(const std::string& text, std::string* error)
 {
     m_Steps.clear();
     m_ComputerTeams.clear();
+    m_ComputerLevels = {};
     uint32_t number = 0;
     size_t start = 0;
     while (start < text.size()) {
@@ -66,6 +67,7 @@ bool MatchInput::Parse(const std::string& text, std::string* error)
         if (!ParseLine(line, number, error)) {
             m_Steps.clear();
             m_ComputerTeams.clear();
+            m_ComputerLevels = {};
             return false;
         }
     }
@@ -88,10 +90,16 @@ bool MatchInput::ParseLine(const std::string& line, uint32_t number, std::string
         return true;
     if (words[0] == "computer") {
         int32_t team = -1;
-        if (words.size() != 2 || !ParseInt(words[1], &team) || team < 0 || team >= kMaxTeams)
+        const bool leveled = words.size() == 4 && words[2] == "level";
+        if ((words.size() != 2 && !leveled) || !ParseInt(words[1], &team) || team < 0 || team >= kMaxTeams)
             return fail("expected computer <team 0 to 3>");
+        int32_t level = 0;
+        if (leveled && (!ParseInt(words[3], &level) || level < 1 || level > kMaxComputerLevel))
+            return fail("expected computer <team> level <1 to 5>");
         if (std::find(m_ComputerTeams.begin(), m_ComputerTeams.end(), team) == m_ComputerTeams.end())
             m_ComputerTeams.push_back(team);
+        if (leveled)
+            m_ComputerLevels[size_t(team)] = level;
         return true;
     }
     if (words.size() < 3 || words.size() > 5)

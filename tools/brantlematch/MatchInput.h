@@ -3,7 +3,7 @@
 // (words separated by blanks, "#" starts a comment) is one input:
 //
 //   <turn> <ms> <message> [<value> [<value>]]
-//   computer <team>
+//   computer <team> [level <1 to 5>]
 //
 // <turn> is "*" for every turn, a turn number from 1, or "<first>/<every>" for every <every>th turn
 // from <first> ("2/3": turns 2, 5, 8, ...); <ms> the time after the turn started
@@ -15,7 +15,9 @@
 // The reader checks everything (line length, word counts, number forms and ranges, at most
 // kMaxSteps inputs). Input it refuses gives false and one line saying where and why. What a
 // message does when it arrives is the game's business: a name the game does not know is refused
-// by the driver, not here.
+// by the driver, not here. A computer team plays at its level when one is given (the skill a
+// team has in the set-up), else at the set-up's own.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -50,6 +52,7 @@ public:
     static constexpr size_t kMaxSteps = 10000;
     static constexpr size_t kMaxLineLength = 256;
     static constexpr int32_t kMaxTeams = 4;
+    static constexpr int32_t kMaxComputerLevel = 5;
 
     // Reads the whole text; on failure the steps are empty and *error says where and why.
     bool Parse(const std::string& text, std::string* error);
@@ -58,10 +61,16 @@ public:
     const std::vector<MatchInputStep>& GetSteps() const { return m_Steps; }
     // The teams a computer player plays, in the order named.
     const std::vector<int32_t>& GetComputerTeams() const { return m_ComputerTeams; }
+    // The level the input gives a computer team (1 to 5), 0 when it gives none.
+    int32_t GetComputerLevel(int32_t team) const
+    {
+        return team >= 0 && team < kMaxTeams ? m_ComputerLevels[size_t(team)] : 0;
+    }
 
 private:
     bool ParseLine(const std::string& line, uint32_t number, std::string* error);
 
     std::vector<MatchInputStep> m_Steps;
     std::vector<int32_t> m_ComputerTeams;
+    std::array<int32_t, kMaxTeams> m_ComputerLevels = {};
 };

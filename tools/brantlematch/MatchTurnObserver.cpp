@@ -27,6 +27,9 @@ bool MatchTurnObserver::Listen(MatchDriver* driver)
     for (size_t end = 0; end < std::size(kMissionEnds); ++end)
         if (ZefFailed(ZNRegisterInterest(this, kMissionEnds[end][0], &m_MissionEnds[end])))
             return false;
+    if (driver->WantsComputerReport() && (ZefFailed(ZNRegisterInterest(this, "Payload.Sunk", &m_Sunk)) ||
+                                          ZefFailed(ZNRegisterInterest(this, "Explosion", &m_Explosion))))
+        return false;
     return ZefSucceeded(ZNRegisterInterest(this, "GS.StopSharingData", &m_SetUp)) &&
            ZefSucceeded(ZNRegisterInterest(this, "GameLogic.Turn.Started", &m_Started)) &&
            ZefSucceeded(ZNRegisterInterest(this, "GameLogic.Turn.Ended", &m_Ended)) &&
@@ -55,6 +58,10 @@ ZefResult MatchTurnObserver::HandleMessage(TaskMessage* message)
             // The text is the sender's, good while the message is delivered.
             if (const char* text = ZefMessageText(message))
                 m_Driver->OnCommentary(text);
+        } else if (ZNIsInterestMessage(message, m_Sunk)) {
+            m_Driver->OnPayloadSunk();
+        } else if (ZNIsInterestMessage(message, m_Explosion)) {
+            m_Driver->OnExplosion();
         } else if (ZNIsInterestMessage(message, m_PanelChoice)) {
             if (const auto* choice = ZefMessageAs<IntMessage>(message))
                 m_Driver->OnWeaponPanelChoice(choice->GetValue());

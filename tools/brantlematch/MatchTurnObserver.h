@@ -33,5 +33,8 @@ private:
     MessageInterestHolder m_Draw;
     MessageInterestHolder m_Commentary;
     MessageInterestHolder m_PanelChoice;
+    // With the computer report only.
+    MessageInterestHolder m_Sunk;
+    MessageInterestHolder m_Explosion;
     MessageInterestHolder m_MissionEnds[kMissionEndCount];
 };

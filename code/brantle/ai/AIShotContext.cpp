@@ -43,6 +43,32 @@ bool ShotFinite(const XVector3& v)
 {
     return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
 }
+
+// The flight starts where the weapon lets the payload go: the Grib turns to the target to throw,
+// and the payload leaves that far ahead of its eye (and that far up), as the weapon launches it.
+// Against a wall closer than that the flight is planned from the eye, as before the offset.
+void LaunchTowards(const XVector3& target)
+{
+    AIShotContext& c = gShotContext;
+    XVector3 origin = c.EyeOrigin;
+    const float dx = target.x - c.Shooter.x, dz = target.z - c.Shooter.z;
+    const float flat = std::sqrt(dx * dx + dz * dz);
+    if (c.LaunchAhead != 0.0f && flat > 0.0f && std::isfinite(flat)) {
+        origin.x += dx / flat * c.LaunchAhead;
+        origin.z += dz / flat * c.LaunchAhead;
+    }
+    origin.y += c.LaunchUp;
+    c.Origin = c.EyeOrigin;
+    if (ShotFinite(origin) && !(origin.x == c.EyeOrigin.x && origin.y == c.EyeOrigin.y && origin.z == c.EyeOrigin.z)) {
+        constexpr uint32_t kSteps = 100;
+        float hitTime = 0.0f;
+        XVector3 point;
+        gShotSweep(c.EyeOrigin, (origin - c.EyeOrigin) * (1.0f / float(kSteps)), {0, 0, 0}, kSteps, &hitTime, &point);
+        if (hitTime > float(kSteps))
+            c.Origin = origin;
+    }
+    c.Flight.SetPosition(c.Origin);
+}
 } // namespace
 
 AIShotContext& GetAIShotContext()
@@ -81,6 +107,9 @@ void PrepareShotWith(int32_t weapon, const XVector3& shooter, const XVector3& or
     c.MaximumSpeed = maximumSpeed;
     c.Acceleration = acceleration;
     c.Bounce = PayloadBounceSettings();
+    c.FixedFuseMs = 0.0f;
+    c.LaunchAhead = c.LaunchUp = 0.0f;
+    c.EyeOrigin = origin;
     c.Flight = BallisticState();
     c.Flight.SetPosition(origin);
     c.Flight.SetAcceleration(acceleration);
@@ -111,6 +140,14 @@ bool PrepareShot(int32_t weapon, const XVector3& shooter, bool fromEyeLevel)
     gShotContext.Bounce.ParallelDamping = properties->GetParallelMinBounceDamping();
     gShotContext.Bounce.TangentialDamping = properties->GetTangentialMinBounceDamping();
     gShotContext.Bounce.MinimumSpeed = ZNDataFiniteFloatOr("Bounce.MinSpeed", 0.0f);
+    if (properties->GetIsLaunchedFromGrib()) {
+        gShotContext.LaunchAhead = properties->GetLogicalLaunchZOffset();
+        gShotContext.LaunchUp = properties->GetLogicalLaunchYOffset();
+    }
+    // A fuse the thrower cannot set: the payload goes off after its lifetime, wherever it is.
+    const int32_t lifeTime = properties->GetLifeTime();
+    if (!properties->GetHasAdjustableFuse() && properties->GetDetonatesOnExpiry() && lifeTime > 0)
+        gShotContext.FixedFuseMs = float(std::min(lifeTime, 600000));
     return true;
 }
 
@@ -148,6 +185,7 @@ bool SolveBySpeedRange(const XVector3& target, float lowFraction, float highFrac
     c.MissDistance = std::sqrt(kShotBestStart);
     if (!ShotFinite(target) || !std::isfinite(lowFraction) || !std::isfinite(highFraction))
         return false;
+    LaunchTowards(target);
     c.Flight.SetExtraVector(target);
     const float range = c.MaximumSpeed - c.MinimumSpeed;
     float lo = c.MinimumSpeed + lowFraction * range;
@@ -211,12 +249,16 @@ bool SolveByFlightTime(const XVector3& target)
     c.MissDistance = std::sqrt(kShotBestStart);
     if (!ShotFinite(target))
         return false;
+    LaunchTowards(target);
     c.Flight.SetExtraVector(target);
     float best = kShotBestStart;
     XVector3 bestVelocity = {0, 0, 0}, bestPoint = c.CollisionPoint;
-    for (int m = 1; m <= 3; ++m) {
-        c.FlightTimeStep = float(m);
-        const float t = float(m) * 1000.0f;
+    // A fixed fuse leaves one flight time: arriving sooner, the payload would fly or roll on
+    // past the target until it goes off.
+    const bool fixed = c.FixedFuseMs > 0.0f;
+    for (int m = 1; m <= (fixed ? 1 : 3); ++m) {
+        c.FlightTimeStep = fixed ? c.FixedFuseMs / 1000.0f : float(m);
+        const float t = fixed ? c.FixedFuseMs : float(m) * 1000.0f;
         c.Flight.Prepare();
         if (!c.Flight.SolveLaunchVelocityForTime(t))
             continue;
@@ -275,7 +317,14 @@ void ShotFollowBounces(float minimumSpeed, float floorHeight)
         }
         c.CollisionPoint = p = hit;
         v = v + c.Acceleration * hitTime;
-        if (!BouncePayload(&v, gShotNormal(), c.Bounce))
+        // The land gives its contact normal unscaled: the payload bounces off it made a unit
+        // vector (straight up when there is none), and so does the prediction. Unscaled, a
+        // shallow normal barely turned the payload, which then seemed to lie still where it
+        // first struck while the real one bounced on.
+        XVector3 normal = gShotNormal();
+        const float length = normal.Length();
+        normal = length > 0.0f && std::isfinite(length) ? normal * (1.0f / length) : XVector3{0, 1, 0};
+        if (!BouncePayload(&v, normal, c.Bounce))
             v = {0, 0, 0};
         if (!ShotFinite(v))
             return;

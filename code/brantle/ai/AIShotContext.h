@@ -33,6 +33,16 @@ struct AIShotContext
     XVector3 CollisionPoint = {0, 0, 0};
     float HitTime = 0.0f;
     float MissDistance = 0.0f;
+    // The fuse of a payload whose fuse the thrower cannot set (ms; 0: set by the thrower, or none):
+    // such a payload goes off after this time wherever it is, so a solve by flight time plans to
+    // arrive then.
+    float FixedFuseMs = 0.0f;
+    // Where the weapon lets its payload go, from the thrower's eye: so far ahead (towards the
+    // target, where the Grib is turned to throw) and so far up.
+    float LaunchAhead = 0.0f;
+    float LaunchUp = 0.0f;
+    // The launch origin without that offset (the shooter, at eye level when aimed from there).
+    XVector3 EyeOrigin = {0, 0, 0};
     // How the weapon's payload bounces (its dampings and "Bounce.MinSpeed"); zero dampings stop it.
     PayloadBounceSettings Bounce;
 };
@@ -53,6 +63,7 @@ void PrepareSuperSheepLaunch(const XVector3& shooter);
 bool TestTrajectory(const XVector3& velocity, float arrivalTime);
 bool TestTrajectoryToHeight(const XVector3& velocity, float height);
 bool SolveBySpeedRange(const XVector3& target, float lowFraction, float highFraction);
+// Flight times of 1, 2 and 3 s, the shortest first; with a fixed fuse only the fuse's own time.
 bool SolveByFlightTime(const XVector3& target);
 // Aims a bouncing payload so that it comes to rest at the target: the speed-range solve, then up
 // to 10 rounds that follow the bounces and scale the launch velocity towards the target.

@@ -124,7 +124,11 @@ INSTANTIATE_TEST_SUITE_P(
         BrokenLine{"ComputerWithoutTeam", "computer", "expected computer <team 0 to 3>"},
         BrokenLine{"ComputerTeamTooHigh", "computer 4", "expected computer <team 0 to 3>"},
         BrokenLine{"ComputerTeamNegative", "computer -1", "expected computer <team 0 to 3>"},
-        BrokenLine{"ComputerTwoTeams", "computer 1 2", "expected computer <team 0 to 3>"}),
+        BrokenLine{"ComputerTwoTeams", "computer 1 2", "expected computer <team 0 to 3>"},
+        BrokenLine{"ComputerLevelWithoutNumber", "computer 1 level", "expected computer <team 0 to 3>"},
+        BrokenLine{"ComputerLevelZero", "computer 1 level 0", "expected computer <team> level <1 to 5>"},
+        BrokenLine{"ComputerLevelTooHigh", "computer 1 level 6", "expected computer <team> level <1 to 5>"},
+        BrokenLine{"ComputerLevelWord", "computer 1 level top", "expected computer <team> level <1 to 5>"}),
     [](const ::testing::TestParamInfo<BrokenLine>& info) { return std::string(info.param.Name); });
 
 TEST(MatchInput, NamesTheTeamsAComputerPlays)
@@ -136,6 +140,21 @@ TEST(MatchInput, NamesTheTeamsAComputerPlays)
     EXPECT_EQ(input.GetSteps().size(), 1u);
     EXPECT_FALSE(input.Parse("computer 2\ncomputer x\n", &error));
     EXPECT_TRUE(input.GetComputerTeams().empty()) << "nothing of a refused input is kept";
+}
+
+TEST(MatchInput, GivesAComputerTeamItsLevel)
+{
+    MatchInput input;
+    std::string error;
+    ASSERT_TRUE(input.Parse("computer 0 level 4\ncomputer 2\ncomputer 3 level 1\n", &error)) << error;
+    EXPECT_EQ(input.GetComputerTeams(), (std::vector<int32_t>{0, 2, 3}));
+    EXPECT_EQ(input.GetComputerLevel(0), 4);
+    EXPECT_EQ(input.GetComputerLevel(1), 0) << "a person's team";
+    EXPECT_EQ(input.GetComputerLevel(2), 0) << "a computer team at the set-up's level";
+    EXPECT_EQ(input.GetComputerLevel(3), 1);
+    EXPECT_EQ(input.GetComputerLevel(4), 0) << "no such team";
+    EXPECT_FALSE(input.Parse("computer 0 level 4\ncomputer 1 level 9\n", &error));
+    EXPECT_EQ(input.GetComputerLevel(0), 0) << "nothing of a refused input is kept";
 }
 
 TEST(MatchInput, RefusesMoreInputsThanItsLimit)

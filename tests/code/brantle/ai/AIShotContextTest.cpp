@@ -35,6 +35,12 @@ XVector3 ShotTestNormal()
     return {0, 1, 0};
 }
 
+// The land's contact normal as the land gives it: pointing the right way, not of unit length.
+XVector3 UnscaledTestNormal()
+{
+    return {0, 0.002f, 0};
+}
+
 class ShotSolvingTest : public GameDataFixture
 {
 protected:
@@ -115,6 +121,31 @@ TEST_F(ShotSolvingTest, FlightTimeTriesTheShortestFlightFirst)
     EXPECT_LE(GetAIShotContext().ResultVelocity.Length(), 1.0f + 1e-4f);
 }
 
+TEST_F(ShotSolvingTest, TheFlightStartsWhereTheWeaponLetsThePayloadGo)
+{
+    // A weapon that lets its payload go 12 ahead of the eye (towards the target) and 3 up: the
+    // solves plan the flight from there, so it lands on the target and not 12 beyond it.
+    for (const bool byTime : {false, true}) {
+        Prepare({0, -0.0005f, 0});
+        GetAIShotContext().LaunchAhead = 12.0f;
+        GetAIShotContext().LaunchUp = 3.0f;
+        const XVector3 target = {0, 0, -300};
+        ASSERT_TRUE(byTime ? SolveByFlightTime(target) : SolveBySpeedRange(target, 0.0f, 1.0f)) << byTime;
+        const AIShotContext& shot = GetAIShotContext();
+        EXPECT_NEAR(shot.Origin.x, 0.0f, 1e-4f);
+        EXPECT_NEAR(shot.Origin.y, 13.0f, 1e-4f);
+        EXPECT_NEAR(shot.Origin.z, -12.0f, 1e-4f);
+        EXPECT_LT((shot.CollisionPoint - target).LengthSquared(), 25.0f) << byTime;
+    }
+    // With a wall closer than that, the weapon cannot get the payload past it: the flight is
+    // planned from the eye, as without the offset.
+    gWallHeight = 50.0f;
+    PrepareShotWith(0, {95, 10, 0}, {95, 10, 0}, 0.1f, 1.0f, {0, -0.0005f, 0});
+    GetAIShotContext().LaunchAhead = 12.0f;
+    (void)SolveBySpeedRange({400, 0, 0}, 0.0f, 1.0f);
+    EXPECT_EQ(GetAIShotContext().Origin.x, 95.0f);
+}
+
 TEST_F(ShotSolvingTest, LineOfSightAllowsTheLastHundredth)
 {
     gWallHeight = 1000.0f;
@@ -170,6 +201,26 @@ TEST_F(ShotSolvingTest, BouncesComeToRestAtTheTarget)
     gShotSweeps = 0;
     EXPECT_TRUE(BounceToRest({300, 0, 0}));
     EXPECT_EQ(gShotSweeps, plain + 1u);
+}
+
+TEST_F(ShotSolvingTest, BouncesTakeTheLandsNormalAsADirection)
+{
+    // A payload that rolls on: the prediction bounces it off the land's normal made a unit vector,
+    // as the payload itself does, whatever the land's normal measures.
+    XVector3 velocity[2], rest[2];
+    for (int unscaled = 0; unscaled < 2; ++unscaled) {
+        SetAIShotNormal(unscaled ? UnscaledTestNormal : ShotTestNormal);
+        Prepare({0, -0.0005f, 0});
+        GetAIShotContext().Bounce.ParallelDamping = 0.4f;
+        GetAIShotContext().Bounce.TangentialDamping = 0.7f;
+        GetAIShotContext().Bounce.MinimumSpeed = 0.03f;
+        EXPECT_TRUE(BounceToRest({300, 0, 0})) << unscaled;
+        velocity[unscaled] = GetAIShotContext().ResultVelocity;
+        rest[unscaled] = GetAIShotContext().CollisionPoint;
+    }
+    EXPECT_EQ(velocity[1].x, velocity[0].x);
+    EXPECT_EQ(velocity[1].y, velocity[0].y);
+    EXPECT_EQ(rest[1].x, rest[0].x);
 }
 
 TEST_F(ShotSolvingTest, ElevationAndPowerUpTimeStayFinite)

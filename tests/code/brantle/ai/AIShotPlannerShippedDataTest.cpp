@@ -110,4 +110,27 @@ TEST_F(ShippedShotTest, TheFlatArcIsTakenWhenBothArcsLand)
     }
 }
 
+TEST_F(ShippedShotTest, AFixedFuseIsPlannedToGoOffAtTheTarget)
+{
+    // The grenade's fuse is set by the thrower: the quickest flight, and a fuse of its seconds.
+    // The banana bomb's goes off after its own 3000 ms: thrown to arrive sooner, it would fly or
+    // roll on past its target for the rest of the fuse.
+    struct Case
+    {
+        int32_t weapon;
+        float seconds;
+    };
+    const Case cases[] = {{kWeaponGrenade, 1.0f}, {kWeaponClusterGrenade, 1.0f}, {kWeaponBananaBomb, 3.0f}};
+    ASSERT_EQ(ZNSetDataFloat("Low.Gravity.Multiplier", 1.0f), S_OK);
+    for (const Case& c : cases) {
+        ASSERT_TRUE(PrepareShot(c.weapon, {0, 0, 0}, false));
+        ASSERT_TRUE(SolveByFlightTime({300, 40, 0})) << c.weapon;
+        const AIShotContext& shot = GetAIShotContext();
+        EXPECT_EQ(shot.FlightTimeStep, c.seconds) << c.weapon;
+        // Thrown from 12 ahead of the Grib, where these weapons let their payload go.
+        EXPECT_NEAR(shot.Origin.x, 12.0f, 1e-4f) << c.weapon;
+        EXPECT_NEAR(shot.Origin.x + shot.ResultVelocity.x * c.seconds * 1000.0f, 300.0f, 0.5f) << c.weapon;
+    }
+}
+
 } // namespace
