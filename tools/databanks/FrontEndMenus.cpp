@@ -804,8 +804,8 @@ void FillCreateAGameMenus(Bank& bank)
         ZefPtr<ZNFE_BaseItemDesc>(landscape.Get()),
         ZefPtr<ZNFE_BaseItemDesc>(tip.Get()),
         ZefPtr<ZNFE_BaseItemDesc>(landscapeName.Get()),
-        // A fresh player's barracks has no teams yet: two persons' teams at this machine fill the
-        // first two slots, as the destruction game's do.
+        // A fresh player's barracks has no persons' teams yet (only the stock computer teams):
+        // two persons' teams at this machine fill the first two slots, as the destruction game's do.
         NewMenuButton("TwoSides", "FETXT.CreateAGame.TwoSides", -60.0f, "Landscape", "Start",
                       {"FE.Prepare$TwoLocalSides", "FE.PopulateTable$ZNCreateAGame", "FE.CheckGameStart$LocalGame"}),
         NewMenuButton("Start", "FETXT.CreateAGame.Start", -155.0f, "Teams", "Back", {"ZNMsg.StartGame$Multiplayer"}),
