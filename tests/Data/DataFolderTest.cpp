@@ -1736,12 +1736,16 @@ TEST_F(BankContents, TheSoundOptionsOpenFromTheMainMenuAndPutTheSoundBackUnlessA
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(actions(entry->m_Messages_Selected),
               (std::vector<std::string>{"ZNMsg.SetDataResource^ZNFE.MainMenu.Focus^Sound",
+                                        "ZNMsg.SetDataResource^ZNFE.SoundAndVideo.Focus^Sfx",
+                                        "ZNMsg.SetupData^SoundOptions^Store", "ZNMsg.SetupData^VideoOptions^Store",
                                         "FE.ChangeMenu$ZNFE.SoundAndVideo"}));
+    // The settings to go back to are kept as the page is opened, not each time it is built: a
+    // display change builds it again in place.
     const auto* sound = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFE.SoundAndVideo"));
     ASSERT_NE(sound, nullptr);
+    EXPECT_STREQ(sound->m_DefaultSelectedItem.c_str(), "+ZNFE.SoundAndVideo.Focus");
     EXPECT_EQ(actions(sound->m_Messages_AfterMenuDisplayed),
-              (std::vector<std::string>{"ZNMsg.SetupData^SoundOptions^Store", "ZNMsg.SetupData^SoundOptions^Display",
-                                        "ZNMsg.SetupData^VideoOptions^Store", "ZNMsg.SetupData^VideoOptions^Display"}));
+              (std::vector<std::string>{"ZNMsg.SetupData^SoundOptions^Display", "ZNMsg.SetupData^VideoOptions^Display"}));
     const std::vector<std::string> revert{"ZNMsg.SetupData^SoundOptions^Revert", "ZNMsg.SetupData^VideoOptions^Revert",
                                           "FE.PreviousMenu"};
     EXPECT_EQ(actions(sound->m_Messages_CancelPressed), revert);
@@ -1762,8 +1766,13 @@ TEST_F(BankContents, TheSoundOptionsOpenFromTheMainMenuAndPutTheSoundBackUnlessA
     for (const auto& row : rows) {
         const auto* button = dynamic_cast<const ZNFE_MenuButtonDesc*>(find(sound, row[0]));
         ASSERT_NE(button, nullptr) << row[0];
-        EXPECT_EQ(actions(button->m_Messages_Selected),
-                  std::vector<std::string>{std::string("ZNMsg.SetupData^") + row[1]});
+        const std::string action = std::string("ZNMsg.SetupData^") + row[1];
+        if (std::strncmp(row[1], "VideoOptions^", 13) == 0)
+            EXPECT_EQ(actions(button->m_Messages_Selected),
+                      (std::vector<std::string>{std::string("ZNMsg.SetDataResource^ZNFE.SoundAndVideo.Focus^") + row[0],
+                                                action, "FE.ResetMenu"}));
+        else
+            EXPECT_EQ(actions(button->m_Messages_Selected), std::vector<std::string>{action});
         const auto* value = dynamic_cast<const ZNFE_TextBoxDesc*>(find(sound, (std::string(row[0]) + "Value").c_str()));
         ASSERT_NE(value, nullptr) << row[0];
         EXPECT_STREQ(value->m_TextGameDataId.c_str(), row[2]);

@@ -787,6 +787,8 @@ void FillFrontEndState(Bank& bank)
         bank.Add(name, "");
     // The main menu's button that led away from it, focused again when the menu comes back.
     bank.Add("ZNFE.MainMenu.Focus", "QuickMatch");
+    // The sound and video page's button in focus when the page is built (again after a display change).
+    bank.Add("ZNFE.SoundAndVideo.Focus", "Sfx");
     // The awards of the last presentation, and the one being shown.
     bank.AddNew<ZNFE_ListBoxContents>("ZNFE.List.AwardNames");
     bank.AddNew<ZNFE_ListBoxContents>("ZNFE.List.AwardSummaries");
