@@ -1744,8 +1744,9 @@ TEST_F(BankContents, TheSoundOptionsOpenFromTheMainMenuAndPutTheSoundBackUnlessA
     const auto* sound = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFE.SoundAndVideo"));
     ASSERT_NE(sound, nullptr);
     EXPECT_STREQ(sound->m_DefaultSelectedItem.c_str(), "+ZNFE.SoundAndVideo.Focus");
-    EXPECT_EQ(actions(sound->m_Messages_AfterMenuDisplayed),
-              (std::vector<std::string>{"ZNMsg.SetupData^SoundOptions^Display", "ZNMsg.SetupData^VideoOptions^Display"}));
+    EXPECT_EQ(
+        actions(sound->m_Messages_AfterMenuDisplayed),
+        (std::vector<std::string>{"ZNMsg.SetupData^SoundOptions^Display", "ZNMsg.SetupData^VideoOptions^Display"}));
     const std::vector<std::string> revert{"ZNMsg.SetupData^SoundOptions^Revert", "ZNMsg.SetupData^VideoOptions^Revert",
                                           "FE.PreviousMenu"};
     EXPECT_EQ(actions(sound->m_Messages_CancelPressed), revert);

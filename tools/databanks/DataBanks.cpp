@@ -538,8 +538,11 @@ struct StockTeamRow
 
 const StockTeamRow kStockComputerTeams[] = {
     {"Rusty Bolts", 1, 1, 0, {"Clank", "Sprocket", "Widget", "Gasket", "Rivet", "Dynamo"}},
-    {"Tin Soldiers", 3, 2, 2, {"Major Tom", "Corporal Cog", "Sergeant Spring", "Private Pulley", "Captain Crank",
-                                "General Gear"}},
+    {"Tin Soldiers",
+     3,
+     2,
+     2,
+     {"Major Tom", "Corporal Cog", "Sergeant Spring", "Private Pulley", "Captain Crank", "General Gear"}},
     {"Terminal Velocity", 5, 3, 3, {"Overclock", "Megabyte", "Zero Cool", "Firewall", "Mainframe", "Hex"}},
 };
 

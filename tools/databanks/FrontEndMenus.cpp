@@ -737,11 +737,11 @@ void FillSoundMenu(Bank& bank)
         const std::string action = std::string("ZNMsg.SetupData^") + rows[r].Verb;
         const bool display = std::strncmp(rows[r].Verb, "VideoOptions^", 13) == 0;
         const std::string focus = std::string("ZNMsg.SetDataResource^ZNFE.SoundAndVideo.Focus^") + rows[r].Item;
-        ZefPtr<ZNFE_BaseItemDesc> button = NewMenuButton(
-            rows[r].Item, rows[r].Label, y, r == 0 ? "Back" : rows[r - 1].Item,
-            r + 1 == kRows ? "Accept" : rows[r + 1].Item,
-            display ? std::initializer_list<const char*>{focus.c_str(), action.c_str(), "FE.ResetMenu"}
-                    : std::initializer_list<const char*>{action.c_str()});
+        ZefPtr<ZNFE_BaseItemDesc> button =
+            NewMenuButton(rows[r].Item, rows[r].Label, y, r == 0 ? "Back" : rows[r - 1].Item,
+                          r + 1 == kRows ? "Accept" : rows[r + 1].Item,
+                          display ? std::initializer_list<const char*>{focus.c_str(), action.c_str(), "FE.ResetMenu"}
+                                  : std::initializer_list<const char*>{action.c_str()});
         auto* input = static_cast<ZNFE_MenuButtonDesc*>(button.Get());
         input->m_Position.x = -110.0f;
         input->m_Scale = XVector3{100.0f, 20.0f, 1.0f};
