@@ -32,10 +32,10 @@ class CreateAGameTest(DriveTest):
         with tempfile.TemporaryDirectory() as user:
             game = Game(self.program, ARGUMENTS, user)
             try:
-                self.assertTrue(game.wait_for(takes_input("SelectLanguage")), game.text()[-4000:])
+                self.assertTrue(game.wait_for(takes_input("MainMenu")), game.text()[-4000:])
                 self.assertIsNotNone(game.window())
-                # The first run asks for the language; then right to the local game and in.
-                self.walk(game, ("Return", takes_input("MainMenu")), ("Right", focus("MainMenu", "Multiplayer")),
+                # Right to the local game and in.
+                self.walk(game, ("Right", focus("MainMenu", "Multiplayer")),
                           ("Return", takes_input("CreateAGame")))
                 self.assertIn(PAGE_OPEN, game.text())
                 # The first slot opens the barracks' teams; Escape closes it.

@@ -71,9 +71,8 @@ class DisplaySizeTest(DriveTest):
             try:
                 self.assertTrue(game.wait_for(MENU_READY), game.text()[-3000:])
                 self.assertTrue(wait_for_window(game, (800, 600)), windows_seen(game))
-                # The first run asks for the language.
-                self.assertTrue(game.wait_for(takes_input("SelectLanguage")), game.text()[-3000:])
-                self.press(game, "Return", MAIN_TAKES_INPUT)
+                # One language's texts: the first run asks for none.
+                self.assertTrue(game.wait_for(takes_input("MainMenu")), game.text()[-3000:])
                 # Down past the LAN game, the schemes and the tips to the controls; right to the sound.
                 self.walk(game, *[("Down", focus("MainMenu", item)) for item in ("Lan", "Schemes", "Tips", "Controls")])
                 self.walk(game, ("Right", focus("MainMenu", "Sound")), ("Return", takes_input("SoundAndVideo")))

@@ -13,11 +13,10 @@ Needs xvfb-run, xdotool, ImageMagick and Pillow (see game_under_x.py).
 import sys
 import tempfile
 
-from game_under_x import DriveTest, Game, focus, run_under_x
+from game_under_x import DriveTest, Game, focus, row, run_under_x
 from screen_pictures import settled
 
 MARKER = "BRANTLE_POP_UP_TITLES_UNDER_X"
-LANGUAGE_TAKES_INPUT = "Menu SelectLanguage takes input"
 MAIN_TAKES_INPUT = "Menu MainMenu takes input"
 PAGE_TAKES_INPUT = "Menu CreateAGame takes input"
 TEAMS_TAKE_INPUT = "Menu InsertTeam takes input"
@@ -48,9 +47,9 @@ class PopUpTitlesTest(DriveTest):
         with tempfile.TemporaryDirectory() as user:
             game = Game(self.program, ARGUMENTS, user)
             try:
-                self.assertTrue(game.wait_for(LANGUAGE_TAKES_INPUT, 240), game.text()[-4000:])
+                self.assertTrue(game.wait_for(MAIN_TAKES_INPUT, 240), game.text()[-4000:])
                 self.assertIsNotNone(game.window())
-                self.walk(game, ("Return", MAIN_TAKES_INPUT), ("Right", focus("MainMenu", "Multiplayer")),
+                self.walk(game, ("Right", focus("MainMenu", "Multiplayer")),
                           ("Return", PAGE_TAKES_INPUT))
                 # The first team slot: the team list pop-up.
                 self.press(game, "Return", TEAMS_TAKE_INPUT)
@@ -59,7 +58,9 @@ class PopUpTitlesTest(DriveTest):
                 paper = teams.getpixel(PAPER_AT)
                 title = title_at(teams)
 
-                # A new team: who plays it is asked in a pop-up over the list.
+                # A new team (the row under the default save's three stock computer teams): who
+                # plays it is asked in a pop-up over the list.
+                self.walk(game, *[("Down", row("List", number)) for number in (1, 2, 3)])
                 self.press(game, "Return", CONTROL_TAKES_INPUT)
 
                 def alone(band):
