@@ -51,16 +51,16 @@ class PopUpTitlesTest(DriveTest):
                 self.assertIsNotNone(game.window())
                 self.walk(game, ("Right", focus("MainMenu", "Multiplayer")),
                           ("Return", PAGE_TAKES_INPUT))
-                # The first team slot: the team list pop-up.
+                # The first team slot: the team list pop-up; down past the default save's three stock
+                # computer teams to the row that makes a new one.
                 self.press(game, "Return", TEAMS_TAKE_INPUT)
+                self.walk(game, *[("Down", row("List", number)) for number in (1, 2, 3)])
                 teams = settled(game, user, "teams", TITLE_BAND, ready=titled)
                 self.assertIsNotNone(teams, "the team list's title never settled")
                 paper = teams.getpixel(PAPER_AT)
                 title = title_at(teams)
 
-                # A new team (the row under the default save's three stock computer teams): who
-                # plays it is asked in a pop-up over the list.
-                self.walk(game, *[("Down", row("List", number)) for number in (1, 2, 3)])
+                # A new team: who plays it is asked in a pop-up over the list.
                 self.press(game, "Return", CONTROL_TAKES_INPUT)
 
                 def alone(band):
