@@ -50,6 +50,8 @@
 #include "code/brantle/data/world/SimpleCameraContainer.h"
 #include "code/brantle/data/world/TrackCameraContainer.h"
 #include "code/brantle/flow/InputConversionService.h"
+#include "code/brantle/flow/teams/StoredTeamsCheck.h"
+#include "code/brantle/flow/teams/TeamNameRules.h"
 #include "code/brantle/frontend/ZNFE_BorderLayout.h"
 #include "code/brantle/land/LandFrameStore.h"
 #include "code/brantle/land/LandLevelFile.h"
@@ -1423,6 +1425,26 @@ TEST_F(BankContents, TheChallengesAndTheStoryOpenFromTheMainMenuAndComeBackAfter
     ASSERT_EQ(barracks->m_HighScores.GetCount(), 30u);
     for (uint32_t n = 0; n < barracks->m_HighScores.GetCount(); ++n)
         EXPECT_EQ(barracks->m_HighScores[n]->m_WinnerTime, 99999u) << n;
+    // The stock computer teams a new player meets in a first game: whole records (the start's
+    // check repairs nothing), names a set-up row can carry, the machines' flag, and room left for
+    // the player's own teams of either kind.
+    ASSERT_GE(barracks->m_Teams.GetCount(), 2u);
+    EXPECT_LT(barracks->m_Teams.GetCount(), 18u);
+    std::set<std::string> names;
+    for (uint32_t n = 0; n < barracks->m_Teams.GetCount(); ++n) {
+        ZefPtr<StoredTeamData> team(static_cast<StoredTeamData*>(XContainer::Clone(barracks->m_Teams[n])));
+        ASSERT_TRUE(team) << n;
+        const std::string name = team->m_TeamName.c_str();
+        EXPECT_TRUE(names.insert(name).second) << name;
+        EXPECT_FALSE(TeamNameRules::IsRefusedTeamNameShape(name)) << name;
+        EXPECT_GE(team->m_Skill, 1) << name;
+        EXPECT_LE(team->m_Skill, kMaxTeamSkill) << name;
+        EXPECT_STREQ(team->m_Flag.c_str(), "Flag.Terminator") << name;
+        EXPECT_NE(Record(team->m_Flag.c_str()), nullptr) << name;
+        EXPECT_EQ(team->m_Gribs.GetCount(), StoredTeamData::kDefaultGribCount) << name;
+        EXPECT_FALSE(team->m_InGame) << name;
+        EXPECT_EQ(CheckStoredTeam(team.Get()), 0u) << name;
+    }
 }
 
 TEST_F(BankContents, TheLocalGamesSetUpMenusShowTheirListsAndStartTheGame)
@@ -1481,7 +1503,7 @@ TEST_F(BankContents, TheLocalGamesSetUpMenusShowTheirListsAndStartTheGame)
     ASSERT_NE(landscape, nullptr);
     EXPECT_STREQ(landscape->m_ResourceId.c_str(), "ZND.Level.Current");
     EXPECT_EQ(actions(landscape->m_Messages_Selected), std::vector<std::string>{"ZNMsg.Request^Menu^Landscape"});
-    // A first run's barracks is empty: the page puts two persons' teams in at once.
+    // A first run's barracks holds no persons' team: the page puts two persons' teams in at once.
     const auto* twoSides = dynamic_cast<const ZNFE_MenuButtonDesc*>(item(page, "TwoSides"));
     ASSERT_NE(twoSides, nullptr);
     EXPECT_EQ(actions(twoSides->m_Messages_Selected),
@@ -1738,12 +1760,17 @@ TEST_F(BankContents, TheSoundOptionsOpenFromTheMainMenuAndPutTheSoundBackUnlessA
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(actions(entry->m_Messages_Selected),
               (std::vector<std::string>{"ZNMsg.SetDataResource^ZNFE.MainMenu.Focus^Sound",
+                                        "ZNMsg.SetDataResource^ZNFE.SoundAndVideo.Focus^Sfx",
+                                        "ZNMsg.SetupData^SoundOptions^Store", "ZNMsg.SetupData^VideoOptions^Store",
                                         "FE.ChangeMenu$ZNFE.SoundAndVideo"}));
+    // The settings to go back to are kept as the page is opened, not each time it is built: a
+    // display change builds it again in place.
     const auto* sound = dynamic_cast<ZNFE_MenuDescription*>(Record("ZNFE.SoundAndVideo"));
     ASSERT_NE(sound, nullptr);
-    EXPECT_EQ(actions(sound->m_Messages_AfterMenuDisplayed),
-              (std::vector<std::string>{"ZNMsg.SetupData^SoundOptions^Store", "ZNMsg.SetupData^SoundOptions^Display",
-                                        "ZNMsg.SetupData^VideoOptions^Store", "ZNMsg.SetupData^VideoOptions^Display"}));
+    EXPECT_STREQ(sound->m_DefaultSelectedItem.c_str(), "+ZNFE.SoundAndVideo.Focus");
+    EXPECT_EQ(
+        actions(sound->m_Messages_AfterMenuDisplayed),
+        (std::vector<std::string>{"ZNMsg.SetupData^SoundOptions^Display", "ZNMsg.SetupData^VideoOptions^Display"}));
     const std::vector<std::string> revert{"ZNMsg.SetupData^SoundOptions^Revert", "ZNMsg.SetupData^VideoOptions^Revert",
                                           "FE.PreviousMenu"};
     EXPECT_EQ(actions(sound->m_Messages_CancelPressed), revert);
@@ -1764,8 +1791,13 @@ TEST_F(BankContents, TheSoundOptionsOpenFromTheMainMenuAndPutTheSoundBackUnlessA
     for (const auto& row : rows) {
         const auto* button = dynamic_cast<const ZNFE_MenuButtonDesc*>(find(sound, row[0]));
         ASSERT_NE(button, nullptr) << row[0];
-        EXPECT_EQ(actions(button->m_Messages_Selected),
-                  std::vector<std::string>{std::string("ZNMsg.SetupData^") + row[1]});
+        const std::string action = std::string("ZNMsg.SetupData^") + row[1];
+        if (std::strncmp(row[1], "VideoOptions^", 13) == 0)
+            EXPECT_EQ(actions(button->m_Messages_Selected),
+                      (std::vector<std::string>{std::string("ZNMsg.SetDataResource^ZNFE.SoundAndVideo.Focus^") + row[0],
+                                                action, "FE.ResetMenu"}));
+        else
+            EXPECT_EQ(actions(button->m_Messages_Selected), std::vector<std::string>{action});
         const auto* value = dynamic_cast<const ZNFE_TextBoxDesc*>(find(sound, (std::string(row[0]) + "Value").c_str()));
         ASSERT_NE(value, nullptr) << row[0];
         EXPECT_STREQ(value->m_TextGameDataId.c_str(), row[2]);

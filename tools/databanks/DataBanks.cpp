@@ -52,6 +52,7 @@
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "code/brantle/data/world/GribPotContainer.h"
 #include "code/brantle/flow/MissionService.h"
+#include "code/brantle/flow/teams/StoredTeamsCheck.h"
 #include "code/brantle/land/LandThemeNames.h"
 #include "code/brantle/net/records/GSRoom.h"
 #include "code/brantle/net/records/NetworkGame.h"
@@ -525,6 +526,26 @@ void SetUpStockScheme(SchemeData* scheme, const SchemeRow& row)
     }
 }
 
+// The computer teams every barracks starts with.
+struct StockTeamRow
+{
+    const char* Name;
+    int32_t Skill; // the computer level, 1 to 5
+    int32_t Grave;
+    int32_t SpecialWeapon; // the choice 0 to 3
+    const char* Gribs[StoredTeamData::kDefaultGribCount];
+};
+
+const StockTeamRow kStockComputerTeams[] = {
+    {"Rusty Bolts", 1, 1, 0, {"Clank", "Sprocket", "Widget", "Gasket", "Rivet", "Dynamo"}},
+    {"Tin Soldiers",
+     3,
+     2,
+     2,
+     {"Major Tom", "Corporal Cog", "Sergeant Spring", "Private Pulley", "Captain Crank", "General Gear"}},
+    {"Terminal Velocity", 5, 3, 3, {"Overclock", "Megabyte", "Zero Cool", "Firewall", "Mainframe", "Hex"}},
+};
+
 void FillDefaultSave(Bank& bank)
 {
     // The settings kept in the save game: no language chosen yet (the menu asks), the window's
@@ -616,9 +637,26 @@ void FillDefaultSave(Bank& bank)
     chatter->m_Cluster.Set(teethCluster.Get());
     (void)lockedWeapons->m_Weapons.Append(chatter.Get());
     bank.AddNew<WeaponFactoryCollective>("DATA.Weapons");
-    // The stored teams (none yet) and the challenges' records, one for each challenge number the
-    // mission service keeps: none held yet, so any finishing time beats it.
+    // The stored teams: the stock computer teams, one for each of three levels, so that a new
+    // player meets the computer in a first game without building a team; and the challenges'
+    // records, one for each challenge number the mission service keeps: none held yet, so any
+    // finishing time beats it.
     TeamDataColective* barracks = bank.AddNew<TeamDataColective>("DATA.TeamBarracks");
+    for (const StockTeamRow& row : kStockComputerTeams) {
+        ZefPtr<StoredTeamData> team = New<StoredTeamData>();
+        team->m_TeamName = row.Name;
+        team->m_Skill = row.Skill;
+        team->m_Grave = row.Grave;
+        team->m_SWeapon = row.SpecialWeapon;
+        // A computer team flies the machines' flag (as a created one does) and speaks the
+        // classic bank.
+        team->m_Flag = "Flag.Terminator";
+        XString* names = team->EditGribNames(StoredTeamData::kDefaultGribCount, 0, nullptr);
+        for (uint32_t n = 0; names != nullptr && n < StoredTeamData::kDefaultGribCount; ++n)
+            names[n] = row.Gribs[n];
+        MakeDefaultSecretWeapon(team.Get());
+        (void)barracks->m_Teams.Append(team.Get()); // as above
+    }
     for (uint32_t n = 0; n < MissionService::kChallengeSlots; ++n) {
         ZefPtr<HighScoreData> record = New<HighScoreData>();
         record->m_WinnerName = "Nobody";
@@ -752,6 +790,8 @@ void FillFrontEndState(Bank& bank)
         bank.Add(name, "");
     // The main menu's button that led away from it, focused again when the menu comes back.
     bank.Add("ZNFE.MainMenu.Focus", "QuickMatch");
+    // The sound and video page's button in focus when the page is built (again after a display change).
+    bank.Add("ZNFE.SoundAndVideo.Focus", "Sfx");
     // The awards of the last presentation, and the one being shown.
     bank.AddNew<ZNFE_ListBoxContents>("ZNFE.List.AwardNames");
     bank.AddNew<ZNFE_ListBoxContents>("ZNFE.List.AwardSummaries");

@@ -705,15 +705,17 @@ void FillResultMenus(Bank& bank)
 
 // The sound and video options: each row's button toggles a volume or the output mode, steps the
 // window size or toggles full screen, the box beside it shows what it is now; accept writes the
-// save game, back (or Escape) puts the sound and the display as they were.
+// save game, back (or Escape) puts the sound and the display as they were. What they were is kept
+// by the main menu's button that opens the page: a new window size or full screen builds the page
+// again in place ("FE.ResetMenu": at once, without its items coming in), laid out for the new
+// window, with the button that changed it in focus.
 void FillSoundMenu(Bank& bank)
 {
     ZNFE_MenuDescription* sound = bank.AddNew<ZNFE_MenuDescription>("ZNFE.SoundAndVideo");
     sound->m_ItemName = XString("SoundAndVideo");
-    sound->m_DefaultSelectedItem = XString("Sfx");
+    sound->m_DefaultSelectedItem = XString("+ZNFE.SoundAndVideo.Focus");
     SetMenuList(sound->m_Messages_AfterMenuDisplayed,
-                {"ZNMsg.SetupData^SoundOptions^Store", "ZNMsg.SetupData^SoundOptions^Display",
-                 "ZNMsg.SetupData^VideoOptions^Store", "ZNMsg.SetupData^VideoOptions^Display"});
+                {"ZNMsg.SetupData^SoundOptions^Display", "ZNMsg.SetupData^VideoOptions^Display"});
     SetMenuList(sound->m_Messages_CancelPressed,
                 {"ZNMsg.SetupData^SoundOptions^Revert", "ZNMsg.SetupData^VideoOptions^Revert", "FE.PreviousMenu"});
     (void)sound->m_ChildrenItems.Append(NewMenuTitle("FETXT.Sound.Title", 200.0f).Get()); // a short list
@@ -733,9 +735,13 @@ void FillSoundMenu(Bank& bank)
     for (uint32_t r = 0; r < kRows; ++r) {
         const float y = 146.0f - 44.0f * float(r);
         const std::string action = std::string("ZNMsg.SetupData^") + rows[r].Verb;
+        const bool display = std::strncmp(rows[r].Verb, "VideoOptions^", 13) == 0;
+        const std::string focus = std::string("ZNMsg.SetDataResource^ZNFE.SoundAndVideo.Focus^") + rows[r].Item;
         ZefPtr<ZNFE_BaseItemDesc> button =
             NewMenuButton(rows[r].Item, rows[r].Label, y, r == 0 ? "Back" : rows[r - 1].Item,
-                          r + 1 == kRows ? "Accept" : rows[r + 1].Item, {action.c_str()});
+                          r + 1 == kRows ? "Accept" : rows[r + 1].Item,
+                          display ? std::initializer_list<const char*>{focus.c_str(), action.c_str(), "FE.ResetMenu"}
+                                  : std::initializer_list<const char*>{action.c_str()});
         auto* input = static_cast<ZNFE_MenuButtonDesc*>(button.Get());
         input->m_Position.x = -110.0f;
         input->m_Scale = XVector3{100.0f, 20.0f, 1.0f};
@@ -804,8 +810,8 @@ void FillCreateAGameMenus(Bank& bank)
         ZefPtr<ZNFE_BaseItemDesc>(landscape.Get()),
         ZefPtr<ZNFE_BaseItemDesc>(tip.Get()),
         ZefPtr<ZNFE_BaseItemDesc>(landscapeName.Get()),
-        // A fresh player's barracks has no teams yet: two persons' teams at this machine fill the
-        // first two slots, as the destruction game's do.
+        // A fresh player's barracks has no persons' teams yet (only the stock computer teams):
+        // two persons' teams at this machine fill the first two slots, as the destruction game's do.
         NewMenuButton("TwoSides", "FETXT.CreateAGame.TwoSides", -60.0f, "Landscape", "Start",
                       {"FE.Prepare$TwoLocalSides", "FE.PopulateTable$ZNCreateAGame", "FE.CheckGameStart$LocalGame"}),
         NewMenuButton("Start", "FETXT.CreateAGame.Start", -155.0f, "Teams", "Back", {"ZNMsg.StartGame$Multiplayer"}),
@@ -2357,7 +2363,9 @@ void FillFrontEndMenus(Bank& bank)
         NewMenuButton("Tips", "FETXT.MainMenu.Tips", -40.0f, "Schemes", "Controls", {"ZNMsg.CreatePopUp$ZNFEP.Tips"}),
         NewMenuButton("Controls", "FETXT.MainMenu.Controls", -90.0f, "Tips", "Gribpot",
                       {"FE.ChangeMenu$ZNFE.ControlsPC"}),
-        NewMenuButton("Sound", "FETXT.MainMenu.Sound", -90.0f, "Tips", "Shop", {"FE.ChangeMenu$ZNFE.SoundAndVideo"}),
+        NewMenuButton("Sound", "FETXT.MainMenu.Sound", -90.0f, "Tips", "Shop",
+                      {"ZNMsg.SetDataResource^ZNFE.SoundAndVideo.Focus^Sfx", "ZNMsg.SetupData^SoundOptions^Store",
+                       "ZNMsg.SetupData^VideoOptions^Store", "FE.ChangeMenu$ZNFE.SoundAndVideo"}),
         NewMenuButton("Gribpot", "FETXT.MainMenu.Gribpot", -140.0f, "Controls", "Quit",
                       {"ZNMsg.Request^Store^Gribpot", "FE.ChangeMenu$ZNFE.Gribpot"}),
         // The shop, where the coins earned buy what the game keeps locked.

@@ -7,6 +7,7 @@
 #include "code/brantle/flow/DisplayChoice.h"
 #include "code/brantle/flow/FlowHelpers.h"
 #include "code/brantle/flow/InputMappingCheck.h"
+#include "code/brantle/flow/InstalledLanguages.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
 #include "engine/kernel/app/Zef3dAppBase.h"
 #include "engine/kernel/dataresources/DataResourceKind.h"
@@ -37,7 +38,8 @@ bool s_DamageNoticePending = false;
 // Where the Windows build kept the installer's language choice.
 constexpr const char* kSettingsKey = "SOFTWARE\\Quorvane\\Vorple";
 
-// Only these languages have texts; the others show English.
+// Only these languages have texts, and only when they are installed; the others show English
+// (a data folder without English's texts either keeps the language asked for).
 uint32_t SupportedLanguage(uint32_t language)
 {
     switch (language) {
@@ -46,10 +48,13 @@ uint32_t SupportedLanguage(uint32_t language)
     case kLanguageGerman:
     case kLanguageItalian:
     case kLanguageSpanish:
-        return language;
+        break;
     default:
         return kLanguageEnglish;
     }
+    if (language != kLanguageEnglish && !ZNLanguageHasTexts(language) && ZNLanguageHasTexts(kLanguageEnglish))
+        return kLanguageEnglish;
+    return language;
 }
 
 uint32_t SavedLanguage()

@@ -13,6 +13,7 @@
 #include "code/brantle/flow/FlowHelpers.h"
 #include "code/brantle/flow/FrontEndGraphic.h"
 #include "code/brantle/flow/InputTranslationService.h"
+#include "code/brantle/flow/InstalledLanguages.h"
 #include "code/brantle/flow/LoadingScreen.h"
 #include "code/brantle/flow/MissionService.h"
 #include "code/brantle/flow/RumbleService.h"
@@ -629,13 +630,14 @@ void FlowControlService::InitMainMenu()
     (void)ZNSetDataInt("FE.ShowMenuBackdrop", 0);
     // Back from a game to the menu the player left for it; a fresh history starts at the start
     // menu, with the language choice on top until a language is saved (a launch that hosts or
-    // joins a network game skips it).
+    // joins a network game skips it). With the texts of one language installed there is nothing
+    // to choose: that language is the game's, and nothing is asked.
     m_MenuHistory.RestoreDepth();
     const bool noLanguage = AppDataService::ApplySavedLanguage();
     if (m_MenuHistory.Count() == 0) {
         (void)m_MenuHistory.Push(GetStartMenuName()); // the history always answers S_OK
         const AppData* options = GetAppData();
-        if (noLanguage && !options->AutoHost && !options->AutoJoin)
+        if (noLanguage && !options->AutoHost && !options->AutoJoin && ZNOfferedLanguagesWithTexts() > 1)
             (void)m_MenuHistory.Push("ZNFEP.SelectLanguage"); // as above
     }
     for (const char* const* name = kMainMenuServices; *name != nullptr; ++name)

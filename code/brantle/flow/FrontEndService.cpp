@@ -705,6 +705,9 @@ void FrontEndService::HandleNamed(const std::string& n, TaskMessage* message)
             (void)m_History->Remove(text); // a name not in the history: nothing to remove
     } else if (n == "FE.ResetMenu") {
         SendToChildren("FE.KillMenu", "");
+        // The menu is gone: the countdown's request must not take it for the current one, or
+        // the reset would leave the screen empty.
+        FrontEndSetHeldText(m_CurrentMenu, "");
         s_IncomingAnim = -1;
         m_MenuCountdown = 2;
     } else if (n == "FE.DoMemCardWarning") {

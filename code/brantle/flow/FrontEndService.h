@@ -95,7 +95,11 @@ public:
     static void SetSubGameType(const char* type);
 
     // The globals the front-end items read.
+    // The incoming-animation selector: the digit a menu name began with (0 without one), or -1
+    // (before the first change of menu and after "FE.ResetMenu"), which shows items without their
+    // incoming clips and sounds.
     static int32_t GetIncomingAnimSelector() { return s_IncomingAnim; }
+    static void SetIncomingAnimSelector(int32_t selector) { s_IncomingAnim = selector; }
     static uint32_t GetCurrentPopUpLayer() { return s_PopUpLayer; }
     static void SetCurrentPopUpLayer(uint32_t layer) { s_PopUpLayer = layer; }
     static uint32_t GetMenuSceneBin() { return s_MenuSceneBin; }

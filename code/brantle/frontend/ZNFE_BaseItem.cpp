@@ -68,6 +68,9 @@ void ZNFE_BaseItem::StartIncoming(uint32_t nowMs)
     const ZNFE_BaseGfxItemDesc* d = BaseItemGfxDescription(m_Description.Get());
     if (d == nullptr)
         return;
+    // A menu built again in place ("FE.ResetMenu") shows at once, without coming in.
+    if (FrontEndService::GetIncomingAnimSelector() == -1)
+        return;
     const uint32_t clip = uint32_t(d->m_Anim_Incoming);
     if (ZNFE_ClipSteps(clip) != 0) {
         m_Transition.Play(clip, d->m_Delay_Incoming, true, false, nowMs);

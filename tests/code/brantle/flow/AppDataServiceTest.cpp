@@ -10,6 +10,7 @@
 #include "code/brantle/devtools/DebugService.h"
 #include "code/brantle/flow/AppDataService.h"
 #include "code/brantle/flow/AppRootService.h"
+#include "code/brantle/flow/InstalledLanguages.h"
 #include "code/brantle/flow/MainServiceStartupLogicEntity.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
 #include "engine/kernel/app/Zef3dAppBase.h"
@@ -17,6 +18,8 @@
 #include "engine/runtime/base/ZefUserSettings.h"
 #include "engine/runtime/system/ZefTimer.h"
 #include "engine/scene/display/XCamera.h"
+
+#include "tests/support/ErrorReportCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -107,6 +110,27 @@ TEST_F(AppDataServiceTest, OnlyLanguagesWithTextsAreChosen)
     EXPECT_EQ(ZNGetDataString("Text.Word", &text), S_OK);
     AppDataService::SetLanguage(kLanguageGerman);
     EXPECT_EQ(ZNGetDataString("Text.Word", &text), E_FAIL);
+}
+
+// With English's texts installed, a language whose texts are not shows English; one whose texts
+// are there is kept.
+TEST_F(AppDataServiceTest, ALanguageWithoutItsInstalledTextsShowsEnglish)
+{
+    WriteFile("English.xml", "<?xml version='1.0' ?>\n");
+    WriteFile("German.zef", "ZEF");
+    EXPECT_TRUE(ZNLanguageHasTexts(kLanguageEnglish));
+    EXPECT_TRUE(ZNLanguageHasTexts(kLanguageGerman));
+    EXPECT_FALSE(ZNLanguageHasTexts(kLanguageFrench));
+    EXPECT_FALSE(ZNLanguageHasTexts(200));
+    EXPECT_EQ(ZNOfferedLanguagesWithTexts(), 2u);
+    ErrorReportCapture errors;
+    GetAppData()->Language = kLanguageNone;
+    AppDataService::SetLanguage(kLanguageFrench);
+    EXPECT_EQ(GetAppData()->Language, kLanguageEnglish);
+    AppDataService::SetLanguage(kLanguageGerman);
+    EXPECT_EQ(GetAppData()->Language, kLanguageGerman);
+    // Neither asks for banks that are not there.
+    EXPECT_EQ(errors.Occurrences("FreFE"), 0) << errors.Text();
 }
 
 TEST_F(AppDataServiceTest, TheSavedLanguageIsAppliedOrLeftToTheMenu)

@@ -180,9 +180,25 @@ TEST_F(FlowControlTest, AGameStartsItsServicesWithTwelveLabelledDrawsAndRunsTheL
     EXPECT_EQ(m_Heard->Count("Camera.Cancel"), 1u);
 }
 
+// With the texts of one language installed the first run asks nothing: the start menu alone.
+TEST_F(FlowControlTest, WithOneLanguagesTextsTheFirstRunAsksForNoLanguage)
+{
+    WriteFile("English.xml", "<?xml version='1.0' ?>\n");
+    ZNFE_MenuStack& history = m_Flow->GetMenuHistory();
+    Frames(30);
+    ASSERT_EQ(m_Flow->GetState(), kFlowMainMenu);
+    std::string top;
+    ASSERT_EQ(history.Top(&top), S_OK);
+    EXPECT_EQ(history.Count(), 1u);
+    EXPECT_EQ(top, GetStartMenuName());
+}
+
 TEST_F(FlowControlTest, TheMenuHistoryStartsAtTheStartMenuAndKeepsTheMenuAGameLeft)
 {
     WriteFile("stubvs.lua", "function Initialise() end\n");
+    // Two languages' texts: there is a language to choose.
+    WriteFile("English.xml", "<?xml version='1.0' ?>\n");
+    WriteFile("French.zef", "ZEF");
     EXPECT_EQ(ZNGetMenuHistory(), &m_Flow->GetMenuHistory());
     ZNFE_MenuStack& history = m_Flow->GetMenuHistory();
     Frames(30);

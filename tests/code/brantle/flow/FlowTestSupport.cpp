@@ -4,6 +4,7 @@
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNMessageCatalogue.h"
 #include "code/brantle/data/shared/ZNMessages.h"
+#include "code/brantle/flow/FrontEndService.h"
 #include "code/brantle/flow/GameResourceTables.h"
 #include "code/brantle/flow/GameSetUpValues.h"
 #include "code/brantle/flow/LoadingScreen.h"
@@ -80,6 +81,8 @@ void FlowTest::SetUp()
     ASSERT_NE(m_Data, nullptr);
     EXPECT_TRUE(ZefSucceeded(m_Data->Reset()));
     ZNReleaseAppData();
+    // Items come in with their clips, as after any change of menu.
+    FrontEndService::SetIncomingAnimSelector(0);
 }
 
 void FlowTest::TearDown()

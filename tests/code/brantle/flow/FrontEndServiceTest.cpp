@@ -128,6 +128,26 @@ TEST_F(FrontEndServiceTest, AMenuNameWithADigitSetsTheIncomingAnimationAndIsPush
     EXPECT_EQ(m_History.Count(), 1u);
 }
 
+TEST_F(FrontEndServiceTest, AResetBuildsTheMenuAgainOnTheSecondUpdateWithItsIncomingTransitionsOff)
+{
+    FrontEndService* frontEnd = Start();
+    Send("FE.ChangeMenu", "ZNFE.Main");
+    EXPECT_EQ(frontEnd->GetMenusCreated(), 1u);
+    EXPECT_EQ(FrontEndService::GetIncomingAnimSelector(), 0);
+    Send("FE.ResetMenu", "");
+    EXPECT_EQ(FrontEndService::GetIncomingAnimSelector(), -1);
+    (void)frontEnd->Update(0);
+    EXPECT_EQ(frontEnd->GetMenusCreated(), 1u);
+    (void)frontEnd->Update(0);
+    EXPECT_EQ(frontEnd->GetMenusCreated(), 2u);
+    EXPECT_EQ(Text("FE.CurrentMenu"), "ZNFE.Main");
+    EXPECT_EQ(m_History.Count(), 1u);
+    // The menu built again shows without its incoming transitions until the next change.
+    EXPECT_EQ(FrontEndService::GetIncomingAnimSelector(), -1);
+    Send("FE.ChangeMenu", "ZNFE.Options");
+    EXPECT_EQ(FrontEndService::GetIncomingAnimSelector(), 0);
+}
+
 TEST_F(FrontEndServiceTest, TheFactorysMenuIsToldItsPlaceAndDescriptionBeforeItJoinsUnderTheService)
 {
     FrontEndServiceTestMenu::sMade.clear();

@@ -66,9 +66,8 @@ class AccessoryEditorTest(DriveTest):
         with tempfile.TemporaryDirectory() as user:
             game = Game(self.program, ARGUMENTS, user)
             try:
-                self.assertTrue(game.wait_for(takes_input("SelectLanguage")), game.text()[-4000:])
+                self.assertTrue(game.wait_for(takes_input("MainMenu")), game.text()[-4000:])
                 self.assertIsNotNone(game.window())
-                self.press(game, "Return", takes_input("MainMenu"))
                 mark = game.mark()
                 hat = self.open_editor(game)
                 # Its one set, then down to the hat slot's button, which shows the list's first row.

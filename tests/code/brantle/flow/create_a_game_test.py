@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""A local game is set up from the main menu with the keys: two teams in, then started.
+"""A local game is set up from the main menu with the keys: two persons' teams and a stock
+computer team of the default save in, then started.
 
 The built game runs under an X server; keys are pressed in its window with xdotool, each once the
 game's log says what the key needs, and the log names each menu it creates and the teams the
@@ -11,13 +12,15 @@ Needs xvfb-run and xdotool (see game_under_x.py).
 import sys
 import tempfile
 
-from game_under_x import DriveTest, Game, closes, focus, run_under_x, takes_input
+from game_under_x import DriveTest, Game, closes, focus, row, run_under_x, takes_input
 
 MARKER = "BRANTLE_CREATE_A_GAME_UNDER_X"
 PAGE_OPEN = "Create NEW Menu ZNFE.CreateAGame (was ZNFE.MainMenu)"
 CAN_START = "The set-up's game can start\n"
 STARTING = "Create NEW Menu ZNFE.PreStart (was ZNFE.CreateAGame)"
-TWO_TEAMS = "Num teams = 2"
+THREE_TEAMS = "Num teams = 3"
+# The first stock computer team of the default save, as the set-up adds it.
+STOCK_TEAM_IN = "Team 'Rusty Bolts' joins the game in slot 3\n"
 MATCH_RUNNING = "FlowControlService::StartLevelScript"
 LEVEL_SET_UP = "FlowControlService::ZNSetUpLevelData"
 TURN_STARTED = "takes its turn"
@@ -25,24 +28,33 @@ ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT"]
 
 
 class CreateAGameTest(DriveTest):
-    def test_two_teams_put_in_on_the_page_start_a_match(self):
+    def test_two_persons_teams_and_a_stock_computer_team_put_in_on_the_page_start_a_match(self):
         with tempfile.TemporaryDirectory() as user:
             game = Game(self.program, ARGUMENTS, user)
             try:
-                self.assertTrue(game.wait_for(takes_input("SelectLanguage")), game.text()[-4000:])
+                self.assertTrue(game.wait_for(takes_input("MainMenu")), game.text()[-4000:])
                 self.assertIsNotNone(game.window())
-                # The first run asks for the language; then right to the local game and in.
-                self.walk(game, ("Return", takes_input("MainMenu")), ("Right", focus("MainMenu", "Multiplayer")),
+                # Right to the local game and in.
+                self.walk(game, ("Right", focus("MainMenu", "Multiplayer")),
                           ("Return", takes_input("CreateAGame")))
                 self.assertIn(PAGE_OPEN, game.text())
-                # The first slot opens the barracks' teams (none on a first run); Escape closes it.
+                # The first slot opens the barracks' teams; Escape closes it.
                 self.walk(game, ("Return", takes_input("InsertTeam")), ("Escape", closes("ZNFEP.InsertTeam")))
-                # Right to the landscape, down to the two persons' teams, in; down to the start, in.
+                # Right to the landscape, down to the two persons' teams, in.
                 self.walk(game, ("Right", focus("CreateAGame", "Landscape")),
-                          ("Down", focus("CreateAGame", "TwoSides")), ("Return", CAN_START),
-                          ("Down", focus("CreateAGame", "Start")), ("Return", STARTING))
+                          ("Down", focus("CreateAGame", "TwoSides")), ("Return", CAN_START))
+                # A first run's barracks holds the stock computer teams: the third slot takes the
+                # first of them, with no team built.
+                self.walk(game, ("Left", focus("CreateAGame", "Teams")), ("Down", row("Teams", 1)),
+                          ("Down", row("Teams", 2)), ("Return", takes_input("InsertTeam")))
+                since = game.mark()
+                self.press(game, "Return", closes("ZNFEP.InsertTeam"))
+                self.assertIn(STOCK_TEAM_IN, game.text()[since:])
+                self.walk(game, ("Right", focus("CreateAGame", "Landscape")), ("Down", focus("CreateAGame", "TwoSides")))
+                # Down to the start, in.
+                self.walk(game, ("Down", focus("CreateAGame", "Start")), ("Return", STARTING))
                 self.assertTrue(game.wait_for(STARTING, 60), game.text()[-4000:])
-                self.assertTrue(game.wait_for(TWO_TEAMS, 60), game.text()[-4000:])
+                self.assertTrue(game.wait_for(THREE_TEAMS, 60), game.text()[-4000:])
                 self.assertTrue(game.wait_for(MATCH_RUNNING, 240), game.text()[-4000:])
                 # The landscape shown was never picked: the start sets it up, with its script, and the
                 # script's first turn comes.

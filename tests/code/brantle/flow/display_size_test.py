@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """The window's size: the user's /W and /H win over Default.cfg's, and a size chosen in the sound
-and video menu is kept across a restart.
+and video menu is kept across a restart; the menu is built again in place for the new size, its
+items shown at once.
 
 The built game runs under an X server larger than the sizes asked for; keys are pressed in its
 window with xdotool, each once the game's log says what the key needs (the menu that takes input,
@@ -21,6 +22,7 @@ MENU_READY = "FlowControlService::InitMainMenu done"
 MAIN_TAKES_INPUT = takes_input("MainMenu")
 BACK_AT_MAIN = "Create NEW Menu ZNFE.MainMenu (was ZNFE.SoundAndVideo)"
 CHOSEN_SIZE = "The display becomes 1024x768 windowed"
+PAGE_AGAIN = "Create NEW Menu ZNFE.SoundAndVideo (was )"
 ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT", "/NOSOUND"]
 
 
@@ -69,17 +71,24 @@ class DisplaySizeTest(DriveTest):
             try:
                 self.assertTrue(game.wait_for(MENU_READY), game.text()[-3000:])
                 self.assertTrue(wait_for_window(game, (800, 600)), windows_seen(game))
-                # The first run asks for the language.
-                self.assertTrue(game.wait_for(takes_input("SelectLanguage")), game.text()[-3000:])
-                self.press(game, "Return", MAIN_TAKES_INPUT)
+                # One language's texts: the first run asks for none.
+                self.assertTrue(game.wait_for(takes_input("MainMenu")), game.text()[-3000:])
                 # Down past the LAN game, the schemes and the tips to the controls; right to the sound.
                 self.walk(game, *[("Down", focus("MainMenu", item)) for item in ("Lan", "Schemes", "Tips", "Controls")])
                 self.walk(game, ("Right", focus("MainMenu", "Sound")), ("Return", takes_input("SoundAndVideo")))
                 # Four rows of sound, then the window size: the next size after 800 x 600.
                 self.walk(game, *[("Down", focus("SoundAndVideo", item))
                                   for item in ("Music", "Ambient", "Output", "WindowSize")])
+                since = game.mark()
                 self.press(game, "Return", CHOSEN_SIZE, 120)
                 self.assertTrue(wait_for_window(game, (1024, 768)), windows_seen(game))
+                # The page is built again in place for the new window: at once, none of its items
+                # coming in, with the window size still in focus.
+                self.assertTrue(game.wait_for(PAGE_AGAIN, 120, since), game.text()[-3000:])
+                again = game.text().index(PAGE_AGAIN, since)
+                self.assertTrue(game.wait_for(focus("SoundAndVideo", "WindowSize"), 120, again), game.text()[-3000:])
+                self.assertTrue(game.wait_for(takes_input("SoundAndVideo"), 120, again), game.text()[-3000:])
+                self.assertNotRegex(game.text()[again:], r"FE item \w+ comes in")
                 # Past full screen to accept, which writes the save game.
                 self.walk(game, ("Down", focus("SoundAndVideo", "FullScreen")),
                           ("Down", focus("SoundAndVideo", "Accept")))

@@ -69,11 +69,11 @@ class FlagChoiceTest(DriveTest):
         with tempfile.TemporaryDirectory() as user:
             game = Game(self.program, ARGUMENTS, user)
             try:
-                self.assertTrue(game.wait_for(takes_input("SelectLanguage")), game.text()[-4000:])
+                self.assertTrue(game.wait_for(takes_input("MainMenu")), game.text()[-4000:])
                 self.assertIsNotNone(game.window())
-                # The first run asks for the language; then down to the LAN game, right to the teams,
+                # Down to the LAN game, right to the teams,
                 # a new team played by a person, into its editor.
-                self.walk(game, ("Return", takes_input("MainMenu")), ("Down", focus("MainMenu", "Lan")),
+                self.walk(game, ("Down", focus("MainMenu", "Lan")),
                           ("Right", focus("MainMenu", "Teams")), ("Return", takes_input("Barracks")),
                           ("Return", takes_input("NewTeamControl")), ("Return", focus(EDITOR, "Grib1")))
                 # On to the second page and right from the flag's row to the waving flag, whose

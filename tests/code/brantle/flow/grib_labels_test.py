@@ -23,7 +23,6 @@ STACKED = "stands higher, clear of the labels below it"
 GIVEN_WAY = "GribHealthNameEntity: the labels give way to the hot seat's screen"
 SHOWN_AGAIN = "GribHealthNameEntity: the labels show again after the hot seat's screen"
 READY_DRAWN = "HotSeatTimeGraphicEntity: the hot seat's screen is drawn, Get ready!"
-LANGUAGE_TAKES_INPUT = "Menu SelectLanguage takes input"
 MAIN_TAKES_INPUT = "Menu MainMenu takes input"
 PAGE_TAKES_INPUT = "Menu CreateAGame takes input"
 CAN_START = "The set-up's game can start\n"
@@ -56,11 +55,11 @@ class GribLabelsTest(DriveTest):
         with tempfile.TemporaryDirectory() as user:
             game = Game(self.program, MENUS, user)
             try:
-                self.assertTrue(game.wait_for(LANGUAGE_TAKES_INPUT, 240), game.text()[-4000:])
+                self.assertTrue(game.wait_for(MAIN_TAKES_INPUT, 240), game.text()[-4000:])
                 self.assertIsNotNone(game.window())
                 # The local game with two persons' teams at this machine, started: each turn
                 # begins with the hot seat's screen.
-                self.walk(game, ("Return", MAIN_TAKES_INPUT), ("Right", focus("MainMenu", "Multiplayer")),
+                self.walk(game, ("Right", focus("MainMenu", "Multiplayer")),
                           ("Return", PAGE_TAKES_INPUT), ("Right", focus("CreateAGame", "Landscape")),
                           ("Down", focus("CreateAGame", "TwoSides")), ("Return", CAN_START),
                           ("Down", focus("CreateAGame", "Start")), ("Return", STARTING))

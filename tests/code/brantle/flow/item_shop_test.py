@@ -58,10 +58,10 @@ class ItemShopTest(DriveTest):
                 changed.write(text)
             game = Game(self.program, ARGUMENTS, user, cwd=folder)
             try:
-                self.assertTrue(game.wait_for(takes_input("SelectLanguage")), game.text()[-3000:])
+                self.assertTrue(game.wait_for(takes_input("MainMenu")), game.text()[-3000:])
                 self.assertIsNotNone(game.window())
                 # Down the main menu to the sound options, then down to the shop beside the Gribpot.
-                self.walk(game, ("Return", takes_input("MainMenu")), ("Down", focus("MainMenu", "Lan")),
+                self.walk(game, ("Down", focus("MainMenu", "Lan")),
                           ("Down", focus("MainMenu", "Schemes")), ("Down", focus("MainMenu", "Tips")),
                           ("Down", focus("MainMenu", "Controls")), ("Right", focus("MainMenu", "Sound")),
                           ("Down", focus("MainMenu", "Shop")), ("Return", takes_input("ItemShop")))

@@ -242,8 +242,6 @@ class LanMatchTest(unittest.TestCase):
         """A human team in the user's barracks, saved in the user's save game."""
         game = Game(self.program, QUIET, user)
         try:
-            self.step(game, "Menu SelectLanguage takes input")
-            game.keys("Return")
             self.step(game, "Menu MainMenu takes input")
             # Down to the LAN game, right to the teams; a new team played by a person.
             game.keys("Down", "Right", "Return")

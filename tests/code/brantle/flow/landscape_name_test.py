@@ -16,7 +16,6 @@ from game_under_x import DriveTest, Game, focus, run_under_x
 from screen_pictures import changed_share, settled
 
 MARKER = "BRANTLE_LANDSCAPE_NAME_UNDER_X"
-LANGUAGE_TAKES_INPUT = "Menu SelectLanguage takes input"
 MAIN_TAKES_INPUT = "Menu MainMenu takes input"
 PAGE_TAKES_INPUT = "Menu CreateAGame takes input"
 LIST_TAKES_INPUT = "Menu SelectLandscape takes input"
@@ -36,11 +35,11 @@ class LandscapeNameTest(DriveTest):
         with tempfile.TemporaryDirectory() as user:
             game = Game(self.program, ARGUMENTS, user)
             try:
-                self.assertTrue(game.wait_for(LANGUAGE_TAKES_INPUT, 240), game.text()[-4000:])
+                self.assertTrue(game.wait_for(MAIN_TAKES_INPUT, 240), game.text()[-4000:])
                 self.assertIsNotNone(game.window())
                 # Right to the local game and in: no landscape was played yet, the page names the
                 # random one its box shows.
-                self.walk(game, ("Return", MAIN_TAKES_INPUT), ("Right", focus("MainMenu", "Multiplayer")),
+                self.walk(game, ("Right", focus("MainMenu", "Multiplayer")),
                           ("Return", PAGE_TAKES_INPUT))
                 first = settled(game, user, "first", NAME_PLACE, ready=lambda shot: text_pixels(shot) > 40)
                 self.assertIsNotNone(first, "no name over the landscape")

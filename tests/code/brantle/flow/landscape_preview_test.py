@@ -39,10 +39,10 @@ class LandscapePreviewTest(DriveTest):
         with tempfile.TemporaryDirectory() as user:
             game = Game(self.program, ARGUMENTS, user)
             try:
-                self.assertTrue(game.wait_for(takes_input("SelectLanguage"), 240), game.text()[-4000:])
+                self.assertTrue(game.wait_for(takes_input("MainMenu"), 240), game.text()[-4000:])
                 self.assertIsNotNone(game.window())
                 # Right to the local game and in: its random landscape is generated as the page opens.
-                self.walk(game, ("Return", takes_input("MainMenu")), ("Right", focus("MainMenu", "Multiplayer")),
+                self.walk(game, ("Right", focus("MainMenu", "Multiplayer")),
                           ("Return", takes_input("CreateAGame")))
                 self.assertTrue(game.wait_for(HOLDS, 120), game.text()[-4000:])
                 # The page may still be coming in: the first picture counts once it shows land.

@@ -26,10 +26,10 @@ class MainMenuFocusTest(DriveTest):
         with tempfile.TemporaryDirectory() as user:
             game = Game(self.program, ARGUMENTS, user)
             try:
-                self.assertTrue(game.wait_for(takes_input("SelectLanguage")), game.text()[-3000:])
+                self.assertTrue(game.wait_for(takes_input("MainMenu")), game.text()[-3000:])
                 self.assertIsNotNone(game.window())
-                # The first run asks for the language; then down to the LAN game, right to the teams.
-                self.walk(game, ("Return", takes_input("MainMenu")), ("Down", focus("MainMenu", "Lan")),
+                # Down to the LAN game, right to the teams.
+                self.walk(game, ("Down", focus("MainMenu", "Lan")),
                           ("Right", focus("MainMenu", "Teams")), ("Return", takes_input("Barracks")))
                 self.assertEqual(game.text().count(BARRACKS_OPEN), 1, game.text()[-3000:])
                 since = game.mark()

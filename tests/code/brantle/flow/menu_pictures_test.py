@@ -78,10 +78,12 @@ class MenuPicturesTest(DriveTest):
         with tempfile.TemporaryDirectory() as user:
             game = Game(self.program, ARGUMENTS, user)
             try:
-                self.assertTrue(game.wait_for(takes_input("SelectLanguage")), game.text()[-4000:])
+                self.assertTrue(game.wait_for(takes_input("MainMenu")), game.text()[-4000:])
                 self.assertIsNotNone(game.window())
-                # The first run asks for the language.
-                before = self.settled_after(game, user, "Return", "MainMenu", "before")
+                # The main menu, as it first stands still.
+                self.assertTrue(game.wait_for(RESTING, 60), game.text()[-4000:])
+                before = settled(game, user, "before")
+                self.assertIsNotNone(before, "the main menu never stood still")
                 # Right to the local game and in; its landscape is generated as the page opens.
                 self.press(game, "Right", focus("MainMenu", "Multiplayer"))
                 since = game.mark()

@@ -3,7 +3,7 @@
 
 The built game starts at its menus under an X server; after a few seconds without input its log
 says the menu rests. A key pressed then must wake it: the log says so and the key does what it
-does at the full pace (Return takes the language, Right and Return open the local game's page).
+does at the full pace (Right and Return open the local game's page).
 
 Usage: menu_rest_test.py PROGRAM   (run in the build folder that holds the built Data)
 Needs xvfb-run and xdotool (see game_under_x.py).
@@ -25,15 +25,15 @@ class MenuRestTest(DriveTest):
         with tempfile.TemporaryDirectory() as user:
             game = Game(self.program, ARGUMENTS, user)
             try:
-                self.assertTrue(game.wait_for(takes_input("SelectLanguage")), game.text()[-3000:])
+                self.assertTrue(game.wait_for(takes_input("MainMenu")), game.text()[-3000:])
                 self.assertIsNotNone(game.window())
                 self.assertTrue(game.wait_for(RESTING, 60), game.text()[-3000:])
                 self.assertNotIn(AWAKE, game.text())
-                # The language first, then right to the local game and in.
-                game.keys("Return")
+                # Right to the local game (the key wakes the menu), and in.
+                game.keys("Right")
                 self.assertTrue(game.wait_for(AWAKE, 30), game.text()[-3000:])
-                self.assertTrue(game.wait_for(takes_input("MainMenu"), 60), game.text()[-3000:])
-                self.walk(game, ("Right", focus("MainMenu", "Multiplayer")), ("Return", PAGE_OPEN))
+                self.assertTrue(game.wait_for(focus("MainMenu", "Multiplayer"), 60), game.text()[-3000:])
+                self.walk(game, ("Return", PAGE_OPEN))
                 # Left alone on the new page, it rests again.
                 self.assertTrue(game.wait_for_count(RESTING, 2, 60), game.text()[-3000:])
                 self.assertEqual(game.text().count(RESTING), 2, game.text()[-3000:])

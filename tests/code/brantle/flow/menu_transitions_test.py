@@ -28,10 +28,10 @@ class MenuTransitionsTest(DriveTest):
         with tempfile.TemporaryDirectory() as user:
             game = Game(self.program, ARGUMENTS, user)
             try:
-                self.assertTrue(game.wait_for(takes_input("SelectLanguage")), game.text()[-3000:])
+                self.assertTrue(game.wait_for(takes_input("MainMenu")), game.text()[-3000:])
                 self.assertIsNotNone(game.window())
-                # The first run asks for the language; then down to the tips.
-                self.walk(game, ("Return", takes_input("MainMenu")), ("Down", focus("MainMenu", "Lan")),
+                # Down to the tips.
+                self.walk(game, ("Down", focus("MainMenu", "Lan")),
                           ("Down", focus("MainMenu", "Schemes")), ("Down", focus("MainMenu", "Tips")))
                 mark = game.mark()
                 game.keys("Return")

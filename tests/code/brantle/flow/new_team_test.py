@@ -21,7 +21,6 @@ from game_under_x import Game, focus, row, run_under_x
 
 MARKER = "BRANTLE_NEW_TEAM_UNDER_X"
 ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT"]
-LANGUAGE_ASKED = "Menu SelectLanguage takes input"
 MAIN_MENU = "Menu MainMenu takes input"
 SET_UP_PAGE = "Menu CreateAGame takes input"
 TEAM_POP_UP = "Menu InsertTeam takes input"
@@ -54,16 +53,18 @@ class NewTeamTest(unittest.TestCase):
 
     def start(self, user):
         game = Game(self.program, ARGUMENTS, user)
-        self.assertTrue(game.wait_for(LANGUAGE_ASKED), game.text()[-4000:])
+        self.assertTrue(game.wait_for(MAIN_MENU), game.text()[-4000:])
         self.assertIsNotNone(game.window())
-        self.press(game, ["Return"], MAIN_MENU)
         return game
 
     def make_team(self, game, name):
         """From the team list's "Add a team" in focus: a new team played by a person, saved from the
         editor's leaving question under the typed name."""
         self.press(game, ["Return"], TEAM_POP_UP)
-        # On a first run the list holds only the row that makes a new team.
+        # On a first run the list holds the default save's three stock computer teams, then the
+        # row that makes a new team.
+        for number in (1, 2, 3):
+            self.press(game, ["Down"], row("List", number))
         self.press(game, ["Return"], CONTROL_POP_UP)
         self.press(game, ["Return"], FIRST_GRIB)
         # Leaving the new team asks first; saving it (the second answer) asks for its name.

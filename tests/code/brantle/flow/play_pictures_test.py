@@ -26,10 +26,10 @@ class PlayPicturesTest(DriveTest):
         with tempfile.TemporaryDirectory() as user:
             game = Game(self.program, ARGUMENTS, user)
             try:
-                self.assertTrue(game.wait_for(takes_input("SelectLanguage")), game.text()[-4000:])
+                self.assertTrue(game.wait_for(takes_input("MainMenu")), game.text()[-4000:])
                 self.assertIsNotNone(game.window())
-                # The language, then right to the local game; its two persons' teams, then start.
-                self.walk(game, ("Return", takes_input("MainMenu")), ("Right", focus("MainMenu", "Multiplayer")),
+                # Right to the local game; its two persons' teams, then start.
+                self.walk(game, ("Right", focus("MainMenu", "Multiplayer")),
                           ("Return", takes_input("CreateAGame")), ("Right", focus("CreateAGame", "Landscape")),
                           ("Down", focus("CreateAGame", "TwoSides")), ("Return", CAN_START),
                           ("Down", focus("CreateAGame", "Start")))

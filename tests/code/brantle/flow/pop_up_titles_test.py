@@ -13,11 +13,10 @@ Needs xvfb-run, xdotool, ImageMagick and Pillow (see game_under_x.py).
 import sys
 import tempfile
 
-from game_under_x import DriveTest, Game, focus, run_under_x
+from game_under_x import DriveTest, Game, focus, row, run_under_x
 from screen_pictures import settled
 
 MARKER = "BRANTLE_POP_UP_TITLES_UNDER_X"
-LANGUAGE_TAKES_INPUT = "Menu SelectLanguage takes input"
 MAIN_TAKES_INPUT = "Menu MainMenu takes input"
 PAGE_TAKES_INPUT = "Menu CreateAGame takes input"
 TEAMS_TAKE_INPUT = "Menu InsertTeam takes input"
@@ -48,12 +47,14 @@ class PopUpTitlesTest(DriveTest):
         with tempfile.TemporaryDirectory() as user:
             game = Game(self.program, ARGUMENTS, user)
             try:
-                self.assertTrue(game.wait_for(LANGUAGE_TAKES_INPUT, 240), game.text()[-4000:])
+                self.assertTrue(game.wait_for(MAIN_TAKES_INPUT, 240), game.text()[-4000:])
                 self.assertIsNotNone(game.window())
-                self.walk(game, ("Return", MAIN_TAKES_INPUT), ("Right", focus("MainMenu", "Multiplayer")),
+                self.walk(game, ("Right", focus("MainMenu", "Multiplayer")),
                           ("Return", PAGE_TAKES_INPUT))
-                # The first team slot: the team list pop-up.
+                # The first team slot: the team list pop-up; down past the default save's three stock
+                # computer teams to the row that makes a new one.
                 self.press(game, "Return", TEAMS_TAKE_INPUT)
+                self.walk(game, *[("Down", row("List", number)) for number in (1, 2, 3)])
                 teams = settled(game, user, "teams", TITLE_BAND, ready=titled)
                 self.assertIsNotNone(teams, "the team list's title never settled")
                 paper = teams.getpixel(PAPER_AT)

@@ -12,13 +12,12 @@ import sys
 import tempfile
 import unittest
 
-from game_under_x import SMALL_WINDOW, Game, focus, row, run_under_x
+from game_under_x import SMALL_WINDOW, Game, focus, row, run_under_x, takes_input
 
 MARKER = "BRANTLE_QUIT_CONFIRM_UNDER_X"
 MENU_READY = "FlowControlService::InitMainMenu done"
 # A menu left alone for a few seconds rests: it has settled, and the next key is obeyed.
 RESTING = "BrantleApp: the menu rests"
-LANGUAGE_TAKEN = "Create NEW Menu ZNFE.MainMenu (was ZNFEP.SelectLanguage)"
 QUESTION_OPEN = "PopUpService::ZNCreatePopUp('ZNFEP.ConfirmQuitGame')"
 POP_UPS_CLOSED = "PopUpService::ZNKillAllPopUp()"
 MATCH_STARTING = "FlowControlService::StartLevelScript"
@@ -42,11 +41,8 @@ class QuitConfirmTest(unittest.TestCase):
             try:
                 self.assertTrue(game.wait_for(MENU_READY))
                 self.assertIsNotNone(game.window())
-                # The first run asks for the language: Return takes the first.
-                self.assertTrue(settled(), game.text()[-3000:])
-                game.keys("Return")
-                self.assertTrue(game.wait_for(LANGUAGE_TAKEN, 60), game.text()[-3000:])
                 # From the quick match in focus, up is Quit: it asks instead of leaving.
+                self.assertTrue(game.wait_for(takes_input("MainMenu")), game.text()[-3000:])
                 self.assertTrue(settled(), game.text()[-3000:])
                 self.assertTrue(game.press("Up", focus("MainMenu", "Quit")), game.text()[-3000:])
                 self.assertTrue(game.press("Return", QUESTION_OPEN), game.text()[-3000:])

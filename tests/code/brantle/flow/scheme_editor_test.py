@@ -24,10 +24,10 @@ class SchemeEditorTest(DriveTest):
         with tempfile.TemporaryDirectory() as user:
             game = Game(self.program, ARGUMENTS, user)
             try:
-                self.assertTrue(game.wait_for(takes_input("SelectLanguage")), game.text()[-4000:])
+                self.assertTrue(game.wait_for(takes_input("MainMenu")), game.text()[-4000:])
                 self.assertIsNotNone(game.window())
-                # The first run asks for the language; then down past the LAN game to the schemes and in.
-                self.walk(game, ("Return", takes_input("MainMenu")), ("Down", focus("MainMenu", "Lan")),
+                # Down past the LAN game to the schemes and in.
+                self.walk(game, ("Down", focus("MainMenu", "Lan")),
                           ("Down", focus("MainMenu", "Schemes")), ("Return", takes_input("SchemeMenu")))
                 # A new scheme, from the clean base.
                 self.walk(game, ("Return", takes_input("NewSchemeCopy")), ("Return", takes_input("SchemeBuilder")))

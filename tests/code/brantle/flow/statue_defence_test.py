@@ -16,7 +16,6 @@ import tempfile
 from game_under_x import DriveTest, Game, focus, run_under_x
 
 MARKER = "BRANTLE_STATUE_DEFENCE_UNDER_X"
-LANGUAGE_TAKES_INPUT = "Menu SelectLanguage takes input"
 MAIN_TAKES_INPUT = "Menu MainMenu takes input"
 LAND_ASSEMBLED = re.compile(r"Statue defence land: CAMELOTStatue(Large|Medium|Small)Hubs2p with 2 islands "
                             r"for 2 allied groups")
@@ -29,10 +28,10 @@ class StatueDefenceTest(DriveTest):
         with tempfile.TemporaryDirectory() as user:
             game = Game(self.program, ARGUMENTS, user)
             try:
-                self.assertTrue(game.wait_for(LANGUAGE_TAKES_INPUT, 240), game.text()[-4000:])
+                self.assertTrue(game.wait_for(MAIN_TAKES_INPUT, 240), game.text()[-4000:])
                 self.assertIsNotNone(game.window())
                 # Left of the quick match, round the row of games, is statue defence.
-                self.walk(game, ("Return", MAIN_TAKES_INPUT), ("Left", focus("MainMenu", "Statue")))
+                self.walk(game, ("Left", focus("MainMenu", "Statue")))
                 since = game.mark()
                 game.keys("Return")
                 self.assertTrue(game.until(lambda: LAND_ASSEMBLED.search(game.text()[since:]), 240),

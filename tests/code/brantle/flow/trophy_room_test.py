@@ -28,10 +28,10 @@ class TrophyRoomTest(DriveTest):
 
     def start(self, user):
         game = Game(self.program, ARGUMENTS, user)
-        self.assertTrue(game.wait_for(takes_input("SelectLanguage")), game.text()[-3000:])
+        self.assertTrue(game.wait_for(takes_input("MainMenu")), game.text()[-3000:])
         self.assertIsNotNone(game.window())
-        # The first run asks for the language; then down the main menu.
-        self.walk(game, ("Return", takes_input("MainMenu")), ("Down", focus("MainMenu", "Lan")),
+        # Down the main menu.
+        self.walk(game, ("Down", focus("MainMenu", "Lan")),
                   ("Down", focus("MainMenu", "Schemes")), ("Down", focus("MainMenu", "Tips")))
         return game
 

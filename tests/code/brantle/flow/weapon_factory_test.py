@@ -55,10 +55,10 @@ class WeaponFactoryTest(DriveTest):
         with tempfile.TemporaryDirectory() as user:
             game = Game(self.program, ARGUMENTS, user)
             try:
-                self.assertTrue(game.wait_for(takes_input("SelectLanguage")), game.text()[-4000:])
+                self.assertTrue(game.wait_for(takes_input("MainMenu")), game.text()[-4000:])
                 self.assertIsNotNone(game.window())
-                # The first run asks for the language; then down to the LAN game, right to the teams.
-                self.walk(game, ("Return", takes_input("MainMenu")), ("Down", focus("MainMenu", "Lan")),
+                # Down to the LAN game, right to the teams.
+                self.walk(game, ("Down", focus("MainMenu", "Lan")),
                           ("Right", focus("MainMenu", "Teams")), ("Return", takes_input("Barracks")))
                 # A new team, played by a person.
                 self.walk(game, ("Return", takes_input("NewTeamControl")), ("Return", focus(EDITOR, "Grib1")))

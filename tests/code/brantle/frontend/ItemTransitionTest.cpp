@@ -8,6 +8,7 @@
 #include "code/brantle/data/access/ZNGameSounds.h"
 #include "code/brantle/data/access/ZNShortSounds.h"
 #include "code/brantle/data/frontend/ZNFE_ControlItemDescs.h"
+#include "code/brantle/flow/FrontEndService.h"
 #include "code/brantle/frontend/ZNFE_ButtonEntity.h"
 #include "code/brantle/frontend/ZNFE_ItemTransition.h"
 #include "code/brantle/frontend/ZNFE_MenuGraphic.h"
@@ -249,6 +250,28 @@ TEST_F(ItemTransitionTest, SpotValuesPlayTheirClipAndSoundAndALayerOffsetMovesTh
     holder.AddChild(&button);
     EXPECT_EQ(button.GetDepth(), 13);
     button.Unlink();
+}
+
+// A menu built again in place (the incoming-animation selector -1) shows its items at once,
+// without their incoming clips and sounds; they still go out with theirs.
+TEST_F(ItemTransitionTest, WithTheSelectorOffAnItemShowsAtOnceButStillGoesOutWithItsClip)
+{
+    FrontEndService::SetIncomingAnimSelector(-1);
+    ItemClipButton button;
+    ZefPtr<ZNFE_MenuButtonDesc> d = Descriptor("Play");
+    button.SetDescription(d.Get());
+    button.Initialise();
+    button.StartIncoming(1000);
+    FrontEndService::SetIncomingAnimSelector(0);
+    EXPECT_FALSE(button.IsInTransition());
+    EXPECT_TRUE(button.HasSubtreeArrived());
+    EXPECT_TRUE(ZNFE_IsItemDrawn(&button));
+    button.AdvanceTransition(1200);
+    EXPECT_TRUE(m_Sounds.Played.empty());
+    button.SetActive(false, false);
+    EXPECT_TRUE(button.IsLingering());
+    EXPECT_EQ(button.GetTransition().GetClip(), uint32_t(kANIM_Out_ScaleX));
+    EXPECT_EQ(m_Sounds.Played, (std::vector<std::string>{"Out_Scale"}));
 }
 
 TEST_F(ItemTransitionTest, ItemGoingOutWithAClipStaysDrawnUntilItHasPlayed)
