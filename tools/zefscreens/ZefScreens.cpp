@@ -86,6 +86,9 @@
 //   zefscreens landtex <kind> <out.tga>
 //       A land texture, 64 x 64 and seamless when repeated: rock, grass, soil, grassflowers,
 //       bedrock, ice, girder or checker; or grassfringe, the fringe's atlas of grass tufts.
+//   zefscreens watertex glint|shadow|detail <out.tga>
+//       A texture of the sea's layers, 128 x 128 and seamless when repeated: the glint's bright
+//       specks, the shadow's soft blotches or the detail's fine ripples, grey on black.
 //   zefscreens gradient <theme letter>_<time>[_S] <out.tga>
 //       A land light gradient, 256 x 1: the main one runs from the shadow colour to full sun at
 //       that time of day; the side one ("_S") is grey 128 with a cool tint on the -x side and a
@@ -138,6 +141,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -802,6 +806,52 @@ int BuildLandTexture(const std::string& kind, const char* output)
             texel[0] = LandByte(t.B);
             texel[1] = LandByte(t.G);
             texel[2] = LandByte(t.R);
+            texel[3] = 255;
+        }
+    return WriteTga(p, output);
+}
+
+// A water texture, 128 x 128 and seamless when repeated: sums of waves whose frequencies are
+// whole numbers of cycles across the picture.
+//   glint: bright specks where the waves' crests meet, black between (the sun's sparkle);
+//   shadow: soft grey blotches (where the layer darkens the sea);
+//   detail: fine grey ripples.
+int BuildWaterTexture(const std::string& kind, const char* output)
+{
+    struct Wave
+    {
+        float K, L, Phase, Weight;
+    };
+    static const Wave kLong[] = {{1, 2, 0.3f, 1.0f}, {2, -1, 1.7f, 0.8f}, {3, 1, 4.1f, 0.6f}, {-1, 3, 2.6f, 0.5f}};
+    static const Wave kShort[] = {
+        {5, 3, 0.9f, 1.0f}, {-4, 6, 3.3f, 0.9f}, {7, -2, 5.2f, 0.7f}, {3, 8, 1.1f, 0.6f}, {9, 5, 2.2f, 0.4f}};
+    const Wave* waves = kind == "shadow" ? kLong : kShort;
+    const size_t count = kind == "shadow" ? std::size(kLong) : std::size(kShort);
+    if (kind != "glint" && kind != "shadow" && kind != "detail")
+        return 1;
+    constexpr uint32_t kSize = 128;
+    constexpr float kTwoPi = 6.2831853f;
+    Picture p(kSize, kSize);
+    for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x) {
+            const float u = float(x) / kSize;
+            const float v = float(y) / kSize;
+            float sum = 0.0f, total = 0.0f;
+            for (size_t i = 0; i < count; ++i) {
+                sum += waves[i].Weight * std::sin(kTwoPi * (waves[i].K * u + waves[i].L * v) + waves[i].Phase);
+                total += waves[i].Weight;
+            }
+            const float f = sum / total; // -1..1
+            float grey = 0.0f;
+            if (kind == "glint")
+                grey = std::pow(std::fmax(0.0f, f), 6.0f) * 4.0f;
+            else if (kind == "shadow")
+                grey = 0.5f + 0.5f * f;
+            else
+                grey = 0.5f + 0.35f * f;
+            const uint8_t b = uint8_t(std::lround(255.0f * std::fmin(1.0f, std::fmax(0.0f, grey))));
+            uint8_t* texel = &p.Texels[(size_t(y) * kSize + x) * 4];
+            texel[0] = texel[1] = texel[2] = b;
             texel[3] = 255;
         }
     return WriteTga(p, output);
@@ -2033,9 +2083,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "zefscreens: unknown corner '%s'\n", argv[2]);
         return status;
     }
-    if (argc == 4 && (std::string(argv[1]) == "landtex" || std::string(argv[1]) == "gradient")) {
-        const int status = std::string(argv[1]) == "landtex" ? BuildLandTexture(argv[2], argv[3])
-                                                             : BuildLandGradient(argv[2], argv[3]);
+    if (argc == 4 && (std::string(argv[1]) == "landtex" || std::string(argv[1]) == "gradient" ||
+                      std::string(argv[1]) == "watertex")) {
+        const std::string what = argv[1];
+        const int status = what == "landtex"    ? BuildLandTexture(argv[2], argv[3])
+                           : what == "watertex" ? BuildWaterTexture(argv[2], argv[3])
+                                                : BuildLandGradient(argv[2], argv[3]);
         if (status == 1)
             std::fprintf(stderr, "zefscreens: unknown %s '%s'\n", argv[1], argv[2]);
         return status;
@@ -2047,7 +2100,7 @@ int main(int argc, char** argv)
             "wipe|loading|spinner|sasbomb|bar|healthbar|locatorarrow|selectgribarrow|crosshair|splash|flares|hudfont|"
             "tally|powercounter|listarrows|listdivide|listnavigation|splodge|splodge2|"
             "landchanging|mission|handicapallies|pointer|telephone|ropetrail|whitetrail|iconplate|meleehit "
-            "<out>, landtex <kind> <out>, "
+            "<out>, landtex <kind> <out>, watertex <kind> <out>, "
             "gradient <name> <out>, teaminfo 1|2|3 <out>, weaponicons 1|2|3 <out>, "
             "weaponicon <sheet> <frame> <out>, flag <name> <out>, "
             "demosplash 1|2 <out>\n");
@@ -2063,7 +2116,7 @@ int main(int argc, char** argv)
             "wipe|loading|spinner|sasbomb|bar|healthbar|locatorarrow|selectgribarrow|crosshair|splash|flares|hudfont|"
             "tally|powercounter|listarrows|listdivide|listnavigation|splodge|splodge2|"
             "landchanging|mission|handicapallies|pointer|telephone|ropetrail|whitetrail|iconplate|meleehit "
-            "<out>, landtex <kind> <out>, "
+            "<out>, landtex <kind> <out>, watertex <kind> <out>, "
             "gradient <name> <out>, teaminfo 1|2|3 <out>, weaponicons 1|2|3 <out>, "
             "weaponicon <sheet> <frame> <out>, flag <name> <out>, "
             "demosplash 1|2 <out>\n");
