@@ -53,7 +53,8 @@ XGeoSet* HudBorderGeometry(XShape* shape)
 
 XCoord3fSet* HudBorderCoords(XGeoSet* set)
 {
-    if (set == nullptr || set->m_CoordSet == nullptr || !set->m_CoordSet->GetClass()->IsDerivedFrom(&XCoord3fSet::sClass))
+    if (set == nullptr || set->m_CoordSet == nullptr ||
+        !set->m_CoordSet->GetClass()->IsDerivedFrom(&XCoord3fSet::sClass))
         return nullptr;
     return static_cast<XCoord3fSet*>(set->m_CoordSet);
 }
