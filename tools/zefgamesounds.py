@@ -10,13 +10,18 @@ tools/zefeffects.py (machines, alien devices, menu sounds, the ambience beds; se
 seeded by the name; "score", the music played from the score "Music/<sound name>.txt" beside the
 list by tools/zefmusic.py, lasting at least the seconds given and looping when the score loops;
 or a bare placeholder (a sine tone with its pitch picked from the name, fading noise, a falling
-glide), which the bank check (tools/zefsoundcheck.py) refuses in the game's banks. Sounds of a
+glide), which the bank check (tools/zefsoundcheck.py) refuses in the game's banks. A kind of two
+or more designs joined by "/" ("hiss/jet") makes a layered sound that loops: one layer a design,
+each on its own slot of the crossfade's first axis, the first at the bottom, crossfading fully
+into the next (the game sets the first control value, 0 to 1, a jet's thrust); the ends stay full
+at the axis's ends. Sounds of a
 speech bank ("vo<voice>") are named "<voice>.<phrase>", as the game asks for them. Weapon and
 world sounds are 3-D, played where they happen; music, ambience, front-end and speech sounds are
 2-D. The project's name is the output's file name; the banks are written beside it. Music and
-ambience are made at 11,025 Hz, the rest at 22,050 Hz, all 16-bit mono. The music banks are held
-in memory (about 1.5 MB a piece), not streamed: a loop then repeats to the sample, where a stream
-that falls behind its reader plays a block of silence.
+ambience are made at 11,025 Hz, the rest at 22,050 Hz, all 16-bit mono. The music banks and the
+ambience bank (the landscapes' long beds) are streamed from their files as they play; a looping
+one loops on its channel, the stream read on into its start as it reaches its end, so the loop
+repeats to the sample.
 
 Designed samples are rendered two at a time; with --cache each is kept in the folder under a hash
 of the tools that make it and of what it is made from, and a later build takes it from there (the
@@ -46,10 +51,17 @@ import zefsounddesign  # noqa: E402
 
 PLACEHOLDERS = ("tone", "noise", "sweep")
 KINDS = PLACEHOLDERS + zefsounddesign.DESIGNS + zefeffects.DESIGNS + ("score",)
+# The kinds a layer of a layered sound may be.
+LAYER_KINDS = zefsounddesign.DESIGNS + zefeffects.DESIGNS
 # The tools a designed sample is made by: a change to any of them makes it again.
 MAKERS = ("zefsynth.py", "zefeffects.py", "zefmusic.py", "zefsounddesign.py")
 GROUPS = ["sfx", "music", "speech"]
 WORLD_BANKS = ("weapons", "streamfx")
+# Banks read from their files as they play: the long ambience beds and the music.
+
+
+def streamed(bank):
+    return bank == "ambience" or bank.startswith("mu")
 
 
 class ListError(Exception):
@@ -64,8 +76,14 @@ def read_list(path):
             words = line.split("#", 1)[0].split()
             if not words:
                 continue
-            if len(words) not in (4, 5) or words[2] not in KINDS or (len(words) == 5 and words[4] != "loop"):
-                raise ListError(f"{path}:{number}: expected <bank> <name> {'|'.join(KINDS)} <seconds> [loop]")
+            layers = words[2].split("/") if len(words) > 2 else []
+            layered = len(layers) > 1 and all(k in LAYER_KINDS for k in layers)
+            if len(words) not in (4, 5) or (words[2] not in KINDS and not layered) or (
+                    len(words) == 5 and words[4] != "loop"):
+                raise ListError(f"{path}:{number}: expected <bank> <name> {'|'.join(KINDS)} <seconds> [loop], "
+                                f"or designs joined by / for a layered sound")
+            if layered and len(words) != 5:
+                raise ListError(f"{path}:{number}: a layered sound loops")
             try:
                 seconds = float(words[3])
             except ValueError:
@@ -160,8 +178,35 @@ def description(project, sounds, scores="."):
     banks = {}
     for bank, name, kind, seconds, loop in sounds:
         entry = banks.setdefault(bank, {"name": bank, "id": len(banks) + 1, "samples": [], "objects": []})
+        if streamed(bank):
+            entry["streamed"] = True
         music = bank.startswith("mu") or bank == "ambience"
         rate = 11025 if music else 22050
+        speech = bank.startswith("vo")
+        sound = {
+            "name": f"{bank[2:]}.{name}" if speech else name,
+            "group": "music" if music else "speech" if speech else "sfx",
+        }
+        if loop:
+            sound["loops"] = -1
+            # A stream loops on its channel, read on into its start as it ends.
+            if streamed(bank):
+                sound["sample_loops"] = True
+        if bank in WORLD_BANKS:
+            sound["3d"] = True
+            sound["max_distance"] = 200
+        if "/" in kind:
+            # A layered sound: a sample a layer, each seeded apart, one slot apart on axis A.
+            sound["layers"] = []
+            for slot, design in enumerate(kind.split("/")):
+                layer = f"{name}.{slot}"
+                seed = zlib.crc32(layer.encode())
+                entry["samples"].append({"name": layer, "ms": int(seconds * 1000), "rate": rate, "make": {
+                    "kind": design, "seconds": seconds, "rate": rate, "seed": seed, "loop": loop, "name": layer}})
+                sound["layers"].append({"sample": layer, "a": slot, "b": 0})
+            sound.update({"edge": True, "overlap_a": 100.0})
+            entry["objects"].append(sound)
+            continue
         sample = {"name": name, "ms": int(seconds * 1000), "rate": rate}
         pitch = 220 + zlib.crc32(name.encode()) % 660
         if kind == "tone":
@@ -184,17 +229,7 @@ def description(project, sounds, scores="."):
                 make["path"] = path
             sample["make"] = make
         entry["samples"].append(sample)
-        speech = bank.startswith("vo")
-        sound = {
-            "name": f"{bank[2:]}.{name}" if speech else name,
-            "samples": [name],
-            "group": "music" if music else "speech" if speech else "sfx",
-        }
-        if loop:
-            sound["loops"] = -1
-        if bank in WORLD_BANKS:
-            sound["3d"] = True
-            sound["max_distance"] = 200
+        sound["samples"] = [name]
         entry["objects"].append(sound)
     return {"project": project, "groups": GROUPS, "banks": list(banks.values())}
 

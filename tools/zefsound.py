@@ -22,7 +22,15 @@ data) and "<bank>.sob" (its sound objects), in the sound runtime's little-endian
         ],
         "objects": [                           sound objects that play one of their samples
           {"name": "shot", "samples": ["shot"], "volume": -300, "group": "sfx",
-           "3d": true, "max_distance": 60, "spread": 1.0, "loops": 0, "mode": "sequential"}
+           "3d": true, "max_distance": 60, "spread": 1.0, "loops": 0, "mode": "sequential",
+           "sample_loops": false},                the chosen sample loops on its channel
+          {"name": "jet", "layers": [             or a layered object: a bed of looping layers on a
+             {"sample": "idle", "a": 0, "b": 0},   two-axis crossfade matrix, each layer a sample at a
+             {"sample": "roar", "a": 1, "b": 0}],  slot of axis A and of axis B; the instance's two
+           "limit": 2, "edge": true,              control values pick what sounds (at most "limit"
+           "default_a": 0.0, "default_b": 0.0,    layers at once, all when left out); "edge" keeps the
+           "overlap_a": 100, "overlap_b": 0,      end slots full at the axes' ends; the overlaps are
+           "loops": -1}                           the crossfades' widths in per cent of a slot
         ]
       }]
     }
@@ -141,10 +149,19 @@ def object_bank(bank, groups):
             if s not in names:
                 raise DescriptionError(f"object {o.get('name')}: unknown sample {s}")
             entries.append(names.index(s))
-        flags = (1 if is3d else 0) | MODES[mode]
+        layers = []
+        for layer in o.get("layers", []):
+            a, b = int(layer.get("a", 0)), int(layer.get("b", 0))
+            if layer.get("sample") not in names or a < 0 or b < 0:
+                raise DescriptionError(f"object {o.get('name')}: a layer needs a known sample and slots from 0")
+            layers.append((names.index(layer["sample"]), b, a))
+        if layers and entries:
+            raise DescriptionError(f"object {o.get('name')}: either samples or layers")
+        flags = (1 if is3d else 0) | MODES[mode] | (0x40 if layers else 0)
         out += struct.pack("<IiiffiffIiI", flags, groups.index(group) if group is not None else -1,
                            int(o.get("volume", 0)), float(o.get("min_delay", 0)), float(o.get("max_delay", 0)),
-                           int(o.get("pitch", 0)), float(o.get("pan", 0)), 0.0, len(entries), int(o.get("loops", 0)), 0)
+                           int(o.get("pitch", 0)), float(o.get("pan", 0)), 0.0, len(layers or entries),
+                           int(o.get("loops", 0)), 0)
         if is3d:
             spread = float(o.get("spread", 1.0))
             if not 0.0 <= spread <= 1.0:
@@ -153,8 +170,21 @@ def object_bank(bank, groups):
             out += struct.pack("<7f", 0, 0, 0, 0, 0, 0, spread)
             out += struct.pack("<3f", 1.0, 1.0, float(o.get("max_distance", 100)))
             out += struct.pack("<3fIIi", 0, 0, 1, 360, 360, 0)
+        if layers:
+            limit = int(o.get("limit", len(layers)))
+            if not 1 <= limit <= len(layers):
+                raise DescriptionError(f"object {o.get('name')}: a limit of 1 to {len(layers)} layers")
+            header = (0x10000 if o.get("edge") else 0, limit, max(l[1] for l in layers), max(l[2] for l in layers),
+                      float(o.get("default_a", 0)), float(o.get("default_b", 0)), float(o.get("overlap_a", 0)),
+                      float(o.get("overlap_b", 0)))
+            out += struct.pack("<IIIIffff", *header)
+            for index, slot_b, slot_a in layers:
+                out += struct.pack("<4i", bank["id"], index, slot_b, slot_a)
+        # An entry's flag bit 0: its sample loops on its channel, seamlessly, instead of the object
+        # starting it again each play-through (which a stream, opened afresh, would start late).
+        entry_flags = 1 if o.get("sample_loops") else 0
         for index in entries:
-            out += struct.pack("<7i", 0, bank["id"], index, 0, 0, 0, 0)
+            out += struct.pack("<7i", entry_flags, bank["id"], index, 0, 0, 0, 0)
     for i, o in enumerate(objects):
         name = o.get("name", "").encode()
         out += struct.pack("<II", i, len(name)) + name

@@ -87,9 +87,18 @@ def read_object_bank(path):
             flags, group, _, _, _, _, _, _, entries, loops, _ = struct.unpack_from("<IiiffiffIiI", data, p)
             p += 44 + (64 if flags & 1 else 0)
             indices = []
-            for _ in range(entries):
-                indices.append(struct.unpack_from("<7i", data, p)[2])
-                p += 28
+            if flags & 0x40:
+                # A layered object: its header, then (bank id, sample index, slot B, slot A) a layer.
+                p += 32
+                for _ in range(entries):
+                    indices.append(struct.unpack_from("<4i", data, p)[1])
+                    p += 16
+                # Its layers loop while it sounds, whatever its own loop count.
+                loops = -1
+            else:
+                for _ in range(entries):
+                    indices.append(struct.unpack_from("<7i", data, p)[2])
+                    p += 28
             objects.append([None, group, loops, indices])
         for i in range(count):
             index, length = struct.unpack_from("<II", data, p)

@@ -1,7 +1,8 @@
 -- st1lab: the chapter's fifth mission, the laboratory door. A Grib of the story team starts south
 -- of the laboratory; generators hold its door shut, one standing at the north end and, once it is
 -- down, the next rising in its place. The third down, the turn ends there, the door opens and the
--- mission is won. The Grib lost, or five turns over first: it is lost.
+-- mission is won, and the chapter closes with its scene ("Story.Laboratory.Outro", the level
+-- bank's cut-scene, played as the game's end). The Grib lost, or five turns over first: it is lost.
 
 story_generators = 3
 story_turnLimit = 5
@@ -36,6 +37,7 @@ function TurnEnded()
         lib_EndMission("Mission", false)
     elseif story_down >= story_generators then
         lib_ShowMissionText("Story.Laboratory.Done")
+        SetData("EFMV.GameOverMovie", "Story.Laboratory.Outro")
         lib_EndMission("Mission", true)
     elseif lib_turns >= story_turnLimit then
         lib_EndMission("Mission", false)

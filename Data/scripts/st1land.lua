@@ -1,10 +1,13 @@
 -- st1land: the story's first mission, the landing. A Grib of the story team starts at the south
 -- end of the jetty; the first objective is the beach marker a few steps north. Reached, the turn
--- ends there and the mission is won. The Grib lost, or three turns over first: it is lost.
+-- ends there and the mission is won. The Grib lost, or three turns over first: it is lost. The
+-- chapter opens with its scene ("Story.Landing.Intro", the level bank's cut-scene); the first turn
+-- begins when it is over (or skipped, or not found).
 
 story_markerIndex = 1
 story_turnLimit = 3
 story_reached = false
+story_begun = false
 
 function SetWind()
     SetData("Wind.Direction", 0)
@@ -31,6 +34,20 @@ function TurnEnded()
     end
 end
 
+function story_Begin()
+    if story_begun then
+        return
+    end
+    story_begun = true
+    lib_ShowMissionText("Story.Landing.Obj.A")
+    SendMessage("Timer.StartGame")
+    lib_StartTurn()
+end
+
+function EFMV_Terminated()
+    story_Begin()
+end
+
 function Initialise()
     lib_missionRules = true
     lib_ReadScheme()
@@ -38,7 +55,6 @@ function Initialise()
     lib_SetUpMissionTeam(1, "StoryStart")
     lib_SetMissionStock({{"Bazooka", -1}, {"SkipGo", -1}})
     lib_PlaceMissionTrigger(story_markerIndex, "StoryMarker", 24, 0)
-    lib_ShowMissionText("Story.Landing.Obj.A")
-    SendMessage("Timer.StartGame")
-    lib_StartTurn()
+    SetData("EFMV.MovieName", "Story.Landing.Intro")
+    SendMessage("EFMV.Play")
 end

@@ -90,7 +90,12 @@ void FillTutorialLevelBank(Bank& bank);
 void FillChallengeLevelBank(Bank& bank);
 void FillStoryDayLevelBank(Bank& bank);
 void FillStoryEveningLevelBank(Bank& bank);
-void FillStoryNightLevelBank(Bank& bank);
+// The first and last missions' level banks, with the chapter's opening and closing cut-scenes.
+void FillStoryLandingLevelBank(Bank& bank);
+void FillStoryLaboratoryLevelBank(Bank& bank);
+// The story chapter's opening and closing cut-scenes.
+void FillStoryLandingMovie(Bank& bank);
+void FillStoryLaboratoryMovie(Bank& bank);
 void FillFrontEndMenus(Bank& bank);
 // Narrows the titles of the bank's pop-ups to their paper (a title shrinks its text to its width).
 void FitPopUpTitles(Bank& bank);

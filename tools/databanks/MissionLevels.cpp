@@ -102,6 +102,11 @@ const struct
     {"Story.Laboratory.Obj.A", "Bring down the generator at the door."},
     {"Story.Laboratory.Obj.B", "Another generator has risen. Bring it down."},
     {"Story.Laboratory.Done", "The laboratory door is open."},
+    // The chapter's opening and closing scenes.
+    {"Story.Landing.Intro.A", "The island at last. Somewhere past this beach the Professor keeps his laboratory."},
+    {"Story.Landing.Intro.B", "Quietly now: the landing party goes ashore."},
+    {"Story.Laboratory.Outro.A", "The laboratory stands open, and the Professor is gone."},
+    {"Story.Laboratory.Outro.B", "His trail leads on across the island. The first chapter is over."},
 };
 
 } // namespace
@@ -222,7 +227,14 @@ void FillStoryEveningLevelBank(Bank& bank)
     FillStoryLevelBank(bank, "EVENING");
 }
 
-void FillStoryNightLevelBank(Bank& bank)
+void FillStoryLandingLevelBank(Bank& bank)
+{
+    FillStoryLevelBank(bank, "DAY");
+    FillStoryLandingMovie(bank);
+}
+
+void FillStoryLaboratoryLevelBank(Bank& bank)
 {
     FillStoryLevelBank(bank, "NIGHT");
+    FillStoryLaboratoryMovie(bank);
 }

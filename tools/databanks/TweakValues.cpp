@@ -637,8 +637,8 @@ Color4ub WaterRgba(uint8_t r, uint8_t g, uint8_t b, uint8_t a)
 }
 
 // The sea's look: one record per theme and time of day ("Water.<theme>.<time>") and the front
-// end's ("FE.Water"). Without water pictures the layers are plain colours: a deep blue-green
-// blend fading to the sky at the rim, a soft darkening, and a bright streak toward the sun.
+// end's ("FE.Water"): a deep blue-green blend fading to the sky at the rim, a soft darkening in
+// blotches and ripples, and a sparkle brightest in a streak toward the sun.
 void AddWaterLooks(Bank& bank)
 {
     struct Time
@@ -668,9 +668,17 @@ void AddWaterLooks(Bank& bank)
         look->m_ExtraGlintOuterColor = WaterRgba(lit(120), lit(110), lit(80), 0);
         look->m_ExtraGlintRimColor = WaterRgba(lit(90), lit(80), lit(60), 0);
         look->m_SkyBlendColor = WaterRgba(lit(115), lit(165), lit(235), 255);
-        for (float* scale : {&look->m_GlintTextureScaleA, &look->m_GlintTextureScaleB, &look->m_ShadowTextureScaleA,
-                             &look->m_ShadowTextureScaleB, &look->m_DetailTextureScaleA, &look->m_DetailTextureScaleB})
-            *scale = 8.0f;
+        // The textured layers' pictures (made by tools/zefscreens), each on two stages whose
+        // repeats differ so that the two copies never line up.
+        look->m_GlintResource = "Water.Glint";
+        look->m_ShadowResource = "Water.Shadow";
+        look->m_DetailResource = "Water.Detail";
+        look->m_GlintTextureScaleA = 8.0f;
+        look->m_GlintTextureScaleB = 5.0f;
+        look->m_ShadowTextureScaleA = 3.0f;
+        look->m_ShadowTextureScaleB = 2.0f;
+        look->m_DetailTextureScaleA = 14.0f;
+        look->m_DetailTextureScaleB = 11.0f;
     };
     for (const char* theme : {"ARABIAN", "BUILDING", "CAMELOT", "PREHISTORIC", "WILDWEST"})
         for (const Time& time : times)

@@ -86,6 +86,9 @@
 //   zefscreens landtex <kind> <out.tga>
 //       A land texture, 64 x 64 and seamless when repeated: rock, grass, soil, grassflowers,
 //       bedrock, ice, girder or checker; or grassfringe, the fringe's atlas of grass tufts.
+//   zefscreens watertex glint|shadow|detail <out.tga>
+//       A texture of the sea's layers, 128 x 128 and seamless when repeated: the glint's bright
+//       specks, the shadow's soft blotches or the detail's fine ripples, grey on black.
 //   zefscreens gradient <theme letter>_<time>[_S] <out.tga>
 //       A land light gradient, 256 x 1: the main one runs from the shadow colour to full sun at
 //       that time of day; the side one ("_S") is grey 128 with a cool tint on the -x side and a
@@ -103,8 +106,9 @@
 //       The demo's last pictures "ZNFE.DemoSplash1" and "ZNFE.DemoSplash2", 256 x 256: the island
 //       by day with a Grib on its hill under the sun, then at night with a bomb under the moon.
 //   zefscreens frame <kind> <out.tga>
-//       A front-end frame image, 256 x 256, drawn where the frames' texel tables cut it: list
-//       (a blue band above an orange one), paper, paper2, armoury (with the name plate), companel, text-normal,
+//       A frame image, 256 x 256, drawn where the frames' texel tables cut it: list (a blue band
+//       above an orange one), paper, paper2, armoury (with the name plate), hud-armoury (the HUD's
+//       weapon panel frame), companel (128 x 128, the communication panel's two halves), text-normal,
 //       text-disabled, text-edit, text-highlight, text-active, charcoal, button-small-normal,
 //       button-small-disabled, button-small-highlight, button-big-normal, button-big-highlight,
 //       memcard, memcard-high, nav-normal, nav-disabled, nav-highlight, nav-arrows, speech,
@@ -137,6 +141,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -806,6 +811,52 @@ int BuildLandTexture(const std::string& kind, const char* output)
     return WriteTga(p, output);
 }
 
+// A water texture, 128 x 128 and seamless when repeated: sums of waves whose frequencies are
+// whole numbers of cycles across the picture.
+//   glint: bright specks where the waves' crests meet, black between (the sun's sparkle);
+//   shadow: soft grey blotches (where the layer darkens the sea);
+//   detail: fine grey ripples.
+int BuildWaterTexture(const std::string& kind, const char* output)
+{
+    struct Wave
+    {
+        float K, L, Phase, Weight;
+    };
+    static const Wave kLong[] = {{1, 2, 0.3f, 1.0f}, {2, -1, 1.7f, 0.8f}, {3, 1, 4.1f, 0.6f}, {-1, 3, 2.6f, 0.5f}};
+    static const Wave kShort[] = {
+        {5, 3, 0.9f, 1.0f}, {-4, 6, 3.3f, 0.9f}, {7, -2, 5.2f, 0.7f}, {3, 8, 1.1f, 0.6f}, {9, 5, 2.2f, 0.4f}};
+    const Wave* waves = kind == "shadow" ? kLong : kShort;
+    const size_t count = kind == "shadow" ? std::size(kLong) : std::size(kShort);
+    if (kind != "glint" && kind != "shadow" && kind != "detail")
+        return 1;
+    constexpr uint32_t kSize = 128;
+    constexpr float kTwoPi = 6.2831853f;
+    Picture p(kSize, kSize);
+    for (uint32_t y = 0; y < kSize; ++y)
+        for (uint32_t x = 0; x < kSize; ++x) {
+            const float u = float(x) / kSize;
+            const float v = float(y) / kSize;
+            float sum = 0.0f, total = 0.0f;
+            for (size_t i = 0; i < count; ++i) {
+                sum += waves[i].Weight * std::sin(kTwoPi * (waves[i].K * u + waves[i].L * v) + waves[i].Phase);
+                total += waves[i].Weight;
+            }
+            const float f = sum / total; // -1..1
+            float grey = 0.0f;
+            if (kind == "glint")
+                grey = std::pow(std::fmax(0.0f, f), 6.0f) * 4.0f;
+            else if (kind == "shadow")
+                grey = 0.5f + 0.5f * f;
+            else
+                grey = 0.5f + 0.35f * f;
+            const uint8_t b = uint8_t(std::lround(255.0f * std::fmin(1.0f, std::fmax(0.0f, grey))));
+            uint8_t* texel = &p.Texels[(size_t(y) * kSize + x) * 4];
+            texel[0] = texel[1] = texel[2] = b;
+            texel[3] = 255;
+        }
+    return WriteTga(p, output);
+}
+
 // "<theme letter>_<time>" or the same with "_S".
 int BuildLandGradient(const std::string& name, const char* output)
 {
@@ -890,6 +941,47 @@ void FrameBox(Picture& p, float left, float top, float right, float bottom, Fram
         }
 }
 
+// The cells of a stretchable frame (left, top, right, bottom; rows from the top, columns from the
+// left, as the frame's mesh cuts them): each cell filled, with the rim only along the sides that
+// are the frame's outside, so the cells join into one frame at any size.
+void FrameCells(Picture& p, const float (*cells)[4], uint32_t columns, uint32_t rows, FrameInk fill, FrameInk rim,
+                float width)
+{
+    // Around every cell, two texels of its fill where nothing else lies: a texture sampled at a
+    // cell's edge then reads no stray colour from beyond it.
+    for (uint32_t i = 0; i < columns * rows; ++i)
+        for (uint32_t y = 0; y < p.Height; ++y)
+            for (uint32_t x = 0; x < p.Width; ++x) {
+                const float cx = float(x) + 0.5f;
+                const float cy = float(y) + 0.5f;
+                const float* cell = cells[i];
+                if (cx >= cell[0] - 2.0f && cx <= cell[2] + 2.0f && cy >= cell[1] - 2.0f && cy <= cell[3] + 2.0f &&
+                    p.Texels[(size_t(y) * p.Width + x) * 4 + 3] == 0)
+                    FramePut(p, x, y, fill);
+            }
+    for (uint32_t r = 0; r < rows; ++r)
+        for (uint32_t c = 0; c < columns; ++c) {
+            const float* cell = cells[r * columns + c];
+            for (uint32_t y = 0; y < p.Height; ++y)
+                for (uint32_t x = 0; x < p.Width; ++x) {
+                    const float cx = float(x) + 0.5f;
+                    const float cy = float(y) + 0.5f;
+                    if (cx < cell[0] || cx > cell[2] || cy < cell[1] || cy > cell[3])
+                        continue;
+                    float edge = 1e9f;
+                    if (c == 0)
+                        edge = std::fmin(edge, cx - cell[0]);
+                    if (c + 1 == columns)
+                        edge = std::fmin(edge, cell[2] - cx);
+                    if (r == 0)
+                        edge = std::fmin(edge, cy - cell[1]);
+                    if (r + 1 == rows)
+                        edge = std::fmin(edge, cell[3] - cy);
+                    FramePut(p, x, y, edge < width ? rim : fill);
+                }
+        }
+}
+
 // The face of a button: lighter at the top, a rim round it.
 void FrameButton(Picture& p, float left, float top, float right, float bottom, FrameInk face)
 {
@@ -946,7 +1038,10 @@ void FrameArrow(Picture& p, uint32_t cellX, uint32_t cellY, bool left, FrameInk 
 
 int BuildFrame(const std::string& kind, const char* output)
 {
-    Picture p(256, 256);
+    // The communication panel's frame is cut from a 128-texel image; its two halves lie one above
+    // the other.
+    const uint32_t size = kind == "companel" ? 128 : 256;
+    Picture p(size, size);
     const FrameInk blue{40, 70, 160, 235};
     const FrameInk orange{220, 120, 30, 235};
     const FrameInk paper{236, 226, 196, 255};
@@ -958,12 +1053,23 @@ int BuildFrame(const std::string& kind, const char* output)
         FrameBox(p, 4, 5, 251, 250, paper, ink, 5.0f);
         if (kind == "paper2")
             FrameBox(p, 0, 0, 256, 4, FrameInk{0, 0, 0, 90}, FrameInk{0, 0, 0, 90}, 0.0f);
-    } else if (kind == "armoury" || kind == "companel") {
-        const FrameInk metal = kind == "armoury" ? FrameInk{110, 120, 130, 240} : FrameInk{30, 50, 90, 220};
+    } else if (kind == "companel") {
+        const float cells[12][4] = {{2, 1, 15, 14},  {15, 1, 126, 14},  {2, 65, 113, 78},   {114, 65, 127, 78},
+                                    {2, 14, 15, 52}, {15, 14, 126, 52}, {2, 79, 113, 117},  {114, 79, 127, 117},
+                                    {2, 51, 15, 64}, {15, 51, 126, 64}, {2, 115, 113, 128}, {114, 115, 127, 128}};
+        FrameCells(p, cells, 4, 3, FrameInk{30, 50, 90, 200}, FrameInk{150, 180, 230, 255}, 3.0f);
+    } else if (kind == "hud-armoury") {
+        // The HUD's weapon panel frame: a gold rim round a dark, see-through middle.
+        const float cells[12][4] = {{128, 18, 151, 41}, {1, 195, 255, 218},      {155, 18, 179, 41},
+                                    {3, 3, 26, 189},    {118, 88, 189, 138.5f},  {59, 3, 83, 189},
+                                    {30, 3, 53, 189},   {118, 138.5f, 189, 189}, {88, 3, 112, 189},
+                                    {128, 45, 151, 71}, {1, 227, 255, 253},      {155, 45, 179, 71}};
+        FrameCells(p, cells, 3, 4, FrameInk{10, 20, 30, 160}, FrameInk{200, 170, 90, 255}, 4.0f);
+    } else if (kind == "armoury") {
+        const FrameInk metal{110, 120, 130, 240};
         FrameBox(p, 0, 0, 256, 256, metal, FrameShade(metal, 0.5f), 3.0f);
         // The name plate shares the armoury's image, turned: its rows run along x.
-        if (kind == "armoury")
-            FrameBox(p, 204, 2, 253, 189, FrameInk{180, 150, 90, 255}, FrameInk{90, 70, 40, 255}, 3.0f);
+        FrameBox(p, 204, 2, 253, 189, FrameInk{180, 150, 90, 255}, FrameInk{90, 70, 40, 255}, 3.0f);
     } else if (kind.rfind("text-", 0) == 0) {
         FrameInk c{200, 200, 200, 230};
         if (kind == "text-disabled")
@@ -1977,9 +2083,12 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "zefscreens: unknown corner '%s'\n", argv[2]);
         return status;
     }
-    if (argc == 4 && (std::string(argv[1]) == "landtex" || std::string(argv[1]) == "gradient")) {
-        const int status = std::string(argv[1]) == "landtex" ? BuildLandTexture(argv[2], argv[3])
-                                                             : BuildLandGradient(argv[2], argv[3]);
+    if (argc == 4 && (std::string(argv[1]) == "landtex" || std::string(argv[1]) == "gradient" ||
+                      std::string(argv[1]) == "watertex")) {
+        const std::string what = argv[1];
+        const int status = what == "landtex"    ? BuildLandTexture(argv[2], argv[3])
+                           : what == "watertex" ? BuildWaterTexture(argv[2], argv[3])
+                                                : BuildLandGradient(argv[2], argv[3]);
         if (status == 1)
             std::fprintf(stderr, "zefscreens: unknown %s '%s'\n", argv[1], argv[2]);
         return status;
@@ -1991,7 +2100,7 @@ int main(int argc, char** argv)
             "wipe|loading|spinner|sasbomb|bar|healthbar|locatorarrow|selectgribarrow|crosshair|splash|flares|hudfont|"
             "tally|powercounter|listarrows|listdivide|listnavigation|splodge|splodge2|"
             "landchanging|mission|handicapallies|pointer|telephone|ropetrail|whitetrail|iconplate|meleehit "
-            "<out>, landtex <kind> <out>, "
+            "<out>, landtex <kind> <out>, watertex <kind> <out>, "
             "gradient <name> <out>, teaminfo 1|2|3 <out>, weaponicons 1|2|3 <out>, "
             "weaponicon <sheet> <frame> <out>, flag <name> <out>, "
             "demosplash 1|2 <out>\n");
@@ -2007,7 +2116,7 @@ int main(int argc, char** argv)
             "wipe|loading|spinner|sasbomb|bar|healthbar|locatorarrow|selectgribarrow|crosshair|splash|flares|hudfont|"
             "tally|powercounter|listarrows|listdivide|listnavigation|splodge|splodge2|"
             "landchanging|mission|handicapallies|pointer|telephone|ropetrail|whitetrail|iconplate|meleehit "
-            "<out>, landtex <kind> <out>, "
+            "<out>, landtex <kind> <out>, watertex <kind> <out>, "
             "gradient <name> <out>, teaminfo 1|2|3 <out>, weaponicons 1|2|3 <out>, "
             "weaponicon <sheet> <frame> <out>, flag <name> <out>, "
             "demosplash 1|2 <out>\n");

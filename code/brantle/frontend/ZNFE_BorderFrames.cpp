@@ -2,6 +2,7 @@
 
 #include "code/brantle/flow/FlowControlService.h"
 #include "code/brantle/frontend/ZNFE_SpeechBubble.h"
+#include "code/brantle/hud/HudPanelBorder.h"
 #include "engine/resources/instances/XCustomInstance.h"
 #include "engine/runtime/math/XBoundSphere.h"
 #include "engine/scene/base/ZefSceneClass.h"
@@ -135,6 +136,14 @@ void ZNFE_ShapeFrame::Layout(float w, float h, float margin, bool exact)
     shape->SetFlags(shape->GetFlags() & ~0x01000000u);
     ZefMarkModified(set);
     ZefMarkModified(shape);
+}
+
+void ZNFE_ComPanelBorder::Layout(float w, float h, float, bool exact)
+{
+    const HudComPanelGrid grid = HudComPanelBorderGrid(w, h, exact);
+    m_HalfSize = {grid.halfWidth, grid.halfHeight, 0.0f};
+    HudBorderMeshPlace(m_Instance.Get(), grid.x.data(), uint32_t(grid.x.size()), grid.y.data(),
+                       uint32_t(grid.y.size()));
 }
 
 const char* ZNFE_BorderResourceName(uint32_t type)

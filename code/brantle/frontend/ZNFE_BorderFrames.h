@@ -89,15 +89,14 @@ public:
     {
     }
 };
-// The communication panel's frame; the HUD owns its look, the front end only makes it (a
-// stretched quad of the panel image until the HUD gives it its own).
-class ZNFE_ComPanelBorder : public ZNFE_ShapeFrame
+// The communication panel's frame, the HUD's twelve-cell mesh (HudPanelBorder.h): Layout (w, h,
+// margin, exact) builds it as the panel's Build (w, h, extra, noMargin) does; the margin plays no
+// part.
+class ZNFE_ComPanelBorder : public ZNFE_GfxHandle
 {
 public:
-    explicit ZNFE_ComPanelBorder(SceneBinIndex bin)
-        : ZNFE_ShapeFrame("ZNFE.Border.ComPanel", bin, ZNFE_FrameShape::WholeImage)
-    {
-    }
+    explicit ZNFE_ComPanelBorder(SceneBinIndex bin) : ZNFE_GfxHandle("ZNFE.Border.ComPanel", bin) {}
+    void Layout(float w, float h, float margin, bool exact) override;
 };
 
 constexpr uint32_t kZNFE_BorderTypeCount = 47;

@@ -16,7 +16,7 @@ enum class ZNFE_FrameShape : uint8_t
     List,
     TextStrip,
     Charcoal,
-    // One stretched quad of the whole image (buttons, memory cards, the communication panel).
+    // One stretched quad of the whole image (buttons, memory cards).
     WholeImage,
     // One stretched quad of one of the four 128-texel icons of the navigation image.
     NavStart,

@@ -3,16 +3,14 @@
 #include "code/brantle/flow/GameResourceTables.h"
 #include "code/brantle/flow/ZNGraphicalInstances.h"
 #include "code/brantle/frontend/ZNFE_BorderLayout.h"
+#include "code/brantle/hud/HudPanelBorder.h"
 #include "engine/resources/descriptors/XBitmapDescriptor.h"
 #include "engine/resources/descriptors/ZefBitmapFlags.h"
-#include "engine/resources/instances/XBitmapInstance.h"
 #include "engine/resources/instances/XCustomInstance.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
-#include "engine/runtime/base/ZefReportError.h"
 #include "engine/scene/base/ZefSceneClass.h"
 #include "engine/scene/data/geometry/XTriangleSet.h"
 #include "engine/scene/data/shaders/XSimpleShader.h"
-#include "engine/scene/data/textures/XTextureStage.h"
 #include "engine/scene/data/vertex/XColor4ubSet.h"
 #include "engine/scene/data/vertex/XCoord3fSet.h"
 #include "engine/scene/data/vertex/XTexCoord2fSet.h"
@@ -42,34 +40,6 @@ ZefResult BorderResourceLoad(XCustomDescriptor* descriptor)
         return E_OUTOFMEMORY;
     root->m_Name = "BorderRoot";
     return descriptor->SetRootNode(root.Get());
-}
-
-// The frame's shader shares the bitmap's first texture stage and its attributes, in order.
-ZefResult BorderResourceShader(const char* bitmapName, SceneBinIndex bin, XSimpleShader* shader)
-{
-    XGraphicalResourceManager* manager = ZefGetExistingGraphicalResourceManager();
-    GraphicalInstanceHolder bitmap;
-    if (manager == nullptr || ZefFailed(ZNSetGraphicalInstance(bitmapName, &bitmap, bin, kResourceKindBitmap))) {
-        ZefReportErrorF("ERROR: no bitmap \"%.*s\" for a frame; it is drawn untextured\n", kZefReportEchoMax,
-                        bitmapName);
-        return S_FALSE;
-    }
-    (void)bitmap->SetVisible(false); // only its texture is used
-    auto* descriptor = static_cast<XBitmapDescriptor*>(static_cast<XBaseResourceDescriptor*>(bitmap->GetDescriptor()));
-    XShape* shape = descriptor != nullptr ? descriptor->GetShape(bitmap->GetBin()) : nullptr;
-    XContainer* source = shape != nullptr ? shape->m_Shader : nullptr;
-    if (source != nullptr && source->GetClass()->IsDerivedFrom(&XSimpleShader::sClass)) {
-        auto* simple = static_cast<XSimpleShader*>(source);
-        if (simple->m_TextureStages.GetCount() > 0)
-            (void)shader->m_TextureStages.Append(simple->m_TextureStages[0]); // below an array's limit
-        for (uint32_t i = 0; i < simple->m_Attributes.GetCount(); ++i)
-            (void)shader->m_Attributes.Append(simple->m_Attributes[i]); // as above
-        return S_OK;
-    }
-    XContainer* stage = static_cast<XBitmapInstance*>(bitmap.Get())->GetTexture();
-    if (stage != nullptr && stage->GetClass()->IsDerivedFrom(&XTextureStage::sClass))
-        (void)shader->m_TextureStages.Append(static_cast<XTextureStage*>(stage)); // as above
-    return S_OK;
 }
 
 ZefResult BorderResourceBuild(XCustomInstance* instance, ZNFE_FrameShape shape, const char* bitmapName)
@@ -106,7 +76,7 @@ ZefResult BorderResourceBuild(XCustomInstance* instance, ZNFE_FrameShape shape, 
     triangles->SetCoordSet(coords.Get());
     triangles->SetTexCoordSet(uv.Get());
     triangles->SetColorSet(colours.Get());
-    (void)BorderResourceShader(bitmapName != nullptr ? bitmapName : "", instance->GetBin(), shader.Get());
+    (void)HudBorderShader(bitmapName, instance->GetBin(), shader.Get()); // untextured when missing, reported
     frame->SetGeometry(triangles.Get());
     frame->SetShader(shader.Get());
     return static_cast<XInteriorNode*>(node)->AddChild(frame.Get());
@@ -170,8 +140,8 @@ const ZefCustomResourceRow kBorderResourceRows[] = {
     ZNFE_BORDER_ROW("ZNFE.Border.BlueList", kBorderSectionPermanent, BorderResourceList, "Blue"),
     ZNFE_BORDER_ROW("ZNFE.Border.OrangeList", kBorderSectionPermanent, BorderResourceList, "Orange"),
     ZNFE_BORDER_ROW("ZNFE.Border.Armoury", kBorderSectionPermanent, BorderResourceArmoury, "ZNFE.Arm.Border"),
-    // The HUD owns the panel's own builder; until then the panel image is stretched whole.
-    ZNFE_BORDER_ROW("ZNFE.Border.ComPanel", kBorderSectionPermanent, BorderResourceWholeImage, "ZNFE.Com.Border"),
+    // The HUD owns the communication panel's look: its twelve-cell frame.
+    ZNFE_BORDER_ROW("ZNFE.Border.ComPanel", kBorderSectionPermanent, HudComPanelBorderBuild, "ZNFE.Com.Border"),
     ZNFE_BORDER_ROW("ZNFE.Border.Text.Norm", kBorderSectionPermanent, BorderResourceTextStrip,
                     "ZNFE.Text.Border.Normal"),
     ZNFE_BORDER_ROW("ZNFE.Border.Text.Dis", kBorderSectionPermanent, BorderResourceTextStrip,

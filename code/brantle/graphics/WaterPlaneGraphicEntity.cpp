@@ -9,6 +9,9 @@
 #include "engine/kernel/tasks/MessageNameHandle.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/render/manager/XOpenGLRenderManager.h"
+#include "engine/resources/descriptors/XBitmapDescriptor.h"
+#include "engine/resources/descriptors/ZefBitmapFlags.h"
+#include "engine/resources/instances/XBitmapInstance.h"
 #include "engine/resources/instances/XCustomInstance.h"
 #include "engine/resources/instances/ZefGraphicalResourceLimits.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
@@ -23,10 +26,14 @@
 #include "engine/scene/data/attributes/XMaterial.h"
 #include "engine/scene/data/attributes/XZBufferWriteEnable.h"
 #include "engine/scene/data/geometry/XIndexedTriangleSet.h"
+#include "engine/scene/data/shaders/XMultiTexShader.h"
 #include "engine/scene/data/shaders/XSimpleShader.h"
+#include "engine/scene/data/textures/XTextureStage.h"
 #include "engine/scene/data/vertex/XColor4ubSet.h"
 #include "engine/scene/data/vertex/XCoord3fSet.h"
 #include "engine/scene/data/vertex/XIndexSet.h"
+#include "engine/scene/data/vertex/XMultiTexCoordSet.h"
+#include "engine/scene/data/vertex/XTexCoord2fSet.h"
 #include "engine/scene/display/XCamera.h"
 #include "engine/scene/graph/XBinSelector.h"
 #include "engine/scene/graph/XGroup.h"
@@ -59,10 +66,22 @@ const ZefCustomResourceRow kWaterRows[] = {
     {"FE.WaterPlane", 2, 12, &WaterPlaneGraphicEntity::BuildWater, nullptr, nullptr, 0},
 };
 
+// The pictures the looks name for the textured layers, for the whole run (the game's water and the
+// front end's share them).
+const ZefBitmapResourceRow kWaterBitmaps[] = {
+    {"Water.Glint", 46, 12, "Textures/Water_Glint.tga", 1, 1, kBitmapFrameCounts},
+    {"Water.Shadow", 46, 12, "Textures/Water_Shadow.tga", 1, 1, kBitmapFrameCounts},
+    {"Water.Detail", 46, 12, "Textures/Water_Detail.tga", 1, 1, kBitmapFrameCounts},
+};
+
 // The rows join the game's tables before the display starts.
 struct WaterRowsRegistration
 {
-    WaterRowsRegistration() { ZNAddGameCustomResourceRows(kWaterRows, uint32_t(std::size(kWaterRows))); }
+    WaterRowsRegistration()
+    {
+        ZNAddGameBitmapResourceRows(kWaterBitmaps, uint32_t(std::size(kWaterBitmaps)));
+        ZNAddGameCustomResourceRows(kWaterRows, uint32_t(std::size(kWaterRows)));
+    }
 };
 const WaterRowsRegistration s_WaterRowsRegistration;
 
@@ -141,7 +160,31 @@ void WaterIndices(uint16_t* index)
     }
 }
 
-ZefPtr<XShape> WaterLayerShape(uint32_t layer, XCoord3fSet* coords, XIndexSet* indices)
+// The texture of a layer's picture, taken from a hidden instance of the bitmap (the texture stays
+// with the bitmap's resource), made to repeat across the sea; none for an empty or unknown name.
+ZefPtr<XTextureStage> WaterLayerTexture(const XString& name)
+{
+    XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+    ZefPtr<XGraphicalInstanceCore> bitmap;
+    if (resources == nullptr || name.IsEmpty())
+        return ZefPtr<XTextureStage>();
+    if (ZefFailed(resources->CreateInstance(name.c_str(), bitmap.Put(), kDefaultSceneBin, false)) || !bitmap ||
+        bitmap->GetKind() != kResourceKindBitmap) {
+        ZefReportErrorF("WaterPlaneGraphicEntity: no water picture \"%.*s\"\n", kZefReportEchoMax, name.c_str());
+        return ZefPtr<XTextureStage>();
+    }
+    (void)bitmap->SetVisible(false); // only its texture is used
+    XContainer* texture = static_cast<XBitmapInstance*>(bitmap.Get())->GetTexture();
+    if (texture == nullptr || !texture->GetClass()->IsDerivedFrom(&XTextureStage::sClass))
+        return ZefPtr<XTextureStage>();
+    auto* stage = static_cast<XTextureStage*>(texture);
+    stage->m_AddressModeS = kAddressModeRepeat;
+    stage->m_AddressModeT = kAddressModeRepeat;
+    ZefMarkModified(stage);
+    return ZefPtr<XTextureStage>(stage);
+}
+
+ZefPtr<XShape> WaterLayerShape(uint32_t layer, XCoord3fSet* coords, XIndexSet* indices, XTextureStage* texture)
 {
     using W = WaterPlaneGraphicEntity;
     ZefPtr<XShape> shape = WaterMake<XShape>();
@@ -190,9 +233,43 @@ ZefPtr<XShape> WaterLayerShape(uint32_t layer, XCoord3fSet* coords, XIndexSet* i
                                   static_cast<XAttribute*>(material.Get())})
         if (ZefFailed(shader->m_Attributes.Append(attribute)))
             return ZefPtr<XShape>();
-    shape->SetShader(shader.Get());
+    if (texture != nullptr) {
+        // The picture on two stages, each with its own set of texture coordinates (A, then B).
+        ZefPtr<XMultiTexShader> multi = WaterMake<XMultiTexShader>();
+        ZefPtr<XMultiTexCoordSet> sets = WaterMake<XMultiTexCoordSet>();
+        if (!multi || !sets)
+            return ZefPtr<XShape>();
+        for (uint32_t set = 0; set < 2; ++set) {
+            ZefPtr<XTexCoord2fSet> uv = WaterMake<XTexCoord2fSet>();
+            if (!uv || ZefFailed(sets->m_TexCoordSets.Append(uv.Get())))
+                return ZefPtr<XShape>();
+            ZefVec2f* t = uv->m_TexCoord.Edit(W::kVertexCount);
+            for (uint32_t i = 0; i < W::kVertexCount; ++i)
+                t[i] = ZefVec2f{0.0f, 0.0f};
+        }
+        for (uint32_t i = 0; i < shader->m_Attributes.GetCount(); ++i)
+            if (ZefFailed(multi->m_Attributes.Append(shader->m_Attributes[i])))
+                return ZefPtr<XShape>();
+        multi->SetLayer1(texture);
+        multi->SetLayer2(texture);
+        geometry->SetTexCoordSet(sets.Get());
+        shape->SetShader(multi.Get());
+    } else {
+        shape->SetShader(shader.Get());
+    }
     shape->SetGeometry(geometry.Get());
     return shape;
+}
+
+// The two texture coordinate sets of a textured layer; null for the untextured ones.
+XMultiTexCoordSet* WaterLayerTexCoords(XShape* shape)
+{
+    auto* set = shape != nullptr ? static_cast<XIndexedTriangleSet*>(shape->m_Geometry) : nullptr;
+    XContainer* uv = set != nullptr ? set->m_TexCoordSet : nullptr;
+    if (uv == nullptr || !uv->GetClass()->IsDerivedFrom(&XMultiTexCoordSet::sClass))
+        return nullptr;
+    auto* sets = static_cast<XMultiTexCoordSet*>(uv);
+    return sets->m_TexCoordSets.GetCount() == 2 ? sets : nullptr;
 }
 
 } // namespace
@@ -258,8 +335,18 @@ ZefResult WaterPlaneGraphicEntity::BuildWater(XCustomDescriptor* descriptor)
     for (uint32_t i = 0; i < kVertexCount; ++i)
         at[i] = XVector3{0.0f, 0.0f, 0.0f};
     WaterIndices(indices->m_Index.Edit(kIndexCount));
+    // The game's water takes the level's look, the front end's its own.
+    const WaterPlaneTweaks* tweaks = WaterTweaksFor(std::strcmp(descriptor->GetName(), "FE.WaterPlane") != 0);
     for (uint32_t layer = 0; layer < kLayerCount; ++layer) {
-        ZefPtr<XShape> shape = WaterLayerShape(layer, coords.Get(), indices.Get());
+        const XString* picture = nullptr;
+        if (tweaks != nullptr && layer == kGlint)
+            picture = &tweaks->m_GlintResource;
+        else if (tweaks != nullptr && layer == kShadow)
+            picture = &tweaks->m_ShadowResource;
+        else if (tweaks != nullptr && layer == kDetail)
+            picture = &tweaks->m_DetailResource;
+        ZefPtr<XTextureStage> texture = picture != nullptr ? WaterLayerTexture(*picture) : ZefPtr<XTextureStage>();
+        ZefPtr<XShape> shape = WaterLayerShape(layer, coords.Get(), indices.Get(), texture.Get());
         ZefPtr<XBinSelector> selector = WaterMake<XBinSelector>();
         if (!shape || !selector)
             return E_FAIL;
@@ -389,9 +476,16 @@ void WaterPlaneGraphicEntity::UpdateSurface()
         data != nullptr ? static_cast<XCamera*>(static_cast<ZefObjectBase*>(data->BackdropCamera.Get())) : nullptr;
     float a = 0.1f;
     float b = 0.2f;
+    float o1 = 0.0f;
+    float o2 = 0.0f;
     if (world != nullptr) {
         XMatrix4 placed = world->GetInverseViewMatrix();
         RingRadii(placed.At(3, 1), &a, &b);
+        // The sea's pattern stays put in the world while the disc follows the viewer.
+        o1 = placed.At(3, 0) / kDiscScale;
+        o2 = placed.At(3, 2) / kDiscScale;
+        if (!std::isfinite(o1) || !std::isfinite(o2))
+            o1 = o2 = 0.0f;
         // The water's layer sees through the world camera moved over the origin, so the disc
         // below it is always centred under the viewer.
         placed.At(3, 0) = 0.0f;
@@ -402,10 +496,18 @@ void WaterPlaneGraphicEntity::UpdateSurface()
             (void)water->SetFrustum(world->GetFrustum());
         }
     }
-    FillSurface(a, b);
+    FillSurface(a, b, o1, o2);
 }
 
-void WaterPlaneGraphicEntity::FillSurface(float a, float b)
+ZefVec2f WaterPlaneGraphicEntity::TextureCoordinate(bool setB, float x, float z, float p, float q, float s)
+{
+    // A sets wave along x, B sets along z, each wobbling a little across the other way.
+    if (setB)
+        return ZefVec2f{0.1f * ZefDetCos(10.0f * z + q) + (z + q) * s, 0.1f * ZefDetSin(10.0f * x + p) + (x + p) * s};
+    return ZefVec2f{0.1f * ZefDetCos(10.0f * x + p) + (x + p) * s, 0.1f * ZefDetSin(10.0f * z + q) + (z + q) * s};
+}
+
+void WaterPlaneGraphicEntity::FillSurface(float a, float b, float o1, float o2)
 {
     const WaterPlaneTweaks* tweaks = FindTweaks();
     WaterSetSkyClearColour(tweaks);
@@ -439,6 +541,36 @@ void WaterPlaneGraphicEntity::FillSurface(float a, float b)
         const std::array<uint8_t, 4> alphas = BlendAlphas(ZNDataFiniteFloatOr("Water.Level", 0.0f));
         for (uint32_t r = 0; r < 4; ++r)
             blend[r + 1].a = alphas[r];
+    }
+    // Each textured layer's two sets: its offsets drift apart, the scales are the look's.
+    const float d = m_Drift;
+    struct Sets
+    {
+        float p[2], q[2], s[2];
+    };
+    Sets sets[kLayerCount] = {};
+    sets[kGlint] = {{o1 + d, o1}, {o2, o2 + 0.8f * d}, {tweaks->m_GlintTextureScaleA, tweaks->m_GlintTextureScaleB}};
+    sets[kShadow] = {{o1 + 0.5f * d, o1 - 0.6f * d},
+                     {o2 + 0.5f * d, o2 + 0.6f * d},
+                     {tweaks->m_ShadowTextureScaleA, tweaks->m_ShadowTextureScaleB}};
+    sets[kDetail] = {{o1 + 0.7f * d, o1 - 0.1f * d},
+                     {o2 + 0.2f * d, o2 + 0.8f * d},
+                     {tweaks->m_DetailTextureScaleA, tweaks->m_DetailTextureScaleB}};
+    for (uint32_t layer = 0; layer < kLayerCount; ++layer) {
+        XMultiTexCoordSet* uv = WaterLayerTexCoords(m_Layers[layer].Get());
+        if (uv == nullptr)
+            continue;
+        for (uint32_t set = 0; set < 2; ++set) {
+            XTexCoordSet* one = uv->m_TexCoordSets[set];
+            if (one == nullptr || !one->GetClass()->IsDerivedFrom(&XTexCoord2fSet::sClass))
+                continue;
+            auto* coordinates = static_cast<XTexCoord2fSet*>(one);
+            ZefVec2f* t = coordinates->m_TexCoord.Edit(kVertexCount);
+            const Sets& k = sets[layer];
+            for (uint32_t v = 0; v < kVertexCount; ++v)
+                t[v] = TextureCoordinate(set == 1, at[v].x, at[v].z, k.p[set], k.q[set], k.s[set]);
+            ZefMarkModified(coordinates);
+        }
     }
     const Color4ub* rings[kLayerCount] = {glint, shadow, blend, detail};
     for (uint32_t layer = 0; layer < kLayerCount; ++layer) {

@@ -5,8 +5,11 @@
 // to "Water.Level", the height the match logic keeps (the level script raises it in sudden
 // death, the flood weapon at once). Its content is the custom graphical resource "WaterPlane"
 // (in a game) or "FE.WaterPlane" (the front end's), built here; its look comes from the
-// WaterPlaneTweaks record named by "Water.TweakName" ("FE.Water" outside a game). Presentation
-// only: it reads the level and never writes match state.
+// WaterPlaneTweaks record named by "Water.TweakName" ("FE.Water" outside a game): the layers'
+// colours, and the pictures of the glint, shadow and detail layers, each drawn on two texture
+// stages with two sets of texture coordinates (A and B) of their own scales, shifted by the
+// camera's place so the sea's pattern stays put in the world, and drifting with "Water.Speed".
+// Presentation only: it reads the level and never writes match state.
 #include "engine/kernel/tasks/Entity.h"
 #include "engine/resources/descriptors/XCustomDescriptor.h"
 #include "engine/resources/instances/XGraphicalInstanceCore.h"
@@ -66,8 +69,12 @@ public:
     // Follows the viewer: the ring radii from the camera's height, and the water layer's camera
     // (the application's backdrop camera) made the world camera moved over the origin.
     void UpdateSurface();
-    // Rewrites the disc's rings and the layers' colours.
-    void FillSurface(float a, float b);
+    // Rewrites the disc's rings, the layers' colours and their texture coordinates for the
+    // texture offset pair (o1, o2) (the camera's x and z over the disc's scale).
+    void FillSurface(float a, float b, float o1 = 0.0f, float o2 = 0.0f);
+    // The texture coordinate of a disc point (x, z) in an A set (or a B set) with offset (p, q)
+    // and scale s.
+    static ZefVec2f TextureCoordinate(bool setB, float x, float z, float p, float q, float s);
 
     XGraphicalInstanceCore* GetInstance() const { return m_Instance.Get(); }
     XShape* GetLayerShape(uint32_t layer) const;

@@ -43,8 +43,9 @@ void CommentaryBoxGraphicEntity::Initialise()
     m_Panel.SetPriority(kHPC_GameOver, 0);
     m_Panel.SetWanted(false);
     m_Panel.SetSlideFromPlace(0.0f);
+    // The communication panel's frame, sized to each page as it comes.
     (void)m_Border.Create(30);
-    m_Border.SetColour({0, 0, 0, 150});
+    m_Border.Build(100.0f, 40.0f, false);
 }
 
 int32_t CommentaryBoxGraphicEntity::Update(uint32_t t)
@@ -113,6 +114,7 @@ void CommentaryBoxGraphicEntity::ShowNextPage(uint32_t t)
         m_LineY = 9.0f;
     }
     m_HalfWidth = (w + 36.0f) / 2.0f;
+    m_Border.Build(m_HalfWidth, m_Height, true);
 }
 
 void CommentaryBoxGraphicEntity::Layout()
@@ -120,7 +122,7 @@ void CommentaryBoxGraphicEntity::Layout()
     const bool shown = m_Panel.IsVisible() && m_State != kIdle;
     // Where the box stands on its slide.
     const float x = m_Panel.GetOffsetX(), y = kCommentaryBoxY + m_Panel.GetOffsetY();
-    m_Border.Place(x, y, m_HalfWidth * 2.0f, m_Height + 12.0f);
+    m_Border.SetPosition(x, y);
     m_Border.SetVisible(shown);
     // Text stands on its position: lift each line by half its height to centre it.
     const float half = kCommentaryBoxTextScale / 2.0f;

@@ -2,8 +2,8 @@
 // CommentaryBoxGraphicEntity: the commentary box at the top of the screen. It takes a page of one
 // or two lines from the commentary service's line queue, slides in, holds the page for its time,
 // slides out, and takes the next page; it stays up at the end of the game.
+#include "code/brantle/hud/HudPanelBorder.h"
 #include "code/brantle/hud/HudPanelPriority.h"
-#include "code/brantle/hud/HudQuad.h"
 #include "code/brantle/hud/HudTextLine.h"
 #include "engine/kernel/tasks/Entity.h"
 
@@ -31,6 +31,8 @@ public:
     // The border's half width and height around the page.
     float GetBorderHalfWidth() const { return m_HalfWidth; }
     float GetBorderHeight() const { return m_Height; }
+    // The communication panel's frame behind the page.
+    const HudComPanelBorder& GetBorder() const { return m_Border; }
 
 private:
     void Initialise();
@@ -42,6 +44,6 @@ private:
     uint32_t m_Start = 0;
     uint32_t m_DisplayTime = 0;
     HudTextLine m_Line1, m_Line2;
-    HudQuad m_Border;
+    HudComPanelBorder m_Border;
     float m_HalfWidth = 100.0f, m_Height = 40.0f, m_LineY = 0.0f;
 };

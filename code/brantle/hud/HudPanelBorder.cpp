@@ -1,6 +1,12 @@
 #include "code/brantle/hud/HudPanelBorder.h"
 
+#include "code/brantle/flow/GameResourceTables.h"
+#include "engine/resources/descriptors/XBitmapDescriptor.h"
+#include "engine/resources/descriptors/ZefBitmapFlags.h"
+#include "engine/resources/instances/XCustomInstance.h"
+
 #include <cmath>
+#include <iterator>
 
 namespace {
 
@@ -17,6 +23,31 @@ constexpr HudBorderCell kComPanelCells[3][4] = {
     {{2, 51, 15, 64}, {15, 51, 126, 64}, {2, 115, 113, 128}, {114, 115, 127, 128}},
 };
 
+// The game's section, the HUD's scene bin; the instances copy the mesh, each placing its own.
+constexpr SectionId kHudBorderSection = 5;
+constexpr SceneBinIndex kHudBorderBin = 30;
+constexpr const char* kArmouryBitmap = "HUD.Arm.Bord.Gfx";
+
+const ZefCustomResourceRow kHudBorderRows[] = {
+    {HudArmouryBorder::kResource, kHudBorderSection, kHudBorderBin, &HudBorderRootCreate, &HudArmouryBorderBuild,
+     nullptr, XCustomResource::kFlagCopyPerInstance},
+};
+
+const ZefBitmapResourceRow kHudBorderBitmaps[] = {
+    {kArmouryBitmap, kHudBorderSection, kHudBorderBin, "HUD_ArmouryBorder.tga", 1, 1, kBitmapFrameCounts},
+};
+
+// The rows join the game's tables before the display starts.
+struct HudBorderRegistration
+{
+    HudBorderRegistration()
+    {
+        ZNAddGameBitmapResourceRows(kHudBorderBitmaps, uint32_t(std::size(kHudBorderBitmaps)));
+        ZNAddGameCustomResourceRows(kHudBorderRows, uint32_t(std::size(kHudBorderRows)));
+    }
+};
+const HudBorderRegistration s_HudBorderRegistration;
+
 // Sizes that are not numbers or beyond any screen count as the smallest or the largest frame.
 float HudBorderHalf(float v)
 {
@@ -24,12 +55,6 @@ float HudBorderHalf(float v)
 }
 
 } // namespace
-
-HudBorderUv HudBorderCellUv(const HudBorderCell& cell, float textureSize)
-{
-    const float s = textureSize > 0.0f ? textureSize : 1.0f;
-    return {cell.left / s, 1.0f - cell.top / s, cell.right / s, 1.0f - cell.bottom / s};
-}
 
 HudArmouryGrid HudArmouryBorderGrid(float halfWidth, float halfHeight)
 {
@@ -65,51 +90,93 @@ const HudBorderCell& HudComPanelBorderCell(int32_t row, int32_t column)
     return kComPanelCells[row >= 0 && row < 3 ? row : 0][column >= 0 && column < 4 ? column : 0];
 }
 
+ZefResult HudArmouryBorderBuild(XCustomInstance* instance)
+{
+    return HudBorderMeshBuild(instance, &kArmouryCells[0][0], 3, 4, 256.0f, kArmouryBitmap);
+}
+
+ZefResult HudComPanelBorderBuild(XCustomInstance* instance)
+{
+    if (instance == nullptr)
+        return E_POINTER;
+    // The bitmap is the row's user text.
+    auto* descriptor =
+        static_cast<XCustomDescriptor*>(static_cast<XBaseResourceDescriptor*>(instance->GetDescriptor()));
+    const char* bitmap = descriptor != nullptr ? static_cast<const char*>(descriptor->GetUserData()) : nullptr;
+    return HudBorderMeshBuild(instance, &kComPanelCells[0][0], 4, 3, 128.0f, bitmap);
+}
+
+const ZefCustomResourceRow* HudBorderResourceRows(uint32_t* count)
+{
+    if (count != nullptr)
+        *count = uint32_t(std::size(kHudBorderRows));
+    return kHudBorderRows;
+}
+
+const ZefBitmapResourceRow* HudBorderBitmapRows(uint32_t* count)
+{
+    if (count != nullptr)
+        *count = uint32_t(std::size(kHudBorderBitmaps));
+    return kHudBorderBitmaps;
+}
+
 bool HudArmouryBorder::Create(uint8_t bin)
 {
-    bool made = true;
-    for (size_t i = 0; i < m_Parts.size(); ++i)
-        made = m_Parts[i].Create(bin, i == 4 ? Color4ub{0, 0, 0, 150} : Color4ub{200, 170, 90, 255}) && made;
-    Layout();
+    const bool made = m_Mesh.Create(kResource, bin);
+    Resize(m_Grid.x[3], m_Grid.y[0]);
     return made;
 }
 
 void HudArmouryBorder::Release()
 {
-    for (HudBarPicture& part : m_Parts)
-        part.Release();
+    m_Mesh.Release();
 }
 
 void HudArmouryBorder::Resize(float halfWidth, float halfHeight)
 {
     m_Grid = HudArmouryBorderGrid(halfWidth, halfHeight);
-    Layout();
+    m_Mesh.Place(m_Grid.x.data(), uint32_t(m_Grid.x.size()), m_Grid.y.data(), uint32_t(m_Grid.y.size()));
 }
 
 void HudArmouryBorder::SetPosition(float x, float y)
 {
-    m_X = x;
-    m_Y = y;
-    Layout();
+    m_Mesh.SetPosition(x, y);
 }
 
 void HudArmouryBorder::SetVisible(bool visible)
 {
-    for (HudBarPicture& part : m_Parts)
-        part.SetVisible(visible);
+    m_Mesh.SetVisible(visible);
 }
 
-void HudArmouryBorder::Layout()
+bool HudComPanelBorder::Create(uint8_t bin)
 {
-    // The bands are drawn a quarter as thick as their cells, so the frame stays a thin line.
-    const auto& x = m_Grid.x;
-    const auto& y = m_Grid.y;
-    const float width = x[3] - x[0], height = y[0] - y[4];
-    const float top = (y[0] - y[1]) / 4.0f, bottom = (y[3] - y[4]) / 4.0f;
-    const float left = (x[1] - x[0]) / 4.0f, right = (x[3] - x[2]) / 4.0f;
-    m_Parts[0].Place(m_X, m_Y + y[0] - top / 2.0f, width, top);
-    m_Parts[1].Place(m_X, m_Y + y[4] + bottom / 2.0f, width, bottom);
-    m_Parts[2].Place(m_X + x[0] + left / 2.0f, m_Y + (y[0] + y[4]) / 2.0f, left, height);
-    m_Parts[3].Place(m_X + x[3] - right / 2.0f, m_Y + (y[0] + y[4]) / 2.0f, right, height);
-    m_Parts[4].Place(m_X + (x[0] + x[3]) / 2.0f, m_Y + (y[0] + y[4]) / 2.0f, width, height);
+    const bool made = m_Mesh.Create(kResource, bin);
+    Build(m_Grid.halfWidth, m_Grid.halfHeight, true);
+    return made;
+}
+
+void HudComPanelBorder::Release()
+{
+    m_Mesh.Release();
+}
+
+void HudComPanelBorder::Build(float halfWidth, float halfHeight, bool noMargin)
+{
+    m_Grid = HudComPanelBorderGrid(halfWidth, halfHeight, noMargin);
+    m_Mesh.Place(m_Grid.x.data(), uint32_t(m_Grid.x.size()), m_Grid.y.data(), uint32_t(m_Grid.y.size()));
+}
+
+void HudComPanelBorder::SetPosition(float x, float y)
+{
+    m_Mesh.SetPosition(x, y);
+}
+
+void HudComPanelBorder::SetVisible(bool visible)
+{
+    m_Mesh.SetVisible(visible);
+}
+
+void HudComPanelBorder::SetColour(const Color4ub& colour)
+{
+    m_Mesh.SetColour(colour);
 }

@@ -4,8 +4,8 @@
 // blocked, dark when empty or unusable), the weapon's icon on its button (from the icon sheets
 // "HUD.WP.Icons1" to "HUD.WP.Icons3"; the weapon's name stands in where a sheet is missing), the
 // delay over delayed weapons, the highlight, the title, the highlighted weapon's name and count,
-// and the turn's seconds. The panel's own meshes are not in the data, so flat pictures and
-// "FE.Font" text stand in for them. Without a display it draws nothing.
+// and the turn's seconds. The frame is the armoury frame's mesh; the buttons' own meshes are not in
+// the data, so flat pictures and "FE.Font" text stand in for them. Without a display it draws nothing.
 #include "code/brantle/data/weapons/WeaponPanelGrid.h"
 #include "code/brantle/hud/HudPanelBorder.h"
 #include "code/brantle/hud/HudQuad.h"
@@ -66,6 +66,7 @@ public:
     void Hide();
     // A cell's icon, for checks.
     const HudQuad& GetIcon(int32_t cell) const { return m_Icons[size_t(cell)]; }
+    const HudArmouryBorder& GetFrame() const { return m_Frame; }
 
 private:
     std::array<HudQuad, WeaponPanelView::kCells> m_Buttons;

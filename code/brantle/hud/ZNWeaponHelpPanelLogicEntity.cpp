@@ -122,8 +122,9 @@ void ZNWeaponHelpPanelLogicEntity::Build()
     if (m_Built)
         return;
     (void)m_Back.Create(kWeaponHelpBackBin); // without a display every part still keeps its state
-    m_Back.SetColour({0, 30, 41, 210});
-    m_Back.Place(kWeaponHelpX, kWeaponHelpY, 2.0f * kWeaponHelpHalfWidth, 2.0f * kWeaponHelpHalfHeight);
+    // The communication panel's frame round the help, outside the size asked for.
+    m_Back.Build(kWeaponHelpHalfWidth, kWeaponHelpHalfHeight, false);
+    m_Back.SetPosition(kWeaponHelpX, kWeaponHelpY);
     (void)m_Divider.Create(kWeaponHelpTextBin);
     m_Divider.SetColour({200, 170, 90, 255});
     m_Divider.Place(kWeaponHelpX, kWeaponHelpY + 48.0f, 2.0f * kWeaponHelpHalfWidth - 20.0f, 3.0f); // under the title

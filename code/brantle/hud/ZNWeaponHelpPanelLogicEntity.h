@@ -4,6 +4,7 @@
 // beat; while open it follows the panel's highlight within one 100 ms beat, titling itself with
 // the weapon's name and writing the weapon's help ("HelpText.<enumerator>0") into
 // "ZND.WeaponHelpText", which it also shows. Closing empties that value.
+#include "code/brantle/hud/HudPanelBorder.h"
 #include "code/brantle/hud/HudQuad.h"
 #include "code/brantle/hud/HudTextLine.h"
 #include "engine/kernel/tasks/LogicEntity.h"
@@ -45,7 +46,7 @@ private:
 
     MessageInterestHolder m_OpenInterest;
     MessageInterestHolder m_CloseInterest;
-    HudQuad m_Back;
+    HudComPanelBorder m_Back;
     HudQuad m_Divider;
     HudTextLine m_Title;
     std::array<HudTextLine, kHelpLines> m_Lines;

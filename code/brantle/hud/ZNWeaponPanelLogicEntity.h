@@ -73,6 +73,7 @@ public:
     int32_t GetColumn() const { return m_Column; }
     uint32_t GetHelpTime() const { return m_HelpTime; }
     const WeaponPanelView& GetView() const { return m_View; }
+    const WeaponPanelPicture& GetPicture() const { return m_Picture; }
 
 private:
     enum Interest

@@ -48,7 +48,8 @@ void SoundReadAheadRing::Close()
 
 bool SoundReadAheadRing::HasFreeSlot()
 {
-    if (!m_file || m_next >= m_end)
+    // An empty range has nothing to loop over.
+    if (!m_file || (m_next >= m_end && (!m_looping || m_end <= m_start)))
         return false;
     std::lock_guard<std::mutex> hold(m_lock);
     return m_requested - m_released < uint64_t(m_count);
@@ -58,6 +59,8 @@ void SoundReadAheadRing::RequestNext()
 {
     if (!HasFreeSlot())
         return;
+    if (m_next >= m_end)
+        m_next = m_start; // a looping ring past its end
     int64_t left = m_end - m_next;
     int32_t length = left < m_block ? int32_t(left) : m_block;
     Slot& slot = m_slots[m_requested % uint64_t(m_count)];

@@ -5,6 +5,7 @@
 // cross threads under the ring's own lock.
 #include "engine/sound/support/SoundStreamingService.h"
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 
@@ -29,12 +30,16 @@ public:
               int32_t count, int32_t block);
     void Close();
 
-    // A file is open, something is left to request and a slot is free.
+    // A file is open, something is left to request (or the ring loops) and a slot is free.
     bool HasFreeSlot();
-    // Queues the next block (no more than what is left) into the next slot.
+    // Queues the next block (no more than what is left, from the start again past the end of a
+    // looping ring) into the next slot.
     void RequestNext();
     // Restarts the requests at the start (looping).
     void Rewind() { m_next = m_start; }
+    // A looping ring asks for its start again as soon as it has asked for its end, so the block
+    // after the last is read ahead like any other.
+    void SetLooping(bool on) { m_looping = on; }
     bool AtEnd() const { return m_next >= m_end; }
     // Reads the pending requests at the read index, adjacent ones in one read.
     void Service();
@@ -77,5 +82,6 @@ private:
     uint64_t m_taken = 0;
     uint64_t m_released = 0;
     bool m_failed = false;
+    std::atomic<bool> m_looping{false};
     std::mutex m_lock;
 };

@@ -250,6 +250,21 @@ bool SoundSampleBank::Update()
     return result;
 }
 
+int32_t SoundSampleBank::PendingReads()
+{
+    if (!IsStreamed())
+        return 0;
+    const auto outstanding = [](SoundReadAheadRing& ring) {
+        return ring.PendingCount() + (ring.HasFreeSlot() ? 1 : 0);
+    };
+    if (IsInterleaved())
+        return m_interleaved ? outstanding(m_interleaved->Ring()) : 0;
+    int32_t pending = 0;
+    for (int32_t rank = 0; rank < m_streams.Count(); ++rank)
+        pending += outstanding(static_cast<SoundSingleStream*>(m_streams.MemberAt(rank))->Ring());
+    return pending;
+}
+
 void SoundSampleBank::DestroyStream(SoundSample* stream)
 {
     m_streams.Remove(stream);

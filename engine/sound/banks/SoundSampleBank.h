@@ -91,6 +91,9 @@ public:
     int32_t NameCount() const { return m_nameCount; }
     const SoundSampleName* Name(int32_t index) const;
     int32_t OpenStreamCount() const { return m_streams.Count(); }
+    // Blocks the streaming thread has still to read for the bank's streams: those asked for and
+    // not read yet, and one more for each stream with a free slot it will ask to fill.
+    int32_t PendingReads();
 
     // Magic check: 1 for "CSW2", -1 for the older "CSW1", else 0.
     static int32_t CheckMagic(uint32_t magic);

@@ -126,6 +126,7 @@ void SoundSingleStream::SetLoop(bool on)
         m_flags |= kLooping;
     else
         m_flags &= ~uint32_t(kLooping);
+    m_ring.SetLooping(on);
 }
 
 int32_t SoundSingleStream::ReleaseBuffer(SoundSampleBuffer* buffer)

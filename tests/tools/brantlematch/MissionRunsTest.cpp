@@ -9,6 +9,8 @@
 #include "code/brantle/flow/MissionService.h"
 #include "tools/brantlematch/MatchDriver.h"
 
+#include "tests/support/InfoLogCapture.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -300,6 +302,24 @@ INSTANTIATE_TEST_SUITE_P(WalkingGoals, GoalRuns, ::testing::ValuesIn(kGoalRuns),
                              std::string name = info.param.record;
                              return name.substr(name.find('.') + 1);
                          });
+
+// The chapter opens with the landing's scene, played from its level bank before the first turn
+// (the recorded win still wins: its input counts from the turn's start), and closes with the
+// laboratory's as the won game ends: both are found and played through.
+TEST_F(StoryRuns, TheChapterOpensAndClosesWithItsScenes)
+{
+    for (const StoryRun& run : {kStoryRuns[0], kStoryRuns[4]}) {
+        SCOPED_TRACE(run.record);
+        SeedSaveGame(run.position);
+        InfoLogCapture errors(kZefLogError);
+        MatchDriver driver;
+        EXPECT_EQ(driver.Run(Options("Story", run.record, run.won)), S_OK);
+        EXPECT_EQ(driver.GetResult().Outcome, "mission won");
+        const std::string text = errors.Text();
+        EXPECT_EQ(text.find("Couldn't find EFMV clip"), std::string::npos) << text;
+        EXPECT_NE(text.find("EFMV player enables network interrupts"), std::string::npos) << "no scene played";
+    }
+}
 
 // The fifth mission is offered once the first four are done: a team new to the story cannot
 // play it, and the game refuses it before any turn.

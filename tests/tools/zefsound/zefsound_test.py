@@ -47,6 +47,12 @@ CASES = [
     ("missing WAV", broken(sample={"name": "s", "wav": "none.wav"}), "none.wav"),
     ("not a WAV", broken(sample={"name": "s", "wav": "d.json"}), "zefsound:"),
     ("spread too wide", broken(object={"3d": True, "spread": 2}), "spread 2.0 is not between 0 and 1"),
+    ("layer of no sample", broken(object={"samples": [], "layers": [{"sample": "t"}]}), "a layer needs a known sample"),
+    ("layer below slot 0", broken(object={"samples": [], "layers": [{"sample": "s", "a": -1}]}),
+     "a layer needs a known sample"),
+    ("samples and layers", broken(object={"layers": [{"sample": "s"}]}), "either samples or layers"),
+    ("too many at once", broken(object={"samples": [], "layers": [{"sample": "s"}], "limit": 2}),
+     "a limit of 1 to 1 layers"),
 ]
 
 
@@ -58,7 +64,49 @@ GAME_LISTS = [
     ("bad length", "weapons Gong tone long\n", 1, "not a length"),
     ("too long", "weapons Gong tone 31\n", 1, "at most 30 seconds"),
     ("bad flag", "weapons Gong tone 0.1 forever\n", 1, "expected <bank> <name>"),
+    ("layered once", "weapons Jet hiss/jet 0.2\n", 1, "a layered sound loops"),
+    ("unknown layer", "weapons Jet hiss/bell 0.2 loop\n", 1, "expected <bank> <name>"),
+    ("a layer of music", "weapons Jet hiss/score 0.2 loop\n", 1, "expected <bank> <name>"),
 ]
+
+
+def layered_and_streamed_case():
+    """A layered line makes a layered object (flags bit 6, its layer header and one layer a slot up
+    axis A, a sample each); the ambience bank is streamed, the others are read whole, and a looping
+    stream loops on its channel."""
+    import struct
+    with tempfile.TemporaryDirectory() as folder:
+        path = os.path.join(folder, "Sounds.txt")
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("weapons Jet hiss/jet 0.2 loop\nambience ambience bed_coast 0.5 loop\nweapons Gong tone 0.1 loop\n")
+        out = os.path.join(folder, "PC", "brantle.cpd")
+        result = subprocess.run([sys.executable, GAME_TOOL, path, out], capture_output=True, text=True)
+        if result.returncode != 0:
+            print(f"layered list: exit {result.returncode}, stderr {result.stderr!r}")
+            return 1
+        banks = os.path.dirname(out)
+        with open(os.path.join(banks, "weapons.sob"), "rb") as f:
+            sob = f.read()
+        flags, _, _, _, _, _, _, _, entries, loops, _ = struct.unpack_from("<IiiffiffIiI", sob, 16)
+        at = 16 + 44 + 64  # a weapon's sound is 3-D
+        header = struct.unpack_from("<IIIIffff", sob, at)
+        layers = [struct.unpack_from("<4i", sob, at + 32 + 16 * i) for i in range(entries)]
+        streamed = {}
+        for bank in ("weapons", "ambience"):
+            with open(os.path.join(banks, bank + ".sab"), "rb") as f:
+                streamed[bank] = bool(struct.unpack_from("<I", f.read(), 4)[0] & 2)
+        # A looping sound's entry loops its sample on its channel in a streamed bank only.
+        entry_flags = {}
+        for bank, at in (("weapons", 16 + 44 + 64 + 32 + 16 * 2 + 44 + 64), ("ambience", 16 + 44)):
+            with open(os.path.join(banks, bank + ".sob"), "rb") as f:
+                entry_flags[bank] = struct.unpack_from("<i", f.read(), at)[0]
+        want = (0x41, 2, -1, (0x10000, 2, 0, 1, 0.0, 0.0, 100.0, 0.0), [(1, 0, 0, 0), (1, 1, 0, 1)],
+                {"weapons": False, "ambience": True}, {"weapons": 0, "ambience": 1})
+        got = (flags & 0x41, entries, loops, header, layers, streamed, entry_flags)
+        if got != want:
+            print(f"layered list: {got}, wanted {want}")
+            return 1
+    return 0
 
 
 def game_list_cases():
@@ -177,9 +225,10 @@ def main():
                 print(f"{name}: exit {result.returncode}, stderr {result.stderr!r}, leftovers {leftovers}")
                 failures += 1
     failures += game_list_cases()
+    failures += layered_and_streamed_case()
     failures += speech_list_cases()
     failures += design_cases()
-    print(f"{len(CASES) + 3 + len(GAME_LISTS) + len(SPEECH_LISTS) - failures} passed, {failures} failed")
+    print(f"{len(CASES) + 4 + len(GAME_LISTS) + len(SPEECH_LISTS) - failures} passed, {failures} failed")
     return 1 if failures else 0
 
 

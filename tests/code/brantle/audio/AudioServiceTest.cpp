@@ -14,6 +14,8 @@
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/sound/SoundAudioManager.h"
 #include "engine/sound/SoundSystem.h"
+#include "engine/sound/banks/SoundLayeredInstance.h"
+#include "engine/sound/banks/SoundObject.h"
 #include "engine/sound/banks/SoundSampleBank.h"
 #include "engine/sound/banks/SoundSampleChannel.h"
 #include "engine/sound/banks/SoundSampleChoiceInstance.h"
@@ -416,6 +418,59 @@ TEST_F(AudioServiceTest, TheLevelMusicFollowsTheThemeAndHalvesWhilePaused)
     m_service->StopMusic();
     EXPECT_FALSE(m_service->HasMusic());
     ZNGetAudioBanks()->UnloadLevelBanks();
+}
+
+// The level's music and its ambience bed are read from their banks' files as they play, and loop
+// on their channels, so that the stream runs on into its start at the seam.
+TEST_F(AudioServiceTest, TheMusicAndTheAmbienceAreStreamedAndLoopOnTheirChannels)
+{
+    ASSERT_TRUE(m_service->StartSound());
+    ZNGetAudioBanks()->LoadLevelMusic("CAMELOT");
+    for (XSoundInstance* sound : {m_service->GetMusic(), m_service->GetAmbience()}) {
+        ASSERT_NE(sound, nullptr);
+        const SoundObject* object = sound->GetRuntimeInstance()->Object();
+        ASSERT_EQ(object->EntryCount, 1);
+        EXPECT_EQ(object->LoopCount, -1);
+        EXPECT_EQ(object->Entries[0].EntryFlag, 1u) << "the sample does not loop on its channel";
+        const SoundSampleBank* bank = m_manager->System()->SampleBank(object->Entries[0].BankId);
+        ASSERT_NE(bank, nullptr);
+        EXPECT_TRUE(bank->IsStreamed());
+    }
+    // The effects stay in memory.
+    ZNGetAudioBanks()->LoadBank("weapons");
+    const SoundObject* gong = m_manager->System()->FindSound("Gong");
+    ASSERT_NE(gong, nullptr);
+    EXPECT_FALSE(m_manager->System()->SampleBank(gong->Entries[0].BankId)->IsStreamed());
+    ZNGetAudioBanks()->UnloadLevelBanks();
+}
+
+// The jetpack's jet is a layered bed: the thrust the utility sets as the first control value
+// crossfades from the quiet layer to the roaring one.
+TEST_F(AudioServiceTest, TheJetpacksThrustCrossfadesItsLayeredJet)
+{
+    ASSERT_TRUE(m_service->StartSound());
+    ZNGetAudioBanks()->LoadBank("weapons");
+    WeaponWorld& weapons = GetWeaponWorld();
+    const uint32_t jet = weapons.StartLoopSound("jetpackmatrix", XVector3{});
+    ASSERT_NE(jet, 0u);
+    XSoundInstance* sound = m_service->GetSound(jet);
+    ASSERT_NE(sound, nullptr);
+    SoundLayeredInstance* layered = sound->GetRuntimeInstance()->AsLayered();
+    ASSERT_NE(layered, nullptr) << "the jet is not a layered sound";
+    struct Case
+    {
+        float Thrust;
+        float Quiet, Roar;
+    };
+    for (const Case& c : {Case{0.05f, 1.0f, 0.0f}, Case{0.5f, 0.75f, 0.75f}, Case{1.0f, 0.0f, 1.0f}}) {
+        weapons.SetLoopSoundParameter(jet, kXSoundLayerA, c.Thrust);
+        float value = -1.0f;
+        ASSERT_EQ(sound->GetFloatParam(kXSoundLayerA, &value), S_OK);
+        EXPECT_FLOAT_EQ(value, c.Thrust);
+        EXPECT_NEAR(layered->LayerWeight(0), c.Quiet, 1e-4f) << c.Thrust;
+        EXPECT_NEAR(layered->LayerWeight(1), c.Roar, 1e-4f) << c.Thrust;
+    }
+    weapons.StopLoopSound(jet);
 }
 
 TEST_F(AudioServiceTest, TheAmbienceStartsAtTheAmbientVolumeNotTheEffectsOne)

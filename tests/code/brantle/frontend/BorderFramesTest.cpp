@@ -253,6 +253,35 @@ TEST_F(BorderFramesOnScreen, TwoTextFramesKeepTheirOwnVertices)
     EXPECT_FLOAT_EQ(uv->m_TexCoord[0].y, 1.0f - 1.0f / 256.0f);
 }
 
+// The communication panel is the HUD's twelve-cell frame: 13-unit corners, and without the
+// no-margin flag it lies 13 outside the size asked for; its halves come from a 128-texel picture.
+TEST_F(BorderFramesOnScreen, TheCommunicationPanelIsATwelveCellFrame)
+{
+    for (uint32_t type : {40u, 46u}) {
+        std::unique_ptr<ZNFE_GfxHandle> frame = ZNFE_CreateBorder(type, 30);
+        ASSERT_NE(frame->GetInstance(), nullptr) << type;
+        frame->Layout(100.0f, 40.0f, 1.0f, false);
+        EXPECT_FLOAT_EQ(frame->GetHalfSize().x, 113.0f);
+        EXPECT_FLOAT_EQ(frame->GetHalfSize().y, 53.0f);
+        auto* at = static_cast<XCoord3fSet*>(FrameGeometry(*frame)->m_CoordSet);
+        ASSERT_EQ(at->m_Coord.GetCount(), 72u);
+        EXPECT_FLOAT_EQ(at->m_Coord[0].x, -113.0f);
+        EXPECT_FLOAT_EQ(at->m_Coord[1].x, -100.0f);
+        EXPECT_FLOAT_EQ(at->m_Coord[1].y, 40.0f);
+        EXPECT_FLOAT_EQ(at->m_Coord[6 + 4].x, 0.0f); // the second cell ends at the middle
+        EXPECT_FLOAT_EQ(at->m_Coord[71].y, -53.0f);
+        EXPECT_FLOAT_EQ(FrameGeometry(*frame)->m_BoundBox.Max.x, 113.0f);
+        auto* uv = static_cast<XTexCoord2fSet*>(FrameGeometry(*frame)->m_TexCoordSet);
+        EXPECT_FLOAT_EQ(uv->m_TexCoord[3 * 6 + 1].x, 127.0f / 128.0f);
+        EXPECT_FLOAT_EQ(uv->m_TexCoord[3 * 6 + 1].y, 1.0f - 78.0f / 128.0f);
+    }
+    // The smallest frame, hugging the size: 28 x 28.
+    std::unique_ptr<ZNFE_GfxHandle> least = ZNFE_CreateBorder(40, 30);
+    least->Layout(2.0f, -5.0f, 0.0f, true);
+    EXPECT_FLOAT_EQ(least->GetHalfSize().x, 14.0f);
+    EXPECT_FLOAT_EQ(least->GetHalfSize().y, 14.0f);
+}
+
 TEST_F(BorderFramesOnScreen, TheTintIsWrittenAgainAfterAttaching)
 {
     std::unique_ptr<ZNFE_GfxHandle> frame = ZNFE_CreateBorder(5, 30);

@@ -10,18 +10,27 @@
 #include "code/brantle/flow/LoadingScreen.h"
 #include "code/brantle/graphics/WaterPlaneGraphicEntity.h"
 #include "engine/render/manager/XOpenGLRenderManager.h"
+#include "engine/resources/descriptors/XBitmapDescriptor.h"
+#include "engine/resources/descriptors/ZefBitmapFlags.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/runtime/math/XMatrix4.h"
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/scene/data/geometry/XIndexedTriangleSet.h"
+#include "engine/scene/data/shaders/XMultiTexShader.h"
+#include "engine/scene/data/shaders/XSimpleShader.h"
+#include "engine/scene/data/textures/XTextureEnums.h"
 #include "engine/scene/data/vertex/XColor4ubSet.h"
 #include "engine/scene/data/vertex/XCoord3fSet.h"
 #include "engine/scene/data/vertex/XIndexSet.h"
+#include "engine/scene/data/vertex/XMultiTexCoordSet.h"
+#include "engine/scene/data/vertex/XTexCoord2fSet.h"
 #include "engine/scene/graph/XShape.h"
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -315,6 +324,80 @@ TEST_F(WaterPlaneTest, TheSeaRisesSmoothlyToTheWaterLevelAndIgnoresHostileLevels
     SetFloat("Water.Speed", std::numeric_limits<float>::infinity());
     water->Update(140);
     EXPECT_EQ(water->GetDrift(), 0.0f);
+}
+
+// The glint, shadow and detail layers wear the look's pictures on two
+// stages, with two sets of texture coordinates of the look's scales; the coordinates follow the
+// camera's place over the disc's scale, so the pattern stays put in the world as the disc follows
+// the viewer. The sky blend stays untextured.
+TEST_F(WaterPlaneTest, TheTexturedLayersWearTheLooksPicturesOnTwoStages)
+{
+    ZefPtr<WaterPlaneTweaks> look = NewRecord<WaterPlaneTweaks>();
+    look->m_GlintResource = "Water.Glint";
+    look->m_ShadowResource = "Water.Shadow";
+    look->m_DetailResource = "Water.Detail";
+    look->m_GlintTextureScaleA = 8.0f;
+    look->m_GlintTextureScaleB = 5.0f;
+    look->m_ShadowTextureScaleA = 3.0f;
+    look->m_ShadowTextureScaleB = 2.0f;
+    look->m_DetailTextureScaleA = 14.0f;
+    look->m_DetailTextureScaleB = 11.0f;
+    ASSERT_EQ(m_Manager->AddResource(XString("Water.Textured"), static_cast<XContainer*>(look.Get()), kMatchSection, 0),
+              S_OK);
+    SetText("Water.TweakName", "Water.Textured");
+    // Any picture serves here; the game's own are checked with the data folder.
+    const std::string file = (std::filesystem::path(ZEF_DATA_DIR) / "Textures" / "Checker.tga").string();
+    const ZefBitmapResourceRow pictures[] = {{"Water.Glint", 5, 12, file.c_str(), 1, 1, kBitmapFrameCounts},
+                                             {"Water.Shadow", 5, 12, file.c_str(), 1, 1, kBitmapFrameCounts},
+                                             {"Water.Detail", 5, 12, file.c_str(), 1, 1, kBitmapFrameCounts}};
+    ASSERT_EQ(m_Models->Get()->RegisterBitmapResources(pictures, 3), S_OK);
+    LoadWater();
+    PlaceCameraAt(900.0f, 100.0f, -1800.0f);
+    Water* water = StartWater();
+    Pass(20);
+    // Each layer's scales and how far its two sets' first offsets drift (in drifts).
+    struct Layer
+    {
+        uint32_t Index;
+        float ScaleA, ScaleB, DriftA, DriftB;
+    };
+    for (const Layer& layer :
+         {Layer{Water::kGlint, 8.0f, 5.0f, 1.0f, 0.0f}, Layer{Water::kShadow, 3.0f, 2.0f, 0.5f, -0.6f},
+          Layer{Water::kDetail, 14.0f, 11.0f, 0.7f, -0.1f}}) {
+        SCOPED_TRACE(layer.Index);
+        XShape* shape = water->GetLayerShape(layer.Index);
+        ASSERT_NE(shape, nullptr);
+        auto* shader = dynamic_cast<XMultiTexShader*>(shape->m_Shader);
+        ASSERT_NE(shader, nullptr) << "the layer has no picture";
+        ASSERT_NE(shader->m_Layer1, nullptr);
+        EXPECT_EQ(shader->m_Layer1, shader->m_Layer2);
+        EXPECT_EQ(shader->m_Layer1->m_AddressModeS, uint32_t(kAddressModeRepeat));
+        auto* sets = dynamic_cast<XMultiTexCoordSet*>(GeometryOf(shape)->m_TexCoordSet);
+        ASSERT_NE(sets, nullptr);
+        ASSERT_EQ(sets->m_TexCoordSets.GetCount(), 2u);
+        const auto* a = static_cast<XTexCoord2fSet*>(sets->m_TexCoordSets[0]);
+        const auto* b = static_cast<XTexCoord2fSet*>(sets->m_TexCoordSets[1]);
+        ASSERT_EQ(a->m_TexCoord.GetCount(), Water::kVertexCount);
+        // The centre lies under the camera: A's u is the camera's x over the disc's scale, B's u its z.
+        const float d = water->GetDrift();
+        const float o1 = 900.0f / Water::kDiscScale, o2 = -1800.0f / Water::kDiscScale;
+        if (layer.Index == Water::kGlint) {
+            EXPECT_NEAR(a->m_TexCoord[0].x, 0.1f * std::cos(o1 + d) + (o1 + d) * 8.0f, 1e-4f);
+            EXPECT_NEAR(a->m_TexCoord[0].y, 0.1f * std::sin(o2) + o2 * 8.0f, 1e-4f);
+            EXPECT_NEAR(b->m_TexCoord[0].x, 0.1f * std::cos(o2 + 0.8f * d) + (o2 + 0.8f * d) * 5.0f, 1e-4f);
+        }
+        // A rim point (1, 0, 0) with a known offset: the A set waves along x, the B set along z.
+        water->FillSurface(0.1f, 0.2f, 0.0f, 0.0f);
+        const XVector3 rim = Coords(shape)[80];
+        ASSERT_NEAR(rim.x, 1.0f, 1e-4f);
+        const float pa = layer.DriftA * d, pb = layer.DriftB * d;
+        EXPECT_NEAR(a->m_TexCoord[80].x, 0.1f * std::cos(10.0f * rim.x + pa) + (rim.x + pa) * layer.ScaleA, 1e-3f);
+        EXPECT_NEAR(b->m_TexCoord[80].y, 0.1f * std::sin(10.0f * rim.x + pb) + (rim.x + pb) * layer.ScaleB, 1e-3f);
+    }
+    XShape* sky = water->GetLayerShape(Water::kSkyBlend);
+    ASSERT_NE(sky, nullptr);
+    EXPECT_NE(dynamic_cast<XSimpleShader*>(sky->m_Shader), nullptr);
+    EXPECT_EQ(GeometryOf(sky)->m_TexCoordSet, nullptr);
 }
 
 TEST_F(WaterPlaneTest, WithoutItsResourceOrLookTheWaterDrawsNothingAndStaysSafe)

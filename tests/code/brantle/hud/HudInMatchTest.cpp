@@ -28,6 +28,7 @@
 #include "code/brantle/hud/Text2DEntity.h"
 #include "code/brantle/hud/Text3DEntity.h"
 #include "code/brantle/hud/WeaponCursorGraphicEntity.h"
+#include "code/brantle/hud/ZNWeaponPanelLogicEntity.h"
 #include "code/brantle/net/records/Player.h"
 #include "code/brantle/rules/TimerLogicEntity.h"
 #include "code/brantle/weapons/SuperBomberLogicEntity.h"
@@ -39,12 +40,18 @@
 #include "engine/render/device/XOglWindow.h"
 #include "engine/render/manager/XOpenGLRenderManager.h"
 #include "engine/resources/descriptors/XBitmapDescriptor.h"
+#include "engine/resources/instances/XCustomInstance.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/runtime/io/ZefStorage.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/runtime/object/ZefStaticRegistration.h"
+#include "engine/scene/data/geometry/XGeoSet.h"
+#include "engine/scene/data/shaders/XSimpleShader.h"
 #include "engine/scene/data/textures/XImage.h"
+#include "engine/scene/data/vertex/XTexCoord2fSet.h"
+#include "engine/scene/graph/XInteriorNode.h"
+#include "engine/scene/graph/XShape.h"
 #include "tests/support/InfoLogCapture.h"
 
 #include <gtest/gtest.h>
@@ -663,6 +670,83 @@ TEST_F(HudInMatch, TheCommentaryBoxIsSeenOnItsWayOut)
     // Its place is the screen's middle; on the way out it stands a good step to the left.
     EXPECT_NEAR(placed.column, 0.5f, 0.05f);
     EXPECT_LT(moving.column, placed.column - 0.05f) << "in place at " << placed.column;
+}
+
+// The frames of the weapon panel and of the commentary box are the stretchable frame meshes, each
+// stretched to its panel: corners kept, the armoury's middle split 1.5 above the centre, and
+// textured from their pictures.
+struct FrameMesh
+{
+    std::vector<XVector3> at;
+    std::vector<ZefVec2f> uv;
+    bool textured = false;
+};
+FrameMesh MeshOf(const HudBorderMesh& mesh)
+{
+    FrameMesh out;
+    out.at = mesh.GetVertices();
+    auto* instance = dynamic_cast<XCustomInstance*>(mesh.GetInstance());
+    auto* node = instance != nullptr ? dynamic_cast<XInteriorNode*>(instance->GetNode()) : nullptr;
+    auto* shape = node != nullptr ? dynamic_cast<XShape*>(node->GetChild(0)) : nullptr;
+    auto* set = shape != nullptr ? dynamic_cast<XGeoSet*>(shape->m_Geometry) : nullptr;
+    auto* uv = set != nullptr ? dynamic_cast<XTexCoord2fSet*>(set->m_TexCoordSet) : nullptr;
+    if (uv != nullptr)
+        out.uv.assign(uv->m_TexCoord.GetData(), uv->m_TexCoord.GetData() + uv->m_TexCoord.GetCount());
+    auto* shader = shape != nullptr ? dynamic_cast<XSimpleShader*>(shape->m_Shader) : nullptr;
+    out.textured = shader != nullptr && shader->m_TextureStages.GetCount() > 0;
+    return out;
+}
+
+TEST_F(HudInMatch, ThePanelsAreFramedByTheirStretchedMeshes)
+{
+    ZNWeaponPanelLogicEntity* panel = ZNWeaponPanelLogicEntity::Get();
+    ASSERT_NE(panel, nullptr);
+    panel->Open();
+    RunFrames(2);
+    const HudBorderMesh& armoury = panel->GetPicture().GetFrame().GetMesh();
+    ASSERT_TRUE(armoury.IsMade()) << "no \"HUD.Arm.Bord.Res\" instance";
+    EXPECT_TRUE(armoury.IsVisible());
+    const FrameMesh a = MeshOf(armoury);
+    ASSERT_EQ(a.at.size(), 72u);
+    ASSERT_EQ(a.uv.size(), 72u);
+    EXPECT_TRUE(a.textured) << "the frame has no picture";
+    // The first cell, the top-left corner, 23 across and 23 down; the last, the bottom-right corner.
+    EXPECT_FLOAT_EQ(a.at[0].x, -146.0f);
+    EXPECT_FLOAT_EQ(a.at[0].y, 205.0f);
+    EXPECT_FLOAT_EQ(a.at[1].x, -123.0f);
+    EXPECT_FLOAT_EQ(a.at[1].y, 182.0f);
+    EXPECT_FLOAT_EQ(a.at[71].x, 146.0f);
+    EXPECT_FLOAT_EQ(a.at[71].y, -205.0f);
+    // The fourth cell (the left side's upper half) ends at the split.
+    EXPECT_FLOAT_EQ(a.at[3 * 6 + 1].y, 1.5f);
+    EXPECT_FLOAT_EQ(a.uv[0].x, 128.0f / 256.0f);
+    EXPECT_FLOAT_EQ(a.uv[0].y, 1.0f - 18.0f / 256.0f);
+    EXPECT_FLOAT_EQ(a.uv[1].x, 151.0f / 256.0f);
+    panel->Close();
+
+    ASSERT_NE(CommentService::GetInstance(), nullptr);
+    CommentService::GetInstance()->ShowNow("Bazooka");
+    auto* box = dynamic_cast<CommentaryBoxGraphicEntity*>(
+        ZefGetTaskManager()->GetTask(CommentService::GetInstance()->GetDisplayTask()));
+    ASSERT_NE(box, nullptr);
+    ASSERT_TRUE(RunUntil([&] { return box->GetPanel().GetStatus() == kHPS_Shown; }, 100)) << "the box never came in";
+    const HudBorderMesh& com = box->GetBorder().GetMesh();
+    ASSERT_TRUE(com.IsMade()) << "no \"ZNFE.Border.ComPanel\" instance";
+    EXPECT_TRUE(com.IsVisible());
+    const FrameMesh c = MeshOf(com);
+    ASSERT_EQ(c.at.size(), 72u);
+    EXPECT_TRUE(c.textured) << "the frame has no picture";
+    // One line of text: the frame hugs the page, 18 above and below its middle, 13-unit corners.
+    const float w = box->GetBorderHalfWidth();
+    EXPECT_FLOAT_EQ(c.at[0].x, -w);
+    EXPECT_FLOAT_EQ(c.at[0].y, 18.0f);
+    EXPECT_FLOAT_EQ(c.at[1].x, -w + 13.0f);
+    EXPECT_FLOAT_EQ(c.at[1].y, 5.0f);
+    EXPECT_FLOAT_EQ(c.at[71].x, w);
+    EXPECT_FLOAT_EQ(c.at[71].y, -18.0f);
+    // The third column is cut from the picture's lower half (128 texels).
+    EXPECT_FLOAT_EQ(c.uv[2 * 6].x, 2.0f / 128.0f);
+    EXPECT_FLOAT_EQ(c.uv[2 * 6].y, 1.0f - 65.0f / 128.0f);
 }
 
 } // namespace
