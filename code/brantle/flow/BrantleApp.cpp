@@ -14,6 +14,8 @@
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/platform/window/PlatWindow.h"
+#include "engine/render/draw/XOglDrawAction.h"
+#include "engine/render/manager/XOpenGLRenderManager.h"
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/io/ZefStorage.h"
@@ -129,6 +131,10 @@ void BrantleApp::StartTasks()
     // Without its font the game still runs; the overlay reports why it shows nothing.
     if (GetShowOverlay() && CreateDebugText(kOverlayFont) == S_OK)
         (void)ShowDebugText(true); // cannot fail
+    // "/WIREFRAME": every surface is drawn as its edges, for the whole run.
+    if (GetAppData()->Wireframe)
+        if (XOpenGLRenderManager* renderer = ZefGetRenderManager(); renderer != nullptr && renderer->GetDrawAction())
+            renderer->GetDrawAction()->SetWireframe(true);
     HideMouse();
 }
 

@@ -68,6 +68,15 @@ bool DataFlag(const char* name)
     return ZNDataWholeOr(name, 0) != 0;
 }
 
+// The mouse's up and down turned over: by the saved option, or for the run by the switch
+// "/INVERTMOUSETP" (the camera's look) or "/INVERTMOUSEFP" (first-person aiming).
+bool InvertMouseY(bool firstPerson)
+{
+    const AppData* app = ZNPeekAppData();
+    const bool switched = app != nullptr && (firstPerson ? app->InvertMouseFirstPerson : app->InvertMouseThirdPerson);
+    return switched || DataFlag(firstPerson ? "Camera.InvertYFP" : "Camera.InvertY");
+}
+
 void MouseMovement(ControlGroup* group, bool invertX, bool invertY, const char* message)
 {
     ControlMapping& mapping = group->Add(message, kCMK_MouseMove);
@@ -186,7 +195,7 @@ void BuildMenu(InputTranslationService* service, ControlGroup* group)
 
 void BuildInGame(InputTranslationService* service, ControlGroup* group)
 {
-    MouseMovement(group, DataFlag("Camera.InvertX"), DataFlag("Camera.InvertY"), "Camera.MouseMoved");
+    MouseMovement(group, DataFlag("Camera.InvertX"), InvertMouseY(false), "Camera.MouseMoved");
     Mapped(service, group, "Camera.MouseMiddle", "Camera.MouseMiddlePressed", "Camera.MouseMiddleReleased");
     for (const char* name : {"Chat.ToggleConsole", "HUD.TogglePlayerNames", "Camera.ToggleDistance"})
         Mapped(service, group, name, name, nullptr);
@@ -228,7 +237,7 @@ void BuildGribAiming(InputTranslationService* service, ControlGroup* group)
 
 void BuildGribFirstPersonAiming(InputTranslationService* service, ControlGroup* group)
 {
-    MouseMovement(group, false, DataFlag("Camera.InvertYFP"), "Input.AimMouse");
+    MouseMovement(group, false, InvertMouseY(true), "Input.AimMouse");
     BuildGribAiming(service, group);
     Mapped(service, group, "Input.MoveForward", "Input.AimUpPressed", "Input.AimUpReleased");
     Mapped(service, group, "Input.MoveBackward", "Input.AimDownPressed", "Input.AimDownReleased");
@@ -259,7 +268,7 @@ void BuildGribRoping(InputTranslationService* service, ControlGroup* group)
 void BuildUtilityGirder(InputTranslationService* service, ControlGroup* group)
 {
     FixedKeyMapping(group, kKeyEscape, true, "App.Pause");
-    MouseMovement(group, DataFlag("Camera.InvertX"), DataFlag("Camera.InvertY"), "Camera.MouseMoved");
+    MouseMovement(group, DataFlag("Camera.InvertX"), InvertMouseY(false), "Camera.MouseMoved");
     FunctionKeys(group);
     CameraRotation(service, group);
     Mapped(service, group, "Input.OpenPanelPressed", "Input.OpenPanelPressed", nullptr);

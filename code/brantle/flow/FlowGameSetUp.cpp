@@ -40,8 +40,19 @@ void GameSetUpTimeOfDay(bool randomInLocalGame)
         GameSetUpNetLog(std::string("Setting ZND.Level.TimeOfDay to ") + time);
 }
 
+// The landscape seed "/LANDSEED" gives for the run; 0 when none was given.
+int32_t GameSetUpSwitchSeed()
+{
+    const AppData* app = ZNPeekAppData();
+    return app != nullptr ? int32_t(app->LandSeed) : 0;
+}
+
 int32_t GameSetUpKeptSeed()
 {
+    if (const int32_t given = GameSetUpSwitchSeed(); given != 0) {
+        SetUpSetInt("ZND.Level.Seed", given);
+        return given;
+    }
     int32_t seed = SetUpInt("ZND.LastSeed");
     // Bounded: a generator that kept giving 0 would be broken; the seed 1 then stands in.
     for (int tries = 0; seed == 0 && tries < 64; ++tries) {
@@ -59,7 +70,8 @@ int32_t GameSetUpKeptSeed()
 
 void GameSetUpFreshSeed()
 {
-    SetUpSetInt("ZND.Level.Seed", int32_t(ZefGraphicsRandom()));
+    const int32_t given = GameSetUpSwitchSeed();
+    SetUpSetInt("ZND.Level.Seed", given != 0 ? given : int32_t(ZefGraphicsRandom()));
 }
 
 void GameSetUpStartTip()

@@ -402,6 +402,18 @@ static void MenuGraphicColours(XTextInstance* text, uint32_t front, uint32_t bac
     (void)text->SetShadowColor(MenuGraphicColour(second)); // as above
 }
 
+void ZNFE_PulseHighlightFrame(ZNFE_GfxHandle* frame, bool highlighted)
+{
+    if (frame == nullptr)
+        return;
+    uint8_t brightness = 255;
+    if (const FrontEndService* frontEnd = highlighted ? FrontEndService::GetInstance() : nullptr)
+        brightness = frontEnd->GetHighlightColour().r;
+    const Color4ub& colour = frame->GetColour();
+    if (colour.r != brightness || colour.g != brightness || colour.b != brightness)
+        frame->SetColour(brightness, brightness, brightness, colour.a);
+}
+
 void ZNFE_MenuGraphic::RefreshButton(Picture& p)
 {
     auto* button = static_cast<ZNFE_ButtonEntity*>(p.Item);
@@ -411,6 +423,8 @@ void ZNFE_MenuGraphic::RefreshButton(Picture& p)
     button->SetScreenPlace(at.x, at.y, 1.0f);
     ShowFrame(p, button->GetFrameType(), scale.x, scale.y, 0.0f, true, MenuGraphicBin(button->GetFrameDepth()));
     const bool moved = PlaceFrame(p, placed, scale.x, scale.y, 0.0f, true);
+    if (auto shown = p.Frames.find(p.ShownFrame); shown != p.Frames.end())
+        ZNFE_PulseHighlightFrame(shown->second.get(), button->IsHighlighted());
     if (p.Texts.empty()) {
         p.Texts.resize(1);
         p.ShownTexts.resize(1);
@@ -623,6 +637,7 @@ void ZNFE_MenuGraphic::RefreshRows(Picture& p, const ZNFE_ListBoxElementsEntity*
     }
     if (!p.RowFrame || highlighted == nullptr)
         return;
+    ZNFE_PulseHighlightFrame(p.RowFrame.get(), true);
     const float squeeze = std::min(highlighted->GetClipScale(), 1.0f);
     const float key[4] = {highlighted->GetBorderHalfWidth(), highlighted->GetBorderHalfHeight() * squeeze,
                           highlighted->GetBorderCentre(), highlighted->GetY() + highlighted->GetClipShift()};

@@ -41,6 +41,10 @@ ZefResult ZNFE_LoadPictureFile(const GraphicalInstanceHolder& picture, const cha
 // pop-up service. A pop-up opened over another hides the one below, title and all.
 bool ZNFE_IsItemDrawn(const ZNFE_BaseItem* item);
 
+// The frame of the item in focus pulses with the front end's highlight brightness (the front-end
+// service's highlight colour; its own alpha kept); any other frame is drawn at full brightness.
+void ZNFE_PulseHighlightFrame(ZNFE_GfxHandle* frame, bool highlighted);
+
 // Where an item is drawn and how much its clips (and those of the items above it) scale it.
 struct ZNFE_ItemPlacement
 {

@@ -18,6 +18,7 @@
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/platform/window/PlatWindow.h"
+#include "engine/render/draw/XOglDrawAction.h"
 #include "engine/render/manager/XOpenGLRenderManager.h"
 #include "engine/runtime/io/ZefStorage.h"
 #include "engine/runtime/object/ZefCore.h"
@@ -122,6 +123,18 @@ TEST(BrantleAppTest, TheOverlaySwitchShowsTheOnScreenText)
         EXPECT_EQ(run.m_App.GetShowOverlay(), c.Shown);
         ASSERT_NE(ZefGetRenderManager(), nullptr);
         EXPECT_EQ(ZefGetRenderManager()->GetShowDebugText(), c.Shown) << testing::PrintToString(c.Arguments);
+    }
+}
+
+// "/WIREFRAME" draws every surface as its edges from the start; without it surfaces are filled.
+TEST(BrantleAppTest, TheWireframeSwitchDrawsEdgesOnly)
+{
+    for (const bool wireframe : {false, true}) {
+        AppRun run(wireframe ? std::vector<std::string>{"/WIREFRAME"} : std::vector<std::string>{});
+        ASSERT_TRUE(run.m_Initialised);
+        ASSERT_NE(ZefGetRenderManager(), nullptr);
+        ASSERT_NE(ZefGetRenderManager()->GetDrawAction(), nullptr);
+        EXPECT_EQ(ZefGetRenderManager()->GetDrawAction()->IsWireframe(), wireframe);
     }
 }
 

@@ -3,6 +3,7 @@
 // look of the front end (highlight pulse, music fade-in, the divide's clips, the name tables).
 #include "tests/code/brantle/flow/FrontEndTestSupport.h"
 
+#include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameSounds.h"
 #include "code/brantle/data/frontend/ZNFE_LevelDetails.h"
@@ -280,6 +281,22 @@ TEST_F(FrontEndServiceTest, AMultiplayerSeedIsDrawnOnceAndKept)
     EXPECT_EQ(Int("ZNNET.GribpotEnabled"), 1);
     Send("ZNMsg.SetUpGame", "Multiplayer");
     EXPECT_EQ(Int("ZND.Level.Seed"), seed);
+}
+
+// "/LANDSEED" gives every landscape of the run its seed, the kept one and the fresh one alike,
+// and leaves the kept seed of later runs alone.
+TEST_F(FrontEndServiceTest, TheLandSeedSwitchSeedsTheLandscape)
+{
+    Start();
+    GetAppData()->LandSeed = 4242;
+    Send("ZNMsg.SetUpGame", "Multiplayer");
+    EXPECT_EQ(Int("ZND.Level.Seed"), 4242);
+    EXPECT_NE(Int("ZND.LastSeed"), 4242);
+    Send("ZNMsg.SetUpGame", "Destruction");
+    EXPECT_EQ(Int("ZND.Level.Seed"), 4242);
+    GetAppData()->LandSeed = 0;
+    Send("ZNMsg.SetUpGame", "Destruction");
+    EXPECT_NE(Int("ZND.Level.Seed"), 4242);
 }
 
 // The set-up page names the landscape its box shows: the level's own name, or its data name marked

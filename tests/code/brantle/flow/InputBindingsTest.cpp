@@ -3,6 +3,7 @@
 // rebinding kept by the save game, and saved bindings that cannot be used.
 #include "tests/code/brantle/flow/FlowTestSupport.h"
 
+#include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataBanks.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/player/InputMappingDetails.h"
@@ -225,6 +226,32 @@ TEST_F(InputBindingsTest, TheOptionsAndTheWheelChoiceTakeEffectOnARebuild)
     EXPECT_EQ(Described(group),
               (std::vector<std::string>{"0 16 1 > Fly.Roll.Left.Pressed", "0 16 0 > Fly.Roll.Left.Released",
                                         "2 4 1 > Fly.Roll.Left.Pressed", "2 4 0 > Fly.Roll.Left.Released"}));
+}
+
+// "/INVERTMOUSETP" turns the camera's mouse look over and "/INVERTMOUSEFP" first-person aiming,
+// each for the run, whatever the saved options say.
+TEST_F(InputBindingsTest, TheInvertMouseSwitchesTurnTheirMouseOver)
+{
+    struct Case
+    {
+        bool ThirdPerson, FirstPerson;
+    };
+    AddValue("InputMapping", DefaultMapping().Get());
+    StartInput();
+    for (const Case c : {Case{false, false}, Case{true, false}, Case{false, true}}) {
+        SCOPED_TRACE(testing::Message() << c.ThirdPerson << c.FirstPerson);
+        GetAppData()->InvertMouseThirdPerson = c.ThirdPerson;
+        GetAppData()->InvertMouseFirstPerson = c.FirstPerson;
+        m_Input->ReloadMappings();
+        const ControlGroup* look = m_Input->FindGroup("InGame");
+        const ControlGroup* aim = m_Input->FindGroup("GribFirstPersonAiming");
+        ASSERT_NE(look, nullptr);
+        ASSERT_NE(aim, nullptr);
+        EXPECT_EQ(look->Mappings[0]->InvertY, c.ThirdPerson ? 1 : 0);
+        EXPECT_EQ(aim->Mappings[0]->InvertY, c.FirstPerson ? 1 : 0);
+    }
+    GetAppData()->InvertMouseThirdPerson = false;
+    GetAppData()->InvertMouseFirstPerson = false;
 }
 
 TEST_F(InputBindingsTest, TheControlsTextsNameTheirBindings)

@@ -3,8 +3,10 @@
 // (their own vertices per instance, the tint kept through attaching, the speech bubble's pointer).
 #include "tests/code/brantle/flow/FlowTestSupport.h"
 
+#include "code/brantle/flow/FrontEndService.h"
 #include "code/brantle/frontend/ZNFE_BorderFrames.h"
 #include "code/brantle/frontend/ZNFE_BorderResources.h"
+#include "code/brantle/frontend/ZNFE_MenuGraphic.h"
 #include "code/brantle/frontend/ZNFE_SpeechBubble.h"
 #include "engine/resources/descriptors/XBitmapDescriptor.h"
 #include "engine/resources/descriptors/XNullDescriptor.h"
@@ -194,6 +196,29 @@ TEST(BorderFrames, AHandleWithoutInstanceOnlyRemembers)
     ZNFE_SpeechBubble bubble(30);
     bubble.SetPointer(500.0f, true);
     EXPECT_EQ(bubble.GetSprite(10), nullptr);
+}
+
+TEST(BorderFrames, TheFrameInFocusPulsesWithTheFrontEndsHighlight)
+{
+    ZNFE_ListBorder frame("", 30);
+    frame.SetColour(255, 255, 255, 240);
+    // Without a front end there is no pulse.
+    ASSERT_EQ(FrontEndService::GetInstance(), nullptr);
+    ZNFE_PulseHighlightFrame(&frame, true);
+    EXPECT_EQ(frame.GetColour().r, 255);
+    ZefPtr<FrontEndService> frontEnd(static_cast<FrontEndService*>(FrontEndService::sClass.CreateInstance()));
+    ASSERT_TRUE(frontEnd);
+    const Color4ub pulse = frontEnd->GetHighlightColour();
+    ASSERT_LT(pulse.r, 255);
+    ZNFE_PulseHighlightFrame(&frame, true);
+    EXPECT_EQ(frame.GetColour().r, pulse.r);
+    EXPECT_EQ(frame.GetColour().g, pulse.g);
+    EXPECT_EQ(frame.GetColour().b, pulse.b);
+    EXPECT_EQ(frame.GetColour().a, 240); // the frame's own see-through kept
+    // The focus gone, the frame is drawn at full brightness again.
+    ZNFE_PulseHighlightFrame(&frame, false);
+    EXPECT_EQ(frame.GetColour().r, 255);
+    EXPECT_EQ(frame.GetColour().a, 240);
 }
 
 class BorderFramesOnScreen : public FlowTest
