@@ -1,10 +1,12 @@
 #include "engine/sound/SoundAudioManager.h"
 
 #include "engine/runtime/log/ZefLog.h"
+#include "engine/runtime/memory/ZefHeap.h"
 #include "engine/runtime/system/ZefTimer.h"
 #include "engine/sound/SoundPcmStream.h"
 #include "engine/sound/SoundSystem.h"
 #include "engine/sound/output/SoundMixDevice.h"
+#include "engine/sound/support/SoundMemory.h"
 #include "engine/sound/support/SoundTicks.h"
 
 #include <algorithm>
@@ -148,9 +150,14 @@ ZefResult SoundAudioManager::LoadProject(const char* name, const char* folder)
 {
     m_ProjectName = name ? name : "";
     m_Folder = folder ? folder : "";
+    // The runtime's own objects and its device's come from the engine heap, which is safe on the
+    // runtime's threads (it has its own lock) and counts them with the rest of the program's.
+    SoundSetAllocator(&ZefAllocCallback, &ZefFreeCallback);
+    SoundSetDeviceAllocator(&ZefAllocCallback, &ZefFreeCallback);
     std::lock_guard<std::recursive_mutex> hold(m_Lock);
     if (!m_System)
-        m_System = std::make_unique<SoundSystem>();
+        m_System =
+            std::make_unique<SoundSystem>(&ZefAllocCallback, &ZefFreeCallback, &ZefAllocCallback, &ZefFreeCallback);
     SoundSettings settings;
     settings.Folder = m_Folder.c_str();
     settings.StreamBlockSize = 0x8000;

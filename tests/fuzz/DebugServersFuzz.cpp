@@ -12,17 +12,15 @@
 #include "engine/runtime/io/XStream.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefPtr.h"
+#include "tests/fuzz/FuzzLoopbackClient.h"
 #include "tests/fuzz/FuzzScratchFolder.h"
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
@@ -54,38 +52,9 @@ FuzzPages g_Pages;
 XHttpServer* g_Http = nullptr;
 int g_Screens[2] = {-1, -1};
 
-int ConnectClient(uint16_t port, bool blocking)
-{
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    if (s < 0)
-        return -1;
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(s);
-        return -1;
-    }
-    if (!blocking)
-        (void)fcntl(s, F_SETFL, fcntl(s, F_GETFL) | O_NONBLOCK);
-    return s;
-}
-
-// Closes with a reset: a run makes hundreds of connections a second, and closed ones waiting out
-// their time would use up the loop-back's ports within minutes.
-void CloseClient(int client)
-{
-    const linger reset = {1, 0};
-    (void)setsockopt(client, SOL_SOCKET, SO_LINGER, &reset, sizeof reset);
-    close(client);
-}
-
 void HttpClient(const uint8_t* data, size_t size)
 {
-    const int client = ConnectClient(g_Http->GetPort(), true);
-    if (client < 0)
-        std::abort();
+    const int client = FuzzConnectLoopback(g_Http->GetPort(), true);
     for (size_t at = 0; at < size;) {
         const ssize_t sent = send(client, data + at, size - at, MSG_NOSIGNAL);
         if (sent <= 0)
@@ -103,7 +72,7 @@ void HttpClient(const uint8_t* data, size_t size)
         if (recv(client, bytes, sizeof bytes, 0) <= 0)
             break;
     }
-    CloseClient(client);
+    FuzzCloseWithReset(client);
     // The client's thread ends before the next input, so what it did is this input's.
     for (int i = 0; i < 500 && g_Http->GetClientCount() != 0; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -111,9 +80,7 @@ void HttpClient(const uint8_t* data, size_t size)
 
 void TelnetClient(const uint8_t* data, size_t size)
 {
-    const int client = ConnectClient(ZefTelnetGetPort(), false);
-    if (client < 0)
-        std::abort();
+    const int client = FuzzConnectLoopback(ZefTelnetGetPort(), false);
     char bytes[4096];
     size_t at = 0;
     for (int step = 0; step < 64 && (at < size || step < 2); ++step) {
@@ -143,7 +110,7 @@ void TelnetClient(const uint8_t* data, size_t size)
         while (recv(client, bytes, sizeof bytes, 0) > 0) {
         }
     }
-    CloseClient(client);
+    FuzzCloseWithReset(client);
     for (int step = 0; step < 3; ++step)
         ZefTelnetServeClients();
 }

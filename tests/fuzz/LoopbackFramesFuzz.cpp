@@ -7,15 +7,13 @@
 // next client.
 #include "engine/kernel/debug/LoopbackFrameServer.h"
 #include "engine/runtime/base/ZefReportError.h"
+#include "tests/fuzz/FuzzLoopbackClient.h"
 
-#include <arpa/inet.h>
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -25,23 +23,6 @@ namespace {
 
 constexpr uint32_t kMaxBody = 4096;
 LoopbackFrameServer* g_Server = nullptr;
-
-int ConnectClient(uint16_t port)
-{
-    const int s = socket(AF_INET, SOCK_STREAM, 0);
-    if (s < 0)
-        return -1;
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        close(s);
-        return -1;
-    }
-    (void)fcntl(s, F_SETFL, fcntl(s, F_GETFL) | O_NONBLOCK);
-    return s;
-}
 
 // Takes what the server sent so far, so that its queue never waits on a full socket.
 void Drain(int client)
@@ -66,9 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size > 1u << 16)
         return 0;
-    const int client = ConnectClient(g_Server->GetPort());
-    if (client < 0)
-        std::abort();
+    const int client = FuzzConnectLoopback(g_Server->GetPort(), false);
     const auto handler = [](const uint8_t* body, uint32_t length) {
         if (body == nullptr || length == 0 || length > kMaxBody)
             std::abort();
@@ -95,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         g_Server->Serve(handler, refuse);
         Drain(client);
     }
-    close(client);
+    FuzzCloseWithReset(client);
     // The server notices the client leave, and stays ready for the next one.
     for (int step = 0; step < 3; ++step)
         g_Server->Serve(handler, refuse);

@@ -572,7 +572,15 @@ void MatchDriver::OnGameDecided(const char* outcome)
 
 void MatchDriver::OnCommentary(const char* text)
 {
-    ZefReportErrorF("Match: the game says: %.300s\n", text);
+    // A level script can say one thing again and again: each text is logged the first time, then
+    // at its 10th, 100th, ... time with the count.
+    uint64_t count = 0;
+    if (m_CommentaryLines.Count(std::string(text).substr(0, kCommentaryCut), &count)) {
+        if (count == 1)
+            ZefReportErrorF("Match: the game says: %.300s\n", text);
+        else
+            ZefReportErrorF("Match: the game says: %.300s (said %llu times)\n", text, (unsigned long long)count);
+    }
     ++m_Result.Commentaries;
     // A level script stopped by a fault plays no further turn: the match cannot go on.
     if (std::strcmp(text, XScriptService::kTerminatedText) == 0)

@@ -20,6 +20,7 @@
 // where the driver stops. A level script stopped by a fault is ended the way a player would, by
 // quitting the game. Running past the driver's limits (turns, match time) is reported as such.
 #include "engine/runtime/base/ZefTypes.h"
+#include "engine/runtime/log/ZefRepeatedLineCauses.h"
 #include "tools/brantlematch/MatchInput.h"
 
 #include <functional>
@@ -185,6 +186,9 @@ private:
     std::string m_Decision;
     uint32_t m_DecidedAt = 0;
     bool m_QuitRequested = false;
+    // The commentary lines logged, counted per text (as logged: its first kCommentaryCut bytes).
+    static constexpr size_t kCommentaryCut = 300;
+    ZefRepeatedLineCauses m_CommentaryLines;
     bool m_Started = false;
     // The planner's trace since the last turn end and the payloads sunk in it (computer report).
     std::vector<std::string> m_PlannerTrace;

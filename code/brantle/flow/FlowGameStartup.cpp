@@ -36,6 +36,7 @@
 #include "engine/runtime/io/ZefStorage.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/ZefRandom.h"
+#include "engine/runtime/memory/ZefSecondHeapScope.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -514,6 +515,9 @@ void FlowControlService::InitialiseGameServices()
 {
     FlowGameStartupInfoLog() << "FlowControlService::InitialiseGameServices"
                              << "\n";
+    // The match's services and what they load take large blocks from the second heap first, so
+    // the bulk of a game leaves the main heap's long-lived blocks unbroken between games.
+    ZefSecondHeapScope bulk;
     m_DrawLog.clear();
     ZNBeginGameServices();
     Draw("InitialiseGameServices");

@@ -2,6 +2,7 @@
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/access/ZNParticleMeshNames.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNMessages.h"
@@ -281,7 +282,8 @@ bool ParticleEmitterEffectEntity::SetUpDrawing()
         return true; // a sound-only effect
     XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
     const bool sprites = !d.m_SpriteSet.IsEmpty();
-    const bool meshes = !sprites && d.m_MeshSet.GetCount() != 0;
+    // Meshes of its own, or the list every emitter without sprites or meshes of its own draws from.
+    const bool meshes = !sprites && ZNParticleMeshNames(d) != nullptr;
     if (resources == nullptr)
         return !sprites && !meshes; // nothing to draw with: only undrawn particles may run
     if (sprites || meshes) {
@@ -341,15 +343,16 @@ bool ParticleEmitterEffectEntity::SetUpMeshes()
     const ParticleEmitterContainer& d = *m_Container;
     XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
     m_Meshes.clear();
-    XResourceDescriptor* first = resources->FindResource(d.m_MeshSet[0].c_str());
+    const MFieldArray<XString>& meshes = *ZNParticleMeshNames(d); // SetUpDrawing found some
+    XResourceDescriptor* first = resources->FindResource(meshes[0].c_str());
     float water = -1.0e30f;
     (void)ZNGetDataFloat("Water.Level", &water);
     const uint32_t bin =
         first != nullptr ? SceneBinFor(first->GetDefaultSceneBin(), m_Flags, d, m_BasePosition.y, water) : 255u;
-    const uint32_t names = d.m_MeshSet.GetCount();
+    const uint32_t names = meshes.GetCount();
     m_Meshes.resize(m_PoolSize);
     for (uint32_t i = 0; i < m_PoolSize; ++i) {
-        const char* name = d.m_MeshSet[Random() % names].c_str();
+        const char* name = meshes[Random() % names].c_str();
         if (ZefFailed(resources->CreateInstance(name, m_Meshes[i].Put(), SceneBinIndex(bin), false))) {
             m_Meshes.clear();
             return false;

@@ -1,6 +1,7 @@
 #include "code/brantle/graphics/ParticleEmitterGraphicEntity.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/access/ZNParticleMeshNames.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/world/ParticleEmitterContainer.h"
 #include "code/brantle/graphics/ParticleEmitterEffectEntity.h"
@@ -102,8 +103,12 @@ bool ParticleEmitterGraphicEntity::SetUp()
         return false;
     m_Count = emitter->GetPoolSize();
     const bool sprites = emitter->GetRenderKind() == 1;
-    const char* first =
-        sprites ? d->m_SpriteSet.c_str() : (d->m_MeshSet.GetCount() != 0 ? d->m_MeshSet[0].c_str() : "");
+    // Meshes: the record's own, or "Particle.MeshNames" when it names none; without either the
+    // picture has nothing to show and goes.
+    const MFieldArray<XString>* meshes = sprites ? nullptr : ZNParticleMeshNames(*d);
+    if (!sprites && meshes == nullptr)
+        return false;
+    const char* first = sprites ? d->m_SpriteSet.c_str() : (*meshes)[0].c_str();
     const uint32_t need = sprites ? 1u : m_Count;
     if (!ParticleEmitterEffectEntity::FitsBudget(
             need, resources->GetFreeInstances(sprites ? kResourceKindSpriteSet : kResourceKindMesh)))
@@ -127,12 +132,11 @@ bool ParticleEmitterGraphicEntity::SetUp()
         (void)m_SpriteSet->SetVisible(true);
         return true;
     }
-    const uint32_t names = d->m_MeshSet.GetCount();
+    const uint32_t names = meshes->GetCount();
     m_Meshes.resize(m_Count);
     for (uint32_t i = 0; i < m_Count; ++i) {
         // The graphics generator picks the look: the match's never serves a picture.
-        if (ZefFailed(
-                resources->CreateInstance(d->m_MeshSet[Random() % names].c_str(), m_Meshes[i].Put(), 255, false)) ||
+        if (ZefFailed(resources->CreateInstance((*meshes)[Random() % names].c_str(), m_Meshes[i].Put(), 255, false)) ||
             !m_Meshes[i])
             return false;
         (void)m_Meshes[i]->SetVisible(false);

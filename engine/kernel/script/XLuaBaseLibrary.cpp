@@ -49,17 +49,42 @@ int ChargedProtectedCall(lua_State* L)
     return lua_gettop(L);
 }
 
-// Output costs by its length. Upvalue 1: the library's print.
-int ChargedPrint(lua_State* L)
+// print: the values joined as the library's print joins them (each through the global tostring,
+// a tab between them), handed to the context, which logs a line per call site and counts its
+// repeats (XLuaContext::Print), so a script that prints in a loop cannot flood the log. Output
+// costs by its length.
+int CountedPrint(lua_State* L)
 {
+    const int count = lua_gettop(L);
     int64_t bytes = 0;
-    for (int i = 1; i <= lua_gettop(L); ++i)
+    for (int i = 1; i <= count; ++i)
         if (lua_type(L, i) == LUA_TSTRING)
             bytes += int64_t(lua_objlen(L, i));
     Charge(L, 1 + bytes / int64_t(XLuaContext::kBytesPerInstruction));
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, 0);
+    lua_getglobal(L, "tostring");
+    const int toString = lua_gettop(L);
+    // Lua's own memory only below: an error may unwind from any call here.
+    luaL_Buffer line;
+    luaL_buffinit(L, &line);
+    for (int i = 1; i <= count; ++i) {
+        if (i > 1)
+            luaL_addchar(&line, '\t');
+        lua_pushvalue(L, toString);
+        lua_pushvalue(L, i);
+        lua_call(L, 1, 1);
+        if (lua_type(L, -1) != LUA_TSTRING && lua_type(L, -1) != LUA_TNUMBER)
+            return luaL_error(L, LUA_QL("tostring") " must return a string to " LUA_QL("print"));
+        luaL_addvalue(&line);
+    }
+    luaL_pushresult(&line);
+    size_t length = 0;
+    const char* text = lua_tolstring(L, -1, &length);
+    char where[160] = "?";
+    lua_Debug ar;
+    if (lua_getstack(L, 1, &ar) != 0 && lua_getinfo(L, "Sl", &ar) != 0)
+        std::snprintf(where, sizeof where, "%s:%d", ar.short_src, ar.currentline);
+    if (XLuaContext* context = XLuaContext::FromState(L))
+        context->Print(where, text, length);
     return 0;
 }
 
@@ -183,7 +208,8 @@ ZefResult XLuaBaseLibrary::Register(XLuaContext* context)
     }
     // Work that runs no instructions is charged to the instruction count.
     Wrap(L, LUA_GLOBALSINDEX, "tostring", &DeterministicToString);
-    Wrap(L, LUA_GLOBALSINDEX, "print", &ChargedPrint);
+    lua_pushcfunction(L, &CountedPrint);
+    lua_setglobal(L, "print");
     Wrap(L, LUA_GLOBALSINDEX, "pcall", &ChargedProtectedCall);
     Wrap(L, LUA_GLOBALSINDEX, "xpcall", &ChargedProtectedCall);
     lua_pushcfunction(L, &ChargedCollectGarbage);

@@ -15,6 +15,7 @@
 #include "engine/runtime/io/XStorage.h"
 #include "engine/runtime/io/XStream.h"
 #include "engine/runtime/io/ZefStorage.h"
+#include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/memory/ZefArena.h"
 #include "engine/runtime/memory/ZefHeap.h"
 #include "engine/runtime/object/ZefCore.h"
@@ -226,6 +227,20 @@ void XLuaContext::ReportError(const char* text)
         return;
     }
     ZefReportErrorF("Lua error: %s\n", text);
+}
+
+void XLuaContext::Print(const std::string& where, const char* text, size_t length)
+{
+    uint64_t count = 0;
+    if (!m_Printed.Count(where, &count))
+        return;
+    const bool cut = length > kMaxPrintedLine;
+    const std::string line(text, cut ? kMaxPrintedLine : length);
+    XTextStream& log = *ZefGetLogStream(kZefLogGameSet, kZefLogInformation);
+    log << line.c_str() << (cut ? " [cut]" : "");
+    if (count > 1)
+        log << "    [printed " << count << " times from " << where.c_str() << "]";
+    log << "\n";
 }
 
 void XLuaContext::SetContainerLibrary(XLuaCtrLibrary* library)

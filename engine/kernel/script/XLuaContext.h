@@ -14,6 +14,7 @@
 //   context->AddLibrary(XLuaBaseLibrary::kClassGuid);
 //   context->ExecuteBuffer(text, length);
 //   context->CallFunction("Initialise");
+#include "engine/runtime/log/ZefRepeatedLineCauses.h"
 #include "engine/runtime/object/ZefClass.h"
 #include "engine/runtime/object/ZefObjectBase.h"
 #include "engine/runtime/object/ZefPtr.h"
@@ -22,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct lua_Debug;
@@ -199,6 +201,12 @@ public:
     // collection then runs.
     void NoteUnseenFinalisers() { m_UnseenFinalisers = true; }
 
+    // A line a script printed from the call site `where` (its source and line): to the game's
+    // information log the first time, then at the 10th, 100th, ... time from there with the
+    // count, so a loop that prints cannot flood the log. Longer lines are cut at kMaxPrintedLine.
+    static constexpr size_t kMaxPrintedLine = 1024;
+    void Print(const std::string& where, const char* text, size_t length);
+
     // Installs (or with null removes) the line hook; it runs inside the context's calls, beside
     // the instruction count.
     void SetLineHook(XLuaLineHook hook, void* user);
@@ -223,6 +231,7 @@ private:
     ZefPtr<XLuaCtrLibrary> m_pContainerLibrary;
     void InstallHook();
 
+    ZefRepeatedLineCauses m_Printed;
     XLuaLineHook m_LineHook = nullptr;
     void* m_LineHookUser = nullptr;
     XLuaErrorHandler m_ErrorHandler = nullptr;

@@ -375,7 +375,10 @@ ZefResult XOglDebugViews::ColourByShaderView(XAction* action, XContainer* shader
 ZefResult XOglDebugViews::ColourByGeometryView(XAction* action, XContainer* geometry)
 {
     XOglDebugViews& views = Draw(action)->DebugViews();
-    XSimpleShader* colour = views.ColourShader(views.ColourIndexOf(reinterpret_cast<uintptr_t>(geometry)));
+    // The geometry's identity plus the group key: the same geometry under groups with differently
+    // classed cores gets different colours.
+    const uintptr_t key = reinterpret_cast<uintptr_t>(geometry) + uintptr_t(intptr_t(Draw(action)->GetGroupKey()));
+    XSimpleShader* colour = views.ColourShader(views.ColourIndexOf(key));
     if (colour != nullptr) {
         const ZefResult applied = XOglDrawAction::ApplySimpleShader(action, colour);
         if (ZefFailed(applied))
@@ -418,7 +421,7 @@ ZefResult XOglDebugViews::DrawCollisionGeometry(XAction* action, XContainer* con
     }
     gl.End();
     gl.PopAttrib();
-    draw->AddTriangles(entries / 3);
+    draw->AddDebugTriangles(entries / 3);
     return S_OK;
 }
 

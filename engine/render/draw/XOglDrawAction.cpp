@@ -3,6 +3,7 @@
 #include "engine/render/gl/XOglApiResourceManager.h"
 #include "engine/render/gl/ZefOglExtensions.h"
 #include "engine/runtime/base/ZefReportError.h"
+#include "engine/runtime/described/XContainerClass.h"
 #include "engine/runtime/math/ZefSkinning.h"
 #include "engine/scene/data/attributes/XAlphaTest.h"
 #include "engine/scene/data/attributes/XBlendModeGL.h"
@@ -69,6 +70,7 @@
 #include "engine/scene/data/vertex/XTexCoord2fSet.h"
 #include "engine/scene/data/vertex/XTexCoord3fSet.h"
 #include "engine/scene/data/vertex/XWeightSet.h"
+#include "engine/scene/display/XMatrixEntry.h"
 #include "engine/scene/display/XScene.h"
 #include "engine/scene/graph/XBone.h"
 #include "engine/scene/graph/XDirectionalLight.h"
@@ -161,7 +163,30 @@ const XActionMethodRow kOglDrawRows[] = {
     {&XOglSpotLight::kClassGuid, &XOglDrawAction::SetupOglSpotLight, kActionModeExact, 0},
     {&XCollisionGeometry::kClassGuid, &XOglDebugViews::DrawCollisionGeometry, kActionModeExact, 0},
     {&XCollisionData::kClassGuid, &XOglDebugViews::DrawCollisionData, kActionModeExact, 0},
+    {&XGroup::kClassGuid, &XOglDrawAction::DrawGroup, kActionModeExact, 0},
     {nullptr, nullptr, 0, 0},
+};
+
+// The container classes the draw stream is made of get the first small numbers, so the handlers
+// drawn most are at the front of every action's table.
+const XContainerIdPair kOglDrawBindings[] = {
+    {&XMatrixEntry::kClassGuid, 0},
+    {&XLightScope::kClassGuid, 1},
+    {&XShape::kClassGuid, 2},
+    {&XSkinShape::kClassGuid, 3},
+    {&XIndexedTriangleSet::kClassGuid, 4},
+    {&XIndexedTriangleStripSet::kClassGuid, 5},
+    {&XParticleSet::kClassGuid, 6},
+    {&XBillboardSpriteSet::kClassGuid, 7},
+    {&XCullFace::kClassGuid, 8},
+    {&XAlphaTest::kClassGuid, 9},
+    {&XZBufferWriteEnable::kClassGuid, 10},
+    {&XDepthTest::kClassGuid, 11},
+    {&XMaterial::kClassGuid, 12},
+    {&XShadeMode::kClassGuid, 13},
+    {&XLightingEnable::kClassGuid, 14},
+    {&XBlendModeGL::kClassGuid, 15},
+    {nullptr, 0},
 };
 
 constexpr GLenum kCompareFunctions[] = {GL_NEVER,   GL_LESS,     GL_EQUAL,  GL_LEQUAL,
@@ -239,9 +264,17 @@ void ReconcileTargets(uint8_t& enabled, uint8_t wanted)
     enabled = uint8_t((enabled & ~XOglStateCache::kTargetMask) | w);
 }
 
+// A group key part for a core's class: its address, spread so that keys of different classes are
+// far apart (the key is added to a geometry's address).
+uint32_t GroupKeyOf(ZefClass* cls)
+{
+    return uint32_t(reinterpret_cast<uintptr_t>(cls)) * 0x9E3779B1u;
+}
+
 } // namespace
 
 ZEF_ACTION_METHODS(XOglDrawAction, kOglDrawRows)
+ZEF_CONTAINER_ID_MAPPING(XOglDrawActionBindings, "XOglDrawAction_Bindings", kOglDrawBindings)
 
 XOglDrawAction::XOglDrawAction()
 {
@@ -281,6 +314,8 @@ ZefResult XOglDrawAction::PreApply(XContainer*)
     m_drawCache.BeginApply();
     m_drawFlags = uint8_t((m_drawFlags | kDrawing) & ~(0x02 | kSettingUpLights));
     m_triangleCount = 0;
+    m_debugTriangleCount = 0;
+    m_groupKey = 0;
     m_currentPage = 0;
     m_afterShape = nullptr;
     m_indexedSetCount = 0;
@@ -448,6 +483,20 @@ ZefResult XOglDrawAction::DrawShape(XAction* action, XContainer* container)
         self->m_afterShape = nullptr;
         callback(self, static_cast<XShape*>(container)->m_Shader);
     }
+    return result;
+}
+
+// A group's subtree is drawn with a key of its core's class added to the group key, so the
+// colour-by-geometry view tells the same geometry apart under differently classed cores.
+ZefResult XOglDrawAction::DrawGroup(XAction* action, XContainer* node)
+{
+    XOglDrawAction* self = OglDrawActionSelf(action);
+    XCore* core = static_cast<XGroup*>(node)->GetCore();
+    const int32_t saved = self->m_groupKey;
+    if (core != nullptr)
+        self->m_groupKey = int32_t(uint32_t(saved) + GroupKeyOf(core->GetClass()));
+    const ZefResult result = XAction::ApplyToGroup(action, node);
+    self->m_groupKey = saved;
     return result;
 }
 

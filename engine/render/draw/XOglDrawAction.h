@@ -54,6 +54,11 @@ public:
     ZefResult SetupLights(XScene* scene);
 
     uint32_t GetTriangleCount() const { return m_triangleCount; }
+    // Collision triangles drawn in this traversal (the debug view's; not in GetTriangleCount).
+    uint32_t GetDebugTriangleCount() const { return m_debugTriangleCount; }
+    // The key added to a geometry's identity by the colour-by-geometry view while a group's
+    // subtree is drawn.
+    int32_t GetGroupKey() const { return m_groupKey; }
     uint32_t GetLastIndexedSetCount() const { return m_lastIndexedSetCount; }
     bool IsWireframe() const { return m_wireframe; }
     void SetWireframe(bool on);
@@ -84,6 +89,7 @@ public:
     // is drawn in batches that fit the buffer.
     uint32_t GetScratchBatch(size_t bytesPerItem) const;
     void AddTriangles(uint32_t count) { m_triangleCount += count; }
+    void AddDebugTriangles(uint32_t count) { m_debugTriangleCount += count; }
     // Reports a refused object once for each reason.
     void RefuseOnce(const void* object, const char* what);
     void SelectUnit(uint32_t unit);
@@ -97,6 +103,7 @@ public:
     XOglDrawCache& DrawCache() { return m_drawCache; }
 
     // Handlers.
+    static ZefResult DrawGroup(XAction* action, XContainer* group);
     static ZefResult DrawShape(XAction* action, XContainer* shape);
     static ZefResult DrawSkinShape(XAction* action, XContainer* shape);
     static ZefResult SetupGeoSet(XAction* action, XContainer* geometry);
@@ -236,6 +243,8 @@ private:
     uint32_t m_currentPage = 0;
     XMultiTexFont* m_currentMultiFont = nullptr;
     uint32_t m_triangleCount = 0;
+    uint32_t m_debugTriangleCount = 0;
+    int32_t m_groupKey = 0;
     uint32_t m_indexedSetCount = 0;
     uint32_t m_lastIndexedSetCount = 0;
     bool m_wireframe = false;

@@ -419,6 +419,7 @@ ZefResult XOpenGLRenderManager::DrawFrameFrom(uint32_t frameMs, XSceneBinSource*
     if (stream)
         (void)m_DrawAction->Apply(stream.Get());
     m_TriangleCount = m_DrawAction->GetTriangleCount();
+    m_DebugTriangleCount = m_DrawAction->GetDebugTriangleCount();
     m_DrawTime = int32_t(PlatMonotonicMicroseconds() - drawStart);
 
     if (m_DebugText) {
@@ -427,6 +428,11 @@ ZefResult XOpenGLRenderManager::DrawFrameFrom(uint32_t frameMs, XSceneBinSource*
             std::snprintf(line, sizeof(line), "cull: %5d draw: %5d wait: %5d  tri#: %5d\n", m_CullTime, m_DrawTime,
                           m_WaitTime, int(m_TriangleCount));
             m_DebugText->Write(line);
+            // The collision view's triangles are counted apart, on a line of their own when drawn.
+            if (m_DebugTriangleCount != 0) {
+                std::snprintf(line, sizeof(line), "collision tri#: %5d\n", int(m_DebugTriangleCount));
+                m_DebugText->Write(line);
+            }
             m_DebugText->Draw(m_DrawAction.Get());
         } else {
             m_DebugText->Clear();

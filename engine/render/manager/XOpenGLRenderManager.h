@@ -77,6 +77,8 @@ public:
     // and presented again (an idle menu or pause screen costs no drawing).
     uint32_t GetFramesReused() const { return m_FramesReused; }
     uint32_t GetLastTriangleCount() const { return m_TriangleCount; }
+    // Collision triangles the debug view drew in the last frame's draw stream.
+    uint32_t GetLastDebugTriangleCount() const { return m_DebugTriangleCount; }
 
 private:
     // The frame drawn from these scene bins (none: nothing but the clear); updateAfter updates
@@ -115,6 +117,7 @@ private:
     bool m_HasFocus = true;
     bool m_LeftFullScreen = false;
     uint32_t m_TriangleCount = 0;
+    uint32_t m_DebugTriangleCount = 0;
     uint32_t m_ScreenshotCounter = 0;
 };
 

@@ -5,6 +5,7 @@
 #include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/files/ZefObjectFile.h"
+#include "engine/runtime/memory/ZefSecondHeapScope.h"
 #include "engine/scene/data/refs/XGraphSet.h"
 
 #include <cstdio>
@@ -71,7 +72,12 @@ ZefResult XGraphicalResourceManager::LoadSection(const SectionId& section)
     ForgetLoadFailures(s);
     // Marked while it loads, so that writing its bundle does not load it again.
     entry->Loaded = 1;
-    const ZefResult r = m_UseBundles ? LoadFromBundle(s) : LoadLoose(s);
+    ZefResult r = S_OK;
+    {
+        // A section's bulk goes to the second heap first, away from the main heap's long-lived blocks.
+        ZefSecondHeapScope bulk;
+        r = m_UseBundles ? LoadFromBundle(s) : LoadLoose(s);
+    }
     // A section counts as loaded when some of its resources are, also when others failed (they
     // are remembered); a section of which nothing loaded stays loadable.
     entry->Loaded = ZefSucceeded(r) || AnyLoaded(s) ? 1 : 0;
@@ -245,6 +251,7 @@ void XGraphicalResourceManager::PollBackgroundLoader()
         const SectionId s = m_Queue.front();
         if (ZefSucceeded(m_Reader.Finish())) {
             ZefPtr<ZefObjectBase> root;
+            ZefSecondHeapScope bulk; // binding a read bundle loads its section, as LoadSection does
             if (ZefSucceeded(m_Reader.TakeObject(root.Put())) &&
                 (ZefSucceeded(BindBundle(s, root.Get(), m_Reader.GetPath().c_str())) || AnyLoaded(s)))
                 ZefGetGraphicalSection(s)->Loaded = 1;

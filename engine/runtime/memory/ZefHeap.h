@@ -6,10 +6,11 @@
 // arrays, dynamic field blocks, the buffers of memory, buffered and text streams, the zip
 // reader's inflater and input buffer, the kernel's message rings, relayed messages and message
 // names, data resources, instance-tracking records, and every Lua state (through the script
-// context's allocator). What does not: plain new and delete and the standard containers
-// (std::vector, std::string, std::map and the rest) use the C++ default allocator, that is the C
-// heap; so do expat's parsers (created with its default memory functions) and the C library's
-// own buffers; SDL, OpenGL and the drivers keep their own.
+// context's allocator), and the sound runtime's objects and device blocks (the audio manager
+// gives the runtime ZefAllocCallback and ZefFreeCallback as its hooks). What does not: plain new
+// and delete and the standard containers (std::vector, std::string, std::map and the rest) use
+// the C++ default allocator, that is the C heap; so do expat's parsers (created with its default memory functions) and
+// the C library's own buffers; SDL, OpenGL and the drivers keep their own.
 //
 // Builds with ZEF_SYSTEM_HEAP=1 (the sanitizer build) route the entry points to the C heap
 // so the sanitizers see every block; the engine heap itself is ZefEngineHeap.

@@ -2,6 +2,7 @@
 // by themselves, hold their bank until let go; banks load once per name; broken banks are refused
 // with a log line and leave the manager working. The banks are the bank tool's demo banks.
 #include "engine/sound/SoundAudioManager.h"
+#include "engine/runtime/memory/ZefHeap.h"
 #include "engine/sound/SoundPcmStream.h"
 #include "engine/sound/SoundSystem.h"
 #include "engine/sound/banks/SoundSampleBank.h"
@@ -9,6 +10,7 @@
 #include "engine/sound/banks/SoundSampleChoiceInstance.h"
 #include "engine/sound/core/SoundSource.h"
 #include "engine/sound/core/SoundSourceEnvironment.h"
+#include "engine/sound/support/SoundMemory.h"
 
 #include <gtest/gtest.h>
 
@@ -98,6 +100,36 @@ TEST_F(SoundAudioManagerTest, ANamedSoundReachesASourceWithItsSampleAndEndsByIts
     channel = FirstChannel(boom.Get());
     ASSERT_NE(channel, nullptr);
     EXPECT_NE(channel->Source()->Environment, nullptr);
+}
+
+// Once the project is loaded, the runtime's objects and its device's come from the engine heap:
+// the heap counts every block the runtime's hooks hand out.
+TEST_F(SoundAudioManagerTest, TheRuntimesBlocksComeFromTheEngineHeap)
+{
+    Start();
+    struct Case
+    {
+        const char* name;
+        void* (*allocate)(size_t);
+        void (*free)(void*);
+    };
+    const Case cases[] = {{"object hooks", &SoundAlloc, &SoundFree},
+                          {"device hooks", &SoundDeviceAlloc, &SoundDeviceFree}};
+    constexpr int kBlocks = 1000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const ZefHeapStatistics before = ZefHeapStats();
+        std::vector<void*> blocks;
+        for (int i = 0; i < kBlocks; ++i)
+            blocks.push_back(c.allocate(size_t(24 + i % 300)));
+        const ZefHeapStatistics during = ZefHeapStats();
+        for (void* block : blocks)
+            c.free(block);
+        const ZefHeapStatistics after = ZefHeapStats();
+        // Counters roll once a frame; none is rolled here, so each difference holds these blocks.
+        EXPECT_GE(during.runningAllocations - before.runningAllocations, kBlocks);
+        EXPECT_GE(after.runningFrees - during.runningFrees, kBlocks);
+    }
 }
 
 TEST_F(SoundAudioManagerTest, PausedSoundsHoldTheirPlaceAndResume)

@@ -399,6 +399,46 @@ TEST_F(MatchHostileScripts, ALevelScriptRuleThatFailsIsLoggedAndTheMatchGoesOn)
         << errors.Text();
 }
 
+// A level script that puts one line on the commentary again and again floods no log: each text is
+// logged the first time and then at its 10th, 100th, ... time with the count, so a hundred
+// thousand lines leave a few hundred bytes; every line still counts.
+TEST_F(MatchHostileScripts, ALevelScriptRepeatingACommentaryLineIsLoggedOnceWithItsCount)
+{
+    std::ofstream(m_UserFolder / "stdchatty.lua")
+        << "function Initialise()\n"
+           "    lib_StartStandardGame()\n"
+           "    for i = 1, 100000 do SendStringMessage(\"CommentaryPanel.DebugText\", \"chatter\") end\n"
+           "    SendStringMessage(\"CommentaryPanel.DebugText\", \"once\")\n"
+           "end\n"
+           "function TurnEnded()\n"
+           "    SendMessage(\"GameLogic.Turn.Ended\")\n"
+           "end\n";
+    m_Options.Script = "stdchatty";
+    m_Options.MaxTurns = 1;
+    ErrorReportCapture errors;
+    const MatchResult result = Play();
+    EXPECT_EQ(result.Commentaries, 100001u) << result.Outcome;
+    std::istringstream lines(errors.Text());
+    std::vector<std::string> said;
+    size_t bytes = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("Match: the game says: ") != std::string::npos) {
+            said.push_back(line.substr(line.find("Match: the game says: ")));
+            bytes += line.size() + 1;
+        }
+    EXPECT_EQ(said, (std::vector<std::string>{
+                        "Match: the game says: chatter",
+                        "Match: the game says: chatter (said 10 times)",
+                        "Match: the game says: chatter (said 100 times)",
+                        "Match: the game says: chatter (said 1000 times)",
+                        "Match: the game says: chatter (said 10000 times)",
+                        "Match: the game says: chatter (said 100000 times)",
+                        "Match: the game says: once",
+                    }))
+        << errors.Text();
+    EXPECT_LT(bytes, 400u);
+}
+
 TEST_F(MatchHostileScripts, ALevelScriptThatRunsForeverIsStoppedAndTheMatchEndsCleanly)
 {
     std::ofstream(m_UserFolder / "stdloop.lua") << "function Initialise()\n"

@@ -2,6 +2,7 @@
 
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
+#include "code/brantle/data/access/ZNParticleMeshNames.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/setup/SchemeData.h"
 #include "code/brantle/data/shared/DamageImpulseMessage.h"
@@ -127,7 +128,8 @@ void ParticleEmitterLogicEntity::Initialise(uint32_t now)
     const ParticleEmitterContainer& d = *m_Container;
     if (d.m_EmitterSameDirectionAsGrib)
         m_Flags |= kPEF_InFrontOfGrib | kPEF_FromWeapon;
-    m_RenderKind = !d.m_SpriteSet.IsEmpty() ? 1 : (d.m_MeshSet.GetCount() != 0 ? 2 : 0);
+    // Meshes of its own, or the list every emitter without sprites or meshes of its own draws from.
+    m_RenderKind = !d.m_SpriteSet.IsEmpty() ? 1 : (ZNParticleMeshNames(d) != nullptr ? 2 : 0);
     m_TickPositions.assign(m_PoolSize, XVector3{});
     if (m_RenderKind != 0)
         (void)ZNBroadcastMessage<IntMessage>(s_LogicEmitterCreated, int32_t(GetTaskId())); // no registry: undrawn

@@ -27,6 +27,7 @@
 #include "engine/runtime/io/XStringStream.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/ZefRandom.h"
+#include "engine/runtime/memory/ZefSecondHeap.h"
 #include "engine/scene/display/XCamera.h"
 #include "tests/code/brantle/flow/FlowTestSupport.h"
 #include "tests/support/ErrorReportCapture.h"
@@ -191,6 +192,27 @@ TEST_F(FlowControlTest, WithOneLanguagesTextsTheFirstRunAsksForNoLanguage)
     ASSERT_EQ(history.Top(&top), S_OK);
     EXPECT_EQ(history.Count(), 1u);
     EXPECT_EQ(top, GetStartMenuName());
+}
+
+// The per-game services are made with the engine heap's second heap switched on, and the switch
+// is off again once they are: messages sent while they are made hear it on, those after it off.
+TEST_F(FlowControlTest, ThePerGameServicesAreMadeWithTheSecondHeapOn)
+{
+    WriteFile("stubvs.lua", "function Initialise() end\n");
+    MessageNoter* heard = Noter({"Input.EnableGroup", "GameLogic.GameLoadComplete"});
+    ASSERT_EQ(ZefUseSecondHeap.load(), 0);
+    StartGame("stubvs");
+    // The game's input groups are enabled as the last of the services are made; the load is
+    // complete once they all are.
+    std::vector<std::string> seen;
+    for (size_t i = 0; i < heard->m_Heard.size(); ++i) {
+        const std::string& text = heard->m_Texts[i];
+        if (heard->m_Heard[i] == "GameLogic.GameLoadComplete" || text == "InGame" || text == "CrateChuteRelease")
+            seen.push_back(heard->m_Heard[i] + (heard->m_SecondHeapOn[i] ? " on" : " off"));
+    }
+    EXPECT_EQ(seen, (std::vector<std::string>{"Input.EnableGroup on", "Input.EnableGroup on",
+                                              "GameLogic.GameLoadComplete off"}));
+    EXPECT_EQ(ZefUseSecondHeap.load(), 0);
 }
 
 TEST_F(FlowControlTest, TheMenuHistoryStartsAtTheStartMenuAndKeepsTheMenuAGameLeft)

@@ -12,6 +12,7 @@
 #include "engine/resources/descriptors/ZefGraphicalSections.h"
 #include "engine/runtime/base/ZefUserFolders.h"
 #include "engine/runtime/io/ZefStorage.h"
+#include "engine/runtime/memory/ZefSecondHeap.h"
 #include "tests/engine/resources/TextTestSupport.h"
 #include "tests/engine/resources/image/TgaTestSupport.h"
 
@@ -44,6 +45,7 @@ ZefResult MessageNoter::HandleMessage(TaskMessage* message)
             // The noter hears every kind: it reads a text only from a text record, refusing none.
             const char* text = typeid(*message) == typeid(PointerMessage) ? ZefMessageText(message) : nullptr;
             m_Texts.emplace_back(text != nullptr ? text : "");
+            m_SecondHeapOn.push_back(ZefUseSecondHeap.load() != 0);
         }
     return Service::HandleMessage(message);
 }

@@ -31,6 +31,8 @@ public:
     std::vector<std::string> m_Heard;
     // Beside each name heard, the message's text (empty for a message without one).
     std::vector<std::string> m_Texts;
+    // Beside each name heard, whether the engine heap's second heap was switched on then.
+    std::vector<bool> m_SecondHeapOn;
 
 private:
     std::vector<MessageInterestHolder> m_Interests;

@@ -12,6 +12,7 @@
 #include "code/brantle/data/shared/DamageImpulseMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/world/ParticleEmitterContainer.h"
+#include "code/brantle/data/world/ParticleMeshNamesContainer.h"
 #include "code/brantle/graphics/ParticleEmitterGraphicEntity.h"
 #include "code/brantle/land/CollisionManagerService.h"
 #include "code/brantle/land/CollisionObjectHandle.h"
@@ -283,6 +284,41 @@ TEST_F(LogicParticleEmitterTest, ASpriteGasGetsItsPictureFromTheSpawningService)
     RunFor(200);
     EXPECT_EQ(picture->GetSprites(), nullptr);
     EXPECT_GT(emitter->GetLiveCount(), 0u);
+}
+
+// A gas without sprites or meshes of its own is drawn with the meshes of "Particle.MeshNames": it
+// announces itself and gets its picture; without the list it is not drawn and gets none.
+TEST_F(LogicParticleEmitterTest, AGasWithoutPicturesOfItsOwnIsDrawnWithTheSharedMeshNames)
+{
+    m_Spawner = static_cast<GraphicalSpawningService*>(GraphicalSpawningService::sClass.CreateInstance());
+    ASSERT_NE(m_Tasks->m_Manager->AddTask(m_Spawner.Get()), kNoTask);
+    TaskManager* tasks = m_Tasks->m_Manager.Get();
+    Gas("ZNP_Gas", 10, kGCL_Standard);
+    const ParticleEffectId undrawn = Start("ZNP_Gas");
+    ASSERT_GT(undrawn, 0);
+    ASSERT_NE(Emitter(), nullptr);
+    EXPECT_EQ(Emitter()->GetRenderKind(), 0);
+    const TaskId none = tasks->GetFirstChildTask(Emitter()->GetTaskId());
+    EXPECT_TRUE(none == 0 || none == kNoTask);
+    EXPECT_TRUE(SendInt("Particle.DelLogicalEmitterImm", undrawn));
+    RunFor(20);
+    ASSERT_EQ(Emitter(), nullptr);
+
+    XContainer* stored = nullptr;
+    (void)AddRecord<ParticleMeshNamesContainer>("Particle.MeshNames");
+    ASSERT_EQ(ZNGetDataContainer("Particle.MeshNames", &stored), S_OK);
+    auto* list = dynamic_cast<ParticleMeshNamesContainer*>(stored);
+    ASSERT_NE(list, nullptr);
+    list->m_MeshNames.Edit(1)[0] = "Particle.Lump";
+    Gas("ZNP_Lumps", 10, kGCL_Standard);
+    ASSERT_GT(Start("ZNP_Lumps"), 0);
+    ParticleEmitterLogicEntity* emitter = Emitter();
+    ASSERT_NE(emitter, nullptr);
+    EXPECT_EQ(emitter->GetRenderKind(), 2);
+    const TaskId child = tasks->GetFirstChildTask(emitter->GetTaskId());
+    auto* picture = dynamic_cast<ParticleEmitterGraphicEntity*>(tasks->GetTask(child));
+    ASSERT_NE(picture, nullptr) << "made as the emitter's child";
+    EXPECT_EQ(picture->GetLogicTask(), emitter->GetTaskId());
 }
 
 TEST_F(LogicParticleEmitterTest, ThePicturePlaysTheGasSoundFromItsFirstFrameUntilTheEmitterGoes)

@@ -12,6 +12,7 @@
 #include "code/brantle/data/world/EffectDetailsContainer.h"
 #include "code/brantle/data/world/GribPotContainer.h"
 #include "code/brantle/data/world/ParticleEmitterContainer.h"
+#include "code/brantle/data/world/ParticleMeshNamesContainer.h"
 #include "code/brantle/graphics/ParticleEmitterEffectEntity.h"
 #include "code/brantle/graphics/PayloadWorldGraphics.h"
 #include "code/brantle/graphics/RainGraphicEntity.h"
@@ -692,6 +693,50 @@ TEST_F(ParticleTest, MeshParticlesEachShowOneInstanceThatFollowsIt)
     for (int i = 0; i < 8; ++i)
         Step(20);
     EXPECT_TRUE(Emitters().empty());
+}
+
+// An emitter that names neither sprites nor meshes of its own draws its particles with the meshes
+// of "Particle.MeshNames"; without that list (or with an empty one) its particles run undrawn.
+TEST_F(ParticleTest, AnEmitterWithoutPicturesOfItsOwnDrawsTheSharedMeshNames)
+{
+    m_Models = std::make_unique<GribModelResources>();
+    struct Case
+    {
+        const char* name;
+        bool list;
+        std::vector<const char*> meshes;
+        int32_t kind;
+        uint32_t meshCount;
+    };
+    const Case cases[] = {
+        {"no list", false, {}, ParticleEmitterEffectEntity::kRenderNothing, 0},
+        {"an empty list", true, {}, ParticleEmitterEffectEntity::kRenderNothing, 0},
+        {"a list", true, {"KQ.Grib"}, ParticleEmitterEffectEntity::kRenderMeshes, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.list) {
+            XContainer* held = nullptr;
+            auto* list = ZefSucceeded(ZNGetDataContainer("Particle.MeshNames", &held))
+                             ? dynamic_cast<ParticleMeshNamesContainer*>(held)
+                             : Add<ParticleMeshNamesContainer>("Particle.MeshNames");
+            ASSERT_NE(list, nullptr);
+            XString* names = list->m_MeshNames.Edit(uint32_t(c.meshes.size()));
+            for (size_t i = 0; i < c.meshes.size(); ++i)
+                names[i] = c.meshes[i];
+        }
+        const std::string effect = std::string("ZNP_Plain_") + std::to_string(&c - cases);
+        ParticleEmitterContainer* e = Emitter(effect.c_str(), 100, 3, 100, 3);
+        e->m_EmitterLifeTime = 10;
+        ASSERT_GT(Create(effect.c_str()), 0);
+        ASSERT_EQ(Emitters().size(), 1u);
+        ParticleEmitterEffectEntity* emitter = Emitters().at(0);
+        EXPECT_EQ(emitter->GetRenderKind(), c.kind);
+        EXPECT_EQ(emitter->GetMeshCount(), c.meshCount);
+        for (int i = 0; i < 10; ++i)
+            Step(20);
+        EXPECT_TRUE(Emitters().empty());
+    }
 }
 
 TEST_F(ParticleTest, WeatherFallsInABoxRoundTheCameraAndOnlyItsOwnDeleteFadesItOut)

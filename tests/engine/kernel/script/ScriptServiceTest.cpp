@@ -12,6 +12,7 @@
 #include "tests/engine/kernel/debug/DebugTestSupport.h"
 #include "tests/engine/kernel/script/LuaChunkBytes.h"
 #include "tests/engine/kernel/script/ScriptTestRecords.h"
+#include "tests/support/InfoLogCapture.h"
 #include "tests/support/KernelTestTasks.h"
 #include "tests/support/RequireTool.h"
 
@@ -257,6 +258,44 @@ TEST_F(ScriptServiceTest, StartRunsInitialiseAndMessagesCallTheirDottedNames)
     EXPECT_EQ(m_Service->GetSourceCount(), 3u);
     EXPECT_EQ(m_Service->GetSourceLine("level", 3),
               "        function GameLogic_Turn_Ended() SendMessage('Rules.Fire') end");
+}
+
+// A script that prints in a loop leaves its line once per call site and then only at the 10th,
+// 100th, ... call from there, with the count: half a million prints leave a few hundred bytes in
+// the log. Each call site counts for itself, and the values are joined as Lua's print joins them.
+TEST_F(ScriptServiceTest, APrintingLoopLeavesALinePerCallSiteWithItsCount)
+{
+    InfoLogCapture log;
+    const char* level = "function Initialise()\n"
+                        "  for i = 1, 100000 do print('flood', i, true) end\n"
+                        "  print('once', nil)\n"
+                        "  for i = 1, 400000 do print('again and again and again and again') end\n"
+                        "end\n";
+    ASSERT_EQ(StartLevel(level), S_OK) << m_Screen;
+    const std::string text = log.Text();
+    EXPECT_LT(text.size(), 1200u) << text;
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        lines.push_back(text.substr(at, end - at));
+        at = end == std::string::npos ? text.size() : end + 1;
+    }
+    const std::vector<std::string> expected = {
+        "flood\t1\ttrue",
+        "flood\t10\ttrue    [printed 10 times from level:2]",
+        "flood\t100\ttrue    [printed 100 times from level:2]",
+        "flood\t1000\ttrue    [printed 1000 times from level:2]",
+        "flood\t10000\ttrue    [printed 10000 times from level:2]",
+        "flood\t100000\ttrue    [printed 100000 times from level:2]",
+        "once\tnil",
+        "again and again and again and again",
+        "again and again and again and again    [printed 10 times from level:4]",
+        "again and again and again and again    [printed 100 times from level:4]",
+        "again and again and again and again    [printed 1000 times from level:4]",
+        "again and again and again and again    [printed 10000 times from level:4]",
+        "again and again and again and again    [printed 100000 times from level:4]",
+    };
+    EXPECT_EQ(lines, expected) << text;
 }
 
 // A message calls whatever function has its handler's name when it arrives: one the script

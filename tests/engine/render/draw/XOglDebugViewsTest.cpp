@@ -10,6 +10,11 @@
 #include "engine/scene/data/geometry/XIndexedTriangleSet.h"
 #include "engine/scene/data/shaders/XMultiTexShader.h"
 #include "engine/scene/data/textures/XOglTextureMap.h"
+#include "engine/scene/data/vertex/XCoord3fSet.h"
+#include "engine/scene/data/vertex/XIndexSet.h"
+#include "engine/scene/graph/XCore.h"
+#include "engine/scene/graph/XGroup.h"
+#include "engine/scene/graph/XMatrix.h"
 
 #include <cmath>
 #include <set>
@@ -178,4 +183,78 @@ TEST_F(DebugViewsTest, CollisionTrianglesAreDrawnInColourAndBadIndexesLeftOut)
     EXPECT_EQ(gl.Only({"Vertex3f("}).size(), 3u);
     EXPECT_EQ(gl.Only({"Color3fv("}).size(), 3u);
     EXPECT_EQ(gl.Only({"PushAttrib(", "PopAttrib("}).size(), 2u);
+}
+
+// Collision triangles count apart from the scene's: the debug count takes them (the index entries
+// over three, as drawn), the triangle count does not, and both start again at each traversal.
+TEST_F(DebugViewsTest, CollisionTrianglesAreCountedApartFromTheScenes)
+{
+    ZefPtr<XCollisionGeometry> collision = Make<XCollisionGeometry>();
+    float* vertices = collision->m_Vertices.Edit(9);
+    for (int i = 0; i < 9; ++i)
+        vertices[i] = float(i) * 0.01f;
+    uint16_t* indices = collision->m_Indices.Edit(12);
+    const uint16_t values[12] = {0, 0, 1, 2, 0, 2, 1, 0, 0, 1, 1, 2};
+    std::copy(values, values + 12, indices);
+    RecordingOgl gl;
+    ASSERT_EQ(Draw()->Apply(collision.Get()), S_OK);
+    EXPECT_EQ(Draw()->GetDebugTriangleCount(), 4u);
+    EXPECT_EQ(Draw()->GetTriangleCount(), 0u);
+    ZefPtr<XShape> shape = ShapeOf(Triangles({0, 0, 10, 0, 5, 10}, -5).Get());
+    ASSERT_EQ(Draw()->Apply(shape.Get()), S_OK);
+    EXPECT_EQ(Draw()->GetDebugTriangleCount(), 0u);
+    EXPECT_EQ(Draw()->GetTriangleCount(), 1u);
+}
+
+// With colour by geometry, one geometry drawn under groups whose cores are of different classes
+// gets a colour for each; under two groups with cores of one class it keeps one colour. The group
+// key is back to 0 once a group's subtree is drawn.
+TEST_F(DebugViewsTest, ColourByGeometryTellsOneGeometryApartUnderDifferentlyClassedCores)
+{
+    ZefPtr<XIndexedTriangleSet> set = Make<XIndexedTriangleSet>();
+    ZefPtr<XCoord3fSet> coords = Make<XCoord3fSet>();
+    XVector3* p = coords->m_Coord.Edit(3);
+    p[0] = {0, 0, -5};
+    p[1] = {10, 0, -5};
+    p[2] = {0, 10, -5};
+    ZefPtr<XIndexSet> indexes = Make<XIndexSet>();
+    const uint16_t values[3] = {0, 1, 2};
+    std::copy(values, values + 3, indexes->m_Index.Edit(3));
+    set->SetCoordSet(coords.Get());
+    set->SetIndexSet(indexes.Get());
+    set->m_PrimitiveCount = 1;
+    ZefPtr<XShape> shape = ShapeOf(set.Get());
+    auto groupWith = [&](XCore* core) {
+        ZefPtr<XGroup> group = Make<XGroup>();
+        group->SetCore(core);
+        EXPECT_EQ(group->AddChild(shape.Get()), S_OK);
+        return group;
+    };
+    struct Case
+    {
+        const char* name;
+        ZefPtr<XCore> first, second;
+        size_t colours;
+    };
+    auto matrix = [] { return ZefPtr<XCore>(Make<XMatrix>().Get()); };
+    const Case cases[] = {
+        {"cores of two classes", Make<XCore>(), matrix(), 2},
+        {"cores of one class", matrix(), matrix(), 1},
+    };
+    ASSERT_EQ(Draw()->SetColourByGeometry(true), S_OK);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ZefPtr<XGroup> root = Make<XGroup>();
+        ZefPtr<XGroup> a = groupWith(c.first.Get()), b = groupWith(c.second.Get());
+        ASSERT_EQ(root->AddChild(a.Get()), S_OK);
+        ASSERT_EQ(root->AddChild(b.Get()), S_OK);
+        RecordingOgl gl;
+        ASSERT_EQ(Draw()->Apply(root.Get()), S_OK);
+        EXPECT_EQ(Draw()->GetTriangleCount(), 2u);
+        EXPECT_EQ(Draw()->DebugViews().GetColourEntryCount(), c.colours);
+        EXPECT_EQ(Draw()->GetGroupKey(), 0);
+        // The next traversal forgets the keys this one does not draw.
+        ASSERT_EQ(Draw()->Apply(Make<XGroup>().Get()), S_OK);
+    }
+    ASSERT_EQ(Draw()->SetColourByGeometry(false), S_OK);
 }

@@ -7,11 +7,17 @@
 #include "engine/render/draw/XOglDrawAction.h"
 #include "engine/render/gl/XOglApiResourceManager.h"
 #include "engine/render/gl/ZefOglExtensions.h"
+#include "engine/scene/data/attributes/XAlphaTest.h"
 #include "engine/scene/data/attributes/XBlendModeGL.h"
 #include "engine/scene/data/attributes/XColorWriteMask.h"
+#include "engine/scene/data/attributes/XCullFace.h"
 #include "engine/scene/data/attributes/XDepthTest.h"
 #include "engine/scene/data/attributes/XFillMode.h"
 #include "engine/scene/data/attributes/XFog.h"
+#include "engine/scene/data/attributes/XLightingEnable.h"
+#include "engine/scene/data/attributes/XMaterial.h"
+#include "engine/scene/data/attributes/XShadeMode.h"
+#include "engine/scene/data/attributes/XZBufferWriteEnable.h"
 #include "engine/scene/data/geometry/XIndexedLineSet.h"
 #include "engine/scene/data/geometry/XIndexedLineStripSet.h"
 #include "engine/scene/data/geometry/XIndexedPointSet.h"
@@ -25,13 +31,17 @@
 #include "engine/scene/data/geometry/XTriangleFanSet.h"
 #include "engine/scene/data/geometry/XTriangleStripSet.h"
 #include "engine/scene/data/shaders/XMultiTexShader.h"
+#include "engine/scene/data/sprites/XBillboardSpriteSet.h"
 #include "engine/scene/data/textures/XOglTextureMap.h"
 #include "engine/scene/data/vertex/XIndexSet.h"
+#include "engine/scene/display/XMatrixEntry.h"
 #include "engine/scene/display/XScene.h"
 #include "engine/scene/graph/XDirectionalLight.h"
 #include "engine/scene/graph/XLightScope.h"
 #include "engine/scene/graph/XOglSpotLight.h"
 #include "engine/scene/graph/XPointLight.h"
+#include "engine/scene/graph/XShape.h"
+#include "engine/scene/graph/XSkinShape.h"
 #include "engine/scene/graph/XSpotLight.h"
 #include "tests/support/ErrorReportCapture.h"
 
@@ -825,4 +835,27 @@ TEST_F(DrawStateTest, ADisplayChangeDeletesTheBuffersAndTheNewContextDrawsTheSam
     ExpectFrame("after_change", reference);
     ExpectFrame("after_change_from_buffers", reference);
     EXPECT_EQ(Draw()->DrawCache().GetBufferCount(), 2u);
+}
+
+// The classes the draw stream is made of hold the first sixteen container-class numbers, in the
+// order the draw action's bindings record gives them, whatever order the classes were made in.
+TEST_F(DrawStateTest, TheDrawStreamsClassesHoldTheFirstSixteenNumbers)
+{
+    XContainerClass* const wanted[] = {
+        &XMatrixEntry::sClass, &XLightScope::sClass,         &XShape::sClass,
+        &XSkinShape::sClass,   &XIndexedTriangleSet::sClass, &XIndexedTriangleStripSet::sClass,
+        &XParticleSet::sClass, &XBillboardSpriteSet::sClass, &XCullFace::sClass,
+        &XAlphaTest::sClass,   &XZBufferWriteEnable::sClass, &XDepthTest::sClass,
+        &XMaterial::sClass,    &XShadeMode::sClass,          &XLightingEnable::sClass,
+        &XBlendModeGL::sClass,
+    };
+    for (uint32_t id = 0; id < std::size(wanted); ++id) {
+        XContainerClass* cls = wanted[id];
+        SCOPED_TRACE(cls->GetName());
+        ZefPtr<ZefObjectBase> object(cls->CreateInstance()); // initialises the class
+        ASSERT_TRUE(object);
+        EXPECT_EQ(cls->GetContainerId(), id);
+        EXPECT_EQ(XContainerClass::GetClassById(id), cls);
+        EXPECT_EQ(static_cast<XContainer*>(object.Get())->GetContainerClassId(), id);
+    }
 }

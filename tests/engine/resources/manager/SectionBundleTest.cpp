@@ -4,6 +4,8 @@
 // frame.
 #include "tests/engine/resources/GraphicalResourceTestSupport.h"
 
+#include "engine/runtime/memory/ZefSecondHeap.h"
+
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +30,15 @@ ZefResult CountingArm(XCustomDescriptor* descriptor)
 }
 
 int s_ArmsTried = 0;
+
+// Whether the engine heap's second heap was switched on at each arm built.
+std::vector<bool> s_SecondHeapAtArm;
+
+ZefResult NotingArm(XCustomDescriptor* descriptor)
+{
+    s_SecondHeapAtArm.push_back(ZefUseSecondHeap.load() != 0);
+    return grmtest::BuildArm(descriptor);
+}
 
 ZefResult FailingArm(XCustomDescriptor*)
 {
@@ -168,6 +179,26 @@ TEST_F(BundleTest, CustomResourceFromABundleIsRebuiltByItsLoadFunction)
     EXPECT_EQ(bound->GetDefaultSceneBin(), 10);
     InstancePtr arm = Create("C");
     EXPECT_NE(static_cast<XCustomInstance*>(arm.Get())->GetNode(), nullptr);
+}
+
+// A section's resources are loaded with the second heap switched on, from loose files and from a
+// bundle alike, and the switch is back off once the section is loaded.
+TEST_F(BundleTest, ASectionLoadsWithTheSecondHeapOn)
+{
+    static const ZefCustomResourceRow kNotingCustoms[] = {{"N", 5, 10, &NotingArm, nullptr, nullptr, 1}};
+    ASSERT_EQ(Grm->RegisterCustomResources(kNotingCustoms, 1), S_OK);
+    ASSERT_EQ(Grm->SetBundlePath(Folder.c_str(), nullptr, false), S_OK);
+    s_SecondHeapAtArm.clear();
+    ASSERT_EQ(ZefUseSecondHeap.load(), 0);
+    ASSERT_EQ(Grm->SaveBundle(5, nullptr), S_OK); // loads the section loose first
+    EXPECT_EQ(ZefUseSecondHeap.load(), 0);
+    ASSERT_EQ(Grm->UnloadSection(5), S_OK);
+    EXPECT_EQ(Grm->ReleaseAllResources(), S_OK);
+    ASSERT_EQ(Grm->RegisterCustomResources(kNotingCustoms, 1), S_OK);
+    UseBundles();
+    ASSERT_EQ(Grm->LoadSection(5), S_OK);
+    EXPECT_EQ(ZefUseSecondHeap.load(), 0);
+    EXPECT_EQ(s_SecondHeapAtArm, (std::vector<bool>{true, true}));
 }
 
 struct MismatchCase
