@@ -1,8 +1,8 @@
 #pragma once
 // Which land chunks may shade which: the test for one pair of chunk spheres, and every chunk's
 // list of the chunks it shades. The lists are found through a grid laid across the sun's
-// direction (only spheres whose shadows can meet are tested), so a land of n chunks costs about
-// n log n, not n^2; they hold exactly what testing every ordered pair would give.
+// direction (only spheres whose shadows can meet are tested), so a land of evenly spread chunks
+// costs about n, not n^2; they hold exactly what testing every ordered pair would give.
 #include "engine/runtime/math/XVector3.h"
 
 #include <cstdint>

@@ -18,9 +18,10 @@ constexpr uint32_t kMaxSiblings = 10;
 constexpr uint32_t kMaxBatchVoxels = 256;
 
 // Every chunk of the land in global order, with the first chunk of each frame.
-std::vector<ShadowSphere> CollectChunks(std::vector<uint16_t>& firstChunk, std::vector<PC_LandChunk*>& owners)
+void CollectChunks(std::vector<ShadowSphere>& chunks, std::vector<uint16_t>& firstChunk,
+                   std::vector<PC_LandChunk*>& owners)
 {
-    std::vector<ShadowSphere> chunks;
+    chunks.clear();
     owners.clear();
     const LandscapeState& land = GetLandscapeState();
     LandPresentation* presentation = GetLandPresentation();
@@ -49,7 +50,6 @@ std::vector<ShadowSphere> CollectChunks(std::vector<uint16_t>& firstChunk, std::
         }
     }
     firstChunk.push_back(uint16_t(chunks.size()));
-    return chunks;
 }
 
 } // namespace
@@ -71,11 +71,15 @@ void ClearLandShadowLists()
 
 void BuildLandShadowLists()
 {
+    // The tables and the gathered chunks keep their storage from one build to the next: fresh
+    // pages for a large land cost more than the pass.
     LandShadowTables& tables = GetLandscapeState().Shadows;
-    tables = LandShadowTables();
+    tables.FrameCount = 0;
+    tables.ChunkFrame.clear();
     const XVector3 light = GetSunLightDirection();
-    std::vector<PC_LandChunk*> owners;
-    const std::vector<ShadowSphere> chunks = CollectChunks(tables.FirstChunk, owners);
+    static thread_local std::vector<PC_LandChunk*> owners;
+    static thread_local std::vector<ShadowSphere> chunks;
+    CollectChunks(chunks, tables.FirstChunk, owners);
     const uint32_t n = uint32_t(chunks.size());
     tables.FrameCount = uint32_t(tables.FirstChunk.size()) - 1;
     tables.ChunkFrame.resize(n);

@@ -160,4 +160,23 @@ TEST(LandShadowPairs, ALightThatIsNotAUnitVectorIsTestedPairByPair)
     }
 }
 
+// The pass keeps its working storage from one land to the next: a small land after a large one,
+// and a large one after that, each give what every pair gives.
+TEST(LandShadowPairs, LandsOfEverySizeInTurnEachGetTheirOwnLists)
+{
+    const ShadowCase large{"", 2000, 1200.0f, 2.0f, 20.0f, 50, 3, {0.2f, 1, 0.1f}, 0, kShadowNoCut};
+    const ShadowCase small{"", 60, 60.0f, 2.0f, 20.0f, 4, 0, {0, 1, 0}, 0, kShadowNoCut};
+    for (const ShadowCase* c : {&large, &small, &large, &small}) {
+        XVector3 light = c->Light;
+        light.Normalise();
+        const std::vector<ShadowSphere> spheres = MakeShadowSpheres(*c, 3);
+        const ShadowLists expected = ShadowListsOfEveryPair(spheres, light, kShadowNoCut);
+        ShadowLists found;
+        found.Whole = ListShadedSpheres(spheres, light, kShadowNoCut, found.Start, found.List);
+        EXPECT_EQ(found.Start, expected.Start) << c->Count << " spheres";
+        ASSERT_EQ(found.List, expected.List) << c->Count << " spheres";
+        EXPECT_GT(found.List.size(), 0u);
+    }
+}
+
 } // namespace
