@@ -100,10 +100,7 @@ SimpleCameraContainer* AddSimpleCamera(Bank& bank, const char* name, float posit
 
 void FillCameraTweaks(Bank& bank)
 {
-    // Each turn, and each return from another view, starts behind the active Grib, looking the way
-    // it faces: the view of the Grib before would otherwise carry over and could face this one.
-    OccludingCameraPropertiesContainer* shoulder = AddOccludingCamera(bank, "ShoulderCamera");
-    shoulder->SetResetYaw(true);
+    AddOccludingCamera(bank, "ShoulderCamera");
     bank.Note("ShoulderCamera", "over the active Grib's shoulder during a turn; the team's shot sets the distance");
     // On the rope the camera swings wider and keeps the attachment point in view.
     OccludingCameraPropertiesContainer* ninja = AddOccludingCamera(bank, "NinjaCamera");

@@ -414,13 +414,20 @@ void CameraManagerService::StartOfTurn()
     const int32_t active = ZNDataIntOr("ActiveGribIndex", -1);
     const LogicalCamera* current = GetCurrentCamera();
     bool reselectedDefault = false;
+    bool selectedDefault = false;
     if (std::strcmp(name, "Default") == 0 && current != nullptr &&
         std::strcmp(current->GetName().c_str(), "Default") == 0) {
         if (ZNDataIntOr("LastActiveGribIndex", -1) != active)
-            reselectedDefault = SetCamera(name);
+            selectedDefault = reselectedDefault = SetCamera(name);
     } else {
-        (void)SetCamera(name); // an unknown name is logged and keeps the view
+        // An unknown name is logged and keeps the view.
+        selectedDefault = SetCamera(name) && std::strcmp(name, "Default") == 0;
     }
+    // A turn starts over its Grib's shoulder, looking the way it faces: the view the Grib before
+    // left (or the match's opening view) could face this one from the front.
+    if (selectedDefault && active != -1)
+        if (LogicalCamera* defaultCamera = FindNamedCamera("Default"))
+            defaultCamera->Reset();
     if (active == -1 || !IsLocalGame())
         return;
     const GribDataContainer* grib = ZNGetGribData(active);
