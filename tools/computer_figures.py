@@ -14,7 +14,8 @@ its computer report (--computer-report), and prints one row a level:
             the turn ran out without it)
   noshot    turns without a shot (skips, walks, idle turns)
   water     turns whose shot went into the water (its first payload sank before anything exploded;
-            the fragments of a cluster that burst over land do not count)
+            the fragments of a cluster that burst over land do not count; an airstrike whose first
+            bomb fell in the sea counts even when a later one hit)
   hits      turns that took energy off an enemy Grib
   dealt     energy taken off enemy Gribs, a turn on average (poison included)
   own       turns that took energy off the computer's own side (poison included)

@@ -444,6 +444,28 @@ void CameraManagerService::StartOfTurn()
             defaultCamera->Reset();
 }
 
+namespace {
+
+// A computer player's strike is its own choice, not where the view happens to look: the blimp view
+// it is shown in keeps the stick it had, so the line of sight from there crosses the land anywhere.
+// The point is the one it chose ("AIStrike.TargetPoint"), and the view is one looking straight down
+// whose up is turned so that the run (view direction x up) flies along its "AIStrike.Direction".
+void ComputerStrikeView(XVector3* point, XVector3* direction, XVector3* up)
+{
+    XVector3 at{0.0f, 0.0f, 0.0f};
+    if (ZefSucceeded(ZNGetDataVector("AIStrike.TargetPoint", &at)) && IsFiniteVector(at))
+        *point = at;
+    XVector3 along{0.0f, 0.0f, 0.0f};
+    (void)ZNGetDataVector("AIStrike.Direction", &along); // none: the view's own run
+    const float length = std::sqrt(along.x * along.x + along.z * along.z);
+    if (!(length > 0.0f) || !std::isfinite(length))
+        return;
+    *direction = XVector3{0.0f, -1.0f, 0.0f};
+    *up = XVector3{along.z / length, 0.0f, -along.x / length};
+}
+
+} // namespace
+
 void CameraManagerService::UpdateTargettingInfo(bool ninjaRope, bool teleport)
 {
     const bool computer = IsActiveGribComputerControlled();
@@ -492,10 +514,13 @@ void CameraManagerService::UpdateTargettingInfo(bool ninjaRope, bool teleport)
         const float dx = point.x - from.x, dz = point.z - from.z;
         if (dx * dx + dz * dz > (8.0f * radius) * (8.0f * radius))
             hasTarget = false;
+        XVector3 up = camera->Up;
+        if (computer && !teleport)
+            ComputerStrikeView(&point, &d, &up);
         // Data without these values has no cursor to show them.
         (void)ZNSetDataVector("Airstrike.Direction", d);
         (void)ZNSetDataVector("Airstrike.TargetPoint", point);
-        (void)ZNSetDataVector("Airstrike.UpVector", camera->Up);
+        (void)ZNSetDataVector("Airstrike.UpVector", up);
     }
     (void)ZNSetDataInt("Airstrike.HasTarget", hasTarget || computer ? 1 : 0);
 }

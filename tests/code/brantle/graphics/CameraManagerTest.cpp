@@ -15,6 +15,7 @@
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
+#include "code/brantle/weapons/WeaponWorld.h"
 #include "engine/kernel/debug/TelnetConsole.h"
 #include "engine/scene/graph/XGroup.h"
 #include "engine/scene/graph/XMatrix.h"
@@ -743,6 +744,37 @@ const TargetCase kTargetCases[] = {
 };
 INSTANTIATE_TEST_SUITE_P(Views, CameraManagerTargets, ::testing::ValuesIn(kTargetCases),
                          [](const auto& info) { return std::string(info.param.Name); });
+
+// A weapon world whose active Grib is played by the computer.
+class ComputerPlayedWorld : public WeaponWorld
+{
+public:
+    bool IsActiveGribAIControlled() override { return true; }
+};
+
+TEST_F(CameraManagerTest, AComputersAirstrikeIsItsOwnPointAndRunNotTheViewsLine)
+{
+    CameraManagerService* cameras = StartManager();
+    // The view looks along a line that meets the water far from the computer's choice.
+    cameras->GetCurrentCamera()->Position = {0, 100, 0};
+    cameras->GetCurrentCamera()->Target = {0, 50, 50};
+    SetVector("AIStrike.TargetPoint", {30, 5, -40});
+    SetVector("AIStrike.Direction", {0, 0, -2});
+    ComputerPlayedWorld computer;
+    SetWeaponWorld(&computer);
+    SetInt("Airstrike.HasTarget", 0);
+    const bool sent = Send("Airstrike.UpdateInfo");
+    SetWeaponWorld(nullptr);
+    ASSERT_TRUE(sent);
+    XVector3 point{}, direction{}, up{};
+    ASSERT_EQ(ZNGetDataVector("Airstrike.TargetPoint", &point), S_OK);
+    ASSERT_EQ(ZNGetDataVector("Airstrike.Direction", &direction), S_OK);
+    ASSERT_EQ(ZNGetDataVector("Airstrike.UpVector", &up), S_OK);
+    EXPECT_EQ(point, (XVector3{30, 5, -40}));
+    EXPECT_EQ(ZNDataIntOr("Airstrike.HasTarget", -1), 1);
+    // The bomber flies along the view direction x up: the computer's run.
+    EXPECT_TRUE(XVector3::Cross(direction, up).IsNear({0, 0, -1}, 1e-6f));
+}
 
 TEST_F(CameraManagerTest, ANinjaRopeWithoutTargetLeavesTheAirstrikeValuesAlone)
 {
