@@ -1798,6 +1798,7 @@ TEST_F(BankContents, TheSoundOptionsOpenFromTheMainMenuAndPutTheSoundBackUnlessA
                                                 action, "FE.ResetMenu"}));
         else
             EXPECT_EQ(actions(button->m_Messages_Selected), std::vector<std::string>{action});
+        EXPECT_EQ(button->m_Anim_Incoming, kANIM_In_SpringX) << row[0];
         const auto* value = dynamic_cast<const ZNFE_TextBoxDesc*>(find(sound, (std::string(row[0]) + "Value").c_str()));
         ASSERT_NE(value, nullptr) << row[0];
         EXPECT_STREQ(value->m_TextGameDataId.c_str(), row[2]);

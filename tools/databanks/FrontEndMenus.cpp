@@ -745,6 +745,8 @@ void FillSoundMenu(Bank& bank)
         auto* input = static_cast<ZNFE_MenuButtonDesc*>(button.Get());
         input->m_Position.x = -110.0f;
         input->m_Scale = XVector3{100.0f, 20.0f, 1.0f};
+        // The options spring in as the page opens; built again in place, the page shows them at once.
+        input->m_Anim_Incoming = kANIM_In_SpringX;
         ZefPtr<ZNFE_TextBoxDesc> value = NewMenuItem<ZNFE_TextBoxDesc>((std::string(rows[r].Item) + "Value").c_str());
         value->m_TextGameDataId = XString(rows[r].Shown);
         value->m_Position = XVector3{120.0f, y, 0.0f};

@@ -23,6 +23,7 @@ MAIN_TAKES_INPUT = takes_input("MainMenu")
 BACK_AT_MAIN = "Create NEW Menu ZNFE.MainMenu (was ZNFE.SoundAndVideo)"
 CHOSEN_SIZE = "The display becomes 1024x768 windowed"
 PAGE_AGAIN = "Create NEW Menu ZNFE.SoundAndVideo (was )"
+SPRINGS_IN = "FE item Sfx comes in (in_springx)"
 ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT", "/NOSOUND"]
 
 
@@ -75,7 +76,10 @@ class DisplaySizeTest(DriveTest):
                 self.assertTrue(game.wait_for(takes_input("MainMenu")), game.text()[-3000:])
                 # Down past the LAN game, the schemes and the tips to the controls; right to the sound.
                 self.walk(game, *[("Down", focus("MainMenu", item)) for item in ("Lan", "Schemes", "Tips", "Controls")])
+                since = game.mark()
                 self.walk(game, ("Right", focus("MainMenu", "Sound")), ("Return", takes_input("SoundAndVideo")))
+                # Opened from the main menu, its options spring in.
+                self.assertIn(SPRINGS_IN, game.text()[since:])
                 # Four rows of sound, then the window size: the next size after 800 x 600.
                 self.walk(game, *[("Down", focus("SoundAndVideo", item))
                                   for item in ("Music", "Ambient", "Output", "WindowSize")])

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Every page of the main menu is walked with the keyboard alone, from the item it opens on to its
-Back, and left with Return on Back.
+"""Every page and pop-up the main menu opens is walked with the keyboard alone, from the item it
+opens on to its Back, and left with Return on Back.
 
 The arrows to press come from the menu banks the game reads (Data/Tweak/MenuTwk*.xml, as
 tools/check_menus.py reads them): the shortest way along the items' Navigate_ names, leaving a list
@@ -22,7 +22,7 @@ import re
 import sys
 import tempfile
 
-from game_under_x import SMALL_WINDOW, DriveTest, Game, focus, run_under_x, takes_input
+from game_under_x import SMALL_WINDOW, DriveTest, Game, closes, focus, run_under_x, takes_input
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "..", "tools"))
 import check_menus  # noqa: E402  (the repository's tools folder, found from this file)
@@ -36,6 +36,7 @@ LONGEST_LIST = 30
 FOCUS_LINE = re.compile(r"Menu ([^\n]+?) focuses ([^\n]+)\n")
 ROW_LINE = re.compile(r"List [^\n]+ selects row \d+\n")
 CHANGE_MENU = re.compile(r"^FE\.ChangeMenu\$(.+)$")
+OPEN_POP_UP = re.compile(r"^ZNMsg\.CreatePopUp\$(.+)$")
 
 
 def read_banks():
@@ -74,8 +75,8 @@ def way(items, start, goal):
 
 
 def pages(menus):
-    """The main menu's buttons that open a page of their own, with the page's data name, in the
-    order of the menu."""
+    """The main menu's buttons that open a page of their own or a pop-up with a way Back, as
+    (button, the page's data name, whether it is a pop-up), in the order of the menu."""
     found = []
     element, records = menus[MAIN]
     for child in element.findall("ChildrenItems"):
@@ -86,9 +87,14 @@ def pages(menus):
         if any(action.startswith("ZNMsg.StartGame") for action in actions):
             continue
         for action in actions:
-            match = CHANGE_MENU.match(action)
-            if match and match.group(1) in menus and menus[match.group(1)][0].tag == "ZNFE_MenuDescription":
-                found.append((check_menus.text_of(record, "ItemName"), match.group(1)))
+            for pattern, pop_up in ((CHANGE_MENU, False), (OPEN_POP_UP, True)):
+                match = pattern.match(action)
+                if not match or match.group(1) not in menus or menus[match.group(1)][0].tag != "ZNFE_MenuDescription":
+                    continue
+                # A pop-up that only asks (the quit question) has no Back to walk to.
+                if pop_up and "Back" not in navigable(menus, match.group(1)):
+                    continue
+                found.append((check_menus.text_of(record, "ItemName"), match.group(1), pop_up))
     return found
 
 
@@ -138,7 +144,7 @@ class KeyboardWalkTest(DriveTest):
                 self.assertTrue(game.until(lambda: self.focused(game, main_name, 0) is not None, 60),
                                 game.text()[-3000:])
                 at = self.focused(game, main_name, 0)
-                for button, page in walked:
+                for button, page, pop_up in walked:
                     # Along the main menu to the page's button, and in.
                     self.walk_to(game, main_name, main_items, at, button)
                     name = check_menus.text_of(menus[page][0], "ItemName")
@@ -151,8 +157,11 @@ class KeyboardWalkTest(DriveTest):
                     # From the item it opens on to Back, and out again.
                     self.walk_to(game, name, items, self.focused(game, name, since), "Back")
                     since = game.mark()
-                    self.press(game, "Return", takes_input(main_name), 120)
-                    self.assertTrue(game.wait_for(focus(main_name, button), 60, since), game.text()[-3000:])
+                    if pop_up:
+                        self.press(game, "Return", closes(page), 120)
+                    else:
+                        self.press(game, "Return", takes_input(main_name), 120)
+                        self.assertTrue(game.wait_for(focus(main_name, button), 60, since), game.text()[-3000:])
                     at = button
             finally:
                 status, text = game.stop()
