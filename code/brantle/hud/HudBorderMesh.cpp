@@ -158,6 +158,7 @@ bool HudBorderMesh::Create(const char* resourceName, uint8_t bin)
     (void)m_Instance->SetVisible(m_Visible);
     SetColour(m_Colour);
     SetPosition(m_X, m_Y);
+    SetRotation(m_Angle);
     return true;
 }
 
@@ -211,6 +212,13 @@ void HudBorderMesh::SetPosition(float x, float y)
     m_Y = HudBorderHeld(y, kHudReachY);
     if (m_Instance)
         (void)m_Instance->SetPosition(m_X, m_Y, 0.0f, false);
+}
+
+void HudBorderMesh::SetRotation(float angle)
+{
+    m_Angle = std::isfinite(angle) ? angle : 0.0f;
+    if (m_Instance)
+        (void)m_Instance->SetRotation(0.0f, 0.0f, m_Angle, false);
 }
 
 void HudBorderMesh::SetVisible(bool visible)
