@@ -4,6 +4,7 @@
 #include "engine/resources/descriptors/XBitmapDescriptor.h"
 #include "engine/resources/instances/XBitmapInstance.h"
 #include "engine/resources/instances/XCustomInstance.h"
+#include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/math/XBoundSphere.h"
 #include "engine/scene/base/ZefSceneClass.h"
