@@ -40,6 +40,9 @@
 //       One weapon's own picture, 32 x 32, for the HUD panels that load a picture per weapon (the
 //       active Grib's weapon, the carried weapon): the icon at that sheet (1 to 3) and frame (0 to
 //       15) of the panel's sheets; sheet 0 is the picture of no weapon, a grey ring crossed out.
+//   zefscreens healthpreview <out.tga>
+//       The health preview's team cards ("HUD.HealthPreview"), 64 x 64: four colour bands (red,
+//       blue, green, yellow) 15 high, each a dark rim round a bar, its end cap and the empty rest.
 //   zefscreens iconplate <out.tga>
 //       The plate behind those pictures ("HUD.GribInfoBack", "HUD.SecondWeapon.Back"), 64 x 64: a
 //       dark half-clear disc with a light rim.
@@ -1834,6 +1837,28 @@ int BuildWeaponIcon(const std::string& sheet, const std::string& frame, const ch
     return 1;
 }
 
+// The health preview's team cards ("HUD.HealthPreview"), 64 x 64: four colour bands 15 high from
+// the top (red, blue, green, yellow), each a dark rim 4 high above and below and 3 wide at the
+// sides, inside it the bar in the team's colour (x 3 to 29), its lighter end cap (29 to 33) and
+// the empty rest, dark and half clear (33 to 60), as the mini panels' meshes cut them.
+int BuildHealthPreview(const char* output)
+{
+    Picture p(64, 64);
+    const FrameInk colours[4] = {{220, 50, 40, 255}, {50, 100, 235, 255}, {50, 190, 70, 255}, {240, 210, 50, 255}};
+    const FrameInk rim{20, 20, 25, 230};
+    const FrameInk empty{0, 0, 0, 110};
+    for (uint32_t band = 0; band < 4; ++band)
+        for (uint32_t y = 15 * band; y < 15 * band + 15; ++y)
+            for (uint32_t x = 0; x < 64; ++x) {
+                const uint32_t row = y - 15 * band;
+                FrameInk ink = rim;
+                if (row >= 4 && row < 11 && x >= 3 && x < 60)
+                    ink = x < 29 ? colours[band] : x < 33 ? FrameShade(colours[band], 1.3f) : empty;
+                FramePut(p, x, y, ink);
+            }
+    return WriteTga(p, output);
+}
+
 // The plate behind the HUD's weapon icons ("HUD.GribInfoBack", "HUD.SecondWeapon.Back"), 64 x 64:
 // a dark half-clear disc with a light rim.
 int BuildIconPlate(const char* output)
@@ -2044,6 +2069,8 @@ int main(int argc, char** argv)
             return BuildWhiteTrail(argv[2]);
         if (what == "iconplate")
             return BuildIconPlate(argv[2]);
+        if (what == "healthpreview")
+            return BuildHealthPreview(argv[2]);
         if (what == "meleehit")
             return BuildMeleeHit(argv[2]);
     }
@@ -2099,7 +2126,8 @@ int main(int argc, char** argv)
             "usage: zefscreens "
             "wipe|loading|spinner|sasbomb|bar|healthbar|locatorarrow|selectgribarrow|crosshair|splash|flares|hudfont|"
             "tally|powercounter|listarrows|listdivide|listnavigation|splodge|splodge2|"
-            "landchanging|mission|handicapallies|pointer|telephone|ropetrail|whitetrail|iconplate|meleehit "
+            "landchanging|mission|handicapallies|pointer|telephone|ropetrail|whitetrail|iconplate|healthpreview|"
+            "meleehit "
             "<out>, landtex <kind> <out>, watertex <kind> <out>, "
             "gradient <name> <out>, teaminfo 1|2|3 <out>, weaponicons 1|2|3 <out>, "
             "weaponicon <sheet> <frame> <out>, flag <name> <out>, "
@@ -2115,7 +2143,8 @@ int main(int argc, char** argv)
             "usage: zefscreens "
             "wipe|loading|spinner|sasbomb|bar|healthbar|locatorarrow|selectgribarrow|crosshair|splash|flares|hudfont|"
             "tally|powercounter|listarrows|listdivide|listnavigation|splodge|splodge2|"
-            "landchanging|mission|handicapallies|pointer|telephone|ropetrail|whitetrail|iconplate|meleehit "
+            "landchanging|mission|handicapallies|pointer|telephone|ropetrail|whitetrail|iconplate|healthpreview|"
+            "meleehit "
             "<out>, landtex <kind> <out>, watertex <kind> <out>, "
             "gradient <name> <out>, teaminfo 1|2|3 <out>, weaponicons 1|2|3 <out>, "
             "weaponicon <sheet> <frame> <out>, flag <name> <out>, "

@@ -1,6 +1,5 @@
 #include "code/brantle/hud/HealthPreviewEntity.h"
 
-#include "code/brantle/data/access/ZNAllianceColours.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
@@ -213,9 +212,7 @@ void HealthPreviewEntity::LayOutPanels()
         bool made = false;
         if (!mini.Exists()) {
             const TeamDataContainer* t = ZNGetTeamData(team);
-            Color4ub colour{255, 255, 255, 255};
-            (void)ZNGetAllianceColour(t != nullptr ? t->GetAlliedGroup() : 0u, &colour); // none: white
-            mini.Create(colour, uint8_t(kHealthPreviewMiniBin + team));
+            mini.Create(t != nullptr ? t->GetAlliedGroup() : 0u, uint8_t(kHealthPreviewMiniBin + team));
             made = true;
         }
         m_MiniX[size_t(team)] = x;

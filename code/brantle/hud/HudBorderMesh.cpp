@@ -4,6 +4,7 @@
 #include "engine/resources/descriptors/XBitmapDescriptor.h"
 #include "engine/resources/instances/XBitmapInstance.h"
 #include "engine/resources/instances/XCustomInstance.h"
+#include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/math/XBoundSphere.h"
 #include "engine/scene/base/ZefSceneClass.h"
@@ -158,6 +159,7 @@ bool HudBorderMesh::Create(const char* resourceName, uint8_t bin)
     (void)m_Instance->SetVisible(m_Visible);
     SetColour(m_Colour);
     SetPosition(m_X, m_Y);
+    SetRotation(m_Angle);
     return true;
 }
 
@@ -211,6 +213,13 @@ void HudBorderMesh::SetPosition(float x, float y)
     m_Y = HudBorderHeld(y, kHudReachY);
     if (m_Instance)
         (void)m_Instance->SetPosition(m_X, m_Y, 0.0f, false);
+}
+
+void HudBorderMesh::SetRotation(float angle)
+{
+    m_Angle = std::isfinite(angle) ? angle : 0.0f;
+    if (m_Instance)
+        (void)m_Instance->SetRotation(0.0f, 0.0f, m_Angle, false);
 }
 
 void HudBorderMesh::SetVisible(bool visible)

@@ -62,6 +62,8 @@ public:
     void Place(const float* xs, uint32_t xCount, const float* ys, uint32_t yCount);
     // The frame's centre on the HUD screen.
     void SetPosition(float x, float y);
+    // Turned by angle radians about the screen's normal, round its centre.
+    void SetRotation(float angle);
     void SetVisible(bool visible);
     // Every vertex colour.
     void SetColour(const Color4ub& colour);
@@ -75,6 +77,6 @@ public:
 private:
     GraphicalInstanceHolder m_Instance;
     Color4ub m_Colour{255, 255, 255, 255};
-    float m_X = 0.0f, m_Y = 0.0f;
+    float m_X = 0.0f, m_Y = 0.0f, m_Angle = 0.0f;
     bool m_Visible = false;
 };

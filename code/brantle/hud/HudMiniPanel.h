@@ -1,13 +1,29 @@
 #pragma once
-// HudMiniPanel: one team's small card under the health preview, a frame in the team's colour whose
-// inner bar is filled to a share in percent. It can be turned a little and tinted grey for the
-// blink; the frame keeps its inner margins however small it is asked to be.
-#include "code/brantle/hud/HudBarPicture.h"
+// HudMiniPanel: one team's small card under the health preview, a frame whose inner bar is filled
+// to a share in percent: an instance of the mini-panel mesh of the team's allied group
+// ("HUD.MiniBackR", "HUD.MiniBackB", "HUD.MiniBackG", "HUD.MiniBackY"), cut from the colour band
+// of "HUD.HealthPreview" that the row's letter picks. The mesh is five columns (frame, filled
+// bar, the bar's end cap, the empty rest, frame) by three rows (frame, inner, frame); a resize
+// moves its columns. It can be turned a little and tinted grey for the blink (the tint is every
+// vertex colour); the frame keeps its inner margins however small it is asked to be.
+#include "code/brantle/hud/HudBorderMesh.h"
+
+#include <array>
+#include <cstdint>
+
+// The mini panels' frame resources (section 5) and their build.
+ZefResult HudMiniPanelBuild(XCustomInstance* instance);
+const ZefCustomResourceRow* HudMiniPanelRows(uint32_t* count);
 
 class HudMiniPanel
 {
 public:
-    void Create(const Color4ub& colour, uint8_t bin);
+    static constexpr uint32_t kColumns = 5;
+    static constexpr uint32_t kRows = 3;
+    // The resource of an allied group (0 red, 1 blue, 2 green, 3 yellow; others as group & 3).
+    static const char* ResourceFor(uint32_t alliedGroup);
+
+    void Create(uint32_t alliedGroup, uint8_t bin);
     void Destroy();
     bool Exists() const { return m_Exists; }
 
@@ -24,15 +40,17 @@ public:
     float GetFilledWidth() const { return m_Filled; }
     float GetPercent() const { return m_Percent; }
     const Color4ub& GetTint() const { return m_Tint; }
-    const HudBarPicture& GetFill() const { return m_Fill; }
+    // The mesh's column lines (left to right) and row lines (top to bottom), centred on the card.
+    const std::array<float, kColumns + 1>& GetColumns() const { return m_X; }
+    const std::array<float, kRows + 1>& GetRows() const { return m_Y; }
+    const HudBorderMesh& GetMesh() const { return m_Mesh; }
 
 private:
-    void Layout();
-
-    HudBarPicture m_Back, m_Fill;
-    Color4ub m_Colour{255, 255, 255, 255}, m_Tint{255, 255, 255, 255};
+    HudBorderMesh m_Mesh;
+    Color4ub m_Tint{255, 255, 255, 255};
     float m_HalfWidth = 0.0f, m_HalfHeight = 0.0f, m_Percent = 0.0f;
     float m_InnerWidth = 0.0f, m_InnerHeight = 0.0f, m_Filled = 0.0f;
-    float m_X = 0.0f, m_Y = 0.0f, m_Angle = 0.0f;
-    bool m_Exists = false, m_Visible = false;
+    std::array<float, kColumns + 1> m_X{};
+    std::array<float, kRows + 1> m_Y{};
+    bool m_Exists = false;
 };

@@ -83,7 +83,7 @@ TEST(HealthPreviewDigits, FramesShowALeadingTensDigitCapAt999AndASignForNoFigure
 TEST(HudMiniPanelSize, TheBarFillsItsShareOfTheInnerWidthAndSmallFramesHaveNone)
 {
     HudMiniPanel mini;
-    mini.Create({255, 0, 0, 255}, 30);
+    mini.Create(0, 30);
     struct Case
     {
         float a, h, p, inner, filled;

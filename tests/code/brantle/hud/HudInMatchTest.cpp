@@ -20,8 +20,10 @@
 #include "code/brantle/hud/CommentaryBoxGraphicEntity.h"
 #include "code/brantle/hud/CounterGraphicEntity.h"
 #include "code/brantle/hud/GribSelectGraphicEntity.h"
+#include "code/brantle/hud/HealthPreviewEntity.h"
 #include "code/brantle/hud/HudClockEntity.h"
 #include "code/brantle/hud/HudFontTable.h"
+#include "code/brantle/hud/HudMiniPanel.h"
 #include "code/brantle/hud/HudService.h"
 #include "code/brantle/hud/SecondaryWeaponGraphicEntity.h"
 #include "code/brantle/hud/SubtitleGraphicEntity.h"
@@ -747,6 +749,26 @@ TEST_F(HudInMatch, ThePanelsAreFramedByTheirStretchedMeshes)
     // The third column is cut from the picture's lower half (128 texels).
     EXPECT_FLOAT_EQ(c.uv[2 * 6].x, 2.0f / 128.0f);
     EXPECT_FLOAT_EQ(c.uv[2 * 6].y, 1.0f - 65.0f / 128.0f);
+
+    // The health preview's team cards: each its allied group's mini-panel mesh, five columns by three
+    // rows, the bar's column as wide as the team's share of the inner width.
+    const std::vector<BaseTask*> previews = TasksOf(HealthPreviewEntity::sClass);
+    ASSERT_EQ(previews.size(), 1u);
+    const auto* preview = static_cast<HealthPreviewEntity*>(previews.front());
+    for (int32_t team = 0; team < 2; ++team) {
+        SCOPED_TRACE(team);
+        const HudMiniPanel& mini = preview->GetMiniPanel(team);
+        ASSERT_TRUE(mini.Exists());
+        ASSERT_TRUE(mini.GetMesh().IsMade()) << "no mini-panel instance";
+        const FrameMesh m = MeshOf(mini.GetMesh());
+        ASSERT_EQ(m.at.size(), 90u);
+        EXPECT_TRUE(m.textured) << "the card has no picture";
+        // The bar's cell (row 1, column 1): from the inner area's left edge, its share wide.
+        const XVector3& left = m.at[(5 + 1) * 6 + 0];
+        const XVector3& right = m.at[(5 + 1) * 6 + 1];
+        EXPECT_NEAR(right.x - left.x, mini.GetFilledWidth(), 1e-3f);
+        EXPECT_NEAR(m.at.back().x - m.at.front().x, 2.0f * mini.GetColumns()[5], 1e-3f); // the whole card
+    }
 }
 
 } // namespace
