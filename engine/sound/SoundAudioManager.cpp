@@ -53,12 +53,35 @@ ZefResult SoundAudioManager::Initialise()
 
 void SoundAudioManager::ThreadMain()
 {
+    std::unique_lock<std::mutex> wake(m_WakeLock);
     while (!m_StopThread.load()) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::lock_guard<std::recursive_mutex> hold(m_Lock);
-        if (m_System && m_System->IsRunning())
-            (void)m_System->Update();
+        // Until a project loads there is nothing to update: the thread sleeps until one does (or
+        // the manager shuts down) instead of waking fifty times a second for nothing.
+        if (!m_ProjectLoaded.load()) {
+            m_Wake.wait(wake, [this] { return m_StopThread.load() || m_ProjectLoaded.load(); });
+            continue;
+        }
+        if (m_Wake.wait_for(wake, std::chrono::milliseconds(20), [this] { return m_StopThread.load(); }))
+            break;
+        wake.unlock();
+        {
+            std::lock_guard<std::recursive_mutex> hold(m_Lock);
+            if (m_System && m_System->IsRunning())
+                (void)m_System->Update();
+        }
+        wake.lock();
     }
+}
+
+void SoundAudioManager::WakeThread(bool stop, bool projectLoaded)
+{
+    {
+        std::lock_guard<std::mutex> wake(m_WakeLock);
+        if (stop)
+            m_StopThread = true;
+        m_ProjectLoaded = projectLoaded;
+    }
+    m_Wake.notify_all();
 }
 
 std::unique_ptr<XAudioStream> SoundAudioManager::OpenStream(uint32_t rate, uint32_t channels)
@@ -117,9 +140,10 @@ void SoundAudioManager::UnloadSlot(Slot& slot)
 void SoundAudioManager::Shutdown()
 {
     if (m_Thread.joinable()) {
-        m_StopThread = true;
+        WakeThread(true, false);
         m_Thread.join();
     }
+    m_ProjectLoaded = false;
     std::lock_guard<std::recursive_mutex> hold(m_Lock);
     // Sounds the game still holds let their runtime instances go now, while the runtime lives.
     {
@@ -172,6 +196,7 @@ ZefResult SoundAudioManager::LoadProject(const char* name, const char* folder)
         return E_FAIL;
     m_System->SetDopplerFactor(m_Doppler);
     m_System->SetRolloffFactor(m_Rolloff);
+    WakeThread(false, true);
     return S_OK;
 }
 

@@ -12,6 +12,7 @@
 #include "engine/sound/output/SoundDevice.h"
 
 #include <atomic>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -89,6 +90,8 @@ private:
     int32_t FindSlot(const char* name) const;
     void UnloadSlot(Slot& slot);
     void ThreadMain();
+    // Tells the update thread to stop, or whether a project is loaded (it updates only then).
+    void WakeThread(bool stop, bool projectLoaded);
 
     std::recursive_mutex m_Lock;
     std::unique_ptr<SoundSystem> m_System;
@@ -103,6 +106,9 @@ private:
     SoundDeviceFactory m_Device;
     std::thread m_Thread;
     std::atomic<bool> m_StopThread{false};
+    std::atomic<bool> m_ProjectLoaded{false};
+    std::mutex m_WakeLock; // with m_Wake: the update thread's sleep, cut short by WakeThread
+    std::condition_variable m_Wake;
     std::vector<SoundPcmStream*> m_Streams; // live streams, detached at shutdown
     std::string m_ProjectName;
     std::string m_Folder;
