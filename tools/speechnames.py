@@ -37,7 +37,7 @@ class BankError(Exception):
 
 def wanted(source, data):
     """(banks, lines): name -> where, for the speech banks and the phrases the game uses."""
-    banks, lines = {}, {}
+    banks, lines, acted = {}, {}, {}
     for folder, dirs, files in os.walk(os.path.join(source, "code")):
         dirs.sort()
         for file in sorted(files):
@@ -65,7 +65,11 @@ def wanted(source, data):
             for match in BUILT_BANK.finditer(text):
                 banks.setdefault(match.group(1), os.path.relpath(path, data))
             for match in ACTING_PHRASE.finditer(text):
-                lines.setdefault(match.group(1), os.path.relpath(path, data))
+                acted.setdefault(match.group(1), os.path.relpath(path, data))
+    # A team record's "Speech" is the bank its Gribs speak with, not a phrase they say.
+    for phrase, where in acted.items():
+        if phrase not in banks:
+            lines.setdefault(phrase, where)
     return banks, lines
 
 

@@ -51,6 +51,7 @@
 #include "code/brantle/data/weapons/WeaponInventory.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "code/brantle/data/world/GribPotContainer.h"
+#include "code/brantle/data/world/ParticleMeshNamesContainer.h"
 #include "code/brantle/flow/MissionService.h"
 #include "code/brantle/flow/teams/StoredTeamsCheck.h"
 #include "code/brantle/land/LandThemeNames.h"
@@ -805,6 +806,9 @@ void FillFrontEndState(Bank& bank)
         AddTextList(bank, "ZNFE.MatchStatsList.Team" + std::to_string(team), 6, 4);
     bank.Add("Particle.Rain.Prob", 0.0f);
     bank.Add("Particle.Snow.Prob", 0.0f);
+    // The meshes an emitter with no sprites or meshes of its own draws from: none, so such an
+    // emitter stays undrawn (a theme's bank may name some).
+    bank.AddNew<ParticleMeshNamesContainer>("Particle.MeshNames");
     // The random level choice plays the first level with the standard script. It and the command
     // line's level below are of the random type, which no landscape list shows.
     ZNFE_LevelDetails* random = bank.AddNew<ZNFE_LevelDetails>("ZNFE.L.RANDOM");

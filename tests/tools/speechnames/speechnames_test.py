@@ -65,6 +65,16 @@ class SpeechNames(unittest.TestCase):
         self.assertEqual(code, 1)
         self.assertIn("the speech bank voclassi is not made", out)
 
+    def test_an_acted_phrase_is_a_line_but_a_teams_voice_is_not(self):
+        with open(os.path.join(self.data, "Banks.xml"), "w") as stream:
+            stream.write("<a><Acting><Speech>Wave</Speech></Acting>"
+                         "<StoredTeamData><Speech>voclassi</Speech></StoredTeamData></a>\n")
+        self.bank("voclassi", ["Cheer", "Yawn", "Jump"])
+        code, out = self.run_tool()
+        self.assertEqual(code, 1)
+        self.assertIn("the speech bank voclassi has no line Wave", out)
+        self.assertNotIn("no line voclassi", out)
+
     def test_a_damaged_object_bank_is_an_error_not_a_crash(self):
         self.bank("voclassi", ["Cheer", "Yawn", "Jump"])
         path = os.path.join(self.sounds, "voclassi.sob")
