@@ -9,6 +9,7 @@
 // the panel slides in over kInMs and out over kOutMs, a change of mind half way turning the slide
 // back from where it stands. The panel adds GetOffsetX/Y to its place.
 #include "engine/resources/instances/XGraphicalInstanceCore.h"
+#include "engine/runtime/object/ZefPtr.h"
 
 #include <cstdint>
 

@@ -126,8 +126,9 @@ TEST_P(ChallengeRuns, EndThroughTheGamesEndAndKeepAWinsRecordInTheSaveGame)
         seconds = uint32_t(result.MatchMs / 1000);
     }
     ASSERT_TRUE(std::filesystem::is_regular_file(m_UserFolder / "SaveGame.zef"));
-    if (!run.won)
+    if (!run.won) {
         EXPECT_EQ(turns, std::string(run.record) == "Challenge.Gallery" ? 1u : 3u) << "lost when its rule says";
+    }
 
     // The game started again reads the save game: the record and how often the level was won.
     MatchDriver again;

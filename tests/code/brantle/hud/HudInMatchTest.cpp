@@ -366,8 +366,9 @@ TEST_F(HudInMatch, EachOfTheNineSituationsTakesThePanelsOffTheScreenThroughItsOw
             << "the situation did not come about";
         EXPECT_TRUE(RunUntil([&] { return level() == c.level; }, 50)) << "level " << level();
         // The clock makes room for the chat: its own priority for it is 0.
-        if (c.condition == kHPC_ChatOpen)
+        if (c.condition == kHPC_ChatOpen) {
             EXPECT_EQ(HudEntity<HudClockEntity>(kClockOrder)->GetPanel().GetLevel(), kHPL_Show);
+        }
         if (!c.leave)
             continue;
         c.leave();
