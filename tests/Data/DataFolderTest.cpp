@@ -42,6 +42,7 @@
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
 #include "code/brantle/data/weapons/WeaponPanelGrid.h"
 #include "code/brantle/data/world/ChaseCameraPropertiesContainer.h"
+#include "code/brantle/data/world/EFMV_GribEventContainers.h"
 #include "code/brantle/data/world/EffectDetailsContainer.h"
 #include "code/brantle/data/world/FlagDataContainer.h"
 #include "code/brantle/data/world/FlyCameraPropertiesContainer.h"
@@ -53,6 +54,7 @@
 #include "code/brantle/flow/teams/StoredTeamsCheck.h"
 #include "code/brantle/flow/teams/TeamNameRules.h"
 #include "code/brantle/frontend/ZNFE_BorderLayout.h"
+#include "code/brantle/grib/graphics/ZNSceneManagerService.h"
 #include "code/brantle/land/LandFrameStore.h"
 #include "code/brantle/land/LandLevelFile.h"
 #include "engine/kernel/dataresources/DataResourceKind.h"
@@ -496,6 +498,48 @@ TEST_F(BankContents, EveryMatchRecordAndTemplateExists)
     int32_t active = -1;
     EXPECT_EQ(m_Manager->GetInt(XString("ActiveGribIndex"), &active), S_OK);
     EXPECT_EQ(active, 0);
+}
+
+// The Gribs' acting scenes: each movie of the acting bank is filed by the scene manager under the
+// acting event its name begins with, its tracks' tags a complete cast, and its actor says a line
+// of the speech banks; the bank holds scenes for a crate collected, a miss and a victory.
+TEST_F(BankContents, TheActingScenesAreFiledUnderTheirEvents)
+{
+    ZefPtr<ZNSceneManagerService> scenes(
+        static_cast<ZNSceneManagerService*>(ZNSceneManagerService::sClass.CreateInstance()));
+    ASSERT_TRUE(scenes);
+    const std::string speech = ReadFile(fs::path(ZEF_SOURCE_DIR) / "Data" / "Audio" / "Speech.txt");
+    uint32_t filed = 0;
+    for (const char* name : {"Collect1.Mine", "Missed1.Disbelief", "Victory1.Cheer"}) {
+        SCOPED_TRACE(name);
+        XContainer* record = Record(name);
+        ASSERT_NE(record, nullptr);
+        ASSERT_TRUE(record->GetClass()->IsDerivedFrom(&EFMV_MovieContainer::sClass));
+        const auto* movie = static_cast<const EFMV_MovieContainer*>(record);
+        std::vector<std::string> cast;
+        for (uint32_t i = 0; i < movie->m_Track.GetCount(); ++i) {
+            cast.emplace_back(movie->m_Track[i]->m_Tag.c_str());
+            for (uint32_t e = 0; e < movie->m_Track[i]->m_Event.GetCount(); ++e) {
+                EFMV_BaseEventContainer* event = movie->m_Track[i]->m_Event[e];
+                if (event->GetClass()->IsDerivedFrom(&EFMV_TriggerSpeechEventContainer::sClass)) {
+                    const std::string phrase = static_cast<EFMV_TriggerSpeechEventContainer*>(event)->m_Speech.c_str();
+                    EXPECT_NE(speech.find("line " + phrase + " "), std::string::npos) << phrase;
+                }
+            }
+        }
+        ASSERT_EQ(scenes->FileScene(name, cast), S_OK);
+        int32_t event = -1;
+        for (int32_t k = 0; k < kActingEventCount; ++k)
+            if (std::strncmp(name, ActingEventName(k), std::strlen(ActingEventName(k))) == 0)
+                event = k;
+        ASSERT_GE(event, 0);
+        bool found = false;
+        for (const SceneEntry& scene : scenes->GetScenes(event))
+            found = found || std::strcmp(scene.Name.c_str(), name) == 0;
+        EXPECT_TRUE(found);
+        ++filed;
+    }
+    EXPECT_EQ(filed, 3u);
 }
 
 TEST_F(BankContents, TheCommandLinesLevelIsARandomLandOfTheThemeGiven)

@@ -96,6 +96,8 @@ void FillStoryLaboratoryLevelBank(Bank& bank);
 // The story chapter's opening and closing cut-scenes.
 void FillStoryLandingMovie(Bank& bank);
 void FillStoryLaboratoryMovie(Bank& bank);
+// The Gribs' acting scenes, filed by the scene manager under the events their names begin with.
+void FillGribActing(Bank& bank);
 void FillFrontEndMenus(Bank& bank);
 // Narrows the titles of the bank's pop-ups to their paper (a title shrinks its text to its width).
 void FitPopUpTitles(Bank& bank);

@@ -2013,7 +2013,7 @@ const BankRow kBanks[] = {
     {"Tweak", "MenuTwkXPirot", kDB_MenuTwkXPirot, &FillNothing},
     {"Tweak", "MenuTwkXInGame", kDB_MenuTwkXInGame, &FillInGameMenus},
     {"Tweak", "GribAttachments", kDB_GribAttachments, &FillGribAttachments},
-    {"Tweak", "GribActing", kDB_GribActing, &FillNothing},
+    {"Tweak", "GribActing", kDB_GribActing, &FillGribActing},
     {"Tweak", "MenuTwkXNetPC", kDB_MenuTwkXNetPC, &FillNothing},
     {"Tweak", "MenuTwkXPCCommon", kDB_MenuTwkXPCCommon, &FillTeamMenus},
     {"Tweak", "MenuTwkXPCEuro", kDB_MenuTwkXPCEuro, &FillNothing},

@@ -1,10 +1,13 @@
-// The story chapter's cut-scenes, kept in the level banks of its first and last missions: the
+// The banks' movies. The story chapter's cut-scenes, kept in the level banks of its first and last
+// missions: the
 // landing party comes ashore ("Story.Landing.Intro", which the landing's script plays before its
 // first turn) and the laboratory stands open ("Story.Laboratory.Outro", the laboratory's end of
 // game movie when the mission is won). Each is one track for the story team's first Grib (its
 // actor "GRIB0": it turns to the camera, cheers and looks away again) and one that frames the
 // scene in the cut-scene borders and tells the story on the commentary line. The borders go again
-// even when the scene is skipped.
+// even when the scene is skipped. And the Gribs' acting scenes (the "GribActing" bank): each named
+// after the acting event it answers and its variant, one track whose tag is the casting rule of
+// its one actor, who turns to the camera, says a line of its voice and looks away again.
 #include "code/brantle/data/world/EFMV_EventContainers.h"
 #include "code/brantle/data/world/EFMV_GribEventContainers.h"
 #include "tools/databanks/DataBank.h"
@@ -77,6 +80,30 @@ void StoryScene(Bank& bank, const char* name, const char* tag, uint32_t length, 
     StoryAdd(telling, StoryEvent<EFMV_DeleteBordersEventContainer>(length, true));
 }
 
+// An acting scene of one actor: it looks at the camera, gestures at it from gestureAt (0: not at
+// all), says the phrase at speakAt and looks away at the end.
+void ActingScene(Bank& bank, const char* name, const char* cast, uint32_t speakAt, const char* phrase,
+                 uint32_t gestureAt, uint32_t length, const char* note)
+{
+    EFMV_MovieContainer* movie = bank.AddNew<EFMV_MovieContainer>(name);
+    EFMV_TrackContainer* actor = StoryTrack(movie, cast);
+    ZefPtr<EFMV_GribLookAtEventContainer> look = StoryEvent<EFMV_GribLookAtEventContainer>(0);
+    look->m_TargetCastMember = -1;
+    StoryAdd(actor, look);
+    if (gestureAt != 0) {
+        ZefPtr<EFMV_GribGestureAtEventContainer> gesture = StoryEvent<EFMV_GribGestureAtEventContainer>(gestureAt);
+        gesture->m_TargetCastMember = -1;
+        StoryAdd(actor, gesture);
+    }
+    ZefPtr<EFMV_TriggerSpeechEventContainer> speech = StoryEvent<EFMV_TriggerSpeechEventContainer>(speakAt);
+    speech->m_Speech = phrase;
+    StoryAdd(actor, speech);
+    ZefPtr<EFMV_GribLookAtEventContainer> away = StoryEvent<EFMV_GribLookAtEventContainer>(length);
+    away->m_TargetCastMember = 0;
+    StoryAdd(actor, away);
+    bank.Note(name, note);
+}
+
 } // namespace
 
 void FillStoryLandingMovie(Bank& bank)
@@ -91,4 +118,14 @@ void FillStoryLaboratoryMovie(Bank& bank)
     StoryScene(bank, "Story.Laboratory.Outro", "The open door", 8000, 1200,
                {{300, "Story.Laboratory.Outro.A", 3600}, {4000, "Story.Laboratory.Outro.B", 3800}});
     bank.Note("Story.Laboratory.Outro", "the chapter's closing scene, when the laboratory mission is won");
+}
+
+void FillGribActing(Bank& bank)
+{
+    // "Special": the Grib the event is about (the collector); "Active": the Grib whose turn it is.
+    ActingScene(bank, "Collect1.Mine", "Crit Special", 100, "Collect", 300, 2500,
+                "a Grib that collects a crate claims it to the camera");
+    ActingScene(bank, "Missed1.Disbelief", "Crit Active", 200, "Disbelief", 0, 2200,
+                "the Grib whose shot missed cannot believe it");
+    ActingScene(bank, "Victory1.Cheer", "Crit Active", 300, "Cheer", 100, 2500, "the winning side's Grib cheers");
 }
