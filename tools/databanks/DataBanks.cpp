@@ -752,17 +752,6 @@ void FillFrontEndState(Bank& bank)
         bank.Add(name, "");
     // The main menu's button that led away from it, focused again when the menu comes back.
     bank.Add("ZNFE.MainMenu.Focus", "QuickMatch");
-    // The awards of the last presentation, and the one being shown.
-    bank.AddNew<ZNFE_ListBoxContents>("ZNFE.List.AwardNames");
-    bank.AddNew<ZNFE_ListBoxContents>("ZNFE.List.AwardSummaries");
-    for (const char* name : {"ZNFE.Award.Name", "ZNFE.Award.Summary", "ZNFE.Award.Coins"})
-        bank.Add(name, "");
-    for (int n = 0; n < 15; ++n)
-        bank.Add("Award.Summary." + std::to_string(n), "");
-    // The summaries of a round (the accolades in rows 2-5) and of a match (one list per team).
-    AddTextList(bank, "ZNFE.WinRoundList", 6, 3);
-    for (int team = 1; team <= 4; ++team)
-        AddTextList(bank, "ZNFE.MatchStatsList.Team" + std::to_string(team), 6, 4);
     bank.Add("Particle.Rain.Prob", 0.0f);
     bank.Add("Particle.Snow.Prob", 0.0f);
     // The random level choice plays the first level with the standard script. It and the command
@@ -910,6 +899,18 @@ void FillLocalMatch(Bank& bank)
     bank.Add("ZND.Level.LastPlayed.Dest", "Dest.Strongholds");
     bank.Add("ZND.Level.LastPlayed.Stat", "Stat.CastleIsles");
     bank.Add("ZND.Level.Seed", int32_t(0));
+    // What the end of a game leaves for the menus after it (the phase change to them reloads the
+    // tweak bank): the awards it earned and the one being shown, the round's summary (the
+    // accolades in rows 2-5) and the match's (one list per team).
+    bank.AddNew<ZNFE_ListBoxContents>("ZNFE.List.AwardNames");
+    bank.AddNew<ZNFE_ListBoxContents>("ZNFE.List.AwardSummaries");
+    for (const char* name : {"ZNFE.Award.Name", "ZNFE.Award.Summary", "ZNFE.Award.Coins"})
+        bank.Add(name, "");
+    for (int n = 0; n < 15; ++n)
+        bank.Add("Award.Summary." + std::to_string(n), "");
+    AddTextList(bank, "ZNFE.WinRoundList", 6, 3);
+    for (int team = 1; team <= 4; ++team)
+        AddTextList(bank, "ZNFE.MatchStatsList.Team" + std::to_string(team), 6, 4);
     SetUpStockScheme(bank.AddNew<SchemeData>("GM.SchemeData"), kLockedSchemes[1]);
     // The lobby of a network game outlives its matches in the same way: its players, games,
     // scope, host and player count stay as the lobby left them, and the network's presence as
