@@ -741,6 +741,8 @@ void FillFrontEndState(Bank& bank)
     bank.Add("FE.UseMouse", int32_t(1));
     // The front end's mesh lights: from the upper left into the screen, a soft grey fill.
     bank.Add("ZNFE.LightDirection", XVector3{0.4f, -0.5f, -1.0f});
+    // Where the item in focus stands on the screen (the menus write it).
+    bank.Add("ZNFE.InterestPosition", XVector3{0.0f, 0.0f, 0.0f});
     bank.Add("ZNFE.AmbientColour", XVector3{0.35f, 0.35f, 0.35f});
     bank.Add("ZNFE.DiffuseColour", XVector3{0.85f, 0.85f, 0.85f});
     bank.Add("FCS.TitleScreenTimeout", int32_t(30000));
