@@ -784,6 +784,8 @@ void FillFrontEndState(Bank& bank)
     bank.Add("FE.UseMouse", int32_t(1));
     // The front end's mesh lights: from the upper left into the screen, a soft grey fill.
     bank.Add("ZNFE.LightDirection", XVector3{0.4f, -0.5f, -1.0f});
+    // Where the item in focus stands on the screen (the menus write it).
+    bank.Add("ZNFE.InterestPosition", XVector3{0.0f, 0.0f, 0.0f});
     bank.Add("ZNFE.AmbientColour", XVector3{0.35f, 0.35f, 0.35f});
     bank.Add("ZNFE.DiffuseColour", XVector3{0.85f, 0.85f, 0.85f});
     bank.Add("FCS.TitleScreenTimeout", int32_t(30000));
@@ -797,17 +799,6 @@ void FillFrontEndState(Bank& bank)
     bank.Add("ZNFE.MainMenu.Focus", "QuickMatch");
     // The sound and video page's button in focus when the page is built (again after a display change).
     bank.Add("ZNFE.SoundAndVideo.Focus", "Sfx");
-    // The awards of the last presentation, and the one being shown.
-    bank.AddNew<ZNFE_ListBoxContents>("ZNFE.List.AwardNames");
-    bank.AddNew<ZNFE_ListBoxContents>("ZNFE.List.AwardSummaries");
-    for (const char* name : {"ZNFE.Award.Name", "ZNFE.Award.Summary", "ZNFE.Award.Coins"})
-        bank.Add(name, "");
-    for (int n = 0; n < 15; ++n)
-        bank.Add("Award.Summary." + std::to_string(n), "");
-    // The summaries of a round (the accolades in rows 2-5) and of a match (one list per team).
-    AddTextList(bank, "ZNFE.WinRoundList", 6, 3);
-    for (int team = 1; team <= 4; ++team)
-        AddTextList(bank, "ZNFE.MatchStatsList.Team" + std::to_string(team), 6, 4);
     bank.Add("Particle.Rain.Prob", 0.0f);
     bank.Add("Particle.Snow.Prob", 0.0f);
     // The meshes an emitter with no sprites or meshes of its own draws from: none, so such an
@@ -958,6 +949,18 @@ void FillLocalMatch(Bank& bank)
     bank.Add("ZND.Level.LastPlayed.Dest", "Dest.Strongholds");
     bank.Add("ZND.Level.LastPlayed.Stat", "Stat.CastleIsles");
     bank.Add("ZND.Level.Seed", int32_t(0));
+    // What the end of a game leaves for the menus after it (the phase change to them reloads the
+    // tweak bank): the awards it earned and the one being shown, the round's summary (the
+    // accolades in rows 2-5) and the match's (one list per team).
+    bank.AddNew<ZNFE_ListBoxContents>("ZNFE.List.AwardNames");
+    bank.AddNew<ZNFE_ListBoxContents>("ZNFE.List.AwardSummaries");
+    for (const char* name : {"ZNFE.Award.Name", "ZNFE.Award.Summary", "ZNFE.Award.Coins"})
+        bank.Add(name, "");
+    for (int n = 0; n < 15; ++n)
+        bank.Add("Award.Summary." + std::to_string(n), "");
+    AddTextList(bank, "ZNFE.WinRoundList", 6, 3);
+    for (int team = 1; team <= 4; ++team)
+        AddTextList(bank, "ZNFE.MatchStatsList.Team" + std::to_string(team), 6, 4);
     SetUpStockScheme(bank.AddNew<SchemeData>("GM.SchemeData"), kLockedSchemes[1]);
     // The lobby of a network game outlives its matches in the same way: its players, games,
     // scope, host and player count stay as the lobby left them, and the network's presence as

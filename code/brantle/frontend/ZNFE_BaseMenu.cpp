@@ -1,8 +1,10 @@
 #include "code/brantle/frontend/ZNFE_BaseMenu.h"
 
 #include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/flow/FrontEndService.h"
 #include "code/brantle/frontend/PopUpService.h"
 #include "code/brantle/frontend/ZNFE_ActionMessage.h"
+#include "code/brantle/frontend/ZNFE_MenuGraphic.h"
 #include "engine/runtime/log/ZefLog.h"
 
 #include <cstring>
@@ -125,6 +127,18 @@ void ZNFE_BaseMenu::NotifyParent(ZNFE_BaseItem* item)
         m_Focus = nullptr;
 }
 
+void ZNFE_SetInterestPosition(const XVector3& position)
+{
+    // While a pop-up is open the point stays on the item focused below it.
+    if (FrontEndService::GetCurrentPopUpLayer() != 0)
+        return;
+    XVector3 shown{};
+    if (ZefSucceeded(ZNGetDataVector("ZNFE.InterestPosition", &shown)) && shown.x == position.x &&
+        shown.y == position.y && shown.z == position.z)
+        return;                                               // unchanged: its readers' hooks are not run again
+    (void)ZNSetDataVector("ZNFE.InterestPosition", position); // data without the value has no one to tell
+}
+
 bool ZNFE_BaseMenu::SetFocus(ZNFE_BaseItem* item)
 {
     if (item != nullptr && !item->IsA("ZNFE_BaseNavItem"))
@@ -135,6 +149,7 @@ bool ZNFE_BaseMenu::SetFocus(ZNFE_BaseItem* item)
     if (item == nullptr)
         return true;
     (void)static_cast<ZNFE_BaseNavItem*>(item)->SetHighlighted(true);
+    ZNFE_SetInterestPosition(ZNFE_PlaceItem(item).At);
     // The drive tests press the next key once the focus they expect is logged.
     *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
         << "Menu " << GetItemName() << " focuses " << item->GetItemName() << "\n";

@@ -11,6 +11,11 @@
 
 #include <string>
 
+// Publishes a place on the screen as the front end's point of interest, the data value
+// "ZNFE.InterestPosition" (the item in focus, which the front-end camera and a pop-up's speech
+// bubble look at); nothing while a pop-up is open.
+void ZNFE_SetInterestPosition(const XVector3& position);
+
 class ZNFE_BaseMenu : public ZNFE_BaseItem
 {
 public:

@@ -21,6 +21,7 @@
 #include "code/brantle/rules/ZNAddShopCoins.h"
 #include "engine/kernel/tasks/MessageNameHandle.h"
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/runtime/log/ZefLog.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -367,6 +368,7 @@ void AwardsPresentationService::Present()
                 cell->m_TextAnimSeed = value;
         }
         coins += value;
+        *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << "Awards: earned " << awardName.c_str() << "\n";
         (void)ZNSetDataInt("GameOver.AwardWon", 1); // absent: the front end shows no award menu
     }
     if (coins != 0)
@@ -396,9 +398,13 @@ void AwardsPresentationService::ShowAward(int32_t row)
         if (!GameLogicService::FormatWithInts(text, sizeof(text), format.c_str(), &coins, 1))
             std::snprintf(text, sizeof(text), "%s", format.c_str());
         (void)ZNSetDataString("ZNFE.Award.Coins", text); // absent: as above
+        *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+            << "Awards: shows award " << (row + 1) << " of " << names->m_Rows.GetCount() << ", "
+            << (nameCell != nullptr ? nameCell->m_Text.c_str() : "") << "\n";
         return;
     }
     (void)namesEdit.EndEdit(); // released before the lists are emptied
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << "Awards: every award shown\n";
     ZNBroadcastMessage<TaskMessage>(sPreviousMenu);
     ZNBroadcastMessage<PointerMessage>(sSetupData, reinterpret_cast<uintptr_t>(kClearStats));
     // The walk is over: the lists are emptied here too, so they are with or without a front-end

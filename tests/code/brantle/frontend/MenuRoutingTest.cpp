@@ -417,3 +417,26 @@ TEST(MenuMessagesTest, MenusRegisterTheirShareOfTheCommonSet)
 }
 
 } // namespace
+
+// The item that takes the focus is the front end's point of interest, where it stands on the
+// screen; while a pop-up is open the point stays on the item focused below it.
+TEST_F(MenuRoutingTest, TheItemInFocusIsThePointOfInterest)
+{
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    AddValue("ZNFE.InterestPosition", static_cast<const float*>(origin));
+    static_cast<ZNFE_MenuButtonDesc*>(m_Description->m_ChildrenItems[1])->m_Position = XVector3{40.0f, -20.0f, 0.0f};
+    Build();
+    ASSERT_TRUE(m_Menu->SelectItemByName("B", false));
+    XVector3 at{};
+    ASSERT_EQ(ZNGetDataVector("ZNFE.InterestPosition", &at), S_OK);
+    EXPECT_FLOAT_EQ(at.x, 40.0f);
+    EXPECT_FLOAT_EQ(at.y, -20.0f);
+    FrontEndService::SetCurrentPopUpLayer(1);
+    ASSERT_TRUE(m_Menu->SelectItemByName("A", false));
+    ASSERT_EQ(ZNGetDataVector("ZNFE.InterestPosition", &at), S_OK);
+    EXPECT_FLOAT_EQ(at.x, 40.0f);
+    FrontEndService::SetCurrentPopUpLayer(0);
+    ASSERT_TRUE(m_Menu->SelectItemByName("A", false));
+    ASSERT_EQ(ZNGetDataVector("ZNFE.InterestPosition", &at), S_OK);
+    EXPECT_FLOAT_EQ(at.x, 0.0f);
+}
