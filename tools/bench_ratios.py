@@ -10,7 +10,8 @@ baseline's time over the measured one (higher is better, the goal is a floor); "
 counter of the measured row (a quality figure such as PSNR in dB) against the baseline's same
 counter plus the goal (a floor). A row without a goal only reports. Rows timed by an outside
 program (manual time) take that program's own figure. The idle row starts the built game on a virtual X display without
-its movies, leaves its first menu untouched until the game rests, and reads how much of a core it uses. Rows whose baseline does less work than the project's side say
+its movies, leaves its first menu untouched until the game's log says it rests, and reads how much of a core
+it uses then. Rows whose baseline does less work than the project's side say
 what it skips.
 
 Figures that reflect the code and not the neighbours:
@@ -173,7 +174,7 @@ ROWS = [
 ]
 
 # The idle game: % of one core over the measured window, at most this.
-IDLE_GOAL_PERCENT = 10.0
+IDLE_GOAL_PERCENT = 3.0
 SETTLE = 0.03
 
 
@@ -269,10 +270,12 @@ def measure_program(program, rows, max_rounds):
     return rounds
 
 
-def idle_game_percent(game, seconds=10.0, warm_up=20.0):
+def idle_game_percent(game, seconds=10.0, rest_wait=120.0):
     """Share of one core the built game uses at its first menu, untouched, on a virtual X display,
-    and the X server's share; None when the game is not built or does not stay up. The warm-up
-    covers the start and the game's wait before it rests."""
+    and the X server's share; None when the game is not built, does not stay up or never rests.
+    The window starts once the game's log says the menu rests (its start under a loaded machine
+    can take longer than any fixed wait), and the game keeps its user folders in a folder of its
+    own, so that a game another program runs does not hold its lock."""
     if not os.path.exists(game):
         return None
     display = next(n for n in range(90, 200) if not os.path.exists(f"/tmp/.X{n}-lock"))
@@ -280,44 +283,51 @@ def idle_game_percent(game, seconds=10.0, warm_up=20.0):
                             stdout=subprocess.DEVNULL,
                             stderr=subprocess.DEVNULL)
     game_process = None
-    try:
-        for _ in range(100):
-            if os.path.exists(f"/tmp/.X11-unix/X{display}"):
-                break
-            time.sleep(0.05)
-        env = dict(os.environ, DISPLAY=f":{display}")
-        env.pop("SDL_VIDEODRIVER", None)
-        game_process = subprocess.Popen([game, "/NOMOVIES"],
-                                        cwd=os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(game)))),
-                                        env=env,
-                                        stdout=subprocess.DEVNULL,
-                                        stderr=subprocess.DEVNULL)
-        time.sleep(warm_up)
-        tick = os.sysconf("SC_CLK_TCK")
+    with tempfile.TemporaryDirectory() as user, tempfile.TemporaryFile(mode="w+b") as log:
+        try:
+            for _ in range(100):
+                if os.path.exists(f"/tmp/.X11-unix/X{display}"):
+                    break
+                time.sleep(0.05)
+            env = dict(os.environ, DISPLAY=f":{display}", ZEF_USER_DIR=user, XDG_RUNTIME_DIR=user)
+            env.pop("SDL_VIDEODRIVER", None)
+            game_process = subprocess.Popen([game, "/NOMOVIES"],
+                                            cwd=os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(game)))),
+                                            env=env,
+                                            stdout=log,
+                                            stderr=subprocess.STDOUT)
+            deadline = time.monotonic() + rest_wait
+            rests = False
+            while not rests and game_process.poll() is None and time.monotonic() < deadline:
+                time.sleep(0.1)
+                log.seek(0)
+                rests = b"BrantleApp: the menu rests" in log.read()
+            if not rests:
+                return None
+            tick = os.sysconf("SC_CLK_TCK")
 
-        def cpu(pid):
-            with open(f"/proc/{pid}/stat") as f:
-                fields = f.read().rsplit(")", 1)[1].split()
-            return (int(fields[11]) + int(fields[12])) / tick
+            def cpu(pid):
+                with open(f"/proc/{pid}/stat") as f:
+                    fields = f.read().rsplit(")", 1)[1].split()
+                return (int(fields[11]) + int(fields[12])) / tick
 
-        if game_process.poll() is not None:
-            return None
-        start = time.monotonic()
-        game_start, x_start = cpu(game_process.pid), cpu(xvfb.pid)
-        time.sleep(seconds)
-        if game_process.poll() is not None:
-            return None
-        elapsed = time.monotonic() - start
-        return (100.0 * (cpu(game_process.pid) - game_start) / elapsed, 100.0 * (cpu(xvfb.pid) - x_start) / elapsed)
-    finally:
-        for process in (game_process, xvfb):
-            if process is not None and process.poll() is None:
-                process.send_signal(signal.SIGTERM)
-                try:
-                    process.wait(10)
-                except subprocess.TimeoutExpired:
-                    process.kill()
-                    process.wait()
+            start = time.monotonic()
+            game_start, x_start = cpu(game_process.pid), cpu(xvfb.pid)
+            time.sleep(seconds)
+            if game_process.poll() is not None:
+                return None
+            elapsed = time.monotonic() - start
+            return (100.0 * (cpu(game_process.pid) - game_start) / elapsed,
+                    100.0 * (cpu(xvfb.pid) - x_start) / elapsed)
+        finally:
+            for process in (game_process, xvfb):
+                if process is not None and process.poll() is None:
+                    process.send_signal(signal.SIGTERM)
+                    try:
+                        process.wait(10)
+                    except subprocess.TimeoutExpired:
+                        process.kill()
+                        process.wait()
 
 
 def main():

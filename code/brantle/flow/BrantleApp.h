@@ -54,7 +54,7 @@ public:
     // mouse or a joystick brings the full pace back at once. The pass stays under the longest
     // frame step of the game clock, so its clock and the network keep their pace.
     static constexpr uint32_t kRestFrameMs = 96;
-    static constexpr uint32_t kRestDrawEvery = 3;
+    static constexpr uint32_t kRestDrawEvery = 8;
     static constexpr uint32_t kRestAfterMs = 5000;
 
 protected:

@@ -16,6 +16,7 @@ public:
     std::atomic<bool> StopRequested{false};
     std::mutex Lock;
     std::condition_variable Wake;
+    bool WakeRequested = false; // under Lock: ZefThreadWake cuts the next or current sleep short
 };
 
 namespace {
@@ -93,8 +94,22 @@ bool ZefThreadSleep(const ZefThreadRecord* record, uint32_t ms)
         return false;
     ZefWorkerThread* worker = record->Thread;
     std::unique_lock<std::mutex> lock(worker->Lock);
-    return !worker->Wake.wait_for(lock, std::chrono::milliseconds(ms),
-                                  [worker] { return worker->StopRequested.load(); });
+    (void)worker->Wake.wait_for(lock, std::chrono::milliseconds(ms),
+                                [worker] { return worker->StopRequested.load() || worker->WakeRequested; });
+    worker->WakeRequested = false;
+    return !worker->StopRequested.load();
+}
+
+void ZefThreadWake(const ZefThreadRecord* record)
+{
+    if (!record || !record->Thread)
+        return;
+    ZefWorkerThread* worker = record->Thread;
+    {
+        std::lock_guard<std::mutex> lock(worker->Lock);
+        worker->WakeRequested = true;
+    }
+    worker->Wake.notify_all();
 }
 
 ZefResult ZefThreadStop(ZefThreadRecord* record)

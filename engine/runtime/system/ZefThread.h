@@ -33,6 +33,8 @@ bool ZefThreadIsRunning(const ZefThreadRecord* record);
 bool ZefThreadStopRequested(const ZefThreadRecord* record);
 // For the worker itself: waits up to ms milliseconds; returns false early when a stop is requested.
 bool ZefThreadSleep(const ZefThreadRecord* record, uint32_t ms);
+// For the owner: ends the worker's current sleep at once (or its next one, when it is awake).
+void ZefThreadWake(const ZefThreadRecord* record);
 // Asks the thread to stop, joins it, closes the handle and marks the record free.
 // E_FAIL when called from the worker itself (it cannot join itself).
 ZefResult ZefThreadStop(ZefThreadRecord* record);

@@ -3,6 +3,11 @@
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/system/ZefThread.h"
 
+namespace {
+constexpr uint32_t kStepMs = 10;
+constexpr uint32_t kIdleSleepMs = 1000;
+} // namespace
+
 SoundStreamingService::SoundStreamingService() : m_streams(16) {}
 
 SoundStreamingService::~SoundStreamingService()
@@ -71,8 +76,12 @@ bool SoundStreamingService::Register(SoundStreamReader* stream)
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!m_streams.Append(stream))
         return false;
-    if (m_streams.Count() == 1)
+    if (m_streams.Count() == 1) {
         m_suspended.store(false);
+        // The thread sleeps long while nothing streams: the first stream wakes it.
+        if (m_thread != nullptr)
+            ZefThreadWake(m_thread);
+    }
     m_suspendRequested = false;
     return true;
 }
@@ -143,9 +152,11 @@ void SoundStreamingService::ThreadBody(ZefThreadRecord* record)
 {
     auto* service = static_cast<SoundStreamingService*>(record->Owner);
     while (!ZefThreadStopRequested(record)) {
-        if (!service->m_suspended.load())
+        const bool suspended = service->m_suspended.load();
+        if (!suspended)
             service->ThreadStep();
-        if (!ZefThreadSleep(record, 10))
+        // A step every 10 ms while streams play; with none, a long sleep that Register cuts short.
+        if (!ZefThreadSleep(record, suspended ? kIdleSleepMs : kStepMs))
             break;
     }
 }
