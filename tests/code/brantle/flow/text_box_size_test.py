@@ -65,9 +65,9 @@ class TextBoxSizeTest(DriveTest):
                 changed.write(text)
             game = Game(self.program, ARGUMENTS, user, cwd=folder)
             try:
-                self.assertTrue(game.wait_for(takes_input("SelectLanguage")), game.text()[-4000:])
+                self.assertTrue(game.wait_for(takes_input("MainMenu")), game.text()[-4000:])
                 self.assertIsNotNone(game.window())
-                self.walk(game, ("Return", takes_input("MainMenu")), ("Right", focus("MainMenu", "Multiplayer")))
+                self.walk(game, ("Right", focus("MainMenu", "Multiplayer")))
                 rests = game.text().count(RESTING)
                 self.press(game, "Return", takes_input("CreateAGame"))
                 self.assertTrue(game.wait_for_count(RESTING, rests + 1, 60), game.text()[-4000:])

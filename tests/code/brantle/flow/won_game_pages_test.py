@@ -77,13 +77,12 @@ class WonGamePagesTest(DriveTest):
                 changed.write(text)
 
     def win_first_tutorial(self, game):
-        """From the first run's language question to the end of the first tutorial."""
-        self.assertTrue(game.wait_for(takes_input("SelectLanguage")), game.text()[-3000:])
+        """From the first run's main menu to the end of the first tutorial."""
+        self.assertTrue(game.wait_for(takes_input("MainMenu")), game.text()[-3000:])
         self.assertIsNotNone(game.window())
         # Down to the LAN game, down to the schemes, right to the tutorials; the team picker
         # shows the barracks' team first; the tutorial page has Play in focus.
-        self.walk(game, ("Return", takes_input("MainMenu")), ("Down", focus("MainMenu", "Lan")),
-                  ("Down", focus("MainMenu", "Schemes")), ("Right", focus("MainMenu", "Tutorials")),
+        self.walk(game, ("Down", focus("MainMenu", "Lan")), ("Down", focus("MainMenu", "Schemes")), ("Right", focus("MainMenu", "Tutorials")),
                   ("Return", takes_input("SelectTeam")), ("Return", takes_input("Tutorial")),
                   ("Return", FIRST_TUTORIAL_PLAYS))
 
