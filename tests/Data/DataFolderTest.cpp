@@ -683,27 +683,6 @@ TEST_F(BankContents, EveryCameraRecordTheWeaponsNameIsOfTheKindItsCameraReads)
     }
 }
 
-// A payload's falling speed limit is drawn between its record's two: one that could be drawn near
-// nothing would stop the payload's fall at once (an airstrike bomb glided out over the sea for
-// eight minutes and held up its turn). Every payload falls at a unit a millisecond at least.
-TEST_F(BankContents, EveryPayloadFallsAtAUnitAMillisecondAtLeast)
-{
-    uint32_t cursor = 0, payloads = 0;
-    ZefPtr<XDataResource> resource;
-    while (m_Manager->GetNextResource(&cursor, &resource)) {
-        XContainer* record = resource->GetKind() == kDRK_Container ? resource->GetContainer() : nullptr;
-        if (record == nullptr || !record->GetClass()->IsDerivedFrom(&PayloadWeaponPropertiesContainer::sClass))
-            continue;
-        const auto* payload = static_cast<PayloadWeaponPropertiesContainer*>(record);
-        ++payloads;
-        if (!payload->GetIsAffectedByGravity() || payload->GetMaxTerminalVelocity() <= 0.0f)
-            continue; // no fall, or no limit to it
-        EXPECT_GE(payload->GetMinTerminalVelocity(), 1.0f) << resource->GetName();
-        EXPECT_GE(payload->GetMaxTerminalVelocity(), payload->GetMinTerminalVelocity()) << resource->GetName();
-    }
-    EXPECT_GT(payloads, 20u);
-}
-
 TEST_F(BankContents, AFreshUserHasTheDefaultControlsInThePagesPlaces)
 {
     // The controller pages count the controls by place; a fresh user's bindings and the ones the

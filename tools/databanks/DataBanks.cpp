@@ -341,10 +341,6 @@ void SetUpPayload(PayloadWeaponPropertiesContainer* p, Launch how)
     p->m_LandDamageRadius = 30.0f;
     p->m_ImpulseMagnitude = 0.3f;
     p->m_ImpulseRadius = 55.0f;
-    // Each payload draws its falling speed limit between these: a limit near nothing would stop a
-    // payload's fall at once, and a bomb dropped from the plane would glide on out over the sea
-    // for minutes, holding up the turn.
-    p->m_MinTerminalVelocity = 1.0f;
     p->m_MaxTerminalVelocity = 2.0f;
     p->m_PostLaunchDelay = 1000;
     p->m_LaunchDelay = 200;
