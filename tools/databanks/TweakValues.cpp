@@ -811,6 +811,9 @@ const Value kHud[] = {
     C("HST.ShadowColor", 0, 0, 0, 255),
     // The hot seat's names and its word dance as the comments do.
     S("HST.TextAnimNames", "High1,High3;Low1,Low3"),
+    // The clips of "HST.Anims" that bring the hot seat's screen in and take it away.
+    S("HST.IntroAnimName", "HST_Intro"),
+    S("HST.OutroAnimName", "HST_Outro"),
     C("HST.TeamNameColor", 255, 255, 255, 255),
     C("HST.ReadyTextColor", 255, 230, 120, 255),
     F("HUD.AngleMeter.OffScreenX", 250.0f),

@@ -21,6 +21,7 @@
 #include "code/brantle/hud/CounterGraphicEntity.h"
 #include "code/brantle/hud/GribSelectGraphicEntity.h"
 #include "code/brantle/hud/HealthPreviewEntity.h"
+#include "code/brantle/hud/HotSeatTimeGraphicEntity.h"
 #include "code/brantle/hud/HudClockEntity.h"
 #include "code/brantle/hud/HudFontTable.h"
 #include "code/brantle/hud/HudMiniPanel.h"
@@ -646,6 +647,52 @@ TEST_F(HudInMatch, ThePanelsComeAndGoByTheirInAndOutClips)
     }
     EXPECT_GE(out, 14);
     EXPECT_LE(out, 16);
+}
+
+// The hot seat's screen comes and goes by the clips the data names: its lines hang on the nodes of
+// "HST.Anims", the intro ("HST_Intro", 0.4 s) dropping them from above the top to their places and
+// the outro ("HST_Outro", 0.6 s) taking them off past the bottom, the screen going when the outro
+// has finished (not after the half second a screen without its holder stays).
+TEST_F(HudInMatch, TheHotSeatScreenComesAndGoesByItsIntroAndOutroClips)
+{
+    ASSERT_EQ(ZNSetDataInt("HotSeatTime", 60000), S_OK);
+    Broadcast("Timer.StartHotSeatTimer");
+    auto seat = [] {
+        const std::vector<BaseTask*> found = TasksOf(HotSeatTimeGraphicEntity::sClass);
+        return found.empty() ? nullptr : static_cast<HotSeatTimeGraphicEntity*>(found.front());
+    };
+    ASSERT_TRUE(
+        RunUntil([&] { return seat() != nullptr && seat()->GetState() == HotSeatTimeGraphicEntity::kCounting; }, 10));
+    ASSERT_NE(seat()->GetHolder(), nullptr) << "the data has the screen's holder";
+    EXPECT_GE(seat()->GetClip(), 0) << "the intro plays";
+    std::vector<float> in{seat()->GetGribText().GetY()};
+    for (int step = 0; step < 30; ++step) {
+        RunFrames(1);
+        in.push_back(seat()->GetGribText().GetY());
+    }
+    EXPECT_GT(in.front(), 500.0f) << "the screen starts above the top";
+    for (size_t k = 1; k < in.size(); ++k)
+        EXPECT_LE(in[k], in[k - 1]) << "step " << k;
+    EXPECT_NEAR(in.back(), 90.0f, 0.01f) << "the Grib's name ends on its node";
+    EXPECT_NEAR(seat()->GetTimeText().GetY(), -100.0f, 0.01f);
+    EXPECT_NEAR(seat()->GetReadyText().GetY(), -10.0f, 0.01f);
+
+    Broadcast("Timer.EndHotSeatTimer");
+    ASSERT_TRUE(
+        RunUntil([&] { return seat() == nullptr || seat()->GetState() == HotSeatTimeGraphicEntity::kOutro; }, 10));
+    ASSERT_NE(seat(), nullptr);
+    int frames = 0;
+    float lowest = seat()->GetGribText().GetY();
+    while (frames < 100 && seat() != nullptr) {
+        lowest = std::min(lowest, seat()->GetGribText().GetY());
+        EXPECT_TRUE(seat()->GetGribText().IsVisible()) << "the outro takes the lines away";
+        RunFrames(1);
+        ++frames;
+    }
+    EXPECT_EQ(seat(), nullptr) << "the screen goes when its outro has finished";
+    EXPECT_LT(lowest, -300.0f) << "the outro takes the screen off past the bottom";
+    EXPECT_GE(frames, 29) << "the outro's 0.6 s, not the fixed half second";
+    EXPECT_LE(frames, 33);
 }
 
 TEST_F(HudInMatch, TheCommentaryBoxIsSeenOnItsWayOut)
