@@ -341,7 +341,7 @@ void FillMessagePopUps(Bank& bank)
     // the pop-up has nothing to choose and no cancel of its own (Escape reaches the item).
     ZNFE_MenuDescription* capture = bank.AddNew<ZNFE_MenuDescription>("ZNFEP.GetControllerInput");
     capture->m_ItemName = XString("GetControllerInput");
-    capture->m_BorderType = kMT_PaperNormalBorder;
+    capture->m_BorderType = kMT_BubbleBorder; // a speech bubble pointing at the row it binds
     capture->m_Scale = XVector3{200.0f, 70.0f, 1.0f};
     ZefPtr<ZNFE_TextBoxDesc> hint = NewMenuItem<ZNFE_TextBoxDesc>("Hint");
     hint->m_TextGameDataId = XString("FETXT.GetInput.Hint");

@@ -8,6 +8,7 @@
 #include "code/brantle/frontend/ZNFE_BaseMenu.h"
 #include "code/brantle/frontend/ZNFE_BorderFrames.h"
 #include "code/brantle/frontend/ZNFE_BriefingEntity.h"
+#include "code/brantle/frontend/ZNFE_BubblePlacement.h"
 #include "code/brantle/frontend/ZNFE_ButtonEntity.h"
 #include "code/brantle/frontend/ZNFE_DetailButtonEntity.h"
 #include "code/brantle/frontend/ZNFE_FlagObjectEntity.h"
@@ -20,6 +21,7 @@
 #include "code/brantle/frontend/ZNFE_ListCellPictures.h"
 #include "code/brantle/frontend/ZNFE_ListControlEntity.h"
 #include "code/brantle/frontend/ZNFE_SoftwareKeyboardEntity.h"
+#include "code/brantle/frontend/ZNFE_SpeechBubble.h"
 #include "code/brantle/frontend/ZNFE_TextBoxEntity.h"
 #include "code/brantle/frontend/ZNFE_TextEditBoxEntity.h"
 #include "code/brantle/frontend/ZNFE_TextScrollerEntity.h"
@@ -89,6 +91,8 @@ ZNFE_ItemPlacement ZNFE_PlaceItem(const ZNFE_BaseItem* item)
         ZNFE_BaseItemDesc* d = (*it)->GetDescription();
         if (d != nullptr && d->GetClass()->IsDerivedFrom(&ZNFE_BaseGfxItemDesc::sClass))
             p = static_cast<ZNFE_BaseGfxItemDesc*>(d)->m_Position;
+        if (const auto* menu = dynamic_cast<const ZNFE_BaseMenu*>(*it); menu != nullptr && menu->IsBubblePlaced())
+            p = {menu->GetBubbleX(), menu->GetBubbleY(), p.z};
         const ZNFE_ItemPose pose = (*it)->GetTransition().GetPose();
         placed.At = {placed.At.x + placed.ScaleX * (p.x + pose.X), placed.At.y + placed.ScaleY * (p.y + pose.Y),
                      placed.At.z + p.z};
@@ -294,6 +298,17 @@ bool ZNFE_MenuGraphic::PlaceFrame(Picture& p, const ZNFE_ItemPlacement& placed, 
         shown->second->SetPosition(placed.At.x, placed.At.y, placed.At.z);
     }
     return true;
+}
+
+ZNFE_GfxHandle* ZNFE_MenuGraphic::GetShownFrame(const ZNFE_BaseItem* item) const
+{
+    for (const std::unique_ptr<Picture>& p : m_Pictures) {
+        if (p->Item != item)
+            continue;
+        auto shown = p->Frames.find(p->ShownFrame);
+        return shown != p->Frames.end() ? shown->second.get() : nullptr;
+    }
+    return nullptr;
 }
 
 void ZNFE_MenuGraphic::Refresh()
@@ -594,6 +609,26 @@ void ZNFE_MenuGraphic::RefreshMenu(Picture& p)
     ShowFrame(p, uint32_t(d->m_BorderType), d->m_Scale.x, d->m_Scale.y, 0.0f, true,
               MenuGraphicBin(menu->GetDepth() + 29));
     (void)PlaceFrame(p, ZNFE_PlaceItem(menu), d->m_Scale.x, d->m_Scale.y, 0.0f, true);
+    if (d->m_BorderType == kMT_BubbleBorder && menu->GetLayer() != 0 && !menu->IsBubblePlaced())
+        PlaceBubble(p, *menu, *d);
+}
+
+// A pop-up's speech bubble stands beside the item in focus below it (the point of interest, which
+// stays put while a pop-up is open) and points at it.
+void ZNFE_MenuGraphic::PlaceBubble(Picture& p, ZNFE_BaseMenu& menu, const ZNFE_MenuDescription& d)
+{
+    auto shown = p.Frames.find(p.ShownFrame);
+    auto* bubble = shown != p.Frames.end() ? dynamic_cast<ZNFE_SpeechBubble*>(shown->second.get()) : nullptr;
+    if (bubble == nullptr || bubble->GetContainer() == nullptr)
+        return; // not laid out yet (still arriving at scale 0): placed on a later refresh
+    XVector3 point{0.0f, 0.0f, 0.0f};
+    (void)ZNGetDataVector("ZNFE.InterestPosition", &point); // none yet: the screen's centre
+    const XVector3& half = bubble->GetHalfSize();
+    const ZNFE_BubblePlacement placed =
+        ZNFE_PlaceBubble(point.x, point.y, half.x, half.y, 0.0f, 0.0f, d.m_Position.x, d.m_Position.y);
+    menu.SetBubblePlace(placed.X, placed.Y);
+    bubble->SetPointer(placed.PointerHeight, placed.PointerOnLeft);
+    (void)PlaceFrame(p, ZNFE_PlaceItem(&menu), d.m_Scale.x, d.m_Scale.y, 0.0f, true);
 }
 
 // Per shown row its cells' texts and, for the highlighted row, its frame. Text instances are a
