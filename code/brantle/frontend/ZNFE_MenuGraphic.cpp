@@ -77,6 +77,25 @@ SceneBinIndex MenuGraphicBin(int32_t bin)
     return SceneBinIndex(std::clamp(bin, 0, 254));
 }
 
+// A bitmap named by a resource reference: the name, optionally followed by ':' and the frame shown.
+bool MenuGraphicBitmap(std::string reference, GraphicalInstanceHolder* holder, SceneBinIndex bin)
+{
+    int32_t frame = -1;
+    if (const size_t colon = reference.rfind(':'); colon != std::string::npos) {
+        const std::string number = reference.substr(colon + 1);
+        if (!number.empty() && number.size() <= 3 && number.find_first_not_of("0123456789") == std::string::npos)
+            frame = std::min(std::stoi(number), 255);
+        reference.resize(colon);
+    }
+    if (ZefFailed(ZNSetGraphicalInstance(reference.c_str(), holder, bin, kResourceKindBitmap))) {
+        holder->Reset();
+        return false;
+    }
+    if (auto* bitmap = ZNInstanceAs<XBitmapInstance>(*holder); bitmap != nullptr && frame >= 0)
+        (void)bitmap->SetFrame(uint8_t(frame)); // looks only
+    return true;
+}
+
 } // namespace
 
 ZNFE_ItemPlacement ZNFE_PlaceItem(const ZNFE_BaseItem* item)
@@ -311,6 +330,14 @@ ZNFE_GfxHandle* ZNFE_MenuGraphic::GetShownFrame(const ZNFE_BaseItem* item) const
     return nullptr;
 }
 
+XGraphicalInstanceCore* ZNFE_MenuGraphic::GetShownImage(const ZNFE_BaseItem* item) const
+{
+    for (const std::unique_ptr<Picture>& p : m_Pictures)
+        if (p->Item == item)
+            return p->Image.Get();
+    return nullptr;
+}
+
 void ZNFE_MenuGraphic::Refresh()
 {
     for (std::unique_ptr<Picture>& p : m_Pictures) {
@@ -440,6 +467,21 @@ void ZNFE_MenuGraphic::RefreshButton(Picture& p)
     const bool moved = PlaceFrame(p, placed, scale.x, scale.y, 0.0f, true);
     if (auto shown = p.Frames.find(p.ShownFrame); shown != p.Frames.end())
         ZNFE_PulseHighlightFrame(shown->second.get(), button->IsHighlighted());
+    // A button naming a bitmap shows it as its label, scaled to the button, greyed when disabled.
+    if (p.ShownImage.empty()) {
+        p.ShownImage = button->GetResourceName();
+        if (p.ShownImage.empty() || !MenuGraphicBitmap(p.ShownImage, &p.Image, MenuGraphicBin(button->GetLabelDepth())))
+            p.ShownImage = " "; // a text label: tried once
+    }
+    if (p.Image) {
+        const uint8_t grey = button->GetLook() == ZNFE_ButtonEntity::Look::Disabled ? 180 : 255;
+        if (auto* bitmap = ZNInstanceAs<XBitmapInstance>(p.Image))
+            (void)bitmap->SetColor({grey, grey, grey, 255}); // looks only
+        (void)p.Image->SetVisible(true);                     // looks only
+        (void)p.Image->SetScale(scale.x * placed.ScaleX, scale.y * placed.ScaleY, 1.0f, false);
+        (void)p.Image->SetPosition(at.x, at.y, at.z, false);
+        return;
+    }
     if (p.Texts.empty()) {
         p.Texts.resize(1);
         p.ShownTexts.resize(1);
@@ -1133,19 +1175,7 @@ void ZNFE_MenuGraphic::RefreshBriefing(Picture& p)
     (void)PlaceFrame(p, placed, half.x, half.y, d->m_Border_Size, true);
     if (box->HasIcon() && p.ShownImage != box->GetIcon()) {
         p.ShownImage = box->GetIcon();
-        std::string resource = p.ShownImage;
-        int32_t frame = -1;
-        if (const size_t colon = resource.rfind(':'); colon != std::string::npos) {
-            const std::string number = resource.substr(colon + 1);
-            if (!number.empty() && number.size() <= 3 && number.find_first_not_of("0123456789") == std::string::npos)
-                frame = std::min(std::stoi(number), 255);
-            resource.resize(colon);
-        }
-        if (ZefFailed(
-                ZNSetGraphicalInstance(resource.c_str(), &p.Image, MenuGraphicBin(depth + 31), kResourceKindBitmap)))
-            p.Image = nullptr; // the layout went without it already
-        else if (auto* bitmap = ZNInstanceAs<XBitmapInstance>(p.Image); bitmap != nullptr && frame >= 0)
-            (void)bitmap->SetFrame(uint8_t(frame)); // looks only
+        (void)MenuGraphicBitmap(p.ShownImage, &p.Image, MenuGraphicBin(depth + 31)); // none: the layout went without it
     }
     if (p.Image) {
         const XVector3 icon = placed.At + box->GetIconPosition();

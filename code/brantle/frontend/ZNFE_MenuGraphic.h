@@ -77,6 +77,8 @@ public:
     size_t GetPictureCount() const { return m_Pictures.size(); }
     // The frame an item's picture shows now, or null (none, or the item is not drawn here).
     ZNFE_GfxHandle* GetShownFrame(const ZNFE_BaseItem* item) const;
+    // The picture an item's picture shows (a button's bitmap label, a briefing's icon), or null.
+    XGraphicalInstanceCore* GetShownImage(const ZNFE_BaseItem* item) const;
 
 private:
     struct Picture;

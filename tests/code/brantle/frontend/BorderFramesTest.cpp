@@ -7,14 +7,17 @@
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/frontend/ZNFE_MenuDescription.h"
 #include "code/brantle/flow/FrontEndService.h"
+#include "code/brantle/flow/GameResourceTables.h"
 #include "code/brantle/frontend/ZNFE_BaseMenu.h"
 #include "code/brantle/frontend/ZNFE_BorderFrames.h"
 #include "code/brantle/frontend/ZNFE_BorderResources.h"
 #include "code/brantle/frontend/ZNFE_BubblePlacement.h"
+#include "code/brantle/frontend/ZNFE_ButtonEntity.h"
 #include "code/brantle/frontend/ZNFE_MenuGraphic.h"
 #include "code/brantle/frontend/ZNFE_SpeechBubble.h"
 #include "engine/resources/descriptors/XBitmapDescriptor.h"
 #include "engine/resources/descriptors/XNullDescriptor.h"
+#include "engine/resources/instances/XBitmapInstance.h"
 #include "engine/resources/instances/XCustomInstance.h"
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/scene/data/geometry/XGeoSet.h"
@@ -283,6 +286,26 @@ protected:
         ASSERT_TRUE(ZefSucceeded(manager->LoadSection(46)));
         ASSERT_TRUE(ZefSucceeded(manager->LoadSection(2)));
     }
+    // A menu of the shipped menu bank, or null.
+    ZefPtr<ZNFE_MenuDescription> ShippedMenu(const char* name)
+    {
+        std::ifstream shipped(ZEF_DATA_DIR "/Tweak/MenuTwk.xml", std::ios::binary);
+        EXPECT_TRUE(shipped);
+        WriteFile("MenuTwk.xml", std::string(std::istreambuf_iterator<char>(shipped), {}));
+        EXPECT_EQ(m_Data->LoadBank("MenuTwk.xml", 9, kADR_XmlFormat | kADR_Overwrite), S_OK);
+        ZefPtr<XDataResource> resource;
+        if (ZefFailed(m_Data->GetResource(XString(name), &resource)) || !resource)
+            return {};
+        return ZefPtr<ZNFE_MenuDescription>(dynamic_cast<ZNFE_MenuDescription*>(resource->GetContainer()));
+    }
+    // The pictures need the front end's font.
+    void LoadFont()
+    {
+        ASSERT_EQ(texttest::SaveFont(Path("ZN Font.zef"), texttest::TestFont().Get()), S_OK);
+        const ZefTextResourceRow font{ZNFE_MenuGraphic::kFontName, 47, 62, "ZN Font.zef", 0x204, 0.1f, -0.1f};
+        ASSERT_EQ(m_Resources->RegisterTextResources(&font, 1), S_OK);
+        ASSERT_TRUE(ZefSucceeded(m_Resources->LoadSection(47)));
+    }
     static XGeoSet* FrameGeometry(ZNFE_GfxHandle& frame)
     {
         auto* instance = static_cast<XCustomInstance*>(frame.GetInstance());
@@ -374,22 +397,12 @@ TEST_F(BorderFramesOnScreen, TheBubblesPointerStaysOnItsEdgeAndSwitchesSides)
 // row in focus below it and points at it.
 TEST_F(BorderFramesOnScreen, TheShippedCapturePopUpIsABubblePointingAtTheRowItBinds)
 {
-    std::ifstream shipped(ZEF_DATA_DIR "/Tweak/MenuTwk.xml", std::ios::binary);
-    ASSERT_TRUE(shipped);
-    WriteFile("MenuTwk.xml", std::string(std::istreambuf_iterator<char>(shipped), {}));
-    ASSERT_EQ(m_Data->LoadBank("MenuTwk.xml", 9, kADR_XmlFormat | kADR_Overwrite), S_OK);
-    ZefPtr<XDataResource> resource;
-    ASSERT_EQ(m_Data->GetResource(XString("ZNFEP.GetControllerInput"), &resource), S_OK);
-    ZefPtr<ZNFE_MenuDescription> d(dynamic_cast<ZNFE_MenuDescription*>(resource->GetContainer()));
+    ZefPtr<ZNFE_MenuDescription> d = ShippedMenu("ZNFEP.GetControllerInput");
     ASSERT_TRUE(d);
     ASSERT_EQ(d->m_BorderType, kMT_BubbleBorder);
     const float row[3] = {150.0f, 60.0f, 0.0f};
     AddValue("ZNFE.InterestPosition", static_cast<const float*>(row));
-    // The pictures need the front end's font.
-    ASSERT_EQ(texttest::SaveFont(Path("ZN Font.zef"), texttest::TestFont().Get()), S_OK);
-    const ZefTextResourceRow font{ZNFE_MenuGraphic::kFontName, 47, 62, "ZN Font.zef", 0x204, 0.1f, -0.1f};
-    ASSERT_EQ(m_Resources->RegisterTextResources(&font, 1), S_OK);
-    ASSERT_TRUE(ZefSucceeded(m_Resources->LoadSection(47)));
+    LoadFont();
     ZNFE_BaseMenu popUp;
     popUp.SetDescription(d.Get());
     popUp.SetLayer(1);
@@ -414,4 +427,51 @@ TEST_F(BorderFramesOnScreen, TheShippedCapturePopUpIsABubblePointingAtTheRowItBi
     graphic.Add(&menu);
     graphic.Refresh();
     EXPECT_FALSE(menu.IsBubblePlaced());
+}
+
+// The language question's button names the flag bitmap the game registers: the flag is its label,
+// scaled to the button, white, and greyed when the button is disabled.
+TEST_F(BorderFramesOnScreen, TheShippedLanguageButtonShowsItsFlag)
+{
+    ZefPtr<ZNFE_MenuDescription> d = ShippedMenu("ZNFEP.SelectLanguage");
+    ASSERT_TRUE(d);
+    ZNFE_MenuButtonDesc* english = nullptr;
+    for (uint32_t i = 0; i < d->m_ChildrenItems.GetCount(); ++i)
+        if (auto* button = dynamic_cast<ZNFE_MenuButtonDesc*>(d->m_ChildrenItems[i]))
+            english = button;
+    ASSERT_NE(english, nullptr);
+    const std::string flag = english->m_ResourceName.c_str();
+    ZefBitmapResourceRow row{};
+    for (const ZefBitmapResourceRow& game : ZNGetGameBitmapRows())
+        if (flag == game.Name)
+            row = game;
+    ASSERT_NE(row.Name, nullptr) << flag << " is a bitmap the game registers";
+    row.Section = 47;
+    WriteTga(row.ImageFile, 64, 32);
+    ASSERT_EQ(m_Resources->RegisterBitmapResources(&row, 1), S_OK);
+    LoadFont();
+    ZNFE_ButtonEntity button;
+    button.SetDescription(english);
+    button.Initialise();
+    ZNFE_MenuGraphic graphic;
+    graphic.Add(&button);
+    graphic.Refresh();
+    auto* label = dynamic_cast<XBitmapInstance*>(graphic.GetShownImage(&button));
+    ASSERT_NE(label, nullptr);
+    EXPECT_FLOAT_EQ(label->GetScale()[0], english->m_Scale.x);
+    EXPECT_FLOAT_EQ(label->GetScale()[1], english->m_Scale.y);
+    EXPECT_EQ(label->GetColor().r, 255);
+    button.SetEnabled(false);
+    graphic.Refresh();
+    EXPECT_EQ(label->GetColor().r, 180);
+    EXPECT_EQ(label->GetColor().a, 255);
+    // A button naming no bitmap keeps its text label.
+    ZNFE_ButtonEntity text;
+    ZefPtr<ZNFE_MenuButtonDesc> plain(static_cast<ZNFE_MenuButtonDesc*>(ZNFE_MenuButtonDesc::sClass.CreateInstance()));
+    plain->m_ResourceName = XString("FETXT.Language.English");
+    text.SetDescription(plain.Get());
+    text.Initialise();
+    graphic.Add(&text);
+    graphic.Refresh();
+    EXPECT_EQ(graphic.GetShownImage(&text), nullptr);
 }
