@@ -50,6 +50,7 @@
 #include "code/brantle/data/world/ParticleEmitterContainer.h"
 #include "code/brantle/data/world/SimpleCameraContainer.h"
 #include "code/brantle/data/world/TrackCameraContainer.h"
+#include "code/brantle/flow/GameResourceTables.h"
 #include "code/brantle/flow/InputConversionService.h"
 #include "code/brantle/flow/teams/StoredTeamsCheck.h"
 #include "code/brantle/flow/teams/TeamNameRules.h"
@@ -60,6 +61,7 @@
 #include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/kernel/dataresources/XDataResource.h"
 #include "engine/kernel/dataresources/XDataResourceManager.h"
+#include "engine/resources/descriptors/XBitmapDescriptor.h"
 #include "engine/runtime/described/XContainerClass.h"
 #include "engine/runtime/described/XContainerLinks.h"
 #include "engine/runtime/described/XField.h"
@@ -2323,6 +2325,12 @@ TEST_F(BankContents, EveryLevelALandscapeListShowsHasItsText)
 
 // The fields of the banks' records that name a display text: menu items and buttons, list
 // columns, input names, voices, accessories, weapons, unlockables, levels and a team's weapon.
+static bool IsGameBitmap(const std::string& name)
+{
+    static const std::vector<ZefBitmapResourceRow> rows = ZNGetGameBitmapRows();
+    return std::any_of(rows.begin(), rows.end(), [&name](const ZefBitmapResourceRow& row) { return name == row.Name; });
+}
+
 const char* const kTextNameFields[] = {
     "TextResourceID", "SoftwareKeyboardTitleID", "ToolTipId",    "ResourceName", "Text",
     "NameID",         "MeshTextNameID",          "FEResourceID", "DisplayName",  "DescriptionName",
@@ -2367,6 +2375,9 @@ TEST_F(BankContents, EveryTextTheBanksAndTheCodeNameHasItsText)
             if (name.empty() && std::strcmp(field->GetName(), "MeshTextNameID") == 0)
                 if (const XField* mesh = cls->FindField("MeshID"))
                     name = static_cast<const XString*>(mesh->GetConstPointer(record))->c_str();
+            // A button's face may be a bitmap the game registers instead of a text.
+            if (std::strcmp(field->GetName(), "ResourceName") == 0 && IsGameBitmap(name))
+                continue;
             if (IsWholeTextName(name))
                 named.emplace(name, std::string(record->GetClass()->GetName()) + "." + field->GetName());
         }

@@ -341,7 +341,7 @@ void FillMessagePopUps(Bank& bank)
     // the pop-up has nothing to choose and no cancel of its own (Escape reaches the item).
     ZNFE_MenuDescription* capture = bank.AddNew<ZNFE_MenuDescription>("ZNFEP.GetControllerInput");
     capture->m_ItemName = XString("GetControllerInput");
-    capture->m_BorderType = kMT_PaperNormalBorder;
+    capture->m_BorderType = kMT_BubbleBorder; // a speech bubble pointing at the row it binds
     capture->m_Scale = XVector3{200.0f, 70.0f, 1.0f};
     ZefPtr<ZNFE_TextBoxDesc> hint = NewMenuItem<ZNFE_TextBoxDesc>("Hint");
     hint->m_TextGameDataId = XString("FETXT.GetInput.Hint");
@@ -2479,10 +2479,22 @@ void FillFrontEndMenus(Bank& bank)
     language->m_DefaultSelectedItem = XString("English");
     language->m_BorderType = kMT_PaperNormalBorder;
     language->m_Scale = XVector3{200.0f, 90.0f, 1.0f};
+    // Each language is its flag, a bitmap label, with its name under it.
+    ZefPtr<ZNFE_BaseItemDesc> english =
+        NewMenuButton("English", "FE.Language.English", -15.0f, "", "",
+                      {"FE.SetLanguage$English", "FE.SetLanguage$NOW", "FE.ChangeMenu$ZNFE.MainMenu"});
+    auto* flag = static_cast<ZNFE_MenuButtonDesc*>(english.Get());
+    flag->m_Scale = XVector3{36.0f, 18.0f, 1.0f}; // the flag's 2:1
+    flag->m_BorderBehind = true;
+    ZefPtr<ZNFE_TextBoxDesc> englishName = NewValueBox("EnglishName", "FETXT.Language.English", 0.0f, -55.0f, 80.0f);
+    englishName->m_Justification = kEdgeJustifyCentreCentre;
+    englishName->m_Border_Normal = kMT_NoBorder; // the name sits on the pop-up's paper
+    englishName->m_Border_Disabled = kMT_NoBorder;
+    englishName->m_Border_Highlight = kMT_NoBorder;
     const ZefPtr<ZNFE_BaseItemDesc> languageItems[] = {
         NewMenuTitle("FETXT.SelectLanguage.Title", 40.0f),
-        NewMenuButton("English", "FETXT.Language.English", -30.0f, "", "",
-                      {"FE.SetLanguage$English", "FE.SetLanguage$NOW", "FE.ChangeMenu$ZNFE.MainMenu"}),
+        english,
+        ZefPtr<ZNFE_BaseItemDesc>(englishName.Get()),
     };
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : languageItems)
         (void)language->m_ChildrenItems.Append(item.Get()); // as above

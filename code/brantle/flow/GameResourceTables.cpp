@@ -46,6 +46,8 @@ const ZefBitmapResourceRow kBitmaps[] = {
      kBitmapFrameCounts | kBitmapDepthWrites | kBitmapDepthOnly},
     // The front end's mouse pointer, for the whole run like the menus.
     {"FE.Mouse", kSectionPermanent, 34, "FE_Mouse.tga", 1, 1, kBitmapFrameCounts},
+    // The language question's flags, the faces of its buttons (asked before any other section loads).
+    {"FE.Language.English", kSectionPermanent, 34, "UK.tga", 1, 1, kBitmapFrameCounts},
     // The pointer while the application is busy (the landscape changing): four frames it steps through.
     {"Land.Changing", kSectionPermanent, 58, "Land_Changing.tga", 4, 1, kBitmapFrameCounts},
     // The level picture where a level names none; level pictures from files are loaded into it.

@@ -59,6 +59,17 @@ public:
     // right. Read by the graphical side.
     float GetShownOffset() const { return m_Shown != 0 ? 0.0f : kHiddenShift; }
     static constexpr float kHiddenShift = 5000.0f;
+    // A pop-up drawn as a speech bubble stands beside the item it talks about instead of at its
+    // own position; the graphical side places it once its bubble is laid out.
+    void SetBubblePlace(float x, float y)
+    {
+        m_BubblePlaced = 1;
+        m_BubblePlace[0] = x;
+        m_BubblePlace[1] = y;
+    }
+    bool IsBubblePlaced() const { return m_BubblePlaced != 0; }
+    float GetBubbleX() const { return m_BubblePlace[0]; }
+    float GetBubbleY() const { return m_BubblePlace[1]; }
 
 protected:
     // The graphical side: the pop-up's backdrop fade on showing again; nothing here.
@@ -79,4 +90,6 @@ private:
     uint8_t m_SelectionApplied = 0;
     uint8_t m_GoingAwaySent = 0;
     uint8_t m_AfterDisplayedSent = 0;
+    uint8_t m_BubblePlaced = 0;
+    float m_BubblePlace[2] = {0.0f, 0.0f};
 };

@@ -38,6 +38,8 @@ public:
     uint32_t GetFrameType() const;
     // The string data value named by ResourceName, or the name between '>' and '<'.
     const std::string& GetLabelText() const { return m_LabelText; }
+    // The button's ResourceName: a bitmap of that name (optionally ":frame") is its label instead.
+    const char* GetResourceName() const { return m_Button ? m_Button->m_ResourceName.c_str() : ""; }
     // Frames and label sit at depth + 30 and + 31; a frame drawn behind the label takes the lower.
     int32_t GetLabelDepth() const;
     int32_t GetFrameDepth() const;

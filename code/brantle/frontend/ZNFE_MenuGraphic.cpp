@@ -8,6 +8,7 @@
 #include "code/brantle/frontend/ZNFE_BaseMenu.h"
 #include "code/brantle/frontend/ZNFE_BorderFrames.h"
 #include "code/brantle/frontend/ZNFE_BriefingEntity.h"
+#include "code/brantle/frontend/ZNFE_BubblePlacement.h"
 #include "code/brantle/frontend/ZNFE_ButtonEntity.h"
 #include "code/brantle/frontend/ZNFE_DetailButtonEntity.h"
 #include "code/brantle/frontend/ZNFE_FlagObjectEntity.h"
@@ -20,6 +21,7 @@
 #include "code/brantle/frontend/ZNFE_ListCellPictures.h"
 #include "code/brantle/frontend/ZNFE_ListControlEntity.h"
 #include "code/brantle/frontend/ZNFE_SoftwareKeyboardEntity.h"
+#include "code/brantle/frontend/ZNFE_SpeechBubble.h"
 #include "code/brantle/frontend/ZNFE_TextBoxEntity.h"
 #include "code/brantle/frontend/ZNFE_TextEditBoxEntity.h"
 #include "code/brantle/frontend/ZNFE_TextScrollerEntity.h"
@@ -75,6 +77,25 @@ SceneBinIndex MenuGraphicBin(int32_t bin)
     return SceneBinIndex(std::clamp(bin, 0, 254));
 }
 
+// A bitmap named by a resource reference: the name, optionally followed by ':' and the frame shown.
+bool MenuGraphicBitmap(std::string reference, GraphicalInstanceHolder* holder, SceneBinIndex bin)
+{
+    int32_t frame = -1;
+    if (const size_t colon = reference.rfind(':'); colon != std::string::npos) {
+        const std::string number = reference.substr(colon + 1);
+        if (!number.empty() && number.size() <= 3 && number.find_first_not_of("0123456789") == std::string::npos)
+            frame = std::min(std::stoi(number), 255);
+        reference.resize(colon);
+    }
+    if (ZefFailed(ZNSetGraphicalInstance(reference.c_str(), holder, bin, kResourceKindBitmap))) {
+        holder->Reset();
+        return false;
+    }
+    if (auto* bitmap = ZNInstanceAs<XBitmapInstance>(*holder); bitmap != nullptr && frame >= 0)
+        (void)bitmap->SetFrame(uint8_t(frame)); // looks only
+    return true;
+}
+
 } // namespace
 
 ZNFE_ItemPlacement ZNFE_PlaceItem(const ZNFE_BaseItem* item)
@@ -89,6 +110,8 @@ ZNFE_ItemPlacement ZNFE_PlaceItem(const ZNFE_BaseItem* item)
         ZNFE_BaseItemDesc* d = (*it)->GetDescription();
         if (d != nullptr && d->GetClass()->IsDerivedFrom(&ZNFE_BaseGfxItemDesc::sClass))
             p = static_cast<ZNFE_BaseGfxItemDesc*>(d)->m_Position;
+        if (const auto* menu = dynamic_cast<const ZNFE_BaseMenu*>(*it); menu != nullptr && menu->IsBubblePlaced())
+            p = {menu->GetBubbleX(), menu->GetBubbleY(), p.z};
         const ZNFE_ItemPose pose = (*it)->GetTransition().GetPose();
         placed.At = {placed.At.x + placed.ScaleX * (p.x + pose.X), placed.At.y + placed.ScaleY * (p.y + pose.Y),
                      placed.At.z + p.z};
@@ -296,6 +319,25 @@ bool ZNFE_MenuGraphic::PlaceFrame(Picture& p, const ZNFE_ItemPlacement& placed, 
     return true;
 }
 
+ZNFE_GfxHandle* ZNFE_MenuGraphic::GetShownFrame(const ZNFE_BaseItem* item) const
+{
+    for (const std::unique_ptr<Picture>& p : m_Pictures) {
+        if (p->Item != item)
+            continue;
+        auto shown = p->Frames.find(p->ShownFrame);
+        return shown != p->Frames.end() ? shown->second.get() : nullptr;
+    }
+    return nullptr;
+}
+
+XGraphicalInstanceCore* ZNFE_MenuGraphic::GetShownImage(const ZNFE_BaseItem* item) const
+{
+    for (const std::unique_ptr<Picture>& p : m_Pictures)
+        if (p->Item == item)
+            return p->Image.Get();
+    return nullptr;
+}
+
 void ZNFE_MenuGraphic::Refresh()
 {
     for (std::unique_ptr<Picture>& p : m_Pictures) {
@@ -425,6 +467,21 @@ void ZNFE_MenuGraphic::RefreshButton(Picture& p)
     const bool moved = PlaceFrame(p, placed, scale.x, scale.y, 0.0f, true);
     if (auto shown = p.Frames.find(p.ShownFrame); shown != p.Frames.end())
         ZNFE_PulseHighlightFrame(shown->second.get(), button->IsHighlighted());
+    // A button naming a bitmap shows it as its label, scaled to the button, greyed when disabled.
+    if (p.ShownImage.empty()) {
+        p.ShownImage = button->GetResourceName();
+        if (p.ShownImage.empty() || !MenuGraphicBitmap(p.ShownImage, &p.Image, MenuGraphicBin(button->GetLabelDepth())))
+            p.ShownImage = " "; // a text label: tried once
+    }
+    if (p.Image) {
+        const uint8_t grey = button->GetLook() == ZNFE_ButtonEntity::Look::Disabled ? 180 : 255;
+        if (auto* bitmap = ZNInstanceAs<XBitmapInstance>(p.Image))
+            (void)bitmap->SetColor({grey, grey, grey, 255}); // looks only
+        (void)p.Image->SetVisible(true);                     // looks only
+        (void)p.Image->SetScale(scale.x * placed.ScaleX, scale.y * placed.ScaleY, 1.0f, false);
+        (void)p.Image->SetPosition(at.x, at.y, at.z, false);
+        return;
+    }
     if (p.Texts.empty()) {
         p.Texts.resize(1);
         p.ShownTexts.resize(1);
@@ -594,6 +651,26 @@ void ZNFE_MenuGraphic::RefreshMenu(Picture& p)
     ShowFrame(p, uint32_t(d->m_BorderType), d->m_Scale.x, d->m_Scale.y, 0.0f, true,
               MenuGraphicBin(menu->GetDepth() + 29));
     (void)PlaceFrame(p, ZNFE_PlaceItem(menu), d->m_Scale.x, d->m_Scale.y, 0.0f, true);
+    if (d->m_BorderType == kMT_BubbleBorder && menu->GetLayer() != 0 && !menu->IsBubblePlaced())
+        PlaceBubble(p, *menu, *d);
+}
+
+// A pop-up's speech bubble stands beside the item in focus below it (the point of interest, which
+// stays put while a pop-up is open) and points at it.
+void ZNFE_MenuGraphic::PlaceBubble(Picture& p, ZNFE_BaseMenu& menu, const ZNFE_MenuDescription& d)
+{
+    auto shown = p.Frames.find(p.ShownFrame);
+    auto* bubble = shown != p.Frames.end() ? dynamic_cast<ZNFE_SpeechBubble*>(shown->second.get()) : nullptr;
+    if (bubble == nullptr || bubble->GetContainer() == nullptr)
+        return; // not laid out yet (still arriving at scale 0): placed on a later refresh
+    XVector3 point{0.0f, 0.0f, 0.0f};
+    (void)ZNGetDataVector("ZNFE.InterestPosition", &point); // none yet: the screen's centre
+    const XVector3& half = bubble->GetHalfSize();
+    const ZNFE_BubblePlacement placed =
+        ZNFE_PlaceBubble(point.x, point.y, half.x, half.y, 0.0f, 0.0f, d.m_Position.x, d.m_Position.y);
+    menu.SetBubblePlace(placed.X, placed.Y);
+    bubble->SetPointer(placed.PointerHeight, placed.PointerOnLeft);
+    (void)PlaceFrame(p, ZNFE_PlaceItem(&menu), d.m_Scale.x, d.m_Scale.y, 0.0f, true);
 }
 
 // Per shown row its cells' texts and, for the highlighted row, its frame. Text instances are a
@@ -1098,19 +1175,7 @@ void ZNFE_MenuGraphic::RefreshBriefing(Picture& p)
     (void)PlaceFrame(p, placed, half.x, half.y, d->m_Border_Size, true);
     if (box->HasIcon() && p.ShownImage != box->GetIcon()) {
         p.ShownImage = box->GetIcon();
-        std::string resource = p.ShownImage;
-        int32_t frame = -1;
-        if (const size_t colon = resource.rfind(':'); colon != std::string::npos) {
-            const std::string number = resource.substr(colon + 1);
-            if (!number.empty() && number.size() <= 3 && number.find_first_not_of("0123456789") == std::string::npos)
-                frame = std::min(std::stoi(number), 255);
-            resource.resize(colon);
-        }
-        if (ZefFailed(
-                ZNSetGraphicalInstance(resource.c_str(), &p.Image, MenuGraphicBin(depth + 31), kResourceKindBitmap)))
-            p.Image = nullptr; // the layout went without it already
-        else if (auto* bitmap = ZNInstanceAs<XBitmapInstance>(p.Image); bitmap != nullptr && frame >= 0)
-            (void)bitmap->SetFrame(uint8_t(frame)); // looks only
+        (void)MenuGraphicBitmap(p.ShownImage, &p.Image, MenuGraphicBin(depth + 31)); // none: the layout went without it
     }
     if (p.Image) {
         const XVector3 icon = placed.At + box->GetIconPosition();

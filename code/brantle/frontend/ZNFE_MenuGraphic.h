@@ -75,6 +75,10 @@ public:
     void Refresh();
     void Clear();
     size_t GetPictureCount() const { return m_Pictures.size(); }
+    // The frame an item's picture shows now, or null (none, or the item is not drawn here).
+    ZNFE_GfxHandle* GetShownFrame(const ZNFE_BaseItem* item) const;
+    // The picture an item's picture shows (a button's bitmap label, a briefing's icon), or null.
+    XGraphicalInstanceCore* GetShownImage(const ZNFE_BaseItem* item) const;
 
 private:
     struct Picture;
@@ -83,6 +87,7 @@ private:
     void RefreshCursor(Picture& p, const class ZNFE_TextEditBoxEntity& edit, const XVector3& at, SceneBinIndex bin);
     void RefreshTitle(Picture& p);
     void RefreshMenu(Picture& p);
+    void PlaceBubble(Picture& p, class ZNFE_BaseMenu& menu, const class ZNFE_MenuDescription& d);
     void RefreshList(Picture& p);
     void RefreshDetail(Picture& p);
     void RefreshKeyboard(Picture& p);

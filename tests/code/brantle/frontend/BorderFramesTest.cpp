@@ -2,14 +2,22 @@
 // samples, the frame each border type makes, and frames on a real graphical resource manager
 // (their own vertices per instance, the tint kept through attaching, the speech bubble's pointer).
 #include "tests/code/brantle/flow/FlowTestSupport.h"
+#include "tests/engine/resources/TextTestSupport.h"
 
+#include "code/brantle/data/access/ZNDataValues.h"
+#include "code/brantle/data/frontend/ZNFE_MenuDescription.h"
 #include "code/brantle/flow/FrontEndService.h"
+#include "code/brantle/flow/GameResourceTables.h"
+#include "code/brantle/frontend/ZNFE_BaseMenu.h"
 #include "code/brantle/frontend/ZNFE_BorderFrames.h"
 #include "code/brantle/frontend/ZNFE_BorderResources.h"
+#include "code/brantle/frontend/ZNFE_BubblePlacement.h"
+#include "code/brantle/frontend/ZNFE_ButtonEntity.h"
 #include "code/brantle/frontend/ZNFE_MenuGraphic.h"
 #include "code/brantle/frontend/ZNFE_SpeechBubble.h"
 #include "engine/resources/descriptors/XBitmapDescriptor.h"
 #include "engine/resources/descriptors/XNullDescriptor.h"
+#include "engine/resources/instances/XBitmapInstance.h"
 #include "engine/resources/instances/XCustomInstance.h"
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/scene/data/geometry/XGeoSet.h"
@@ -22,6 +30,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -198,6 +208,37 @@ TEST(BorderFrames, AHandleWithoutInstanceOnlyRemembers)
     EXPECT_EQ(bubble.GetSprite(10), nullptr);
 }
 
+struct BubbleCase
+{
+    const char* Name;
+    float Px, Py, Fw, Fh, PosX, PosY;
+    float X, Y, Pointer;
+    bool OnLeft;
+};
+
+// A bubble stands beside the point on the side towards the screen's middle, kept on the screen,
+// its pointer at the point's height; the menu's own position moves it further away.
+TEST(BorderFrames, ABubbleStandsBesideThePointItTalksAbout)
+{
+    const BubbleCase cases[] = {
+        {"RightPointBubbleOnItsLeft", 200.0f, 0.0f, 100.0f, 50.0f, 0.0f, 0.0f, 70.0f, 0.0f, 0.0f, false},
+        {"LeftPointBubbleOnItsRight", -200.0f, 20.0f, 100.0f, 50.0f, 0.0f, 0.0f, -70.0f, 20.0f, 0.0f, true},
+        {"NearTheLeftEdgeKeptOnScreen", 10.0f, 0.0f, 150.0f, 50.0f, 0.0f, 0.0f, -130.0f, 0.0f, 0.0f, false},
+        {"NearTheRightEdgeKeptOnScreen", -10.0f, 0.0f, 150.0f, 50.0f, 0.0f, 0.0f, 130.0f, 0.0f, 0.0f, true},
+        {"LowPointRaisedPointerDown", 100.0f, -170.0f, 50.0f, 40.0f, 0.0f, 0.0f, 20.0f, -135.0f, -35.0f, false},
+        {"HighPointLoweredPointerUp", 100.0f, 200.0f, 50.0f, 40.0f, 0.0f, 0.0f, 20.0f, 170.0f, 30.0f, false},
+        {"OwnPositionMovesItAway", 200.0f, 0.0f, 100.0f, 50.0f, 15.0f, 5.0f, 55.0f, 5.0f, 0.0f, false},
+        {"OwnPositionMovesItAwayRight", -200.0f, 0.0f, 100.0f, 50.0f, 15.0f, 5.0f, -55.0f, 5.0f, 0.0f, true},
+    };
+    for (const BubbleCase& c : cases) {
+        const ZNFE_BubblePlacement placed = ZNFE_PlaceBubble(c.Px, c.Py, c.Fw, c.Fh, 0.0f, 0.0f, c.PosX, c.PosY);
+        EXPECT_FLOAT_EQ(placed.X, c.X) << c.Name;
+        EXPECT_FLOAT_EQ(placed.Y, c.Y) << c.Name;
+        EXPECT_FLOAT_EQ(placed.PointerHeight, c.Pointer) << c.Name;
+        EXPECT_EQ(placed.PointerOnLeft, c.OnLeft) << c.Name;
+    }
+}
+
 TEST(BorderFrames, TheFrameInFocusPulsesWithTheFrontEndsHighlight)
 {
     ZNFE_ListBorder frame("", 30);
@@ -244,6 +285,26 @@ protected:
         ASSERT_EQ(manager->RegisterNullResources(&null, 1), S_OK);
         ASSERT_TRUE(ZefSucceeded(manager->LoadSection(46)));
         ASSERT_TRUE(ZefSucceeded(manager->LoadSection(2)));
+    }
+    // A menu of the shipped menu bank, or null.
+    ZefPtr<ZNFE_MenuDescription> ShippedMenu(const char* name)
+    {
+        std::ifstream shipped(ZEF_DATA_DIR "/Tweak/MenuTwk.xml", std::ios::binary);
+        EXPECT_TRUE(shipped);
+        WriteFile("MenuTwk.xml", std::string(std::istreambuf_iterator<char>(shipped), {}));
+        EXPECT_EQ(m_Data->LoadBank("MenuTwk.xml", 9, kADR_XmlFormat | kADR_Overwrite), S_OK);
+        ZefPtr<XDataResource> resource;
+        if (ZefFailed(m_Data->GetResource(XString(name), &resource)) || !resource)
+            return {};
+        return ZefPtr<ZNFE_MenuDescription>(dynamic_cast<ZNFE_MenuDescription*>(resource->GetContainer()));
+    }
+    // The pictures need the front end's font.
+    void LoadFont()
+    {
+        ASSERT_EQ(texttest::SaveFont(Path("ZN Font.zef"), texttest::TestFont().Get()), S_OK);
+        const ZefTextResourceRow font{ZNFE_MenuGraphic::kFontName, 47, 62, "ZN Font.zef", 0x204, 0.1f, -0.1f};
+        ASSERT_EQ(m_Resources->RegisterTextResources(&font, 1), S_OK);
+        ASSERT_TRUE(ZefSucceeded(m_Resources->LoadSection(47)));
     }
     static XGeoSet* FrameGeometry(ZNFE_GfxHandle& frame)
     {
@@ -360,3 +421,86 @@ TEST_F(BorderFramesOnScreen, TheBubblesPointerStaysOnItsEdgeAndSwitchesSides)
 }
 
 } // namespace
+
+// The controls menu's capture pop-up, as shipped, is a speech bubble: drawn, it stands beside the
+// row in focus below it and points at it.
+TEST_F(BorderFramesOnScreen, TheShippedCapturePopUpIsABubblePointingAtTheRowItBinds)
+{
+    ZefPtr<ZNFE_MenuDescription> d = ShippedMenu("ZNFEP.GetControllerInput");
+    ASSERT_TRUE(d);
+    ASSERT_EQ(d->m_BorderType, kMT_BubbleBorder);
+    const float row[3] = {150.0f, 60.0f, 0.0f};
+    AddValue("ZNFE.InterestPosition", static_cast<const float*>(row));
+    LoadFont();
+    ZNFE_BaseMenu popUp;
+    popUp.SetDescription(d.Get());
+    popUp.SetLayer(1);
+    ZNFE_MenuGraphic graphic;
+    graphic.Add(&popUp);
+    graphic.Refresh();
+    auto* bubble = dynamic_cast<ZNFE_SpeechBubble*>(graphic.GetShownFrame(&popUp));
+    ASSERT_NE(bubble, nullptr);
+    ASSERT_TRUE(popUp.IsBubblePlaced());
+    // Left of the row (which is right of the middle), its pointer on its right edge at the row's height.
+    const float fw = bubble->GetHalfSize().x;
+    EXPECT_FLOAT_EQ(popUp.GetBubbleX(), 150.0f - (fw + 30.0f) - d->m_Position.x);
+    EXPECT_EQ(bubble->GetSprite(10), nullptr);
+    ASSERT_NE(bubble->GetSprite(11), nullptr);
+    EXPECT_FLOAT_EQ(bubble->GetSprite(11)->GetPosition()[0], fw - 9.0f);
+    EXPECT_FLOAT_EQ(bubble->GetSprite(11)->GetPosition()[1], 60.0f - (popUp.GetBubbleY() - d->m_Position.y));
+    // The frame stands where the pop-up now is.
+    EXPECT_FLOAT_EQ(bubble->GetPosition().x, ZNFE_PlaceItem(&popUp).At.x);
+    // A pop-up on the bottom layer is a menu of its own and stays where it stands.
+    ZNFE_BaseMenu menu;
+    menu.SetDescription(d.Get());
+    graphic.Add(&menu);
+    graphic.Refresh();
+    EXPECT_FALSE(menu.IsBubblePlaced());
+}
+
+// The language question's button names the flag bitmap the game registers: the flag is its label,
+// scaled to the button, white, and greyed when the button is disabled.
+TEST_F(BorderFramesOnScreen, TheShippedLanguageButtonShowsItsFlag)
+{
+    ZefPtr<ZNFE_MenuDescription> d = ShippedMenu("ZNFEP.SelectLanguage");
+    ASSERT_TRUE(d);
+    ZNFE_MenuButtonDesc* english = nullptr;
+    for (uint32_t i = 0; i < d->m_ChildrenItems.GetCount(); ++i)
+        if (auto* button = dynamic_cast<ZNFE_MenuButtonDesc*>(d->m_ChildrenItems[i]))
+            english = button;
+    ASSERT_NE(english, nullptr);
+    const std::string flag = english->m_ResourceName.c_str();
+    ZefBitmapResourceRow row{};
+    for (const ZefBitmapResourceRow& game : ZNGetGameBitmapRows())
+        if (flag == game.Name)
+            row = game;
+    ASSERT_NE(row.Name, nullptr) << flag << " is a bitmap the game registers";
+    row.Section = 47;
+    WriteTga(row.ImageFile, 64, 32);
+    ASSERT_EQ(m_Resources->RegisterBitmapResources(&row, 1), S_OK);
+    LoadFont();
+    ZNFE_ButtonEntity button;
+    button.SetDescription(english);
+    button.Initialise();
+    ZNFE_MenuGraphic graphic;
+    graphic.Add(&button);
+    graphic.Refresh();
+    auto* label = dynamic_cast<XBitmapInstance*>(graphic.GetShownImage(&button));
+    ASSERT_NE(label, nullptr);
+    EXPECT_FLOAT_EQ(label->GetScale()[0], english->m_Scale.x);
+    EXPECT_FLOAT_EQ(label->GetScale()[1], english->m_Scale.y);
+    EXPECT_EQ(label->GetColor().r, 255);
+    button.SetEnabled(false);
+    graphic.Refresh();
+    EXPECT_EQ(label->GetColor().r, 180);
+    EXPECT_EQ(label->GetColor().a, 255);
+    // A button naming no bitmap keeps its text label.
+    ZNFE_ButtonEntity text;
+    ZefPtr<ZNFE_MenuButtonDesc> plain(static_cast<ZNFE_MenuButtonDesc*>(ZNFE_MenuButtonDesc::sClass.CreateInstance()));
+    plain->m_ResourceName = XString("FETXT.Language.English");
+    text.SetDescription(plain.Get());
+    text.Initialise();
+    graphic.Add(&text);
+    graphic.Refresh();
+    EXPECT_EQ(graphic.GetShownImage(&text), nullptr);
+}
