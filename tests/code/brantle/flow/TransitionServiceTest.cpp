@@ -48,11 +48,12 @@ protected:
         ASSERT_EQ(ZefSaveObject(Path("Transitions.zef").c_str(), set.Get()), S_OK);
         // The permanent section also holds the particle sprite sheet, the rain's splashes, the
         // chat's telephone, the front end's mouse pointer and busy pointer, its level picture and
-        // the menus' depth-clear quad.
+        // the menus' depth-clear quad, and the language question's flag.
         WriteTga("ParticlePuff.tga", 64, 64);
         WriteTga("RainSplash.tga", 32, 32);
         WriteTga("Chat_Indicator.tga", 64, 32);
         WriteTga("FE_Mouse.tga", 32, 32);
+        WriteTga("UK.tga", 32, 16);
         WriteTga("Land_Changing.tga", 128, 32);
         WriteTga("FE_TempMission.tga", 128, 64);
         WriteTga("HUD_Bar.tga", 16, 16);
