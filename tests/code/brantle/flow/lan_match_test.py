@@ -104,6 +104,7 @@ BEFORE_REPLAY = "Create NEW Menu ZNNET.PreRound"
 REPLAY_REASON = "FrontEndService: ZNFEP.DisplayError Net.Error.TurnEndValFailed"
 PRE_ROUND_READY = "Menu PreRound takes input"
 REASON_READY = "Menu DisplayError takes input"
+REASON_CLOSED = "Pop-up ZNFEP.DisplayError closes"
 BACK_IN_LOBBY = "Menu GameLobby takes input"
 # The port the game's LAN lobby (UDP) and link (TCP) use, the lobby's receiving port 32 above it.
 SERVER_PORT = re.compile(r"(<XUintResourceDetails id='Net\.ServerPort'>\s*<Value>)\d+(</Value>)")
@@ -415,7 +416,8 @@ class LanMatchTest(unittest.TestCase):
                 since = game.text().rfind(BEFORE_REPLAY)
                 self.step(game, PRE_ROUND_READY, since)
                 self.step(game, REASON_READY, since)
-                self.press_until(game, ["Return"], BACK_IN_LOBBY, tries=4)
+                self.press_until(game, ["Return"], REASON_CLOSED)
+                self.press_until(game, ["Return"], BACK_IN_LOBBY)
             played = [host.text(), guest.text()]
         finally:
             self.stop_games()
