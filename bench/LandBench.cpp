@@ -177,17 +177,23 @@ static void BM_VoxelWordWalkBaseline(benchmark::State& state)
 }
 BENCHMARK(BM_VoxelWordWalkBaseline)->Unit(benchmark::kMillisecond);
 
-static void BM_LandShadowLists(benchmark::State& state)
+// The shadow lists of the level's land, built again and again.
+static void RunShadowLists(benchmark::State& state, LandFrameStore* level)
 {
-    Ready();
-    ZefPtr<LandFrameStore> level = ScatteredChunks(uint32_t(state.range(0)));
     ZefPtr<LandscapeLogicEntity> land = NewLand();
-    (void)land->BuildLand(level.Get(), true, nullptr, 0);
+    (void)land->BuildLand(level, true, nullptr, 0);
     for (auto _ : state)
         BuildLandShadowLists();
     state.counters["chunks"] = double(GetLandscapeState().Shadows.ChunkFrame.size());
     state.counters["entries"] = double(GetLandscapeState().Shadows.List.size());
     land->ClearLand();
+}
+
+static void BM_LandShadowLists(benchmark::State& state)
+{
+    Ready();
+    ZefPtr<LandFrameStore> level = ScatteredChunks(uint32_t(state.range(0)));
+    RunShadowLists(state, level.Get());
 }
 BENCHMARK(BM_LandShadowLists)->Arg(500)->Arg(2000)->Arg(5000)->Unit(benchmark::kMillisecond);
 
@@ -197,13 +203,7 @@ static void BM_LandShadowListsConstantDensity(benchmark::State& state)
 {
     Ready();
     ZefPtr<LandFrameStore> level = ConstantDensityChunks(uint32_t(state.range(0)));
-    ZefPtr<LandscapeLogicEntity> land = NewLand();
-    (void)land->BuildLand(level.Get(), true, nullptr, 0);
-    for (auto _ : state)
-        BuildLandShadowLists();
-    state.counters["chunks"] = double(GetLandscapeState().Shadows.ChunkFrame.size());
-    state.counters["entries"] = double(GetLandscapeState().Shadows.List.size());
-    land->ClearLand();
+    RunShadowLists(state, level.Get());
 }
 BENCHMARK(BM_LandShadowListsConstantDensity)->Arg(500)->Arg(5000)->Unit(benchmark::kMillisecond);
 
