@@ -19,6 +19,7 @@ enum FixedKey : uint32_t
     kKeyOne = 2,
     kKeyTab = 15,
     kKeyEnter = 28,
+    kKeyV = 47,
     kKeyM = 50,
     kKeySpace = 57,
     kKeyCapsLock = 58,
@@ -205,6 +206,8 @@ void BuildInGame(InputTranslationService* service, ControlGroup* group)
     for (uint32_t n = 0; n < 5; ++n)
         FixedKeyMapping(group, kKeyOne + n, true, kFuseMessages[n]);
     Mapped(service, group, "Input.Fuse", "Input.FusePressed", "Input.FuseReleased");
+    // A weapon whose bounce the player sets (the grenade) toggles it between low and high.
+    FixedKeyMapping(group, kKeyV, true, "Input.BouncePressed");
     FixedKeyMapping(group, kKeyM, true, "Input.ToggleManualCamera");
     FunctionKeys(group);
     Mapped(service, group, "Camera.Local", "Camera.LocalPressed", "Camera.LocalReleased");

@@ -5,8 +5,8 @@
 //                                     number keys set it;
 //   AdjustableHerdWeaponLogicEntity   "WeaponHerd" 1 to the animals left (at most 5): the fuse
 //                                     key cycles it;
-//   AdjustableBounceWeaponLogicEntity "WeaponIsBounceMax": the bounce key toggles it (registered;
-//                                     nothing creates it).
+//   AdjustableBounceWeaponLogicEntity "WeaponIsBounceMax": the bounce key toggles it; a payload
+//                                     of a weapon whose bounce is set bounces by it.
 // Each change posts "Weapon.FuseBounceChanged". Without an active Grib a key does nothing.
 // Main thread only.
 #include "engine/kernel/tasks/LogicEntity.h"

@@ -674,8 +674,12 @@ void PayloadLogicEntity::Bounce(bool useMinimumSpeed, XVector3*, XVector3* veloc
     if (properties == nullptr)
         return;
     PayloadBounceSettings settings;
-    settings.ParallelDamping = properties->GetParallelMinBounceDamping();
-    settings.TangentialDamping = properties->GetTangentialMinBounceDamping();
+    // A weapon whose bounce the player sets bounces by the setting its Grib had at the launch.
+    const bool bounceMax = m_bBounceMax && properties->GetHasAdjustableBounce();
+    settings.ParallelDamping =
+        bounceMax ? properties->GetParallelMaxBounceDamping() : properties->GetParallelMinBounceDamping();
+    settings.TangentialDamping =
+        bounceMax ? properties->GetTangentialMaxBounceDamping() : properties->GetTangentialMinBounceDamping();
     settings.MinimumSpeed = useMinimumSpeed ? WeaponDataFloat("Bounce.MinSpeed", 0.0f) : 0.0f;
     if (BouncePayload(velocity, normal, settings)) {
         m_vInitialVelocity = *velocity;

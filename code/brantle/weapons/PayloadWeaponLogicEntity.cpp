@@ -218,6 +218,8 @@ void PayloadWeaponLogicEntity::SetUpComponents()
         AddComponent(NewComponent<AdjustableFuseWeaponLogicEntity>().Get());
     if (weapon->GetHasAdjustableHerd())
         AddComponent(NewComponent<AdjustableHerdWeaponLogicEntity>().Get());
+    if (weapon->GetHasAdjustableBounce())
+        AddComponent(NewComponent<AdjustableBounceWeaponLogicEntity>().Get());
     if (weapon->GetIsTargetingWeapon()) {
         m_FireStage = kChoosingTarget;
         if (weapon->GetIsHoming())

@@ -148,6 +148,7 @@ TEST_F(InputBindingsTest, TheDefaultControlsSendTheirMessagesInEveryGroup)
         {"InGame", "0 2 1 > Input.Fuse1Pressed"},
         {"InGame", "0 6 1 > Input.Fuse5Pressed"},
         {"InGame", "0 19 1 > Input.FusePressed"},
+        {"InGame", "0 47 1 > Input.BouncePressed"}, // V: the grenade's bounce
         {"InGame", "0 50 1 > Input.ToggleManualCamera"},
         {"InGame", "0 87 1 > Input.F11Pressed"},
         {"InGame", "5 2 1 > Input.OpenPanelPressed"},

@@ -330,4 +330,38 @@ TEST_F(ParabolicPayloadTest, TheSameSeedGivesTheSameBouncesAndExplosionToTheBit)
     EXPECT_GT(first.At.x, 10.0f) << "it flew and bounced on before the fuse ran out";
 }
 
+TEST_F(ParabolicPayloadTest, TheBounceSettingChoosesTheDampingsOnlyForAWeaponWhoseBounceIsSet)
+{
+    m_Record->SetParallelMinBounceDamping(0.2f);
+    m_Record->SetTangentialMinBounceDamping(0.5f);
+    m_Record->SetParallelMaxBounceDamping(0.8f);
+    m_Record->SetTangentialMaxBounceDamping(0.95f);
+    m_Record->SetLifeTime(2500);
+    const auto throwOnce = [&](bool adjustable, bool bounceMax) {
+        m_Record->SetHasAdjustableBounce(adjustable);
+        const uint32_t start = m_Time;
+        const TaskId id = Launch({0.0f, 5.0f, 0.0f}, {0.02f, -0.01f, 0.0f});
+        m_Payload->SetBounceMax(bounceMax);
+        // The highest point after the first touch of the land: how much the bounce gave back.
+        bool touched = false;
+        float rebound = 0.0f;
+        while (Alive(id) && m_Time < start + 5000) {
+            Pass(m_Time + 10);
+            if (!Alive(id))
+                break;
+            const float y = m_Payload->GetPosition(m_Time).y;
+            touched = touched || y < 0.05f;
+            if (touched && y > rebound)
+                rebound = y;
+        }
+        m_Payload.Reset();
+        return rebound;
+    };
+    const float low = throwOnce(true, false);
+    const float high = throwOnce(true, true);
+    EXPECT_GT(high, 2.0f * low) << "the maximum bounce gives back more of the fall";
+    EXPECT_EQ(throwOnce(false, true), throwOnce(false, false)) << "a weapon without the setting ignores it";
+    EXPECT_EQ(throwOnce(false, true), low);
+}
+
 } // namespace

@@ -123,6 +123,19 @@ TEST_F(PayloadWeaponTest, AHerdOfThreeTakesThreeItemsAndLaunchesThree)
     }
 }
 
+TEST_F(PayloadWeaponTest, TheBounceKeyTogglesTheSettingOnlyForAWeaponWhoseBounceIsSet)
+{
+    for (const bool adjustable : {true, false}) {
+        m_Record->SetHasAdjustableBounce(adjustable);
+        Create();
+        Grib()->SetWeaponIsBounceMax(false);
+        Send("Input.BouncePressed");
+        EXPECT_EQ(Grib()->GetWeaponIsBounceMax(), adjustable) << adjustable;
+        EXPECT_EQ(Count("Weapon.FuseBounceChanged"), adjustable ? 1 : 0);
+        ZefGetTaskManager()->RemoveTask(m_Weapon->GetTaskId());
+    }
+}
+
 TEST_F(PayloadWeaponTest, TheRetreatOverrideOfZeroIsAnOverride)
 {
     m_Record->SetRetreatTimeOverride(0);
