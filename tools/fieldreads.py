@@ -90,7 +90,20 @@ def registered_fields(source):
     return fields
 
 
-def member_tables(code):
+def id_lists(source):
+    """{macro: [arguments of each entry]} of the data layer's id lists ("#define ZN_INVENTORY_IDS(ID)
+    ID(kWeaponBazooka, Bazooka) ..."), which a table's filling macro is applied to."""
+    lists = {}
+    for path in source_files(os.path.join(source, DATA_LAYER), (".h",)):
+        text = messagemap.read_text(path)
+        for m in re.finditer(r"#define\s+(\w+)\((\w+)\)((?:[^\n]*\\\n)*[^\n]*)", text):
+            entries = re.findall(r"\b%s\(([^()]*)\)" % re.escape(m.group(2)), m.group(3))
+            if entries:
+                lists[m.group(1)] = [[a.strip() for a in entry.split(",")] for entry in entries]
+    return lists
+
+
+def member_tables(code, id_lists=None):
     """{table: members} of the data layer's per-slot tables of member pointers, made by a one-argument
     macro that pastes the argument into member names ("kName[] = ZN_SLOT_MEMBERS(Name)" of
     "&C::m_T1_##Name, ..."): a function that indexes the table reads every slot's member."""
@@ -99,10 +112,34 @@ def member_tables(code):
         prefixes = re.findall(r"\bm_(\w*)##%s\b" % re.escape(m.group(2)), m.group(3))
         if prefixes:
             pasting[m.group(1)] = prefixes
+    id_lists = id_lists or {}
     tables = {}
     for m in re.finditer(r"\b(\w+)\s*(?:\[[^\]]*\]\s*)+=\s*(\w+)\((\w+)\)", code):
         if m.group(2) in pasting:
             tables[m.group(1)] = {prefix + m.group(3) for prefix in pasting[m.group(2)]}
+    # A table filled by a lambda that applies a pasting macro to an id list ("kFields = [] { #define
+    # F(id, Name) t[id] = &C::m_Allow##Name; ZN_INVENTORY_IDS(F) ... }"): it holds every listed member.
+    pasted_by = {}
+    for m in re.finditer(r"#define\s+(\w+)\(([\w\s,]*)\)((?:[^\n]*\\\n)*[^\n]*)", code):
+        params = [p.strip() for p in m.group(2).split(",")]
+        for param_index, param in enumerate(params):
+            # "&Class::m_Allow##Name": the table holds that class's members only.
+            for owner, prefix in re.findall(r"(?:\b(\w+)::)?\bm_(\w*)##%s\b" % re.escape(param), m.group(3)):
+                pasted_by.setdefault(m.group(1), []).append((param_index, (owner + "." if owner else "") + prefix))
+    for m in re.finditer(r"\b(\w+)\s*=\s*\[\]\s*(?:\(\s*\))?\s*\{", code):
+        body = messagemap.balanced(code, m.end() - 1)
+        held = set()
+        for macro, slots in pasted_by.items():
+            argument_lists = [[a.strip() for a in call.split(",")]
+                              for call in re.findall(r"\b%s\(([^()]*)\)" % re.escape(macro), body)]
+            for listing in re.findall(r"\b(\w+)\(\s*%s\s*\)" % re.escape(macro), body):
+                argument_lists += id_lists.get(listing, [])
+            for arguments in argument_lists:
+                for param_index, prefix in slots:
+                    if param_index < len(arguments):
+                        held.add(prefix + arguments[param_index])
+        if held:
+            tables[m.group(1)] = held
     # A table of such tables ("kGribNames[] = {kW1Name, ...}") reads them all.
     for m in re.finditer(r"\b(\w+)\s*(?:\[[^\]]*\]\s*)+=\s*\{", code):
         inner = set(re.findall(r"\b\w+\b", messagemap.balanced(code, m.end() - 1))) & set(tables)
@@ -117,10 +154,11 @@ def reads(source):
     members, quoted, calls, script = set(), set(), set(), set()
     used_by = {}
     data_layer = os.path.join(source, DATA_LAYER) + os.sep
+    lists = id_lists(source)
     for path in source_files(os.path.join(source, "code"), (".cpp", ".h")):
         code, literals = messagemap.mask_cpp(messagemap.read_text(path))
         if path.startswith(data_layer):
-            tables = member_tables(code)
+            tables = member_tables(code, lists)
             for m in FUNCTION_BODY.finditer(code):
                 if m.group(1) in NOT_FUNCTIONS:
                     continue
@@ -140,14 +178,14 @@ def reads(source):
     return members, quoted, script, calls, used_by
 
 
-def how_read(field, members, quoted, script, calls, used_by):
+def how_read(cls, field, members, quoted, script, calls, used_by):
     if field in members:
         return "member"
     if field in quoted:
         return "by name"
     if field in script:
         return "level script"
-    through = sorted(used_by.get(field, set()) & calls)
+    through = sorted((used_by.get(field, set()) | used_by.get(cls + "." + field, set())) & calls)
     if through:
         return "through " + through[0]
     return None
@@ -187,7 +225,7 @@ def main(argv):
         return 2
     problems, unread = [], 0
     for (cls, field), header in sorted(fields.items()):
-        how = how_read(field, *seen)
+        how = how_read(cls, field, *seen)
         if args.command == "list":
             print("%s.%s  %s" % (cls, field, how or "unread"))
             continue

@@ -65,6 +65,35 @@ const XString& Teams::GetTeamFlag(uint32_t slot) const
 }
 '''
 
+IDS = '''#pragma once
+#define ZN_IDS(ID) ID(kBazooka, Bazooka) ID(kGrenade, Grenade)
+#define ZN_PERMS_FIELDS(FIELD, ARRAY) FIELD(0, AllowBazooka, int8_t, 1, 1) FIELD(1, AllowGrenade, int8_t, 1, 1) FIELD(2, AllowPipe, int8_t, 1, 1)
+class Perms : public XContainer
+{
+    ZN_DECLARE_RECORD(Perms, XContainer, "{00000000-0000-0000-0000-000000000003}", ZN_PERMS_FIELDS)
+public:
+    uint8_t IsAllowed(uint32_t id) const;
+};
+#define ZN_OTHER_FIELDS(FIELD, ARRAY) FIELD(0, AllowBazooka, int8_t, 1, 1)
+class Other : public XContainer
+{
+    ZN_DECLARE_RECORD(Other, XContainer, "{00000000-0000-0000-0000-000000000004}", ZN_OTHER_FIELDS)
+};
+'''
+
+PERMS = '''constexpr Table<int8_t Perms::*> kPermissionFields = [] {
+    Table<int8_t Perms::*> table;
+#define PERMISSION_FIELD(id, Name) table.Fields[id] = &Perms::m_Allow##Name;
+    ZN_IDS(PERMISSION_FIELD)
+#undef PERMISSION_FIELD
+    return table;
+}();
+uint8_t Perms::IsAllowed(uint32_t id) const
+{
+    return this->*kPermissionFields[id];
+}
+'''
+
 SCRIPT = '''function Initialise()
     local value = QueryContainer("Sample").ReadByScript
 end
@@ -107,6 +136,21 @@ class FieldReads(unittest.TestCase):
                     "Teams.T2_Flag": "through GetTeamFlag"}
         seen = dict(line.split(None, 1) for line in out.splitlines())
         self.assertEqual(seen, expected)
+
+    def test_a_table_filled_from_an_id_list_reads_its_own_records_listed_members(self):
+        # Permissions looked up by id through a table a lambda fills from an id list: the listed
+        # members of that record are read through the look-up; an unlisted one, or the same name
+        # in another record, is not.
+        self.write("code/brantle/data/world/Ids.h", IDS)
+        self.write("code/brantle/data/world/Perms.cpp", PERMS)
+        self.write("code/game/Ask.cpp", "bool Ask(const Perms& p) { return p.IsAllowed(1) != 0; }\n")
+        code, out = self.run_tool("list")
+        self.assertEqual(code, 0, out)
+        seen = dict(line.split(None, 1) for line in out.splitlines())
+        self.assertEqual(seen["Perms.AllowBazooka"], "through IsAllowed")
+        self.assertEqual(seen["Perms.AllowGrenade"], "through IsAllowed")
+        self.assertEqual(seen["Perms.AllowPipe"], "unread")
+        self.assertEqual(seen["Other.AllowBazooka"], "unread")
 
     def test_a_planted_unread_field_fails_until_listed(self):
         self.write("allow.txt", "Sample.WrittenOnly: a planted write-only field\n")
