@@ -16,7 +16,9 @@ A field counts as read when, in the game code outside the data layer (code/, C++
   - its name is quoted ("Name": looked up by name);
   - a level script (Data/**/*.lua) names it after a dot (`QueryContainer(...).Name`);
   - a function of the data layer whose body uses the member is called outside the data layer
-    (the record's own getters, `GameInitData::GetTeamCustomWeapon`).
+    (the record's own getters, `GameInitData::GetTeamCustomWeapon`), also when it uses it through a
+    table of member pointers of that class (`WeaponInventory::GetAmount` by id, `ToString` in text
+    order) or through a helper of its own file that does (`SchemeData::GetWeaponSettings`).
 Fields the game does not read yet are listed in tools/fieldreads_allow.txt, one a line,
 "Class.Field: why"; an entry whose field is now read, or that names no field, fails the check too.
 
@@ -90,61 +92,68 @@ def registered_fields(source):
     return fields
 
 
-def id_lists(source):
-    """{macro: [arguments of each entry]} of the data layer's id lists ("#define ZN_INVENTORY_IDS(ID)
-    ID(kWeaponBazooka, Bazooka) ..."), which a table's filling macro is applied to."""
+def list_macros(source):
+    """{macro: (parameter, body)} of the data layer's one-parameter list macros
+    ("#define ZN_INVENTORY_IDS(ID) ID(kWeaponBazooka, Bazooka) ..."), for the tables built from them."""
     lists = {}
-    for path in source_files(os.path.join(source, DATA_LAYER), (".h",)):
-        text = messagemap.read_text(path)
-        for m in re.finditer(r"#define\s+(\w+)\((\w+)\)((?:[^\n]*\\\n)*[^\n]*)", text):
-            entries = re.findall(r"\b%s\(([^()]*)\)" % re.escape(m.group(2)), m.group(3))
-            if entries:
-                lists[m.group(1)] = [[a.strip() for a in entry.split(",")] for entry in entries]
+    for path in source_files(os.path.join(source, DATA_LAYER), (".h", ".cpp")):
+        code, _ = messagemap.mask_cpp(messagemap.read_text(path))
+        for m in re.finditer(r"#define\s+(\w+)\((\w+)\)((?:[^\n]*\\\n)*[^\n]*)", code):
+            lists[m.group(1)] = (m.group(2), m.group(3))
     return lists
 
 
-def member_tables(code, id_lists=None):
-    """{table: members} of the data layer's per-slot tables of member pointers, made by a one-argument
-    macro that pastes the argument into member names ("kName[] = ZN_SLOT_MEMBERS(Name)" of
-    "&C::m_T1_##Name, ..."): a function that indexes the table reads every slot's member."""
+def expanded_members(text, lists):
+    """The (class, member) pairs a table's initialiser names: "&C::m_Name" written out, and "&C::m_##Name" of a local
+    entry macro run over a list macro ("#define F(id, Name) ... m_##Name" with "ZN_INVENTORY_IDS(F)")."""
+    members = set(re.findall(r"&\s*(\w+)::m_(\w+)\b(?!\s*##)", text))
+    for m in re.finditer(r"#define\s+(\w+)\(([^)]*)\)([^\n]*)", text):
+        params = [p.strip() for p in m.group(2).split(",")]
+        # "m_##Name", or "m_Allow##Name" with a prefix.
+        for cls, prefix, pasted in re.findall(r"&\s*(\w+)::m_(\w*)##(\w+)\b", m.group(3)):
+            if pasted not in params:
+                continue
+            slot = params.index(pasted)
+            calls = []
+            for run in re.finditer(r"\b(\w+)\(\s*%s\s*\)" % re.escape(m.group(1)), text):
+                if run.group(1) in lists:
+                    entry, body = lists[run.group(1)]
+                    calls += re.findall(r"\b%s\(([^()]*)\)" % re.escape(entry), body)
+            # The entry macro run by hand for an id the list leaves out ("F(kUtilityArmour, Armour)").
+            calls += re.findall(r"(?<!define )\b%s\(([^()]*)\)" % re.escape(m.group(1)), text[m.end():])
+            for call in calls:
+                arguments = [a.strip() for a in call.split(",")]
+                if slot < len(arguments) and re.fullmatch(r"\w+", arguments[slot]):
+                    members.add((cls, prefix + arguments[slot]))
+    return members
+
+
+def member_tables(code, lists=None):
+    """{table: {(class, member)}} of the data layer's tables of member pointers. A function that uses
+    the table reads every member in it, of that class only. Three shapes: a per-slot table made by a one-argument macro that pastes
+    the argument into member names ("kName[] = ZN_SLOT_MEMBERS(Name)" of "&C::m_T1_##Name, ..."); an
+    initialiser that names the members ("kOrder[] = {&C::m_A, &C::m_B}", "{{id, &C::m_A}, ...}"); and
+    one filled by an entry macro run over a list macro of the data layer (`expanded_members`)."""
+    lists = lists or {}
     pasting = {}
     for m in re.finditer(r"#define\s+(\w+)\((\w+)\)((?:[^\n]*\\\n)*[^\n]*)", code):
-        prefixes = re.findall(r"\bm_(\w*)##%s\b" % re.escape(m.group(2)), m.group(3))
+        prefixes = re.findall(r"&\s*(\w+)::m_(\w*)##%s\b" % re.escape(m.group(2)), m.group(3))
         if prefixes:
             pasting[m.group(1)] = prefixes
-    id_lists = id_lists or {}
     tables = {}
     for m in re.finditer(r"\b(\w+)\s*(?:\[[^\]]*\]\s*)+=\s*(\w+)\((\w+)\)", code):
         if m.group(2) in pasting:
-            tables[m.group(1)] = {prefix + m.group(3) for prefix in pasting[m.group(2)]}
-    # A table filled by a lambda that applies a pasting macro to an id list ("kFields = [] { #define
-    # F(id, Name) t[id] = &C::m_Allow##Name; ZN_INVENTORY_IDS(F) ... }"): it holds every listed member.
-    pasted_by = {}
-    for m in re.finditer(r"#define\s+(\w+)\(([\w\s,]*)\)((?:[^\n]*\\\n)*[^\n]*)", code):
-        params = [p.strip() for p in m.group(2).split(",")]
-        for param_index, param in enumerate(params):
-            # "&Class::m_Allow##Name": the table holds that class's members only.
-            for owner, prefix in re.findall(r"(?:\b(\w+)::)?\bm_(\w*)##%s\b" % re.escape(param), m.group(3)):
-                pasted_by.setdefault(m.group(1), []).append((param_index, (owner + "." if owner else "") + prefix))
-    for m in re.finditer(r"\b(\w+)\s*=\s*\[\]\s*(?:\(\s*\))?\s*\{", code):
-        body = messagemap.balanced(code, m.end() - 1)
-        held = set()
-        for macro, slots in pasted_by.items():
-            argument_lists = [[a.strip() for a in call.split(",")]
-                              for call in re.findall(r"\b%s\(([^()]*)\)" % re.escape(macro), body)]
-            for listing in re.findall(r"\b(\w+)\(\s*%s\s*\)" % re.escape(macro), body):
-                argument_lists += id_lists.get(listing, [])
-            for arguments in argument_lists:
-                for param_index, prefix in slots:
-                    if param_index < len(arguments):
-                        held.add(prefix + arguments[param_index])
-        if held:
-            tables[m.group(1)] = held
+            tables[m.group(1)] = {(cls, prefix + m.group(3)) for cls, prefix in pasting[m.group(2)]}
+    for m in re.finditer(r"\b(\w+)\s*(?:\[[^\]]*\]\s*)*=\s*(?:\[\]\s*(?:\(\)\s*)?)?\{", code):
+        members = expanded_members(messagemap.balanced(code, m.end() - 1), lists)
+        if members:
+            tables[m.group(1)] = tables.get(m.group(1), set()) | members
     # A table of such tables ("kGribNames[] = {kW1Name, ...}") reads them all.
     for m in re.finditer(r"\b(\w+)\s*(?:\[[^\]]*\]\s*)+=\s*\{", code):
         inner = set(re.findall(r"\b\w+\b", messagemap.balanced(code, m.end() - 1))) & set(tables)
+        inner.discard(m.group(1))
         if inner:
-            tables[m.group(1)] = set().union(*(tables[name] for name in inner))
+            tables[m.group(1)] = tables.get(m.group(1), set()).union(*(tables[name] for name in inner))
     return tables
 
 
@@ -154,20 +163,34 @@ def reads(source):
     members, quoted, calls, script = set(), set(), set(), set()
     used_by = {}
     data_layer = os.path.join(source, DATA_LAYER) + os.sep
-    lists = id_lists(source)
+    lists = list_macros(source)
     for path in source_files(os.path.join(source, "code"), (".cpp", ".h")):
         code, literals = messagemap.mask_cpp(messagemap.read_text(path))
         if path.startswith(data_layer):
             tables = member_tables(code, lists)
+            uses, helpers = {}, {}
             for m in FUNCTION_BODY.finditer(code):
                 if m.group(1) in NOT_FUNCTIONS:
                     continue
                 body = messagemap.balanced(code, m.end() - 1)
-                used = set(re.findall(r"\bm_(\w+)", body))
+                # A member named in the body may be of any class; one through a table is of its class.
+                used = {(None, member) for member in re.findall(r"\bm_(\w+)", body)}
                 for word in set(re.findall(r"\b\w+\b", body)) & set(tables):
                     used |= tables[word]
-                for member in used:
-                    used_by.setdefault(member, set()).add(m.group(1))
+                uses.setdefault(m.group(1), set()).update(used)
+                helpers.setdefault(m.group(1), set()).update(CALL.findall(body))
+            # A function reads what the helpers of its own file that it calls read ("FieldOf(id)").
+            changed = True
+            while changed:
+                changed = False
+                for name, called in helpers.items():
+                    for helper in called & set(uses):
+                        if helper != name and not uses[helper] <= uses[name]:
+                            uses[name] |= uses[helper]
+                            changed = True
+            for name, used in uses.items():
+                for cls, member in used:
+                    used_by.setdefault(member, set()).add((name, cls))
             continue
         members.update(MEMBER_READ.findall(code))
         members.update(ACCESSOR_READ.findall(code))
@@ -185,7 +208,7 @@ def how_read(cls, field, members, quoted, script, calls, used_by):
         return "by name"
     if field in script:
         return "level script"
-    through = sorted((used_by.get(field, set()) | used_by.get(cls + "." + field, set())) & calls)
+    through = sorted(name for name, owner in used_by.get(field, set()) if name in calls and owner in (None, cls))
     if through:
         return "through " + through[0]
     return None

@@ -8,6 +8,7 @@
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/AIParametersContainer.h"
 #include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/match/TeamDataContainer.h"
 #include "code/brantle/rules/GameLogicService.h"
 #include "code/brantle/rules/OilDrumLogicEntity.h"
 #include "code/brantle/rules/TriggerLogicEntity.h"
@@ -89,6 +90,15 @@ bool TargetValue(int32_t slot, const std::string& name, float* value)
     }
     if (params.m_WeightingPreferAttackHumans != 1.0f && v > 0.0f && !IsTeamAIControlled(grib->m_TeamIndex))
         v *= params.m_WeightingPreferAttackHumans;
+    // A level may spare a team: the computer players never take its Gribs as targets to attack.
+    if (v > 0.0f) {
+        const TeamDataContainer* team = ZNGetTeamData(grib->m_TeamIndex);
+        if (team != nullptr && team->m_DisableCPUAttack) {
+            AIPlanLog("Target " + name +
+                      " is on a team the computer players may not attack so removing from target list");
+            return false;
+        }
+    }
     if (params.m_ForbidShotsWhenMightAffectAITrigger == 1.0f) {
         if (const GameLogicService* rules = GameLogicService::Get()) {
             for (uint32_t i = 0; i < rules->GetTriggerCount(); ++i) {

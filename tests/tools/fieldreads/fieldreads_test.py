@@ -94,6 +94,66 @@ uint8_t Perms::IsAllowed(uint32_t id) const
 }
 '''
 
+# Amounts reached by id through tables of member pointers: one filled by an entry macro run over a list
+# macro of the data layer, one written out and read through a helper of the same file. A field of the
+# same name in another class is not read by them.
+AMOUNTS = '''#pragma once
+#define ZN_AMOUNTS_FIELDS(FIELD, ARRAY)                                                                \\
+    FIELD(0, ById, uint8_t, 0, 0)                                                                        \\
+    FIELD(1, InText, uint8_t, 0, 0)                                                                      \\
+    FIELD(2, ThroughHelper, uint8_t, 0, 0)
+
+#define ZN_AMOUNT_IDS(ID) ID(1, ById)
+
+class Amounts : public XContainer
+{
+    ZN_DECLARE_RECORD(Amounts, XContainer, "{00000000-0000-0000-0000-000000000003}", ZN_AMOUNTS_FIELDS)
+};
+
+#define ZN_DELAYS_FIELDS(FIELD, ARRAY) FIELD(0, InText, uint8_t, 0, 0)
+
+class Delays : public XContainer
+{
+    ZN_DECLARE_RECORD(Delays, XContainer, "{00000000-0000-0000-0000-000000000004}", ZN_DELAYS_FIELDS)
+};
+'''
+
+AMOUNT_TABLES = '''using Field = uint8_t Amounts::*;
+constexpr FieldTable kById = [] {
+    FieldTable table;
+#define ZN_BY_ID(id, Name) table.Fields[id] = &Amounts::m_##Name;
+    ZN_AMOUNT_IDS(ZN_BY_ID)
+#undef ZN_BY_ID
+    return table;
+}();
+constexpr Field kTextOrder[] = {&Amounts::m_InText};
+const struct { int Id; Field Member; } kHelped[] = {{2, &Amounts::m_ThroughHelper}};
+Field Helped(int id)
+{
+    return kHelped[0].Id == id ? kHelped[0].Member : nullptr;
+}
+uint8_t Amounts::GetAmount(uint32_t id) const
+{
+    return this->*kById[id];
+}
+void Amounts::ToText(XString* text) const
+{
+    for (Field field : kTextOrder)
+        Append(text, this->*field);
+}
+uint8_t Amounts::GetHelped(int id) const
+{
+    return this->*Helped(id);
+}
+'''
+
+AMOUNT_USE = '''void Count(const Amounts& amounts, XString* text)
+{
+    Show(amounts.GetAmount(1), amounts.GetHelped(2));
+    amounts.ToText(text);
+}
+'''
+
 SCRIPT = '''function Initialise()
     local value = QueryContainer("Sample").ReadByScript
 end
@@ -108,9 +168,13 @@ class FieldReads(unittest.TestCase):
         self.write("code/brantle/data/world/Sample.h", RECORD)
         self.write("code/brantle/data/world/Teams.cpp", SLOTS)
         self.write("code/game/Use.cpp", USE)
+        self.write("code/brantle/data/world/Amounts.h", AMOUNTS)
+        self.write("code/brantle/data/world/Amounts.cpp", AMOUNT_TABLES)
+        self.write("code/game/Count.cpp", AMOUNT_USE)
         self.write("Data/scripts/level.lua", SCRIPT)
         self.allow = os.path.join(self.root, "allow.txt")
-        self.write("allow.txt", "Sample.WrittenOnly: a planted write-only field\nSample.Planted: a planted field\n")
+        self.write("allow.txt", "Sample.WrittenOnly: a planted write-only field\nSample.Planted: a planted field\n"
+                   "Delays.InText: only the other record's text reads a field of this name\n")
 
     def tearDown(self):
         shutil.rmtree(self.root)
@@ -133,7 +197,9 @@ class FieldReads(unittest.TestCase):
                     "Sample.ReadByScript": "level script", "Sample.ReadThroughGetter": "through Strength",
                     "Sample.WrittenOnly": "unread", "Sample.Planted": "unread", "Teams.T1_Name": "member",
                     "Teams.T2_Name": "member", "Teams.T1_Flag": "through GetTeamFlag",
-                    "Teams.T2_Flag": "through GetTeamFlag"}
+                    "Teams.T2_Flag": "through GetTeamFlag", "Amounts.ById": "through GetAmount",
+                    "Amounts.InText": "through ToText", "Amounts.ThroughHelper": "through GetHelped",
+                    "Delays.InText": "unread"}
         seen = dict(line.split(None, 1) for line in out.splitlines())
         self.assertEqual(seen, expected)
 
@@ -172,6 +238,14 @@ class FieldReads(unittest.TestCase):
         self.assertEqual(code, 1)
         self.assertIn("the allow-list entry Sample.ReadMember is not needed any more (read member)", out)
         self.assertIn("the allow-list entry Sample.Gone names no registered field", out)
+
+    def test_a_field_only_a_table_names_is_read_only_when_the_table_is_used(self):
+        self.write("code/game/Count.cpp", "void Count(const Amounts& amounts) { Show(amounts.GetAmount(1)); }\n")
+        code, out = self.run_tool()
+        self.assertEqual(code, 1)
+        self.assertIn("Amounts.InText is read by nothing", out)
+        self.assertIn("Amounts.ThroughHelper is read by nothing", out)
+        self.assertNotIn("Amounts.ById", out)
 
     def test_an_entry_without_a_reason_is_refused(self):
         self.write("allow.txt", "Sample.Planted\n")

@@ -9,6 +9,7 @@
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/AIParametersContainer.h"
 #include "code/brantle/data/match/GribDataContainer.h"
+#include "code/brantle/data/match/TeamDataContainer.h"
 
 #include <gtest/gtest.h>
 
@@ -64,6 +65,27 @@ TEST_F(AITargetListTest, TooFarAwayIsNoTargetAndNearbyEnemiesShiftValues)
     ASSERT_NE(Entry(2), nullptr);
     const float far = 6.0f / 0.70710677f * 2.0f;
     EXPECT_GT(Entry(2)->value, far) << "friends nearby add to an enemy's value";
+}
+
+TEST_F(AITargetListTest, AnEnemyTeamTheComputerMayNotAttackGivesNoTargetAndItsFriendsStay)
+{
+    const int32_t enemyTeam = ZNGetGribData(2)->m_TeamIndex;
+    ZNGetTeamData(enemyTeam)->m_DisableCPUAttack = true;
+    PopulateTargetList();
+    EXPECT_EQ(Entry(2), nullptr);
+    EXPECT_EQ(CountLog("Target Enemy grib \"Grib2\" is on a team the computer players may not attack so removing "
+                       "from target list"),
+              1);
+    ASSERT_NE(Entry(1), nullptr) << "the thinking team's own Gribs are still protected";
+    EXPECT_LT(Entry(1)->value, 0.0f);
+
+    // The thinking Grib's own team spared changes nothing for it.
+    ZNGetTeamData(enemyTeam)->m_DisableCPUAttack = false;
+    ZNGetTeamData(ZNGetGribData(0)->m_TeamIndex)->m_DisableCPUAttack = true;
+    PopulateTargetList();
+    ASSERT_NE(Entry(2), nullptr);
+    EXPECT_GT(Entry(2)->value, 0.0f);
+    EXPECT_EQ(AIGetTargets().targets.size(), 3u);
 }
 
 TEST_F(AITargetListTest, TheSeedAttacksEveryTargetWorthAttacking)

@@ -94,8 +94,16 @@ TEST_F(GribpotTest, StartingResetsTheSwitchesButKeepsFourScales)
     m_GribPot->m_FallingScale = 5.0f;
     m_GribPot->m_WindScale = 9.0f;
     m_GribPot->m_PowerScale = 9.0f;
+    // The switches no mode sets are off for every match, whatever the data held.
+    bool GribPotContainer::*const unset[] = {
+        &GribPotContainer::m_MemeroyMode, &GribPotContainer::m_JetpackEndsTurn, &GribPotContainer::m_JusticeMode,
+        &GribPotContainer::m_HighPowerPetrolBombs, &GribPotContainer::m_RandomDestrucibleTerrain};
+    for (bool GribPotContainer::*field : unset)
+        m_GribPot->*field = true;
     ZNGetTeamData(2)->m_GribpotSuperWeapon = kWeaponBazooka;
     Start();
+    for (bool GribPotContainer::*field : unset)
+        EXPECT_FALSE(m_GribPot->*field);
     EXPECT_FALSE(m_GribPot->m_DoubleDamage);
     EXPECT_EQ(m_GribPot->m_SuperScale, 3.0f);
     EXPECT_EQ(m_GribPot->m_StickyModeScale, 0.25f);

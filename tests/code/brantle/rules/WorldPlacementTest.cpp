@@ -7,6 +7,7 @@
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
 #include "code/brantle/data/setup/SchemeData.h"
+#include "code/brantle/data/weapons/BaseWeaponContainer.h"
 #include "code/brantle/rules/CrateChanceTable.h"
 #include "code/brantle/rules/CrateLogicEntity.h"
 #include "code/brantle/rules/OilDrumLogicEntity.h"
@@ -133,6 +134,64 @@ TEST_F(PlacementTest, ABazookaOnlySchemeDropsBazookasWithOneDrawForTheType)
     // The parameters are back to their defaults for the script.
     EXPECT_EQ(Text("Crate.Contents"), "kWeaponSuperSheep");
     EXPECT_EQ(Int("Crate.RandomSpawnPos"), 0);
+}
+
+// The scheme's mystery switches and its surrender setting, each alone, decide what a random crate holds.
+TEST_F(PlacementTest, EachMysteryAndTheSurrenderOfTheSchemeAloneFillTheCrate)
+{
+    struct Case
+    {
+        ZnRecordRef<WeaponSettingsData> SchemeData::*Field;
+        uint32_t Id;
+        int32_t Kind;
+    };
+    const Case cases[] = {
+        {&SchemeData::m_MineLayerMystery, kMysteryMineLayer, kCrateMystery},
+        {&SchemeData::m_MineTripletMystery, kMysteryMineTriplet, kCrateMystery},
+        {&SchemeData::m_BarrelTripletMystery, kMysteryBarrelTriplet, kCrateMystery},
+        {&SchemeData::m_FloodMystery, kMysteryFlood, kCrateMystery},
+        {&SchemeData::m_DisarmMystery, kMysteryDisarm, kCrateMystery},
+        {&SchemeData::m_TeleportMystery, kMysteryTeleport, kCrateMystery},
+        {&SchemeData::m_QuickWalkMystery, kMysteryQuickWalk, kCrateMystery},
+        {&SchemeData::m_LowGravityMystery, kMysteryLowGravity, kCrateMystery},
+        {&SchemeData::m_DoubleTurnTimeMystery, kMysteryDoubleTurnTime, kCrateMystery},
+        {&SchemeData::m_HealthMystery, kMysteryHealth, kCrateMystery},
+        {&SchemeData::m_DamageMystery, kMysteryDamage, kCrateMystery},
+        {&SchemeData::m_SuperHealthMystery, kMysterySuperHealth, kCrateMystery},
+        {&SchemeData::m_SpecialWeaponMystery, kMysterySpecialWeapon, kCrateMystery},
+        {&SchemeData::m_BadPoisonMystery, kMysteryBadPoison, kCrateMystery},
+        {&SchemeData::m_GoodPoisonMystery, kMysteryGoodPoison, kCrateMystery},
+        {&SchemeData::m_Surrender, kUtilitySurrender, kCrateUtility},
+    };
+    SetInt("MaxRandomCrates", 40);
+    // A utility crate needs the utility's record, or it holds the girder.
+    (void)AddStoredRecord<BaseWeaponContainer>("kUtilitySurrender");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Id);
+        m_Scheme->m_HealthChance = 0;
+        m_Scheme->m_WeaponChance = 0;
+        m_Scheme->m_UtilityChance = c.Kind == kCrateUtility ? 1 : 0;
+        m_Scheme->m_MysteryChance = c.Kind == kCrateMystery ? 1 : 0;
+        for (uint32_t id = 0; id < kInventorySize; ++id)
+            if (WeaponSettingsData* settings = m_Scheme->GetWeaponSettings(id))
+                settings->m_Crate = 0;
+        WeaponSettingsData* only = (m_Scheme->*c.Field).Get();
+        ASSERT_NE(only, nullptr) << "the chance table made the settings";
+        only->m_Ammo = 0;
+        only->m_Crate = 1;
+        const uint32_t before = m_Rules->GetCrateCount();
+        m_Rules->CreateRandomCrate(0, false, false);
+        ASSERT_EQ(m_Rules->GetCrateCount(), before + 1);
+        auto* crate = Find<CrateLogicEntity>(LastCrate());
+        ASSERT_NE(crate, nullptr);
+        EXPECT_EQ(crate->GetContents(), c.Id);
+        EXPECT_EQ(crate->GetType(), c.Kind);
+        // Switched off by its ammo the effect never comes.
+        only->m_Ammo = -1;
+        m_Rules->CreateRandomCrate(0, false, false);
+        EXPECT_EQ(m_Rules->GetCrateCount(), before + 1);
+        Tick(); // the no-drop registration ends
+    }
 }
 
 TEST_F(PlacementTest, TheCrateCapGivesANoDropRegistrationThenNoActivity)
