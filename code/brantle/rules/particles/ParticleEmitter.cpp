@@ -7,6 +7,7 @@
 #include "code/brantle/data/world/ParticleEmitterContainer.h"
 #include "code/brantle/land/LandCollisionQuery.h"
 #include "code/brantle/land/LandRequests.h"
+#include "code/brantle/rules/particles/ParticleColliderForm.h"
 #include "code/brantle/rules/particles/ParticleHandlerService.h"
 #include "code/brantle/weapons/PayloadLogicEntity.h"
 #include "engine/kernel/tasks/MessageNameHandle.h"
@@ -239,6 +240,7 @@ ZefResult ParticleEmitter::InitialiseEmitter(uint32_t now)
     XContainer* record = nullptr;
     const ZefResult found = ZNGetDataContainer(m_Name.c_str(), &record);
     auto* data = dynamic_cast<ParticleEmitterContainer*>(record);
+    ParticleTakeColliderForm(data);
     if (ZefFailed(found) || data == nullptr || !ParticleEmitterDataIsFinite(*data)) {
         m_PoolSize = 0;
         m_State = kPES_Stopped;

@@ -11,6 +11,7 @@
 #include "code/brantle/land/LandDetail.h"
 #include "code/brantle/land/LandFramePseudoEntity.h"
 #include "code/brantle/land/LandscapeState.h"
+#include "code/brantle/rules/particles/ParticleColliderForm.h"
 #include "code/brantle/rules/particles/ParticleEmitter.h"
 #include "engine/kernel/tasks/MessageNameHandle.h"
 #include "engine/kernel/tasks/MessagePayload.h"
@@ -62,6 +63,7 @@ XContainer* ParticleFindRecord(const char* name)
     XContainer* record = nullptr;
     if (name == nullptr || ZefFailed(ZNGetDataContainer(name, &record)))
         return nullptr;
+    ParticleTakeColliderForm(dynamic_cast<ParticleEmitterContainer*>(record));
     return record;
 }
 

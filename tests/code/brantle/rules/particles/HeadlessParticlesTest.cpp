@@ -10,6 +10,7 @@
 #include "code/brantle/data/shared/DamageImpulseMessage.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/weapons/PayloadWeaponPropertiesContainer.h"
+#include "code/brantle/data/world/ParticleColliderEmitterContainer.h"
 #include "code/brantle/data/world/ParticleEmitterContainer.h"
 #include "code/brantle/land/CollisionManagerService.h"
 #include "code/brantle/land/CollisionObjectHandle.h"
@@ -174,6 +175,34 @@ TEST_F(HeadlessParticlesTest, OnlyTheEmitterThatActsOnGribsIsMadeWithoutTheGraph
     ASSERT_TRUE(ZNBroadcastMessage<IntMessage>(stop, gas));
     RunUntil(m_Time + 40);
     EXPECT_TRUE(Children().empty());
+}
+
+TEST_F(HeadlessParticlesTest, ACollidersParticlesTouchGribsByTheColliderFormOfItsFields)
+{
+    // The plain emitter's touch fields say nothing touches; the collider's own form says every
+    // particle does, in a sphere of 10, for 7 damage and no poison.
+    auto* cloud = AddStoredRecord<ParticleColliderEmitterContainer>("ZNP_TestCollider");
+    cloud->m_EmitterSpawnFreq = 100;
+    cloud->m_EmitterNumSpawn = 1;
+    cloud->m_ParticleLife = 1000;
+    cloud->m_EmitterMaxParticles = 4;
+    cloud->m_EmitterLifeTime = 500;
+    cloud->m_ParticleCollideFreq = 1;
+    cloud->m_ParticleCollisonRadius = 10.0f; // the collider's sphere, not the emitter's
+    cloud->m_ParticleCollideImmuneTime = 60000;
+    cloud->m_ParticleCollideGribDamageMagnitude = 7;
+    cloud->m_ParticleCollideGribType = kGCL_Standard;
+    EXPECT_EQ(static_cast<ParticleEmitterContainer*>(cloud)->m_ParticleCollisionFreq, 0);
+    EXPECT_TRUE(ParticleEffectHasCollider("ZNP_TestCollider"));
+    SetFloat("Water.Level", -100.0f);
+    ZNSetGribManagerView(&m_Gribs);
+    CloudTargetEntity* near = Grib(1, {4.0f, 0.0f, 0.0f});
+    const XVector3 at{0.0f, 0.0f, 0.0f};
+    ASSERT_NE(CreateParticleEffect(&at, "ZNP_TestCollider", 0, 0.0f, -1), 0);
+    ASSERT_FALSE(Children().empty()) << "a collider is a logic emitter";
+    RunUntil(m_Time + 3000);
+    ASSERT_EQ(near->Blows.size(), 1u) << "once, then immune";
+    EXPECT_EQ(near->Blows[0], 7);
 }
 
 TEST_F(HeadlessParticlesTest, TheShippedGasFireAndNapalmActOnGribs)
