@@ -5,6 +5,7 @@
 #include "code/brantle/data/player/InputDetailsContainer.h"
 #include "code/brantle/data/player/InputEventMappingContainer.h"
 #include "code/brantle/data/player/InputMappingDetails.h"
+#include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/devtools/DebugService.h"
@@ -17,6 +18,7 @@
 #include "code/brantle/net/ReplayMessageStoreService.h"
 #include "engine/kernel/input/InputMessage.h"
 #include "engine/kernel/input/InputService.h"
+#include "engine/kernel/input/XInputDeviceManager.h"
 #include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
@@ -298,7 +300,31 @@ int32_t InputTranslationService::Update(uint32_t timeMs)
     }
     if (m_MotionPending)
         FlushMouseMotion();
+    NoticeLostControllers();
     return kUpdateMs;
+}
+
+// A controller unplugged while a direction was held sends no release: the menus are told it is
+// gone ("FE.ControllerLost"), so their repeats stop.
+void InputTranslationService::NoticeLostControllers()
+{
+    InputService* input = InputService::Get();
+    XInputDeviceManager* devices = input != nullptr ? input->GetDeviceManager() : nullptr;
+    if (devices == nullptr)
+        return;
+    uint32_t count = 0;
+    XInputDevice* const* list = devices->GetDevices(&count);
+    uint32_t attached = 0;
+    for (uint32_t i = 0; list != nullptr && i < count; ++i)
+        if (list[i] != nullptr && list[i]->GetDeviceType() == kInputDeviceJoystick && list[i]->IsAttached())
+            ++attached;
+    if (attached < m_AttachedControllers) {
+        static MessageNameHandle s_ControllerLost("FE.ControllerLost", MessageNameHandle::kStatic);
+        *ZefGetLog() << "InputTranslationService: a controller was unplugged\n";
+        if (MessageRegistrationService::Get() != nullptr)
+            ZNBroadcastMessage<TaskMessage>(s_ControllerLost);
+    }
+    m_AttachedControllers = attached;
 }
 
 ZefResult InputTranslationService::OnListenerRecord(void* listener, TaskMessage* message)

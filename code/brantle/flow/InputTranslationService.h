@@ -142,6 +142,7 @@ private:
     void EvaluateRange();
     void BuildGroups();
     void FlushMouseMotion();
+    void NoticeLostControllers();
 
     TaskListenerLink m_Link;
     uint32_t m_HeldCharacter = 0;
@@ -151,6 +152,7 @@ private:
     bool m_HandlingRecord = false;
     bool m_MouseCaptured = false;
     bool m_MotionPending = false;
+    uint32_t m_AttachedControllers = 0;
     bool m_AllInput = true;
     bool m_Override = false;
     int32_t m_MotionX = 0;

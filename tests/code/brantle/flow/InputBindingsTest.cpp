@@ -11,13 +11,19 @@
 #include "code/brantle/flow/InputMappingCheck.h"
 #include "code/brantle/flow/InputTranslationService.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
+#include "engine/kernel/input/InputService.h"
+#include "engine/kernel/input/XInputDeviceManager.h"
+#include "engine/kernel/input/ZefInputSource.h"
+#include "tests/engine/kernel/input/FakeInputSource.h"
 #include "tests/support/ErrorReportCapture.h"
 #include "tools/databanks/InputMappingValues.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -199,6 +205,39 @@ TEST_F(InputBindingsTest, TheDefaultControlsSendTheirMessagesInEveryGroup)
     EXPECT_TRUE(Group("XboxSignIn").empty());
     // A network spectator has no reset, chute or local camera.
     EXPECT_EQ(Group("NetworkSpectator").size() + 5, Group("Spectator").size());
+}
+
+TEST_F(InputBindingsTest, AnUnpluggedControllerTellsTheMenusItIsGone)
+{
+    RegisterVocabulary();
+    MessageNoter* noter = Noter({"FE.ControllerLost"});
+    FakeInputSource devices(2);
+    ZefSetInputSource(&devices);
+    ZefPtr<InputService> input(static_cast<InputService*>(InputService::sClass.CreateInstance()));
+    ASSERT_NE(m_Tasks->AddTask(input.Get()), kNoTask);
+    StartInput();
+    const auto poll = [&](uint32_t time) {
+        ASSERT_NE(input->GetDeviceManager(), nullptr);
+        (void)input->GetDeviceManager()->Update();
+        Pass(time);
+    };
+    poll(20);
+    poll(40);
+    EXPECT_EQ(noter->Count("FE.ControllerLost"), 0u) << "two pads plugged in from the start";
+    devices.SetAttached(3, false);
+    std::this_thread::sleep_for(std::chrono::milliseconds(InputService::kSettleMs + 5));
+    poll(60);
+    poll(80);
+    EXPECT_EQ(noter->Count("FE.ControllerLost"), 1u) << "the second pad is gone";
+    devices.SetAttached(3, true);
+    std::this_thread::sleep_for(std::chrono::milliseconds(InputService::kSettleMs + 5));
+    poll(100);
+    poll(120);
+    EXPECT_EQ(noter->Count("FE.ControllerLost"), 1u) << "plugging it back in loses nothing";
+    m_Tasks->RemoveTask(m_Input->GetTaskId());
+    m_Tasks->RemoveTask(input->GetTaskId());
+    Pass(140);
+    ZefSetInputSource(nullptr);
 }
 
 TEST_F(InputBindingsTest, TheOptionsAndTheWheelChoiceTakeEffectOnARebuild)
