@@ -95,10 +95,10 @@ class PopUpFramesTest(DriveTest):
         return path, misplaced(path, menu, size)
 
     def test_pop_up_papers_stand_where_their_items_put_them(self):
+        faults = []
         for width, height in SIZES:
             with tempfile.TemporaryDirectory() as user:
                 game = Game(self.program, ["/W:%d" % width, "/H:%d" % height] + ARGUMENTS, user)
-                faults = []
                 try:
                     self.assertTrue(game.wait_for(takes_input("MainMenu")), game.text()[-3000:])
                     self.assertTrue(game.wait_for(RESTING, 120), game.text()[-3000:])
@@ -107,7 +107,7 @@ class PopUpFramesTest(DriveTest):
                     self.walk(game, ("Up", focus("MainMenu", "Quit")),
                               ("Return", takes_input("ConfirmQuitGame")))
                     path, seen = self.look(game, "ZNFEP.ConfirmQuitGame", "quit_question", (width, height))
-                    faults += ["%s: %s" % (path, fault) for fault in seen]
+                    faults += ["%dx%d %s: %s" % (width, height, path, fault) for fault in seen]
                     # No (the question starts on it): back on the main menu, round to the create-a-game
                     # page and its first team slot's list.
                     rests = game.text().count(RESTING)
@@ -117,12 +117,12 @@ class PopUpFramesTest(DriveTest):
                               ("Right", focus("MainMenu", "Multiplayer")), ("Return", takes_input("CreateAGame")),
                               ("Return", takes_input("InsertTeam")))
                     path, seen = self.look(game, "ZNFEP.InsertTeam", "team_list", (width, height))
-                    faults += ["%s: %s" % (path, fault) for fault in seen]
+                    faults += ["%dx%d %s: %s" % (width, height, path, fault) for fault in seen]
                 finally:
                     status, text = game.stop()
                 self.assertEqual(status, 0, text[-3000:])
-                self.assertEqual(faults, [], "at %dx%d" % (width, height))
-
+        # Both sizes' pictures are taken before any is judged.
+        self.assertEqual(faults, [])
 
 if __name__ == "__main__":
     sys.exit(run_under_x(PopUpFramesTest, MARKER, screen="1600x1200x24"))
