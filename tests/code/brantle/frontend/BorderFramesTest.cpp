@@ -1,6 +1,7 @@
 // The border frames: the grid each frame kind lays out for a wanted size, the texels each vertex
 // samples, the frame each border type makes, and frames on a real graphical resource manager
-// (their own vertices per instance, the tint kept through attaching, the speech bubble's pointer).
+// (their own vertices per instance, the tint kept through attaching, the speech bubble's pointer, a
+// menu's frame sized by its items).
 #include "tests/code/brantle/flow/FlowTestSupport.h"
 #include "tests/engine/resources/TextTestSupport.h"
 
