@@ -660,8 +660,10 @@ void ZNFE_MenuGraphic::RefreshMenu(Picture& p)
     ZNFE_MenuDescription* d = menu->GetMenuDescription();
     if (d == nullptr)
         return;
-    const ZNFE_FrameBox box = menu->GetFrameBox();
-    ShowFrame(p, uint32_t(d->m_BorderType), box.W, box.H, 0.0f, true, MenuGraphicBin(menu->GetDepth() + 29));
+    // Measuring the items is passed over for a menu without a frame.
+    const uint32_t type = uint32_t(d->m_BorderType);
+    const ZNFE_FrameBox box = type != 0 ? menu->GetFrameBox() : ZNFE_FrameBox{};
+    ShowFrame(p, type, box.W, box.H, 0.0f, true, MenuGraphicBin(menu->GetDepth() + 29));
     const float shown[4] = {box.W, box.H, box.X, box.Y};
     if (!std::equal(shown, shown + 4, p.ShownBox)) {
         std::copy(shown, shown + 4, p.ShownBox);
