@@ -7,6 +7,13 @@ in the menus' 640 x 480 screen space, which the screen camera stretches over the
 at every window size. The check lays each menu out at each window size asked for and names every
 box that leaves the window and every two boxes of one menu that cover each other.
 
+Frames: a menu with a border type (1 to 46) draws a frame: its Scale about its place, or, with
+BorderAutoSize (on unless the bank says false), its items' extents (each Position +- Scale, children
+placed from their parent, a nested framed menu counting as its frame) widened by its Scale on each
+side and centred on them, as the game lays it out. The check names every frame that does not hold
+one of its items' boxes and every frame that leaves the window (a speech bubble, which the game
+places beside the item it talks about, must fit the bounds it is kept to).
+
 Keyboard: a menu opens on its default item; from there the arrows follow the items' Navigate_
 names. An input item (ZNFE_InputDesc) that posts its own list for an arrow keeps the focus on that
 arrow. The check names every navigation name that is no item of the menu, every item with a way
@@ -39,6 +46,13 @@ BOX_CLASSES = {
     "ZNFE_TitleControlDesc", "ZNFE_LandscapeBoxDesc", "ZNFE_ImageViewDesc", "ZNFE_BriefingDesc",
     "ZNFE_ScrollingTextDesc", "ZNFE_TrophyDesc",
 }
+# The border types that draw a frame, the speech bubble's type and the bounds the game keeps a
+# bubble to (left and right, bottom, top).
+FRAME_TYPES = range(1, 47)
+BUBBLE_TYPE = 36
+BUBBLE_BOUNDS = (280.0, -175.0, 210.0)
+# The deepest item tree the game builds.
+MOST_DEPTH = 32
 # Item classes the player works with the arrows; each must be reached from the default item.
 CONTROL_CLASSES = {
     "ZNFE_MenuButtonDesc", "ZNFE_ListControlDesc", "ZNFE_TextEditBoxDesc", "ZNFE_ListDetailDesc",
@@ -159,6 +173,83 @@ def menu_items(menus, name):
     return items
 
 
+def border_type(element):
+    try:
+        return int(text_of(element, "BorderType") or "0")
+    except ValueError:
+        return 0
+
+
+def grow_over_items(element, records, x, y, rect, depth):
+    """Grows rect (left, bottom, right, top) over the boxes of the element's items as the game
+    measures a menu's contents."""
+    if depth > MOST_DEPTH:
+        return
+    for child in element.findall("ChildrenItems"):
+        record = records.get(child.get("href"))
+        if record is None:
+            continue
+        position = vector_of(record, "Position")
+        cx, cy = x + position[0], y + position[1]
+        if record.tag == "ZNFE_MenuDescription" and border_type(record) in FRAME_TYPES:
+            w, h, ox, oy = frame_box(record, records, depth + 1)
+            cx, cy = cx + ox, cy + oy
+        else:
+            scale = vector_of(record, "Scale")
+            w, h = abs(scale[0]), abs(scale[1])
+        rect[0] = min(rect[0], cx - w)
+        rect[1] = min(rect[1], cy - h)
+        rect[2] = max(rect[2], cx + w)
+        rect[3] = max(rect[3], cy + h)
+        if not (record.tag == "ZNFE_MenuDescription" and border_type(record) in FRAME_TYPES):
+            grow_over_items(record, records, cx, cy, rect, depth + 1)
+
+
+def frame_box(element, records, depth=0):
+    """(half width, half height, x, y) of a menu's frame about the menu's place."""
+    scale = vector_of(element, "Scale")
+    if text_of(element, "BorderAutoSize").strip().lower() in ("false", "0"):
+        return (scale[0], scale[1], 0.0, 0.0)
+    rect = [5000.0, 5000.0, -5000.0, -5000.0]
+    grow_over_items(element, records, 0.0, 0.0, rect, depth)
+    if rect[0] > rect[2] or rect[1] > rect[3]:
+        return (scale[0], scale[1], 0.0, 0.0)
+    return ((rect[2] - rect[0]) / 2.0 + scale[0], (rect[3] - rect[1]) / 2.0 + scale[1], (rect[0] + rect[2]) / 2.0,
+            (rect[1] + rect[3]) / 2.0)
+
+
+def frame_problems(menus, sizes=DEFAULT_SIZES):
+    problems = []
+    for name in sorted(menus):
+        element, records = menus[name]
+        if element.tag != "ZNFE_MenuDescription" or border_type(element) not in FRAME_TYPES:
+            continue
+        w, h, ox, oy = frame_box(element, records)
+        menu = Item(element, records, (0.0, 0.0))
+        if border_type(element) == BUBBLE_TYPE:
+            # Placed beside the point it talks about: it must fit the bounds it is kept to.
+            side, bottom, top = BUBBLE_BOUNDS
+            if 2.0 * w > 2.0 * side + TOUCH or 2.0 * h > top - bottom + TOUCH:
+                problems.append("%s: its bubble (%.0f x %.0f) is larger than the room it is kept to" % (
+                    name, 2.0 * w, 2.0 * h))
+            x, y = ox, oy
+        else:
+            x, y = menu.x + ox, menu.y + oy
+            for width, height in sizes:
+                left, top, right, bottom = in_pixels((x - w, y - h, x + w, y + h), (width, height))
+                if left < -TOUCH or top < -TOUCH or right > width + TOUCH or bottom > height + TOUCH:
+                    problems.append("%s at %dx%d: its frame runs out of the window: %.0f,%.0f to %.0f,%.0f" % (
+                        name, width, height, left, top, right, bottom))
+        for item in (item for child in menu.children for item in child.walk()):
+            if item.cls not in BOX_CLASSES:
+                continue
+            left, bottom, right, top = item.box()
+            if left < x - w - TOUCH or right > x + w + TOUCH or bottom < y - h - TOUCH or top > y + h + TOUCH:
+                problems.append("%s: its frame (%.0f,%.0f to %.0f,%.0f) does not hold %s (%s): %.0f,%.0f to %.0f,%.0f"
+                                % (name, x - w, y - h, x + w, y + h, item.name, item.cls, left, bottom, right, top))
+    return problems
+
+
 def in_pixels(box, size):
     """The box in the window's pixels (x to the right, y down)."""
     width, height = size
@@ -276,6 +367,7 @@ def main(argv):
     problems = []
     if not arguments.keyboard_only:
         problems += layout_problems(menus, tuple(arguments.size or DEFAULT_SIZES))
+        problems += frame_problems(menus, tuple(arguments.size or DEFAULT_SIZES))
     if not arguments.layout_only:
         problems += keyboard_problems(menus)
     for problem in problems:

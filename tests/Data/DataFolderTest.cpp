@@ -54,6 +54,7 @@
 #include "code/brantle/flow/InputConversionService.h"
 #include "code/brantle/flow/teams/StoredTeamsCheck.h"
 #include "code/brantle/flow/teams/TeamNameRules.h"
+#include "code/brantle/frontend/ZNFE_BaseMenu.h"
 #include "code/brantle/frontend/ZNFE_BorderLayout.h"
 #include "code/brantle/grib/graphics/ZNSceneManagerService.h"
 #include "code/brantle/land/LandFrameStore.h"
@@ -90,6 +91,7 @@
 #include <functional>
 #include <iterator>
 #include <map>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -904,6 +906,23 @@ TEST_F(BankContents, EveryMenusListFrameStaysOnTheScreen)
 
 // A title shrinks its text to its own width: a pop-up's title wider than the pop-up's paper ran
 // out over the paper's edges ("Choose a custom weapon").
+// The items under a descriptor built as plain items (menus as menus), for the menu to measure.
+void BuildPlainItems(ZNFE_BaseItem& parent, ZNFE_BaseItemDesc& descriptor, int depth,
+                     std::vector<std::unique_ptr<ZNFE_BaseItem>>* items)
+{
+    for (uint32_t i = 0; depth < kZNFE_MaxItemDepth && i < descriptor.m_ChildrenItems.GetCount(); ++i) {
+        ZNFE_BaseItemDesc* child = descriptor.m_ChildrenItems[i];
+        if (child == nullptr)
+            continue;
+        const bool menu = child->GetClass()->IsDerivedFrom(&ZNFE_MenuDescription::sClass);
+        items->push_back(menu ? std::make_unique<ZNFE_BaseMenu>() : std::make_unique<ZNFE_BaseItem>());
+        ZNFE_BaseItem& item = *items->back();
+        item.SetDescription(child);
+        parent.AddChild(&item);
+        BuildPlainItems(item, *child, depth + 1, items);
+    }
+}
+
 TEST_F(BankContents, APopUpsTitleFitsOnItsPaper)
 {
     uint32_t cursor = 0;
@@ -912,16 +931,22 @@ TEST_F(BankContents, APopUpsTitleFitsOnItsPaper)
     while (m_Manager->GetNextResource(&cursor, &resource)) {
         if (!resource || resource->GetKind() != kDRK_Container)
             continue;
-        const auto* popUp = dynamic_cast<const ZNFE_MenuDescription*>(resource->GetContainer());
+        auto* popUp = dynamic_cast<ZNFE_MenuDescription*>(resource->GetContainer());
         if (popUp == nullptr || popUp->m_BorderType == kMT_NoBorder || popUp->m_Scale.x <= 0.0f)
             continue;
+        // The paper as the game sizes it (an auto-sized one by the pop-up's items).
+        std::vector<std::unique_ptr<ZNFE_BaseItem>> items;
+        ZNFE_BaseMenu menu;
+        menu.SetDescription(popUp);
+        BuildPlainItems(menu, *popUp, 1, &items);
+        const ZNFE_FrameBox paper = menu.GetFrameBox();
         for (uint32_t i = 0; i < popUp->m_ChildrenItems.GetCount(); ++i) {
             const auto* title = dynamic_cast<const ZNFE_TitleControlDesc*>(popUp->m_ChildrenItems[i]);
             if (title == nullptr || title->m_TextResourceID.IsEmpty())
                 continue;
             ++checked;
-            // Clear of the paper's rim, which is drawn inside the pop-up's own width.
-            EXPECT_LE(std::fabs(title->m_Position.x) + title->m_Scale.x, popUp->m_Scale.x - 20.0f)
+            // Clear of the paper's rim, which is drawn inside the paper's own width.
+            EXPECT_LE(std::fabs(title->m_Position.x - paper.X) + title->m_Scale.x, paper.W - 20.0f)
                 << resource->GetName();
         }
     }

@@ -1,12 +1,15 @@
 #!/usr/bin/env python3
 """The menu check (tools/check_menus.py): the tree's menu banks lay out inside the window at 800x600
-and 1280x1024 with no two boxes covering each other, and every control is reached with the arrows
-from the menu's default item; planted menus with a box past the edge, two boxes on each other, an
-arrow trap, an unreachable Back, a broken navigation name and a damaged bank are named.
+and 1280x1024 with no two boxes covering each other and every frame on the screen holding its items,
+and every control is reached with the arrows from the menu's default item; planted menus with a box
+past the edge, two boxes on each other, an arrow trap, an unreachable Back, a broken navigation name,
+a doubled auto-sized frame, a frame too small for its items, an oversized bubble and a damaged bank
+are named.
 
 Usage: check_menus_test.py ROOT [TestCase.test_name...]
 """
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -34,14 +37,20 @@ def item(tag, ident, name, x, y, w, h, navigate=None, swallows=(), children=()):
     return "<%s id='%s'>%s</%s>" % (tag, ident, fields, tag)
 
 
-def bank(default, records, after=""):
+def bank(default, records, after="", frame=None):
     """A bank of one menu "Test.Menu" whose items are the records (the first children); after is an
-    action it posts once shown."""
+    action it posts once shown; frame (border type, auto-sized, half width, half height) gives it a
+    frame."""
     children = [record.split("id='")[1].split("'")[0] for record in records]
     menu = "<ZNFE_MenuDescription id='Test.Menu-0'><DefaultSelectedItem>%s</DefaultSelectedItem>" % default
     if after:
         menu += "<Messages_AfterMenuDisplayed>%s</Messages_AfterMenuDisplayed>" % after
-    menu += "<Position x='0' y='0' z='0' /><Scale x='50' y='50' z='1' />"
+    scale = (50, 50)
+    if frame is not None:
+        menu += "<BorderType>%d</BorderType><BorderAutoSize>%s</BorderAutoSize>" % (
+            frame[0], "true" if frame[1] else "false")
+        scale = frame[2:]
+    menu += "<Position x='0' y='0' z='0' /><Scale x='%g' y='%g' z='1' />" % scale
     menu += "".join("<ChildrenItems href='%s'/>" % child for child in children) + "</ZNFE_MenuDescription>"
     return ("<DataResourceManagerBank><XContainerResourceDetails id='Test.Menu'><Value href='Test.Menu-0'/>"
             "<Name>Test.Menu</Name></XContainerResourceDetails>%s%s</DataResourceManagerBank>" % (
@@ -103,6 +112,38 @@ class MenuCheckTest(unittest.TestCase):
                 status, text = self.check(bank(records[0].split("<ItemName>")[1].split("<")[0], records))
                 self.assertEqual(status, 1, text)
                 self.assertIn(expected, text)
+
+    def test_frames_are_laid_out_as_the_game_lays_them_out(self):
+        records = [button("T-1", "Play", -50, 50, Down="Back"), button("T-2", "Back", 100, -50, Up="Play")]
+        # Sized by its items: -110 to 160 and -70 to 70, widened by 20 and 10.
+        menus = check_menus.read_menus([self.written(bank("Play", records, frame=(41, True, 20, 10)))])
+        self.assertEqual(check_menus.frame_box(*menus["Test.Menu"]), (155.0, 80.0, 25.0, 0.0))
+        menus = check_menus.read_menus([self.written(bank("Play", records, frame=(41, False, 200, 100)))])
+        self.assertEqual(check_menus.frame_box(*menus["Test.Menu"]), (200.0, 100.0, 0.0, 0.0))
+        status, text = self.check(bank("Play", records, frame=(41, True, 20, 10)))
+        self.assertEqual(status, 0, text)
+        cases = [
+            # A Scale written as the whole frame's size doubles an auto-sized frame.
+            ("an auto-sized frame written at its whole size", (41, True, 200, 100),
+             "Test.Menu at 800x600: its frame runs out of the window"),
+            ("a fixed frame smaller than its items", (41, False, 100, 100),
+             "Test.Menu: its frame (-100,-100 to 100,100) does not hold Back (ZNFE_MenuButtonDesc)"),
+            ("a bubble larger than its room", (36, True, 200, 20),
+             "Test.Menu: its bubble (670 x 180) is larger than the room it is kept to"),
+        ]
+        for label, frame, expected in cases:
+            with self.subTest(label):
+                status, text = self.check(bank("Play", records, frame=frame))
+                self.assertEqual(status, 1, text)
+                self.assertIn(expected, text)
+
+    def written(self, text):
+        folder = tempfile.mkdtemp()
+        self.addCleanup(shutil.rmtree, folder, True)
+        path = os.path.join(folder, "Menus.xml")
+        with open(path, "w") as out:
+            out.write(text)
+        return path
 
     def test_the_window_sizes_place_boxes_in_pixels(self):
         self.assertEqual(check_menus.in_pixels((-320, -240, 320, 240), (800, 600)), (0.0, 0.0, 800.0, 600.0))

@@ -101,6 +101,10 @@ void FillGribActing(Bank& bank);
 void FillFrontEndMenus(Bank& bank);
 // Narrows the titles of the bank's pop-ups to their paper (a title shrinks its text to its width).
 void FitPopUpTitles(Bank& bank);
+// The bank's menus are written with the size their frame should have; a frame that sizes itself
+// (BorderAutoSize) is its items' extents widened by the menu's Scale, so after the titles are fitted
+// that Scale becomes what the written size leaves round the items (at least a list frame's width).
+void FitFramesToItems(Bank& bank);
 // The lists the match's hints show (the in-game menu bank).
 void FillInGameMenus(Bank& bank);
 // The set-up data service's values (front-end state) and its words (the front end's texts).

@@ -2072,6 +2072,7 @@ int WriteDefaultBanks(const std::string& folder)
         Bank bank(manager.Get(), row.Section);
         row.Fill(bank);
         FitPopUpTitles(bank);
+        FitFramesToItems(bank);
         if (!bank.Save(folder, std::string(row.Folder) + "/" + row.Name + ".xml"))
             status = 2;
     }

@@ -24,6 +24,11 @@
 
 namespace {
 
+// The deepest item tree the front end builds from menu data.
+constexpr int kMenuItemDepth = 32;
+// The least room an auto-sized frame leaves round its items: a list's frame stands 12 outside its rows.
+constexpr float kLeastMargin = 14.0f;
+
 template <class Record> ZefPtr<Record> NewMenuItem(const char* name)
 {
     ZefPtr<Record> record(static_cast<Record*>(Record::sClass.CreateInstance()));
@@ -2122,6 +2127,58 @@ void FitPopUpTitles(Bank& bank)
                 title->m_Scale.x = std::max(room, 0.0f);
         }
     });
+}
+
+namespace {
+
+// The extents of a descriptor's items (each its Position +- Scale, children placed from their
+// parent) as the front end measures a menu's contents; a nested menu with a frame counts as the
+// frame it was written with. rect: left, bottom, right, top.
+void GrowOverItems(ZNFE_BaseItemDesc* parent, float x, float y, float rect[4], int depth)
+{
+    if (depth > kMenuItemDepth)
+        return;
+    for (uint32_t i = 0; i < parent->m_ChildrenItems.GetCount(); ++i) {
+        ZNFE_BaseItemDesc* item = parent->m_ChildrenItems[i];
+        if (item == nullptr || item->GetClass() == nullptr)
+            continue;
+        if (!item->GetClass()->IsDerivedFrom(&ZNFE_BaseGfxItemDesc::sClass)) {
+            GrowOverItems(item, x, y, rect, depth + 1);
+            continue;
+        }
+        const auto* gfx = static_cast<const ZNFE_BaseGfxItemDesc*>(item);
+        const float cx = x + gfx->m_Position.x;
+        const float cy = y + gfx->m_Position.y;
+        rect[0] = std::min(rect[0], cx - std::fabs(gfx->m_Scale.x));
+        rect[1] = std::min(rect[1], cy - std::fabs(gfx->m_Scale.y));
+        rect[2] = std::max(rect[2], cx + std::fabs(gfx->m_Scale.x));
+        rect[3] = std::max(rect[3], cy + std::fabs(gfx->m_Scale.y));
+        const bool framed = item->GetClass()->IsDerivedFrom(&ZNFE_MenuDescription::sClass) &&
+                            static_cast<ZNFE_MenuDescription*>(item)->m_BorderType != kMT_NoBorder;
+        if (!framed)
+            GrowOverItems(item, cx, cy, rect, depth + 1);
+    }
+}
+
+} // namespace
+
+void FitFramesToItems(Bank& bank)
+{
+    std::vector<std::pair<ZNFE_MenuDescription*, XVector3>> margins;
+    bank.ForEach<ZNFE_MenuDescription>([&margins](ZNFE_MenuDescription* menu) {
+        if (menu->m_BorderType == kMT_NoBorder || !menu->m_BorderAutoSize)
+            return;
+        float rect[4] = {5000.0f, 5000.0f, -5000.0f, -5000.0f};
+        GrowOverItems(menu, 0.0f, 0.0f, rect, 0);
+        if (rect[0] > rect[2] || rect[1] > rect[3])
+            return; // no items: the frame keeps its size
+        const float x = std::max(menu->m_Scale.x - (rect[2] - rect[0]) / 2.0f, kLeastMargin);
+        const float y = std::max(menu->m_Scale.y - (rect[3] - rect[1]) / 2.0f, kLeastMargin);
+        margins.emplace_back(menu, XVector3{x, y, menu->m_Scale.z});
+    });
+    // All measured first: a nested menu counts as the frame it was written with.
+    for (const auto& [menu, margin] : margins)
+        menu->m_Scale = margin;
 }
 
 namespace {

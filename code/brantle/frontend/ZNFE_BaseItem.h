@@ -30,6 +30,17 @@ constexpr uint32_t kZNFE_MaxChildItems = 256;
 // twice doubles the tree): one tree holds at most this many items.
 constexpr uint32_t kZNFE_MaxTreeItems = 1024;
 
+// A rectangle in the menu space that items' boxes are gathered into: it starts inside out (left
+// and bottom far right and up), so the first box sets it; empty while left lies right of right.
+struct ZNFE_Extents
+{
+    float Top = -5000.0f;
+    float Bottom = 5000.0f;
+    float Right = -5000.0f;
+    float Left = 5000.0f;
+    bool IsEmpty() const { return Left > Right || Bottom > Top; }
+};
+
 // Makes the item of a child descriptor (its entity, ready to link); null when it cannot.
 class ZNFE_ItemFactory
 {
@@ -111,6 +122,10 @@ public:
     ZNFE_BaseItem* FindItemAt(float x, float y);
     // False while an item of the subtree (or of a following sibling's) is still arriving.
     bool HasArrived() const;
+    // Grows the rectangle over the boxes (Position +- Scale) of the item, its subtree and its
+    // following siblings, placed from offset; a menu with a frame counts as its frame. With reset
+    // the rectangle starts anew and only what lies under the item is measured, from (0, 0, 0).
+    void GetExtents(const XVector3& offset, ZNFE_Extents* rect, bool reset) const;
     // The same for the item and its children only.
     bool HasSubtreeArrived() const;
 

@@ -4,13 +4,23 @@
 #include "code/brantle/flow/FrontEndService.h"
 #include "code/brantle/frontend/PopUpService.h"
 #include "code/brantle/frontend/ZNFE_ActionMessage.h"
+#include "code/brantle/frontend/ZNFE_BorderFrames.h"
 #include "code/brantle/frontend/ZNFE_MenuGraphic.h"
 #include "engine/runtime/log/ZefLog.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <vector>
 
 namespace {
+
+const ZNFE_BaseGfxItemDesc* BaseMenuGfxDescription(ZNFE_BaseItemDesc* descriptor)
+{
+    if (descriptor == nullptr || !descriptor->GetClass()->IsDerivedFrom(&ZNFE_BaseGfxItemDesc::sClass))
+        return nullptr;
+    return static_cast<const ZNFE_BaseGfxItemDesc*>(descriptor);
+}
 
 // Posts a list unless its first string is the marker and the moment is the other one; the
 // marker itself is never posted. True when this was the list's moment.
@@ -70,6 +80,68 @@ void ZNFE_BaseMenu::FadeBackdrop()
         return;
     const Color4ub& c = m_MenuDescription->m_FullScreenColour;
     popUps->StartFade(uint32_t(c.r) | uint32_t(c.g) << 8 | uint32_t(c.b) << 16 | uint32_t(c.a) << 24);
+}
+
+ZNFE_FrameBox ZNFE_BaseMenu::GetFrameBox() const
+{
+    ZNFE_FrameBox box;
+    if (m_MenuDescription == nullptr)
+        return box;
+    const XVector3& margin = m_MenuDescription->m_Scale;
+    box.W = margin.x;
+    box.H = margin.y;
+    if (!m_MenuDescription->m_BorderAutoSize)
+        return box;
+    ZNFE_Extents rect;
+    GetExtents(XVector3{0.0f, 0.0f, 0.0f}, &rect, true);
+    if (rect.IsEmpty())
+        return box; // nothing to hold: the frame of its scale
+    box.W = (rect.Right - rect.Left) / 2.0f + margin.x;
+    box.H = (rect.Top - rect.Bottom) / 2.0f + margin.y;
+    box.X = (rect.Right + rect.Left) / 2.0f;
+    box.Y = (rect.Top + rect.Bottom) / 2.0f;
+    return box;
+}
+
+// Lives with the menu's frame, which it sizes: a nested menu with a frame counts as that frame.
+void ZNFE_BaseItem::GetExtents(const XVector3& offset, ZNFE_Extents* rect, bool reset) const
+{
+    if (rect == nullptr)
+        return;
+    if (reset) {
+        *rect = ZNFE_Extents{};
+        if (m_FirstChild != nullptr)
+            m_FirstChild->GetExtents(XVector3{0.0f, 0.0f, 0.0f}, rect, false);
+        return;
+    }
+    // Siblings in a loop, children by recursion: the tree is at most kZNFE_MaxItemDepth deep.
+    for (const ZNFE_BaseItem* item = this; item != nullptr; item = item->m_NextSibling) {
+        const ZNFE_BaseGfxItemDesc* d = BaseMenuGfxDescription(item->m_Description.Get());
+        if (d == nullptr) {
+            if (item->m_FirstChild != nullptr)
+                item->m_FirstChild->GetExtents(offset, rect, false);
+            continue;
+        }
+        const XVector3 centre{offset.x + d->m_Position.x, offset.y + d->m_Position.y, offset.z + d->m_Position.z};
+        const auto* menu = dynamic_cast<const ZNFE_BaseMenu*>(item);
+        const ZNFE_MenuDescription* menuDescription = menu != nullptr ? menu->GetMenuDescription() : nullptr;
+        const bool framed =
+            menuDescription != nullptr && uint32_t(menuDescription->m_BorderType) - 1u < kZNFE_BorderTypeCount - 1u;
+        ZNFE_FrameBox box{std::fabs(d->m_Scale.x), std::fabs(d->m_Scale.y), 0.0f, 0.0f};
+        if (framed) {
+            box = menu->GetFrameBox();
+            box.W = std::fabs(box.W);
+            box.H = std::fabs(box.H);
+        }
+        const float x = centre.x + box.X;
+        const float y = centre.y + box.Y;
+        rect->Right = std::max(rect->Right, x + box.W);
+        rect->Top = std::max(rect->Top, y + box.H);
+        rect->Left = std::min(rect->Left, x - box.W);
+        rect->Bottom = std::min(rect->Bottom, y - box.H);
+        if (!framed && item->m_FirstChild != nullptr)
+            item->m_FirstChild->GetExtents(centre, rect, false);
+    }
 }
 
 void ZNFE_BaseMenu::Shutdown()

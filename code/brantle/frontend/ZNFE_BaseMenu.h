@@ -11,6 +11,15 @@
 
 #include <string>
 
+// Where a menu's frame stands and how large it is: half extents (W, H) about (X, Y) in the menu.
+struct ZNFE_FrameBox
+{
+    float W = 0.0f;
+    float H = 0.0f;
+    float X = 0.0f;
+    float Y = 0.0f;
+};
+
 // Publishes a place on the screen as the front end's point of interest, the data value
 // "ZNFE.InterestPosition" (the item in focus, which the front-end camera and a pop-up's speech
 // bubble look at); nothing while a pop-up is open.
@@ -44,6 +53,11 @@ public:
     // moment 1: the marked list's moment; 0: the other.
     void PostAfterDisplayed(int moment);
     void PostGoingAway(int moment);
+
+    // The frame of the menu's BorderType: its Scale about the menu's place, or, with BorderAutoSize,
+    // the extents of its items widened by Scale on each side and centred on them (a menu without
+    // items keeps its Scale).
+    ZNFE_FrameBox GetFrameBox() const;
 
     ZNFE_BaseItem* GetFocus() const { return m_Focus; }
     ZNFE_MenuDescription* GetMenuDescription() const { return m_MenuDescription.Get(); }

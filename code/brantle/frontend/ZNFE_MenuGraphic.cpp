@@ -72,6 +72,15 @@ XVector3 MenuGraphicScale(const ZNFE_BaseItem* item)
     return {50.0f, 50.0f, 1.0f};
 }
 
+// Where a menu's frame stands: the menu's placement moved by the frame's offset among its items.
+ZNFE_ItemPlacement MenuGraphicFramePlace(const ZNFE_BaseMenu& menu, const ZNFE_FrameBox& box)
+{
+    ZNFE_ItemPlacement placed = ZNFE_PlaceItem(&menu);
+    placed.At.x += box.X * placed.ScaleX;
+    placed.At.y += box.Y * placed.ScaleY;
+    return placed;
+}
+
 SceneBinIndex MenuGraphicBin(int32_t bin)
 {
     return SceneBinIndex(std::clamp(bin, 0, 254));
@@ -162,6 +171,8 @@ struct ZNFE_MenuGraphic::Picture
     std::vector<Clip> PieceClips;
     // The placement last applied (a clip moves and scales the item).
     float ShownPlace[4] = {0.0f, 0.0f, 1.0f, 1.0f};
+    // Menus: the frame box (half extents and offset) the frame was last laid out for.
+    float ShownBox[4] = {-1.0f, -1.0f, 0.0f, 0.0f};
     uint32_t ShownFront = 0xFFFFFFFFu;
     uint32_t ShownBack = 0xFFFFFFFFu;
     bool Hidden = false;
@@ -642,22 +653,31 @@ void ZNFE_MenuGraphic::RefreshTitle(Picture& p)
 }
 
 // A menu's own frame (a pop-up's paper) goes one bin below its items' frames, so it stays behind them.
+// An auto-sized frame follows its items: when they grow or shrink it is laid out and placed anew.
 void ZNFE_MenuGraphic::RefreshMenu(Picture& p)
 {
     auto* menu = static_cast<ZNFE_BaseMenu*>(p.Item);
     ZNFE_MenuDescription* d = menu->GetMenuDescription();
     if (d == nullptr)
         return;
-    ShowFrame(p, uint32_t(d->m_BorderType), d->m_Scale.x, d->m_Scale.y, 0.0f, true,
-              MenuGraphicBin(menu->GetDepth() + 29));
-    (void)PlaceFrame(p, ZNFE_PlaceItem(menu), d->m_Scale.x, d->m_Scale.y, 0.0f, true);
+    // Measuring the items is passed over for a menu without a frame.
+    const uint32_t type = uint32_t(d->m_BorderType);
+    const ZNFE_FrameBox box = type != 0 ? menu->GetFrameBox() : ZNFE_FrameBox{};
+    ShowFrame(p, type, box.W, box.H, 0.0f, true, MenuGraphicBin(menu->GetDepth() + 29));
+    const float shown[4] = {box.W, box.H, box.X, box.Y};
+    if (!std::equal(shown, shown + 4, p.ShownBox)) {
+        std::copy(shown, shown + 4, p.ShownBox);
+        std::fill(p.ShownPlace, p.ShownPlace + 4, std::numeric_limits<float>::quiet_NaN());
+    }
+    (void)PlaceFrame(p, MenuGraphicFramePlace(*menu, box), box.W, box.H, 0.0f, true);
     if (d->m_BorderType == kMT_BubbleBorder && menu->GetLayer() != 0 && !menu->IsBubblePlaced())
-        PlaceBubble(p, *menu, *d);
+        PlaceBubble(p, *menu, *d, box);
 }
 
 // A pop-up's speech bubble stands beside the item in focus below it (the point of interest, which
 // stays put while a pop-up is open) and points at it.
-void ZNFE_MenuGraphic::PlaceBubble(Picture& p, ZNFE_BaseMenu& menu, const ZNFE_MenuDescription& d)
+void ZNFE_MenuGraphic::PlaceBubble(Picture& p, ZNFE_BaseMenu& menu, const ZNFE_MenuDescription& d,
+                                   const ZNFE_FrameBox& box)
 {
     auto shown = p.Frames.find(p.ShownFrame);
     auto* bubble = shown != p.Frames.end() ? dynamic_cast<ZNFE_SpeechBubble*>(shown->second.get()) : nullptr;
@@ -667,10 +687,10 @@ void ZNFE_MenuGraphic::PlaceBubble(Picture& p, ZNFE_BaseMenu& menu, const ZNFE_M
     (void)ZNGetDataVector("ZNFE.InterestPosition", &point); // none yet: the screen's centre
     const XVector3& half = bubble->GetHalfSize();
     const ZNFE_BubblePlacement placed =
-        ZNFE_PlaceBubble(point.x, point.y, half.x, half.y, 0.0f, 0.0f, d.m_Position.x, d.m_Position.y);
+        ZNFE_PlaceBubble(point.x, point.y, half.x, half.y, box.X, box.Y, d.m_Position.x, d.m_Position.y);
     menu.SetBubblePlace(placed.X, placed.Y);
     bubble->SetPointer(placed.PointerHeight, placed.PointerOnLeft);
-    (void)PlaceFrame(p, ZNFE_PlaceItem(&menu), d.m_Scale.x, d.m_Scale.y, 0.0f, true);
+    (void)PlaceFrame(p, MenuGraphicFramePlace(menu, box), box.W, box.H, 0.0f, true);
 }
 
 // Per shown row its cells' texts and, for the highlighted row, its frame. Text instances are a

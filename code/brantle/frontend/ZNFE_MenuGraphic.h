@@ -87,7 +87,8 @@ private:
     void RefreshCursor(Picture& p, const class ZNFE_TextEditBoxEntity& edit, const XVector3& at, SceneBinIndex bin);
     void RefreshTitle(Picture& p);
     void RefreshMenu(Picture& p);
-    void PlaceBubble(Picture& p, class ZNFE_BaseMenu& menu, const class ZNFE_MenuDescription& d);
+    void PlaceBubble(Picture& p, class ZNFE_BaseMenu& menu, const class ZNFE_MenuDescription& d,
+                     const struct ZNFE_FrameBox& box);
     void RefreshList(Picture& p);
     void RefreshDetail(Picture& p);
     void RefreshKeyboard(Picture& p);

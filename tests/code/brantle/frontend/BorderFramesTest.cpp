@@ -1,6 +1,7 @@
 // The border frames: the grid each frame kind lays out for a wanted size, the texels each vertex
 // samples, the frame each border type makes, and frames on a real graphical resource manager
-// (their own vertices per instance, the tint kept through attaching, the speech bubble's pointer).
+// (their own vertices per instance, the tint kept through attaching, the speech bubble's pointer, a
+// menu's frame sized by its items).
 #include "tests/code/brantle/flow/FlowTestSupport.h"
 #include "tests/engine/resources/TextTestSupport.h"
 
@@ -29,10 +30,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -456,6 +460,125 @@ TEST_F(BorderFramesOnScreen, TheShippedCapturePopUpIsABubblePointingAtTheRowItBi
     graphic.Add(&menu);
     graphic.Refresh();
     EXPECT_FALSE(menu.IsBubblePlaced());
+}
+
+namespace {
+
+template <class Record> ZefPtr<Record> NewFrameRecord(float x, float y, float w, float h)
+{
+    ZefPtr<Record> record(static_cast<Record*>(Record::sClass.CreateInstance()));
+    record->m_Position = XVector3{x, y, 0.0f};
+    record->m_Scale = XVector3{w, h, 1.0f};
+    return record;
+}
+
+void ExpectFrameBox(const ZNFE_FrameBox& box, float w, float h, float x, float y)
+{
+    EXPECT_FLOAT_EQ(box.W, w);
+    EXPECT_FLOAT_EQ(box.H, h);
+    EXPECT_FLOAT_EQ(box.X, x);
+    EXPECT_FLOAT_EQ(box.Y, y);
+}
+
+} // namespace
+
+// A frame that sizes itself holds its menu's items (each its Position +- Scale, children placed from
+// their parent, a nested framed menu counting as its frame), widened by the menu's Scale on each
+// side and centred on them: drawn, it grows as an item comes and shrinks as one goes. A frame that
+// does not size itself keeps its Scale about the menu's place.
+TEST_F(BorderFramesOnScreen, AnAutoSizedFrameFollowsItsItemsAndAFixedOneKeepsItsScale)
+{
+    ZefPtr<ZNFE_MenuDescription> d = NewFrameRecord<ZNFE_MenuDescription>(0.0f, 0.0f, 20.0f, 10.0f);
+    d->m_BorderType = kMT_PaperNormalBorder;
+    d->m_BorderAutoSize = true;
+    ZefPtr<ZNFE_MenuButtonDesc> wide = NewFrameRecord<ZNFE_MenuButtonDesc>(-50.0f, 30.0f, 60.0f, 20.0f);
+    ZefPtr<ZNFE_MenuButtonDesc> low = NewFrameRecord<ZNFE_MenuButtonDesc>(100.0f, -40.0f, 30.0f, 10.0f);
+    ZNFE_BaseMenu menu;
+    menu.SetDescription(d.Get());
+    // Without items the frame keeps its Scale.
+    ExpectFrameBox(menu.GetFrameBox(), 20.0f, 10.0f, 0.0f, 0.0f);
+    ZNFE_BaseItem first;
+    first.SetDescription(wide.Get());
+    menu.AddChild(&first);
+    ExpectFrameBox(menu.GetFrameBox(), 80.0f, 30.0f, -50.0f, 30.0f);
+    LoadFont();
+    ZNFE_MenuGraphic graphic;
+    graphic.Add(&menu);
+    graphic.Refresh();
+    ZNFE_GfxHandle* frame = graphic.GetShownFrame(&menu);
+    ASSERT_NE(frame, nullptr);
+    EXPECT_FLOAT_EQ(frame->GetHalfSize().x, 80.0f);
+    EXPECT_FLOAT_EQ(frame->GetHalfSize().y, 30.0f);
+    EXPECT_FLOAT_EQ(frame->GetPosition().x, -50.0f);
+    EXPECT_FLOAT_EQ(frame->GetPosition().y, 30.0f);
+    // A second item: the extents run from -110 to 130 and from -50 to 50.
+    ZNFE_BaseItem second;
+    second.SetDescription(low.Get());
+    menu.AddChild(&second);
+    graphic.Refresh();
+    EXPECT_FLOAT_EQ(frame->GetHalfSize().x, 140.0f);
+    EXPECT_FLOAT_EQ(frame->GetHalfSize().y, 60.0f);
+    EXPECT_FLOAT_EQ(frame->GetPosition().x, 10.0f);
+    EXPECT_FLOAT_EQ(frame->GetPosition().y, 0.0f);
+    // A child is placed from its parent: (100 - 40, -40 - 30) +- 5 reaches -75.
+    ZefPtr<ZNFE_MenuButtonDesc> under = NewFrameRecord<ZNFE_MenuButtonDesc>(-40.0f, -30.0f, 5.0f, 5.0f);
+    ZNFE_BaseItem child;
+    child.SetDescription(under.Get());
+    second.AddChild(&child);
+    ExpectFrameBox(menu.GetFrameBox(), 140.0f, 72.5f, 10.0f, -12.5f);
+    child.Unlink();
+    // The item goes: the frame shrinks back.
+    second.Unlink();
+    graphic.Refresh();
+    EXPECT_FLOAT_EQ(frame->GetHalfSize().x, 80.0f);
+    EXPECT_FLOAT_EQ(frame->GetHalfSize().y, 30.0f);
+    EXPECT_FLOAT_EQ(frame->GetPosition().x, -50.0f);
+    // A nested menu with a frame counts as its frame (its own item at (0, -100) +- 10, widened by
+    // 5: -15 to 15 and -115 to -85), neither as its Scale nor as its items.
+    ZefPtr<ZNFE_MenuDescription> innerDesc = NewFrameRecord<ZNFE_MenuDescription>(0.0f, 0.0f, 5.0f, 5.0f);
+    innerDesc->m_BorderType = kMT_PaperNormalBorder;
+    innerDesc->m_BorderAutoSize = true;
+    ZefPtr<ZNFE_MenuButtonDesc> innerItem = NewFrameRecord<ZNFE_MenuButtonDesc>(0.0f, -100.0f, 10.0f, 10.0f);
+    ZNFE_BaseMenu inner;
+    inner.SetDescription(innerDesc.Get());
+    ZNFE_BaseItem innerButton;
+    innerButton.SetDescription(innerItem.Get());
+    inner.AddChild(&innerButton);
+    menu.AddChild(&inner);
+    ExpectFrameBox(menu.GetFrameBox(), 82.5f, 92.5f, -47.5f, -32.5f);
+    inner.Unlink();
+    // A frame that does not size itself: its Scale about the menu's place, whatever its items.
+    d->m_BorderAutoSize = false;
+    d->m_Scale = XVector3{150.0f, 60.0f, 1.0f};
+    ExpectFrameBox(menu.GetFrameBox(), 150.0f, 60.0f, 0.0f, 0.0f);
+    graphic.Refresh();
+    EXPECT_FLOAT_EQ(frame->GetHalfSize().x, 150.0f);
+    EXPECT_FLOAT_EQ(frame->GetHalfSize().y, 60.0f);
+    EXPECT_FLOAT_EQ(frame->GetPosition().x, 0.0f);
+    EXPECT_FLOAT_EQ(frame->GetPosition().y, 0.0f);
+}
+
+// The shipped pop-ups' frames, sized by their items, are the size the menus were written with:
+// the language question's paper is 200 x 90 (half extents) about its items, not twice that.
+TEST_F(BorderFramesOnScreen, AShippedPopUpsFrameIsTheSizeItWasWrittenWith)
+{
+    ZefPtr<ZNFE_MenuDescription> d = ShippedMenu("ZNFEP.SelectLanguage");
+    ASSERT_TRUE(d);
+    ASSERT_TRUE(d->m_BorderAutoSize);
+    ZNFE_BaseMenu popUp;
+    popUp.SetDescription(d.Get());
+    std::vector<std::unique_ptr<ZNFE_BaseItem>> items;
+    for (uint32_t i = 0; i < d->m_ChildrenItems.GetCount(); ++i) {
+        items.push_back(std::make_unique<ZNFE_BaseItem>());
+        items.back()->SetDescription(d->m_ChildrenItems[i]);
+        popUp.AddChild(items.back().get());
+    }
+    const ZNFE_FrameBox box = popUp.GetFrameBox();
+    EXPECT_FLOAT_EQ(box.W, 200.0f);
+    EXPECT_FLOAT_EQ(box.H, 90.0f);
+    // Inside the screen's 640 x 480.
+    EXPECT_LE(std::fabs(box.X) + box.W, 320.0f);
+    EXPECT_LE(std::fabs(box.Y) + box.H, 240.0f);
 }
 
 // The language question's button names the flag bitmap the game registers: the flag is its label,
