@@ -26,6 +26,21 @@ bool AppData::IsEditorStartup() const
     return std::strcmp(StartupName.c_str(), kEditorStartupName) == 0;
 }
 
+uint32_t AppData::GetGribMovementBits() const
+{
+    return kGribMovementGiven | (AltJump ? kGribMovementAltJump : 0u) | (Jump2 ? kGribMovementJump2 : 0u) |
+           (CliffStop ? kGribMovementCliffStop : 0u);
+}
+
+void AppData::TakeGribMovementBits(uint32_t bits)
+{
+    if ((bits & kGribMovementGiven) == 0)
+        return;
+    AltJump = (bits & kGribMovementAltJump) != 0;
+    Jump2 = (bits & kGribMovementJump2) != 0;
+    CliffStop = (bits & kGribMovementCliffStop) != 0;
+}
+
 AppData* GetAppData()
 {
     if (!s_pAppData)
