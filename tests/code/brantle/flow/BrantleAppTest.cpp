@@ -12,7 +12,9 @@
 #include "code/brantle/flow/AppRootService.h"
 #include "code/brantle/flow/LoadingScreen.h"
 #include "code/brantle/flow/MainServiceStartupLogicEntity.h"
+#include "code/brantle/flow/UpdateTimeMeter.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
+#include "code/brantle/net/NetService.h"
 #include "engine/kernel/app/ZefCommandLine.h"
 #include "engine/kernel/dataresources/XDataResourceManager.h"
 #include "engine/kernel/tasks/TaskManager.h"
@@ -124,6 +126,65 @@ TEST(BrantleAppTest, TheOverlaySwitchShowsTheOnScreenText)
         ASSERT_NE(ZefGetRenderManager(), nullptr);
         EXPECT_EQ(ZefGetRenderManager()->GetShowDebugText(), c.Shown) << testing::PrintToString(c.Arguments);
     }
+}
+
+// A network game as the application asks about it.
+class StandInNetGame final : public NetService
+{
+public:
+    bool IsCurrentTeamLocal() override { return true; }
+    bool IsStalled() override { return false; }
+    void Pump(uint32_t) override {}
+};
+
+// "/SHOWNETBANDWIDTH" shows the on-screen text, and in a network game its bandwidth line.
+TEST(BrantleAppTest, TheNetBandwidthSwitchShowsTheLinkLineInANetworkGame)
+{
+    for (const bool on : {false, true}) {
+        AppRun run(on ? std::vector<std::string>{"/SHOWNETBANDWIDTH"} : std::vector<std::string>{});
+        ASSERT_TRUE(run.m_Initialised);
+        EXPECT_EQ(ZefGetRenderManager()->GetShowDebugText(), on);
+        EXPECT_TRUE(ZefSucceeded(run.m_App.TaskUpdate(16)));
+        EXPECT_EQ(run.m_App.GetNetBandwidthLine(), "") << "no network game, no line";
+        StandInNetGame net;
+        EXPECT_TRUE(ZefSucceeded(run.m_App.TaskUpdate(16)));
+        EXPECT_EQ(run.m_App.GetNetBandwidthLine(), on ? "Net: in - B/s  out - B/s" : "");
+    }
+}
+
+// "/DEBUGUPDATE" shows the on-screen text with the tasks' update time; without it neither shows.
+TEST(BrantleAppTest, TheDebugUpdateSwitchShowsTheUpdateTimeLine)
+{
+    for (const bool on : {false, true}) {
+        AppRun run(on ? std::vector<std::string>{"/DEBUGUPDATE"} : std::vector<std::string>{});
+        ASSERT_TRUE(run.m_Initialised);
+        EXPECT_EQ(ZefGetRenderManager()->GetShowDebugText(), on);
+        EXPECT_TRUE(ZefSucceeded(run.m_App.TaskUpdate(16)));
+        const std::string line = run.m_App.GetUpdateTimeLine();
+        if (on) {
+            EXPECT_EQ(line.rfind("Update: ", 0), 0u) << line;
+            EXPECT_NE(line.find(" ms  slowest "), std::string::npos) << line;
+        } else {
+            EXPECT_EQ(line, "");
+        }
+    }
+}
+
+// The slowest update of a second stays on the line through the next second, then gives way.
+TEST(BrantleAppTest, TheUpdateTimeLineHoldsTheSlowestFrameOfTheLastSecond)
+{
+    UpdateTimeMeter meter;
+    meter.Add(1000, 2000);
+    EXPECT_EQ(meter.GetLine(), "Update: 2.0 ms  slowest 2.0 ms");
+    meter.Add(1500, 45000); // a hitch
+    meter.Add(1600, 3000);
+    EXPECT_EQ(meter.GetLine(), "Update: 3.0 ms  slowest 45.0 ms");
+    meter.Add(2000, 1000); // the first second is over: its slowest frame is shown
+    EXPECT_EQ(meter.GetSlowestMicros(), 45000u);
+    meter.Add(2500, 1500);
+    EXPECT_EQ(meter.GetSlowestMicros(), 45000u) << "still shown through the next second";
+    meter.Add(3000, 1200); // that second's slowest was 1.5 ms
+    EXPECT_EQ(meter.GetLine(), "Update: 1.2 ms  slowest 1.5 ms");
 }
 
 // "/WIREFRAME" draws every surface as its edges from the start; without it surfaces are filled.
