@@ -36,9 +36,19 @@ void AppData::TakeGribMovementBits(uint32_t bits)
 {
     if ((bits & kGribMovementGiven) == 0)
         return;
+    if (OwnGribMovement == 0)
+        OwnGribMovement = GetGribMovementBits();
     AltJump = (bits & kGribMovementAltJump) != 0;
     Jump2 = (bits & kGribMovementJump2) != 0;
     CliffStop = (bits & kGribMovementCliffStop) != 0;
+}
+
+void AppData::RestoreOwnGribMovement()
+{
+    const uint32_t own = OwnGribMovement;
+    OwnGribMovement = 0;
+    TakeGribMovementBits(own); // nothing taken: nothing to give back
+    OwnGribMovement = 0;
 }
 
 AppData* GetAppData()

@@ -160,6 +160,9 @@ struct AppData
     static constexpr uint32_t kGribMovementGiven = 0x80000000u;
     uint32_t GetGribMovementBits() const;
     void TakeGribMovementBits(uint32_t bits);
+    // The guest's own switches come back when the network game ends.
+    void RestoreOwnGribMovement();
+    uint32_t OwnGribMovement = 0; // the bits before a host's were taken (0: none taken)
 };
 
 // The record, made on first use; never null.

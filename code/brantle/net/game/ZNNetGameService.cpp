@@ -223,6 +223,9 @@ ZefResult ZNNetGameService::HandleMessage(TaskMessage* message)
     }
     if (message->GetId() == kMsgCleanUp) {
         ZNSetNetworkPump(nullptr);
+        // The host's movement switches held for its game only.
+        if (AppData* data = ZNPeekAppData())
+            data->RestoreOwnGribMovement();
         return Service::HandleMessage(message);
     }
     if (ProcessMessage(message))

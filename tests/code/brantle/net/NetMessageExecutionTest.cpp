@@ -359,7 +359,7 @@ TEST_F(NetMessageExecutionTest, TheHostsSetUpChangesOnlyWhatDiffers)
 }
 
 // The Grib movement switches change the match: a guest plays by the host's, which its set-up
-// carries; a set-up that carries none (the lobby's) leaves them as they are.
+// carries, until the network game ends; a set-up that carries none (the lobby's) leaves them.
 TEST_F(NetMessageExecutionTest, TheHostsGribMovementSwitchesHoldOnTheGuest)
 {
     ExecNet net;
@@ -378,6 +378,16 @@ TEST_F(NetMessageExecutionTest, TheHostsGribMovementSwitchesHoldOnTheGuest)
     EXPECT_TRUE(data->Jump2);
     EXPECT_TRUE(data->CliffStop);
     EXPECT_EQ(data->GetGribMovementBits(), hostSetUp->m_GribMovement) << "the host's bits are the guest's now";
+    // A second set-up (the next round) is taken too; the guest's own come back when the game ends.
+    hostSetUp->m_GribMovement = AppData::kGribMovementGiven;
+    EXPECT_EQ(hostSetUp->Execute(m_Sender.Get()), S_OK);
+    EXPECT_FALSE(data->Jump2);
+    data->RestoreOwnGribMovement();
+    EXPECT_TRUE(data->AltJump);
+    EXPECT_FALSE(data->Jump2);
+    EXPECT_FALSE(data->CliffStop);
+    data->RestoreOwnGribMovement(); // once only
+    EXPECT_TRUE(data->AltJump);
     ZNReleaseAppData();
 }
 
