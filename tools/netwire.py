@@ -54,7 +54,8 @@ NET_CLASSES = {
     "NetStoredTwoFloatMessageArray": ("NetStoredMessageArray", [("Value1", "f32", True), ("Value2", "f32", True)]),
     "ClientTimeSyncMsg": ("ClientMsg", []),
     "GameDataSetupMsg": ("ClientMsg", [("SchemeData", ("ref", "SchemeData"), False), ("LevelName", "str", False),
-                                       ("LevelSeed", "u32", False), ("LogicalSeed", "u32", False)]),
+                                       ("LevelSeed", "u32", False), ("LogicalSeed", "u32", False),
+                                       ("GribMovement", "u32", False)]),
     "GameStartMsg": ("ClientMsg", []),
     "GameStateValidationMsg": ("ClientMsg", [
         ("GribIndex", "u8", False), ("SourceOfValidation", "u8", False), ("Random", "u32", False),

@@ -7,6 +7,7 @@
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/devtools/DebugService.h"
 #include "code/brantle/devtools/GrmTelnetService.h"
+#include "code/brantle/flow/AppPreprocess.h"
 #include "code/brantle/flow/AppRootService.h"
 #include "code/brantle/flow/DisplayChoice.h"
 #include "code/brantle/flow/FlowHelpers.h"
@@ -29,6 +30,7 @@
 #include "engine/runtime/base/ZefUserFolders.h"
 #include "engine/runtime/io/XFileStorage.h"
 #include "engine/runtime/io/XMultiStorage.h"
+#include "engine/runtime/io/XStream.h"
 #include "engine/runtime/io/ZefStorage.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/ZefRandom.h"
@@ -97,6 +99,26 @@ template <size_t N> void Mount(ZefAppBase* app, const char* const (&folders)[N])
 {
     for (const char* folder : folders)
         (void)app->MountBundle(folder); // a folder that is not there is no error: the data may lie elsewhere
+}
+
+// "/ZIP": a data folder may also come as an archive beside it ("Data/Tweak.zip" holds what
+// "Data/Tweak" would), mounted in front of the folder so that its files win; a folder without one
+// is read as it is. A damaged archive is reported by the mount and passed over.
+template <size_t N> void MountZipped(ZefAppBase* app, const char* const (&folders)[N])
+{
+    XMultiStorage* all = app->GetMultiStorage();
+    if (all == nullptr)
+        return;
+    for (const char* folder : folders) {
+        const std::string archive = std::string(folder) + ".zip";
+        ZefPtr<XStream> probe;
+        ZefSuppressOpenFailureReports(1);
+        const bool there = ZefSucceeded(all->OpenStream(archive.c_str(), kZefOpenRead, probe.Put())) && probe;
+        ZefSuppressOpenFailureReports(-1);
+        probe.Reset();
+        if (there && ZefSucceeded(app->MountBundle(archive.c_str())))
+            FlowLogInformation("Mounted the archive " + archive + "\n");
+    }
 }
 
 // The user's data folder goes in front of the data folders and takes the program's writes, so
@@ -265,6 +287,14 @@ void AppDataService::MountDataFolders()
     if (!bundles)
         Mount(app, kObjectFolders);
     ZefSuppressOpenFailureReports(-1);
+    if (GetAppData()->Zip) {
+        MountZipped(app, kDataFolders);
+        if (!bundles) {
+            MountZipped(app, kLooseFolders);
+            MountZipped(app, kObjectFolders);
+        }
+        MountZipped(app, kIconFolders);
+    }
     MountUserFolder(app);
 }
 
@@ -276,6 +306,10 @@ ZefResult AppDataService::InitScene()
         ZefLogicRandomSeed(data->LogicSeed);
         ZefGraphicsRandomSeed(data->LogicSeed);
     }
+    // Before the banks and sections of the start: it reads and writes them all (it says why it fails).
+    const bool preprocess = ZNPreprocessModeWanted();
+    if (preprocess)
+        (void)AppInitPreprocessMode();
 
     // Four cameras over 64 layers: the world, the screen (HUD and menus), the backdrop and the
     // sky.
@@ -362,6 +396,16 @@ ZefResult AppDataService::InitScene()
         if (ZefFailed(resources->LoadSection(kSectionPermanent)))
             ZefReportError("AppDataService: the permanent section could not be loaded whole\n");
     FlowLogInformation("\tDONE\n");
+    if (preprocess) {
+        ZNEndPreprocessMode();
+        if (ZNQuitAfterPreprocess()) {
+            FlowLogInformation("AppDataService::InitScene - built; quitting\n");
+            ZNSetAppQuitting(true);
+            if (ZefAppBase* app = ZefAppBase::Get())
+                (void)app->Quit(); // the frame loop ends the program before its first frame
+            return S_OK;
+        }
+    }
 
     if (data->Telnet) {
         if (auto* app = dynamic_cast<ZefTaskAppBase*>(ZefGetApp()))

@@ -10,9 +10,12 @@
 #include "code/brantle/flow/FlowHelpers.h"
 #include "code/brantle/flow/GameResourceTables.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
+#include "code/brantle/net/NetService.h"
+#include "code/brantle/net/link/XOnlineTraffic.h"
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/platform/time/PlatClock.h"
 #include "engine/platform/window/PlatWindow.h"
 #include "engine/render/draw/XOglDrawAction.h"
 #include "engine/render/manager/XOpenGLRenderManager.h"
@@ -23,6 +26,7 @@
 #include "engine/runtime/memory/ZefHeap.h"
 #include "engine/runtime/object/ZefCore.h"
 #include "engine/runtime/system/ZefMainWindow.h"
+#include "engine/runtime/system/ZefTimer.h"
 #include "engine/scene/actions/XActionClass.h"
 
 #include <cstdio>
@@ -129,7 +133,8 @@ void BrantleApp::StartTasks()
     if (root == kNoTask || AddRootTask<AppDataService>(tasks, root) == kNoTask)
         ZefReportError("BrantleApp::StartTasks - the game's root tasks could not be added\n");
     // Without its font the game still runs; the overlay reports why it shows nothing.
-    if (GetShowOverlay() && CreateDebugText(kOverlayFont) == S_OK)
+    const AppData* data = GetAppData();
+    if ((GetShowOverlay() || data->ShowNetBandwidth || data->DebugUpdate) && CreateDebugText(kOverlayFont) == S_OK)
         (void)ShowDebugText(true); // cannot fail
     // "/WIREFRAME": every surface is drawn as its edges, for the whole run.
     if (GetAppData()->Wireframe)
@@ -185,9 +190,23 @@ void BrantleApp::PausedUpdate()
 ZefResult BrantleApp::TaskUpdate(uint32_t frameMs)
 {
     PausedUpdate();
+    const uint64_t started = PlatMonotonicMicroseconds();
     const ZefResult r = Super_t::TaskUpdate(frameMs);
+    m_UpdateTimeLine.clear();
+    if (GetAppData()->DebugUpdate) {
+        m_UpdateTime.Add(uint32_t(ZefGetTimeMs()), PlatMonotonicMicroseconds() - started);
+        m_UpdateTimeLine = m_UpdateTime.GetLine();
+        (void)m_Statistics.Printf("%s\n", m_UpdateTimeLine.c_str());
+    }
     // The statistics line is for people: one that does not fit is cut.
     (void)m_Statistics.Printf("TimeScale: %3.1f\n", double(GetTimeScale()));
+    m_NetBandwidthLine.clear();
+    if (GetAppData()->ShowNetBandwidth && NetService::GetInstance() != nullptr) {
+        const XOnlineTraffic traffic = XOnlineGetTraffic();
+        m_NetBandwidth.Sample(uint32_t(ZefGetTimeMs()), traffic.BytesSent, traffic.BytesReceived);
+        m_NetBandwidthLine = m_NetBandwidth.GetLine();
+        (void)m_Statistics.Printf("%s\n", m_NetBandwidthLine.c_str());
+    }
     return r;
 }
 

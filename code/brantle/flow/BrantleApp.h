@@ -5,6 +5,8 @@
 // while the game has the focus), focus changes, and the network link kept serviced while the
 // game is paused. Built on the stack of ZefRunApp for the whole run.
 #include "code/brantle/data/access/AppData.h"
+#include "code/brantle/flow/UpdateTimeMeter.h"
+#include "code/brantle/net/NetBandwidthMeter.h"
 #include "engine/kernel/app/ZefTaskAppBase.h"
 
 #include <string>
@@ -39,6 +41,12 @@ public:
     // "/SHOWOVERLAY" on, "/NOOVERLAY" off: the debug font's on-screen text with the per-frame
     // statistics line.
     bool GetShowOverlay() const;
+    // "/SHOWNETBANDWIDTH": the on-screen text shows, during a network game, the link's bytes in
+    // and out per second; the line the last frame showed (empty when it showed none).
+    const std::string& GetNetBandwidthLine() const { return m_NetBandwidthLine; }
+    // "/DEBUGUPDATE": the on-screen text shows how long the game's tasks took to update; the line
+    // the last frame showed (empty without the switch).
+    const std::string& GetUpdateTimeLine() const { return m_UpdateTimeLine; }
     // The heap line of the last frame ("Heap free:  %.2f%%  -  %dKb").
     const std::string& GetHeapLine() const { return m_HeapLine; }
     // The full-screen display gave way to the desktop when the focus went.
@@ -64,6 +72,10 @@ protected:
 
 private:
     std::string m_HeapLine;
+    NetBandwidthMeter m_NetBandwidth;
+    UpdateTimeMeter m_UpdateTime;
+    std::string m_UpdateTimeLine;
+    std::string m_NetBandwidthLine;
     // The full-screen display became a window when the focus went; it goes back with the focus.
     bool m_LeftFullScreen = false;
     // Whether the log last said the menu rests.

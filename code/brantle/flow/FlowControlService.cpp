@@ -465,10 +465,14 @@ void FlowControlService::EnterState()
         if (ZefAppBase* app = ZefAppBase::Get())
             (void)app->Quit(); // quitting is flagged above; the frame loop ends the program
     }
-    // The menu's and the game's textures and display lists that nothing holds any more go now.
-    if (m_State == kFlowMainMenu || m_State == kFlowInGame)
-        if (XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager())
+    // The menu's and the game's textures and display lists that nothing holds any more go now;
+    // "/CACHEDATA" keeps the loaded files for the next phases (back to the menu, another game),
+    // which then read none of them from disk again.
+    if (XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager()) {
+        resources->SetKeepCachedFiles(GetAppData()->CacheData);
+        if (m_State == kFlowMainMenu || m_State == kFlowInGame)
             resources->PurgeCachedFiles();
+    }
     EventLog("Loading Resources");
     std::vector<uint8_t> needed;
     GetNeededSections(needed);

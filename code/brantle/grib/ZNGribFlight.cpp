@@ -4,6 +4,7 @@
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
 #include "code/brantle/grib/GribLogicHelpers.h"
+#include "code/brantle/grib/GribMovementSwitches.h"
 #include "code/brantle/grib/GribMovementTweaks.h"
 #include "code/brantle/grib/ZNGribLogicEntity.h"
 #include "code/brantle/land/TrajectoryHelpers.h"
@@ -95,11 +96,25 @@ void ZNGribLogicEntity::LandWhereStuck(GribDataContainer* d, float verticalSpeed
     m_SupportObject = support;
 }
 
+void ZNGribLogicEntity::CheckAirJump(GribDataContainer* d)
+{
+    if (m_AirJumped || m_ComputerControlled || !IsActiveGrib() || (m_Keys[kGribKeyJump] & kKeyPressed) == 0 ||
+        (d->GetFlags() & kGribNoFlips) != 0 || !GribJump2On())
+        return;
+    m_AirJumped = true;
+    XVector3 v = d->GetVelocity();
+    v.y = GetGribMovementTweaks().JumpUp;
+    d->SetVelocity(v);
+    PostAnimEvent(3, 0);
+    GribNetLog(__FILE__, __LINE__, "ZNGribLogicEntity::CheckAirJump jumped again");
+}
+
 void ZNGribLogicEntity::UpdateBallistic(GribDataContainer* d)
 {
     if ((d->GetFlags() & kGribControlled) != 0) {
         CalculateGlobalControlInput(d);
         UpdateAftertouch(d);
+        CheckAirJump(d);
     }
     const XVector3 v = d->GetVelocity() + d->GetAftertouch();
     const XVector3 start = d->GetPosition();

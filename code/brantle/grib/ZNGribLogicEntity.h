@@ -163,6 +163,8 @@ private:
     void IntegrateFlight(GribDataContainer* d);
     void UpdateAftertouch(GribDataContainer* d);
     void UpdateBallistic(GribDataContainer* d);
+    // "/JUMP2": a jump press in the air after the Grib's own jump or step off an edge jumps again.
+    void CheckAirJump(GribDataContainer* d);
     void UpdateSliding(GribDataContainer* d);
     void EndSlide(GribDataContainer* d);
     void Rebound(GribDataContainer* d, const XVector3& normal);
@@ -209,6 +211,8 @@ private:
     int32_t m_JumpPhase = 0;
     int32_t m_JumpCharge = 0;
     uint8_t m_JumpForward = 1;
+    // "/JUMP2": the one jump in the air since the Grib left the ground is taken.
+    bool m_AirJumped = false;
     int32_t m_SlideTimer = 0;
     float m_SlideSpin = 0.0f, m_SlideSpinTarget = 0.0f;
     float m_TurnRate = 0.0f;

@@ -1,11 +1,11 @@
 // The Grib's 20 ms tick and its ground states: the state change rules, finding a state after
 // spawning, walking over land and collision objects, vaults, the jump window, the passive Grib
 // with its burning hops, and the physics override of the utilities that carry a Grib.
-#include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataHandle.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/grib/GribLogicHelpers.h"
+#include "code/brantle/grib/GribMovementSwitches.h"
 #include "code/brantle/grib/GribMovementTweaks.h"
 #include "code/brantle/grib/ZNGribLogicEntity.h"
 #include "code/brantle/land/LandscapeState.h"
@@ -35,13 +35,6 @@ const char* StateName(ZNGribPhysicsStateEnum state)
 bool EditorEmptyLand()
 {
     return GetLandscapeState().EditorEmptyLand;
-}
-
-// Whether the alternative jump rules ("/ALTJUMP") are on.
-bool AlternativeJump()
-{
-    const AppData* app = ZNPeekAppData();
-    return app != nullptr && app->AltJump;
 }
 
 } // namespace
@@ -120,6 +113,8 @@ void ZNGribLogicEntity::ChangeState(GribDataContainer* d, ZNGribPhysicsStateEnum
     if (old == kGPS_Vaulting)
         d->SetPosition(m_VaultTarget);
     d->SetPhysicsState(state);
+    if (state != kGPS_Ballistic)
+        m_AirJumped = false;
     if (ZNNetworkLog* log = ZNGetNetworkLog()) {
         char text[96];
         ZNFormatString(text, sizeof(text), "ZNGribLogicEntity::ChangeState, pos id %i, to %s", m_GribIndex,
@@ -443,6 +438,11 @@ void ZNGribLogicEntity::UpdateWalking(GribDataContainer* d)
             return;
         }
     }
+    if (!m_ComputerControlled && GribCliffStopOn()) {
+        d->SetVelocity({0, 0, 0});
+        CheckJumpStart(d); // a jump still leaves the edge
+        return;
+    }
     t = target;
     t.y = position.y;
     if (LinksClearAt(d, t)) {
@@ -505,7 +505,7 @@ void ZNGribLogicEntity::UpdateDetectJump(GribDataContainer* d)
             PostAnimEvent(4, 0);
         }
     };
-    if (m_ComputerControlled || !AlternativeJump()) {
+    if (m_ComputerControlled || !GribAltJumpOn()) {
         if (m_JumpPhase == 0) {
             ordinary();
         } else if (m_JumpPhase == 1) {

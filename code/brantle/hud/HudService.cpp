@@ -232,17 +232,22 @@ void HudService::CreateFurtherEntities()
         return;
     for (int32_t order = 0; order < kFurtherEntityCount; ++order)
         m_FurtherEntities[order] = HudServiceMakeChild(kHudFurtherEntityClasses[order], GetTaskId());
+    m_AimingRings =
+        app != nullptr && app->AimingRings ? HudServiceMakeChild("AimingRingsEntity", GetTaskId()) : kNoTask;
 }
 
 void HudService::DestroyFurtherEntities()
 {
     TaskManager* tasks = ZefGetTaskManager();
-    for (TaskId& id : m_FurtherEntities) {
+    auto remove = [tasks](TaskId& id) {
         BaseTask* task = tasks != nullptr && id != kNoTask ? tasks->GetTask(id) : nullptr;
         if (task != nullptr)
             (void)task->RemoveTask(); // a task already gone answers a failure: nothing to remove
         id = kNoTask;
-    }
+    };
+    for (TaskId& id : m_FurtherEntities)
+        remove(id);
+    remove(m_AimingRings);
 }
 
 void HudService::StartChooseArrow()

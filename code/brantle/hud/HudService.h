@@ -63,6 +63,13 @@ private:
     void DestroyFurtherEntities();
     void StartCutSceneBorders();
     TaskId m_FurtherEntities[kFurtherEntityCount] = {kNoTask};
+    // "/AIMINGRINGS": the rings around the active Grib while a shot charges, made with the panels.
+    TaskId m_AimingRings = kNoTask;
+
+public:
+    TaskId GetAimingRingsTask() const { return m_AimingRings; }
+
+private:
     MessageInterestHolder m_CutSceneStart;
 
     // In a game whose player picks the Grib for the turn ("ChooseGrib.Enabled") the choose-Grib

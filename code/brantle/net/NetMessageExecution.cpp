@@ -12,6 +12,7 @@
 // player; the host's set-up and start before the game, its round replays during it). What is left
 // here are the checks of the values a message carries. A refusal logs one line naming the peer and
 // answers kNetMessageRefused, which the service counts against it.
+#include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNMessages.h"
@@ -211,6 +212,7 @@ ZefResult GameDataSetupMsg::Execute(Player* sender)
         ZefLogicRandomSeed(m_LogicalSeed);
         ExecNetLog("Logical seed set to %u", m_LogicalSeed);
     }
+    GetAppData()->TakeGribMovementBits(m_GribMovement);
     const SchemeData* scheme = m_SchemeData.Get();
     if (scheme != nullptr && scheme->m_Name.GetText()[0] != '\0' && ExecTakeScheme(scheme))
         ExecPost("FE.RevertScheme");

@@ -129,6 +129,10 @@ public:
     // their textures and display lists (between phases, so a game's pictures do not stay in the
     // menu).
     void PurgeCachedFiles();
+    // While set, nothing lets go of the loaded files: a section unloaded and loaded again (the menu
+    // after a game) takes its pictures and graphs from the cache instead of reading them again.
+    void SetKeepCachedFiles(bool keep) { m_KeepCachedFiles = keep; }
+    bool GetKeepCachedFiles() const { return m_KeepCachedFiles; }
 
 private:
     static constexpr uint8_t kFlagInitialised = 1;
@@ -175,6 +179,7 @@ private:
     std::string m_BundleFolder;
     std::string m_BundlePattern;
     bool m_UseBundles = false;
+    bool m_KeepCachedFiles = false;
     bool m_WriteBundles = false;
     uint8_t m_SceneBinEnabled[kSceneBinCount];
     ZefPtr<XFog> m_Fog;

@@ -381,6 +381,8 @@ ZefResult XGraphicalResourceManager::SetSectionExplicit(const SectionId& section
 
 void XGraphicalResourceManager::PurgeCachedFiles()
 {
+    if (m_KeepCachedFiles)
+        return;
     if (XResourceManager* files = ZefGetResourceManager())
         (void)files->Purge(false); // purging the file cache cannot fail
 }

@@ -26,6 +26,31 @@ bool AppData::IsEditorStartup() const
     return std::strcmp(StartupName.c_str(), kEditorStartupName) == 0;
 }
 
+uint32_t AppData::GetGribMovementBits() const
+{
+    return kGribMovementGiven | (AltJump ? kGribMovementAltJump : 0u) | (Jump2 ? kGribMovementJump2 : 0u) |
+           (CliffStop ? kGribMovementCliffStop : 0u);
+}
+
+void AppData::TakeGribMovementBits(uint32_t bits)
+{
+    if ((bits & kGribMovementGiven) == 0)
+        return;
+    if (OwnGribMovement == 0)
+        OwnGribMovement = GetGribMovementBits();
+    AltJump = (bits & kGribMovementAltJump) != 0;
+    Jump2 = (bits & kGribMovementJump2) != 0;
+    CliffStop = (bits & kGribMovementCliffStop) != 0;
+}
+
+void AppData::RestoreOwnGribMovement()
+{
+    const uint32_t own = OwnGribMovement;
+    OwnGribMovement = 0;
+    TakeGribMovementBits(own); // nothing taken: nothing to give back
+    OwnGribMovement = 0;
+}
+
 AppData* GetAppData()
 {
     if (!s_pAppData)

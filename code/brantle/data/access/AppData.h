@@ -150,6 +150,19 @@ struct AppData
 
     // True when the start-up name selects the level-editor start-up.
     bool IsEditorStartup() const;
+
+    // The Grib movement variants (AltJump, Jump2, CliffStop) as the bits a network game's host
+    // sends its guests, and a guest taking them: they change the match, so every machine plays by
+    // the host's. kGribMovementGiven marks bits that were sent; without it nothing is taken.
+    static constexpr uint32_t kGribMovementAltJump = 0x1;
+    static constexpr uint32_t kGribMovementJump2 = 0x2;
+    static constexpr uint32_t kGribMovementCliffStop = 0x4;
+    static constexpr uint32_t kGribMovementGiven = 0x80000000u;
+    uint32_t GetGribMovementBits() const;
+    void TakeGribMovementBits(uint32_t bits);
+    // The guest's own switches come back when the network game ends.
+    void RestoreOwnGribMovement();
+    uint32_t OwnGribMovement = 0; // the bits before a host's were taken (0: none taken)
 };
 
 // The record, made on first use; never null.

@@ -3,6 +3,7 @@
 #include "code/brantle/data/shared/ZNServicePumps.h"
 #include "code/brantle/net/messages/LobbyNetMessages.h"
 
+#include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/TeamDataContainer.h"
@@ -222,6 +223,9 @@ ZefResult ZNNetGameService::HandleMessage(TaskMessage* message)
     }
     if (message->GetId() == kMsgCleanUp) {
         ZNSetNetworkPump(nullptr);
+        // The host's movement switches held for its game only.
+        if (AppData* data = ZNPeekAppData())
+            data->RestoreOwnGribMovement();
         return Service::HandleMessage(message);
     }
     if (ProcessMessage(message))
@@ -1029,6 +1033,7 @@ void ZNNetGameService::StartGame()
         ZN_NET_LOG_UNSIGNED("Level seed set to ", setup->m_LevelSeed, true);
         setup->m_LogicalSeed = ZefLogicRandom();
         ZN_NET_LOG_UNSIGNED("GameDataSetupMsg logical seed set to ", setup->m_LogicalSeed, true);
+        setup->m_GribMovement = GetAppData()->GetGribMovementBits();
         (void)SendToAllPlayers(setup.Get());
         ZefPtr<GameStartMsg> start(static_cast<GameStartMsg*>(GameStartMsg::sClass.CreateInstance()));
         (void)SendToAllPlayers(start.Get());

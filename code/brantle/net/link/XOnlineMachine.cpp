@@ -1,6 +1,7 @@
 #include "code/brantle/net/link/XOnlineMachine.h"
 
 #include "code/brantle/net/link/XOnlineKey.h"
+#include "code/brantle/net/link/XOnlineTraffic.h"
 #include "engine/kernel/net/XIp4Address.h"
 #include "engine/kernel/net/XTcpConnection.h"
 
@@ -394,6 +395,7 @@ void XOnlineMachine::Flush(uint32_t now)
     // The socket may take less than offered: the rest stays at the front for the next flush, so
     // the stream stays whole.
     written = std::min(written, m_StoreCount);
+    XOnlineCountSent(written);
     std::memmove(m_Store, m_Store + written, m_StoreCount - written);
     m_StoreCount -= written;
     LogInfo("FlushSendStore", "%u byte%s", written, written == 1 ? "" : "s");
@@ -472,6 +474,7 @@ bool XOnlineMachine::ReadBytes(uint32_t count)
     if (m_SharedKey)
         m_ReceiveState = m_SharedKey->Decode(to, to, count, m_ReceiveState);
     (void)m_Connection->Consume(count); // the bytes were there: the view said so
+    XOnlineCountReceived(count);
     m_FrameCount += count;
     return true;
 }

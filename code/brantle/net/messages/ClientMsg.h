@@ -3,7 +3,8 @@
 // was made (DispatchTime): the base ClientMsg and the ones that carry little besides.
 //
 // ClientTimeSyncMsg: the sender's current time (or the marks -1 and -2), for the throttle.
-// GameDataSetupMsg: the host's set-up of the game (scheme, level name and seed, logic seed).
+// GameDataSetupMsg: the host's set-up of the game (scheme, level name and seed, logic seed, and
+// the Grib movement switches as AppData's bits: 0, as the lobby's set-ups send, leaves them).
 // GameStartMsg: the host starts the game. ClientSurrenderMsg: a player (by its position in the
 // network game service's player list) surrenders. ClientReplayRoundMsg: the round is replayed,
 // with the text id of the reason ("Net.Error.TurnEndValFailed").
@@ -31,7 +32,8 @@ public:
     FIELD(2, SchemeData, ZnRecordRef<SchemeData>, nullptr, nullptr)                                                    \
     FIELD(3, LevelName, XString, "", "")                                                                               \
     FIELD(4, LevelSeed, uint32_t, 0, 0)                                                                                \
-    FIELD(5, LogicalSeed, uint32_t, 0, 0)
+    FIELD(5, LogicalSeed, uint32_t, 0, 0)                                                                              \
+    FIELD(6, GribMovement, uint32_t, 0, 0)
 
 class GameDataSetupMsg : public ClientMsg
 {

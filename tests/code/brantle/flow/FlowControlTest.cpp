@@ -23,11 +23,13 @@
 #include "engine/kernel/script/ScriptPermissionRules.h"
 #include "engine/kernel/script/XScriptService.h"
 #include "engine/kernel/tasks/MessagePayload.h"
+#include "engine/render/resources/XResourceManager.h"
 #include "engine/resources/instances/XGraphicalInstanceCore.h"
 #include "engine/runtime/io/XStringStream.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/ZefRandom.h"
 #include "engine/runtime/memory/ZefSecondHeap.h"
+#include "engine/scene/data/textures/XImage.h"
 #include "engine/scene/display/XCamera.h"
 #include "tests/code/brantle/flow/FlowTestSupport.h"
 #include "tests/support/ErrorReportCapture.h"
@@ -711,6 +713,39 @@ TEST_F(FlowControlTest, AGameNeedsTheSectionsOfItsLandMaterialsReadOnce)
               text.rfind("FAILED TO LOAD MATERIAL FILE: ThemeGone/ThemeGone.txt"));
     EXPECT_NE(text.find("FAILED TO LOAD MATERIAL FILE"), std::string::npos) << text;
 }
+
+// Leaving the main menu lets go of the loaded files nothing holds any more; "/CACHEDATA" keeps
+// them for the next phase. The images the file cache holds once the game has started, of one the
+// menu left unheld.
+class FlowCacheDataTest : public FlowControlTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+TEST_P(FlowCacheDataTest, LeavingTheMenuLetsGoOfUnheldFilesUnlessCacheDataKeepsThem)
+{
+    const bool cache = GetParam();
+    GetAppData()->CacheData = cache;
+    ASSERT_NE(Resources(), nullptr); // the graphical resources whose files the phase change lets go
+    WriteFile("stubvs.lua", "function Initialise() end\n");
+    Frames(30);
+    ASSERT_EQ(m_Flow->GetState(), kFlowMainMenu);
+    XResourceManager* files = ZefGetResourceManager();
+    ASSERT_NE(files, nullptr);
+    ASSERT_EQ(files->Purge(true), S_OK);
+    ZefPtr<XImage> picture(static_cast<XImage*>(XImage::sClass.CreateInstance()));
+    ASSERT_EQ(files->AddImage("MenuPicture.tga", picture.Get()), S_OK);
+    picture.Reset(); // only the cache holds it now
+    ASSERT_EQ(ZNSetDataString("GameLogic.CurrentScript", "stubvs"), S_OK);
+    ASSERT_TRUE(Broadcast("GameLogic.StartGame"));
+    Frames(15);
+    ASSERT_EQ(m_Flow->GetState(), kFlowInGame);
+    EXPECT_EQ(files->GetImageCount(), cache ? 1u : 0u);
+    (void)files->Purge(true);
+}
+
+INSTANTIATE_TEST_SUITE_P(Switch, FlowCacheDataTest, ::testing::Bool(), [](const ::testing::TestParamInfo<bool>& info) {
+    return info.param ? "CacheData" : "Default";
+});
 
 TEST_F(FlowControlTest, EnteringAPhasePutsTheCamerasBack)
 {

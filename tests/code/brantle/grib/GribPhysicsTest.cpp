@@ -2,7 +2,9 @@
 // the physics override mask, falls with their damage, and landing or sliding on slopes.
 #include "tests/code/brantle/grib/GribTestSupport.h"
 
+#include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
+#include "code/brantle/grib/GribMovementTweaks.h"
 #include "code/brantle/land/ExplosionMessage.h"
 #include "code/brantle/land/TrajectoryHelpers.h"
 
@@ -25,6 +27,12 @@ protected:
         EditGrib(0)->SetOrientation({0, 1.5707964f, 0});
         m_Edit.EndEdit();
         return grib;
+    }
+    // Team 0 is played by the computer (before its Gribs are added).
+    void ComputerTeam()
+    {
+        GameDataWriteHandle edit;
+        ZNGetTeamDataForWrite(0, &edit)->SetIsAIControlled(true);
     }
 };
 
@@ -142,6 +150,123 @@ TEST_F(GribPhysics, TapDoubleTapAndHoldGiveTheThreeJumps)
         ++slot;
     }
 }
+
+// A movement switch set for one test, then the record let go.
+struct MovementSwitch
+{
+    explicit MovementSwitch(bool AppData::*option, bool on) { GetAppData()->*option = on; }
+    ~MovementSwitch() { ZNReleaseAppData(); }
+};
+
+struct AirJumpCase
+{
+    const char* Name;
+    bool Jump2;
+    bool ComputerPlayer;
+    bool JumpsAgain;
+};
+
+class GribAirJump : public GribPhysics, public ::testing::WithParamInterface<AirJumpCase>
+{
+};
+
+// With "/JUMP2" a jump press on the way down lifts the Grib again, once until it lands.
+TEST_P(GribAirJump, ASecondPressInTheAirJumpsOnceWithTheSwitch)
+{
+    const AirJumpCase c = GetParam();
+    MovementSwitch jump2(&AppData::Jump2, c.Jump2);
+    BuildGround();
+    if (c.ComputerPlayer)
+        ComputerTeam();
+    ZNGribLogicEntity* grib = StandingGrib();
+    SendToGrib(grib, "Input.JumpPressed");
+    SendToGrib(grib, "Input.JumpReleased");
+    RunTicks(15);
+    ASSERT_EQ(Grib(0)->GetPhysicsState(), kGPS_Ballistic);
+    int ticks = 0;
+    while (Grib(0)->GetVelocity().y > -0.05f && ticks++ < 200)
+        RunTicks(1);
+    ASSERT_EQ(Grib(0)->GetPhysicsState(), kGPS_Ballistic) << "still in the air on the way down";
+    const float falling = Grib(0)->GetVelocity().y;
+    SendToGrib(grib, "Input.JumpPressed");
+    SendToGrib(grib, "Input.JumpReleased");
+    RunTicks(1);
+    const float jumpUp = GetGribMovementTweaks().JumpUp;
+    const float gravityStep = -0.0005f * 20.0f;
+    if (c.JumpsAgain) {
+        EXPECT_NEAR(Grib(0)->GetVelocity().y, jumpUp + gravityStep, 1e-4f);
+        // A third press before landing does nothing.
+        RunTicks(2);
+        const float rising = Grib(0)->GetVelocity().y;
+        SendToGrib(grib, "Input.JumpPressed");
+        RunTicks(1);
+        EXPECT_NEAR(Grib(0)->GetVelocity().y, rising + gravityStep, 1e-4f);
+    } else {
+        EXPECT_NEAR(Grib(0)->GetVelocity().y, falling + gravityStep, 1e-4f);
+    }
+    // It lands either way, and a new jump may jump twice again.
+    for (int i = 0; i < 400 && Grib(0)->GetPhysicsState() == kGPS_Ballistic; ++i)
+        RunTicks(1);
+    EXPECT_EQ(Grib(0)->GetPhysicsState(), kGPS_Ambulatory);
+}
+
+INSTANTIATE_TEST_SUITE_P(Switch, GribAirJump,
+                         ::testing::Values(AirJumpCase{"On", true, false, true},
+                                           AirJumpCase{"Off", false, false, false},
+                                           AirJumpCase{"OnForAComputerPlayer", true, true, false}),
+                         [](const ::testing::TestParamInfo<AirJumpCase>& info) { return info.param.Name; });
+
+struct CliffCase
+{
+    const char* Name;
+    bool CliffStop;
+    float BlockHeight; // 0: the plain ground, which ends at x = 150 with nothing below
+    float StartX;
+    float Stick;      // MoveX
+    const char* Ends; // "at the edge", "fallen", "stepped down"
+};
+
+class GribCliffEdge : public GribPhysics, public ::testing::WithParamInterface<CliffCase>
+{
+};
+
+// "/CLIFFSTOP" holds a walking Grib at an edge higher than a step; a step down is still taken.
+TEST_P(GribCliffEdge, AWalkToAnEdgeStopsThereOnlyWithTheSwitchAndOnlyAtACliff)
+{
+    const CliffCase c = GetParam();
+    MovementSwitch cliffStop(&AppData::CliffStop, c.CliffStop);
+    BuildGround(c.BlockHeight, 30.0f);
+    ZNGribLogicEntity* grib = AddGrib(0, {c.StartX, c.BlockHeight + 1.0f, 0});
+    RunTicks(1);
+    ASSERT_EQ(Grib(0)->GetPhysicsState(), kGPS_Ambulatory);
+    FloatMessage stick(Id("Input.MoveX"), c.Stick);
+    EXPECT_TRUE(ZefSucceeded(grib->HandleMessage(&stick)));
+    RunTicks(80);
+    const XVector3 p = Grib(0)->GetPosition();
+    const std::string ends = c.Ends;
+    if (ends == "at the edge") {
+        EXPECT_EQ(Grib(0)->GetPhysicsState(), kGPS_Ambulatory) << p.x << " " << p.y;
+        EXPECT_NEAR(p.y, 0.0f, 0.5f);
+        EXPECT_GT(p.x, 140.0f);
+        EXPECT_LT(p.x, 165.0f);
+        // A jump still leaves the edge.
+        SendToGrib(grib, "Input.JumpPressed");
+        SendToGrib(grib, "Input.JumpReleased");
+        RunTicks(15);
+        EXPECT_EQ(Grib(0)->GetPhysicsState(), kGPS_Ballistic);
+    } else if (ends == "fallen") {
+        EXPECT_LT(p.y, -5.0f) << "walked off the edge";
+    } else {
+        EXPECT_NEAR(p.y, 0.0f, 1.5f) << p.x;
+        EXPECT_LT(p.x, 28.0f);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Switch, GribCliffEdge,
+                         ::testing::Values(CliffCase{"On", true, 0.0f, 135.0f, 1.0f, "at the edge"},
+                                           CliffCase{"Off", false, 0.0f, 135.0f, 1.0f, "fallen"},
+                                           CliffCase{"OnAtAStepDown", true, 12.0f, 45.0f, -1.0f, "stepped down"}),
+                         [](const ::testing::TestParamInfo<CliffCase>& info) { return info.param.Name; });
 
 TEST_F(GribPhysics, TheOverrideMaskClearsOnlyItsBits)
 {

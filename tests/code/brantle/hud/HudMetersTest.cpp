@@ -2,6 +2,7 @@
 #include "tests/code/brantle/hud/HudMatchFixture.h"
 #include "tests/support/KernelTestTasks.h"
 
+#include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/access/ZNGameSounds.h"
@@ -9,8 +10,10 @@
 #include "code/brantle/data/shared/ZNBroadcastMessage.h"
 #include "code/brantle/data/shared/ZNMessageCatalogue.h"
 #include "code/brantle/data/weapons/WeaponNameEnum.h"
+#include "code/brantle/hud/AimingRingsEntity.h"
 #include "code/brantle/hud/AngleMeterEntity.h"
 #include "code/brantle/hud/PowerbarMeterEntity.h"
+#include "engine/scene/display/XCamera.h"
 
 #include <cmath>
 #include <limits>
@@ -142,6 +145,68 @@ TEST_F(HudMetersFixture, TheBarFillsWhilePoweringAndEmptiesWhenThePayloadLeavesO
         EXPECT_FALSE(bar->IsPowering()) << end;
         EXPECT_FALSE(bar->GetMeter().IsVisible()) << end;
     }
+}
+
+// While a shot charges, the outer ring lies at a full charge's reach around the active Grib and the
+// inner one at the charge so far, each dot where the world camera sees its point on the ground.
+TEST_F(HudMetersFixture, TheAimingRingsShowTheReachAndTheChargeAroundTheActiveGrib)
+{
+    ZefPtr<XCamera> camera(static_cast<XCamera*>(XCamera::sClass.CreateInstance()));
+    ASSERT_EQ(camera->SetFrustum(XCameraFrustum{-0.64f, 0.64f, -0.48f, 0.48f, 5.0f, 15000.0f, false}), S_OK);
+    ASSERT_EQ(camera->SetPosition({0.0f, 300.0f, -600.0f}), S_OK);
+    ASSERT_EQ(camera->SetTarget({0.0f, 0.0f, 0.0f}), S_OK);
+    GetAppData()->WorldCamera = ZefPtr<XUnknown>(static_cast<ZefObjectBase*>(camera.Get()));
+    {
+        GameDataWriteHandle handle;
+        GribDataContainer* d = ZNGetGribDataForWrite(2, &handle);
+        ASSERT_NE(d, nullptr);
+        d->SetPosition({0.0f, 0.0f, 0.0f});
+    }
+    EXPECT_EQ(ZNSetDataInt("ActiveGribIndex", 2), S_OK);
+    AimingRingsEntity* rings = Make<AimingRingsEntity>();
+    (void)rings->Update(m_Time += 20);
+    EXPECT_FALSE(rings->GetDot(0, 0).IsVisible()) << "nothing before the charge";
+
+    Send("Weapon.PoweringUpStart");
+    EXPECT_TRUE(rings->IsCharging());
+    EXPECT_EQ(ZNSetDataFloat("ShotPower", 0.5f), S_OK);
+    (void)rings->Update(m_Time += 20);
+    EXPECT_FLOAT_EQ(rings->GetRadius(0), AimingRingsEntity::kDefaultRadius);
+    EXPECT_FLOAT_EQ(rings->GetRadius(1), AimingRingsEntity::kDefaultRadius * 0.5f);
+    for (int ring = 0; ring < AimingRingsEntity::kRings; ++ring)
+        for (int dot = 0; dot < AimingRingsEntity::kDotsPerRing; ++dot)
+            EXPECT_TRUE(rings->GetDot(ring, dot).IsVisible()) << ring << " " << dot;
+    // Dot 0 lies towards +x, dot 6 (a quarter round) towards +z, away from the camera: the first
+    // right of the middle, the second above it and nearer the middle than the ring's width.
+    const HudBarPicture& right = rings->GetDot(0, 0);
+    const HudBarPicture& far = rings->GetDot(0, AimingRingsEntity::kDotsPerRing / 4);
+    EXPECT_GT(std::fabs(right.GetX()), 20.0f);
+    EXPECT_NEAR(right.GetY(), rings->GetDot(0, AimingRingsEntity::kDotsPerRing / 2).GetY(), 1e-3f);
+    EXPECT_NEAR(far.GetX(), 0.0f, 1e-3f);
+    EXPECT_GT(far.GetY(), right.GetY());
+    // The inner ring is the outer one drawn in towards the Grib.
+    const HudBarPicture& inner = rings->GetDot(1, 0);
+    EXPECT_GT(std::fabs(inner.GetX()), 1.0f);
+    EXPECT_LT(std::fabs(inner.GetX()), std::fabs(right.GetX()));
+
+    // A modder's radius is taken; a shot power out of range is held to it.
+    EXPECT_EQ(m_Manager->AddResource(XString("HUD.AimingRings.Radius"), 80.0f, kMatchSection, 0), S_OK);
+    EXPECT_EQ(ZNSetDataFloat("ShotPower", 7.0f), S_OK);
+    (void)rings->Update(m_Time += 20);
+    EXPECT_FLOAT_EQ(rings->GetRadius(0), 80.0f);
+    EXPECT_FLOAT_EQ(rings->GetRadius(1), 80.0f);
+
+    for (const char* end : {"Weapon.LaunchPayload", "Weapon.Delete"}) {
+        Send("Weapon.PoweringUpStart");
+        (void)rings->Update(m_Time += 20);
+        EXPECT_TRUE(rings->GetDot(0, 0).IsVisible()) << end;
+        Send(end);
+        (void)rings->Update(m_Time += 20);
+        EXPECT_FALSE(rings->IsCharging()) << end;
+        EXPECT_FALSE(rings->GetDot(0, 0).IsVisible()) << end;
+        EXPECT_FLOAT_EQ(rings->GetRadius(0), 0.0f) << end;
+    }
+    GetAppData()->WorldCamera.Reset();
 }
 
 // The sounds asked for, by name, the ones let go, and where each was put (the listener is where

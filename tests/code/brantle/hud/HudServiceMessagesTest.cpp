@@ -110,4 +110,24 @@ TEST_F(HudServiceFixture, ThePanelsAreMadeUnderTheServiceUnlessTheHudIsOffAndRel
     EXPECT_EQ(bare->GetEntityTask(4), kNoTask);
 }
 
+// "/AIMINGRINGS": the rings are made with the panels, and only with the switch.
+TEST_F(HudServiceFixture, TheAimingRingsAreMadeOnlyWithTheirSwitch)
+{
+    for (const bool on : {false, true}) {
+        GetAppData()->AimingRings = on;
+        HudService* hud = StartHud();
+        const TaskId rings = hud->GetAimingRingsTask();
+        EXPECT_EQ(rings != kNoTask, on);
+        if (on) {
+            ASSERT_NE(m_Tasks->m_Manager->GetTask(rings), nullptr);
+            EXPECT_STREQ(m_Tasks->m_Manager->GetTask(rings)->GetClass()->GetName(), "AimingRingsEntity");
+        }
+        EXPECT_EQ(m_Hud->RemoveTask(), S_OK);
+        m_Tasks->Pass(m_Time += 20);
+        if (on) {
+            EXPECT_EQ(m_Tasks->m_Manager->GetTask(rings), nullptr) << "they go with the HUD";
+        }
+    }
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 // Net messages received from another machine are carried out here: input batches into the replay
 // store at their rounded times, the service's messages to the network game service, the host's
 // set-up into the data values, chat lines as "Chat.Message", lobby messages to the game browser.
+#include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/setup/SchemeData.h"
 #include "code/brantle/data/shared/ZNGameServices.h"
@@ -355,6 +356,39 @@ TEST_F(NetMessageExecutionTest, TheHostsSetUpChangesOnlyWhatDiffers)
         ZefLogicRandomSeed(c.LogicalSeed != 0 ? c.LogicalSeed : 77);
         EXPECT_EQ(drawn, ZefLogicRandom()) << "the logic generator is seeded only by a non-zero seed";
     }
+}
+
+// The Grib movement switches change the match: a guest plays by the host's, which its set-up
+// carries, until the network game ends; a set-up that carries none (the lobby's) leaves them.
+TEST_F(NetMessageExecutionTest, TheHostsGribMovementSwitchesHoldOnTheGuest)
+{
+    ExecNet net;
+    AppData* data = GetAppData();
+    data->AltJump = true;
+    data->Jump2 = false;
+    data->CliffStop = false;
+    auto lobbySetUp = NewMessage<GameDataSetupMsg>();
+    EXPECT_EQ(lobbySetUp->Execute(m_Sender.Get()), S_OK);
+    EXPECT_TRUE(data->AltJump);
+    auto hostSetUp = NewMessage<GameDataSetupMsg>();
+    hostSetUp->m_GribMovement =
+        AppData::kGribMovementGiven | AppData::kGribMovementJump2 | AppData::kGribMovementCliffStop;
+    EXPECT_EQ(hostSetUp->Execute(m_Sender.Get()), S_OK);
+    EXPECT_FALSE(data->AltJump);
+    EXPECT_TRUE(data->Jump2);
+    EXPECT_TRUE(data->CliffStop);
+    EXPECT_EQ(data->GetGribMovementBits(), hostSetUp->m_GribMovement) << "the host's bits are the guest's now";
+    // A second set-up (the next round) is taken too; the guest's own come back when the game ends.
+    hostSetUp->m_GribMovement = AppData::kGribMovementGiven;
+    EXPECT_EQ(hostSetUp->Execute(m_Sender.Get()), S_OK);
+    EXPECT_FALSE(data->Jump2);
+    data->RestoreOwnGribMovement();
+    EXPECT_TRUE(data->AltJump);
+    EXPECT_FALSE(data->Jump2);
+    EXPECT_FALSE(data->CliffStop);
+    data->RestoreOwnGribMovement(); // once only
+    EXPECT_TRUE(data->AltJump);
+    ZNReleaseAppData();
 }
 
 TEST_F(NetMessageExecutionTest, ASetUpWithoutTheLevelValuesSetsNothing)

@@ -239,6 +239,7 @@ TEST_F(NetGameServiceTest, TheHostLinksWithAJoiningMachineAndStartsTheGameOnBoth
     StartBob();
     ASSERT_TRUE(PumpUntil([&] { return BobLinked() && m_Service->IsPlayerConnected("alice"); }));
 
+    GetAppData()->CliffStop = true; // the host's movement switches go to every machine with the set-up
     ASSERT_TRUE(Broadcast("Net.BeginGame"));
     ASSERT_TRUE(PumpUntil([&] { return m_BobHeard.size() >= 2; })) << m_BobHeard.size();
     // A few more rounds: nothing further arrives.
@@ -246,6 +247,8 @@ TEST_F(NetGameServiceTest, TheHostLinksWithAJoiningMachineAndStartsTheGameOnBoth
     EXPECT_EQ(m_BobHeard, (std::vector<std::string>{"GameDataSetupMsg", "GameStartMsg"}));
     ASSERT_TRUE(m_BobSetup);
     EXPECT_EQ(m_BobSetup->m_LevelSeed, 0u);
+    EXPECT_EQ(m_BobSetup->m_GribMovement, AppData::kGribMovementGiven | AppData::kGribMovementCliffStop);
+    GetAppData()->CliffStop = false;
     EXPECT_STREQ(m_Service->GetStateName(), "WaitForLoads");
     EXPECT_EQ(m_Noter->Count("Net.ConnectOkay"), 1u);
     EXPECT_EQ(m_Noter->Count("GS.PushTeamsToAll"), 1u);

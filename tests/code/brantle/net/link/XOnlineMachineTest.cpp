@@ -1,4 +1,5 @@
 #include "code/brantle/net/link/XOnlineMachine.h"
+#include "code/brantle/net/link/XOnlineTraffic.h"
 #include "engine/kernel/net/XIp4Address.h"
 #include "engine/runtime/object/ZefPtr.h"
 #include "tests/code/brantle/net/link/LinkTestSupport.h"
@@ -108,6 +109,24 @@ TEST_F(XOnlineMachineTest, PayloadsTravelInShortAndLongFramesAndCommandsInFourBy
     m_Machine->Close();
     Update(3);
     EXPECT_EQ(m_Connection->m_Out, (std::vector<uint8_t>{0, 1, 4, 0}));
+}
+
+// The process's link totals count every byte a machine writes to and reads from its socket.
+TEST_F(XOnlineMachineTest, TheLinkTotalsCountTheBytesWrittenAndRead)
+{
+    OpenWithPeer();
+    const XOnlineTraffic before = XOnlineGetTraffic();
+    const std::vector<uint8_t> payload(32, 0xAB);
+    m_Machine->SendPacket({{payload.data(), 32}});
+    Update();
+    EXPECT_EQ(XOnlineGetTraffic().BytesSent - before.BytesSent, 33u);
+    m_Connection->Feed({5, 'h', 'e', 'l', 'o'});
+    const uint8_t* data = nullptr;
+    uint32_t length = 0;
+    ASSERT_TRUE(LinkWaitUntil([&] { Update(); }, [&] { return m_Machine->Receive(&data, &length); }));
+    EXPECT_EQ(length, 4u);
+    m_Machine->ReleaseFrame();
+    EXPECT_EQ(XOnlineGetTraffic().BytesReceived - before.BytesReceived, 5u);
 }
 
 TEST_F(XOnlineMachineTest, AnIdleMachineSendsHeartbeatsAndASilentPeerTimesOut)
