@@ -3,8 +3,9 @@
 // the screen camera; the item in focus publishes where it stands as "ZNFE.InterestPosition" (held
 // still while a pop-up is open, so the camera keeps looking where it was). This entity turns the
 // camera a little towards that point, eased in 20 ms steps of the front end's clock, so the menus
-// lean after the focus. The turn is kept to a few units of the 640 x 480 screen: the menus stay
-// where their data puts them, and the pointer's tests add the lean back (ZNFE_GetCameraLean).
+// lean after the focus. The turn is kept within one unit of the 640 x 480 screen (a pixel or two of
+// the window): every button stays whole where its data puts it, and the pointer's tests add the
+// lean back (ZNFE_GetCameraLean).
 // The main menu's services make it by class name; on its clean-up the camera looks straight at the
 // screen's middle again (in a match the HUD is drawn through it). Presentation only, main thread.
 #include "engine/kernel/tasks/Entity.h"
@@ -17,9 +18,9 @@ class ZNFE_InterestCameraEntity : public Entity
     ZEF_DECLARE_CLASS(ZNFE_InterestCameraEntity, Entity, "{58380cd2-d6cf-471f-a341-60cf55e2638e}")
 public:
     // The share of the point's distance from the middle that the camera turns towards.
-    static constexpr float kShare = 0.01f;
+    static constexpr float kShare = 0.005f;
     // The farthest the camera's target leaves the middle, in units of the screen.
-    static constexpr float kMostLean = 3.0f;
+    static constexpr float kMostLean = 1.0f;
     // The share of what is left that one step covers, and the distance at which it arrives.
     static constexpr float kEase = 0.1f;
     static constexpr float kArrived = 0.02f;

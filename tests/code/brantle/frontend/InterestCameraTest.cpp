@@ -1,5 +1,5 @@
 // The front-end camera follows the focus: the screen camera, through which the menus are drawn,
-// turns a little towards the point of interest (eased in 20 ms steps, kept to a few units), holds
+// turns a little towards the point of interest (eased in 20 ms steps, kept within a unit), holds
 // still while a pop-up keeps the point where it was, and looks at the middle again when it goes;
 // the menus' pointer adds the lean back. The main menu's services make it.
 #include "tests/code/brantle/flow/FlowTestSupport.h"
@@ -32,10 +32,10 @@ TEST(InterestCameraLean, TheCameraTurnsAShareOfTheWayAndNoFurtherThanItsMost)
         float X, Y;
     } cases[] = {
         {{0, 0, 0}, 0, 0},
-        {{200, 100, 50}, 2, 1},
-        {{-150, 0, 0}, -1.5f, 0},
-        {{1000, 0, 0}, 3, 0},
-        {{-3000, 4000, 0}, -1.8f, 2.4f}, // held to its most, in its direction
+        {{120, 80, 50}, 0.6f, 0.4f},
+        {{-150, 0, 0}, -0.75f, 0},
+        {{1000, 0, 0}, 1, 0},
+        {{-3000, 4000, 0}, -0.6f, 0.8f}, // held to its most, in its direction
         {{nan, 10, 0}, 0, 0},
         {{std::numeric_limits<float>::infinity(), 0, 0}, 0, 0},
     };
@@ -46,12 +46,12 @@ TEST(InterestCameraLean, TheCameraTurnsAShareOfTheWayAndNoFurtherThanItsMost)
         EXPECT_EQ(lean.z, 0.0f);
     }
     // A step covers a tenth of what is left, and arrives exactly once close.
-    const XVector3 step = ZNFE_InterestCameraEntity::EaseStep({0, 0, 0}, {2, -1, 0});
-    EXPECT_NEAR(step.x, 0.2f, 1e-6f);
-    EXPECT_NEAR(step.y, -0.1f, 1e-6f);
-    const XVector3 close = ZNFE_InterestCameraEntity::EaseStep({1.99f, -0.99f, 0}, {2, -1, 0});
-    EXPECT_EQ(close.x, 2.0f);
-    EXPECT_EQ(close.y, -1.0f);
+    const XVector3 step = ZNFE_InterestCameraEntity::EaseStep({0, 0, 0}, {1, -0.5f, 0});
+    EXPECT_NEAR(step.x, 0.1f, 1e-6f);
+    EXPECT_NEAR(step.y, -0.05f, 1e-6f);
+    const XVector3 close = ZNFE_InterestCameraEntity::EaseStep({0.99f, -0.49f, 0}, {1, -0.5f, 0});
+    EXPECT_EQ(close.x, 1.0f);
+    EXPECT_EQ(close.y, -0.5f);
 }
 
 class InterestCameraTest : public FlowTest
@@ -100,31 +100,31 @@ protected:
 
 TEST_F(InterestCameraTest, TheScreenCameraFollowsTheItemInFocus)
 {
-    ZNFE_SetInterestPosition(XVector3{200.0f, 100.0f, 0.0f});
+    ZNFE_SetInterestPosition(XVector3{120.0f, 80.0f, 0.0f});
     Run(0); // five steps
-    EXPECT_NEAR(Screen()->GetTarget().x, 2.0f * (1.0f - std::pow(0.9f, 5.0f)), 1e-4f);
+    EXPECT_NEAR(Screen()->GetTarget().x, 0.6f * (1.0f - std::pow(0.9f, 5.0f)), 1e-4f);
     Run(19);
-    EXPECT_NEAR(Screen()->GetTarget().x, 2.0f * (1.0f - std::pow(0.9f, 5.0f)), 1e-4f) << "no step before 20 ms";
+    EXPECT_NEAR(Screen()->GetTarget().x, 0.6f * (1.0f - std::pow(0.9f, 5.0f)), 1e-4f) << "no step before 20 ms";
     Run(1);
-    EXPECT_NEAR(Screen()->GetTarget().x, 2.0f * (1.0f - std::pow(0.9f, 6.0f)), 1e-4f);
-    EXPECT_NEAR(Screen()->GetTarget().y, 1.0f * (1.0f - std::pow(0.9f, 6.0f)), 1e-4f);
+    EXPECT_NEAR(Screen()->GetTarget().x, 0.6f * (1.0f - std::pow(0.9f, 6.0f)), 1e-4f);
+    EXPECT_NEAR(Screen()->GetTarget().y, 0.4f * (1.0f - std::pow(0.9f, 6.0f)), 1e-4f);
     Settle();
-    EXPECT_EQ(Screen()->GetTarget().x, 2.0f);
-    EXPECT_EQ(Screen()->GetTarget().y, 1.0f);
+    EXPECT_FLOAT_EQ(Screen()->GetTarget().x, 0.6f);
+    EXPECT_FLOAT_EQ(Screen()->GetTarget().y, 0.4f);
     EXPECT_EQ(Screen()->GetTarget().z, 0.0f);
     EXPECT_EQ(Screen()->GetPosition().z, 500.0f) << "the camera turns; it does not move";
-    EXPECT_EQ(ZNFE_GetCameraLean().x, 2.0f);
-    EXPECT_EQ(ZNFE_GetCameraLean().y, 1.0f);
+    EXPECT_FLOAT_EQ(ZNFE_GetCameraLean().x, 0.6f);
+    EXPECT_FLOAT_EQ(ZNFE_GetCameraLean().y, 0.4f);
 
     // A pop-up keeps the point on the item below it: the camera keeps looking where it was.
     FrontEndService::SetCurrentPopUpLayer(1);
     ZNFE_SetInterestPosition(XVector3{-250.0f, 0.0f, 0.0f});
     Settle();
-    EXPECT_EQ(Screen()->GetTarget().x, 2.0f);
+    EXPECT_FLOAT_EQ(Screen()->GetTarget().x, 0.6f);
     FrontEndService::SetCurrentPopUpLayer(0);
     ZNFE_SetInterestPosition(XVector3{-250.0f, 0.0f, 0.0f});
     Settle();
-    EXPECT_EQ(Screen()->GetTarget().x, -2.5f);
+    EXPECT_FLOAT_EQ(Screen()->GetTarget().x, -1.0f);
     EXPECT_EQ(Screen()->GetTarget().y, 0.0f);
 
     // Gone with the menus: the camera looks at the middle again and the pointer has no lean to add.

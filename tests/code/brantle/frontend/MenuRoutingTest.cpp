@@ -284,11 +284,11 @@ TEST_F(MenuRoutingTest, ThePointerFindsTheItemUnderItWhileTheCameraLeans)
     uint32_t now = uint32_t(ZefGetTimeMs()) + 1000000u;
     for (int i = 0; i < 60; ++i)
         camera->Advance(now += 100);
-    ASSERT_EQ(ZNFE_GetCameraLean().x, 2.5f);
-    // B stands at 10; the picture shows it 2.5 further left.
-    EXPECT_EQ(Mouse("Input.MouseMoved", 7.5f, 0.0f), 1);
+    ASSERT_FLOAT_EQ(ZNFE_GetCameraLean().x, 1.0f);
+    // B stands at 10 (9 to 11); the picture shows it 1 further left.
+    EXPECT_EQ(Mouse("Input.MouseMoved", 8.5f, 0.0f), 1);
     EXPECT_STREQ(FocusName(), "B");
-    EXPECT_EQ(Mouse("Input.MouseMoved", -2.5f, 0.0f), 1);
+    EXPECT_EQ(Mouse("Input.MouseMoved", -1.5f, 0.0f), 1);
     EXPECT_STREQ(FocusName(), "A");
     (void)camera->RemoveTask();
     Pass(20);
