@@ -3,10 +3,12 @@
 #include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "engine/kernel/tasks/TaskMessage.h"
+#include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/system/ZefTimer.h"
 #include "engine/scene/display/XCamera.h"
 
 #include <cmath>
+#include <cstdio>
 
 ZEF_IMPLEMENT_CLASS(ZNFE_InterestCameraEntity, Entity)
 
@@ -94,11 +96,18 @@ void ZNFE_InterestCameraEntity::Step()
 {
     XVector3 interest{0.0f, 0.0f, 0.0f};
     (void)ZNGetDataVector("ZNFE.InterestPosition", &interest); // none yet: the screen's middle
-    const XVector3 lean = EaseStep(m_Lean, LeanFor(interest));
+    const XVector3 goal = LeanFor(interest);
+    const XVector3 lean = EaseStep(m_Lean, goal);
     if (lean.x == m_Lean.x && lean.y == m_Lean.y)
         return;
     m_Lean = lean;
     Aim();
+    // The drive tests take their pictures once the camera has arrived.
+    if (lean.x == goal.x && lean.y == goal.y) {
+        char line[80];
+        std::snprintf(line, sizeof line, "Front-end camera rests at %.2f %.2f\n", double(lean.x), double(lean.y));
+        *ZefGetLogStream(kZefLogGameSet, kZefLogInformation) << line;
+    }
 }
 
 void ZNFE_InterestCameraEntity::Aim() const
