@@ -767,10 +767,34 @@ void FillSoundMenu(Bank& bank)
             "Back", "FETXT.Back", -178.0f, "Accept", rows[0].Item,
             {"ZNMsg.SetupData^SoundOptions^Revert", "ZNMsg.SetupData^VideoOptions^Revert", "FE.PreviousMenu"}),
     };
+    // The language the game speaks: its flag, a bitmap label as on the first run's question, with
+    // its name under it. Choosing it leaves the page as Back does and asks the question, which an
+    // install with the texts of one language never asks by itself.
+    ZefPtr<ZNFE_BaseItemDesc> language =
+        NewMenuButton("Language", "FE.Language.English", -150.0f, rows[kRows - 1].Item, "Back",
+                      {"ZNMsg.SetupData^SoundOptions^Revert", "ZNMsg.SetupData^VideoOptions^Revert",
+                       "FE.ChangeMenu$ZNFEP.SelectLanguage"});
+    auto* flag = static_cast<ZNFE_MenuButtonDesc*>(language.Get());
+    flag->m_Position.x = 200.0f;
+    flag->m_Scale = XVector3{36.0f, 18.0f, 1.0f}; // the flag's 2:1
+    flag->m_BorderBehind = true;
+    flag->m_Navigate_Left = XString("Accept");
+    for (const ZefPtr<ZNFE_BaseItemDesc>& item : buttons)
+        static_cast<ZNFE_BaseInputItemDesc*>(item.Get())->m_Navigate_Right = XString("Language");
+    ZefPtr<ZNFE_TextBoxDesc> languageName =
+        NewValueBox("LanguageName", "FETXT.Language.English", 200.0f, -188.0f, 40.0f);
+    languageName->m_Scale.y = 10.0f;
+    languageName->m_Justification = kEdgeJustifyCentreCentre;
+    languageName->m_Border_Normal = kMT_NoBorder; // the name sits on the page
+    languageName->m_Border_Disabled = kMT_NoBorder;
+    languageName->m_Border_Highlight = kMT_NoBorder;
     for (const ZefPtr<ZNFE_BaseItemDesc>& item : buttons)
         (void)sound->m_ChildrenItems.Append(item.Get()); // as above
+    (void)sound->m_ChildrenItems.Append(language.Get());
+    (void)sound->m_ChildrenItems.Append(languageName.Get());
     bank.Note("ZNFE.SoundAndVideo", "the sound and video options: effects, music and ambience on or off, stereo or "
-                                    "mono, the window size and full screen");
+                                    "mono, the window size and full screen; the language's flag asks for the "
+                                    "language");
 }
 
 void FillCreateAGameMenus(Bank& bank)

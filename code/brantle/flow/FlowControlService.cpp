@@ -175,6 +175,7 @@ const char* const FlowControlService::kMainMenuServices[] = {
     "MoviePlayerService",
     "AutoRepeatService",
     "MenuBackgroundLandscapeEntity",
+    "ZNFE_InterestCameraEntity", // the menus' camera follows the focus
     "ParticleHandlerService",
     "FrontEndService",
     nullptr,

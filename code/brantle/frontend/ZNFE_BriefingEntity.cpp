@@ -31,6 +31,16 @@ void ZNFE_BriefingEntity::SetDescription(ZNFE_BaseItemDesc* descriptor)
     ZNFE_BaseNavItem::SetDescription(descriptor);
 }
 
+const char* ZNFE_BriefingEntity::GetFontName() const
+{
+    return m_Desc != nullptr ? m_Desc->m_Briefing_Font.c_str() : "";
+}
+
+const char* ZNFE_BriefingEntity::GetLineAnimation() const
+{
+    return m_Desc != nullptr ? ZNFE_GetTextAnimName(uint32_t(m_Desc->m_Briefing_TextAnim)) : "";
+}
+
 bool ZNFE_BriefingEntity::IsA(const char* className) const
 {
     return (className != nullptr && std::strcmp(className, "ZNFE_BriefingEntity") == 0) ||

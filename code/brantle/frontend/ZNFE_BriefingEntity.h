@@ -49,6 +49,11 @@ public:
     // in its parent; the box's half extents are (half width, half height, depth).
     const ZNFE_BriefingText& GetText() const { return m_Text; }
     const ZNFE_BriefingDesc* GetBriefingDescription() const { return m_Desc; }
+    // The text resource of the briefing's lines (Briefing_Font; empty without a descriptor).
+    const char* GetFontName() const;
+    // The letter animation a line plays when it shows a new text (Briefing_TextAnim's track list;
+    // empty for none).
+    const char* GetLineAnimation() const;
     uint32_t GetPage() const { return m_Page; }
     const XVector3& GetBoxPosition() const { return m_BoxPosition; }
     const XVector3& GetBoxExtents() const { return m_BoxExtents; }

@@ -163,12 +163,14 @@ bool ListCellBuildText(const ZNFE_CellRowState& row, float left, ZNFE_ListCell* 
     cell->Width = text->m_KeepWhiteSpace ? w : sw;
     cell->Right = left + cell->Width;
     cell->Centre = left + cell->Width / 2.0f;
-    // Only a kept layout uses its own justification; the others centre.
-    const uint32_t justify = text->m_KeepWhiteSpace ? uint32_t(text->m_Justification) : kEdgeJustifyCentreCentre;
+    // A kept layout, and a text whose column keeps its justification however the text is sized,
+    // use the column's justification within the width offered; the others centre.
+    const uint32_t justify = text->m_KeepWhiteSpace || text->m_KeepJustification ? uint32_t(text->m_Justification)
+                                                                                 : kEdgeJustifyCentreCentre;
     const uint32_t horizontal = justify < 9 ? justify % 3 : 1;
     float x = left + w / 2.0f;
     if (horizontal == 2)
-        x = cell->Right - sw / 2.0f;
+        x = left + w - sw / 2.0f;
     else if (horizontal == 0)
         x = left + sw / 2.0f;
     cell->DrawX = x;

@@ -88,6 +88,8 @@ void ZNFE_ListRow::Bind(int32_t index, bool force)
     m_BorderFitsContents = 0;
     m_Decorative = 0;
     m_AnimHighlight = 0;
+    m_AnimClicked = 0;
+    m_Clicking.Stop();
     if (const ZNFE_ListBoxRows* row = Record()) {
         BindEnable(row->m_Enable.GetText());
         BindValues(row);
@@ -99,6 +101,7 @@ void ZNFE_ListRow::Bind(int32_t index, bool force)
         m_Gap = std::isfinite(row->m_GapBetweenItems) ? row->m_GapBetweenItems : 0.0f;
         m_BorderFitsContents = row->m_BorderFitContents ? 1 : 0;
         m_AnimHighlight = uint32_t(row->m_Anim_Highlight);
+        m_AnimClicked = uint32_t(row->m_Anim_Clicked);
         m_Decorative = row->m_Decorative ? 1 : 0;
     }
     LayoutCells();
@@ -493,6 +496,7 @@ void ZNFE_ListRow::Select(int32_t cell, bool post)
     if (!IsEnabled() || !post || !HasMessages(ZNFE_RowMessages::Selected, cell))
         return;
     m_Clicked = 1;
+    m_Clicking.Play(m_AnimClicked, 0, false, false, m_ClickClock);
     PostMessages(ZNFE_RowMessages::Selected, cell);
 }
 
@@ -501,12 +505,15 @@ bool ZNFE_ListRow::RightClick(int32_t, bool post)
     if (!IsEnabled() || !post || !HasMessages(ZNFE_RowMessages::RightClick, -1))
         return false;
     m_Clicked = 1;
+    m_Clicking.Play(m_AnimClicked, 0, false, false, m_ClickClock);
     PostMessages(ZNFE_RowMessages::RightClick, -1);
     return true;
 }
 
 void ZNFE_ListRow::Update(uint32_t elapsedMs)
 {
+    m_ClickClock += elapsedMs;
+    (void)m_Clicking.Advance(m_ClickClock);
     for (ZNFE_ListCell& cell : m_Cells)
         cell.Update(elapsedMs);
     if (m_Dirty != 0) {

@@ -5,6 +5,7 @@
 // window, squeezed where the window cuts it. The list's elements own, place and drop rows; the
 // graphical side draws them from what they expose. Positions are in the list's space: x 0 at the
 // centre, y up. Main thread only.
+#include "code/brantle/frontend/ZNFE_ItemTransition.h"
 #include "code/brantle/frontend/ZNFE_ListCell.h"
 #include "engine/kernel/dataresources/DataUpdateHook.h"
 #include "engine/kernel/dataresources/XDataResource.h"
@@ -80,6 +81,11 @@ public:
     // click has asked for it since the graphical side last looked.
     uint32_t GetHighlightAnim() const { return m_AnimHighlight; }
     bool TakeClicked();
+    // A choice of the row (selected or right-clicked with something to post) plays its click clip
+    // (Anim_Clicked) once, on the row's own clock; the graphical side poses the row's texts by it.
+    uint32_t GetClickAnim() const { return m_AnimClicked; }
+    bool IsClicking() const { return m_Clicking.IsPlaying(); }
+    ZNFE_ItemPose GetClickPose() const { return m_Clicking.GetPose(); }
 
     // The cell under a point of the list's space: false outside the row; a point inside the row
     // but between cells gives the last cell (-1 without cells).
@@ -121,6 +127,10 @@ private:
     uint8_t m_JustifyHeightOnly = 0;
     uint8_t m_BorderFitsContents = 0;
     uint8_t m_Clicked = 0;
+    uint32_t m_AnimClicked = 0;
+    ZNFE_ItemTransition m_Clicking;
+    // The row's clock for its click clip: the sum of the updates' elapsed times.
+    uint32_t m_ClickClock = 0;
     int32_t m_Index = -1;
     int32_t m_BinBase = 0;
     int32_t m_OverlapCount = 0;

@@ -5,6 +5,7 @@
 #include "code/brantle/flow/GameSetUpValues.h"
 #include "code/brantle/frontend/ZNFE_ActionMessage.h"
 #include "code/brantle/frontend/ZNFE_AppBusy.h"
+#include "code/brantle/frontend/ZNFE_InterestCameraEntity.h"
 #include "engine/kernel/tasks/MessagePayload.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/runtime/base/ZefReportError.h"
@@ -28,6 +29,10 @@ bool MenuEntityPoint(const TaskMessage* message, float* x, float* y)
     if (point == nullptr)
         return false;
     point->GetValues(*x, *y);
+    // The camera leans after the focus: the menu point under the pointer lies that much further on.
+    const XVector3 lean = ZNFE_GetCameraLean();
+    *x += lean.x;
+    *y += lean.y;
     return true;
 }
 

@@ -42,6 +42,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <map>
 
@@ -53,6 +54,8 @@ constexpr float kMenuGraphicTitleSize = 40.0f;
 constexpr const char* kTitleUnderline = "ZNFE.TitleUnderline";
 // A landscape box's pictures go above its frame (layer + 33), whose panel would hide them.
 constexpr int32_t kLandscapePictureBin = 34;
+// The random source a briefing's letter animation plays with.
+constexpr uint32_t kBriefingAnimationSeed = 34;
 
 ZefColor4ub MenuGraphicColour(const Color4ub& c)
 {
@@ -219,6 +222,29 @@ ZNFE_MenuGraphic::ZNFE_MenuGraphic()
     }
 }
 
+const char* ZNFE_MenuGraphic::FontOrDefault(const char* fontName)
+{
+    if (fontName == nullptr || fontName[0] == '\0' || std::strcmp(fontName, kFontName) == 0)
+        return kFontName;
+    XGraphicalResourceManager* manager = ZefGetExistingGraphicalResourceManager();
+    XResourceDescriptor* found = manager != nullptr ? manager->FindResource(fontName) : nullptr;
+    return found != nullptr && found->GetKind() == kResourceKindText ? fontName : kFontName;
+}
+
+const ZNFE_TextMeasure* ZNFE_MenuGraphic::GetMeasure(const char* fontName)
+{
+    const char* name = FontOrDefault(fontName);
+    if (m_Measure == nullptr || std::strcmp(name, kFontName) == 0)
+        return m_Measure.get();
+    std::unique_ptr<ZNFE_FontMeasure>& measure = m_FontMeasures[name];
+    if (measure == nullptr) {
+        XResourceDescriptor* found = ZefGetExistingGraphicalResourceManager()->FindResource(name);
+        measure = std::make_unique<ZNFE_FontMeasure>(
+            static_cast<XTextDescriptor*>(static_cast<XBaseResourceDescriptor*>(found)));
+    }
+    return measure.get();
+}
+
 ZNFE_MenuGraphic::~ZNFE_MenuGraphic()
 {
     Clear();
@@ -349,6 +375,15 @@ XGraphicalInstanceCore* ZNFE_MenuGraphic::GetShownImage(const ZNFE_BaseItem* ite
     return nullptr;
 }
 
+XGraphicalInstanceCore* ZNFE_MenuGraphic::GetShownText(const ZNFE_BaseItem* item, size_t index) const
+{
+    for (const std::unique_ptr<Picture>& p : m_Pictures)
+        if (p->Item == item)
+            return index < p->Texts.size() && p->Texts[index] && p->Texts[index]->IsVisible() ? p->Texts[index].Get()
+                                                                                              : nullptr;
+    return nullptr;
+}
+
 void ZNFE_MenuGraphic::Refresh()
 {
     for (std::unique_ptr<Picture>& p : m_Pictures) {
@@ -432,10 +467,20 @@ void ZNFE_MenuGraphic::Refresh()
     }
 }
 
-// One text instance of the font: made on first use, given its text when it changed.
-static XTextInstance* MenuGraphicText(GraphicalInstanceHolder& holder, SceneBinIndex bin)
+// One text instance of a font (the front end's unless named): made on first use, made anew when the
+// holder has one of another font (a pooled holder handed to another text).
+static XTextInstance* MenuGraphicText(GraphicalInstanceHolder& holder, SceneBinIndex bin,
+                                      const char* font = ZNFE_MenuGraphic::kFontName)
 {
-    if (!holder && ZefFailed(ZNSetGraphicalInstance(ZNFE_MenuGraphic::kFontName, &holder, bin, kResourceKindText)))
+    const char* name = ZNFE_MenuGraphic::FontOrDefault(font);
+    if (holder) {
+        XResourceDescriptor* made = holder->GetDescriptor();
+        if (made != nullptr && made->GetName() != nullptr && std::strcmp(made->GetName(), name) != 0) {
+            (void)holder->SetVisible(false); // it goes with the holder
+            holder.Reset();
+        }
+    }
+    if (!holder && ZefFailed(ZNSetGraphicalInstance(name, &holder, bin, kResourceKindText)))
         return nullptr;
     return ZNInstanceAs<XTextInstance>(holder);
 }
@@ -536,11 +581,12 @@ void ZNFE_MenuGraphic::RefreshTextBox(Picture& p)
                 (void)p.Texts[i]->SetVisible(false); // a live instance takes it
             continue;
         }
-        XTextInstance* text = MenuGraphicText(p.Texts[i], bin);
+        const XGraphicalInstanceCore* before = p.Texts[i].Get();
+        XTextInstance* text = MenuGraphicText(p.Texts[i], bin, box->GetFontName());
         if (text == nullptr)
             continue;
         (void)text->SetVisible(true); // as above
-        if (p.ShownTexts[i] != lines[i].Text) {
+        if (p.ShownTexts[i] != lines[i].Text || p.Texts[i].Get() != before) {
             p.ShownTexts[i] = lines[i].Text;
             (void)text->SetText(lines[i].Text.c_str()); // looks only
         }
@@ -710,10 +756,13 @@ void ZNFE_MenuGraphic::RefreshRows(Picture& p, const ZNFE_ListBoxElementsEntity*
             const float y = at.y + row->GetY() + row->GetClipShift();
             if (row->IsHighlighted() && highlighted == nullptr)
                 highlighted = row.get();
+            // A chosen row's click clip poses its texts about the row's place.
+            const ZNFE_ItemPose click = row->GetClickPose();
             for (const ZNFE_ListCell& cell : row->GetCells()) {
                 if (cell.Kind == ZNFE_ListCellKind::Text && cell.HasGraphic && cell.Visible && !cell.Text.empty())
-                    PoolText(p, used, depth + 32, cell.Text, at.x + row->GetX() + cell.DrawX, y, cell.Size,
-                             cell.Size * squeeze, cell.FrontColour, cell.BackColour);
+                    PoolText(p, used, depth + 32, cell.Text, at.x + row->GetX() + click.X + cell.DrawX * click.ScaleX,
+                             y + click.Y, cell.Size * click.ScaleX, cell.Size * squeeze * click.ScaleY,
+                             cell.FrontColour, cell.BackColour);
                 pieces.clear();
                 ZNFE_CellPieces(cell, &pieces);
                 for (const ZNFE_CellPiece& piece : pieces)
@@ -749,25 +798,28 @@ void ZNFE_MenuGraphic::RefreshRows(Picture& p, const ZNFE_ListBoxElementsEntity*
     p.RowFrame->SetVisible(true);
 }
 
-void ZNFE_MenuGraphic::PoolText(Picture& p, size_t* used, int32_t bin, const std::string& shown, float x, float y,
-                                float sx, float sy, uint32_t front, uint32_t back)
+bool ZNFE_MenuGraphic::PoolText(Picture& p, size_t* used, int32_t bin, const std::string& shown, float x, float y,
+                                float sx, float sy, uint32_t front, uint32_t back, const char* font)
 {
     if (*used == p.Texts.size()) {
         p.Texts.emplace_back();
         p.ShownTexts.emplace_back();
     }
     const size_t i = (*used)++;
-    XTextInstance* t = MenuGraphicText(p.Texts[i], MenuGraphicBin(bin));
+    const XGraphicalInstanceCore* before = p.Texts[i].Get();
+    XTextInstance* t = MenuGraphicText(p.Texts[i], MenuGraphicBin(bin), font);
     if (t == nullptr)
-        return;
+        return false;
     (void)t->SetVisible(true); // looks only
-    if (p.ShownTexts[i] != shown) {
+    const bool changed = p.ShownTexts[i] != shown || p.Texts[i].Get() != before;
+    if (changed) {
         p.ShownTexts[i] = shown;
         (void)t->SetText(shown.c_str()); // as above
     }
     (void)t->SetScale(sx, sy, 0.0f, false);
     (void)t->SetPosition(x, y, 0.0f, false);
     MenuGraphicColours(t, front, back, 1.0f);
+    return changed;
 }
 
 // A mesh cell's clips: the asked clip starts when it changes; a clip played once hands over to the
@@ -1210,11 +1262,20 @@ void ZNFE_MenuGraphic::RefreshBriefing(Picture& p)
         const ZNFE_BriefingText::Page& lines = text.GetPages()[box->GetPage()];
         const XVector3 root = placed.At + box->GetTextPosition();
         float y = text.GetPageHeight() / 2.0f - lineHeight / 2.0f;
+        // The lines in the briefing's font; a line that shows a new text plays the briefing's
+        // letter animation from its start.
+        const char* animation = box->GetLineAnimation();
         for (size_t i = 0; i < lines.size() && i < text.GetLinesPerPage(); ++i, y -= lineHeight) {
-            PoolText(p, &used, depth + 31, lines[i], root.x, root.y + y, lineHeight, lineHeight,
-                     uint32_t(d->m_Briefing_Colour_Front), uint32_t(d->m_Briefing_Colour_Back));
-            if (auto* line = ZNInstanceAs<XTextInstance>(p.Texts[used - 1]))
-                (void)line->SetAlignment(4); // looks only
+            const bool fresh = PoolText(p, &used, depth + 31, lines[i], root.x, root.y + y, lineHeight, lineHeight,
+                                        uint32_t(d->m_Briefing_Colour_Front), uint32_t(d->m_Briefing_Colour_Back),
+                                        d->m_Briefing_Font.c_str());
+            auto* line = ZNInstanceAs<XTextInstance>(p.Texts[used - 1]);
+            if (line == nullptr)
+                continue;
+            (void)line->SetAlignment(4); // looks only
+            if (fresh && animation[0] != '\0' &&
+                ZefSucceeded(line->SetAnimation(ZNFE_TitleControlEntity::kWobbleAnimation)))
+                (void)line->PlayAnimation(animation, 1.0f, 0, kBriefingAnimationSeed); // looks only
         }
     }
     if (box->HasPrompt()) {

@@ -12,6 +12,7 @@
 #include "code/brantle/frontend/ZNFE_GfxHandle.h"
 #include "code/brantle/frontend/ZNFE_TextWrap.h"
 
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -68,6 +69,12 @@ public:
 
     // The font's measure, or null without a display (the items keep their monospace measure).
     const ZNFE_TextMeasure* GetMeasure() const { return m_Measure.get(); }
+    // The measure of the named font (a text box's FontName, a briefing's Briefing_Font): the front
+    // end's font's when the name is empty or names no text resource; null without a display.
+    const ZNFE_TextMeasure* GetMeasure(const char* fontName);
+    // The text resource a name given as a font draws in: the name when it is a text resource, else
+    // the front end's font.
+    static const char* FontOrDefault(const char* fontName);
     // Starts drawing an item (after its initialisation); an item of a kind with no look is passed.
     void Add(ZNFE_BaseItem* item);
     // Brings every picture up to its item's look; the picture of an item not drawn is hidden, and
@@ -79,6 +86,8 @@ public:
     ZNFE_GfxHandle* GetShownFrame(const ZNFE_BaseItem* item) const;
     // The picture an item's picture shows (a button's bitmap label, a briefing's icon), or null.
     XGraphicalInstanceCore* GetShownImage(const ZNFE_BaseItem* item) const;
+    // The index-th text instance an item's picture shows (a line of a text box, of a briefing), or null.
+    XGraphicalInstanceCore* GetShownText(const ZNFE_BaseItem* item, size_t index) const;
 
 private:
     struct Picture;
@@ -100,8 +109,10 @@ private:
     void RefreshBriefing(Picture& p);
     void RefreshRows(Picture& p, const class ZNFE_ListBoxElementsEntity* elements, const XVector3& at, int32_t depth,
                      size_t* used);
-    void PoolText(Picture& p, size_t* used, int32_t bin, const std::string& shown, float x, float y, float sx, float sy,
-                  uint32_t front, uint32_t back);
+    // One text of a pool handed out in order; true when its text was set anew (a new text or a new
+    // instance).
+    bool PoolText(Picture& p, size_t* used, int32_t bin, const std::string& shown, float x, float y, float sx, float sy,
+                  uint32_t front, uint32_t back, const char* font = kFontName);
     void PoolPiece(Picture& p, size_t* used, int32_t bin, const struct ZNFE_CellPiece& piece, float rowX, float rowY,
                    float squeeze);
     void ShowArrowPiece(GraphicalInstanceHolder& holder, bool shown, const struct ZNFE_CellPiece& piece, int32_t bin,
@@ -112,6 +123,8 @@ private:
     bool PlaceFrame(Picture& p, const ZNFE_ItemPlacement& placed, float w, float h, float margin, bool exact);
 
     std::unique_ptr<ZNFE_FontMeasure> m_Measure;
+    // The measures of the other fonts the items name, by name.
+    std::map<std::string, std::unique_ptr<ZNFE_FontMeasure>> m_FontMeasures;
     XTextDescriptor* m_Font = nullptr;
     std::vector<std::unique_ptr<Picture>> m_Pictures;
     // Pictures and meshes the data lacks, not asked for again.

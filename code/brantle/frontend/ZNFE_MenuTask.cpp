@@ -191,7 +191,7 @@ void ZNFE_MenuTask::Build(ZNFE_BaseItem* item)
             button->Initialise();
         else if (auto* box = dynamic_cast<ZNFE_TextBoxEntity*>(next)) {
             if (m_Graphic != nullptr && m_Graphic->GetMeasure() != nullptr)
-                box->SetMeasure(m_Graphic->GetMeasure());
+                box->SetMeasure(m_Graphic->GetMeasure(box->GetFontName()));
             box->Initialise(now);
             if (auto* edit = dynamic_cast<ZNFE_TextEditBoxEntity*>(next))
                 edit->InitialiseEdit(now, MenuTaskInGame());
@@ -242,7 +242,7 @@ void ZNFE_MenuTask::Build(ZNFE_BaseItem* item)
             trophy->Initialise();
         } else if (auto* briefing = dynamic_cast<ZNFE_BriefingEntity*>(next)) {
             if (m_Graphic != nullptr && m_Graphic->GetMeasure() != nullptr)
-                briefing->SetMeasure(m_Graphic->GetMeasure());
+                briefing->SetMeasure(m_Graphic->GetMeasure(briefing->GetFontName()));
             briefing->Initialise(now);
         } else if (auto* factory = dynamic_cast<ZNFE_WeaponFactoryMeshEntity*>(next)) {
             factory->SetItemFactory(this);

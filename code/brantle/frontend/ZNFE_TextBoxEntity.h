@@ -97,6 +97,8 @@ public:
     float GetScrollPosition() const { return m_ScrollPosition; }
     float GetFittedFontSize() const { return m_FittedFontSize; }
     bool IsToolTip() const { return m_ToolTip != 0; }
+    // The text resource every line is drawn in (the descriptor's FontName; empty without one).
+    const char* GetFontName() const { return m_Box ? m_Box->m_FontName.c_str() : ""; }
 
 private:
     static int32_t OnValueChanged(XDataResource* resource, uintptr_t user);

@@ -1,6 +1,9 @@
 #!/usr/bin/env python3
 """What the menus draw: a visit to the local game's page leaves nothing behind on the main menu.
 
+The main menu is photographed with the same button in focus before and after the visit (the
+front-end camera turns a little towards the button in focus), once the camera rests.
+
 The built game runs under an X server; keys are pressed in its window with xdotool, each once the
 game's log says what the key needs; once the log says the menu rests, its window is photographed
 with ImageMagick's import until two pictures in a row agree, and the pictures compared with its
@@ -25,6 +28,8 @@ MARKER = "BRANTLE_MENU_PICTURES_UNDER_X"
 RESTING = "BrantleApp: the menu rests"
 PAGE_OPEN = "Create NEW Menu ZNFE.CreateAGame (was ZNFE.MainMenu)"
 PAGE_LEFT = "Create NEW Menu ZNFE.MainMenu (was ZNFE.CreateAGame)"
+# The front-end camera turns a little towards the button in focus and says where it rests.
+CAMERA_RESTS = "Front-end camera rests at "
 ARGUMENTS = ["/NOLOGOMOVIE", "/NOMOVIES", "/NOATTRACT"]
 # The share of the lower part of the window that may differ between two pictures of the same menu
 # (a text's wobble, the pointer); the terrain covered about half of it.
@@ -80,8 +85,11 @@ class MenuPicturesTest(DriveTest):
             try:
                 self.assertTrue(game.wait_for(takes_input("MainMenu")), game.text()[-4000:])
                 self.assertIsNotNone(game.window())
-                # The main menu, as it first stands still.
+                # The main menu, as it first stands still, its camera turned to the button in focus.
                 self.assertTrue(game.wait_for(RESTING, 60), game.text()[-4000:])
+                self.assertTrue(game.wait_for(CAMERA_RESTS, 60), game.text()[-4000:])
+                turned = [line[line.index(CAMERA_RESTS):] for line in game.text().splitlines()
+                          if CAMERA_RESTS in line][-1]
                 before = settled(game, user, "before")
                 self.assertIsNotNone(before, "the main menu never stood still")
                 # Right to the local game and in; its landscape is generated as the page opens.
@@ -91,8 +99,14 @@ class MenuPicturesTest(DriveTest):
                 self.assertIn(PAGE_OPEN, game.text()[since:])
                 # Back out to the main menu.
                 since = game.mark()
-                after = self.settled_after(game, user, "Escape", "MainMenu", "after")
+                self.settled_after(game, user, "Escape", "MainMenu", "back")
                 self.assertIn(PAGE_LEFT, game.text()[since:])
+                # The focus back on the first button and the camera turned to it again.
+                turns = game.text().count(turned)
+                self.press(game, "Left", focus("MainMenu", "QuickMatch"))
+                self.assertTrue(game.wait_for_count(turned, turns + 1, 60), game.text()[-4000:])
+                after = settled(game, user, "after")
+                self.assertIsNotNone(after, "the main menu never stood still")
                 self.assertLess(changed_share(before, after), MOST_CHANGED)
             finally:
                 status, text = game.stop()

@@ -581,42 +581,67 @@ TEST_F(BorderFramesOnScreen, AShippedPopUpsFrameIsTheSizeItWasWrittenWith)
     EXPECT_LE(std::fabs(box.Y) + box.H, 240.0f);
 }
 
-// The language question's button names the flag bitmap the game registers: the flag is its label,
-// scaled to the button, white, and greyed when the button is disabled.
-TEST_F(BorderFramesOnScreen, TheShippedLanguageButtonShowsItsFlag)
+// The flag buttons name the bitmap the game registers: the flag is their label, scaled to the
+// button, white, and greyed when the button is disabled. The language question shows one only when
+// there is a language to choose; the sound and video options, which the main menu opens on every
+// install, show the language's flag too, and choosing it asks the question.
+TEST_F(BorderFramesOnScreen, TheShippedFlagButtonsShowTheirFlag)
 {
-    ZefPtr<ZNFE_MenuDescription> d = ShippedMenu("ZNFEP.SelectLanguage");
-    ASSERT_TRUE(d);
-    ZNFE_MenuButtonDesc* english = nullptr;
-    for (uint32_t i = 0; i < d->m_ChildrenItems.GetCount(); ++i)
-        if (auto* button = dynamic_cast<ZNFE_MenuButtonDesc*>(d->m_ChildrenItems[i]))
-            english = button;
-    ASSERT_NE(english, nullptr);
-    const std::string flag = english->m_ResourceName.c_str();
-    ZefBitmapResourceRow row{};
-    for (const ZefBitmapResourceRow& game : ZNGetGameBitmapRows())
-        if (flag == game.Name)
-            row = game;
-    ASSERT_NE(row.Name, nullptr) << flag << " is a bitmap the game registers";
-    row.Section = 47;
-    WriteTga(row.ImageFile, 64, 32);
-    ASSERT_EQ(m_Resources->RegisterBitmapResources(&row, 1), S_OK);
+    const struct
+    {
+        const char* Menu;
+        const char* Button;
+    } cases[] = {{"ZNFEP.SelectLanguage", "English"}, {"ZNFE.SoundAndVideo", "Language"}};
+    ZefPtr<ZNFE_MenuDescription> main = ShippedMenu("ZNFE.MainMenu");
+    ASSERT_TRUE(main);
+    bool opensOptions = false;
+    for (uint32_t i = 0; i < main->m_ChildrenItems.GetCount(); ++i)
+        if (auto* button = dynamic_cast<ZNFE_MenuButtonDesc*>(main->m_ChildrenItems[i]))
+            for (uint32_t m = 0; m < button->m_Messages_Selected.GetCount(); ++m)
+                opensOptions = opensOptions || std::string(button->m_Messages_Selected[m].c_str()) ==
+                                                   "FE.ChangeMenu$ZNFE.SoundAndVideo";
+    EXPECT_TRUE(opensOptions) << "the main menu opens the options page";
     LoadFont();
-    ZNFE_ButtonEntity button;
-    button.SetDescription(english);
-    button.Initialise();
+    for (const auto& c : cases) {
+        ZefPtr<ZNFE_MenuDescription> d = ShippedMenu(c.Menu);
+        ASSERT_TRUE(d) << c.Menu;
+        ZNFE_MenuButtonDesc* flagButton = nullptr;
+        for (uint32_t i = 0; i < d->m_ChildrenItems.GetCount(); ++i)
+            if (auto* button = dynamic_cast<ZNFE_MenuButtonDesc*>(d->m_ChildrenItems[i]);
+                button != nullptr && std::string(button->m_ItemName.c_str()) == c.Button)
+                flagButton = button;
+        ASSERT_NE(flagButton, nullptr) << c.Menu;
+        const std::string flag = flagButton->m_ResourceName.c_str();
+        ZefBitmapResourceRow row{};
+        for (const ZefBitmapResourceRow& game : ZNGetGameBitmapRows())
+            if (flag == game.Name)
+                row = game;
+        ASSERT_NE(row.Name, nullptr) << flag << " is a bitmap the game registers";
+        row.Section = 47;
+        WriteTga(row.ImageFile, 64, 32);
+        (void)m_Resources->RegisterBitmapResources(&row, 1); // the second menu's flag is registered already
+        ZNFE_ButtonEntity button;
+        button.SetDescription(flagButton);
+        button.Initialise();
+        ZNFE_MenuGraphic graphic;
+        graphic.Add(&button);
+        graphic.Refresh();
+        auto* label = dynamic_cast<XBitmapInstance*>(graphic.GetShownImage(&button));
+        ASSERT_NE(label, nullptr) << c.Menu;
+        EXPECT_FLOAT_EQ(label->GetScale()[0], flagButton->m_Scale.x);
+        EXPECT_FLOAT_EQ(label->GetScale()[1], flagButton->m_Scale.y);
+        EXPECT_EQ(label->GetColor().r, 255);
+        button.SetEnabled(false);
+        graphic.Refresh();
+        EXPECT_EQ(label->GetColor().r, 180);
+        EXPECT_EQ(label->GetColor().a, 255);
+        const uint32_t count = flagButton->m_Messages_Selected.GetCount();
+        ASSERT_GT(count, 0u);
+        if (std::string(c.Menu) == "ZNFE.SoundAndVideo")
+            EXPECT_EQ(std::string(flagButton->m_Messages_Selected[count - 1].c_str()),
+                      "FE.ChangeMenu$ZNFEP.SelectLanguage");
+    }
     ZNFE_MenuGraphic graphic;
-    graphic.Add(&button);
-    graphic.Refresh();
-    auto* label = dynamic_cast<XBitmapInstance*>(graphic.GetShownImage(&button));
-    ASSERT_NE(label, nullptr);
-    EXPECT_FLOAT_EQ(label->GetScale()[0], english->m_Scale.x);
-    EXPECT_FLOAT_EQ(label->GetScale()[1], english->m_Scale.y);
-    EXPECT_EQ(label->GetColor().r, 255);
-    button.SetEnabled(false);
-    graphic.Refresh();
-    EXPECT_EQ(label->GetColor().r, 180);
-    EXPECT_EQ(label->GetColor().a, 255);
     // A button naming no bitmap keeps its text label.
     ZNFE_ButtonEntity text;
     ZefPtr<ZNFE_MenuButtonDesc> plain(static_cast<ZNFE_MenuButtonDesc*>(ZNFE_MenuButtonDesc::sClass.CreateInstance()));

@@ -210,6 +210,47 @@ TEST_F(ListTest, ATextBetweenTwoFillsSitsInTheirMiddle)
     EXPECT_FLOAT_EQ(single[0].DrawX, -150.0f + 50.0f);
 }
 
+// A text laid out to its own width is centred in the width it was offered, unless its column keeps
+// its justification: then it stands at the offered width's left or right edge as the column says.
+TEST_F(ListTest, AColumnThatKeepsItsJustificationPlacesItsText)
+{
+    const struct
+    {
+        bool Keep;
+        EdgeJustificationEnum Justify;
+        float DrawX;
+    } cases[] = {
+        {false, kEdgeJustifyCentreLeft, -100.0f},
+        {true, kEdgeJustifyCentreLeft, -148.0f},
+        {true, kEdgeJustifyTopRight, -52.0f},
+        {true, kEdgeJustifyBottomCentre, -100.0f},
+    };
+    for (const auto& c : cases) {
+        ZefPtr<ZNFE_ListBoxRows> row = ListTestRecord<ZNFE_ListBoxRows>();
+        ZefPtr<ZNFE_StringColumns> text = ListTestRecord<ZNFE_StringColumns>();
+        text->m_Text = XString("abcd");
+        text->m_KeepWhiteSpace = false;
+        text->m_KeepJustification = c.Keep;
+        text->m_Justification = c.Justify;
+        text->m_ScaleTextToFit = false;
+        text->m_FontSize = 1.0f; // the monospace measure: one unit a byte
+        text->m_WidthIsInPercent = false;
+        text->m_Width = 100.0f;
+        (void)row->m_Columns.Append(text.Get());
+        (void)m_Contents->m_Rows.Append(row.Get());
+    }
+    m_Descriptor->m_Scale = XVector3{150.0f, 100.0f, 1.0f};
+    Make();
+    const auto& rows = m_List.GetElements()->GetRows();
+    ASSERT_EQ(rows.size(), std::size(cases));
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::vector<ZNFE_ListCell>& cells = rows[i]->GetCells();
+        ASSERT_EQ(cells.size(), 1u) << i;
+        EXPECT_FLOAT_EQ(cells[0].DrawX, cases[i].DrawX) << i;
+        EXPECT_FLOAT_EQ(cells[0].ExtentRight - cells[0].ExtentLeft, cells[0].Width) << i;
+    }
+}
+
 TEST_F(ListTest, AFirstTextSitsInItsOwnPlaceBeforeTheLineThatFollowsIt)
 {
     // Width 300: a 4-wide label from -150, a line filling up to a 2-wide value at the right edge.
@@ -616,6 +657,44 @@ TEST_F(ListTest, ChoosingARowPostsItsMessages)
     TwoFloatMessage click(uint16_t(ZNFindMessageId("Input.LeftMousePressed")), 0.0f, 30.0f);
     EXPECT_EQ(m_List.HandleInput(&click), 0);
     EXPECT_EQ(m_List.GetSelected(), 0);
+    EXPECT_EQ(m_Noter->Count("ZNMsg.KillPopUp"), 2u);
+}
+
+// A chosen row plays its click clip once (a choice posting nothing plays none); its pose shrinks
+// the row a little and is back at rest when the clip ends.
+TEST_F(ListTest, AChosenRowPlaysItsClickClipOnce)
+{
+    ZefPtr<ZNFE_ListBoxRows> clicked = ListTestRow("a");
+    clicked->m_Anim_Clicked = kANIM_Click;
+    ListTestMessages(clicked->m_Messages_Selected, {"ZNMsg.KillPopUp"});
+    ZefPtr<ZNFE_ListBoxRows> still = ListTestRow("b");
+    still->m_Anim_Clicked = kANIM_None;
+    ListTestMessages(still->m_Messages_Selected, {"ZNMsg.KillPopUp"});
+    ZefPtr<ZNFE_ListBoxRows> mute = ListTestRow("c");
+    mute->m_Anim_Clicked = kANIM_Click;
+    AddRows({clicked, still, mute});
+    Make();
+    uint32_t now = 0;
+    m_List.Advance(now);
+    const ZNFE_ListRow& first = *m_List.GetElements()->GetRows()[0];
+    EXPECT_EQ(first.GetClickAnim(), uint32_t(kANIM_Click));
+    EXPECT_FALSE(first.IsClicking());
+    EXPECT_EQ(Offer("Input.Menu.Select"), 0);
+    EXPECT_TRUE(first.IsClicking());
+    for (int i = 0; i < 3; ++i)
+        m_List.Advance(now += 20);
+    EXPECT_TRUE(first.IsClicking());
+    EXPECT_LT(first.GetClickPose().ScaleX, 1.0f);
+    EXPECT_GT(first.GetClickPose().ScaleX, 0.9f);
+    for (int i = 0; i < 20; ++i)
+        m_List.Advance(now += 20);
+    EXPECT_FALSE(first.IsClicking());
+    EXPECT_EQ(first.GetClickPose().ScaleX, 1.0f);
+    for (int row = 1; row <= 2; ++row) {
+        (void)Offer("Input.Menu.Down");
+        (void)Offer("Input.Menu.Select");
+        EXPECT_FALSE(m_List.GetElements()->GetRows()[size_t(row)]->IsClicking()) << row;
+    }
     EXPECT_EQ(m_Noter->Count("ZNMsg.KillPopUp"), 2u);
 }
 

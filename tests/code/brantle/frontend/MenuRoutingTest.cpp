@@ -12,8 +12,11 @@
 #include "code/brantle/data/shared/TwoTextMessage.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/flow/FrontEndService.h"
+#include "code/brantle/frontend/ZNFE_InterestCameraEntity.h"
 #include "code/brantle/frontend/ZNFE_MenuEntity.h"
 #include "code/brantle/frontend/ZNFE_MenuGraphic.h"
+#include "engine/kernel/tasks/TaskManager.h"
+#include "engine/runtime/system/ZefTimer.h"
 
 #include <gtest/gtest.h>
 
@@ -264,6 +267,32 @@ TEST_F(MenuRoutingTest, TheMouseMovesTheFocusOnlyOntoSelectableItems)
     EXPECT_EQ(Mouse("Input.LeftMousePressed", 10.0f, 0.0f), 0);
     // A mouse message without a point is no mouse message.
     EXPECT_EQ(Send("Input.MouseMoved"), 1);
+}
+
+// The front-end camera leans after the focus: the pointer finds the item the picture shows under it,
+// the lean added back to the pointer's place.
+TEST_F(MenuRoutingTest, ThePointerFindsTheItemUnderItWhileTheCameraLeans)
+{
+    const float origin[3] = {0.0f, 0.0f, 0.0f};
+    AddValue("ZNFE.InterestPosition", static_cast<const float*>(origin));
+    Build();
+    ASSERT_TRUE(m_Menu->SelectItemByName("A", false));
+    ZefPtr<ZNFE_InterestCameraEntity> camera(
+        static_cast<ZNFE_InterestCameraEntity*>(ZNFE_InterestCameraEntity::sClass.CreateInstance()));
+    ASSERT_NE(m_Tasks->AddTask(camera.Get()), kNoTask);
+    ASSERT_EQ(ZNSetDataVector("ZNFE.InterestPosition", XVector3{250.0f, 0.0f, 0.0f}), S_OK);
+    uint32_t now = uint32_t(ZefGetTimeMs()) + 1000000u;
+    for (int i = 0; i < 60; ++i)
+        camera->Advance(now += 100);
+    ASSERT_FLOAT_EQ(ZNFE_GetCameraLean().x, 1.0f);
+    // B stands at 10 (9 to 11); the picture shows it 1 further left.
+    EXPECT_EQ(Mouse("Input.MouseMoved", 8.5f, 0.0f), 1);
+    EXPECT_STREQ(FocusName(), "B");
+    EXPECT_EQ(Mouse("Input.MouseMoved", -1.5f, 0.0f), 1);
+    EXPECT_STREQ(FocusName(), "A");
+    (void)camera->RemoveTask();
+    Pass(20);
+    EXPECT_EQ(ZNFE_GetCameraLean().x, 0.0f);
 }
 
 // A Grib figure is a navigable item without neighbours: focused by the pointer it would keep the
