@@ -266,12 +266,32 @@ ZefResult ZNFE_ShopControlEntity::BuyItem(const char* itemName)
     }
     const uint32_t price = item->m_Value;
     item->m_State = kUS_Unlocked;
+    std::vector<std::string> members;
+    if (const auto* set = dynamic_cast<const ZNFE_UnlockableItemSet*>(item))
+        for (uint32_t i = 0; i < set->m_CharacterSetItems.GetCount(); ++i)
+            members.emplace_back(set->m_CharacterSetItems[i].c_str());
     (void)guard.EndEdit();
+    // A set is bought whole: each item it names comes with it (one level: a set named in a set
+    // opens only itself, so a set that names itself, or a ring of sets, ends).
+    for (const std::string& member : members)
+        UnlockSetMember(member.c_str());
     (void)ZNSetDataInt(kBalance, int32_t(balance - price)); // the same bits as the unsigned balance
     *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
         << "Shop: bought " << itemName << " for " << price << " coins, " << (balance - price) << " left\n";
     BuildStockList();
     return S_OK;
+}
+
+void ZNFE_ShopControlEntity::UnlockSetMember(const char* name)
+{
+    ZefPtr<XDataResource> value;
+    if (ZNGetDataResource(name, &value) != S_OK || value == nullptr)
+        return;
+    DataResourceEdit guard;
+    XContainer* record = value->BeginEdit(&guard);
+    if (record != nullptr && record->GetClass()->IsDerivedFrom(&ZNFE_UnlockableItem::sClass))
+        static_cast<ZNFE_UnlockableItem*>(record)->m_State = kUS_Unlocked;
+    (void)guard.EndEdit();
 }
 
 ZefResult ZNFE_ShopControlEntity::WriteSaveGame()

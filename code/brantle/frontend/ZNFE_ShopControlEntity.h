@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class XMeshInstance;
 class ZNFE_ListBoxContents;
@@ -68,6 +69,8 @@ public:
 
 private:
     void FillStock(ZNFE_ListBoxContents* list);
+    // An item a bought set names: unlocked with it, whatever its own state.
+    static void UnlockSetMember(const char* name);
 
     ZefPtr<ZNFE_ShopDesc> m_Shop;
     GraphicalInstanceHolder m_Counter;

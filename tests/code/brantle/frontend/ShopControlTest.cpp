@@ -202,6 +202,30 @@ TEST_F(ShopControlTest, OnlyWhatIsOnSaleAndWithinTheBalanceIsSold)
     EXPECT_EQ(ZNDataUintOr(ZNFE_ShopControlEntity::kBalance, 0), 0xFFFFFFFFu - 0x80000010u);
 }
 
+TEST_F(ShopControlTest, ASetIsBoughtWholeAndASetNamingItselfEnds)
+{
+    AddItem("Lock.Hat", kURT_Hat, kUS_Hidden, "FETXT.Hat", 100);
+    AddItem("Lock.Rifle", kURT_Weapon, kUS_Purchasable, "FETXT.Rifle", 150);
+    ZefPtr<ZNFE_UnlockableItemSet> set = ShopRecord<ZNFE_UnlockableItemSet>();
+    set->m_Type = kURT_Hat;
+    set->m_State = kUS_Purchasable;
+    set->m_DescriptionName = XString("FETXT.Hat");
+    set->m_Value = 60;
+    const char* const members[] = {"Lock.Hat", "Lock.Rifle", "Lock.Set", "Lock.Nothing", "FETXT.Hat"};
+    XString* names = set->m_CharacterSetItems.Edit(5);
+    for (uint32_t i = 0; i < 5; ++i)
+        names[i] = XString(members[i]);
+    AddValue<XContainer*>("Lock.Set", set.Get());
+    ZNFE_ShopControlEntity& shop = Open();
+    EXPECT_EQ(shop.BuyItem("Lock.Set"), S_OK);
+    EXPECT_EQ(ZNDataUintOr(ZNFE_ShopControlEntity::kBalance, 0), 40u) << "the set's own price only";
+    for (const char* name : {"Lock.Set", "Lock.Hat", "Lock.Rifle"}) {
+        XContainer* stored = nullptr;
+        ASSERT_EQ(ZNGetDataContainer(name, &stored), S_OK) << name;
+        EXPECT_EQ(static_cast<ZNFE_UnlockableItem*>(stored)->m_State, kUS_Unlocked) << name;
+    }
+}
+
 TEST_F(ShopControlTest, AnEmptyShopSaysAllIsBoughtAndSendsTheFocusBack)
 {
     AddItem("Lock.Owned", kURT_Hat, kUS_Unlocked, "FETXT.Hat", 10);
