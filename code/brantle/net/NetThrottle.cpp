@@ -42,7 +42,10 @@ int32_t NetThrottle::Update(uint32_t now)
     if (!m_Active)
         return 0;
     const float oldScale = NetThrottleResetScale();
-    if (m_LeadTime == kNoLead || m_LeadTime == kGameEnded) {
+    // A leader whose turn is over said "nobody leads"; its input is here all the same, and the
+    // follower catches up with where it had come.
+    const bool catchingUp = m_Phase == kLeaderDone;
+    if ((m_LeadTime == kNoLead && !catchingUp) || m_LeadTime == kGameEnded) {
         SetStalled(false);
         return 0;
     }
@@ -53,8 +56,14 @@ int32_t NetThrottle::Update(uint32_t now)
         SetStalled(false);
         return 0;
     }
-    if (player->m_Local) {
+    if (player->m_Local || m_Phase == kHotSeat) {
         SetStalled(false);
+        return 0;
+    }
+    if (catchingUp) {
+        SetStalled(false);
+        if (m_LastHeard >= 0 && now < uint32_t(m_LastHeard))
+            NetThrottleSetScale(kMaxScale);
         return 0;
     }
     const uint32_t lead = uint32_t(m_LeadTime);
