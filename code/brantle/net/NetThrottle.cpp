@@ -4,6 +4,9 @@
 #include "code/brantle/net/NetService.h"
 #include "code/brantle/net/records/Player.h"
 #include "engine/kernel/app/ZefAppBase.h"
+#include "engine/kernel/tasks/TaskManager.h"
+#include "engine/runtime/log/ZefLog.h"
+#include "engine/runtime/system/ZefTimer.h"
 
 #include <algorithm>
 
@@ -31,6 +34,11 @@ void NetThrottle::SetStalled(bool stalled)
     if (stalled == m_Stalled)
         return;
     m_Stalled = stalled;
+    // Where and when the game stopped and went on, for the people who measure the waits.
+    const TaskManager* tasks = ZefGetTaskManager();
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+        << "NetThrottle: " << (stalled ? "stalled" : "runs again") << " at logic "
+        << (tasks != nullptr ? tasks->GetCurrentTime() : 0u) << " ms, wall " << ZefGetTimeMs() << " ms\n";
     if (ZefAppBase* app = ZefAppBase::Get())
         (void)(stalled ? app->Pause() : app->Unpause()); // the answer only says whether it nests
     (void)ZNBroadcastMessage<IntMessage>(sNetStalled, int32_t(stalled ? 1 : 0)); // none registered: nobody listens
