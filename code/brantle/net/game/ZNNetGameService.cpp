@@ -1221,8 +1221,7 @@ void ZNNetGameService::ProcessTurnStarted()
     // starts, where ProcessTurnClockStarted stalls it. The leader is let go by its next update.
     const bool follows = !player->m_Local && !player->m_SurrenderNextTurn;
     SetThrottlePhase(follows ? NetThrottle::kHotSeat : NetThrottle::kLeaderPlays);
-    if (!follows)
-        StallThrottle(true);
+    StallThrottle(!follows);
     EnableAllInput(true, "NetService::ProcessTurnStartedMessage -> EnableAllInput(true)");
     if (player->m_SurrenderNextTurn) {
         player->m_SurrenderNextTurn = false;
