@@ -32,6 +32,7 @@
 #include "code/brantle/net/messages/NetMessageCatalogue.h"
 #include "engine/kernel/input/InputMessage.h"
 #include "engine/kernel/net/XIp4Address.h"
+#include "engine/kernel/tasks/TaskManager.h"
 #include "engine/runtime/math/ZefRandom.h"
 
 #include "tests/code/brantle/net/game/LoopbackTestPorts.h"
@@ -1314,6 +1315,21 @@ TEST_F(NetGoneTurnTest, TheHostEndsAGonePlayersTurnAtOneTimeOnEveryMachine)
     EXPECT_EQ(m_Ends->Count("GameLogic.EndTurn.Immediate"), 0u);
     Pass(end);
     EXPECT_EQ(m_Ends->Count("GameLogic.EndTurn.Immediate"), 1u);
+}
+
+// Bob's machine goes while his hot seat runs: the host and carol run the hot seat through to the
+// turn clock's start (nothing of bob's could come before it), so the host's time is past that.
+TEST_F(NetGoneTurnTest, AGonePlayersTurnInTheHotSeatEndsPastTheTurnClocksStart)
+{
+    StartThreeMachineMatch();
+    ASSERT_EQ(ZNSetDataInt("HotSeatTimeRemaining", 8000), S_OK);
+    const uint32_t before = ZefGetTaskManager()->GetCurrentTime();
+    BobLeadsThenGoes(1000);
+    const uint32_t after = ZefGetTaskManager()->GetCurrentTime();
+    ASSERT_EQ(m_CarolWords.size(), 1u);
+    const uint32_t clockStart = 8000 + 10 + ZNNetGameService::kGoneTurnEndMarginMs;
+    EXPECT_GE(m_CarolWords[0]->m_DispatchTime, before + clockStart);
+    EXPECT_LE(m_CarolWords[0]->m_DispatchTime, after + clockStart + 10);
 }
 
 // Bob's turn had ended on its own before the time the host gave (his shot had landed): the next
