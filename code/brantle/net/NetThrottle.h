@@ -13,9 +13,10 @@
 //
 // Around a hand-over the leader has nothing on its way for stretches the game itself knows, and a
 // follower held back there would only make its people wait longer than the game's clock:
-// - from the leader's turn-end record (or this machine's own turn end) to this machine's turn end
-//   the leader's input of the turn is all here: the follower never stalls and runs at the top
-//   speed until it has caught up with the last lead time heard, then at 1.0;
+// - from the leader's turn-end record (or this machine's own end of the turn's input) until the
+//   match rules end the turn here ("GameLogic.Turn.Ended") the leader's input of the turn is all
+//   here: the follower never stalls and runs at the top speed until it has caught up with the
+//   last lead time heard, then at 1.0;
 // - through the hot seat the new leader's input is held off (the store takes none while it runs),
 //   so a follower runs it at 1.0 unstalled, and the network game service stalls it at the exact
 //   logic time the turn clock starts, from where the margins above hold it again.
