@@ -7,7 +7,8 @@
 -- Grib_Damaged_Current.
 --
 -- One turn: the next Grib is chosen and the hot-seat clock runs; the player's first input (or
--- the clock) starts the turn clock; a shot starts the retreat clock; when the turn or retreat
+-- the clock) starts the turn clock (in a network game only the clock: the player's input is held
+-- off until it runs out, so it runs out at the same time on every machine); a shot starts the retreat clock; when the turn or retreat
 -- clock runs out the turn ends ("GameLogic.EndTurn"); once nothing moves the post-activity
 -- clock runs, then damage is applied; once nothing moves again the turn is over: a side that
 -- is the last one standing wins, otherwise a crate may drop and the next turn starts.

@@ -4,6 +4,9 @@
 #include "code/brantle/net/NetService.h"
 #include "code/brantle/net/records/Player.h"
 #include "engine/kernel/app/ZefAppBase.h"
+#include "engine/kernel/tasks/TaskManager.h"
+#include "engine/runtime/log/ZefLog.h"
+#include "engine/runtime/system/ZefTimer.h"
 
 #include <algorithm>
 
@@ -31,6 +34,11 @@ void NetThrottle::SetStalled(bool stalled)
     if (stalled == m_Stalled)
         return;
     m_Stalled = stalled;
+    // Where and when the game stopped and went on, for the people who measure the waits.
+    const TaskManager* tasks = ZefGetTaskManager();
+    *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+        << "NetThrottle: " << (stalled ? "stalled" : "runs again") << " at logic "
+        << (tasks != nullptr ? tasks->GetCurrentTime() : 0u) << " ms, wall " << ZefGetTimeMs() << " ms\n";
     if (ZefAppBase* app = ZefAppBase::Get())
         (void)(stalled ? app->Pause() : app->Unpause()); // the answer only says whether it nests
     (void)ZNBroadcastMessage<IntMessage>(sNetStalled, int32_t(stalled ? 1 : 0)); // none registered: nobody listens
@@ -42,7 +50,10 @@ int32_t NetThrottle::Update(uint32_t now)
     if (!m_Active)
         return 0;
     const float oldScale = NetThrottleResetScale();
-    if (m_LeadTime == kNoLead || m_LeadTime == kGameEnded) {
+    // A leader whose turn is over said "nobody leads"; its input is here all the same, and the
+    // follower catches up with where it had come.
+    const bool catchingUp = m_Phase == kLeaderDone;
+    if ((m_LeadTime == kNoLead && !catchingUp) || m_LeadTime == kGameEnded) {
         SetStalled(false);
         return 0;
     }
@@ -53,8 +64,14 @@ int32_t NetThrottle::Update(uint32_t now)
         SetStalled(false);
         return 0;
     }
-    if (player->m_Local) {
+    if (player->m_Local || m_Phase == kHotSeat) {
         SetStalled(false);
+        return 0;
+    }
+    if (catchingUp) {
+        SetStalled(false);
+        if (m_LastHeard >= 0 && now < uint32_t(m_LastHeard))
+            NetThrottleSetScale(kMaxScale);
         return 0;
     }
     const uint32_t lead = uint32_t(m_LeadTime);

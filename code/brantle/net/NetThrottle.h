@@ -10,6 +10,16 @@
 // run at 1.0 unstalled. So does a game whose current team has no player yet: a loaded game
 // waits for nobody before its first turn, which only the running game can begin. The network game service owns it as a
 // child task.
+//
+// Around a hand-over the leader has nothing on its way for stretches the game itself knows, and a
+// follower held back there would only make its people wait longer than the game's clock:
+// - from the leader's turn-end record (or this machine's own end of the turn's input) until the
+//   match rules end the turn here ("GameLogic.Turn.Ended") the leader's input of the turn is all
+//   here: the follower never stalls and runs at the top speed until it has caught up with the
+//   last lead time heard, then at 1.0;
+// - through the hot seat the new leader's input is held off (the store takes none while it runs),
+//   so a follower runs it at 1.0 unstalled, and the network game service stalls it at the exact
+//   logic time the turn clock starts, from where the margins above hold it again.
 #include "engine/kernel/tasks/Service.h"
 
 #include <cstdint>
@@ -29,6 +39,15 @@ public:
     static constexpr int32_t kNoLead = -1;
     static constexpr int32_t kGameEnded = -2;
 
+    // What the leader may still send: input at any time, nothing more of its turn, or nothing
+    // before the turn clock starts.
+    enum Phase : uint8_t
+    {
+        kLeaderPlays,
+        kLeaderDone,
+        kHotSeat,
+    };
+
     NetThrottle() = default;
 
     // One throttle pass at the task manager's time; every frame.
@@ -40,11 +59,22 @@ public:
     bool IsStalled() const { return m_Stalled; }
     void SetActive(bool active) { m_Active = active; }
     bool IsActive() const { return m_Active; }
-    void SetLeadTime(int32_t leadTime) { m_LeadTime = leadTime; }
+    void SetLeadTime(int32_t leadTime)
+    {
+        m_LeadTime = leadTime;
+        if (leadTime >= 0)
+            m_LastHeard = leadTime;
+    }
     int32_t GetLeadTime() const { return m_LeadTime; }
+    // The last lead time that was a time: where the leader had come when it last spoke.
+    int32_t GetLastHeard() const { return m_LastHeard; }
+    void SetPhase(Phase phase) { m_Phase = phase; }
+    Phase GetPhase() const { return m_Phase; }
 
 private:
     bool m_Stalled = false;
     bool m_Active = false;
     int32_t m_LeadTime = 0;
+    int32_t m_LastHeard = 0;
+    Phase m_Phase = kLeaderPlays;
 };

@@ -1,6 +1,7 @@
 #include "code/brantle/net/ReplayMessageStoreService.h"
 
 #include "code/brantle/data/access/AppData.h"
+#include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/shared/ZNMessages.h"
 #include "code/brantle/net/ChatService.h"
 #include "code/brantle/net/InputRecording.h"
@@ -262,6 +263,18 @@ bool ReplayMessageStoreService::IsPeerInput(uint16_t id, Kind kind)
 
 void ReplayMessageStoreService::Record(StoredMessage message)
 {
+    // The hot seat of a network game runs its whole clock: the leader's input is held off until
+    // the turn clock starts, so the hot seat ends at one known logic time on every machine and
+    // the followers run through it without waiting behind the leader.
+    if (m_SendRecording && IsRecordable(message.Id) && ZNDataIntOr("HotSeatTimeRemaining", 0) > 0) {
+        if (!m_HotSeatHoldReported) {
+            m_HotSeatHoldReported = true;
+            *ZefGetLogStream(kZefLogGameSet, kZefLogInformation)
+                << "ReplayMessageStoreService: input held off until the turn clock starts\n";
+        }
+        return;
+    }
+    m_HotSeatHoldReported = false;
     // What this machine records it would send: another machine may send it too.
     DeclareInput(message.Id, message.Type);
     message.Time = RoundTime(message.Time);

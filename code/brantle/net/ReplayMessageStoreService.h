@@ -154,6 +154,7 @@ private:
     MessageInterestHolder m_LoadCompleteInterest;
     bool m_Dispatching = false;
     bool m_SendRecording = false;
+    bool m_HotSeatHoldReported = false; // the hot seat's hold said once until input is taken again
     std::unique_ptr<InputRecording> m_Recording;
     std::string m_RecordPath;
     std::vector<RecordedInput> m_Replay;

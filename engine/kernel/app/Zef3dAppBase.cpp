@@ -168,6 +168,8 @@ uint32_t Zef3dAppBase::ScaleFrameTime(uint32_t elapsedMs) const
 ZefResult Zef3dAppBase::Update(uint32_t elapsedMs)
 {
     ++m_FrameCount;
+    if (elapsedMs > kMaxFrameMs)
+        m_DroppedFrameMs += elapsedMs - kMaxFrameMs;
     const uint32_t frameMs = ScaleFrameTime(elapsedMs);
     // At rest only every m_RestDrawEvery-th pass draws; the drawn one carries the time of those
     // between, so what the renderer animates keeps its pace.

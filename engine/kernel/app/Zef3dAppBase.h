@@ -106,6 +106,7 @@ public:
     uint8_t GetUpdateFlags() const { return m_UpdateFlags; }
     void SetUpdateFlags(uint8_t flags) { m_UpdateFlags = flags; }
     uint32_t GetFrameCount() const { return m_FrameCount; }
+    uint64_t GetDroppedFrameMs() const override { return m_DroppedFrameMs; }
     uint32_t GetTaskUpdateMicros() const { return m_TaskUpdateMicros; }
     XAppRenderManager* GetRenderManager() const { return m_pRenderManager.Get(); }
     // The default camera (an XCamera of the render layer).
@@ -142,6 +143,7 @@ protected:
     XTextStream m_Statistics; // writes nowhere until the debug text takes it
     uint8_t m_UpdateFlags = kUpdateTasks;
     uint32_t m_FrameCount = 0;
+    uint64_t m_DroppedFrameMs = 0;
     uint32_t m_TaskUpdateMicros = 0;
     ZefFrameTimer m_FrameTimer{100};
     ZefFramePacer m_FramePacer;

@@ -37,6 +37,9 @@ public:
     // Returns the old scale.
     virtual float SetTimeScale(float scale);
     virtual ZefResult SetTime(uint32_t time);
+    // Milliseconds of frame time the game's clock never got: what frames took beyond the
+    // longest step a frame may make (a machine too slow to keep up), since start-up.
+    virtual uint64_t GetDroppedFrameMs() const { return 0; }
     // 1 when it was already paused, else 0.
     virtual int32_t Pause();
     // 1 when it is still paused, else 0.

@@ -41,6 +41,7 @@
 #include "engine/runtime/base/ZefReportError.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "engine/runtime/math/ZefRandom.h"
+#include "engine/runtime/system/ZefTimer.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -65,6 +66,7 @@ enum NetGameInterest : int
     kNetGameDisableAllInput,
     kNetGameAddPlayer,
     kNetGameRemovePlayer,
+    kNetGameTurnClock,
     kNetGameInterestCount,
 };
 
@@ -80,6 +82,7 @@ const char* const kNetGameInterestNames[kNetGameInterestCount] = {
     "Net.DisableAllInput",
     "Net.AddPlayer",
     "Net.RemovePlayer",
+    "Timer.StartTurn",
 };
 
 void NetGameInfo(const std::string& line)
@@ -171,6 +174,17 @@ int32_t NetGameCurrentTime()
 {
     const TaskManager* tasks = ZefGetTaskManager();
     return tasks != nullptr ? int32_t(tasks->GetCurrentTime()) : 0;
+}
+
+// A hand-over's ends in the information log with the logic time, the wall time and the frame
+// time this machine's clock never got, so how long the hand-over took on this machine can be set
+// against what the game's clock says.
+void NetGameLogHandOverTimes(const char* what)
+{
+    const ZefAppBase* app = ZefAppBase::Get();
+    NetGameInfo(std::string("NetService : ") + what + " at logic " + std::to_string(NetGameCurrentTime()) +
+                " ms, wall " + std::to_string(ZefGetTimeMs()) + " ms, frame time dropped " +
+                std::to_string(app != nullptr ? app->GetDroppedFrameMs() : 0) + " ms\n");
 }
 
 } // namespace
@@ -330,6 +344,8 @@ bool ZNNetGameService::ProcessMessage(TaskMessage* message)
         ProcessTurnStarted();
     } else if (is(kNetGameTurnEnded)) {
         ProcessTurnEnded();
+    } else if (is(kNetGameTurnClock)) {
+        ProcessTurnClockStarted();
     } else if (is(kNetGameBeginGame)) {
         ProcessBeginGame();
     } else if (is(kNetGameClose)) {
@@ -790,6 +806,12 @@ void ZNNetGameService::SetThrottleLead(int32_t time)
         m_Throttle->SetLeadTime(time);
 }
 
+void ZNNetGameService::SetThrottlePhase(uint8_t phase)
+{
+    if (m_Throttle)
+        m_Throttle->SetPhase(NetThrottle::Phase(phase));
+}
+
 bool ZNNetGameService::PlaysATeam(const Player* player) const
 {
     const GameInitData* init = NetGameInitData();
@@ -834,6 +856,13 @@ bool ZNNetGameService::QueueValidation(GameStateValidationMsg* message, Player* 
     }
     peer->Last = ZefPtr<GameStateValidationMsg>(message);
     peer->Received.emplace_back(message);
+    // The leader sends its turn-end record after all its input of the turn, on the same channel:
+    // a follower still short of that turn end may run on to it and past, as fast as it can.
+    if (message->m_SourceOfValidation == SOV_DISABLE_NET_INPUT_MESSAGE && sender == GetCurrentTeamPlayer() &&
+        m_Throttle && m_Throttle->GetPhase() == NetThrottle::kLeaderPlays) {
+        ZN_NET_LOG_INT("NetService : the leader's turn-end record came; catching up from ", NetGameCurrentTime(), true);
+        SetThrottlePhase(NetThrottle::kLeaderDone);
+    }
     CompareTurnEnds();
     return true;
 }
@@ -1174,6 +1203,7 @@ void ZNNetGameService::ProcessGameLoaded()
         m_TakingTurnEnds = true;
     }
     SetThrottleLead(0);
+    SetThrottlePhase(NetThrottle::kLeaderPlays);
     m_BetweenTurns = false;
     m_TimeSyncCountdown = 0;
     // Every machine counts logic time from here.
@@ -1192,7 +1222,11 @@ void ZNNetGameService::ProcessTurnStarted()
     SetThrottleLead(0);
     if (ZefAppBase* app = ZefAppBase::Get())
         (void)app->SetTimeScale(1.0f);
-    StallThrottle(true);
+    // A follower runs the hot seat through: the leader's input is held off until the turn clock
+    // starts, where ProcessTurnClockStarted stalls it. The leader is let go by its next update.
+    const bool follows = !player->m_Local && !player->m_SurrenderNextTurn;
+    SetThrottlePhase(follows ? NetThrottle::kHotSeat : NetThrottle::kLeaderPlays);
+    StallThrottle(!follows);
     EnableAllInput(true, "NetService::ProcessTurnStartedMessage -> EnableAllInput(true)");
     if (player->m_SurrenderNextTurn) {
         player->m_SurrenderNextTurn = false;
@@ -1215,8 +1249,23 @@ void ZNNetGameService::ProcessTurnStarted()
     }
 }
 
+void ZNNetGameService::ProcessTurnClockStarted()
+{
+    NetGameLogHandOverTimes("turn clock started");
+    if (!m_Throttle || m_Throttle->GetPhase() != NetThrottle::kHotSeat)
+        return;
+    // Here, at this logic time on every machine, the leader's input may begin: a follower waits
+    // until the leader's time syncs show it far enough ahead (the stall stops this pass at once).
+    SetThrottlePhase(NetThrottle::kLeaderPlays);
+    const Player* player = GetCurrentTeamPlayer();
+    if (player != nullptr && !player->m_Local)
+        StallThrottle(true);
+}
+
 void ZNNetGameService::ProcessTurnEnded()
 {
+    NetGameLogHandOverTimes("turn ended");
+    SetThrottlePhase(NetThrottle::kLeaderPlays);
     // Nobody leads until the next turn starts (see SetLeadTime): the leader's -1 came before this
     // machine got here, and all its input with it.
     m_BetweenTurns = true;
@@ -1230,6 +1279,7 @@ void ZNNetGameService::ProcessEndOfGame()
     if (IsCurrentTeamLocal())
         SendTimeSync(-1);
     SetThrottleLead(NetThrottle::kGameEnded);
+    SetThrottlePhase(NetThrottle::kLeaderPlays);
     StallThrottle(false);
     m_Ending = true;
     m_GameRunning = false;
@@ -1265,6 +1315,10 @@ void ZNNetGameService::ProcessDisableNetInputMessage()
     const Player* player = GetCurrentTeamPlayer();
     if (!m_GameRunning || m_Ending || player == nullptr)
         return;
+    // The leader records nothing past this logic time, and a follower that came here has all it
+    // recorded before: nothing holds this machine until the next turn.
+    if (!player->m_Local)
+        SetThrottlePhase(NetThrottle::kLeaderDone);
     if (!m_AwaitedReplay.empty()) {
         // This round is replayed by the host's order: nothing of it is compared any more. An
         // order that does not come (a host that never found the difference) would leave this
@@ -1427,6 +1481,7 @@ void ZNNetGameService::ReplayRound(const char* reason)
     m_GameRunning = false;
     DropValidations();
     SetThrottleLead(NetThrottle::kNoLead);
+    SetThrottlePhase(NetThrottle::kLeaderPlays);
     PostText("FE.QueueError", reason);
     Post("GameLogic.ReplayRound");
 }
@@ -1513,7 +1568,8 @@ void ZNNetGameService::PlayerGone(uint32_t index)
     // time it heard, which holds it short of that time until the host's word comes. A leader
     // that had said its turn was over (no lead) sent all its input: that turn ends by itself, at
     // the same time on every machine.
-    const bool leading = m_Throttle && m_Throttle->GetLeadTime() >= 0;
+    const bool leading =
+        m_Throttle && m_Throttle->GetLeadTime() >= 0 && m_Throttle->GetPhase() != NetThrottle::kLeaderDone;
     if (inTurn && leading && m_GameRunning && !m_Ending && IsHostPlayer(FindLocalPlayer()))
         AnnounceGoneTurnEnd(index);
 }
@@ -1525,7 +1581,11 @@ void ZNNetGameService::AnnounceGoneTurnEnd(uint32_t index)
     // channel): past the later of that time and this machine's own, nobody has run yet.
     const int32_t lead = m_Throttle ? m_Throttle->GetLeadTime() : NetThrottle::kNoLead;
     const uint32_t now = uint32_t(NetGameCurrentTime());
-    const uint32_t from = lead >= 0 && uint32_t(lead) > now ? uint32_t(lead) : now;
+    uint32_t from = lead >= 0 && uint32_t(lead) > now ? uint32_t(lead) : now;
+    // Through the hot seat the followers run on to the turn clock's start, one 10 ms step after
+    // the hot seat's clock reads 0.
+    if (m_Throttle && m_Throttle->GetPhase() == NetThrottle::kHotSeat)
+        from = std::max(from, now + uint32_t(std::max(ZNDataIntOr("HotSeatTimeRemaining", 0), 0)) + 10u);
     const uint32_t time = ReplayMessageStoreService::RoundTime(from + kGoneTurnEndMarginMs);
     ZefPtr<ClientSurrenderMsg> word(static_cast<ClientSurrenderMsg*>(ClientSurrenderMsg::sClass.CreateInstance()));
     if (!word)

@@ -171,9 +171,11 @@ private:
     void DropValidations();
     void StallThrottle(bool stalled);
     void SetThrottleLead(int32_t time);
+    void SetThrottlePhase(uint8_t phase); // a NetThrottle::Phase
     void StartGame();
     void ProcessTurnStarted();
     void ProcessTurnEnded();
+    void ProcessTurnClockStarted();
     void ProcessGameLoaded();
     void ProcessEndOfGame();
     void ProcessClose();
@@ -249,5 +251,5 @@ private:
     // ends it had passed when it found it.
     std::string m_AwaitedReplay;
     uint32_t m_AwaitedSince = 0;
-    MessageInterestHolder m_Interests[11];
+    MessageInterestHolder m_Interests[12];
 };

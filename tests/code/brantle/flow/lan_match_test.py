@@ -16,7 +16,12 @@ The matches:
   following machine runs on to the next turn's start, which it may lead): both machines end the
   same three turns with the same records, each finds the other's record the same, nothing aborts
   or replays the round. The guest runs at ten frames a second ("/MAXFPS:10") with the free camera
-  allowed ("/MANUALCAMERA"). The player in turn walks a step and fires. While the host's team
+  allowed ("/MANUALCAMERA"). The player in turn walks a step and fires. Every hand-over, from a
+  turn's end to the next turn clock's start (a crate falls, the hot seat's "Get ready!" runs), takes
+  the time the game's clock says on both machines, within a second: each machine logs the
+  hand-over's ends with its logic time, its wall time and the frame time its clock dropped (a
+  frame longer than the longest step the clock makes, on a busy machine), so the wait the
+  network adds is what is measured, not how fast the machine is. While the host's team
   plays, the guest's person presses the aiming keys and every camera and spectator key (the camera
   keys, the spectator's moves, overview, reset and local view, the free camera's key) and moves the
   mouse: that machine only watches and those keys are its own view, so no Grib's aim moves on
@@ -76,6 +81,13 @@ CRATE = "GameLogicService::CreateRandomCrate"
 # The team in turn, once a turn; then the turn's clock starts (the hot seat is over).
 ACTIVE_TEAM = re.compile(r"Currently active team : ([^\r\n]+)")
 TURN_CLOCK = "TimerLogicEntity MsgStartTurn"
+# Each machine's hand-over from a turn's end to the next turn clock's start, as it logged both ends.
+HAND_OVER = re.compile(r"NetService : (turn ended|turn clock started) at logic (\d+) ms, wall (\d+) ms, "
+                       r"frame time dropped (\d+) ms")
+HAND_OVER_SLACK_MS = 1000
+# The throttle's stops and starts; at a turn clock's start a follower waits there for the leader.
+THROTTLE = re.compile(r"NetThrottle: (stalled|runs again) at logic (\d+) ms, wall (\d+) ms")
+CLOCK_OR_THROTTLE = re.compile(HAND_OVER.pattern + "|" + THROTTLE.pattern)
 # A guest gone from the match: the others are told in the chat, each machine ends the gone
 # player's turn at the time the host gave, and the next turn starts.
 LEFT = "Chat notice: %s has left."
@@ -163,6 +175,38 @@ def server_port(port):
 def turn_ends(text):
     """What each machine wrote at its turn ends, in order."""
     return TURN_END.findall(text)
+
+
+def hand_overs(text):
+    """Each hand-over between two turns the machine logged: (ms on the game's clock, ms of wall
+    time less the frame time the clock dropped), from a turn's end to the next turn clock's start."""
+    found = []
+    end = None
+    for kind, logic, wall, dropped in HAND_OVER.findall(text):
+        point = (int(logic), int(wall) - int(dropped))
+        if kind == "turn ended":
+            end = point
+        elif end is not None:
+            found.append((point[0] - end[0], point[1] - end[1]))
+            end = None
+    return found
+
+
+def waits_at_turn_clocks(text):
+    """The wall ms a machine waited for its leader right at each turn clock's start it logged."""
+    waits = []
+    clock = stalled = None
+    for found in CLOCK_OR_THROTTLE.finditer(text):
+        if found.group(1) == "turn clock started":
+            clock, stalled = int(found.group(2)), None
+        elif found.group(5) == "stalled" and clock is not None and int(found.group(6)) == clock:
+            stalled = int(found.group(7))
+        elif found.group(5) == "runs again" and stalled is not None:
+            waits.append(int(found.group(7)) - stalled)
+            clock = stalled = None
+        elif found.group(1) == "turn ended":
+            clock = stalled = None
+    return waits
 
 
 def net_logs(user):
@@ -380,6 +424,18 @@ class LanMatchTest(unittest.TestCase):
             self.assertGreaterEqual(text.count(CRATE), TURNS - 1, text[-6000:])
             records.append(turn_ends(text)[:TURNS])
         self.assertEqual(records[0], records[1])
+        # Every hand-over took the clock's time on both machines.
+        for name, text in zip(("host", "guest"), played):
+            overs = hand_overs(text)
+            self.assertGreaterEqual(len(overs), TURNS - 1, text[-6000:])
+            for clock, wall in overs:
+                sys.stderr.write("hand-over on the %s: %d ms on the game's clock, %d ms of wall time\n"
+                                 % (name, clock, wall))
+            for wait in waits_at_turn_clocks(text):
+                sys.stderr.write("the %s then waited %d ms for its leader at the turn clock's start\n" % (name, wait))
+                self.assertLessEqual(abs(wall - clock), HAND_OVER_SLACK_MS,
+                                     "a hand-over on the %s took %d ms for the clock's %d ms:\n%s"
+                                     % (name, wall, clock, "\n".join(" ".join(line) for line in HAND_OVER.findall(text))))
         # Nobody aimed on either machine: every Grib's weapon angle is in every record what it
         # was in the first record that lists it (a turn ended early on a slow machine can come
         # before the last Grib is placed, so a later record may list one more).

@@ -115,6 +115,96 @@ TEST(NetThrottleTest, LostSyncsStallTheFollowerUntilTheNextOneArrives)
     EXPECT_EQ(app.m_Unpauses, 1);
 }
 
+// At a hand-over the leader has nothing on its way for stretches every machine knows: from its
+// turn-end record on (its input of the turn is all here) and through the next hot seat (the new
+// leader's input is held off until the turn clock starts). A follower held back by the margins
+// there made the hot seat last twice its clock on the machine whose team had just played.
+TEST(NetThrottleTest, AtAHandOverTheFollowerRunsTheHotSeatThroughAndCatchesUpAfterTheLeadersTurnEnd)
+{
+    const struct
+    {
+        const char* Name;
+        NetThrottle::Phase Phase;
+        bool Stalled;
+        int32_t LastHeard; // the last time the leader told, then what it says now
+        int32_t Lead;
+        uint32_t Now;
+        bool ExpectStalled;
+        float ExpectScale;
+    } kCases[] = {
+        {"hot seat, lead reset by the turn start: runs at 1", NetThrottle::kHotSeat, false, 0, 0, 100000, false, 1.0f},
+        {"hot seat, stalled before: runs at 1", NetThrottle::kHotSeat, true, 0, 0, 100000, false, 1.0f},
+        {"hot seat, ahead of the new leader's sync: runs at 1", NetThrottle::kHotSeat, false, 99000, 99000, 100000,
+         false, 1.0f},
+        {"leader done, 5 s behind its last time: top speed", NetThrottle::kLeaderDone, false, 105000, 105000, 100000,
+         false, NetThrottle::kMaxScale},
+        {"leader done and said nobody leads: still catches up", NetThrottle::kLeaderDone, true, 105000,
+         NetThrottle::kNoLead, 100000, false, NetThrottle::kMaxScale},
+        {"leader done, caught up: runs at 1", NetThrottle::kLeaderDone, false, 105000, NetThrottle::kNoLead, 105000,
+         false, 1.0f},
+        {"leader done, game ended: runs at 1", NetThrottle::kLeaderDone, false, 105000, NetThrottle::kGameEnded, 100000,
+         false, 1.0f},
+        {"the leader's turn runs: the margins hold", NetThrottle::kLeaderPlays, false, 101000, 101000, 100000, true,
+         1.0f},
+    };
+    for (const auto& c : kCases) {
+        ThrottleTestApp app;
+        ThrottleTestNet net;
+        net.m_Player = ThrottleTestPlayer(false);
+        NetThrottle throttle;
+        throttle.SetActive(true);
+        throttle.SetStalled(c.Stalled);
+        throttle.SetLeadTime(c.LastHeard);
+        throttle.SetLeadTime(c.Lead);
+        throttle.SetPhase(c.Phase);
+        EXPECT_EQ(throttle.Update(c.Now), 0) << c.Name;
+        EXPECT_EQ(throttle.IsStalled(), c.ExpectStalled) << c.Name;
+        EXPECT_NEAR(app.m_Scale, c.ExpectScale, 1e-5f) << c.Name;
+    }
+}
+
+// The whole hand-over on the machine whose team just played, frame by frame at 20 ms: its hot
+// seat of 10 s (the new leader's turn start said its time, then nothing while this machine is
+// ahead) takes 10 s. And on the machine whose team plays next, 5 s short of where its leader had
+// come when its turn-end record arrived: it gets there in a third of that.
+TEST(NetThrottleTest, AHandOverTakesTheClocksTimeOnTheFollower)
+{
+    ThrottleTestApp app;
+    ThrottleTestNet net;
+    net.m_Player = ThrottleTestPlayer(false);
+    NetThrottle throttle;
+    throttle.SetActive(true);
+    // The turn start: lead 0, then the new leader's sync from 5 s back.
+    throttle.SetLeadTime(0);
+    throttle.SetStalled(true);
+    throttle.SetPhase(NetThrottle::kHotSeat);
+    throttle.SetLeadTime(45000);
+    uint32_t logic = 50000;
+    uint32_t wall = 0;
+    while (logic < 60000 && wall < 60000) {
+        (void)throttle.Update(logic);
+        if (!throttle.IsStalled())
+            logic += uint32_t(20.0f * app.m_Scale);
+        wall += 20;
+    }
+    EXPECT_EQ(wall, 10000u) << "the hot seat took " << wall << " ms of the clock's 10000";
+
+    // The other side: its leader's turn-end record came while it was 5 s behind.
+    throttle.SetPhase(NetThrottle::kLeaderDone);
+    throttle.SetLeadTime(NetThrottle::kNoLead);
+    logic = 40000;
+    wall = 0;
+    throttle.SetLeadTime(45000);
+    throttle.SetLeadTime(NetThrottle::kNoLead);
+    while (logic < 45000 && wall < 60000) {
+        (void)throttle.Update(logic);
+        if (!throttle.IsStalled())
+            logic += uint32_t(20.0f * app.m_Scale);
+        wall += 20;
+    }
+    EXPECT_LE(wall, 1680u) << "caught up in " << wall << " ms";
+}
+
 TEST(NetThrottleTest, OnlyChangesPauseAndNothingRunsWhileInactive)
 {
     ThrottleTestApp app;

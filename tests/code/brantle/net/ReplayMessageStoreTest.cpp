@@ -1,7 +1,9 @@
+#include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/net/InputRecording.h"
 #include "code/brantle/net/NetService.h"
 #include "code/brantle/net/ReplayMessageStoreService.h"
 #include "code/brantle/net/messages/NetStoredMessageArray.h"
+#include "engine/kernel/dataresources/XDataResourceManager.h"
 #include "engine/runtime/io/XStringStream.h"
 #include "engine/runtime/log/ZefLog.h"
 #include "tests/support/KernelTestTasks.h"
@@ -286,6 +288,40 @@ TEST_F(ReplayMessageStoreTest, TheHundredAndFirstRecordedMessageSendsABatchAtOnc
     m_Kernel.Pass(20); // the end-of-update flush: one int batch of 1, one text batch of 1
     EXPECT_EQ(net.m_Sizes, (std::vector<uint32_t>{101, 1, 1}));
     EXPECT_EQ(m_Listener->m_Heard.size(), 105u);
+}
+
+// While the hot seat's clock runs in a network game the leader's input is held off, neither
+// carried out here nor sent: the hot seat then ends at one logic time on every machine. Input that
+// stays on this machine (its own view) is taken as ever.
+TEST_F(ReplayMessageStoreTest, TheLeadersInputIsHeldOffWhileTheHotSeatRuns)
+{
+    constexpr uint32_t kMatchData = 14; // the data's section of a match
+    XDataResourceManager* data = ZefGetDataResourceManager();
+    ASSERT_NE(data, nullptr);
+    ASSERT_EQ(data->Reset(), S_OK);
+    ASSERT_EQ(data->AddResource(XString("HotSeatTimeRemaining"), int32_t(0), kMatchData, 0), S_OK);
+    RecordingNet net;
+    m_Store->SetRecording(true);
+    ASSERT_EQ(ZNSetDataInt("HotSeatTimeRemaining", 4000), S_OK);
+    ReplayMessageStoreService::RecordIntMessage(Id("Test.Int"), 1, 20);
+    ReplayMessageStoreService::RecordMessage(Id("Test.Plain"), 20);
+    ReplayMessageStoreService::RecordTwoFloatMessage(Id("Input.MouseMoved"), 20, 1.0f, 2.0f);
+    m_Kernel.Pass(20);
+    EXPECT_TRUE(net.m_Sizes.empty());
+    EXPECT_EQ(m_Listener->m_Heard, (std::vector<std::string>{"Input.MouseMoved@20"}));
+    // The turn clock starts: the next input goes out and is carried out.
+    ASSERT_EQ(ZNSetDataInt("HotSeatTimeRemaining", 0), S_OK);
+    ReplayMessageStoreService::RecordIntMessage(Id("Test.Int"), 2, 40);
+    m_Kernel.Pass(40);
+    EXPECT_EQ(net.m_Sizes, (std::vector<uint32_t>{1}));
+    EXPECT_EQ(m_Listener->m_Heard, (std::vector<std::string>{"Input.MouseMoved@20", "Test.Int:2@40"}));
+    // On a machine that does not lead (recording off) the hot seat holds nothing back.
+    m_Store->SetRecording(false);
+    ASSERT_EQ(ZNSetDataInt("HotSeatTimeRemaining", 4000), S_OK);
+    ReplayMessageStoreService::RecordIntMessage(Id("Test.Int"), 3, 60);
+    m_Kernel.Pass(60);
+    EXPECT_EQ(m_Listener->m_Heard.back(), "Test.Int:3@60");
+    EXPECT_EQ(data->Reset(), S_OK);
 }
 
 // A batch longer than a link packet is not lost: it goes again in halves until every part fits,

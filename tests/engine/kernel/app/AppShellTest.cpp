@@ -167,19 +167,21 @@ TEST_F(AppShellTest, FramesAdvanceTheTaskClockByTheClampedScaledTime)
         uint32_t ElapsedMs;
         float Scale;
         uint32_t Advance;
+        uint64_t Dropped; // what the clock never got of the frame, whatever the scale
     };
     const Case cases[] = {
-        {"a long frame is clamped", 250, 1.0f, 100},
-        {"and then scaled", 250, 0.5f, 50},
-        {"a short frame", 16, 1.0f, 16},
-        {"scaled and truncated", 33, 0.5f, 16},
-        {"fast motion", 250, 2.0f, 200},
-        {"a negative scale stops the clock", 50, -1.0f, 0},
+        {"a long frame is clamped", 250, 1.0f, 100, 150},
+        {"and then scaled", 250, 0.5f, 50, 150},
+        {"a short frame", 16, 1.0f, 16, 0},
+        {"scaled and truncated", 33, 0.5f, 16, 0},
+        {"fast motion", 250, 2.0f, 200, 150},
+        {"a negative scale stops the clock", 50, -1.0f, 0, 0},
     };
     ShellApp& app = Start();
     for (const Case& c : cases) {
         app.SetTimeScale(c.Scale);
         const uint32_t before = app.GetTotalTime();
+        const uint64_t droppedBefore = app.GetDroppedFrameMs();
         // A frame of nothing but the clear, like the one on screen, is shown again rather than drawn.
         const auto frames = [] {
             return ZefGetRenderManager()->GetFramesDrawn() + ZefGetRenderManager()->GetFramesReused();
@@ -187,6 +189,7 @@ TEST_F(AppShellTest, FramesAdvanceTheTaskClockByTheClampedScaledTime)
         const uint32_t framesShown = frames();
         EXPECT_EQ(app.Update(c.ElapsedMs), S_OK);
         EXPECT_EQ(app.GetTotalTime() - before, c.Advance) << c.Name;
+        EXPECT_EQ(app.GetDroppedFrameMs() - droppedBefore, c.Dropped) << c.Name;
         EXPECT_EQ(frames(), framesShown + 1) << c.Name;
     }
     EXPECT_EQ(app.SetTimeScale(1.0f), -1.0f);

@@ -32,6 +32,7 @@
 #include "code/brantle/net/messages/NetMessageCatalogue.h"
 #include "engine/kernel/input/InputMessage.h"
 #include "engine/kernel/net/XIp4Address.h"
+#include "engine/kernel/tasks/TaskManager.h"
 #include "engine/runtime/math/ZefRandom.h"
 
 #include "tests/code/brantle/net/game/LoopbackTestPorts.h"
@@ -904,6 +905,10 @@ TEST_F(NetTurnEndTest, AFollowerRunsOnFromItsTurnEndToTheNextTurnStart)
     ASSERT_NE(throttle, nullptr);
     throttle->SetActive(true); // as once both machines have loaded
     StartTurn(1);
+    // Through the hot seat bob's input is held off; from the turn clock's start the host waits
+    // for his time.
+    EXPECT_FALSE(throttle->IsStalled()) << "the hot seat runs its clock on the host";
+    ASSERT_TRUE(Broadcast("Timer.StartTurn"));
     EXPECT_TRUE(throttle->IsStalled()) << "bob leads; the host waits for his time";
     ZefPtr<ClientTimeSyncMsg> sync(static_cast<ClientTimeSyncMsg*>(ClientTimeSyncMsg::sClass.CreateInstance()));
     sync->m_DispatchTime = 9000;
@@ -930,6 +935,51 @@ TEST_F(NetTurnEndTest, AFollowerRunsOnFromItsTurnEndToTheNextTurnStart)
     StartTurn(0);
     (void)throttle->Update(15020);
     EXPECT_FALSE(throttle->IsStalled());
+}
+
+// A hand-over on the machine that follows: the leader's turn-end record (all its input of the turn
+// came before it) lets it catch up at top speed with where the leader had come, until its own
+// turn end; the next hot seat it runs through at 1.0 whoever leads, and at the turn clock's start
+// it waits for the new leader as at any turn's start.
+TEST_F(NetTurnEndTest, AFollowerCatchesUpAfterTheLeadersRecordAndWaitsOnlyFromTheTurnClock)
+{
+    StartMatch();
+    NetThrottle* throttle = m_Service->GetThrottle();
+    ASSERT_NE(throttle, nullptr);
+    throttle->SetActive(true);
+    StartTurn(1);
+    ASSERT_TRUE(Broadcast("Timer.StartTurn"));
+    ZefPtr<ClientTimeSyncMsg> sync(static_cast<ClientTimeSyncMsg*>(ClientTimeSyncMsg::sClass.CreateInstance()));
+    sync->m_DispatchTime = 9000;
+    BobSends(sync.Get());
+    ASSERT_TRUE(PumpUntil([&] { return throttle->GetLeadTime() == 9000; }));
+    (void)throttle->Update(4000);
+    EXPECT_FALSE(throttle->IsStalled());
+    EXPECT_EQ(throttle->GetPhase(), NetThrottle::kLeaderPlays);
+    // Bob's turn ends at his 9000 and his record comes, then his "nobody leads".
+    BobSends(BobsRecord().Get());
+    ASSERT_TRUE(PumpUntil([&] { return throttle->GetPhase() == NetThrottle::kLeaderDone; }));
+    sync->m_DispatchTime = uint32_t(NetThrottle::kNoLead);
+    BobSends(sync.Get());
+    ASSERT_TRUE(PumpUntil([&] { return throttle->GetLeadTime() == NetThrottle::kNoLead; }));
+    for (uint32_t now = 5000; now < 9000; now += 20) {
+        (void)throttle->Update(now);
+        ASSERT_FALSE(throttle->IsStalled()) << now;
+    }
+    // This machine's own turn end: from here to the turn clock the game's clock rules.
+    ASSERT_TRUE(Broadcast("Net.DisableAllInput"));
+    ASSERT_TRUE(Broadcast("GameLogic.Turn.Ended"));
+    EXPECT_EQ(throttle->GetPhase(), NetThrottle::kLeaderPlays);
+    // Bob leads again (two teams of his in a row would do it): the host runs his hot seat.
+    StartTurn(1);
+    EXPECT_EQ(throttle->GetPhase(), NetThrottle::kHotSeat);
+    for (uint32_t now = 10000; now < 20000; now += 20) {
+        (void)throttle->Update(now);
+        ASSERT_FALSE(throttle->IsStalled()) << now;
+    }
+    ASSERT_TRUE(Broadcast("Timer.StartTurn"));
+    EXPECT_TRUE(throttle->IsStalled());
+    EXPECT_EQ(throttle->GetPhase(), NetThrottle::kLeaderPlays);
 }
 
 // A peer cannot end the game for this machine (which then would not notice a lost host): its
@@ -1268,6 +1318,21 @@ TEST_F(NetGoneTurnTest, TheHostEndsAGonePlayersTurnAtOneTimeOnEveryMachine)
     EXPECT_EQ(m_Ends->Count("GameLogic.EndTurn.Immediate"), 0u);
     Pass(end);
     EXPECT_EQ(m_Ends->Count("GameLogic.EndTurn.Immediate"), 1u);
+}
+
+// Bob's machine goes while his hot seat runs: the host and carol run the hot seat through to the
+// turn clock's start (nothing of bob's could come before it), so the host's time is past that.
+TEST_F(NetGoneTurnTest, AGonePlayersTurnInTheHotSeatEndsPastTheTurnClocksStart)
+{
+    StartThreeMachineMatch();
+    ASSERT_EQ(ZNSetDataInt("HotSeatTimeRemaining", 8000), S_OK);
+    const uint32_t before = ZefGetTaskManager()->GetCurrentTime();
+    BobLeadsThenGoes(1000);
+    const uint32_t after = ZefGetTaskManager()->GetCurrentTime();
+    ASSERT_EQ(m_CarolWords.size(), 1u);
+    const uint32_t clockStart = 8000 + 10 + ZNNetGameService::kGoneTurnEndMarginMs;
+    EXPECT_GE(m_CarolWords[0]->m_DispatchTime, before + clockStart);
+    EXPECT_LE(m_CarolWords[0]->m_DispatchTime, after + clockStart + 10);
 }
 
 // Bob's turn had ended on its own before the time the host gave (his shot had landed): the next

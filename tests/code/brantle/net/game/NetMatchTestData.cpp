@@ -39,6 +39,7 @@ void AddNetMatchRecords(XDataResourceManager* data)
     AddRecords<WeaponDelays>(data, "Inventory%d.WeaponDelays", kTeamSlotCount);
     for (const char* name : {"ActiveGribIndex", "LastActiveGribIndex", "CurrentTeamIndex"})
         EXPECT_EQ(data->AddResource(XString(name), int32_t(-1), 0, 0), S_OK) << name;
+    EXPECT_EQ(data->AddResource(XString("HotSeatTimeRemaining"), int32_t(0), 0, 0), S_OK);
     ZNCacheGameDataHandles();
     const char* const names[] = {"Reds", "Blues"};
     for (int32_t slot = 0; slot < 2; ++slot) {
