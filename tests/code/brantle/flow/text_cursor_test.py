@@ -35,19 +35,36 @@ def difference(first, second, most=40):
     return numpy.abs(a - b).max(axis=2) > most
 
 
-def bands(columns):
-    """The runs (first, last) of true entries in a list of booleans."""
+def bands(columns, gap=2):
+    """The runs (first, last) of true entries in a list of booleans, runs closer than the gap joined:
+    a bar drawn over a letter's upright of its own colour changes only the columns beside it."""
     runs, start = [], None
     for x, on in enumerate(list(columns) + [False]):
         if on and start is None:
             start = x
         elif not on and start is not None:
-            runs.append((start, x - 1))
+            if runs and start - runs[-1][1] - 1 <= gap:
+                runs[-1] = (runs[-1][0], x - 1)
+            else:
+                runs.append((start, x - 1))
             start = None
     return runs
 
 
 class TextCursorTest(DriveTest):
+
+    def changed_from(self, game, user, picture, restless, box, name):
+        """The still picture that differs from the one given (outside what moves by itself), or None."""
+        found = []
+
+        def changed():
+            shot = settled(game, user, name, box)
+            if shot is not None and (difference(picture, shot) & ~restless).any():
+                found.append(shot)
+                return True
+            return False
+
+        return found[-1] if until(changed, 60, every=0.2) else None
 
     def test_the_name_being_typed_shows_a_cursor_that_moves_with_the_keys(self):
         import numpy
@@ -66,29 +83,27 @@ class TextCursorTest(DriveTest):
                 self.walk(game, ("Down", focus("MainMenu", "Lan")), ("Right", focus("MainMenu", "Teams")),
                           ("Return", takes_input("Barracks")), ("Return", takes_input("NewTeamControl")),
                           ("Return", FIRST_GRIB), ("Return", SHOWS_CURSOR))
+                moved = []
                 width, height = window_size(game.window())
                 box = (0, 0, width, height)
-                before = settled(game, user, "before", box)
-                self.assertIsNotNone(before, "the page never stood still")
-                # What moves by itself between two still pictures is not the cursor.
-                restless = difference(before, photograph(game, user, "again", box))
-                game.keys("Left")
-                moved = []
-
-                def cursor_moved():
-                    shot = settled(game, user, "after", box)
-                    if shot is None:
-                        return False
-                    changed = difference(before, shot) & ~restless
-                    if changed.sum() == 0:
-                        return False
-                    moved.append(changed)
-                    return True
-
-                self.assertTrue(until(cursor_moved, 60, every=0.2), "nothing changed after Left")
+                # The menus' camera eases towards the focus; a picture pair counts only when Right,
+                # which puts the cursor back, gives back the first picture (the page stood still).
+                for attempt in range(10):
+                    before = settled(game, user, "before-%d" % attempt, box)
+                    self.assertIsNotNone(before, "the page never stood still")
+                    restless = difference(before, photograph(game, user, "again-%d" % attempt, box))
+                    game.keys("Left")
+                    after = self.changed_from(game, user, before, restless, box, "after-%d" % attempt)
+                    self.assertIsNotNone(after, "nothing changed after Left")
+                    game.keys("Right")
+                    back = self.changed_from(game, user, after, restless, box, "back-%d" % attempt)
+                    if back is not None and not (difference(before, back) & ~restless).any():
+                        moved.append(difference(before, after) & ~restless)
+                        break
             finally:
                 status, log = game.stop()
                 self.assertEqual(status, 0, log[-4000:])
+        self.assertTrue(moved, "the page never held still around a move of the cursor")
         changed = moved[-1]
         runs = bands(changed.any(axis=0))
         self.assertEqual(len(runs), 2, "two bars, where the cursor was and where it went: %s" % runs)
