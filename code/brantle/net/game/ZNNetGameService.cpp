@@ -795,6 +795,12 @@ void ZNNetGameService::SetLeadTime(int32_t time)
         ZN_NET_LOG_INT("NetService : lead time after this machine's turn end let go", time, true);
         return;
     }
+    // A round played again is over here: a time the leader sent before the order came would hold
+    // this machine short of the end of the round, where nothing more will ever come.
+    if (m_RoundReplayed && time >= 0) {
+        ZN_NET_LOG_INT("NetService : lead time after the replay order let go", time, true);
+        return;
+    }
     // This machine knows the game's end from its own match rules; from a peer the mark only says
     // that nobody leads (taken as the end, it would hide a lost host from this machine).
     SetThrottleLead(time == NetThrottle::kGameEnded ? NetThrottle::kNoLead : time);
@@ -1095,6 +1101,7 @@ void ZNNetGameService::WaitForLoads()
         m_Throttle->SetActive(true);
     m_MoreThanOneAlliance = ComputeMoreThanOneAlliance(nullptr);
     m_GameRunning = true;
+    m_RoundReplayed = false;
     m_StateStep = &ZNNetGameService::InGame;
 }
 
@@ -1205,6 +1212,7 @@ void ZNNetGameService::ProcessGameLoaded()
     SetThrottleLead(0);
     SetThrottlePhase(NetThrottle::kLeaderPlays);
     m_BetweenTurns = false;
+    m_RoundReplayed = false;
     m_TimeSyncCountdown = 0;
     // Every machine counts logic time from here.
     if (ZefAppBase* app = ZefAppBase::Get())
@@ -1475,6 +1483,7 @@ void ZNNetGameService::AwaitReplayOrder(const char* reason)
 void ZNNetGameService::ReplayRound(const char* reason)
 {
     ZN_NET_LOG_STRING("Replay round because ", reason, true);
+    m_RoundReplayed = true;
     SetRecording(false);
     EnableAllInput(true, "NetService::ReplayRound -> EnableAllInput(true)");
     StallThrottle(false);

@@ -215,6 +215,8 @@ private:
     bool m_MoreThanOneAlliance = false;
     bool m_ShutdownPosted = false;
     bool m_BetweenTurns = false; // from this machine's turn end to the next turn's start
+    // From a replay order until the next round begins: the round is over, whatever lead times still come.
+    bool m_RoundReplayed = false;
     int32_t m_TimeSyncCountdown = 0;
     ZefPtr<NetThrottle> m_Throttle;
     // What each peer ran up: refusals not yet forgiven, and whether it is cut off.

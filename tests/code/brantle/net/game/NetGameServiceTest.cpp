@@ -796,9 +796,14 @@ TEST_F(NetTurnEndTest, AOneUnitDifferenceIsCaughtAtItsTurnEndOnBothSidesAndTheRo
     EXPECT_EQ(difference.Ours, "100");
     EXPECT_EQ(difference.Theirs, "101");
 
-    // Nothing hangs: a late record is let go, and the service still closes.
+    // Nothing hangs: a late record is let go, and so is a lead time bob sent before the order
+    // reached him (it would hold this machine short of the round's end for good).
     BobSends(BobsRecord().Get());
+    ZefPtr<ClientTimeSyncMsg> late(static_cast<ClientTimeSyncMsg*>(ClientTimeSyncMsg::sClass.CreateInstance()));
+    late->m_DispatchTime = 4321;
+    BobSends(late.Get());
     PumpRounds(20);
+    EXPECT_EQ(m_Service->GetThrottle()->GetLeadTime(), NetThrottle::kNoLead);
     EXPECT_EQ(m_Service->GetValidationCount(), 0u);
     EXPECT_EQ(m_Replays->Count("GameLogic.ReplayRound"), 1u);
     ASSERT_TRUE(Broadcast("Net.Close"));
