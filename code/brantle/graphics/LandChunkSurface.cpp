@@ -445,13 +445,13 @@ bool BuildLandChunkSurface(const LandFrame& f, const LandChunk& chunk, const XMa
             }
         }
 
-    // Into the world, heights cut to eighths.
+    // Into the world, heights cut to eighths. (Written in place: a whole-vector copy of a point
+    // whose height was just stored stalls on the store.)
     for (XVector3& p : out->Positions) {
-        XVector3 world;
-        world.TransformPoint(SurfaceFramePoint(v, p), toWorld);
-        if (std::fabs(world.y) < 1.0e8f)
-            world.y = float(int32_t(world.y * 16.0f) & ~1) / 16.0f;
-        p = world;
+        const XVector3 framePoint = SurfaceFramePoint(v, p);
+        p.TransformPoint(framePoint, toWorld);
+        if (std::fabs(p.y) < 1.0e8f)
+            p.y = float(int32_t(p.y * 16.0f) & ~1) / 16.0f;
     }
     TraceChunkStrips(*out, tables);
     return true;

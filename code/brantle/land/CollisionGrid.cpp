@@ -19,10 +19,25 @@ bool CellOf(float x, float z, int32_t* cellX, int32_t* cellZ)
 
 } // namespace
 
-uint32_t CollisionGrid::BucketOf(int32_t cellX, int32_t cellZ)
+uint32_t CollisionGrid::BucketOf(int32_t cellX, int32_t cellZ, uint32_t layer)
 {
-    const uint32_t h = uint32_t(cellX) * 0x9E3779B1u ^ uint32_t(cellZ) * 0x85EBCA77u;
+    const uint32_t h = uint32_t(cellX) * 0x9E3779B1u ^ uint32_t(cellZ) * 0x85EBCA77u ^ layer * 0xC2B2AE3Du;
     return (h ^ (h >> 15)) & (kBuckets - 1);
+}
+
+uint8_t CollisionGrid::LayerOf(uint32_t category)
+{
+    for (uint32_t layer = 0; layer < m_LayerCount; ++layer)
+        if (m_LayerCategory[layer] == category)
+            return uint8_t(layer);
+    if (m_LayerCount < kLayers - 1) {
+        m_LayerCategory[m_LayerCount] = category;
+        return uint8_t(m_LayerCount++);
+    }
+    // The last layer takes every other category.
+    m_LayerCount = kLayers;
+    m_LayerCategory[kLayers - 1] |= category;
+    return uint8_t(kLayers - 1);
 }
 
 void CollisionGrid::Clear()
@@ -34,6 +49,9 @@ void CollisionGrid::Clear()
     m_Changed.clear();
     m_IsChanged.clear();
     m_LargestRadius = 0.0f;
+    m_LayerCount = 0;
+    std::fill(std::begin(m_LayerCategory), std::end(m_LayerCategory), 0u);
+    std::fill(std::begin(m_LayerObjects), std::end(m_LayerObjects), 0u);
 }
 
 void CollisionGrid::MarkChanged(uint16_t index)
@@ -56,6 +74,8 @@ void CollisionGrid::Remove(uint16_t index)
         return;
     std::vector<Entry>& list = m_Buckets[bucket];
     const uint32_t slot = m_Slot[index];
+    if (bucket != kLoose)
+        --m_LayerObjects[list[slot].Layer];
     list[slot] = list.back();
     m_Slot[list[slot].Index] = slot;
     list.pop_back();
@@ -71,18 +91,22 @@ void CollisionGrid::Refresh(const std::vector<CollisionObject>& objects)
             continue;
         }
         const CollisionObject& object = objects[index];
-        Entry entry = {0, 0, object.Category, index};
+        Entry entry = {0, 0, object.Category, index, 0};
         // A radius beyond a cell (or none that compares) would reach past the cells a query visits.
         const bool inCell = std::fabs(object.Radius) <= kCellSize &&
                             CellOf(object.Position.x, object.Position.z, &entry.CellX, &entry.CellZ);
-        const uint32_t bucket = inCell ? BucketOf(entry.CellX, entry.CellZ) : kLoose;
+        if (inCell)
+            entry.Layer = LayerOf(object.Category);
+        const uint32_t bucket = inCell ? BucketOf(entry.CellX, entry.CellZ, entry.Layer) : kLoose;
         if (inCell)
             m_LargestRadius = std::max(m_LargestRadius, std::fabs(object.Radius));
-        if (m_Bucket[index] == bucket) {
+        if (m_Bucket[index] == bucket && (!inCell || m_Buckets[bucket][m_Slot[index]].Layer == entry.Layer)) {
             m_Buckets[bucket][m_Slot[index]] = entry;
             continue;
         }
         Remove(index);
+        if (inCell)
+            ++m_LayerObjects[entry.Layer];
         m_Bucket[index] = bucket;
         m_Slot[index] = uint32_t(m_Buckets[bucket].size());
         m_Buckets[bucket].push_back(entry);
@@ -100,19 +124,16 @@ bool CollisionGrid::Collect(float minX, float maxX, float minZ, float maxZ, uint
         return false;
     if (x1 < x0 || z1 < z0 || (int64_t(x1) - x0 + 1) * (int64_t(z1) - z0 + 1) > kMostCells)
         return false;
-    // Two cells of the box may share a bucket, which is read once (each object is in one bucket).
-    uint32_t seen[kMostCells];
-    uint32_t seenCount = 0;
-    for (int32_t x = x0; x <= x1; ++x) {
-        for (int32_t z = z0; z <= z1; ++z) {
-            const uint32_t bucket = BucketOf(x, z);
-            if (std::find(seen, seen + seenCount, bucket) != seen + seenCount)
-                continue;
-            seen[seenCount++] = bucket;
-            for (const Entry& e : m_Buckets[bucket])
-                if ((e.Category & mask) != 0 && e.CellX >= x0 && e.CellX <= x1 && e.CellZ >= z0 && e.CellZ <= z1)
-                    out->push_back(e.Index);
-        }
+    // Every cell of every layer the mask can find. An object is taken only in the bucket read for
+    // its own cell and layer, so a bucket that two of them share gives it once.
+    for (uint32_t layer = 0; layer < m_LayerCount; ++layer) {
+        if ((m_LayerCategory[layer] & mask) == 0 || m_LayerObjects[layer] == 0)
+            continue;
+        for (int32_t x = x0; x <= x1; ++x)
+            for (int32_t z = z0; z <= z1; ++z)
+                for (const Entry& e : m_Buckets[BucketOf(x, z, layer)])
+                    if (e.CellX == x && e.CellZ == z && e.Layer == layer && (e.Category & mask) != 0)
+                        out->push_back(e.Index);
     }
     for (const Entry& e : m_Buckets[kLoose])
         if ((e.Category & mask) != 0)

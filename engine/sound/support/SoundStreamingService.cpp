@@ -5,6 +5,10 @@
 
 namespace {
 constexpr uint32_t kStepMs = 10;
+// With every stream's buffers full the next block falls due no sooner than a block's playing time
+// (a tenth of a second and more at the block sizes in use): a check every 40 ms keeps well ahead of
+// it without waking a hundred times a second for nothing.
+constexpr uint32_t kFullStepMs = 40;
 constexpr uint32_t kIdleSleepMs = 1000;
 } // namespace
 
@@ -76,6 +80,7 @@ bool SoundStreamingService::Register(SoundStreamReader* stream)
     std::lock_guard<std::recursive_mutex> hold(m_lock);
     if (!m_streams.Append(stream))
         return false;
+    m_hadRoom.store(true);
     if (m_streams.Count() == 1) {
         m_suspended.store(false);
         // The thread sleeps long while nothing streams: the first stream wakes it.
@@ -127,6 +132,7 @@ SoundStreamReader* SoundStreamingService::ChooseStream()
 void SoundStreamingService::Step()
 {
     SoundStreamReader* stream = ChooseStream();
+    m_hadRoom.store(stream != nullptr);
     if (!stream)
         return;
     bool busy = true;
@@ -155,8 +161,10 @@ void SoundStreamingService::ThreadBody(ZefThreadRecord* record)
         const bool suspended = service->m_suspended.load();
         if (!suspended)
             service->ThreadStep();
-        // A step every 10 ms while streams play; with none, a long sleep that Register cuts short.
-        if (!ZefThreadSleep(record, suspended ? kIdleSleepMs : kStepMs))
+        // A step every 10 ms while streams take blocks, every 40 ms while their buffers are full;
+        // with none, a long sleep that Register cuts short.
+        const uint32_t sleepMs = suspended ? kIdleSleepMs : service->m_hadRoom.load() ? kStepMs : kFullStepMs;
+        if (!ZefThreadSleep(record, sleepMs))
             break;
     }
 }

@@ -69,7 +69,8 @@ public:
     std::recursive_mutex& Lock() { return m_lock; }
 
 protected:
-    // What the thread runs about every 10 ms; the system wraps Step in its lock and bank checks.
+    // What the thread runs about every 10 ms while a stream has room (every 40 ms while every
+    // buffer is full); the system wraps Step in its lock and bank checks.
     virtual void ThreadStep();
 
 private:
@@ -83,6 +84,8 @@ private:
     bool m_active = false;
     std::atomic<bool> m_busy{false};
     std::atomic<bool> m_suspended{true};
+    // Whether the last step found a stream with room to read into.
+    std::atomic<bool> m_hadRoom{true};
     bool m_suspendRequested = false;
     SoundStreamReader* m_current = nullptr;
 };
