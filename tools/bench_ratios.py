@@ -11,8 +11,11 @@ counter of the measured row (a quality figure such as PSNR in dB) against the ba
 counter plus the goal (a floor). A row without a goal only reports. Rows timed by an outside
 program (manual time) take that program's own figure. The idle row starts the built game on a virtual X display without
 its movies, leaves its first menu untouched until the game's log says it rests, and reads how much of a core
-it uses then. Rows whose baseline does less work than the project's side say
-what it skips.
+it uses then. The drawn-match rows start the built game in an all-computer match on software GL (llvmpipe)
+on a virtual X display at 800x600 and at 1280x1024 and read, from the frame stats the game logs
+(ZEF_FRAME_STATS), the frames a second and the frames per CPU-second of the game's process, with
+the triangles and draw calls a frame (--only drawn runs them alone). Rows whose baseline does less
+work than the project's side say what it skips.
 
 Figures that reflect the code and not the neighbours:
 - the measured and the baseline repetitions run in one process in random interleaved order, so a
@@ -330,6 +333,134 @@ def idle_game_percent(game, seconds=10.0, rest_wait=120.0):
                         process.wait()
 
 
+# The drawn match: an all-computer match on llvmpipe under a virtual X display, at each size, with
+# its goals: frames a second (a floor) and frames per CPU-second of the game's process (a floor: 60
+# frames a second at half a core is 120). The goal sizes come first.
+DRAWN_MATCH_SIZES = [
+    # (width, height, frames a second at least, frames per CPU-second at least)
+    (800, 600, 60.0, 120.0),
+    (1280, 1024, 30.0, None),
+]
+DRAWN_MATCH_SWITCHES = ["/NOMOVIES", "/NOFRONTEND", "/ALLAIPLAYERS", "/NOSOUND", "/LOGICSEED:1", "/LANDSEED:1"]
+PLAY_IN_VIEW = b"LandscapeGraphicEntity: play is in view"
+FRAME_STATS = b"XOpenGLRenderManager: frame stats "
+FRAME_STATS_EVERY = 30
+# The windows a drawn-match row takes, after the first one in play.
+DRAWN_MATCH_WINDOWS = 20
+
+
+def virtual_display(width, height):
+    """An Xvfb of the size on a free display number, up; (process, display name)."""
+    display = next(n for n in range(90, 200) if not os.path.exists(f"/tmp/.X{n}-lock"))
+    xvfb = subprocess.Popen(["Xvfb", f":{display}", "-screen", "0", f"{width}x{height}x24", "-nolisten", "tcp"],
+                            stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    for _ in range(100):
+        if os.path.exists(f"/tmp/.X11-unix/X{display}"):
+            break
+        time.sleep(0.05)
+    return xvfb, f":{display}"
+
+
+def stop(processes):
+    for process in processes:
+        if process is not None and process.poll() is None:
+            process.send_signal(signal.SIGTERM)
+            try:
+                process.wait(10)
+            except subprocess.TimeoutExpired:
+                process.kill()
+                process.wait()
+
+
+def drawn_match(game, width, height, windows=20, start_wait=300.0, extra=()):
+    """The built game drawing an all-computer match on software GL (llvmpipe, its threads as the user
+    gets them) in a window of the size on a virtual X display, over the given number of frame stats
+    windows after play is in view (the first one after it skipped): the frames a second and the
+    frames per CPU-second of the game's process (both by the game's own clocks), its % of a core and
+    the triangles and draw calls a frame. None when the game is not built or never plays that long."""
+    if not os.path.exists(game):
+        return None
+    xvfb, display = virtual_display(width, height)
+    game_process = None
+    with tempfile.TemporaryDirectory() as user, tempfile.TemporaryFile(mode="w+b") as log:
+        try:
+            env = dict(os.environ, DISPLAY=display, ZEF_USER_DIR=user, XDG_RUNTIME_DIR=user,
+                       LIBGL_ALWAYS_SOFTWARE="1", GALLIUM_DRIVER="llvmpipe",
+                       ZEF_FRAME_STATS=str(FRAME_STATS_EVERY))
+            env.pop("SDL_VIDEODRIVER", None)
+            # The game writes through a file of its own in append mode: sharing the reader's offset,
+            # its lines would land where the reader's seek left it.
+            with open(os.open(f"/proc/self/fd/{log.fileno()}", os.O_WRONLY | os.O_APPEND), "wb") as writer:
+                game_process = subprocess.Popen([game] + DRAWN_MATCH_SWITCHES + [f"/W:{width}", f"/H:{height}"] +
+                                                list(extra),
+                                                cwd=os.path.dirname(
+                                                    os.path.dirname(os.path.dirname(os.path.dirname(game)))),
+                                                env=env,
+                                                stdout=writer,
+                                                stderr=subprocess.STDOUT)
+            text = b""
+
+            def stats_lines():
+                nonlocal text
+                text += log.read()
+                at = text.find(PLAY_IN_VIEW)
+                if at < 0:
+                    return []
+                # Whole lines only: the last may still be written.
+                return [line for line in text[at:].split(b"\n")[:-1] if FRAME_STATS in line]
+
+            # The game's output comes in blocks: the figures are its own, whenever they arrive.
+            deadline = time.monotonic() + start_wait
+            lines = []
+            while game_process.poll() is None and time.monotonic() < deadline and len(lines) < windows + 1:
+                time.sleep(0.1)
+                lines = stats_lines()
+            if len(lines) < windows + 1:
+                return None
+            frames = microseconds = cpu = triangles = calls = 0
+            for line in lines[1:windows + 1]:
+                words = line.split(FRAME_STATS, 1)[1].replace(b",", b" ").split()
+                # "<frames> frames in <us> us cpu <us> us <triangles> triangles <calls> draw calls"
+                frames += int(words[0])
+                microseconds += int(words[3])
+                cpu += float(words[6])
+                triangles += int(words[8])
+                calls += int(words[10])
+            return {
+                "fps": frames / (microseconds / 1e6),
+                "frames_per_cpu_second": frames / (cpu / 1e6) if cpu > 0 else float("inf"),
+                "core_percent": 100.0 * cpu / microseconds,
+                "triangles": triangles / frames,
+                "draw_calls": calls / frames,
+                "frames": frames,
+            }
+        finally:
+            stop((game_process, xvfb))
+
+
+def drawn_match_rows(game):
+    """Prints the drawn match's rows; whether every goal is met."""
+    ok = True
+    for width, height, fps_goal, cpu_goal in DRAWN_MATCH_SIZES:
+        label = f"drawn match {width}x{height}"
+        figures = drawn_match(game, width, height, DRAWN_MATCH_WINDOWS)
+        if figures is None:
+            print(f"{label + ', frames a second':44} {'missing':>8}")
+            ok = False
+            continue
+        for name, value, goal in (("frames a second", figures["fps"], fps_goal),
+                                  ("frames per CPU-second", figures["frames_per_cpu_second"], cpu_goal)):
+            met = goal is None or value >= goal
+            bound = "" if goal is None else f">= {goal:.0f}"
+            print(f"{label + ', ' + name:44} {value:8.1f} {'':>7}  {bound:>9}  "
+                  f"{'(no goal)' if goal is None else 'met' if met else 'MISSED'}")
+            ok = ok and met
+        print(f"{'':44} ({figures['core_percent']:.0f}% of a core, {figures['triangles']:.0f} triangles and "
+              f"{figures['draw_calls']:.0f} draw calls a frame over {figures['frames']} frames)")
+    return ok
+
+
 def main():
     args = sys.argv[1:]
     max_rounds = 5
@@ -395,8 +526,10 @@ def main():
             print(f"{label:44} {ratio_text(ratio):>7}x {100 * spread:6.1f}%  {bound:>9}  {state}"
                   f"{'  (' + '; '.join(extra) + ')' if extra else ''}")
         ok = ok and met
+    game = os.path.join(os.path.dirname(os.path.abspath(bench_dir)), "code", "brantle", "flow", "brantle")
+    if with_game and (only is None or any(w in "drawn match" for w in wanted)):
+        ok = drawn_match_rows(game) and ok
     if with_game and only is None:
-        game = os.path.join(os.path.dirname(os.path.abspath(bench_dir)), "code", "brantle", "flow", "brantle")
         idle = idle_game_percent(game)
         if idle is None:
             print(f"{'idle game, % of a core':44} {'missing':>8}")

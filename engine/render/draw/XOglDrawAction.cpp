@@ -314,6 +314,7 @@ ZefResult XOglDrawAction::PreApply(XContainer*)
     m_drawCache.BeginApply();
     m_drawFlags = uint8_t((m_drawFlags | kDrawing) & ~(0x02 | kSettingUpLights));
     m_triangleCount = 0;
+    m_drawCallCount = 0;
     m_debugTriangleCount = 0;
     m_groupKey = 0;
     m_currentPage = 0;
@@ -524,6 +525,7 @@ ZefResult XOglDrawAction::SetUp(XGeoSet* geometry)
     if (geometry->m_DisplayList != 0) {
         Flush();
         gl.CallList(geometry->m_DisplayList);
+        ++m_drawCallCount;
         return S_FALSE;
     }
     m_vertexCount = 0;
@@ -607,7 +609,7 @@ void XOglDrawAction::DrawTriangleList(XContainer* geometry, const ZefPreparedInd
     ZefOgl().DrawElements(GL_TRIANGLES, GLsizei(prepared.Triangles.size()), GL_UNSIGNED_INT,
                           m_elementsBound ? nullptr : prepared.Triangles.data());
     EndElements();
-    m_triangleCount += uint32_t(prepared.Triangles.size() / 3);
+    CountDraw(uint32_t(prepared.Triangles.size() / 3));
 }
 
 void XOglDrawAction::AfterDraw()
@@ -979,7 +981,7 @@ ZefResult XOglDrawAction::DrawPoints(XAction* action, XContainer* container)
     if (self->CheckVertices(set, n)) {
         self->Flush();
         ZefOgl().DrawArrays(GL_POINTS, 0, GLsizei(n));
-        self->m_triangleCount += n;
+        self->CountDraw(n);
     }
     self->AfterDraw();
     return S_OK;
@@ -991,7 +993,7 @@ ZefResult XOglDrawAction::DrawLines(XAction* action, XContainer* container)
     if (self->CheckVertices(set, 2ull * n)) {
         self->Flush();
         ZefOgl().DrawArrays(GL_LINES, 0, GLsizei(2 * n));
-        self->m_triangleCount += n;
+        self->CountDraw(n);
     }
     self->AfterDraw();
     return S_OK;
@@ -1003,7 +1005,7 @@ ZefResult XOglDrawAction::DrawTriangles(XAction* action, XContainer* container)
     if (self->CheckVertices(set, 3ull * n)) {
         self->Flush();
         ZefOgl().DrawArrays(GL_TRIANGLES, 0, GLsizei(3 * n));
-        self->m_triangleCount += n;
+        self->CountDraw(n);
     }
     self->AfterDraw();
     return S_OK;
@@ -1031,7 +1033,7 @@ ZefResult XOglDrawAction::DrawLineStrips(XAction* action, XContainer* container)
         for (uint32_t i = 0; i < n; ++i) {
             ZefOgl().DrawArrays(GL_LINE_STRIP, first, set->m_StripLength[i]);
             first += set->m_StripLength[i];
-            self->m_triangleCount += LinesOfStrip(set->m_StripLength[i]);
+            self->CountDraw(LinesOfStrip(set->m_StripLength[i]));
         }
     }
     self->AfterDraw();
@@ -1057,7 +1059,7 @@ ZefResult XOglDrawAction::DrawIndexedPoints(XAction* action, XContainer* contain
         self->Flush();
         ZefOgl().DrawElements(GL_POINTS, GLsizei(n), self->m_indexType, self->BeginElements(set));
         self->EndElements();
-        self->m_triangleCount += n;
+        self->CountDraw(n);
     }
     self->AfterDraw();
     return S_OK;
@@ -1070,7 +1072,7 @@ ZefResult XOglDrawAction::DrawIndexedLines(XAction* action, XContainer* containe
         self->Flush();
         ZefOgl().DrawElements(GL_LINES, GLsizei(2 * n), self->m_indexType, self->BeginElements(set));
         self->EndElements();
-        self->m_triangleCount += n;
+        self->CountDraw(n);
     }
     self->AfterDraw();
     return S_OK;
@@ -1089,7 +1091,7 @@ ZefResult XOglDrawAction::DrawIndexedLineStrips(XAction* action, XContainer* con
             ZefOgl().DrawElements(GL_LINE_STRIP, set->m_StripLength[i], self->m_indexType,
                                   reinterpret_cast<const void*>(base + offset));
             offset += set->m_StripLength[i] * IndexSize(self->m_indexType);
-            self->m_triangleCount += LinesOfStrip(set->m_StripLength[i]);
+            self->CountDraw(LinesOfStrip(set->m_StripLength[i]));
         }
         self->EndElements();
     }
@@ -1105,7 +1107,7 @@ ZefResult XOglDrawAction::DrawIndexedTriangles(XAction* action, XContainer* cont
         self->Flush();
         ZefOgl().DrawElements(GL_TRIANGLES, GLsizei(3 * n), self->m_indexType, self->BeginElements(set));
         self->EndElements();
-        self->m_triangleCount += n;
+        self->CountDraw(n);
     }
     self->AfterDraw();
     return S_OK;

@@ -54,6 +54,8 @@ public:
     ZefResult SetupLights(XScene* scene);
 
     uint32_t GetTriangleCount() const { return m_triangleCount; }
+    // The draw calls made in this traversal (each costs the GL its state checks).
+    uint32_t GetDrawCallCount() const { return m_drawCallCount; }
     // Collision triangles drawn in this traversal (the debug view's; not in GetTriangleCount).
     uint32_t GetDebugTriangleCount() const { return m_debugTriangleCount; }
     // The key added to a geometry's identity by the colour-by-geometry view while a group's
@@ -89,6 +91,12 @@ public:
     // is drawn in batches that fit the buffer.
     uint32_t GetScratchBatch(size_t bytesPerItem) const;
     void AddTriangles(uint32_t count) { m_triangleCount += count; }
+    // One draw call of that many primitives.
+    void CountDraw(uint32_t count)
+    {
+        m_triangleCount += count;
+        ++m_drawCallCount;
+    }
     void AddDebugTriangles(uint32_t count) { m_debugTriangleCount += count; }
     // Reports a refused object once for each reason.
     void RefuseOnce(const void* object, const char* what);
@@ -243,6 +251,7 @@ private:
     uint32_t m_currentPage = 0;
     XMultiTexFont* m_currentMultiFont = nullptr;
     uint32_t m_triangleCount = 0;
+    uint32_t m_drawCallCount = 0;
     uint32_t m_debugTriangleCount = 0;
     int32_t m_groupKey = 0;
     uint32_t m_indexedSetCount = 0;

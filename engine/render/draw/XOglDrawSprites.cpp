@@ -146,7 +146,7 @@ void DrawQuads(XOglDrawAction* self, const Quads& q, const float* colour)
         gl.VertexPointer(3, GL_FLOAT, 0, q.Positions);
         self->Flush();
         gl.DrawArrays(GL_QUADS, 0, GLsizei(4 * q.Count));
-        self->AddTriangles(2 * q.Count);
+        self->CountDraw(2 * q.Count);
     }
     c.WantedArrays[XOglStateCache::kVertexArray] = 0;
     c.WantedTargets[c.ActiveClientUnit] &= uint8_t(~XOglStateCache::kTexCoordArray);

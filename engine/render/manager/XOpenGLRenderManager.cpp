@@ -34,6 +34,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <iterator>
 
 static XOpenGLRenderManager* s_pRenderManager = nullptr;
@@ -46,6 +48,14 @@ XOpenGLRenderManager* ZefGetRenderManager()
 XOpenGLRenderManager::XOpenGLRenderManager()
 {
     s_pRenderManager = this;
+    // ZEF_FRAME_STATS=N logs what every N drawn frames cost (a benchmark reads it); not a number
+    // from 1 to a million: nothing is logged.
+    if (const char* every = std::getenv("ZEF_FRAME_STATS"); every != nullptr) {
+        char* end = nullptr;
+        const unsigned long frames = std::strtoul(every, &end, 10);
+        if (end != every && *end == '\0' && frames >= 1 && frames <= 1000000)
+            m_StatsEvery = uint32_t(frames);
+    }
 }
 
 XOpenGLRenderManager::~XOpenGLRenderManager()
@@ -338,7 +348,39 @@ ZefResult XOpenGLRenderManager::PresentFrame(uint32_t frameMs, ZefResult (XOpenG
     m_WaitTime = int32_t(PlatMonotonicMicroseconds() - waitStart);
     ++m_FramesDrawn;
     m_Presented = m_ThisFrame;
+    if (m_StatsEvery != 0)
+        CountFrameStats();
     return S_OK;
+}
+
+void XOpenGLRenderManager::CountFrameStats()
+{
+    // A window runs from one present to the present N frames later: the first present only starts
+    // the clocks. The CPU time is the whole process's (a software GL's threads draw for it).
+    const uint64_t now = PlatMonotonicMicroseconds();
+    const std::clock_t cpu = std::clock();
+    if (m_StatsStart == 0) {
+        m_StatsStart = now;
+        m_StatsCpuStart = cpu;
+        return;
+    }
+    ++m_StatsFrames;
+    m_StatsTriangles += m_TriangleCount;
+    m_StatsDrawCalls += m_DrawAction ? m_DrawAction->GetDrawCallCount() : 0;
+    if (m_StatsFrames < m_StatsEvery)
+        return;
+    const double cpuMicroseconds = double(cpu - m_StatsCpuStart) * 1.0e6 / double(CLOCKS_PER_SEC);
+    // On the console channel: the stats are asked for, whatever the log mask keeps.
+    (void)ZefGetLogStream(kZefLogEngineSet, kZefLogConsole)
+        ->Printf("XOpenGLRenderManager: frame stats %u frames in %llu us, cpu %.0f us, %llu triangles, %llu draw "
+                 "calls\r\n",
+                 m_StatsFrames, static_cast<unsigned long long>(now - m_StatsStart), cpuMicroseconds,
+                 static_cast<unsigned long long>(m_StatsTriangles), static_cast<unsigned long long>(m_StatsDrawCalls));
+    m_StatsFrames = 0;
+    m_StatsStart = now;
+    m_StatsCpuStart = cpu;
+    m_StatsTriangles = 0;
+    m_StatsDrawCalls = 0;
 }
 
 ZefResult XOpenGLRenderManager::DrawFrame(uint32_t frameMs)

@@ -11,6 +11,7 @@
 #include "engine/render/manager/XRenderManager.h"
 
 #include <cstdint>
+#include <ctime>
 #include <memory>
 
 class PlatInputDevices;
@@ -88,6 +89,8 @@ private:
     ZefResult PresentFrame(uint32_t frameMs, ZefResult (XOpenGLRenderManager::*draw)(uint32_t));
     ZefResult OpenDisplay();
     void CloseDisplay();
+    // Adds the frame just presented to the window of frame stats, and logs the window once full.
+    void CountFrameStats();
     void SetDefaultAttributes();
     void ChooseFullScreenMode();
 
@@ -119,6 +122,13 @@ private:
     uint32_t m_TriangleCount = 0;
     uint32_t m_DebugTriangleCount = 0;
     uint32_t m_ScreenshotCounter = 0;
+    // Frame stats (ZEF_FRAME_STATS): the frames a report covers (0: none), and the window so far.
+    uint32_t m_StatsEvery = 0;
+    uint32_t m_StatsFrames = 0;
+    uint64_t m_StatsStart = 0;
+    std::clock_t m_StatsCpuStart = 0;
+    uint64_t m_StatsTriangles = 0;
+    uint64_t m_StatsDrawCalls = 0;
 };
 
 // The render manager that exists now, or null (none before the shell creates the display).

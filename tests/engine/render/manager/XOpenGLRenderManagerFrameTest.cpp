@@ -47,6 +47,24 @@ TEST_F(RenderManagerFrameTest, OnlyTheLayersUpToTheLayerCountAreDrawn)
     EXPECT_EQ(m_Render->GetLastTriangleCount(), 4u);
 }
 
+// The frame stats (ZEF_FRAME_STATS) count the draw calls: one a shape, however many triangles.
+TEST_F(RenderManagerFrameTest, TheDrawActionCountsOneDrawCallAShape)
+{
+    ZefPtr<XCamera> camera = PixelCamera(kWidth, kHeight);
+    SetLayers({camera.Get()});
+    XBinSelector* bin = m_Bins.AddBin();
+    ZefPtr<XTriangleSet> first = Rectangle(4, 4, 20, 20, -5);
+    ZefPtr<XTriangleSet> second = Rectangle(24, 4, 40, 20, -5);
+    EXPECT_EQ(bin->AddChild(ShapeOf(first.Get()).Get()), S_OK);
+    EXPECT_EQ(bin->AddChild(ShapeOf(second.Get()).Get()), S_OK);
+    ASSERT_EQ(m_Render->DrawFrame(16), S_OK);
+    EXPECT_EQ(m_Render->GetLastTriangleCount(), 4u);
+    EXPECT_EQ(m_Render->GetDrawAction()->GetDrawCallCount(), 2u);
+    // Each frame counts afresh.
+    ASSERT_EQ(m_Render->DrawFrame(16), S_OK);
+    EXPECT_EQ(m_Render->GetDrawAction()->GetDrawCallCount(), 2u);
+}
+
 // The game rebuilds the gathered scene after it adds or removes lights: the lights of every
 // layer's bin are gathered, and a second rebuild starts from an empty scene.
 TEST_F(RenderManagerFrameTest, RebuildingTheGatheredSceneCollectsTheLightsOfEveryLayer)
