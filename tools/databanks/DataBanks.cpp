@@ -1102,6 +1102,7 @@ const TextRow kFrontEndTexts[] = {
     {"FETXT.MainMenu.Statue", "Statues"},
     {"FETXT.MainMenu.Quit", "Quit"},
     {"FETXT.ConfirmQuitGame.Title", "Are you sure you want to quit?"},
+    {"FETXT.ConfirmFEQuit.Title", "Leave the game you are hosting?"},
     {"FETXT.MainMenu.Tips", "Tips"},
     {"FETXT.MainMenu.Gribpot", "Gribpot"},
     {"FETXT.MainMenu.Shop", "Shop"},

@@ -1042,6 +1042,11 @@ void FillNetworkMenus(Bank& bank)
     building->m_ItemName = XString("RandomConstruct");
     bank.Note("ZNNETP.RandomConstruct", "shown while a guest builds the host's level with its chosen theme");
     bank.Note("ZNNETP.KickPlayer", "the host removes the player picked in the lobby; Escape keeps them");
+    AddChoicePopUp(bank, "ZNFEP.ConfirmFEQuit", "FETXT.ConfirmFEQuit.Title",
+                   {{"FETXT.ConfirmQuit.No", {"ZNMsg.KillAllPopUp"}},
+                    {"FETXT.ConfirmQuit.Yes", {"ZNMsg.KillAllPopUp", "FE.ChangeMenu$ZNNET.MainMenu"}}},
+                   {"ZNMsg.KillAllPopUp"},
+                   "asks a host started from the command line before it leaves its host page for the games list");
 
     FillGamePreview(bank);
 
