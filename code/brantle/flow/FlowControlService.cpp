@@ -27,6 +27,7 @@
 #include "code/brantle/net/ReplayMessageStoreService.h"
 #include "code/brantle/rules/GameLogicService.h"
 #include "code/brantle/rules/StatsSummaryLogicEntity.h"
+#include "engine/kernel/app/Zef3dAppBase.h"
 #include "engine/kernel/app/ZefAppBase.h"
 #include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/kernel/tasks/MessagePayload.h"
@@ -317,7 +318,9 @@ void FlowControlService::UnloadPhaseSoundBanks()
 void FlowControlService::GetNeededSections(std::vector<uint8_t>& needed)
 {
     needed.assign(kSectionCount, 0);
-    needed[0] = needed[46] = needed[47] = 1;
+    needed[46] = needed[47] = 1;
+    // The loading screen's section is drawn only: without a display it stays unloaded.
+    needed[0] = Zef3dAppBase::ShowsFrames() ? 1 : 0;
     switch (m_NextState) {
     case kFlowMainMenu:
         needed[2] = 1;

@@ -28,6 +28,7 @@
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/platform/input/PlatInputSource.h"
+#include "engine/resources/manager/XGraphicalResourceManager.h"
 #include "engine/scene/display/XCamera.h"
 #include "tests/support/ErrorReportCapture.h"
 #include "tests/support/InfoLogCapture.h"
@@ -871,6 +872,34 @@ TEST_F(MatchShots, WithoutADisplayTheWorldCameraIsNotPlaced)
     EXPECT_GT(frames, 100);
     EXPECT_EQ(worldMoved, 0);
     EXPECT_GT(logicalMoved, 0) << "the match's camera follows the turns";
+}
+
+// Without a display the loading screen's section (its pictures and the screen font) is never
+// loaded: not at the start, not while the match is played.
+TEST_F(MatchShots, WithoutADisplayTheLoadingScreensSectionStaysUnloaded)
+{
+    UseInput("*  600 Input.SomeInputFrom \"GribMoving\"\n"
+             "* 2800 Weapon.DelayedPanelChanged 38\n"
+             "* 3200 Input.FirePressed\n"
+             "* 3300 Input.FireReleased\n");
+    m_Options.MaxTurns = 2;
+    int frames = 0, sectionLoaded = 0, fontLoaded = 0;
+    m_Options.BeforeFrame = [&](int32_t, uint32_t) {
+        XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+        if (resources == nullptr)
+            return;
+        bool loaded = true;
+        ASSERT_EQ(resources->IsSectionLoaded(SectionId(0), &loaded), S_OK);
+        sectionLoaded += loaded ? 1 : 0;
+        XResourceDescriptor* font = resources->FindResource("FE.Font");
+        fontLoaded += font != nullptr && font->IsLoaded() ? 1 : 0;
+        ++frames;
+    };
+    const MatchResult result = Play();
+    ASSERT_EQ(result.Turns, 2) << result.Outcome;
+    EXPECT_GT(frames, 100);
+    EXPECT_EQ(sectionLoaded, 0);
+    EXPECT_EQ(fontLoaded, 0);
 }
 
 // The praise of a good shot in a real match: the standard script asks for it once the turn's
