@@ -319,8 +319,12 @@ void FlowControlService::GetNeededSections(std::vector<uint8_t>& needed)
 {
     needed.assign(kSectionCount, 0);
     needed[46] = needed[47] = 1;
-    // The loading screen's section is drawn only: without a display it stays unloaded.
-    needed[0] = Zef3dAppBase::ShowsFrames() ? 1 : 0;
+    // The loading screen's section is drawn only: without a display it stays unloaded, unless
+    // something drawn (a HUD linked into a program without a display) has loaded it for itself.
+    bool loadingLoaded = false;
+    if (XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager())
+        (void)resources->IsSectionLoaded(SectionId(0), &loadingLoaded); // a missing section is not loaded
+    needed[0] = Zef3dAppBase::ShowsFrames() || loadingLoaded ? 1 : 0;
     switch (m_NextState) {
     case kFlowMainMenu:
         needed[2] = 1;
