@@ -20,6 +20,7 @@
 #include "code/brantle/land/LandCollisionQuery.h"
 #include "code/brantle/land/TrajectoryHelpers.h"
 #include "code/brantle/net/NetService.h"
+#include "engine/kernel/app/Zef3dAppBase.h"
 #include "engine/kernel/debug/TelnetConsole.h"
 #include "engine/kernel/tasks/TaskManager.h"
 #include "engine/runtime/io/XTextStream.h"
@@ -576,7 +577,10 @@ int32_t CameraManagerService::Step(uint32_t)
         if (LogicalCamera* viewed = GetViewingCamera()) {
             const bool cut = viewed == logical ? logicalCut : viewed->Cut;
             viewed->Cut = false;
-            PlaceWorldCamera(viewed, cut);
+            // Without a display nobody sees the world camera and the match never reads it: it
+            // stays where it is, and what follows it ("Camera.HasUpdated") is not told.
+            if (Zef3dAppBase::ShowsFrames())
+                PlaceWorldCamera(viewed, cut);
         }
     }
     m_Controls.ClearSums();

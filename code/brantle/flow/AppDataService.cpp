@@ -15,6 +15,7 @@
 #include "code/brantle/flow/MainServiceStartupLogicEntity.h"
 #include "code/brantle/flow/ZNFlowHooks.h"
 #include "code/brantle/flow/ZNTaskByClassName.h"
+#include "engine/kernel/app/Zef3dAppBase.h"
 #include "engine/kernel/app/ZefTaskAppBase.h"
 #include "engine/kernel/dataresources/XDataResource.h"
 #include "engine/kernel/net/XTcpConnection.h"
@@ -363,7 +364,9 @@ ZefResult AppDataService::InitScene()
         (void)p.Camera->SetUp(up);
     }
 
-    if (resources != nullptr)
+    // The loading screen's section (its pictures and the screen font) is only ever drawn: a program
+    // without a display leaves it unloaded.
+    if (resources != nullptr && Zef3dAppBase::ShowsFrames())
         if (ZefFailed(resources->LoadSection(kSectionLoading)))
             ZefReportError("AppDataService: the loading screen's section could not be loaded\n");
     // Without rendering there is no screen to show or step (the screen logs why).

@@ -27,6 +27,7 @@
 #include "code/brantle/net/ReplayMessageStoreService.h"
 #include "code/brantle/rules/GameLogicService.h"
 #include "code/brantle/rules/StatsSummaryLogicEntity.h"
+#include "engine/kernel/app/Zef3dAppBase.h"
 #include "engine/kernel/app/ZefAppBase.h"
 #include "engine/kernel/dataresources/DataResourceKind.h"
 #include "engine/kernel/tasks/MessagePayload.h"
@@ -318,7 +319,13 @@ void FlowControlService::UnloadPhaseSoundBanks()
 void FlowControlService::GetNeededSections(std::vector<uint8_t>& needed)
 {
     needed.assign(kSectionCount, 0);
-    needed[0] = needed[46] = needed[47] = 1;
+    needed[46] = needed[47] = 1;
+    // The loading screen's section is drawn only: without a display it stays unloaded, unless
+    // something drawn (a HUD linked into a program without a display) has loaded it for itself.
+    bool loadingLoaded = false;
+    if (XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager())
+        (void)resources->IsSectionLoaded(SectionId(0), &loadingLoaded); // a missing section is not loaded
+    needed[0] = Zef3dAppBase::ShowsFrames() || loadingLoaded ? 1 : 0;
     switch (m_NextState) {
     case kFlowMainMenu:
         needed[2] = 1;

@@ -93,7 +93,10 @@ float TextWidth(XTextDescriptor* font, const std::string& text)
 // A text line of the font in the loading screen's text bin: grey, centred, no gradient.
 XTextInstance* MakeLine(GraphicalInstanceHolder* holder, const std::string& text, float scale, float y)
 {
-    if (ZefFailed(ZNSetGraphicalInstance(kLoadingScreenFontName, holder, kTextBin, kResourceKindText)))
+    // Without a display the screen is up all the same, but nothing of it is made: its section
+    // stays unloaded.
+    if (!Zef3dAppBase::ShowsFrames() ||
+        ZefFailed(ZNSetGraphicalInstance(kLoadingScreenFontName, holder, kTextBin, kResourceKindText)))
         return nullptr;
     XTextInstance* line = ZNInstanceAs<XTextInstance>(*holder);
     // Looks only: a line the instance lays out otherwise (or cuts) is still shown.
@@ -203,8 +206,10 @@ ZefResult ZNShowLoadingScreen()
     }
     ZNSetLoadingProgressStep(&StepHook);
     // A picture not in the data leaves its holder empty: the screen is then not drawn (see the redraw).
-    (void)ZNSetGraphicalInstance("Intro.Loading", &s.Picture, kDefaultSceneBin, kResourceKindBitmap);
-    (void)ZNSetGraphicalInstance("Intro.Loading3D", &s.Animation, kDefaultSceneBin, kResourceKindBitmap);
+    if (Zef3dAppBase::ShowsFrames()) {
+        (void)ZNSetGraphicalInstance("Intro.Loading", &s.Picture, kDefaultSceneBin, kResourceKindBitmap);
+        (void)ZNSetGraphicalInstance("Intro.Loading3D", &s.Animation, kDefaultSceneBin, kResourceKindBitmap);
+    }
     s.StartTime = LoadingScreenNow();
     s.Frame = 0;
     s.FrameSlot = 0;

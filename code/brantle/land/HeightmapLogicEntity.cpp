@@ -80,6 +80,32 @@ bool IsEditorLand()
     return GetLandscapeState().EditorEmptyLand;
 }
 
+// Whether every point of the straight normalised path from s to e (its rounding included) is at
+// or above the highest corner of any cell with terrain the path may cross: then no sample of it
+// is under the surface. A cell without terrain (outside the editor) holds nothing up.
+bool StraightPathClearsCells(const XVector3& s, const XVector3& e, const CheckedArray<float>& maxima)
+{
+    const float reach =
+        std::max({std::fabs(s.x), std::fabs(s.y), std::fabs(s.z), std::fabs(e.x), std::fabs(e.y), std::fabs(e.z)});
+    // Far more than the rounding of a sample's place along the path.
+    const float margin = 1e-5f * (1.0f + reach);
+    const float low = std::min(s.y, e.y) - margin;
+    if (!std::isfinite(low) || !std::isfinite(reach))
+        return false;
+    const int32_t firstColumn = std::max(TruncCells((std::min(s.x, e.x) - margin) * float(W - 1)), 0);
+    const int32_t lastColumn = std::min(TruncCells((std::max(s.x, e.x) + margin) * float(W - 1)), W - 1);
+    const int32_t firstRow = std::max(TruncCells((std::min(s.z, e.z) - margin) * float(H - 1)), 0);
+    const int32_t lastRow = std::min(TruncCells((std::max(s.z, e.z) + margin) * float(H - 1)), H - 1);
+    const bool editor = IsEditorLand();
+    for (int32_t j = firstRow; j <= lastRow; ++j)
+        for (int32_t i = firstColumn; i <= lastColumn; ++i) {
+            const float maximum = maxima[i + j * W];
+            if ((maximum != 0.0f || editor) && !(low >= maximum))
+                return false;
+        }
+    return true;
+}
+
 HeightmapPresentation* Drawing()
 {
     return gPresentation;
@@ -395,7 +421,23 @@ bool HeightmapLogicEntity::SweepTrajectory()
     // lowest is inside, one between is compared with the surface. Anywhere off the grid, nothing.
     bool looked = false, onGrid = false;
     float clearFrom = 0.0f, insideBelow = 0.0f, surface = 0.0f;
+    // A straight path (a segment: the cameras' probes, the sight lines) that passes over every
+    // cell it may cross meets nothing. Its samples are stepped through all the same, but each
+    // only finds whether it lies on the grid: the last one that does is looked at once at the
+    // end, which leaves the last contact as the samples one by one would have.
+    const bool clear = !upright && a.x == 0.0f && a.y == 0.0f && a.z == 0.0f && std::isfinite(endTime * endTime) &&
+                       StraightPathClearsCells(s, at(endTime), m_CellMaxima);
+    bool sampled = false, clearOnGrid = false;
+    XVector3 lastOnGrid = {0, 0, 0};
     const auto below = [&](const XVector3& p) {
+        if (clear) {
+            sampled = true;
+            if (p.x >= 0.0f && p.x < 1.0f && p.z >= 0.0f && p.z < 1.0f && p.y == p.y) {
+                clearOnGrid = true;
+                lastOnGrid = p;
+            }
+            return false;
+        }
         if (looked && p.y >= clearFrom)
             return false;
         if (looked && onGrid && p.y == p.y) {
@@ -460,7 +502,8 @@ bool HeightmapLogicEntity::SweepTrajectory()
                     hitPoint = p;
                     break;
                 }
-                gSaved = gLast;
+                if (!clear)
+                    gSaved = gLast;
                 previous = time;
                 if (last || ++samples >= kMaxSweepSamples)
                     break;
@@ -479,6 +522,12 @@ bool HeightmapLogicEntity::SweepTrajectory()
             t = box.Times[cursor];
             mask ^= box.Bits[cursor++];
         }
+    }
+    if (clear) {
+        if (clearOnGrid)
+            (void)IsPointBelowSurface(lastOnGrid);
+        if (sampled)
+            gSaved = gLast;
     }
     if (!found)
         return false;

@@ -6,6 +6,7 @@
 #include "code/brantle/camera/CameraKind.h"
 #include "code/brantle/camera/CameraManagerService.h"
 #include "code/brantle/camera/LogicalCamera.h"
+#include "code/brantle/data/access/AppData.h"
 #include "code/brantle/data/access/ZNDataValues.h"
 #include "code/brantle/data/access/ZNGameDataCache.h"
 #include "code/brantle/data/match/GribDataContainer.h"
@@ -27,6 +28,8 @@
 #include "engine/kernel/tasks/MessageRegistrationService.h"
 #include "engine/kernel/tasks/TaskMessage.h"
 #include "engine/platform/input/PlatInputSource.h"
+#include "engine/resources/manager/XGraphicalResourceManager.h"
+#include "engine/scene/display/XCamera.h"
 #include "tests/support/ErrorReportCapture.h"
 #include "tests/support/InfoLogCapture.h"
 #include "tests/support/KernelTestTasks.h"
@@ -832,6 +835,71 @@ TEST_F(MatchShots, EveryTurnStartsBehindTheActiveGribLookingTheWayItFaces)
         EXPECT_GT(sampled[turn], 50);
         EXPECT_EQ(behind[turn], sampled[turn]) << ::testing::PrintToString(views[turn]);
     }
+}
+
+// Without a display the match leaves the world camera where the phase put it, while the match's
+// own camera follows the turns.
+TEST_F(MatchShots, WithoutADisplayTheWorldCameraIsNotPlaced)
+{
+    UseInput("*  600 Input.SomeInputFrom \"GribMoving\"\n"
+             "* 2800 Weapon.DelayedPanelChanged 38\n"
+             "* 3200 Input.FirePressed\n"
+             "* 3300 Input.FireReleased\n");
+    m_Options.MaxTurns = 3;
+    int frames = 0, worldMoved = 0, logicalMoved = 0;
+    bool first = true;
+    XVector3 world0{}, logical0{};
+    m_Options.BeforeFrame = [&](int32_t turn, uint32_t) {
+        if (turn < 1)
+            return;
+        AppData* data = ZNPeekAppData();
+        const CameraManagerService* cameras = CameraManagerService::Get();
+        const LogicalCamera* camera = cameras != nullptr ? cameras->GetCurrentCamera() : nullptr;
+        ASSERT_TRUE(data != nullptr && data->WorldCamera.Get() != nullptr && camera != nullptr);
+        const XVector3 world =
+            static_cast<XCamera*>(static_cast<ZefObjectBase*>(data->WorldCamera.Get()))->GetPosition();
+        if (first) {
+            world0 = world;
+            logical0 = camera->Position;
+            first = false;
+        }
+        worldMoved += world == world0 ? 0 : 1;
+        logicalMoved += camera->Position == logical0 ? 0 : 1;
+        ++frames;
+    };
+    const MatchResult result = Play();
+    ASSERT_EQ(result.Turns, 3) << result.Outcome;
+    EXPECT_GT(frames, 100);
+    EXPECT_EQ(worldMoved, 0);
+    EXPECT_GT(logicalMoved, 0) << "the match's camera follows the turns";
+}
+
+// Without a display the loading screen's section (its pictures and the screen font) is never
+// loaded: not at the start, not while the match is played.
+TEST_F(MatchShots, WithoutADisplayTheLoadingScreensSectionStaysUnloaded)
+{
+    UseInput("*  600 Input.SomeInputFrom \"GribMoving\"\n"
+             "* 2800 Weapon.DelayedPanelChanged 38\n"
+             "* 3200 Input.FirePressed\n"
+             "* 3300 Input.FireReleased\n");
+    m_Options.MaxTurns = 2;
+    int frames = 0, sectionLoaded = 0, fontLoaded = 0;
+    m_Options.BeforeFrame = [&](int32_t, uint32_t) {
+        XGraphicalResourceManager* resources = ZefGetExistingGraphicalResourceManager();
+        if (resources == nullptr)
+            return;
+        bool loaded = true;
+        ASSERT_EQ(resources->IsSectionLoaded(SectionId(0), &loaded), S_OK);
+        sectionLoaded += loaded ? 1 : 0;
+        XResourceDescriptor* font = resources->FindResource("FE.Font");
+        fontLoaded += font != nullptr && font->IsLoaded() ? 1 : 0;
+        ++frames;
+    };
+    const MatchResult result = Play();
+    ASSERT_EQ(result.Turns, 2) << result.Outcome;
+    EXPECT_GT(frames, 100);
+    EXPECT_EQ(sectionLoaded, 0);
+    EXPECT_EQ(fontLoaded, 0);
 }
 
 // The praise of a good shot in a real match: the standard script asks for it once the turn's
