@@ -18,6 +18,10 @@ uint64_t PlatMonotonicMilliseconds()
 {
     return ReadClockMicroseconds(CLOCK_MONOTONIC) / 1000u;
 }
+uint64_t PlatProcessCpuMicroseconds()
+{
+    return ReadClockMicroseconds(CLOCK_PROCESS_CPUTIME_ID);
+}
 uint64_t PlatRealtimeMicroseconds()
 {
     return ReadClockMicroseconds(CLOCK_REALTIME);

@@ -6,6 +6,9 @@
 // logic time comes from the task manager's 20 ms ticks.
 uint64_t PlatMonotonicMicroseconds();
 uint64_t PlatMonotonicMilliseconds();
+// The CPU time of the whole process, every thread counted (a software GL's threads draw for it),
+// for the frame statistics.
+uint64_t PlatProcessCpuMicroseconds();
 // Wall-clock time in microseconds since the Unix epoch (GUID stamps, file times).
 uint64_t PlatRealtimeMicroseconds();
 // The current UTC time as the C library's asctime text, "Sat Dec 12 16:54:38 2026\n"; false

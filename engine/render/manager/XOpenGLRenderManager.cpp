@@ -35,7 +35,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <iterator>
 
 static XOpenGLRenderManager* s_pRenderManager = nullptr;
@@ -358,7 +357,7 @@ void XOpenGLRenderManager::CountFrameStats()
     // A window runs from one present to the present N frames later: the first present only starts
     // the clocks. The CPU time is the whole process's (a software GL's threads draw for it).
     const uint64_t now = PlatMonotonicMicroseconds();
-    const std::clock_t cpu = std::clock();
+    const uint64_t cpu = PlatProcessCpuMicroseconds();
     if (m_StatsStart == 0) {
         m_StatsStart = now;
         m_StatsCpuStart = cpu;
@@ -369,7 +368,7 @@ void XOpenGLRenderManager::CountFrameStats()
     m_StatsDrawCalls += m_DrawAction ? m_DrawAction->GetDrawCallCount() : 0;
     if (m_StatsFrames < m_StatsEvery)
         return;
-    const double cpuMicroseconds = double(cpu - m_StatsCpuStart) * 1.0e6 / double(CLOCKS_PER_SEC);
+    const double cpuMicroseconds = double(cpu - m_StatsCpuStart);
     // On the console channel: the stats are asked for, whatever the log mask keeps.
     (void)ZefGetLogStream(kZefLogEngineSet, kZefLogConsole)
         ->Printf("XOpenGLRenderManager: frame stats %u frames in %llu us, cpu %.0f us, %llu triangles, %llu draw "

@@ -11,7 +11,6 @@
 #include "engine/render/manager/XRenderManager.h"
 
 #include <cstdint>
-#include <ctime>
 #include <memory>
 
 class PlatInputDevices;
@@ -126,7 +125,7 @@ private:
     uint32_t m_StatsEvery = 0;
     uint32_t m_StatsFrames = 0;
     uint64_t m_StatsStart = 0;
-    std::clock_t m_StatsCpuStart = 0;
+    uint64_t m_StatsCpuStart = 0;
     uint64_t m_StatsTriangles = 0;
     uint64_t m_StatsDrawCalls = 0;
 };

@@ -18,6 +18,19 @@ TEST(PlatClock, MonotonicClockNeverGoesBackAndAdvancesWithSleep)
     EXPECT_LE(endMs - startMs, 5000u);
 }
 
+TEST(PlatClock, TheProcessCpuTimeGrowsWithWorkAndNotWithSleep)
+{
+    const uint64_t start = PlatProcessCpuMicroseconds();
+    volatile uint64_t sum = 0;
+    const uint64_t until = PlatMonotonicMicroseconds() + 20000;
+    while (PlatMonotonicMicroseconds() < until)
+        sum = sum + 1;
+    const uint64_t worked = PlatProcessCpuMicroseconds();
+    EXPECT_GE(worked, start + 5000) << "20 ms of work";
+    PlatSleepMilliseconds(50);
+    EXPECT_LT(PlatProcessCpuMicroseconds(), worked + 40000) << "a 50 ms sleep costs next to nothing";
+}
+
 TEST(PlatClock, RealtimeIsAfter2020)
 {
     EXPECT_GT(PlatRealtimeMicroseconds(), 1577836800ull * 1000000ull);
