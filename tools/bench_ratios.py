@@ -323,14 +323,7 @@ def idle_game_percent(game, seconds=10.0, rest_wait=120.0):
             return (100.0 * (cpu(game_process.pid) - game_start) / elapsed,
                     100.0 * (cpu(xvfb.pid) - x_start) / elapsed)
         finally:
-            for process in (game_process, xvfb):
-                if process is not None and process.poll() is None:
-                    process.send_signal(signal.SIGTERM)
-                    try:
-                        process.wait(10)
-                    except subprocess.TimeoutExpired:
-                        process.kill()
-                        process.wait()
+            stop((game_process, xvfb))
 
 
 # The drawn match: an all-computer match on llvmpipe under a virtual X display, at each size, with
