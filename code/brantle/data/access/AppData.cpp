@@ -38,17 +38,22 @@ void AppData::TakeGribMovementBits(uint32_t bits)
         return;
     if (OwnGribMovement == 0)
         OwnGribMovement = GetGribMovementBits();
-    AltJump = (bits & kGribMovementAltJump) != 0;
-    Jump2 = (bits & kGribMovementJump2) != 0;
-    CliffStop = (bits & kGribMovementCliffStop) != 0;
+    SetGribMovement(bits);
 }
 
 void AppData::RestoreOwnGribMovement()
 {
-    const uint32_t own = OwnGribMovement;
+    if (OwnGribMovement == 0)
+        return; // nothing taken: nothing to give back
+    SetGribMovement(OwnGribMovement);
     OwnGribMovement = 0;
-    TakeGribMovementBits(own); // nothing taken: nothing to give back
-    OwnGribMovement = 0;
+}
+
+void AppData::SetGribMovement(uint32_t bits)
+{
+    AltJump = (bits & kGribMovementAltJump) != 0;
+    Jump2 = (bits & kGribMovementJump2) != 0;
+    CliffStop = (bits & kGribMovementCliffStop) != 0;
 }
 
 AppData* GetAppData()

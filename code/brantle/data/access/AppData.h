@@ -163,6 +163,7 @@ struct AppData
     // The guest's own switches come back when the network game ends.
     void RestoreOwnGribMovement();
     uint32_t OwnGribMovement = 0; // the bits before a host's were taken (0: none taken)
+    void SetGribMovement(uint32_t bits);
 };
 
 // The record, made on first use; never null.
